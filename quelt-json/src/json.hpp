@@ -1,0 +1,116 @@
+// The one JSON reader and writer every subsystem uses.
+//
+// Reading: `parse` builds a `Value` tree. Numbers without fraction or exponent stay
+// integers (u64 for non-negative, i64 for negative); everything else is a double.
+// Objects keep their keys sorted by bytes with the last of repeated keys kept, unless
+// `ParseOptions` asks for source order or for repeated keys to be refused.
+// Failures are one sentence ending in " at line L column C".
+//
+// Writing: compact text (no spaces), floats in their shortest round-trip form with a
+// ".0" on whole numbers, non-finite floats as null.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quelt::json {
+
+enum class Kind : std::uint8_t { Null, Bool, UInt, Int, Float, String, Array, Object };
+
+class Value;
+using Member = std::pair<std::string, Value>;
+
+class Value {
+ public:
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : kind_(Kind::Bool), b_(b) {}
+  Value(int v) : Value(static_cast<std::int64_t>(v)) {}
+  Value(unsigned v) : Value(static_cast<std::uint64_t>(v)) {}
+  Value(std::int64_t v);
+  Value(std::uint64_t v) : kind_(Kind::UInt), u_(v) {}
+  Value(double v) : kind_(Kind::Float), f_(v) {}
+  Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
+  Value(std::string_view s) : kind_(Kind::String), s_(s) {}
+  Value(const char* s) : kind_(Kind::String), s_(s) {}
+
+  static Value array(std::vector<Value> items = {});
+  // Members are taken as given (no sorting): the writer keeps this order.
+  static Value object(std::vector<Member> members = {});
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  bool is_bool() const { return kind_ == Kind::Bool; }
+  bool is_integer() const { return kind_ == Kind::UInt || kind_ == Kind::Int; }
+  bool is_number() const { return is_integer() || kind_ == Kind::Float; }
+  bool is_string() const { return kind_ == Kind::String; }
+  bool is_array() const { return kind_ == Kind::Array; }
+  bool is_object() const { return kind_ == Kind::Object; }
+
+  bool as_bool() const { return b_; }
+  std::uint64_t as_u64() const { return u_; }          // valid for Kind::UInt
+  std::int64_t as_i64() const { return i_; }           // valid for Kind::Int (always negative)
+  double as_double() const;                            // any number
+  const std::string& as_string() const { return s_; }
+  std::string& as_string() { return s_; }
+  const std::vector<Value>& items() const { return arr_; }
+  std::vector<Value>& items() { return arr_; }
+  const std::vector<Member>& members() const { return obj_; }
+  std::vector<Member>& members() { return obj_; }
+
+  // Object lookup: binary search when the object is sorted (as parsed by default),
+  // a linear scan otherwise. nullptr when absent or not an object.
+  const Value* find(std::string_view key) const;
+  // Appends a member (objects built by hand); returns the new value.
+  Value& push(std::string key, Value v);
+  void push(Value v) { arr_.push_back(std::move(v)); }
+
+  bool operator==(const Value& o) const;
+
+ private:
+  friend class Parser;
+  Kind kind_ = Kind::Null;
+  bool b_ = false;
+  bool sorted_ = false;
+  std::uint64_t u_ = 0;
+  std::int64_t i_ = 0;
+  double f_ = 0;
+  std::string s_;
+  std::vector<Value> arr_;
+  std::vector<Member> obj_;
+};
+
+struct ParseOptions {
+  bool keep_order = false;          // objects keep source order instead of sorted keys
+  bool refuse_duplicates = false;   // a repeated key fails with "duplicate field `k`"
+  std::size_t max_depth = 128;      // nesting beyond this fails ("recursion limit exceeded")
+};
+
+// Parses one JSON text (surrounding white space allowed, nothing else after it).
+std::expected<Value, std::string> parse(std::string_view text, ParseOptions options = {});
+
+// The description of a value in refusal sentences: "null", "boolean `true`",
+// "integer `-1`", "floating point `2.0`", "string \"x\"", "sequence", "map".
+std::string describe(const Value& v);
+
+// Compact writing.
+void write(const Value& v, std::string& out);
+std::string to_string(const Value& v);
+void write_string(std::string_view s, std::string& out);  // with quotes and escapes
+void write_f64(double v, std::string& out);               // shortest form; null if non-finite
+void write_f32(float v, std::string& out);                // shortest 32-bit form; null if non-finite
+void write_i64(std::int64_t v, std::string& out);
+void write_u64(std::uint64_t v, std::string& out);
+
+// Shortest round-trip text of a float as the writer gives it ("2.0", "1e-7"), without the null case.
+std::string format_f64(double v);
+std::string format_f32(float v);
+
+// A human-readable, two-space indented form with sorted keys (settings files and the like).
+std::string to_pretty_string(const Value& v);
+
+}  // namespace quelt::json

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The one list of Debian packages Tavlen builds, runs and tests with.
+# Installs only what is missing; safe to run again.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # window and web view
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # containers, compression, crypto, network
+  libzip-dev zlib1g-dev libbrotli-dev libssl-dev libcurl4-openssl-dev
+  # PDF, images, fonts, text
+  libqpdf-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
+  libfontconfig-dev libfreetype-dev libharfbuzz-dev
+  libhunspell-dev hunspell-en-us hunspell-en-gb libicu-dev
+  nlohmann-json3-dev
+  # tests
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3
+  dbus-x11 at-spi2-core
+  fonts-dejavu-core fonts-liberation2
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Node.js (front-end tests) comes from the machine when it has one; Debian's otherwise.
+if ! command -v node >/dev/null 2>&1; then
+  ${SUDO:-} apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi

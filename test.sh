@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test:
+#   1. the C++ unit tests in a Debug build with AddressSanitizer + UBSan;
+#   2. the front-end tests (node) and the end-to-end tests of the real binary
+#      (under xvfb-run) against a Release build.
+# Ends with CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc 2>/dev/null || echo 4)
+
+scripts/install-deps.sh
+if [ -f web/package.json ]; then
+  (cd web && if [ -f package-lock.json ]; then npm ci --silent --no-audit --no-fund; else npm install --silent --no-audit --no-fund; fi) >/dev/null
+fi
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLEN_SANITIZE=ON -DTAVLEN_APP=OFF >/dev/null
+cmake --build build/asan -j "$jobs"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLEN_TESTS=ON >/dev/null
+cmake --build build/release -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1
+status=0
+(cd build/asan && ctest --output-on-failure -j "$jobs" -L unit) || status=1
+(cd build/release && ctest --output-on-failure -j 4 -L 'web|e2e') || status=1
+[ $status -eq 0 ] && echo "all test runs passed" || echo "some test runs failed"
+exit $status
