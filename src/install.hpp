@@ -1,0 +1,14 @@
+// Start-up wiring of the command bodies and the managed state objects.
+#pragma once
+
+#include "command.hpp"
+
+namespace tavlen {
+
+// Registers the body of every command whose subsystem has landed (once per process).
+void install_command_bodies();
+
+// Creates and registers the managed state objects that exist so far.
+void install_services(Services& services);
+
+}  // namespace tavlen
