@@ -42,6 +42,7 @@ struct Recovery {
   std::vector<std::string> assets;               // picture names, byte order, written only when not empty
   std::optional<std::map<std::string, std::string>> asset_data;  // only in the reply of `read_recovery`
   std::string doc_digest;  // SHA-256 (hex) of the document when the copy was written; "" when unknown
+  bool operator==(const Recovery&) const = default;
 };
 
 // The copy file's text (`with_asset_data` false) or the reply of `read_recovery`
