@@ -486,6 +486,24 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t& bad) {
   return utf8_sequence(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), bad);
 }
 
+char32_t next_utf8(std::string_view text, std::size_t& i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + i;
+  if (p[0] < 0x80) {
+    ++i;
+    return p[0];
+  }
+  std::size_t bad = 0;
+  const std::size_t len = utf8_sequence(p, text.size() - i, bad);
+  if (len == 0) {
+    i += bad;
+    return 0xFFFD;
+  }
+  i += len;
+  char32_t c = p[0] & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (p[k] & 0x3F);
+  return c;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();

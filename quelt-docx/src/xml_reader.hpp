@@ -185,6 +185,9 @@ std::string xml_unescape_b(std::string_view text);
 // ---- UTF-8 ---------------------------------------------------------------------
 
 void append_utf8(std::string& out, char32_t c);
+// The character that starts at byte `i` (U+FFFD for a broken sequence); moves `i`
+// past it. `i` must be below the size.
+char32_t next_utf8(std::string_view text, std::size_t& i);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
