@@ -33,7 +33,8 @@ before(async () => {
 
 after(async () => {
   if (d) await d.quit();
-  fs.rmSync(home, { recursive: true, force: true });
+  // The engine's web process may still be writing its caches for a moment.
+    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); } catch {}
 });
 
 test('the window "main" opens at 1360 x 860 with the page from the custom scheme', { timeout: 20000 }, async () => {

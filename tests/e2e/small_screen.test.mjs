@@ -23,7 +23,8 @@ before(async () => {
 
 after(async () => {
   if (d) await d.quit();
-  fs.rmSync(home, { recursive: true, force: true });
+  // The engine's web process may still be writing its caches for a moment.
+    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); } catch {}
 });
 
 test('the window is shrunk to the 1024 x 700 screen and centred on it', { timeout: 30000 }, async () => {
