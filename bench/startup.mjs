@@ -31,6 +31,7 @@ for (let i = 0; i < runs; i++) {
     XDG_DATA_HOME: path.join(home, 'data'),
     XDG_CACHE_HOME: path.join(home, 'cache'),
     GDK_BACKEND: 'x11',
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   const d = await Driver.start({ binary, env });
   try {
@@ -48,7 +49,7 @@ for (let i = 0; i < runs; i++) {
   } finally {
     await d.quit();
     // The engine's web process may still be writing its caches for a moment.
-    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }); } catch {}
+    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 }); } catch {}
   }
 }
 
