@@ -8,6 +8,7 @@
 #include "clock.hpp"
 #include "file_commands.hpp"
 #include "file_hooks.hpp"
+#include "store_commands.hpp"
 #include "titlebar.hpp"
 
 // Each subsystem adds its registration call here, one line each.
@@ -21,6 +22,7 @@ void install_command_bodies() {
     register_clock_commands();
     register_build_facts_commands();
     register_titlebar_commands();
+    register_store_commands();
   });
 }
 
@@ -28,9 +30,11 @@ void install_services(Services& services) {
   services.put(std::make_shared<Allowed>());
   // Its hooks are filled by the settings, recent-list and conversion stores (file_hooks.hpp).
   services.put(std::make_shared<FileHooks>());
+  install_store_services(services);
 }
 
 void install_setup_services(AppHandle& app, Services& services) {
+  install_watcher(app, services);
 }
 
 }  // namespace tavlen

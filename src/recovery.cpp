@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "allowed.hpp"
 #include "app_folders.hpp"
 #include "quelt-container/src/atomic_write.hpp"
 #include "quelt-watch/src/watcher.hpp"
@@ -506,5 +507,58 @@ std::expected<void, std::string> clear_recovery(AppHandle& app, Held& held, cons
   }
   return {};
 }
+
+// ---------------------------------------------------------------- Command bodies
+
+namespace bodies {
+
+namespace {
+
+// The saved document behind a recovery command's id; none for "" (never saved).
+std::expected<std::optional<fs::path>, std::string> document_of(const Args& args, CallContext& ctx) {
+  const std::string& id = args.text("id");
+  if (id.empty()) return std::optional<fs::path>();
+  auto path = chosen_path(ctx, id);
+  if (!path) return std::unexpected(path.error());
+  if (auto text = path_text(*path); !text) return std::unexpected(text.error());
+  return std::optional<fs::path>(*path);
+}
+
+Held& held_of(CallContext& ctx) {
+  if (Held* held = ctx.services ? ctx.services->get<Held>() : nullptr) return *held;
+  static Held fallback;  // never without the managed one outside of tests
+  return fallback;
+}
+
+}  // namespace
+
+Reply write_recovery(const Args& args, CallContext& ctx) {
+  auto document = document_of(args, ctx);
+  if (!document) return std::unexpected(document.error());
+  RecoveryWrite w{args.text("id"), args.value("manifest"), args.text("html"), args.text_map("furniture"), std::nullopt};
+  if (args.has("assets")) w.assets = args.text_map("assets");
+  auto path = tavlen::write_recovery(*ctx.app, held_of(ctx), *document, w);
+  if (!path) return std::unexpected(path.error());
+  return reply_value(Value(*path));
+}
+
+Reply read_recovery(const Args& args, CallContext& ctx) {
+  auto document = document_of(args, ctx);
+  if (!document) return std::unexpected(document.error());
+  auto found = tavlen::read_recovery(*ctx.app, held_of(ctx), *document);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return reply_null();
+  return recovery_json(**found, true);
+}
+
+Reply clear_recovery(const Args& args, CallContext& ctx) {
+  auto document = document_of(args, ctx);
+  if (!document) return std::unexpected(document.error());
+  if (auto cleared = tavlen::clear_recovery(*ctx.app, held_of(ctx), *document); !cleared)
+    return std::unexpected(cleared.error());
+  return reply_null();
+}
+
+}  // namespace bodies
 
 }  // namespace tavlen

@@ -7,7 +7,7 @@
 #include "store_fixture.hpp"
 
 using namespace tavlen;
-using namespace tavlen::testing;
+using namespace tavlen::store_testing;
 
 // Expected keys computed offline with Python's own SipHash-1-3 (PYTHONHASHSEED=0, so
 // both keys are 0): hash(path.encode("utf-8") + b"\xff") as an unsigned 64-bit number.
