@@ -174,6 +174,22 @@ TEST(LoginName, FirstSetVariableDecides) {
   }
 }
 
+TEST(SystemDisplayName, FullNameFromThePasswdEntry) {
+  struct Case {
+    const char *gecos, *login;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"Ann Lee,Room 12,555-0100,", "ann", "Ann Lee"},
+      {"  Ann Lee  ", "ann", "Ann Lee"},
+      {"& Lee", "ann", "Ann Lee"},
+      {"\xc3\x89mile Zola", "emile", "\xc3\x89mile Zola"},
+      {",,,", "ann", std::nullopt},
+      {"", "ann", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(full_name_from_gecos(c.gecos, c.login), c.name) << c.gecos;
+}
+
 TEST(NameInDocuments, PreviewIgnoresTheSwitchAndUsesTheAccount) {
   TempDir dir;
   EnvVar state("XDG_STATE_HOME", (dir / "state").c_str());
