@@ -22,4 +22,7 @@ void install_command_bodies() {
 void install_services(Services& services) {
 }
 
+void install_setup_services(AppHandle& app, Services& services) {
+}
+
 }  // namespace tavlen
