@@ -4,7 +4,7 @@
 #   2. the front-end tests (node) and the end-to-end tests of the real binary
 #      (under xvfb-run) against a Release build.
 # Ends with CTest's summary.
-set -euo pipefail
+set -eo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
 
@@ -21,7 +21,21 @@ cmake --build build/release -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1
 status=0
-(cd build/asan && ctest --output-on-failure -j "$jobs" -L unit) || status=1
-(cd build/release && ctest --output-on-failure -j 4 -L 'web|e2e') || status=1
-[ $status -eq 0 ] && echo "all test runs passed" || echo "some test runs failed"
+logs=$(mktemp -d)
+(cd build/asan && ctest --output-on-failure -j "$jobs" -L unit) 2>&1 | tee "$logs/unit.log" || status=1
+(cd build/release && ctest --output-on-failure -j 4 -L 'web|e2e') 2>&1 | tee "$logs/app.log" || status=1
+grep -q "tests passed" "$logs/unit.log" || status=1
+
+# One closing line over both runs.
+passed=0; failed=0
+for f in "$logs"/*.log; do
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$f" | tail -n 1 || true)
+  [ -n "$line" ] || continue
+  f_n=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+  t_n=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/')
+  passed=$((passed + t_n - f_n)); failed=$((failed + f_n))
+done
+[ "$failed" -eq 0 ] || status=1
+echo
+echo "tests: $passed passed, $failed failed"
 exit $status
