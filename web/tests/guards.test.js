@@ -20,6 +20,11 @@ test('the close guard: Don\'t save discards then closes; Save and Cancel do not 
     await h({ preventDefault: () => log.push('prevent') });
     assert.deepEqual(log, want, answer + ' dirty=' + dirty);
   }
+  // A host that only asks the page: a clean window is ended by the page itself.
+  const log = [];
+  const h = G.guard({ isDirty: () => false, ask: async () => 'cancel', save: async () => true }, { destroy: () => log.push('destroy') });
+  await h({ event: 'window:close-requested', payload: null });
+  assert.deepEqual(log, ['destroy']);
 });
 
 function watch(docs) {
