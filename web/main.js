@@ -1805,6 +1805,7 @@
     wordCount: () => (root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 }),
     setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); applyPageSetup(); },
     isDirty: () => state.dirty,
+    path: () => state.path,
     undo, redo,
     save,
   };
