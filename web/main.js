@@ -1547,6 +1547,15 @@
     for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
   }
 
+  // A panel wider than the window scrolls sideways rather than being cut off; the fitting
+  // engine, when loaded, sheds controls into the Mores first.
+  function fitPanels() {
+    for (const p of document.querySelectorAll('.ribbon-panel')) {
+      p.classList.remove('ribbon-overflowing');
+      if (p.scrollWidth > p.clientWidth + 1) p.classList.add('ribbon-overflowing');
+    }
+  }
+
   function wireRibbon() {
     for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) {
       tab.addEventListener('click', () => {
@@ -1555,6 +1564,8 @@
         for (const p of document.querySelectorAll('.ribbon-panel')) p.classList.toggle('active', p.dataset.tab === tab.dataset.tab);
       });
     }
+    fitPanels();
+    root.addEventListener('resize', fitPanels);
     const C = root.Commands;
     const on = (id, feature, label, fn) => {
       const el = $(id);
