@@ -124,8 +124,30 @@
     return m ? m[1].toLowerCase() : null;
   }
 
+  // The part as text with the document policy first in its real head. Parsed, never edited as
+  // text: the first "<head" of the text can stand in a comment, a title or an attribute.
+  function withoutSelfNavigation(doc) {
+    for (const meta of Array.from(doc.querySelectorAll('meta[http-equiv]'))) {
+      if (meta.getAttribute('http-equiv').trim().toLowerCase() === 'refresh') meta.remove();
+    }
+    for (const link of Array.from(doc.querySelectorAll('link[rel]'))) {
+      const tokens = link.getAttribute('rel').toLowerCase().split(/\s+/);
+      if (tokens.some((t) => t === 'preconnect' || t === 'dns-prefetch' || t === 'prefetch' || t === 'prerender')) link.remove();
+    }
+  }
+
+  function underPolicy(html) {
+    const doc = new root.DOMParser().parseFromString(String(html), 'text/html');
+    withoutSelfNavigation(doc);
+    const meta = doc.createElement('meta');
+    meta.setAttribute('http-equiv', 'Content-Security-Policy');
+    meta.setAttribute('content', DOCUMENT_POLICY);
+    doc.head.insertBefore(meta, doc.head.firstChild);
+    return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, DOCUMENT_POLICY };
+    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, DOCUMENT_POLICY };
     return;
   }
 
@@ -311,26 +333,6 @@
   }
 
   // ---- the document frame ---------------------------------------------------------------------------
-
-  function withoutSelfNavigation(doc) {
-    for (const meta of Array.from(doc.querySelectorAll('meta[http-equiv]'))) {
-      if (meta.getAttribute('http-equiv').trim().toLowerCase() === 'refresh') meta.remove();
-    }
-    for (const link of Array.from(doc.querySelectorAll('link[rel]'))) {
-      const tokens = link.getAttribute('rel').toLowerCase().split(/\s+/);
-      if (tokens.some((t) => t === 'preconnect' || t === 'dns-prefetch' || t === 'prefetch' || t === 'prerender')) link.remove();
-    }
-  }
-
-  function underPolicy(html) {
-    const doc = new DOMParser().parseFromString(String(html), 'text/html');
-    withoutSelfNavigation(doc);
-    const meta = doc.createElement('meta');
-    meta.setAttribute('http-equiv', 'Content-Security-Policy');
-    meta.setAttribute('content', DOCUMENT_POLICY);
-    doc.head.insertBefore(meta, doc.head.firstChild);
-    return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
-  }
 
   function setDocument(frame, html) {
     frame.srcdoc = underPolicy(html);

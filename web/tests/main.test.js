@@ -44,3 +44,31 @@ test('window title, saved mark, side pane and notices', () => {
   assert.equal(M.copyTypeOf('x.qtvn'), null);
   assert.equal(M.DOCUMENT_POLICY, "default-src 'none'; img-src data: blob:; style-src 'unsafe-inline'; font-src data:; form-action 'none'; base-uri 'none'");
 });
+
+const { dom, NO_DOM } = require('./helpers');
+
+test('the document policy is the first child of the real head, whatever stands before it', { skip: NO_DOM }, () => {
+  const win = dom();
+  const cases = [
+    ['<!DOCTYPE html><!-- <head> --><html><head><title>a <head> b</title></head><body><p id="flow">x</p></body></html>', true],
+    ['<p title="<head>">no doctype, no head</p>', false],
+    ['<script>alert(1)</script><html><head></head><body></body></html>', false],
+  ];
+  for (const [html, standards] of cases) {
+    const out = M.underPolicy(html);
+    assert.equal(out.startsWith('<!DOCTYPE html>'), standards, html);
+    const doc = new win.DOMParser().parseFromString(out, 'text/html');
+    const first = doc.head.firstElementChild;
+    assert.equal(first.getAttribute('http-equiv'), 'Content-Security-Policy', html);
+    assert.equal(first.getAttribute('content'), M.DOCUMENT_POLICY);
+  }
+});
+
+test('what navigates the frame or connects on its own is taken out, and nothing else', { skip: NO_DOM }, () => {
+  const win = dom();
+  const out = M.underPolicy('<html><head><meta http-equiv=" Refresh " content="0;url=http://x"><meta http-equiv="content-language" content="en">' +
+    '<link rel="stylesheet preconnect" href="http://x"><link rel="prefetcher" href="y"><link rel="DNS-Prefetch" href="z"></head><body></body></html>');
+  const doc = new win.DOMParser().parseFromString(out, 'text/html');
+  assert.deepEqual(Array.from(doc.querySelectorAll('meta')).map((m) => m.getAttribute('http-equiv')), ['Content-Security-Policy', 'content-language']);
+  assert.deepEqual(Array.from(doc.querySelectorAll('link')).map((l) => l.getAttribute('rel')), ['prefetcher']);
+});
