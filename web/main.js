@@ -626,6 +626,7 @@
     if (!state.ready) return;
     if (history) history.commit(label);
     fn();
+    if (history) history.settle();
     markDirty(true);
     scheduleLayout();
     updateRibbon();

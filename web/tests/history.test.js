@@ -97,3 +97,16 @@ test('undo restores the paper together with the words', () => {
   assert.deepEqual(doc.page, { size: 'A4' });
   assert.equal(doc.html, '<p>a</p>');
 });
+
+test('typing after a command is its own step: undo takes the typing first, then the command', () => {
+  const { h, doc, pause, type } = harness();
+  h.commit('bold');
+  doc.html = '<p><b>a</b></p>';
+  h.settle();
+  type('x');
+  pause();
+  h.undo();
+  assert.equal(doc.html, '<p><b>a</b></p>');
+  h.undo();
+  assert.equal(doc.html, '<p>a</p>');
+});
