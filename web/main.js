@@ -657,6 +657,7 @@
     } else {
       doc.execCommand('insertText', false, data.getData('text/plain'));
     }
+    if (history) history.settle();
     markDirty(true);
     scheduleLayout();
   }

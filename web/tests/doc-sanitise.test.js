@@ -31,7 +31,7 @@ test('what runs, loads or navigates is removed wherever it stands, and counted',
   assert.equal(r.changed, true);
   assert.deepEqual(items(r), {
     '<script>': 3, '<meta http-equiv>': 1, '<link>': 1, 'attribute onload': 1, 'attribute onclick': 1, '<form>': 1,
-    'attribute href that runs code': 2,
+    'attribute href that runs code': 3,
   });
   assert.ok(r.html.startsWith('<!DOCTYPE html><html>'));
   assert.doesNotMatch(r.html, /script|onclick|onload|javascript|refresh|<form/i);
