@@ -26,7 +26,7 @@ test('what runs, loads or navigates is removed wherever it stands, and counted',
   dom();
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><meta http-equiv="refresh" content="0;url=http://x"><title>t</title><script>1</script><link rel="stylesheet" href="http://x/a.css"></head>' +
     '<body onload="x()"><script>2</script><article class="flow" id="flow"><p onclick="y()">a<script>3</script></p>' +
-    '<form action="http://x"><input><input></form><a href="javascript:alert(1)">j</a><a href=" data:text/html,x">d</a></article></body></html>';
+    '<form action="http://x"><input><input></form><a href="javascript:alert(1)">j</a><a href=" data:text/html,x">d</a><a href="java&#9;script:x()">t</a></article></body></html>';
   const r = S.clean(html, vocab());
   assert.equal(r.changed, true);
   assert.deepEqual(items(r), {
