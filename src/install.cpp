@@ -4,8 +4,11 @@
 #include <mutex>
 
 #include "allowed.hpp"
+#include "build_facts.hpp"
+#include "clock.hpp"
 #include "file_commands.hpp"
 #include "file_hooks.hpp"
+#include "titlebar.hpp"
 
 // Each subsystem adds its registration call here, one line each.
 
@@ -14,14 +17,19 @@ namespace tavlen {
 void install_command_bodies() {
   static std::once_flag once;
   std::call_once(once, [] {
+    register_clock_commands();
+    register_build_facts_commands();
+    register_titlebar_commands();
     register_file_commands();
   });
 }
 
 void install_services(Services& services) {
   services.put(std::make_shared<Allowed>());
-  // Its hooks are filled by the settings, recent-list and conversion stores (file_hooks.hpp).
-  services.put(std::make_shared<FileHooks>());
+  services.put(std::make_shared<FileHooks>(program_file_hooks()));
+}
+
+void install_setup_services(AppHandle& app, Services& services) {
 }
 
 }  // namespace tavlen
