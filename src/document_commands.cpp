@@ -9,6 +9,7 @@
 #include "src/allowed.hpp"
 #include "src/file_commands.hpp"
 #include "src/file_hooks.hpp"
+#include "src/runtime.hpp"
 
 namespace tavlen {
 
@@ -121,9 +122,12 @@ Reply open_document(const Args& args, CallContext& ctx) {
   const std::string name = path->has_filename() ? file_name_text(*path) : std::string();
   auto text = path_text(*path);
   if (!text) return std::unexpected(text.error());
-  // Runs on the command's worker for now; belongs on the blocking pool (`run_blocking`)
-  // once the runtime has landed.
-  auto contents = container::read_document_package(fs::path(*text), args.opt_boolean("large").value_or(false));
+  // The reading runs on the blocking pool; this task waits without holding its worker.
+  auto read = run_blocking([file = fs::path(*text), large = args.opt_boolean("large").value_or(false)] {
+    return container::read_document_package(file, large);
+  });
+  if (!read) return std::unexpected(read.error());
+  auto& contents = *read;
   if (!contents) return std::unexpected(contents.error());
   remember_document(ctx, *path, contents->manifest);
   return opened_document_json(*contents, id, name);

@@ -2,6 +2,10 @@
 
 #include "src/allowed.hpp"
 #include "src/config.hpp"
+#include "src/conversion_mode.hpp"
+#include "src/name_in_documents.hpp"
+#include "src/settings.hpp"
+#include "src/suite_state.hpp"
 
 namespace tavlen {
 
@@ -14,6 +18,18 @@ bool is_blank(std::string_view text) {
 }
 
 }  // namespace
+
+FileHooks program_file_hooks() {
+  FileHooks hooks;
+  hooks.document_author = [](AppHandle& app) {
+    return document_author_name(read_name_in_documents(), account_display_name(load_settings(app)));
+  };
+  hooks.remember_in_suite_recent = [](std::string_view key, const std::filesystem::path& path, std::string_view title) {
+    (void)remember_in_suite_recent(key, path, title);  // a recent list that cannot be written fails nothing
+  };
+  hooks.conversion_mode = [] { return conversion_mode(); };
+  return hooks;
+}
 
 quelt::container::SaveStamp save_stamp(const CallContext& ctx, std::string_view short_name) {
   quelt::container::SaveStamp stamp;

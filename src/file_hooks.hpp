@@ -1,12 +1,6 @@
-// What the file commands take from other parts of the host, as one managed object
-// (`services.put(std::make_shared<FileHooks>(...))` at start-up). Each hook may be
-// left empty; the file commands then do without it.
-//
-// To be wired in install.cpp once their owners have landed:
-//   document_author          -> document_author_name(read_name_in_documents(),
-//                               account_display_name(load_settings(app)))   (stores)
-//   remember_in_suite_recent -> remember_in_suite_recent(key, path, title)   (stores)
-//   conversion_mode          -> the flag the conversion-job reader sets      (conversion)
+// What the file commands take from other parts of the host, as one managed object:
+// the program registers `program_file_hooks()` at start-up; tests register their own.
+// A hook left empty is done without.
 #pragma once
 
 #include <filesystem>
@@ -31,6 +25,10 @@ struct FileHooks {
   // Whether this process runs a conversion job (then no recent list is touched).
   std::function<bool()> conversion_mode;
 };
+
+// The hooks of the running program: the name-in-documents switch with the settings'
+// account name, the suite recent list, and the conversion flag.
+FileHooks program_file_hooks();
 
 // The generator and last saver of one save or export ("Tavlen" as short name).
 quelt::container::SaveStamp save_stamp(const CallContext& ctx, std::string_view short_name);

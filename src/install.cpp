@@ -18,18 +18,17 @@ namespace tavlen {
 void install_command_bodies() {
   static std::once_flag once;
   std::call_once(once, [] {
-    register_file_commands();
     register_clock_commands();
     register_build_facts_commands();
     register_titlebar_commands();
+    register_file_commands();
     register_store_commands();
   });
 }
 
 void install_services(Services& services) {
   services.put(std::make_shared<Allowed>());
-  // Its hooks are filled by the settings, recent-list and conversion stores (file_hooks.hpp).
-  services.put(std::make_shared<FileHooks>());
+  services.put(std::make_shared<FileHooks>(program_file_hooks()));
   install_store_services(services);
 }
 

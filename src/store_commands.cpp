@@ -37,15 +37,6 @@ void add_store_bodies(BodyTable& table) {
 
 void install_store_services(Services& services) {
   services.put(std::make_shared<Held>());
-  if (FileHooks* hooks = services.get<FileHooks>()) {
-    hooks->document_author = [](AppHandle& app) {
-      bool on = read_name_in_documents();
-      return on ? document_author_name(true, account_display_name(load_settings(app))) : std::nullopt;
-    };
-    hooks->remember_in_suite_recent = [](std::string_view key, const std::filesystem::path& path, std::string_view title) {
-      (void)remember_in_suite_recent(key, path, title);  // a save or an open never fails because of it
-    };
-  }
 }
 
 void install_watcher(AppHandle& app, Services& services) {

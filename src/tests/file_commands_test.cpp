@@ -1,5 +1,7 @@
 #include "src/file_commands.hpp"
 
+#include "src/dispatch.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -348,4 +350,34 @@ TEST(FileCommands, RevealTriesTheFileManagerThenTheFolder) {
   EXPECT_EQ(reveal_file("relative/doc.qtvn", works).error(), "The file's location is not known.");
   EXPECT_EQ(reveal_file(s.path() / "deleted.qtvn", works).error(), "The file is no longer there.");
   EXPECT_EQ(file_uri("/a/b c/\xC3\xA9~_-."), "file:///a/b%20c/%C3%A9~_-.");
+}
+
+TEST(FileCommands, ThroughTheDispatchersArgumentChecks) {
+  Scratch s;
+  Host host;
+  BodyTable table;
+  table.add("pick_save", bodies::pick_save);
+  table.add("save_document", bodies::save_document);
+  table.add("open_document", bodies::open_document);
+  CallContext ctx;
+  ctx.app = &host.app;
+  ctx.window = "main";
+  ctx.services = &host.services;
+
+  host.app.dialogs_.save_answers.push_back(s.path() / "Doc");
+  auto picked = run_command(table, "pick_save",
+                            R"({"name":"Tavlen document","extensions":["qtvn"],"defaultName":"Doc.qtvn","filters":null})",
+                            false, ctx);
+  ASSERT_TRUE(picked && *picked) << (picked ? picked->error() : "no body");
+  const std::string id = quelt::json::parse(**picked)->find("id")->as_string();
+
+  auto saved = run_command(table, "save_document", save_args(id), false, ctx);
+  ASSERT_TRUE(saved && *saved) << (saved ? saved->error() : "no body");
+  auto opened = run_command(table, "open_document", R"({"id":)" + js(id) + R"(,"large":true})", false, ctx);
+  ASSERT_TRUE(opened && *opened) << (opened ? opened->error() : "no body");
+  EXPECT_NE((*opened)->find("\"name\":\"Doc.qtvn\""), std::string::npos);
+
+  auto refused = run_command(table, "save_document", R"({"id":)" + js(id) + "}", false, ctx);
+  ASSERT_TRUE(refused && !*refused);
+  EXPECT_EQ(refused->error(), "invalid args `mime` for command `save_document`: command save_document missing required key mime");
 }
