@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { Driver } from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const binary = process.env.TAVLEN_BINARY || path.join(here, '..', '..', 'build', 'release', 'src', 'tavlen');
+export const binary = process.env.TAVLEN_BIN || path.join(here, '..', '..', 'build', 'release', 'src', 'tavlen');
 
 export async function startEditor(extraEnv = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-e2e-'));
