@@ -5,13 +5,14 @@
 #include <limits>
 
 #include "docx_bookmarks.hpp"
-#include "docx_kept.hpp"
 #include "docx_neighbours.hpp"
 #include "docx_numbering.hpp"
 #include "docx_runs.hpp"
 #include "docx_spacing.hpp"
 #include "docx_tables.hpp"
 #include "docx_values.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 
@@ -51,7 +52,7 @@ std::int64_t round_saturating(double value) {
 }
 
 std::string kept(std::string_view tokens, std::initializer_list<std::string_view> names) {
-  return write_kept_properties(tokens, KeptPlace::Paragraph, names);
+  return write_kept(tokens, KeptPlace::Paragraph, names);
 }
 
 std::string num_pr(std::uint64_t ilvl, std::uint64_t num_id) {
@@ -206,7 +207,9 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
     if (auto index = list_variant_index(variant)) num_id = kListVariantBase + static_cast<std::uint32_t>(*index);
 
   if (!block.ordered && !block.bulletData.empty() && block.bulletData.size() <= 131072) {
-    auto bytes = decode_base64(block.bulletData);
+    std::string decoded;
+    std::optional<std::string> bytes;
+    if (quelt::container::base64_decode(block.bulletData, decoded)) bytes = std::move(decoded);
     if (bytes) {
       auto type = sniff_picture_type(*bytes);
       if (type && *type == block.bulletMime) {
@@ -346,36 +349,6 @@ std::optional<std::string> sniff_picture_type(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
   if (bytes.size() >= 6 && (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))) return "image/gif";
   return std::nullopt;
-}
-
-std::optional<std::string> decode_base64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    int v[4];
-    for (int k = 0; k < 4 - pad; ++k)
-      if ((v[k] = value(text[i + k])) < 0) return std::nullopt;
-    for (int k = 4 - pad; k < 4; ++k) v[k] = 0;
-    std::uint32_t triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    // Canonical padding: the bits the padding drops must be zero.
-    if ((pad == 1 && (triple & 0xFF)) || (pad == 2 && (triple & 0xFFFF))) return std::nullopt;
-    out += static_cast<char>((triple >> 16) & 0xFF);
-    if (pad < 2) out += static_cast<char>((triple >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(triple & 0xFF);
-  }
-  return out;
 }
 
 }  // namespace quelt::docx

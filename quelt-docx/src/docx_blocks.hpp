@@ -32,7 +32,4 @@ std::optional<std::string> sniff_picture_type(std::string_view bytes);
 // the styles part does not define).
 std::string_view paragraph_style_id(std::string_view style);
 
-// Standard Base64 with canonical padding; none for anything else.
-std::optional<std::string> decode_base64(std::string_view text);
-
 }  // namespace quelt::docx

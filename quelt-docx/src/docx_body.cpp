@@ -6,9 +6,9 @@
 
 #include "docx_blocks.hpp"
 #include "docx_export_xml.hpp"
-#include "docx_kept.hpp"
 #include "docx_neighbours.hpp"
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 
@@ -33,7 +33,7 @@ bool is_float_mode(std::string_view mode) {
 
 std::string sect_pr_kept(const std::optional<SectionDirection>& direction, std::initializer_list<std::string_view> names) {
   if (!direction) return {};
-  return write_kept_properties(direction->kept, KeptPlace::Section, names);
+  return write_kept(direction->kept, KeptPlace::Section, names);
 }
 
 const std::string& references_for(const SectionProps& props, const SectionReferences& refs) {
@@ -346,7 +346,7 @@ std::string write_section_text_direction(const std::optional<SectionDirection>& 
   if (direction->textDirection == "lrTb" || is_vertical_text_direction(direction->textDirection))
     out += "<w:textDirection w:val=\"" + direction->textDirection + "\"/>";
   if (direction->bidi) out += "<w:bidi/>";
-  out += write_kept_properties(direction->kept, KeptPlace::Section, {"docGrid"});
+  out += write_kept(direction->kept, KeptPlace::Section, {"docGrid"});
   return out;
 }
 

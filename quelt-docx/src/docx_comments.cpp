@@ -5,6 +5,7 @@
 #include "docx_export_xml.hpp"
 #include "docx_runs.hpp"
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 

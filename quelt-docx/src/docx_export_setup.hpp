@@ -32,6 +32,7 @@ struct ExportLocals {
   std::vector<Block> blocks;                       // the prepared body
   PageText page;
   CommentNumbers comments;
+  std::vector<TextPair> keptTableStyles;           // checked, without built-in ids
   bool citing = false;
 };
 
@@ -47,8 +48,5 @@ void number_comment_runs(std::vector<Block>& blocks, std::unordered_map<std::str
 
 // Some block is a bibliography or holds a run that cites.
 bool block_has_citations(const Block& block);
-
-// The top-level headings that restart numbering (see the numbering part).
-std::vector<const Block*> restart_headings(const Document& doc);
 
 }  // namespace quelt::docx

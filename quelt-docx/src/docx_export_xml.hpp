@@ -1,11 +1,13 @@
-// The fixed texts every part of an exported Word package starts with.
+// The namespace text every WordprocessingML root of an exported package carries.
 #pragma once
 
 #include <string_view>
 
+#include "xml_writer.hpp"
+
 namespace quelt::docx {
 
-inline constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+inline constexpr std::string_view kXmlDeclaration = XML_DECLARATION;
 
 // The namespace declarations of the document root, shared by the styles, numbering,
 // notes, comments, header, footer and settings parts.

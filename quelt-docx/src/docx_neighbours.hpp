@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,12 +23,6 @@
 #include "docx_rels.hpp"
 
 namespace quelt::docx {
-
-// ---- the container -----------------------------------------------------------------
-
-// End records of a whole ZIP archive in memory. Until it lands the ZIP reader's own
-// consistency check stands in for it.
-std::expected<void, std::string> check_zip_end(std::string_view archive);
 
 // ---- the import side: fields, fonts --------------------------------------------------
 
@@ -45,6 +42,17 @@ float font_line_factor(std::string_view family);
 std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs);
 
 // ---- kept parts and properties ---------------------------------------------------------
+
+// Kept tokens: Word properties the editor does not model, carried as "name=value;"
+// entries. Until their module lands nothing is written back from them.
+enum class KeptPlace : std::uint8_t { Run = 0, Paragraph = 1, Cell = 2, Section = 3, Row = 4, Table = 5 };
+std::string write_kept_properties(std::string_view text, KeptPlace place, std::span<const std::string_view> names);
+std::string parse_kept_properties(std::string_view text, KeptPlace place);
+// <w:rPr> of a list level: the font, the kept run properties and <w:vanish/>.
+std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font);
+inline std::string write_kept(std::string_view text, KeptPlace place, std::initializer_list<std::string_view> names) {
+  return write_kept_properties(text, place, std::span<const std::string_view>(names.begin(), names.size()));
+}
 
 // What the export carries over unchanged from the Word file the document came from.
 struct KeptPartsOutput {

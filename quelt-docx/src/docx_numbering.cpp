@@ -1,11 +1,12 @@
+#include "docx_neighbours.hpp"
 #include "docx_numbering.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "docx_export_xml.hpp"
-#include "docx_kept.hpp"
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 
@@ -283,9 +284,9 @@ std::string write_list_numbering(std::string text, const std::vector<ListVariant
           if (value != std::string::npos) {
             value += kText.size();
             std::size_t quote = piece.find('"', value);
-            if (quote != std::string::npos) piece.replace(value, quote - value, hex_character_references(mark->text));
+            if (quote != std::string::npos) piece.replace(value, quote - value, hex_character_references(mark->first));
           }
-          font = mark->font;
+          font = mark->second;
         }
       bool hidden = level < 16 && (entry.hiddenLevels >> level) & 1u;
       std::string_view kept_level = level < kept.size() ? kept[level] : std::string_view();

@@ -4,8 +4,11 @@
 #include <limits>
 
 #include "docx_export_xml.hpp"
+#include "quelt-container/src/meta.hpp"
+#include "xml_reader.hpp"
 #include "docx_neighbours.hpp"
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 
@@ -16,33 +19,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool digits(std::string_view s, std::size_t at, std::size_t n) {
-  if (at + n > s.size()) return false;
-  for (std::size_t i = at; i < at + n; ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
-
-// "YYYY-MM-DD", or that, "T", "hh:mm:ss", optional ".digits" and a zone.
-bool is_w3c_date(std::string_view s) {
-  if (!(digits(s, 0, 4) && s.size() >= 10 && s[4] == '-' && digits(s, 5, 2) && s[7] == '-' && digits(s, 8, 2)))
-    return false;
-  if (s.size() == 10) return true;
-  if (s[10] != 'T' && s[10] != 't') return false;
-  if (!(digits(s, 11, 2) && s.size() >= 19 && s[13] == ':' && digits(s, 14, 2) && s[16] == ':' && digits(s, 17, 2)))
-    return false;
-  std::size_t i = 19;
-  if (i < s.size() && s[i] == '.') {
-    std::size_t start = ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    if (i == start) return false;
-  }
-  std::string_view zone = s.substr(i);
-  if (zone == "Z" || zone == "z") return true;
-  return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digits(zone, 1, 2) && zone[3] == ':' &&
-         digits(zone, 4, 2);
 }
 
 // Pieces of at most `count` Unicode scalar values.
@@ -79,52 +55,29 @@ constexpr std::string_view kCustomStart =
     "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
     "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
 
+// The text without the characters XML cannot carry (the container's escaping replaces
+// only the five markup characters).
+std::string xml_characters(std::string_view text) {
+  std::string escaped = escape_xml_text(text);
+  return xml_unescape(escaped);
+}
+
 }  // namespace
 
-std::string write_core_properties(std::string_view modified, std::optional<std::string_view> title,
-                                  std::optional<std::string_view> creator, std::optional<std::string_view> created,
-                                  std::optional<std::string_view> last_modified_by) {
-  std::string out(kXmlDeclaration);
-  out +=
-      "<cp:coreProperties "
-      "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-      "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
-  if (title) out += "<dc:title>" + escape_xml_text(*title) + "</dc:title>";
-  if (creator) out += "<dc:creator>" + escape_xml_text(*creator) + "</dc:creator>";
-  out += "<cp:lastModifiedBy>" + escape_xml_text(last_modified_by.value_or("")) + "</cp:lastModifiedBy>";
-  if (created) {
-    std::string_view date = trim(*created);
-    out += "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + escape_xml_text(is_w3c_date(date) ? date : modified) +
-           "</dcterms:created>";
-  }
-  out += "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + escape_xml_text(modified) + "</dcterms:modified>";
-  out += "</cp:coreProperties>";
-  return out;
-}
-
-std::string write_app_properties(std::string_view application) {
-  std::string out(kXmlDeclaration);
-  out +=
-      "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>";
-  out += escape_xml_text(application);
-  out += "</Application></Properties>";
-  return out;
-}
-
 std::string core_properties_text(const Document& doc, std::string_view export_time) {
-  std::optional<std::string_view> title, creator, last;
-  if (!doc.title.empty()) title = doc.title;
-  if (!trim(doc.author).empty()) creator = doc.author;
-  if (!trim(doc.lastSavedBy).empty()) last = doc.lastSavedBy;
+  quelt::container::CoreProperties properties;
+  properties.modified = xml_characters(export_time);
+  if (!doc.title.empty()) properties.title = xml_characters(doc.title);
+  if (!trim(doc.author).empty()) properties.creator = xml_characters(doc.author);
+  if (!trim(doc.lastSavedBy).empty()) properties.last_modified_by = xml_characters(doc.lastSavedBy);
   std::string_view created = trim(doc.created);
-  return write_core_properties(export_time, title, creator, created.empty() ? export_time : created, last);
+  properties.created = xml_characters(created.empty() ? export_time : created);
+  return quelt::container::write_core_properties(properties);
 }
 
 std::string app_properties_text(std::string_view generator) {
   std::string_view name = trim(generator);
-  return write_app_properties(name.empty() ? std::string_view("Morsund Tavlen") : name);
+  return quelt::container::write_app_properties(xml_characters(name.empty() ? std::string_view("Morsund Tavlen") : name));
 }
 
 std::string zotero_preferences(std::string_view citation_style, std::string_view session_id) {

@@ -14,11 +14,6 @@
 
 namespace quelt::docx {
 
-std::string write_core_properties(std::string_view modified, std::optional<std::string_view> title,
-                                  std::optional<std::string_view> creator, std::optional<std::string_view> created,
-                                  std::optional<std::string_view> last_modified_by);
-std::string write_app_properties(std::string_view application);
-
 // docProps/core.xml of a document exported at `export_time`.
 std::string core_properties_text(const Document& doc, std::string_view export_time);
 // docProps/app.xml: the trimmed `generator`, or "Morsund Tavlen".

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 

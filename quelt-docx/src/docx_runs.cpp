@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "docx_kept.hpp"
 #include "docx_neighbours.hpp"
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 #include "docx_verify.hpp"
 
 namespace quelt::docx {
@@ -329,7 +329,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
 std::string write_run_properties(const Run& run) {
   std::string p;
   auto kept = [&](std::initializer_list<std::string_view> names) {
-    p += write_kept_properties(run.kept, KeptPlace::Run, names);
+    p += write_kept(run.kept, KeptPlace::Run, names);
   };
   if (!run.font.empty() || run.mono) {
     std::string font = escape_xml_text(run.font.empty() ? std::string_view("Consolas") : std::string_view(run.font));

@@ -1,3 +1,4 @@
+#include "docx_neighbours.hpp"
 #include "docx_styles.hpp"
 
 #include <algorithm>
@@ -5,9 +6,9 @@
 
 #include "docx_blocks.hpp"
 #include "docx_export_xml.hpp"
-#include "docx_kept.hpp"
 #include "docx_spacing.hpp"
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 
@@ -81,7 +82,7 @@ const StyleLook* own_look(const std::vector<StyleLook>& looks, std::string_view 
 
 std::string kept(const StyleLook* look, std::initializer_list<std::string_view> names) {
   if (!look) return {};
-  return write_kept_properties(look->kept, KeptPlace::Paragraph, names);
+  return write_kept(look->kept, KeptPlace::Paragraph, names);
 }
 
 std::string size_element(std::int64_t half_points) {

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "docx_blocks.hpp"
-#include "docx_kept.hpp"
 #include "docx_neighbours.hpp"
 #include "docx_runs.hpp"
 #include "docx_spacing.hpp"
 #include "docx_values.hpp"
+#include "xml_writer.hpp"
 
 namespace quelt::docx {
 
@@ -102,7 +102,7 @@ std::string table_look(std::optional<std::uint32_t> look) {
 }
 
 std::string kept(std::string_view tokens, KeptPlace place, std::initializer_list<std::string_view> names) {
-  return write_kept_properties(tokens, place, names);
+  return write_kept(tokens, place, names);
 }
 
 // The blocks of one cell, with the block-level content controls of paragraphs.

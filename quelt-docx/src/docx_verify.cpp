@@ -1,104 +1,122 @@
 #include "docx_verify.hpp"
 
-#include <zip.h>
-
-#include <array>
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_set>
-#include <vector>
 
 #include "docx_neighbours.hpp"
+#include "quelt-container/src/zip.hpp"
+#include "quelt-container/src/zip_end.hpp"
+#include "xml_reader.hpp"
 
 namespace quelt::docx {
 
 namespace {
 
-std::string zip_message(zip_error_t* error) {
-  std::string text = zip_error_strerror(error);
-  return text;
-}
-
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-std::expected<Archive, std::string> open_in_memory(std::string_view bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) {
-    std::string text = zip_message(&error);
-    zip_error_fini(&error);
-    return std::unexpected(text);
-  }
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (!archive) {
-    zip_source_free(source);
-    std::string text = zip_message(&error);
-    zip_error_fini(&error);
-    return std::unexpected(text);
-  }
-  zip_error_fini(&error);
-  return Archive(archive);
-}
-
 bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-std::expected<std::string, std::string> read_entry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
-  zip_file_t* file = zip_fopen_index(archive, index, 0);
-  if (!file) return std::unexpected(std::string(zip_strerror(archive)));
-  std::string out;
-  out.resize(size);
-  zip_uint64_t done = 0;
-  while (done < size) {
-    zip_int64_t n = zip_fread(file, out.data() + done, size - done);
-    if (n < 0) {
-      std::string text = zip_file_strerror(file);
-      zip_fclose(file);
-      return std::unexpected(text);
-    }
-    if (n == 0) break;
-    done += static_cast<zip_uint64_t>(n);
+// The container's refusal without its own lead-in: the reason is given as "not a zip: ...".
+std::string end_record_reason(const std::string& refusal) {
+  constexpr std::string_view kLead = "not a readable zip package: ";
+  return refusal.starts_with(kLead) ? refusal.substr(kLead.size()) : refusal;
+}
+
+std::string_view describe(XmlError error) {
+  switch (error) {
+    case XmlError::UnexpectedEnd: return "the text ends inside markup";
+    case XmlError::BadMarkup: return "a less-than sign that starts no markup";
+    case XmlError::BadName: return "a name that is not an XML name";
+    case XmlError::BadReference: return "an ampersand that starts no reference";
+    case XmlError::EndTagMismatch: return "an end tag that does not close the element opened last";
+    case XmlError::UnmatchedEndTag: return "an end tag with no element open";
+    case XmlError::UnclosedElement: return "ends with an element still open";
+    case XmlError::TooDeep: return "elements nested too deep";
+    case XmlError::MisplacedDocType: return "a misplaced document type";
+    case XmlError::None: break;
   }
-  zip_fclose(file);
-  if (done != size) return std::unexpected(std::string("the entry is shorter than its directory says"));
-  return out;
+  return "malformed XML";
+}
+
+std::string_view describe(XmlAttrError error) {
+  switch (error) {
+    case XmlAttrError::BadName: return "an attribute name that is not an XML name";
+    case XmlAttrError::NoSpace: return "attributes not separated by white space";
+    case XmlAttrError::NoEquals: return "an attribute without a value";
+    case XmlAttrError::NoValue: return "an attribute without a value";
+    case XmlAttrError::Unquoted: return "an unquoted attribute value";
+    case XmlAttrError::Unterminated: return "an unclosed attribute value";
+    case XmlAttrError::LessThan: return "a less-than sign in an attribute value";
+    case XmlAttrError::Repeated: return "a repeated attribute";
+    case XmlAttrError::None: break;
+  }
+  return "a malformed attribute";
+}
+
+std::unexpected<std::string> at_byte(std::string_view what, std::size_t at) {
+  return std::unexpected(std::string(what) + " at byte " + std::to_string(at));
+}
+
+// A reference XML resolves without a document type: the five predefined entities
+// and character references to characters XML allows.
+bool is_predefined_reference(std::string_view name) {
+  if (name == "amp" || name == "lt" || name == "gt" || name == "apos" || name == "quot") return true;
+  return name.starts_with("#") && is_well_formed_reference(name);
+}
+
+// The references inside raw attribute bytes or text.
+std::expected<void, std::string> check_references(std::string_view raw, std::size_t offset) {
+  for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
+    std::size_t semi = raw.find(';', at);
+    if (semi == std::string_view::npos || !is_predefined_reference(raw.substr(at + 1, semi - at - 1)))
+      return at_byte("a reference to an undeclared entity", offset + at);
+  }
+  return {};
+}
+
+// Characters XML 1.0 allows: tab, line feed, carriage return, U+0020 and up, without
+// the surrogates (which valid UTF-8 cannot hold) and U+FFFE and U+FFFF.
+std::expected<void, std::string> check_characters(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::unexpected(std::string("text that is not UTF-8"));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return at_byte("a character XML does not allow", i);
+    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF))
+      return at_byte("a character XML does not allow", i);
+  }
+  return {};
 }
 
 }  // namespace
 
 std::expected<void, std::string> verify_docx_package(std::string_view bytes) {
-  if (auto end = check_zip_end(bytes); !end) return std::unexpected("not a zip: " + end.error());
-  auto opened = open_in_memory(bytes);
+  if (auto end = quelt::container::check_zip_end(bytes); !end)
+    return std::unexpected("not a zip: " + end_record_reason(end.error()));
+  auto opened = quelt::container::ZipArchive::open_bytes(bytes);
   if (!opened) return std::unexpected("not a zip: " + opened.error());
-  zip_t* archive = opened->get();
+  const auto& archive = *opened;
 
-  for (const char* name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml"})
-    if (zip_name_locate(archive, name, ZIP_FL_ENC_RAW) < 0) return std::unexpected(std::string(name) + " is missing");
+  for (const char* name : {"[Content_Types].xml", "_rels/.rels", "word/document.xml"}) {
+    auto found = archive.find(name);
+    if (!found || !*found) return std::unexpected(std::string(name) + " is missing");
+  }
 
-  zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0)
-      return std::unexpected(std::string(zip_strerror(archive)));
-    std::string_view name = stat.name ? stat.name : "";
+  for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
+    auto info = archive.entry(i);
+    if (!info) return std::unexpected(info.error());
+    const std::string& name = info->name;
     if (!ends_with(name, ".xml") && !ends_with(name, ".rels")) continue;
-    auto text = read_entry(archive, static_cast<zip_uint64_t>(i), stat.size);
+    auto text = archive.read(i, info->size, info->size);
     if (!text) return std::unexpected(part_read_failure(name, text.error()));
+    if (text->size() != info->size)
+      return std::unexpected(part_read_failure(name, "the entry is shorter than its directory says"));
     if (name == "docMetadata/LabelInfo.xml") {
-      if (auto label = check_label_metadata(*text); !label) return std::unexpected(std::string(name) + ": " + label.error());
+      if (auto label = check_label_metadata(*text); !label) return std::unexpected(name + ": " + label.error());
       continue;
     }
     if (auto checked = check_xml_well_formed(*text); !checked) {
-      if (checked.error() == "ends with an element still open")
-        return std::unexpected(std::string(name) + " ends with an element still open");
-      return std::unexpected(std::string(name) + " is not well-formed XML: " + checked.error());
+      if (checked.error() == "ends with an element still open") return std::unexpected(name + " ends with an element still open");
+      return std::unexpected(name + " is not well-formed XML: " + checked.error());
     }
   }
   return {};
@@ -108,261 +126,56 @@ std::string part_read_failure(std::string_view name, std::string_view error) {
   return std::string(name) + " cannot be read: " + std::string(error);
 }
 
-// ---------------------------------------------------------------------------------
-// The well-formedness walk. It keeps the open element names on a stack; the texts of
-// Word parts are flat (no white space between elements), so one pass over the bytes
-// with a position is all it needs.
-
-namespace {
-
-class XmlWalk {
- public:
-  explicit XmlWalk(std::string_view text) : s_(text) {}
-
-  std::expected<void, std::string> run() {
-    if (auto utf8 = check_characters(); !utf8) return utf8;
-    bool seen_root = false;
-    while (p_ < s_.size()) {
-      if (s_[p_] != '<') {
-        std::size_t start = p_;
-        auto text = text_run();
-        if (!text) return text;
-        if (open_.empty() && !blank(s_.substr(start, p_ - start)))
-          return fail(start, "text outside the root element");
-        continue;
-      }
-      std::string_view rest = s_.substr(p_);
-      if (rest.starts_with("<?")) {
-        if (auto r = skip_until("?>", "an unclosed processing instruction"); !r) return r;
-      } else if (rest.starts_with("<!--")) {
-        if (auto r = skip_until("-->", "an unclosed comment"); !r) return r;
-      } else if (rest.starts_with("<![CDATA[")) {
-        if (open_.empty()) return fail(p_, "character data outside the root element");
-        if (auto r = skip_until("]]>", "an unclosed character data section"); !r) return r;
-      } else if (rest.starts_with("<!DOCTYPE")) {
-        if (seen_root) return fail(p_, "a document type after the root element");
-        if (auto r = skip_doctype(); !r) return r;
-      } else if (rest.starts_with("</")) {
-        if (auto r = end_tag(); !r) return r;
-      } else {
-        if (open_.empty() && seen_root) return fail(p_, "a second root element");
-        seen_root = true;
-        if (auto r = start_tag(); !r) return r;
-      }
-    }
-    if (!open_.empty()) return std::unexpected(std::string("ends with an element still open"));
-    if (!seen_root) return std::unexpected(std::string("no root element"));
-    return {};
-  }
-
- private:
-  std::unexpected<std::string> fail(std::size_t at, std::string_view what) const {
-    return std::unexpected(std::string(what) + " at byte " + std::to_string(at));
-  }
-
-  static bool blank(std::string_view t) {
-    for (char c : t)
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-    return true;
-  }
-
-  static bool name_start(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-  }
-  static bool name_char(unsigned char c) {
-    return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-  }
-  static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-  // Valid UTF-8 holding only characters XML 1.0 allows.
-  std::expected<void, std::string> check_characters() const {
-    std::size_t i = 0;
-    while (i < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i]);
-      std::uint32_t cp;
-      std::size_t len;
-      if (c < 0x80) {
-        cp = c;
-        len = 1;
-      } else if ((c & 0xE0) == 0xC0) {
-        cp = c & 0x1F;
-        len = 2;
-      } else if ((c & 0xF0) == 0xE0) {
-        cp = c & 0x0F;
-        len = 3;
-      } else if ((c & 0xF8) == 0xF0) {
-        cp = c & 0x07;
-        len = 4;
-      } else {
-        return fail(i, "invalid UTF-8");
-      }
-      if (i + len > s_.size()) return fail(i, "invalid UTF-8");
-      for (std::size_t k = 1; k < len; ++k) {
-        unsigned char d = static_cast<unsigned char>(s_[i + k]);
-        if ((d & 0xC0) != 0x80) return fail(i, "invalid UTF-8");
-        cp = (cp << 6) | (d & 0x3F);
-      }
-      static constexpr std::array<std::uint32_t, 5> min_for_len{0, 0, 0x80, 0x800, 0x10000};
-      if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return fail(i, "invalid UTF-8");
-      bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-                     (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
-      if (!allowed) return fail(i, "a character XML does not allow");
-      i += len;
-    }
-    return {};
-  }
-
-  std::expected<void, std::string> skip_until(std::string_view close, std::string_view what) {
-    std::size_t at = s_.find(close, p_ + 2);
-    if (at == std::string_view::npos) return fail(p_, what);
-    p_ = at + close.size();
-    return {};
-  }
-
-  std::expected<void, std::string> skip_doctype() {
-    std::size_t start = p_;
-    int brackets = 0;
-    char quote = 0;
-    for (p_ += 9; p_ < s_.size(); ++p_) {
-      char c = s_[p_];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '[') {
-        ++brackets;
-      } else if (c == ']') {
-        --brackets;
-      } else if (c == '>' && brackets <= 0) {
-        ++p_;
-        return {};
-      }
-    }
-    return fail(start, "an unclosed document type");
-  }
-
-  // A reference after '&': the five predefined entities or a character reference.
-  std::expected<void, std::string> reference() {
-    std::size_t start = p_;
-    std::size_t semi = s_.find(';', p_);
-    if (semi == std::string_view::npos || semi - p_ > 12) return fail(start, "an ampersand that starts no reference");
-    std::string_view ref = s_.substr(p_ + 1, semi - p_ - 1);
-    p_ = semi + 1;
-    if (ref == "amp" || ref == "lt" || ref == "gt" || ref == "apos" || ref == "quot") return {};
-    if (ref.size() >= 2 && ref[0] == '#') {
-      std::uint32_t cp = 0;
-      bool hex = ref[1] == 'x';
-      std::string_view digits = ref.substr(hex ? 2 : 1);
-      if (digits.empty()) return fail(start, "an empty character reference");
-      for (char c : digits) {
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else return fail(start, "a malformed character reference");
-        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-        if (cp > 0x10FFFF) return fail(start, "a character reference beyond Unicode");
-      }
-      bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-                     (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
-      if (!allowed) return fail(start, "a character reference XML does not allow");
-      return {};
-    }
-    return fail(start, "an undeclared entity");
-  }
-
-  std::expected<void, std::string> text_run() {
-    while (p_ < s_.size() && s_[p_] != '<') {
-      if (s_[p_] == '&') {
-        if (auto r = reference(); !r) return r;
-      } else if (s_[p_] == '>' && p_ >= 2 && s_.substr(p_ - 2, 3) == "]]>") {
-        return fail(p_ - 2, "\"]]>\" in text");
-      } else {
-        ++p_;
-      }
-    }
-    return {};
-  }
-
-  std::string_view name() {
-    std::size_t start = p_;
-    if (p_ < s_.size() && name_start(static_cast<unsigned char>(s_[p_]))) {
-      ++p_;
-      while (p_ < s_.size() && name_char(static_cast<unsigned char>(s_[p_]))) ++p_;
-    }
-    return s_.substr(start, p_ - start);
-  }
-
-  void skip_space() {
-    while (p_ < s_.size() && space(s_[p_])) ++p_;
-  }
-
-  std::expected<void, std::string> start_tag() {
-    std::size_t start = p_;
-    ++p_;
-    std::string_view tag = name();
-    if (tag.empty()) return fail(start, "a less-than sign that starts no tag");
-    std::vector<std::string_view> attributes;
-    for (;;) {
-      bool had_space = p_ < s_.size() && space(s_[p_]);
-      skip_space();
-      if (p_ >= s_.size()) return fail(start, "an unclosed start tag");
-      if (s_[p_] == '>') {
-        ++p_;
-        open_.push_back(tag);
-        return {};
-      }
-      if (s_.substr(p_).starts_with("/>")) {
-        p_ += 2;
-        return {};
-      }
-      if (!had_space) return fail(p_, "attributes not separated by white space");
-      std::size_t at = p_;
-      std::string_view attribute = name();
-      if (attribute.empty()) return fail(at, "a malformed attribute");
-      for (auto seen : attributes)
-        if (seen == attribute) return fail(at, "a repeated attribute");
-      attributes.push_back(attribute);
-      skip_space();
-      if (p_ >= s_.size() || s_[p_] != '=') return fail(at, "an attribute without a value");
-      ++p_;
-      skip_space();
-      if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) return fail(at, "an unquoted attribute value");
-      char quote = s_[p_++];
-      while (p_ < s_.size() && s_[p_] != quote) {
-        if (s_[p_] == '<') return fail(p_, "a less-than sign in an attribute value");
-        if (s_[p_] == '&') {
-          if (auto r = reference(); !r) return r;
-        } else {
-          ++p_;
+std::expected<void, std::string> check_xml_well_formed(std::string_view text) {
+  if (auto characters = check_characters(text); !characters) return characters;
+  XmlReader reader(text);
+  bool root_seen = false;
+  bool root_closed = false;
+  for (;;) {
+    XmlEvent event = reader.next();
+    if (event.kind == XmlEventKind::Eof) break;
+    switch (event.kind) {
+      case XmlEventKind::Start:
+      case XmlEventKind::Empty: {
+        if (root_closed) return at_byte("a second root element", event.begin);
+        root_seen = true;
+        if (event.kind == XmlEventKind::Empty && reader.depth() == 0) root_closed = true;
+        XmlAttributes attributes(event.body);
+        XmlAttribute attribute;
+        for (;;) {
+          auto step = attributes.next(attribute);
+          if (step == XmlAttributes::Step::End) break;
+          if (step == XmlAttributes::Step::Malformed) return at_byte(describe(attributes.error()), event.begin);
+          if (auto refs = check_references(attribute.value, event.begin); !refs) return refs;
         }
+        break;
       }
-      if (p_ >= s_.size()) return fail(at, "an unclosed attribute value");
-      ++p_;
+      case XmlEventKind::End:
+        if (reader.depth() == 0) root_closed = true;
+        break;
+      case XmlEventKind::Text: {
+        if (reader.depth() == 0) {
+          for (char c : event.body)
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return at_byte("text outside the root element", event.begin);
+        }
+        if (event.body.find("]]>") != std::string_view::npos) return at_byte("\"]]>\" in text", event.begin);
+        break;
+      }
+      case XmlEventKind::Reference:
+        if (reader.depth() == 0) return at_byte("a reference outside the root element", event.begin);
+        if (!is_predefined_reference(event.name)) return at_byte("a reference to an undeclared entity", event.begin);
+        break;
+      case XmlEventKind::CData:
+        if (reader.depth() == 0) return at_byte("character data outside the root element", event.begin);
+        break;
+      default:
+        break;
     }
   }
-
-  std::expected<void, std::string> end_tag() {
-    std::size_t start = p_;
-    p_ += 2;
-    std::string_view tag = name();
-    skip_space();
-    if (p_ >= s_.size() || s_[p_] != '>') return fail(start, "a malformed end tag");
-    ++p_;
-    if (open_.empty()) return fail(start, "an end tag without a start tag");
-    if (open_.back() != tag)
-      return fail(start, "the end tag </" + std::string(tag) + "> closes <" + std::string(open_.back()) + ">");
-    open_.pop_back();
-    return {};
-  }
-
-  std::string_view s_;
-  std::size_t p_ = 0;
-  std::vector<std::string_view> open_;
-};
-
-}  // namespace
-
-std::expected<void, std::string> check_xml_well_formed(std::string_view text) { return XmlWalk(text).run(); }
+  if (reader.error() == XmlError::UnclosedElement) return std::unexpected(std::string("ends with an element still open"));
+  if (reader.error() != XmlError::None) return at_byte(describe(reader.error()), reader.error_offset());
+  if (!root_seen) return std::unexpected(std::string("no root element"));
+  return {};
+}
 
 }  // namespace quelt::docx
