@@ -95,12 +95,14 @@ std::string heading_level(int ilvl, const HeadingLevel& level) {
   if (level.restart && *level.restart < 10) out += "<w:lvlRestart w:val=\"" + std::to_string(*level.restart) + "\"/>";
   if (level.legal) out += "<w:isLgl/>";
   bool indented = level.left != 0 || level.hanging != 0;
-  std::string_view suffix = level.suff == "nothing" || level.suff == "space" || level.suff == "tab" ? level.suff
-                            : indented && level.hanging > 0                                    ? "tab"
-                                                                                               : "space";
+  std::string_view suffix = level.suff == "nothing" || level.suff == "space" || level.suff == "tab"
+                                ? std::string_view(level.suff)
+                            : indented && level.hanging > 0 ? std::string_view("tab")
+                                                            : std::string_view("space");
   out += "<w:suff w:val=\"" + std::string(suffix) + "\"/>";
   out += "<w:lvlText w:val=\"" + escape_xml_text(level.text) + "\"/>";
-  std::string_view jc = level.jc == "left" || level.jc == "right" || level.jc == "center" ? level.jc : "left";
+  std::string_view jc = level.jc == "left" || level.jc == "right" || level.jc == "center" ? std::string_view(level.jc)
+                                                                                        : std::string_view("left");
   out += "<w:lvlJc w:val=\"" + std::string(jc) + "\"/>";
   out += "<w:pPr>";
   if (indented)
