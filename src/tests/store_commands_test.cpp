@@ -29,7 +29,7 @@ struct Window {
   FakeApp app{dir / "config", dir / "data"};
   Services services;
   std::shared_ptr<Allowed> allowed = std::make_shared<Allowed>();
-  std::shared_ptr<FileHooks> hooks = std::make_shared<FileHooks>();
+  std::shared_ptr<FileHooks> hooks = std::make_shared<FileHooks>(program_file_hooks());
   BodyTable bodies;
   Window() {
     services.put(allowed);

@@ -33,7 +33,7 @@ before(async () => {
 
 after(async () => {
   if (d) await d.quit();
-  fs.rmSync(home, { recursive: true, force: true });
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
 test('the window "main" opens at 1360 x 860 with the page from the custom scheme', { timeout: 20000 }, async () => {

@@ -23,7 +23,7 @@ before(async () => {
 
 after(async () => {
   if (d) await d.quit();
-  fs.rmSync(home, { recursive: true, force: true });
+  fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
 test('the window is shrunk to the 1024 x 700 screen and centred on it', { timeout: 30000 }, async () => {
