@@ -1,6 +1,7 @@
 #include "app_handle.hpp"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 
 #include "main_loop.hpp"
@@ -38,8 +39,8 @@ struct GtkDialogs::Waiter {
   }
 };
 
-GtkDialogs::GtkDialogs(std::function<GtkWindow*(const std::string&)> window_by_label)
-    : window_by_label_(std::move(window_by_label)) {}
+GtkDialogs::GtkDialogs(std::function<GtkWindow*(const std::string&)> window_by_label, bool automation)
+    : window_by_label_(std::move(window_by_label)), automation_(automation) {}
 
 void GtkDialogs::close() {
   std::vector<std::weak_ptr<Waiter>> waiting;
@@ -57,6 +58,10 @@ std::vector<std::filesystem::path> GtkDialogs::pick_open(const OpenDialogRequest
 }
 
 std::optional<std::filesystem::path> GtkDialogs::pick_save(const SaveDialogRequest& request) {
+  if (automation_) {
+    const char* answer = std::getenv("TAVLEN_TEST_SAVE_AS");
+    if (answer && *answer) return std::filesystem::path(answer);
+  }
   auto picked = run(
       {request.window, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_SAVE, false, request.default_name});
   if (picked.empty()) return std::nullopt;
@@ -125,11 +130,11 @@ std::vector<std::filesystem::path> GtkDialogs::run(Chooser chooser) {
 }
 
 GtkAppHandle::GtkAppHandle(const std::string& identifier,
-                           std::function<GtkWindow*(const std::string&)> window_by_label)
+                           std::function<GtkWindow*(const std::string&)> window_by_label, bool automation)
     : config_dir_(std::filesystem::path(g_get_user_config_dir()) / identifier),
       data_dir_(std::filesystem::path(g_get_user_data_dir()) / identifier),
       cache_dir_(std::filesystem::path(g_get_user_cache_dir()) / identifier),
-      dialogs_(std::move(window_by_label)) {}
+      dialogs_(std::move(window_by_label), automation) {}
 
 void GtkAppHandle::set_event_sink(std::function<void(const std::string&, const std::string&)> sink) {
   std::lock_guard lock(sink_mutex_);

@@ -17,8 +17,10 @@ namespace tavlen::platform {
 // any). Shown on the main loop; the calling worker thread waits for the answer.
 class GtkDialogs final : public Dialogs {
  public:
-  // Finds the window a dialog belongs to by its label (nullptr: none).
-  explicit GtkDialogs(std::function<GtkWindow*(const std::string&)> window_by_label);
+  // Finds the window a dialog belongs to by its label (nullptr: none). Under automation
+  // (tests driving the program through WebDriver, which cannot answer a native dialog)
+  // a save dialog is answered with $TAVLEN_TEST_SAVE_AS when that is set.
+  GtkDialogs(std::function<GtkWindow*(const std::string&)> window_by_label, bool automation);
   std::vector<std::filesystem::path> pick_open(const OpenDialogRequest& request) override;
   std::optional<std::filesystem::path> pick_save(const SaveDialogRequest& request) override;
 
@@ -30,6 +32,7 @@ class GtkDialogs final : public Dialogs {
   struct Waiter;
   std::vector<std::filesystem::path> run(Chooser chooser);
   std::function<GtkWindow*(const std::string&)> window_by_label_;
+  bool automation_;
   std::mutex mutex_;
   bool closed_ = false;
   std::vector<std::weak_ptr<Waiter>> waiting_;
@@ -37,7 +40,8 @@ class GtkDialogs final : public Dialogs {
 
 class GtkAppHandle final : public AppHandle {
  public:
-  GtkAppHandle(const std::string& identifier, std::function<GtkWindow*(const std::string&)> window_by_label);
+  GtkAppHandle(const std::string& identifier, std::function<GtkWindow*(const std::string&)> window_by_label,
+               bool automation);
   std::filesystem::path config_dir() const override { return config_dir_; }
   std::filesystem::path data_dir() const override { return data_dir_; }
   std::filesystem::path cache_dir() const { return cache_dir_; }
