@@ -47,7 +47,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       std::string scheme = scheme_of(uri);
-      bool ok = is_app_uri(uri) || scheme == "about" || scheme == "data" || scheme == "blob";
+      bool ok = is_app_uri(uri ? uri : "") || scheme == "about" || scheme == "data" || scheme == "blob";
       if (!ok) {
         g_message("navigation refused: %s", uri ? uri : "");
         webkit_policy_decision_ignore(decision);
