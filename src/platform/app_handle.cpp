@@ -1,7 +1,9 @@
 #include "app_handle.hpp"
 
 #include <condition_variable>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 #include "main_loop.hpp"
@@ -10,6 +12,7 @@ namespace tavlen::platform {
 
 struct GtkDialogs::Chooser {
   std::string window;
+  std::optional<std::filesystem::path> folder;
   std::string title;
   std::vector<DialogFilter> filters;
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -42,6 +45,11 @@ struct GtkDialogs::Waiter {
 GtkDialogs::GtkDialogs(std::function<GtkWindow*(const std::string&)> window_by_label, bool automation)
     : window_by_label_(std::move(window_by_label)), automation_(automation) {}
 
+bool GtkDialogs::closed() {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
 void GtkDialogs::close() {
   std::vector<std::weak_ptr<Waiter>> waiting;
   {
@@ -54,7 +62,8 @@ void GtkDialogs::close() {
 }
 
 std::vector<std::filesystem::path> GtkDialogs::pick_open(const OpenDialogRequest& request) {
-  return run({request.window, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_OPEN, request.multiple, {}});
+  return run({request.window, request.folder, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_OPEN,
+              request.multiple, {}});
 }
 
 std::optional<std::filesystem::path> GtkDialogs::pick_save(const SaveDialogRequest& request) {
@@ -62,8 +71,8 @@ std::optional<std::filesystem::path> GtkDialogs::pick_save(const SaveDialogReque
     const char* answer = std::getenv("TAVLEN_TEST_SAVE_AS");
     if (answer && *answer) return std::filesystem::path(answer);
   }
-  auto picked = run(
-      {request.window, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_SAVE, false, request.default_name});
+  auto picked = run({request.window, request.folder, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_SAVE,
+                     false, request.default_name});
   if (picked.empty()) return std::nullopt;
   return picked.front();
 }
@@ -87,6 +96,7 @@ std::vector<std::filesystem::path> GtkDialogs::run(Chooser chooser) {
         chooser.title.c_str(), parent, chooser.action, nullptr, nullptr);
     GtkFileChooser* fc = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_select_multiple(fc, chooser.multiple);
+    if (chooser.folder) gtk_file_chooser_set_current_folder(fc, chooser.folder->c_str());
     if (chooser.action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
       if (!chooser.default_name.empty()) gtk_file_chooser_set_current_name(fc, chooser.default_name.c_str());
@@ -135,6 +145,26 @@ GtkAppHandle::GtkAppHandle(const std::string& identifier,
       data_dir_(std::filesystem::path(g_get_user_data_dir()) / identifier),
       cache_dir_(std::filesystem::path(g_get_user_cache_dir()) / identifier),
       dialogs_(std::move(window_by_label), automation) {}
+
+std::expected<void, std::string> GtkAppHandle::open_uri(std::string_view uri) {
+  auto launch = [](const std::string& u) -> std::expected<void, std::string> {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) return {};
+    std::string why = error ? error->message : "the desktop has no handler for it";
+    if (error) g_error_free(error);
+    return std::unexpected(why);
+  };
+  std::string target(uri);
+  if (on_main_thread()) return launch(target);
+  if (dialogs_.closed()) return std::unexpected(std::string("Tavlen is closing"));
+  auto result = std::make_shared<std::promise<std::expected<void, std::string>>>();
+  auto answer = result->get_future();
+  run_on_main([result, target, launch] { result->set_value(launch(target)); });
+  // The loop may end before it gets to the launch: do not wait forever.
+  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    return std::unexpected(std::string("the desktop did not answer"));
+  return answer.get();
+}
 
 void GtkAppHandle::set_event_sink(std::function<void(const std::string&, const std::string&)> sink) {
   std::lock_guard lock(sink_mutex_);

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ class GtkDialogs final : public Dialogs {
 
   // After the main loop has ended no dialog can be shown: every later pick is cancelled.
   void close();
+  bool closed();
 
  private:
   struct Chooser;
@@ -49,6 +51,8 @@ class GtkAppHandle final : public AppHandle {
   void emit(std::string_view event, std::string payload_json) override;
   Dialogs& dialogs() override { return dialogs_; }
   GtkDialogs& gtk_dialogs() { return dialogs_; }
+  // Launched from the main loop; the calling thread waits only for the launch itself.
+  std::expected<void, std::string> open_uri(std::string_view uri) override;
 
   // The bridge's delivery of an event to the page; called on the main loop.
   void set_event_sink(std::function<void(const std::string&, const std::string&)> sink);
