@@ -27,7 +27,8 @@ const char* const kPageBridgeScript = R"JS(
   var pending = new Map();
   var handlers = new Map();
   var nextId = 1;
-  // The first call and the first answer leave performance marks (start-up timing).
+  // The page's first script, the first call and the first answer leave performance
+  // marks (start-up timing).
   var mark = performance.mark.bind(performance);
   var replied = false;
 
@@ -120,6 +121,21 @@ const char* const kPageBridgeScript = R"JS(
       }
     })
   });
+  // Start-up timing: the page's first script has run when its load event fires.
+  var watch = new MutationObserver(function (records) {
+    for (var i = 0; i < records.length; i++) {
+      var added = records[i].addedNodes;
+      for (var j = 0; j < added.length; j++) {
+        if (added[j].nodeName === 'SCRIPT') {
+          watch.disconnect();
+          added[j].addEventListener('load', function () { mark('quelt-bridge:first-script'); }, { once: true });
+          return;
+        }
+      }
+    }
+  });
+  watch.observe(doc, { childList: true, subtree: true });
+
   Object.defineProperty(window, 'QueltBridge', { value: bridge, writable: false, configurable: false, enumerable: false });
 })();
 )JS";

@@ -124,7 +124,6 @@ WebKitWebContext* create_web_context(const GtkAppHandle& app, const AssetTable& 
                                                                       "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_app_scheme(context, assets, config.csp);
   // WebDriver may drive this process only when it was started for it.
   webkit_web_context_set_automation_allowed(context, automation);

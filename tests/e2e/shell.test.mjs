@@ -15,6 +15,7 @@ const env = {
   XDG_DATA_HOME: path.join(home, 'data'),
   XDG_CACHE_HOME: path.join(home, 'cache'),
   GDK_BACKEND: 'x11',
+  MESA_SHADER_CACHE_DISABLE: 'true',
 };
 let d;
 
@@ -33,7 +34,8 @@ before(async () => {
 
 after(async () => {
   if (d) await d.quit();
-  fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  // The engine's web process may still be writing its caches for a moment.
+    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 }); } catch {}
 });
 
 test('the window "main" opens at 1360 x 860 with the page from the custom scheme', { timeout: 20000 }, async () => {

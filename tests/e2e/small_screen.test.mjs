@@ -13,6 +13,7 @@ const env = {
   XDG_DATA_HOME: path.join(home, 'data'),
   XDG_CACHE_HOME: path.join(home, 'cache'),
   GDK_BACKEND: 'x11',
+  MESA_SHADER_CACHE_DISABLE: 'true',
 };
 let d;
 
@@ -23,7 +24,8 @@ before(async () => {
 
 after(async () => {
   if (d) await d.quit();
-  fs.rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  // The engine's web process may still be writing its caches for a moment.
+    try { fs.rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 }); } catch {}
 });
 
 test('the window is shrunk to the 1024 x 700 screen and centred on it', { timeout: 30000 }, async () => {

@@ -98,5 +98,8 @@ export class Driver {
     const timer = setTimeout(() => this.proc.kill('SIGKILL'), 3000);
     await exited;
     clearTimeout(timer);
+    // The engine's helper processes inherit the pipe and may outlive the driver for a
+    // while: do not let them hold this process open.
+    this.proc.stderr.destroy();
   }
 }
