@@ -167,5 +167,16 @@ void GtkAppHandle::emit(std::string_view event, std::string payload_json) {
   });
 }
 
-}  // namespace tavlen::platform
+std::expected<void, std::string> GtkAppHandle::open_uri(std::string_view uri) {
+  // The desktop's default handler for the address, started directly: no shell.
+  GError* error = nullptr;
+  std::string address(uri);
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string why = error ? error->message : "no application handles web addresses";
+    if (error) g_error_free(error);
+    return std::unexpected(why);
+  }
+  return {};
+}
 
+}  // namespace tavlen::platform
