@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex folder_mutex;
-std::optional<fs::path> last_dialog_folder;
+PoisonMutex<std::optional<fs::path>>& last_dialog_folder() {
+  static PoisonMutex<std::optional<fs::path>> slot;
+  return slot;
+}
 
 bool is_folder(const fs::path& p) {
   std::error_code ec;
@@ -63,14 +65,15 @@ quelt::json::Value PickedFile::to_json() const {
 }
 
 void Allowed::insert(const std::string& id, const fs::path& path) {
-  std::lock_guard lock(mutex_);
-  paths_[id] = path;
+  auto paths = paths_.lock();
+  if (paths) (**paths)[id] = path;
 }
 
 std::optional<fs::path> Allowed::find(std::string_view id) const {
-  std::lock_guard lock(mutex_);
-  auto it = paths_.find(std::string(id));
-  if (it == paths_.end()) return std::nullopt;
+  auto paths = paths_.lock();
+  if (!paths) return std::nullopt;
+  auto it = (*paths)->find(std::string(id));
+  if (it == (*paths)->end()) return std::nullopt;
   return it->second;
 }
 
@@ -127,16 +130,12 @@ std::string file_name_text(const fs::path& path) {
 
 void remember_dialog_folder(const fs::path& chosen) {
   if (!chosen.has_parent_path()) return;
-  std::lock_guard lock(folder_mutex);
-  last_dialog_folder = chosen.parent_path();
+  if (auto slot = last_dialog_folder().lock()) **slot = chosen.parent_path();
 }
 
 std::optional<fs::path> dialog_start_folder() {
   std::optional<fs::path> remembered;
-  {
-    std::lock_guard lock(folder_mutex);
-    remembered = last_dialog_folder;
-  }
+  if (auto slot = last_dialog_folder().lock()) remembered = **slot;
   for (const auto& candidate : {remembered, documents_folder(), home_folder()}) {
     if (candidate && is_folder(*candidate)) return candidate;
   }

@@ -17,6 +17,7 @@
 
 #include "quelt-json/src/json.hpp"
 #include "src/command.hpp"
+#include "src/poison.hpp"
 
 namespace tavlen {
 
@@ -32,15 +33,15 @@ struct PickedFile {
   quelt::json::Value to_json() const;
 };
 
-// The registry of chosen files: id to path, only ever added to.
+// The registry of chosen files: id to path, only ever added to. Once a failure inside
+// its lock has poisoned it, it registers nothing and finds nothing.
 class Allowed {
  public:
   void insert(const std::string& id, const std::filesystem::path& path);
   std::optional<std::filesystem::path> find(std::string_view id) const;
 
  private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::filesystem::path> paths_;
+  mutable PoisonMutex<std::unordered_map<std::string, std::filesystem::path>> paths_;
 };
 
 // A fresh id: 16 bytes from the system's random source, each mixed with the clock.

@@ -1,9 +1,8 @@
 #include "app_handle.hpp"
 
-#include <condition_variable>
-#include <chrono>
 #include <cstdlib>
-#include <future>
+
+#include <condition_variable>
 #include <memory>
 
 #include "main_loop.hpp"
@@ -42,13 +41,8 @@ struct GtkDialogs::Waiter {
   }
 };
 
-GtkDialogs::GtkDialogs(std::function<GtkWindow*(const std::string&)> window_by_label, bool automation)
-    : window_by_label_(std::move(window_by_label)), automation_(automation) {}
-
-bool GtkDialogs::closed() {
-  std::lock_guard lock(mutex_);
-  return closed_;
-}
+GtkDialogs::GtkDialogs(std::function<GtkWindow*(const std::string&)> window_by_label)
+    : window_by_label_(std::move(window_by_label)) {}
 
 void GtkDialogs::close() {
   std::vector<std::weak_ptr<Waiter>> waiting;
@@ -62,14 +56,28 @@ void GtkDialogs::close() {
 }
 
 std::vector<std::filesystem::path> GtkDialogs::pick_open(const OpenDialogRequest& request) {
+  if (scripted_) {
+    std::vector<std::filesystem::path> paths;
+    const char* list = std::getenv("TAVLEN_TEST_OPEN");
+    std::string rest = list ? list : "";
+    while (!rest.empty()) {
+      auto colon = rest.find(':');
+      std::string one = rest.substr(0, colon);
+      if (!one.empty()) paths.emplace_back(one);
+      rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+      if (!request.multiple && !paths.empty()) break;
+    }
+    return paths;
+  }
   return run({request.window, request.folder, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_OPEN,
               request.multiple, {}});
 }
 
 std::optional<std::filesystem::path> GtkDialogs::pick_save(const SaveDialogRequest& request) {
-  if (automation_) {
-    const char* answer = std::getenv("TAVLEN_TEST_SAVE_AS");
-    if (answer && *answer) return std::filesystem::path(answer);
+  if (scripted_) {
+    const char* path = std::getenv("TAVLEN_TEST_SAVE_AS");
+    if (!path || !*path) return std::nullopt;
+    return std::filesystem::path(path);
   }
   auto picked = run({request.window, request.folder, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_SAVE,
                      false, request.default_name});
@@ -140,31 +148,11 @@ std::vector<std::filesystem::path> GtkDialogs::run(Chooser chooser) {
 }
 
 GtkAppHandle::GtkAppHandle(const std::string& identifier,
-                           std::function<GtkWindow*(const std::string&)> window_by_label, bool automation)
+                           std::function<GtkWindow*(const std::string&)> window_by_label)
     : config_dir_(std::filesystem::path(g_get_user_config_dir()) / identifier),
       data_dir_(std::filesystem::path(g_get_user_data_dir()) / identifier),
       cache_dir_(std::filesystem::path(g_get_user_cache_dir()) / identifier),
-      dialogs_(std::move(window_by_label), automation) {}
-
-std::expected<void, std::string> GtkAppHandle::open_uri(std::string_view uri) {
-  auto launch = [](const std::string& u) -> std::expected<void, std::string> {
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) return {};
-    std::string why = error ? error->message : "the desktop has no handler for it";
-    if (error) g_error_free(error);
-    return std::unexpected(why);
-  };
-  std::string target(uri);
-  if (on_main_thread()) return launch(target);
-  if (dialogs_.closed()) return std::unexpected(std::string("Tavlen is closing"));
-  auto result = std::make_shared<std::promise<std::expected<void, std::string>>>();
-  auto answer = result->get_future();
-  run_on_main([result, target, launch] { result->set_value(launch(target)); });
-  // The loop may end before it gets to the launch: do not wait forever.
-  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
-    return std::unexpected(std::string("the desktop did not answer"));
-  return answer.get();
-}
+      dialogs_(std::move(window_by_label)) {}
 
 void GtkAppHandle::set_event_sink(std::function<void(const std::string&, const std::string&)> sink) {
   std::lock_guard lock(sink_mutex_);
@@ -182,5 +170,16 @@ void GtkAppHandle::emit(std::string_view event, std::string payload_json) {
   });
 }
 
-}  // namespace tavlen::platform
+std::expected<void, std::string> GtkAppHandle::open_uri(std::string_view uri) {
+  // The desktop's default handler for the address, started directly: no shell.
+  GError* error = nullptr;
+  std::string address(uri);
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string why = error ? error->message : "no application handles web addresses";
+    if (error) g_error_free(error);
+    return std::unexpected(why);
+  }
+  return {};
+}
 
+}  // namespace tavlen::platform

@@ -105,7 +105,8 @@ int run_application(int argc, char** argv) {
   std::unique_ptr<platform::MainWindow> main_window;
   platform::GtkAppHandle app(context.config.identifier, [&main_window](const std::string& label) -> GtkWindow* {
     return main_window && main_window->label() == label ? main_window->window() : nullptr;
-  }, automation);
+  });
+  if (automation) app.gtk_dialogs().answer_for_automation();
   Dispatcher dispatcher(app, services);
   WebKitWebContext* web = platform::create_web_context(app, *context.assets, context.config, automation);
 
