@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 
 #include <algorithm>
+#include <cstring>
 #include <variant>
 
 #include "asset_server.hpp"
