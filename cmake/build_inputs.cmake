@@ -1,5 +1,6 @@
 # Writes the build facts the About page shows (run with cmake -P at build time).
 # In: SOURCE_DIR, OUTPUT, APP_VERSION, SUITE_VERSION, RELEASE, TARGET, PROFILE, FRAMEWORK_VERSION.
+cmake_minimum_required(VERSION 3.25)
 
 function(git_fact out)
   execute_process(COMMAND git ${ARGN} WORKING_DIRECTORY ${SOURCE_DIR}

@@ -11,21 +11,21 @@ namespace {
 std::string_view app_version() { return kAppVersion; }
 
 AboutFacts build_about_facts(std::string_view app, std::string_view version, std::string_view framework_version) {
-  AboutFacts f;
-  f.app = app;
-  f.version = version;
-  f.suiteVersion = kSuiteVersion;
-  f.release = kRelease;
-  f.build = kBuild;
-  f.commit = kCommit;
-  f.commitDate = kCommitDate;
-  f.modified = kModified;
-  f.gitState = kGitState;
-  f.built = kBuilt;
-  f.target = kTarget;
-  f.profile = kProfile;
-  f.framework = framework_version;
-  return f;
+  return AboutFacts{
+      .app = std::string(app),
+      .version = std::string(version),
+      .suiteVersion = kSuiteVersion,
+      .release = kRelease,
+      .build = kBuild,
+      .commit = kCommit,
+      .commitDate = kCommitDate,
+      .modified = kModified,
+      .gitState = kGitState,
+      .built = kBuilt,
+      .target = kTarget,
+      .profile = kProfile,
+      .framework = std::string(framework_version),
+  };
 }
 
 std::string about_facts_json(const AboutFacts& f) {

@@ -69,7 +69,7 @@ struct CallContext {
   AppHandle* app = nullptr;
   std::string window;  // label of the calling window
   Services* services = nullptr;
-  std::string command;  // the command's name
+  std::string command = {};  // the command's name (filled in by the dispatcher)
 
   // An injected managed object, or the sentence naming its key and the command when it
   // is not registered (which cannot happen once start-up has registered everything).

@@ -507,7 +507,11 @@ struct Dispatcher::State {
         result = std::unexpected(
             panicked_sentence("command " + std::string(job.command->name), current_exception_message()));
       }
-      answer(job.request.reply, result);
+      // The shell's callback must not end the request thread.
+      try {
+        answer(job.request.reply, result);
+      } catch (...) {
+      }
       lock.lock();
     }
   }
@@ -545,7 +549,7 @@ bool Dispatcher::submit(Request request) {
 
   // A task of its own: its arguments are read inside it, so a refusal arrives like a result.
   const std::uint64_t number = next_task_number();
-  auto reply = std::make_shared<std::function<void(bool, std::string)>>(request.reply);
+  auto reply_if_not_started = request.reply;
   bool started = spawn_task([state = state_, job = State::Job{command, body, std::move(request)}, number]() mutable {
     Reply result;
     try {
@@ -555,7 +559,7 @@ bool Dispatcher::submit(Request request) {
     }
     answer(job.request.reply, result);
   });
-  if (!started) answer(*reply, std::unexpected(cancelled_sentence(number)));
+  if (!started) answer(reply_if_not_started, std::unexpected(cancelled_sentence(number)));
   return true;
 }
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app_handle.hpp"
-#include "dispatch.hpp"
 #include "main_loop.hpp"
 #include "main_window.hpp"
+#include "src/dispatch.hpp"
 #include "src/install.hpp"
 #include "src/startup.hpp"
 

@@ -169,6 +169,12 @@ MainWindow::MainWindow(WebKitWebContext* context, const AppConfig& app, const Wi
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+  // Only an automation session closes the view itself (a page's window.close() on a
+  // window it did not open is ignored by the engine).
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     gtk_widget_destroy(GTK_WIDGET(static_cast<MainWindow*>(self)->window_));
+                   }),
+                   this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      // A new page starts with no listeners of its own.
                      if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->listened_.clear();

@@ -157,6 +157,8 @@ TEST(Dispatch, ArgumentsAreReadInTableOrderWithTheirSentences) {
        R"("invalid args `y` for command `titlebar_set_max_button`: invalid type: string \"0\", expected f64")"},
       {"resolve_system_font", R"({"families":[],"weight":400.5,"italic":false})", false,
        R"("invalid args `weight` for command `resolve_system_font`: invalid type: floating point `400.5`, expected u16")"},
+      {"resolve_system_font", R"({"families":[],"weight":400.0,"italic":false})", false,
+       R"("invalid args `weight` for command `resolve_system_font`: invalid type: floating point `400.0`, expected u16")"},
       {"resolve_system_font", R"({"families":[],"weight":70000,"italic":false})", false,
        R"("invalid args `weight` for command `resolve_system_font`: invalid value: integer `70000`, expected u16")"},
       {"resolve_system_font", R"({"families":["a",1],"weight":400,"italic":false})", false,
