@@ -121,12 +121,4 @@ std::vector<HeadingEntry> collect_headings(const std::vector<Block>& blocks) {
   return out;
 }
 
-std::string blocks_run_text(const std::vector<Block>& blocks) {
-  std::string out;
-  for (const Block& block : blocks) {
-    for (const Run& run : block.runs) out += run.text;
-  }
-  return out;
-}
-
 }  // namespace quelt::docx

@@ -1,5 +1,5 @@
 // Which of the editor's twelve block styles a Word paragraph style becomes, and the
-// heading entries and plain run text of finished blocks.
+// heading entries of finished blocks. (The plain run text of blocks is docx_plain_text's.)
 //
 // The block styles are "Title", "Subtitle", "Heading1" to "Heading6", "Quote", "Code",
 // "Caption" and "Body". A Word style is recognised by its name along its basedOn chain
@@ -31,7 +31,5 @@ std::string_view block_style_fallback(std::string_view style_id);
 std::optional<HeadingEntry> heading_of_block(const Block& block);
 // The heading entries of the blocks and of their own child blocks (one level down).
 std::vector<HeadingEntry> collect_headings(const std::vector<Block>& blocks);
-// The texts of the runs held directly in the blocks, joined with nothing between.
-std::string blocks_run_text(const std::vector<Block>& blocks);
 
 }  // namespace quelt::docx

@@ -112,12 +112,3 @@ TEST(Headings, EntriesOfBlocksAndTheirChildren) {
   EXPECT_EQ(entries[0].text, "Top");
   EXPECT_EQ(entries[1].text, "Child");
 }
-
-TEST(BlocksRunText, OnlyDirectRunsJoinedWithNothing) {
-  Block table = new_block();
-  table.kind = "table";
-  Block nested = block("Body", {"hidden"});
-  table.blocks.push_back(nested);
-  EXPECT_EQ(blocks_run_text({block("Body", {"a", "b"}), table, block("Body", {" c"})}), "ab c");
-  EXPECT_EQ(blocks_run_text({}), "");
-}
