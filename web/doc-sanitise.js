@@ -130,7 +130,9 @@
       if (!el.hasAttribute(attr.name)) continue;
       const name = attr.name.toLowerCase();
       if (isAlways(name)) { el.removeAttribute(attr.name); report('attribute ' + name); continue; }
-      if ((name === 'href' || name === 'src') && (CODE_URL.test(attr.value) || (DATA_URL.test(attr.value) && !DATA_PICTURE.test(attr.value)))) {
+      // A browser drops tabs and line breaks inside a URL's scheme, so they are dropped here too.
+      const url = attr.value.replace(/[\t\n\r]/g, '');
+      if ((name === 'href' || name === 'src') && (CODE_URL.test(url) || (DATA_URL.test(url) && !DATA_PICTURE.test(url)))) {
         el.removeAttribute(attr.name); report('attribute ' + name + ' that runs code'); continue;
       }
       if (name === 'style') { scrubStyle(el, report); continue; }

@@ -125,6 +125,14 @@
       settled = snap() || settled;
     }
 
+    // After an edit made through commit(): the document as it is now is where the next burst of
+    // typing starts from. Without it the burst would be recorded from before the edit, and one
+    // undo would take the edit away together with the typing.
+    function settle() {
+      if (suspended || pending !== null) return;
+      settled = snap() || settled;
+    }
+
     function restore(entry) {
       suspended = true;
       try {
@@ -179,7 +187,7 @@
       return { depth: past.length, redoDepth: future.length, pictures: byKey.size, pictureBytes: bytes };
     }
 
-    return { commit, typed, flush, undo, redo, reset, state, stats };
+    return { commit, typed, flush, settle, undo, redo, reset, state, stats };
   }
 
   const History = { create, LIMIT, TYPING_PAUSE };

@@ -124,8 +124,30 @@
     return m ? m[1].toLowerCase() : null;
   }
 
+  // The part as text with the document policy first in its real head. Parsed, never edited as
+  // text: the first "<head" of the text can stand in a comment, a title or an attribute.
+  function withoutSelfNavigation(doc) {
+    for (const meta of Array.from(doc.querySelectorAll('meta[http-equiv]'))) {
+      if (meta.getAttribute('http-equiv').trim().toLowerCase() === 'refresh') meta.remove();
+    }
+    for (const link of Array.from(doc.querySelectorAll('link[rel]'))) {
+      const tokens = link.getAttribute('rel').toLowerCase().split(/\s+/);
+      if (tokens.some((t) => t === 'preconnect' || t === 'dns-prefetch' || t === 'prefetch' || t === 'prerender')) link.remove();
+    }
+  }
+
+  function underPolicy(html) {
+    const doc = new root.DOMParser().parseFromString(String(html), 'text/html');
+    withoutSelfNavigation(doc);
+    const meta = doc.createElement('meta');
+    meta.setAttribute('http-equiv', 'Content-Security-Policy');
+    meta.setAttribute('content', DOCUMENT_POLICY);
+    doc.head.insertBefore(meta, doc.head.firstChild);
+    return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, DOCUMENT_POLICY };
+    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, DOCUMENT_POLICY };
     return;
   }
 
@@ -311,26 +333,6 @@
   }
 
   // ---- the document frame ---------------------------------------------------------------------------
-
-  function withoutSelfNavigation(doc) {
-    for (const meta of Array.from(doc.querySelectorAll('meta[http-equiv]'))) {
-      if (meta.getAttribute('http-equiv').trim().toLowerCase() === 'refresh') meta.remove();
-    }
-    for (const link of Array.from(doc.querySelectorAll('link[rel]'))) {
-      const tokens = link.getAttribute('rel').toLowerCase().split(/\s+/);
-      if (tokens.some((t) => t === 'preconnect' || t === 'dns-prefetch' || t === 'prefetch' || t === 'prerender')) link.remove();
-    }
-  }
-
-  function underPolicy(html) {
-    const doc = new DOMParser().parseFromString(String(html), 'text/html');
-    withoutSelfNavigation(doc);
-    const meta = doc.createElement('meta');
-    meta.setAttribute('http-equiv', 'Content-Security-Policy');
-    meta.setAttribute('content', DOCUMENT_POLICY);
-    doc.head.insertBefore(meta, doc.head.firstChild);
-    return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
-  }
 
   function setDocument(frame, html) {
     frame.srcdoc = underPolicy(html);
@@ -624,6 +626,7 @@
     if (!state.ready) return;
     if (history) history.commit(label);
     fn();
+    if (history) history.settle();
     markDirty(true);
     scheduleLayout();
     updateRibbon();
@@ -654,6 +657,7 @@
     } else {
       doc.execCommand('insertText', false, data.getData('text/plain'));
     }
+    if (history) history.settle();
     markDirty(true);
     scheduleLayout();
   }
@@ -1547,6 +1551,15 @@
     for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
   }
 
+  // A panel wider than the window scrolls sideways rather than being cut off; the fitting
+  // engine, when loaded, sheds controls into the Mores first.
+  function fitPanels() {
+    for (const p of document.querySelectorAll('.ribbon-panel')) {
+      p.classList.remove('ribbon-overflowing');
+      if (p.scrollWidth > p.clientWidth + 1) p.classList.add('ribbon-overflowing');
+    }
+  }
+
   function wireRibbon() {
     for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) {
       tab.addEventListener('click', () => {
@@ -1555,6 +1568,8 @@
         for (const p of document.querySelectorAll('.ribbon-panel')) p.classList.toggle('active', p.dataset.tab === tab.dataset.tab);
       });
     }
+    fitPanels();
+    root.addEventListener('resize', fitPanels);
     const C = root.Commands;
     const on = (id, feature, label, fn) => {
       const el = $(id);
@@ -1805,6 +1820,7 @@
     wordCount: () => (root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 }),
     setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); applyPageSetup(); },
     isDirty: () => state.dirty,
+    path: () => state.path,
     undo, redo,
     save,
   };

@@ -1,5 +1,7 @@
 #include "app_handle.hpp"
 
+#include <cstdlib>
+
 #include <condition_variable>
 #include <memory>
 
@@ -53,10 +55,28 @@ void GtkDialogs::close() {
 }
 
 std::vector<std::filesystem::path> GtkDialogs::pick_open(const OpenDialogRequest& request) {
+  if (scripted_) {
+    std::vector<std::filesystem::path> paths;
+    const char* list = std::getenv("TAVLEN_TEST_OPEN");
+    std::string rest = list ? list : "";
+    while (!rest.empty()) {
+      auto colon = rest.find(':');
+      std::string one = rest.substr(0, colon);
+      if (!one.empty()) paths.emplace_back(one);
+      rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+      if (!request.multiple && !paths.empty()) break;
+    }
+    return paths;
+  }
   return run({request.window, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_OPEN, request.multiple, {}});
 }
 
 std::optional<std::filesystem::path> GtkDialogs::pick_save(const SaveDialogRequest& request) {
+  if (scripted_) {
+    const char* path = std::getenv("TAVLEN_TEST_SAVE_AS");
+    if (!path || !*path) return std::nullopt;
+    return std::filesystem::path(path);
+  }
   auto picked = run(
       {request.window, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_SAVE, false, request.default_name});
   if (picked.empty()) return std::nullopt;

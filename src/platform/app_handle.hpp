@@ -25,6 +25,11 @@ class GtkDialogs final : public Dialogs {
   // After the main loop has ended no dialog can be shown: every later pick is cancelled.
   void close();
 
+  // Only for a WebDriver session (--automation), which cannot reach a native dialog:
+  // picks are answered from TAVLEN_TEST_SAVE_AS (one path) and TAVLEN_TEST_OPEN
+  // (paths joined by ':'); without them a pick is cancelled.
+  void answer_for_automation() { scripted_ = true; }
+
  private:
   struct Chooser;
   struct Waiter;
@@ -32,6 +37,7 @@ class GtkDialogs final : public Dialogs {
   std::function<GtkWindow*(const std::string&)> window_by_label_;
   std::mutex mutex_;
   bool closed_ = false;
+  bool scripted_ = false;
   std::vector<std::weak_ptr<Waiter>> waiting_;
 };
 

@@ -124,7 +124,6 @@ WebKitWebContext* create_web_context(const GtkAppHandle& app, const AssetTable& 
                                                                       "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_app_scheme(context, assets, config.csp);
   // WebDriver may drive this process only when it was started for it.
   webkit_web_context_set_automation_allowed(context, automation);
@@ -169,6 +168,12 @@ MainWindow::MainWindow(WebKitWebContext* context, const AppConfig& app, const Wi
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+  // Only an automation session closes the view itself (a page's window.close() on a
+  // window it did not open is ignored by the engine).
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     gtk_widget_destroy(GTK_WIDGET(static_cast<MainWindow*>(self)->window_));
+                   }),
+                   this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      // A new page starts with no listeners of its own.
                      if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->listened_.clear();

@@ -57,10 +57,13 @@
     let leaving = false;
     const question = options.ask || ask;
     const dirty = () => { try { return !!options.isDirty(); } catch (e) { return false; } };
+    const close = async () => { if (win && typeof win.destroy === 'function') await win.destroy(); };
     return async function onCloseRequested(event) {
-      if (leaving) return;
-      if (!dirty()) return;
-      if (event && typeof event.preventDefault === 'function') event.preventDefault();
+      // A host that only asks the page (no preventDefault on the event) needs the page to end
+      // the window itself, also when nothing is unsaved.
+      const asked = !(event && typeof event.preventDefault === 'function');
+      if (leaving || !dirty()) { if (asked) await close(); return; }
+      if (!asked) event.preventDefault();
       const answer = await question(options.what || 'document');
       if (answer === 'cancel') return;
       if (answer === 'save') {
@@ -71,7 +74,7 @@
         try { await options.discard(); } catch (e) { /* the window closes all the same */ }
       }
       leaving = true;
-      if (win && typeof win.destroy === 'function') await win.destroy();
+      await close();
     };
   }
 
