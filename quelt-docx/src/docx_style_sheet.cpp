@@ -169,6 +169,7 @@ StyleSheet read_styles(std::optional<std::string_view> styles_xml, std::optional
   StyleSheet sheet;
   if (theme_xml) read_theme_fonts(*theme_xml, sheet);
   if (styles_xml) StylesReader(sheet).read(*styles_xml);
+  index_toc_styles(sheet);
   return sheet;
 }
 
@@ -194,6 +195,12 @@ std::optional<std::string> styles_named(const StyleSheet& sheet, std::string_vie
   }
   if (!best) return std::nullopt;
   return *best;
+}
+
+void index_toc_styles(StyleSheet& sheet) {
+  for (std::size_t n = 1; n <= sheet.toc_style_ids.size(); ++n) {
+    sheet.toc_style_ids[n - 1] = styles_named(sheet, "toc " + std::to_string(n));
+  }
 }
 
 std::string style_kept_para_attrs(const StyleSheet& sheet, std::string_view id) {

@@ -9,6 +9,7 @@
 // most 25 lookups; the map holds at most `kMaxStyles` ids.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct StyleSheet {
   // The first paragraph style, by end tag, with w:default exactly "1"; never changes.
   std::optional<std::string> default_para_style;
   std::unordered_map<std::string, StyleDef> styles;  // a later style of one id replaces the earlier
+  // The ids of the styles named "toc 1" to "toc 9" (`styles_named`), found once by
+  // `read_styles` so that asking every paragraph costs no walk over the styles.
+  std::array<std::optional<std::string>, 9> toc_style_ids;
 };
 
 // Reads the styles part and the theme part (both optional, namespace prefixes already
@@ -52,6 +56,8 @@ StyleSheet read_styles(std::optional<std::string_view> styles_xml, std::optional
 std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, std::string_view id);
 // The id of a style with that name (ASCII case ignored), the smallest id when several.
 std::optional<std::string> styles_named(const StyleSheet& sheet, std::string_view name);
+// Fills `toc_style_ids` (read_styles does; a sheet built by hand calls it itself).
+void index_toc_styles(StyleSheet& sheet);
 // The kept paragraph tokens a paragraph of the style inherits: the document default's,
 // then the chain's from the root, key by key, without "cnfStyle"; cleaned and joined by
 // ";". The empty id stands for the default paragraph style.
