@@ -20,6 +20,7 @@
 
 #include "docx_export_state.hpp"
 #include "docx_keep.hpp"
+#include "docx_line_spacing.hpp"
 #include "docx_model.hpp"
 #include "docx_rels.hpp"
 
@@ -37,8 +38,6 @@ FieldCheck check_field_instruction(std::string_view instruction);
 // "text", "check" or "drop" for the legacy form fields.
 std::optional<std::string> form_field_kind(std::string_view instruction);
 std::optional<std::string> sanitise_ffdata(std::string_view data);
-// The ratio of a font family's natural line height to its size.
-float font_line_factor(std::string_view family);
 // The pairs of a floating table's position that are valid, in the writer's order.
 std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs);
 
