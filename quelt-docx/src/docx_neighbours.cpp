@@ -80,23 +80,6 @@ std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs) {
   return out;
 }
 
-std::string write_kept_properties(std::string_view, KeptPlace, std::span<const std::string_view>) { return {}; }
-
-std::string parse_kept_properties(std::string_view, KeptPlace) { return {}; }
-
-std::string write_level_run_properties(std::string_view, bool vanish, std::string_view font) {
-  std::string inner;
-  bool font_ok = !font.empty() && font.size() <= 40 && font.front() != ' ' && font.back() != ' ';
-  for (unsigned char c : font)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-          c == '.' || c == '_'))
-      font_ok = false;
-  if (font_ok)
-    inner += "<w:rFonts w:ascii=\"" + std::string(font) + "\" w:hAnsi=\"" + std::string(font) + "\" w:hint=\"default\"/>";
-  if (vanish) inner += "<w:vanish/>";
-  if (inner.empty()) return {};
-  return "<w:rPr>" + inner + "</w:rPr>";
-}
 
 KeptPartsOutput write_kept_parts(const Document&) { return {}; }
 

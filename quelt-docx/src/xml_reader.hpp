@@ -14,9 +14,9 @@
 // Nothing is allocated but the stack of open element names, bounded by `max_depth`.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,9 +149,15 @@ class XmlAttributes {
   bool check_repeats_;
   bool need_space_ = false;
   XmlAttrError error_ = XmlAttrError::None;
-  std::array<std::string_view, 24> seen_{};
+  // The names so far: a few in place (left uninitialised, so a tag costs nothing to
+  // start), many in a hash set.
+  struct Seen {
+    const char* data;
+    std::size_t size;
+  };
+  Seen seen_[16];
   std::size_t seen_count_ = 0;
-  std::unordered_set<std::string_view> seen_many_;
+  std::unique_ptr<std::unordered_set<std::string_view>> seen_many_;
 };
 
 // ---- Names and references ------------------------------------------------------

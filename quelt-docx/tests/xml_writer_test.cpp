@@ -69,3 +69,8 @@ TEST(XmlWriter, EscapedTextOfEveryAsciiByteIsWellFormed) {
   w.end("a");
   EXPECT_EQ(xmllint(out), "");
 }
+
+TEST(XmlWriter, TheJudgeRefusesBrokenXml) {
+  EXPECT_NE(xmllint("<a>&</a>"), "");
+  EXPECT_NE(xmllint("<w:a/>"), "");  // an undeclared prefix
+}

@@ -443,7 +443,7 @@ class Parser {
         if (w != r) m[w] = std::move(m[r]);
         ++w;
       }
-      m.resize(w);
+      m.erase(m.begin() + static_cast<std::ptrdiff_t>(w), m.end());
       out.sorted_ = true;
     }
     return true;
