@@ -131,6 +131,9 @@ TEST(ExportReview, ChangesInCellsAndNotesStayChanges) {
   EXPECT_TRUE(contains(xml, "<w:ins w:id=\"2\" w:author=\"B\""));
   EXPECT_FALSE(contains(xml, "<w:t xml:space=\"preserve\">nested"));
   EXPECT_TRUE(contains(part(list, "word/footnotes.xml"), "<w:del w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\">in note</w:delText>"));
+  // A run without a change is no change, even beside a change with an empty id.
+  EXPECT_EQ(body(doc(R"({"changes":[{"id":"","kind":"del"}],"blocks":[{"kind":"p","runs":[{"text":"x"}]}]})")),
+            "<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:t xml:space=\"preserve\">x</w:t></w:r></w:p>");
   // A change id that names no change is dropped.
   EXPECT_TRUE(contains(body(doc(R"({"blocks":[{"kind":"p","runs":[{"text":"x","change":"zz"}]}]})")),
                        "<w:r><w:t xml:space=\"preserve\">x</w:t></w:r>"));
