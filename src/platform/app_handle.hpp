@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
