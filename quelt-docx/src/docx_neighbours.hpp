@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "docx_export_state.hpp"
+#include "docx_keep.hpp"
 #include "docx_line_spacing.hpp"
 #include "docx_model.hpp"
 #include "docx_rels.hpp"
@@ -42,13 +43,8 @@ std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs);
 
 // ---- kept parts and properties ---------------------------------------------------------
 
-// Kept tokens: Word properties the editor does not model, carried as "name=value;"
-// entries. Until their module lands nothing is written back from them.
-enum class KeptPlace : std::uint8_t { Run = 0, Paragraph = 1, Cell = 2, Section = 3, Row = 4, Table = 5 };
-std::string write_kept_properties(std::string_view text, KeptPlace place, std::span<const std::string_view> names);
-std::string parse_kept_properties(std::string_view text, KeptPlace place);
-// <w:rPr> of a list level: the font, the kept run properties and <w:vanish/>.
-std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font);
+// Kept tokens (write_kept_properties, parse_kept_properties, write_level_run_properties)
+// are docx_keep's.
 inline std::string write_kept(std::string_view text, KeptPlace place, std::initializer_list<std::string_view> names) {
   return write_kept_properties(text, place, std::span<const std::string_view>(names.begin(), names.size()));
 }

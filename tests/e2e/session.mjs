@@ -16,6 +16,7 @@ export async function startEditor(extraEnv = {}) {
     XDG_DATA_HOME: path.join(home, 'data'),
     XDG_STATE_HOME: path.join(home, 'state'),
     XDG_CACHE_HOME: path.join(home, 'cache'),
+    MESA_SHADER_CACHE_DISABLE: 'true',
     ...extraEnv,
   };
   const driver = await Driver.start({ binary, env });
