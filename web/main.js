@@ -586,6 +586,8 @@
     ].join('\n');
   }
 
+  // Writing a style element, or moving one, makes the engine style and lay out the whole
+  // document again (a second on a long one), so both happen only when something changed.
   function frameStyle(doc, id, generated, css) {
     let el = doc.getElementById(id);
     if (!el) {
@@ -594,8 +596,18 @@
       if (generated) el.setAttribute('data-tavlen-generated', generated);
       doc.head.appendChild(el);
     }
-    el.textContent = css;
+    if (el.textContent !== css) el.textContent = css;
     return el;
+  }
+
+  // The editor's own style elements stand last in the head, in this order, the chrome last of all.
+  const HEAD_TAIL = ['tavlen-section-flow', 'tavlen-section-insets', 'tavlen-reserve', 'tavlen-furniture-css', 'tavlen-chrome'];
+  function settleHead(doc) {
+    if (!doc || !doc.head) return;
+    const want = HEAD_TAIL.map((id) => doc.getElementById(id)).filter((el) => el && el.parentNode === doc.head);
+    const have = Array.from(doc.head.children).slice(-want.length);
+    if (want.every((el, i) => have[i] === el)) return;
+    for (const el of want) doc.head.appendChild(el);
   }
 
   function mount(html) {
@@ -638,6 +650,7 @@
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
+        watchChanges(flow);
         flow.setAttribute('contenteditable', 'true');
         flow.setAttribute('spellcheck', $('spellcheck') && !$('spellcheck').checked ? 'false' : 'true');
         wireFrame(doc, flow);
@@ -648,6 +661,45 @@
   }
 
   // ---- layout and painting ----------------------------------------------------------------------------
+
+  // Which blocks changed since the last layout: an edit inside one block that leaves its height
+  // as it was needs no new pass. The layout's own changes are dropped at the end of each pass.
+  let changeWatch = null;
+  let changed = { blocks: new Set(), structural: true };
+
+  function watchChanges(flow) {
+    if (changeWatch) changeWatch.disconnect();
+    changed = { blocks: new Set(), structural: true };
+    const MO = root.MutationObserver;
+    if (!MO) { changeWatch = null; return; }
+    changeWatch = new MO((records) => noteChanges(flow, records));
+    changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+  }
+
+  function noteChanges(flow, records) {
+    for (const rec of records) {
+      let n = rec.target;
+      if (n === flow) {
+        if (rec.type !== 'childList') { changed.structural = true; continue; }
+        const moved = Array.from(rec.addedNodes).concat(Array.from(rec.removedNodes));
+        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) changed.structural = true;
+        continue;
+      }
+      while (n && n.parentNode !== flow) n = n.parentNode;
+      if (n) changed.blocks.add(n); else changed.structural = true;
+    }
+  }
+
+  function takeChanges() {
+    if (changeWatch) noteChanges(state.flow, changeWatch.takeRecords());
+    const c = changed;
+    changed = { blocks: new Set(), structural: false };
+    return c;
+  }
+
+  function dropLayoutChanges() {
+    if (changeWatch) changeWatch.takeRecords();
+  }
 
   function scheduleRepaginate() {
     if (layoutTimer) clearTimeout(layoutTimer);
@@ -777,8 +829,8 @@
 
   function installFurnitureCss() {
     if (!state.doc) return;
-    const el = frameStyle(state.doc, 'tavlen-furniture-css', 'furniture', furnitureCss());
-    state.doc.head.appendChild(el);
+    frameStyle(state.doc, 'tavlen-furniture-css', 'furniture', furnitureCss());
+    settleHead(state.doc);
   }
 
   const measured = new Map();
@@ -845,8 +897,8 @@
     if (!state.doc) return;
     const set = root.Paginate.deriveSet(state.geom, reserve ? reserve[''] : null);
     const first = set.first || set;
-    const el = frameStyle(state.doc, 'tavlen-reserve', 'reserve', Math.abs(first.top - state.geom.top) > 0.001 ? '.flow { padding-top: ' + first.top + 'px !important; }' : '');
-    state.doc.head.appendChild(el);
+    frameStyle(state.doc, 'tavlen-reserve', 'reserve', Math.abs(first.top - state.geom.top) > 0.001 ? '.flow { padding-top: ' + first.top + 'px !important; }' : '');
+    settleHead(state.doc);
   }
 
   function reservePaddingCss() {
@@ -949,7 +1001,8 @@
     if (!layer) return;
     state.headTops = null;
     state.footBottoms = null;
-    doc.head.appendChild(frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss()));
+    frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
+    settleHead(doc);
     installFurnitureCss();
     const made = pageLayerHtml({ gap });
     layer.setAttribute('data-print-backgrounds', made.background ? 'on' : 'off');
@@ -1022,12 +1075,14 @@
     const P = root.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
     const attempt = o.attempt || 0;
+    const t0 = o.t0 || performance.now();
     if (layoutTimer && !o.attempt) { clearTimeout(layoutTimer); layoutTimer = null; }
     const pages = sectionPages();
     state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
     const flowStyle = frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
       ? '.flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
-    state.doc.head.appendChild(flowStyle);
+    void flowStyle;
+    settleHead(state.doc);
     installFurnitureCss();
     let reserve = furnitureReserve(pages, null);
     state.reserveKey = JSON.stringify(reserve);
@@ -1037,8 +1092,10 @@
     const TT = root.TavlenTabs;
     const sections = {};
     if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
+    const edits = takeChanges();
     const r = P.repaginate(state.flow, state.geom, {
       gap,
+      changed: o.full || attempt || gap !== GAP ? null : edits,
       reserve: reserve || undefined,
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
@@ -1048,6 +1105,11 @@
       },
       notesFor: L && typeof L.footnotesIn === 'function' ? (el) => L.footnotesIn(el) : undefined,
     });
+    if (r.unchanged) {
+      // Nothing moved: the pages, their numbers and their furniture stand as painted.
+      finishLayout(r, t0);
+      return r;
+    }
     state.pages = r.pages;
     state.pageGeoms = r.pageGeoms || null;
     state.pageSections = r.pageSections || null;
@@ -1067,17 +1129,25 @@
         x[s.kind === 'header' ? 'top' : 'bottom'] = Math.ceil(s.need);
         extra.push(x);
       }
-      return repaginate(Object.assign({}, o, { extra, attempt: attempt + 1 }));
+      return repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 }));
     }
     sizeFrame(gap);
+    renderOutline();
+    finishLayout(r, t0);
+    if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
+    return r;
+  }
+
+  function finishLayout(r, t0) {
     lastLayoutMs = r.ms;
     state.lastLayoutMs = r.ms;
     const ms = $('status-paginate');
     if (ms) ms.textContent = r.ms.toFixed(1) + ' ms';
     updateStatus();
-    renderOutline();
-    if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
-    return r;
+    dropLayoutChanges();
+    state.layouts = (state.layouts || 0) + 1;
+    state.lastPassEnd = performance.now();
+    state.lastPassMs = state.lastPassEnd - t0;
   }
   const layout = repaginate;
 
@@ -1260,6 +1330,7 @@
 
   function wireFrame(doc, flow) {
     flow.addEventListener('input', onInput);
+    doc.addEventListener('keydown', () => { state.lastKeyAt = performance.now(); }, true);
     flow.addEventListener('paste', (e) => pasteInto(doc, e));
     doc.addEventListener('keydown', (e) => {
       if (handleShortcut(e)) return;
@@ -2389,8 +2460,9 @@
     toast,
     documentHtml,
     withoutHiddenHtml,
-    repaginate: layout,
+    repaginate: (options) => repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
+    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0 }),
     scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds,

@@ -1161,9 +1161,48 @@
     return list;
   }
 
+  // What the last pass left, so that an edit which moved nothing needs no pass: the inputs that
+  // decide every break, the answer, and each block's height.
+  const memos = new WeakMap();
+
+  function inputsKey(geom, o) {
+    const g = (x) => (x ? JSON.stringify(x) + (x.first ? '|' + JSON.stringify(x.first) : '') : '');
+    const sections = {};
+    for (const id of Object.keys(o.sections || {})) sections[id] = g(o.sections[id]);
+    return JSON.stringify([g(geom), typeof o.gap === 'number' ? o.gap : 24, o.reserve || null, sections, o.insets || null, !!(o.exact || Paginate.exact)]);
+  }
+
+  function blockHeight(el) { return el.getBoundingClientRect().height; }
+
+  // An edit inside one block that left its height as it was moves no break: the last answer holds.
+  function unchanged(flow, memo, key, changed, notesFor) {
+    if (!memo || memo.key !== key || !changed || changed.structural) return false;
+    const blocks = Array.from(changed.blocks || []);
+    if (blocks.length !== 1) return false;
+    const el = blocks[0];
+    if (!el || el.parentNode !== flow || isGeneratedEl(el) || !memo.heights.has(el)) return false;
+    // Headings, titles and captions feed the live parts; pictures that float move on their own.
+    if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return false;
+    if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return false;
+    if (notesFor && (notesFor(el) || []).length) return false;
+    return Math.abs(blockHeight(el) - memo.heights.get(el)) < 0.01;
+  }
+
+  function remember(flow, key, out) {
+    const heights = new WeakMap();
+    for (const el of Array.from(flow.children)) if (!isGeneratedEl(el)) heights.set(el, blockHeight(el));
+    memos.set(flow, { key, heights, result: out });
+  }
+
   function repaginate(flow, geom, options) {
     const t0 = now();
     const o = options || {};
+    const key = inputsKey(geom, o);
+    const memo = memos.get(flow);
+    if (unchanged(flow, memo, key, o.changed, typeof o.notesFor === 'function' ? o.notesFor : null)) {
+      const m = memo.result;
+      return { pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(), ms: now() - t0, unchanged: true };
+    }
     const caret = o.keepCaret === false ? null : saveCaret(flow, true);
     normalise(flow);
     if (typeof o.beforeLayout === 'function') o.beforeLayout(flow);
@@ -1184,8 +1223,10 @@
       startsWith: r.startsWith,
       pageGeoms: padTo(r.pageGeoms, pages),
       pageSections: padTo(r.pageSections, pages),
-      ms: now() - t0,
+      ms: 0,
     };
+    remember(flow, key, out);
+    out.ms = now() - t0;
     if (again) out.again = again;
     return out;
   }
