@@ -2469,6 +2469,12 @@
     mountForCheck: (html) => mount(html),
     wordCount: () => (root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 }),
     setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); applyPageSetup(); },
+    setFurnitureForCheck: (furniture, sectionFurniture) => {
+      state.furniture = Object.assign({}, furniture || {});
+      state.sectionFurniture = Object.assign({}, sectionFurniture || {});
+      furnitureChanged();
+    },
+    pageInfo: () => (state.pageInfo || []).map((p) => Object.assign({}, p)),
     isDirty: () => state.dirty,
     path: () => state.path,
     undo, redo,
