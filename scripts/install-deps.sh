@@ -17,7 +17,7 @@ PACKAGES=(
   nlohmann-json3-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3
+  xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3 openssl
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
 )

@@ -21,6 +21,7 @@ struct OpenDialogRequest {
   std::string title;
   std::vector<DialogFilter> filters;
   bool multiple = false;
+  std::optional<std::filesystem::path> folder;  // where the dialog starts; none: the platform's choice
 };
 
 struct SaveDialogRequest {
@@ -28,6 +29,7 @@ struct SaveDialogRequest {
   std::string title;
   std::vector<DialogFilter> filters;
   std::string default_name;  // file name offered in the dialog
+  std::optional<std::filesystem::path> folder;  // where the dialog starts; none: the platform's choice
 };
 
 // Native file dialogs. Called from a worker thread; blocks that thread (never the

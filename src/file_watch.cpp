@@ -1,5 +1,7 @@
 #include "file_watch.hpp"
 
+#include "allowed.hpp"
+
 namespace tavlen {
 
 std::string file_changed_json(const std::string& id, quelt::watch::FileChange change) {
@@ -19,6 +21,16 @@ namespace bodies {
 namespace {
 Watcher* watcher_of(CallContext& ctx) { return ctx.services ? ctx.services->get<Watcher>() : nullptr; }
 }  // namespace
+
+Reply file_watch(const Args& args, CallContext& ctx) {
+  const std::string& id = args.text("id");
+  auto path = chosen_path(ctx, id);
+  if (!path) return std::unexpected(path.error());
+  Watcher* w = watcher_of(ctx);
+  if (!w) return std::unexpected(std::string("the watcher failed"));
+  if (auto watched = w->watch_file(id, *path); !watched) return std::unexpected(watched.error());
+  return reply_null();
+}
 
 Reply file_check(const Args& args, CallContext& ctx) {
   if (auto* w = watcher_of(ctx)) w->check_file(args.text("id"));

@@ -54,7 +54,10 @@ std::optional<std::string> system_display_name() {
   while (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
     buffer.resize(buffer.size() * 2);
   if (!found || !pw.pw_gecos) return std::nullopt;
-  std::string_view gecos = pw.pw_gecos;
+  return full_name_from_gecos(pw.pw_gecos, pw.pw_name ? pw.pw_name : "");
+}
+
+std::optional<std::string> full_name_from_gecos(std::string_view gecos, std::string_view login) {
   gecos = gecos.substr(0, gecos.find(','));
   std::string full;
   for (char c : gecos) {
@@ -62,9 +65,9 @@ std::optional<std::string> system_display_name() {
       full += c;
       continue;
     }
-    std::string login = pw.pw_name ? pw.pw_name : "";
-    if (!login.empty() && login[0] >= 'a' && login[0] <= 'z') login[0] = static_cast<char>(login[0] - 'a' + 'A');
-    full += login;
+    std::string name(login);
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    full += name;
   }
   std::string trimmed = trim_white_space(lossy_utf8(full));
   if (trimmed.empty()) return std::nullopt;

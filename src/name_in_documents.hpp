@@ -23,6 +23,7 @@ std::optional<std::string> login_name_from_env();
 // This login's full name: the passwd entry's GECOS field up to its first comma, "&"
 // standing for the login name with its first letter in capitals; trimmed.
 std::optional<std::string> system_display_name();
+std::optional<std::string> full_name_from_gecos(std::string_view gecos, std::string_view login);
 
 struct NameSources {
   std::optional<std::string> system_display;

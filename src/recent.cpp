@@ -4,7 +4,9 @@
 
 #include <set>
 
+#include "allowed.hpp"
 #include "app_folders.hpp"
+#include "file_hooks.hpp"
 #include "quelt-container/src/atomic_write.hpp"
 #include "quelt-json/src/json.hpp"
 #include "store_file.hpp"
@@ -175,6 +177,25 @@ std::optional<std::string> recent_path_for_key(AppHandle& app, std::string_view 
 namespace bodies {
 
 Reply recent_documents(const Args&, CallContext& ctx) { return reply_value(recent_items(*ctx.app)); }
+
+Reply open_recent(const Args& args, CallContext& ctx) {
+  const std::string& key = args.text("key");
+  auto path = recent_path_for_key(*ctx.app, key);
+  Allowed* allowed = ctx.services ? ctx.services->get<Allowed>() : nullptr;
+  if (!path || !allowed) return std::unexpected(key + " is not in the recent list");
+  return reply_value(allow_path(*allowed, *path).to_json());
+}
+
+Reply remember_document(const Args& args, CallContext& ctx) {
+  auto path = chosen_path(ctx, args.text("id"));
+  if (!path) return std::unexpected(path.error());
+  auto text = path_text(*path);
+  if (!text) return std::unexpected(text.error());
+  if (in_conversion_mode(ctx)) return reply_null();  // a conversion leaves the list alone
+  if (auto remembered = remember_recent(*ctx.app, *text, args.text("title")); !remembered)
+    return std::unexpected(remembered.error());
+  return reply_null();
+}
 
 }  // namespace bodies
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "allowed.hpp"
 #include "app_folders.hpp"
 #include "quelt-container/src/atomic_write.hpp"
 #include "quelt-watch/src/watcher.hpp"
@@ -240,36 +241,45 @@ std::expected<std::optional<Recovery>, std::string> read_unsaved_copy(AppHandle&
 
 // ---------------------------------------------------------------- Records
 
-std::string recovery_json(const Recovery& r, bool reply) {
-  std::string out = "{\"id\":";
-  quelt::json::write_string(r.id, out);
+namespace {
+
+// The record's text from its members in place: a copy is written at every pause in
+// typing and its flow may be tens of megabytes, so nothing is copied on the way.
+std::string record_json(const std::string& id, const Value& manifest, const std::string& html,
+                        const std::map<std::string, std::string>& furniture, const std::string& at,
+                        const std::vector<std::string>& assets, const std::map<std::string, std::string>* asset_data,
+                        const std::string& doc_digest) {
+  std::string out;
+  out.reserve(html.size() + html.size() / 8 + 1024);
+  out += "{\"id\":";
+  quelt::json::write_string(id, out);
   out += ",\"manifest\":";
-  quelt::json::write(r.manifest, out);
+  quelt::json::write(manifest, out);
   out += ",\"html\":";
-  quelt::json::write_string(r.html, out);
+  quelt::json::write_string(html, out);
   out += ",\"furniture\":{";
   bool first = true;
-  for (const auto& [role, html] : r.furniture) {
+  for (const auto& [role, part] : furniture) {
     if (!first) out += ',';
     first = false;
     quelt::json::write_string(role, out);
     out += ':';
-    quelt::json::write_string(html, out);
+    quelt::json::write_string(part, out);
   }
   out += "},\"at\":";
-  quelt::json::write_string(r.at, out);
-  if (!r.assets.empty()) {
+  quelt::json::write_string(at, out);
+  if (!assets.empty()) {
     out += ",\"assets\":[";
-    for (std::size_t i = 0; i < r.assets.size(); ++i) {
+    for (std::size_t i = 0; i < assets.size(); ++i) {
       if (i) out += ',';
-      quelt::json::write_string(r.assets[i], out);
+      quelt::json::write_string(assets[i], out);
     }
     out += ']';
   }
-  if (reply && r.asset_data) {
+  if (asset_data) {
     out += ",\"assetData\":{";
     first = true;
-    for (const auto& [name, data] : *r.asset_data) {
+    for (const auto& [name, data] : *asset_data) {
       if (!first) out += ',';
       first = false;
       quelt::json::write_string(name, out);
@@ -278,12 +288,19 @@ std::string recovery_json(const Recovery& r, bool reply) {
     }
     out += '}';
   }
-  if (!reply && !r.doc_digest.empty()) {
+  if (!doc_digest.empty()) {
     out += ",\"docDigest\":";
-    quelt::json::write_string(r.doc_digest, out);
+    quelt::json::write_string(doc_digest, out);
   }
   out += '}';
   return out;
+}
+
+}  // namespace
+
+std::string recovery_json(const Recovery& r, bool reply) {
+  return record_json(r.id, r.manifest, r.html, r.furniture, r.at, r.assets,
+                     reply && r.asset_data ? &*r.asset_data : nullptr, reply ? std::string() : r.doc_digest);
 }
 
 std::expected<Recovery, std::string> parse_recovery(std::string_view text) {
@@ -423,11 +440,11 @@ std::expected<std::string, std::string> write_recovery(AppHandle& app, Held& hel
   // keep its copy, and the last rename wins.
   (void)take_recovery_lock(held, *data / "recovery-locks", *copy);
 
-  Recovery r{w.id, w.manifest, w.html, w.furniture, utc_timestamp(), {}, std::nullopt, {}};
+  std::string at = utc_timestamp();
   std::set<std::string> names;
-  collect_picture_names(r.html, names);
-  for (const auto& [role, html] : r.furniture) collect_picture_names(html, names);
-  if (const Value* state = r.manifest.find("workingState"))
+  collect_picture_names(w.html, names);
+  for (const auto& [role, html] : w.furniture) collect_picture_names(html, names);
+  if (const Value* state = w.manifest.find("workingState"))
     if (const Value* carried = state->find("carriedAssetNames"); carried && carried->is_object())
       for (const auto& [key, v] : carried->members()) {
         std::string name = v.is_string() ? v.as_string() : std::string();
@@ -444,9 +461,10 @@ std::expected<std::string, std::string> write_recovery(AppHandle& app, Held& hel
     for (const auto& m : missing) list += (list.empty() ? "" : " ") + m;
     return std::unexpected("missing pictures: " + list);
   }
-  r.assets.assign(names.begin(), names.end());
-  if (document) r.doc_digest = document_digest(*document);
-  if (auto written = quelt::container::write_file_atomically(*copy, recovery_json(r, false)); !written)
+  std::vector<std::string> assets(names.begin(), names.end());
+  std::string digest = document ? document_digest(*document) : std::string();
+  std::string text = record_json(w.id, w.manifest, w.html, w.furniture, at, assets, nullptr, digest);
+  if (auto written = quelt::container::write_file_atomically(*copy, text); !written)
     return std::unexpected(written.error());
   return lossy_utf8(copy->native());
 }
@@ -489,5 +507,58 @@ std::expected<void, std::string> clear_recovery(AppHandle& app, Held& held, cons
   }
   return {};
 }
+
+// ---------------------------------------------------------------- Command bodies
+
+namespace bodies {
+
+namespace {
+
+// The saved document behind a recovery command's id; none for "" (never saved).
+std::expected<std::optional<fs::path>, std::string> document_of(const Args& args, CallContext& ctx) {
+  const std::string& id = args.text("id");
+  if (id.empty()) return std::optional<fs::path>();
+  auto path = chosen_path(ctx, id);
+  if (!path) return std::unexpected(path.error());
+  if (auto text = path_text(*path); !text) return std::unexpected(text.error());
+  return std::optional<fs::path>(*path);
+}
+
+Held& held_of(CallContext& ctx) {
+  if (Held* held = ctx.services ? ctx.services->get<Held>() : nullptr) return *held;
+  static Held fallback;  // never without the managed one outside of tests
+  return fallback;
+}
+
+}  // namespace
+
+Reply write_recovery(const Args& args, CallContext& ctx) {
+  auto document = document_of(args, ctx);
+  if (!document) return std::unexpected(document.error());
+  RecoveryWrite w{args.text("id"), args.value("manifest"), args.text("html"), args.text_map("furniture"), std::nullopt};
+  if (args.has("assets")) w.assets = args.text_map("assets");
+  auto path = tavlen::write_recovery(*ctx.app, held_of(ctx), *document, w);
+  if (!path) return std::unexpected(path.error());
+  return reply_value(Value(*path));
+}
+
+Reply read_recovery(const Args& args, CallContext& ctx) {
+  auto document = document_of(args, ctx);
+  if (!document) return std::unexpected(document.error());
+  auto found = tavlen::read_recovery(*ctx.app, held_of(ctx), *document);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return reply_null();
+  return recovery_json(**found, true);
+}
+
+Reply clear_recovery(const Args& args, CallContext& ctx) {
+  auto document = document_of(args, ctx);
+  if (!document) return std::unexpected(document.error());
+  if (auto cleared = tavlen::clear_recovery(*ctx.app, held_of(ctx), *document); !cleared)
+    return std::unexpected(cleared.error());
+  return reply_null();
+}
+
+}  // namespace bodies
 
 }  // namespace tavlen

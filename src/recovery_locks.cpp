@@ -41,9 +41,11 @@ std::expected<LockAnswer, std::string> take_locked(Held& held, const fs::path& l
 }
 
 std::string own_name(long pid, int n) {
-  std::string name = "unsaved-" + std::to_string(pid);
-  if (n > 1) name += "-" + std::to_string(n);
-  return name + ".recover";
+  std::string name = "unsaved-";
+  name.append(std::to_string(pid));
+  if (n > 1) name.append("-").append(std::to_string(n));
+  name.append(".recover");
+  return name;
 }
 
 // Called with `held.mu` locked.

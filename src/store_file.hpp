@@ -40,7 +40,7 @@ std::expected<std::string, std::string> read_utf8_file(const std::filesystem::pa
 
 // The whole file when it can be read, is valid UTF-8 and is no longer than `limit`
 // (stores are small; a huge file is damage); nothing otherwise.
-inline constexpr std::size_t store_size_limit = 16u << 20;
+inline constexpr std::size_t store_size_limit = 64u << 20;
 std::optional<std::string> read_store_text(const std::filesystem::path& path, std::size_t limit = store_size_limit);
 
 // The current time as the stores write it: UTC, "2026-01-02T03:04:05Z".

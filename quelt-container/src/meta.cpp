@@ -446,7 +446,15 @@ std::string escape_xml_text(std::string_view text) {
 
 std::string write_xmp_packet(const XmpFields& f, std::string_view quelt_namespace) {
   auto element = [](std::string_view tag, std::string_view value) {
-    return "<" + std::string(tag) + ">" + escape_xml_text(value) + "</" + std::string(tag) + ">";
+    std::string out;
+    out += '<';
+    out += tag;
+    out += '>';
+    out += escape_xml_text(value);
+    out += "</";
+    out += tag;
+    out += '>';
+    return out;
   };
   auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
   std::string out = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";

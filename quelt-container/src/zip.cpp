@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -268,13 +272,160 @@ zip_int64_t archive_callback(void* user, void* data, zip_uint64_t len, zip_sourc
   }
 }
 
-// One entry's content, produced when libzip opens it and dropped when it closes it.
+// The DEFLATE entries, packed ahead of the writer on a few threads. Each entry is packed
+// on its own with the same zlib settings, so the bytes do not depend on the threads;
+// libzip then copies the packed data as it is. At most a window of entries (and of
+// bytes) is held ahead of the one being written.
+class Packer {
+ public:
+  struct Packed {
+    bool done = false;
+    std::string error;  // the entry's sentence when it could not be produced
+    std::string bytes;  // raw DEFLATE data
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+  };
+
+  explicit Packer(std::span<const ZipEntrySource> entries) : entries_(entries), packed_(entries.size()) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].stored) packed_[i].done = true;  // written by libzip as it comes
+    }
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    window_ = threads * 2;
+    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+  }
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+  ~Packer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  // Waits until entry `i` is packed.
+  const Packed& wait(std::size_t i) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return packed_[i].done; });
+    return packed_[i];
+  }
+
+  // The writer is done with entry `i`: its bytes go, and the packers may move on.
+  void release(std::size_t i) {
+    {
+      std::lock_guard lock(mutex_);
+      std::string().swap(packed_[i].bytes);
+      if (!entries_[i].stored && held_bytes_ >= entries_[i].size) held_bytes_ -= entries_[i].size;
+      released_ = std::max(released_, i + 1);
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr unsigned kMostThreads = 8;
+  static constexpr std::uint64_t kMostHeldBytes = 256ull << 20;
+
+  bool may_start_locked(std::size_t i) const {
+    if (i >= released_ + window_) return false;
+    return held_bytes_ == 0 || held_bytes_ + entries_[i].size <= kMostHeldBytes;
+  }
+
+  void work() {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+          while (next_ < entries_.size() && entries_[next_].stored) ++next_;
+          if (stopping_ || next_ >= entries_.size()) return;
+          if (may_start_locked(next_)) break;
+          changed_.wait(lock);
+        }
+        i = next_++;
+        held_bytes_ += entries_[i].size;
+      }
+      Packed result = pack(entries_[i]);
+      {
+        std::lock_guard lock(mutex_);
+        result.done = true;
+        packed_[i] = std::move(result);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  static Packed pack(const ZipEntrySource& entry) {
+    Packed out;
+    std::string raw;
+    if (auto filled = entry.fill(raw); !filled) {
+      out.error = filled.error();
+      return out;
+    }
+    if (raw.size() != entry.size) {
+      out.error = entry.name + " changed size while it was written";
+      return out;
+    }
+    out.size = raw.size();
+    out.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(raw.data()), raw.size()));
+    z_stream z{};
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      out.error = "the compressor could not start";
+      return out;
+    }
+    out.bytes.resize(deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(raw.size(), ~uLong{0}))) + 64);
+    std::size_t in_at = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+      if (z.total_out + (64u << 10) > out.bytes.size()) out.bytes.resize(out.bytes.size() * 2);
+      const std::size_t in_chunk = std::min<std::size_t>(raw.size() - in_at, 1u << 30);
+      z.next_in = reinterpret_cast<Bytef*>(raw.data() + in_at);
+      z.avail_in = static_cast<uInt>(in_chunk);
+      const std::size_t out_room = std::min<std::size_t>(out.bytes.size() - z.total_out, 1u << 30);
+      z.next_out = reinterpret_cast<Bytef*>(out.bytes.data() + z.total_out);
+      z.avail_out = static_cast<uInt>(out_room);
+      const bool last = in_at + in_chunk == raw.size();
+      status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
+      in_at += in_chunk - z.avail_in;
+    }
+    out.bytes.resize(z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) {
+      out.error = "the compressor failed on " + entry.name;
+      out.bytes.clear();
+    }
+    return out;
+  }
+
+  std::span<const ZipEntrySource> entries_;
+  std::vector<Packed> packed_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0, released_ = 0, window_ = 2;
+  std::uint64_t held_bytes_ = 0;
+  bool stopping_ = false;
+};
+
+// One entry as libzip sees it: a stored entry is produced when libzip opens it; a
+// DEFLATE entry is handed over packed, with its sizes and CRC.
 struct EntryFeed {
   const ZipEntrySource* entry;
+  std::size_t index;
+  Packer* packer;
   std::string* failure;  // the first entry sentence of the whole write
-  std::string bytes;
+  std::string bytes;     // a stored entry's content
+  const std::string* packed = nullptr;
   std::size_t position = 0;
   zip_error_t error;
+
+  void fail(std::string text) {
+    if (failure->empty()) *failure = std::move(text);
+    zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+  }
+  std::string_view data() const { return packed ? std::string_view(*packed) : std::string_view(bytes); }
 };
 
 zip_int64_t entry_callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -284,36 +435,58 @@ zip_int64_t entry_callback(void* user, void* data, zip_uint64_t len, zip_source_
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
     case ZIP_SOURCE_STAT: {
-      // The exact size up front keeps libzip from reserving Zip64 room in the header.
+      // The exact sizes up front keep libzip from reserving Zip64 room in the header.
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
       st->size = f->entry->size;
       st->valid |= ZIP_STAT_SIZE;
+      if (!f->entry->stored) {
+        const Packer::Packed& p = f->packer->wait(f->index);
+        if (!p.error.empty()) {
+          f->fail(p.error);
+          return -1;
+        }
+        st->comp_size = p.bytes.size();
+        st->crc = p.crc;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+      }
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_OPEN: {
-      f->bytes.clear();
       f->position = 0;
+      if (!f->entry->stored) {
+        const Packer::Packed& p = f->packer->wait(f->index);
+        if (!p.error.empty()) {
+          f->fail(p.error);
+          return -1;
+        }
+        f->packed = &p.bytes;
+        return 0;
+      }
+      f->bytes.clear();
       auto filled = f->entry->fill(f->bytes);
       if (filled && f->bytes.size() != f->entry->size) {
         filled = std::unexpected(f->entry->name + " changed size while it was written");
       }
       if (!filled) {
-        if (f->failure->empty()) *f->failure = filled.error();
         std::string().swap(f->bytes);
-        zip_error_set(&f->error, ZIP_ER_INTERNAL, 0);
+        f->fail(filled.error());
         return -1;
       }
       return 0;
     }
     case ZIP_SOURCE_READ: {
-      const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(len, f->bytes.size() - f->position));
-      std::memcpy(data, f->bytes.data() + f->position, n);
+      const std::string_view all = f->data();
+      const std::size_t n = static_cast<std::size_t>(std::min<zip_uint64_t>(len, all.size() - f->position));
+      std::memcpy(data, all.data() + f->position, n);
       f->position += n;
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE:
       std::string().swap(f->bytes);
+      f->packed = nullptr;
+      f->packer->release(f->index);
       return 0;
     case ZIP_SOURCE_FREE:
       return 0;
@@ -336,6 +509,8 @@ std::expected<void, ZipWriteError> write_into(Sink& sink, std::span<const ZipEnt
   zip_error_init(&target.error);
   std::string failure;
   std::vector<std::unique_ptr<EntryFeed>> feeds;
+  // Outlives the archive: libzip may still close an entry while it is discarded.
+  auto packer = std::make_unique<Packer>(entries);
 
   zip_error_t error;
   zip_error_init(&error);
@@ -354,6 +529,8 @@ std::expected<void, ZipWriteError> write_into(Sink& sink, std::span<const ZipEnt
     }
     auto feed = std::make_unique<EntryFeed>();
     feed->entry = &entry;
+    feed->index = feeds.size();
+    feed->packer = packer.get();
     feed->failure = &failure;
     zip_error_init(&feed->error);
     zip_source_t* content = zip_source_function(archive, entry_callback, feed.get());

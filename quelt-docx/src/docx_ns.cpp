@@ -97,7 +97,8 @@ bool is_reserved_prefix(std::string_view prefix) {
 }
 
 std::optional<std::string> replacement_prefix(const NamespaceScopes& scopes, std::string_view prefix) {
-  const auto it = scopes.bindings.find(std::string(prefix));
+  if (scopes.bindings.empty()) return std::nullopt;
+  const auto it = scopes.bindings.find(prefix);
   if (it == scopes.bindings.end() || it->second.empty()) return std::nullopt;
   if (const auto canonical = canonical_prefix(it->second.back())) {
     if (*canonical == prefix) return std::nullopt;
@@ -136,7 +137,9 @@ std::optional<RenamedTag> rename_namespace_prefixes(NamespaceScopes& scopes, con
   std::vector<std::string> prefixes;
   for (const auto& [name, value] : attrs) {
     if (const auto p = declared_prefix(name)) {
-      scopes.bindings[std::string(*p)].emplace_back(value);
+      auto it = scopes.bindings.find(*p);
+      if (it == scopes.bindings.end()) it = scopes.bindings.emplace(std::string(*p), std::vector<std::string>{}).first;
+      it->second.emplace_back(value);
       prefixes.emplace_back(*p);
     }
   }

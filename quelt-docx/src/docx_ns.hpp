@@ -10,6 +10,7 @@
 // through as written.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,8 +34,13 @@ extern const std::span<const NamespaceBinding> STRICT_NAMESPACES;
 
 // The namespace context of one rewrite.
 struct NamespaceScopes {
-  std::vector<std::vector<std::string>> declared;                        // per open element
-  std::unordered_map<std::string, std::vector<std::string>> bindings;   // prefix -> URIs, innermost last
+  // Looked up by every name of the part: found by view, without making a string.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::vector<std::vector<std::string>> declared;  // per open element
+  std::unordered_map<std::string, std::vector<std::string>, Hash, std::equal_to<>> bindings;  // prefix -> URIs, innermost last
 };
 
 // The part rewritten, or nothing when it needs no change or cannot be read (the

@@ -704,19 +704,4 @@ std::string toc_key(std::span<const HeadingEntry> headings, std::uint32_t levels
   return hex16(h);
 }
 
-std::string bibliography_key(std::string_view style, std::span<const std::string> ids) {
-  std::string joined;
-  for (std::size_t k = 0; k < ids.size(); ++k) {
-    if (k > 0) joined.push_back(' ');
-    joined += ids[k];
-  }
-  std::uint64_t h = kFnvBasis;
-  for (std::string_view part : {std::string_view("bib"), style.empty() ? std::string_view("apa") : style,
-                                std::string_view(joined)}) {
-    h = fnv1a(h, part);
-    h = fnv1a(h, std::string_view("\0", 1));
-  }
-  return hex16(h);
-}
-
 }  // namespace quelt::docx

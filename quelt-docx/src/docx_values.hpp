@@ -160,8 +160,6 @@ struct HeadingEntry {
 // The contents mark: FNV-1a 64 over "level\ttext\n" of each heading up to the
 // contents list's depth (0 means 3, more than 9 means 9), as 16 hex digits.
 std::string toc_key(std::span<const HeadingEntry> headings, std::uint32_t levels);
-// The reference-list mark over "bib", the style ("apa" when empty) and the ids joined
-// by spaces, each followed by a 0 byte, as 16 hex digits.
-std::string bibliography_key(std::string_view style, std::span<const std::string> ids);
+// (The reference-list mark, `bibliography_key`, and `fnv_hex` stand with the model.)
 
 }  // namespace quelt::docx

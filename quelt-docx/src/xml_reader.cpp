@@ -4,6 +4,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quelt::docx {
 
 namespace {
@@ -13,8 +17,7 @@ enum : std::uint8_t {
   kSpace = 1,      // XML white space
   kNameStart = 2,  // may begin a name
   kName = 4,       // may continue a name
-  kTagStop = 8,    // ends the scan for the end of a tag: > " ' <
-  kRefStop = 16,   // cannot stand inside a reference name
+  kRefStop = 8,    // cannot stand inside a reference name
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -28,7 +31,6 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
   t[':'] |= kNameStart | kName;
   t['-'] |= kName;
   t['.'] |= kName;
-  for (unsigned char c : {'>', '"', '\'', '<'}) t[c] |= kTagStop;
   for (unsigned char c : {'<', '>', '&', ';', '"', '\''}) t[c] |= kRefStop;
   return t;
 }
@@ -46,6 +48,25 @@ inline std::size_t find_text(std::string_view s, std::string_view what, std::siz
   if (from > s.size()) return std::string_view::npos;
   const void* p = memmem(s.data() + from, s.size() - from, what.data(), what.size());
   return p ? static_cast<const char*>(p) - s.data() : std::string_view::npos;
+}
+
+// The first byte at or after `i` that is one of the four, or `n`.
+template <char A, char B, char C, char D>
+inline std::size_t find_any_of(const char* s, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(A), b = _mm_set1_epi8(B), c = _mm_set1_epi8(C), d = _mm_set1_epi8(D);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, c), _mm_cmpeq_epi8(v, d)));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    const char x = s[i];
+    if (x == A || x == B || x == C || x == D) return i;
+  }
+  return n;
 }
 
 inline bool is_scalar(std::uint32_t v) { return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
@@ -114,12 +135,35 @@ XmlEvent XmlReader::next() {
   if (c == '&') return read_reference(pos_);
 
   const std::size_t start = pos_;
-  std::size_t lt = find_byte(text_, '<', start);
-  if (lt == std::string_view::npos) lt = n;
-  const void* amp = std::memchr(text_.data() + start, '&', lt - start);
-  const std::size_t stop = amp ? static_cast<const char*>(amp) - text_.data() : lt;
+  const std::size_t stop = find_any_of<'<', '&', '<', '&'>(text_.data(), start, n);
   pos_ = stop;
   return XmlEvent{XmlEventKind::Text, {}, text_.substr(start, stop - start), start, stop};
+}
+
+XmlEvent XmlReader::skip_element() {
+  const std::size_t depth = open_.size();
+  for (;;) {
+    XmlEvent e = next();
+    if (e.kind == XmlEventKind::Eof) return e;
+    if (e.kind == XmlEventKind::End && open_.size() + 1 == depth) return e;
+  }
+}
+
+std::string XmlReader::error_text() const {
+  const char* what = "";
+  switch (error_) {
+    case XmlError::None: return {};
+    case XmlError::UnexpectedEnd: what = "the text ends inside markup"; break;
+    case XmlError::BadMarkup: what = "markup that is not XML"; break;
+    case XmlError::BadName: what = "a name that is not an XML name"; break;
+    case XmlError::BadReference: what = "an ampersand that starts no reference"; break;
+    case XmlError::EndTagMismatch: what = "an end tag that does not match its start tag"; break;
+    case XmlError::UnmatchedEndTag: what = "an end tag without a start tag"; break;
+    case XmlError::UnclosedElement: what = "an element that is never closed"; break;
+    case XmlError::TooDeep: what = "elements nested too deeply"; break;
+    case XmlError::MisplacedDocType: what = "a document type declaration out of place"; break;
+  }
+  return std::string(what) + " at byte " + std::to_string(error_offset_);
 }
 
 XmlEvent XmlReader::read_markup() {
@@ -145,7 +189,7 @@ XmlEvent XmlReader::read_tag(std::size_t start) {
 
   // The tag ends at the first ">" outside quotes.
   for (;;) {
-    while (i < n && !is(text_[i], kTagStop)) ++i;
+    i = find_any_of<'>', '"', '\'', '<'>(text_.data(), i, n);
     if (i >= n) return fail(XmlError::UnexpectedEnd, start);
     const char b = text_[i];
     if (b == '>') break;
@@ -284,16 +328,17 @@ XmlAttributes::XmlAttributes(std::string_view raw, bool check_repeats)
 // A handful of names is searched in a list; a tag with many attributes moves to a
 // hash set so that a crafted tag cannot make the check quadratic.
 bool XmlAttributes::seen_before(std::string_view name) {
-  if (!seen_many_.empty()) return !seen_many_.insert(name).second;
+  if (seen_many_) return !seen_many_->insert(name).second;
   for (std::size_t k = 0; k < seen_count_; ++k) {
-    if (seen_[k] == name) return true;
+    if (seen_[k].size == name.size() && std::memcmp(seen_[k].data, name.data(), name.size()) == 0) return true;
   }
-  if (seen_count_ < seen_.size()) {
-    seen_[seen_count_++] = name;
-  } else {
-    seen_many_.insert(seen_.begin(), seen_.end());
-    seen_many_.insert(name);
+  if (seen_count_ < std::size(seen_)) {
+    seen_[seen_count_++] = Seen{name.data(), name.size()};
+    return false;
   }
+  seen_many_ = std::make_unique<std::unordered_set<std::string_view>>();
+  for (const Seen& s : seen_) seen_many_->emplace(s.data, s.size);
+  seen_many_->insert(name);
   return false;
 }
 
@@ -311,9 +356,14 @@ XmlAttributes::Step XmlAttributes::next(XmlAttribute& out) {
   need_space_ = true;
 
   const std::size_t name_start = p;
-  while (p < n && !is(raw_[p], kSpace) && raw_[p] != '=') ++p;
+  bool name_ok = is(raw_[p], kNameStart);
+  while (p < n && is(raw_[p], kName)) ++p;
+  if (p < n && !is(raw_[p], kSpace) && raw_[p] != '=') {
+    name_ok = false;  // a byte no name may hold: the bad name runs on to "=" or white space
+    while (p < n && !is(raw_[p], kSpace) && raw_[p] != '=') ++p;
+  }
   out = XmlAttribute{raw_.substr(name_start, p - name_start), {}, '"'};
-  if (err == XmlAttrError::None && !is_xml_name(out.name)) err = XmlAttrError::BadName;
+  if (err == XmlAttrError::None && !name_ok) err = XmlAttrError::BadName;
 
   auto malformed = [&](XmlAttrError why, std::size_t resume) {
     pos_ = resume;

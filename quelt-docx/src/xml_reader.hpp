@@ -14,9 +14,9 @@
 // Nothing is allocated but the stack of open element names, bounded by `max_depth`.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +85,12 @@ class XmlReader {
   std::size_t depth() const { return open_.size(); }
   std::string_view text() const { return text_; }
 
+  // After a Start event: reads through the element's content to its end tag and gives
+  // that End event (Eof when the reader stopped on the way).
+  XmlEvent skip_element();
+  // What stopped the reader, for an error sentence ("" when nothing did).
+  std::string error_text() const;
+
  private:
   XmlEvent fail(XmlError error, std::size_t at);
   XmlEvent read_markup();
@@ -149,9 +155,15 @@ class XmlAttributes {
   bool check_repeats_;
   bool need_space_ = false;
   XmlAttrError error_ = XmlAttrError::None;
-  std::array<std::string_view, 24> seen_{};
+  // The names so far: a few in place (left uninitialised, so a tag costs nothing to
+  // start), many in a hash set.
+  struct Seen {
+    const char* data;
+    std::size_t size;
+  };
+  Seen seen_[16];
   std::size_t seen_count_ = 0;
-  std::unordered_set<std::string_view> seen_many_;
+  std::unique_ptr<std::unordered_set<std::string_view>> seen_many_;
 };
 
 // ---- Names and references ------------------------------------------------------

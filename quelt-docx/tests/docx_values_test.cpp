@@ -182,7 +182,9 @@ TEST(ValueFilters, KeepOnlyTheValuesTheModelCarries) {
   for (const auto& c : cases) {
     auto out = c.filter(std::string(c.value));
     EXPECT_EQ(out.has_value(), c.kept) << c.value;
-    if (out) EXPECT_EQ(*out, c.value);
+    if (out) {
+      EXPECT_EQ(*out, c.value);
+    }
     EXPECT_FALSE(c.filter(std::nullopt));
   }
   EXPECT_TRUE(keep_toc_bookmark("_Toc" + std::string(36, '9')));
@@ -354,7 +356,7 @@ TEST(ValueTexts, ContentsRangeAndClipping) {
   EXPECT_EQ(clip_to_1000_chars(accents).size(), 2000u);
 }
 
-TEST(ValueTexts, ContentsAndBibliographyMarks) {
+TEST(ValueTexts, ContentsMark) {
   // FNV-1a 64 of no bytes is the offset basis.
   EXPECT_EQ(toc_key({}, 0), "cbf29ce484222325");
   const std::vector<HeadingEntry> three{{0, "Zero"}, {1, "One"}, {3, "Three"}};
@@ -372,15 +374,4 @@ TEST(ValueTexts, ContentsAndBibliographyMarks) {
   char expect[17];
   std::snprintf(expect, sizeof expect, "%016llx", static_cast<unsigned long long>(h));
   EXPECT_EQ(toc_key(std::vector<HeadingEntry>{{1, "A"}}, 1), expect);
-
-  const std::vector<std::string> ids{"a", "b"};
-  EXPECT_EQ(bibliography_key("", ids), bibliography_key("apa", ids));
-  EXPECT_NE(bibliography_key("apa", ids), bibliography_key("apa", {}));
-  h = 0xcbf29ce484222325ull;
-  for (unsigned char b : std::string("bib\0apa\0\0", 9)) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  std::snprintf(expect, sizeof expect, "%016llx", static_cast<unsigned long long>(h));
-  EXPECT_EQ(bibliography_key("", {}), expect);
 }

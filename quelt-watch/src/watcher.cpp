@@ -202,7 +202,9 @@ struct Comparison {
 };
 
 // Waits until the file has stopped changing (or the settle limit passed), then compares
-// it with the stamp; contents are read only when length or time differ.
+// it with the stamp; contents are read only when length or time differ. Linux has no
+// sharing modes that would tell a writer still holding the file open: two looks 150 ms
+// apart that agree count as settled.
 Comparison settle_and_compare(const fs::path& path, const FileStamp& stamp, const WatchTimings& t) {
   auto start = Clock::now();
   Look last = look_at(path);

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@ class GtkDialogs final : public Dialogs {
   // After the main loop has ended no dialog can be shown: every later pick is cancelled.
   void close();
 
+  // Only for a WebDriver session (--automation), which cannot reach a native dialog:
+  // picks are answered from TAVLEN_TEST_SAVE_AS (one path) and TAVLEN_TEST_OPEN
+  // (paths joined by ':'); without them a pick is cancelled.
+  void answer_for_automation() { scripted_ = true; }
+
  private:
   struct Chooser;
   struct Waiter;
@@ -32,6 +38,7 @@ class GtkDialogs final : public Dialogs {
   std::function<GtkWindow*(const std::string&)> window_by_label_;
   std::mutex mutex_;
   bool closed_ = false;
+  bool scripted_ = false;
   std::vector<std::weak_ptr<Waiter>> waiting_;
 };
 
@@ -44,6 +51,7 @@ class GtkAppHandle final : public AppHandle {
   // Marshalled to the main loop; dropped while no page listens (before the bridge exists).
   void emit(std::string_view event, std::string payload_json) override;
   Dialogs& dialogs() override { return dialogs_; }
+  std::expected<void, std::string> open_uri(std::string_view uri) override;
   GtkDialogs& gtk_dialogs() { return dialogs_; }
 
   // The bridge's delivery of an event to the page; called on the main loop.

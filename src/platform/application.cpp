@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app_handle.hpp"
-#include "dispatch.hpp"
 #include "main_loop.hpp"
 #include "main_window.hpp"
+#include "src/dispatch.hpp"
 #include "src/install.hpp"
 #include "src/startup.hpp"
 
@@ -106,6 +106,7 @@ int run_application(int argc, char** argv) {
   platform::GtkAppHandle app(context.config.identifier, [&main_window](const std::string& label) -> GtkWindow* {
     return main_window && main_window->label() == label ? main_window->window() : nullptr;
   });
+  if (automation) app.gtk_dialogs().answer_for_automation();
   Dispatcher dispatcher(app, services);
   WebKitWebContext* web = platform::create_web_context(app, *context.assets, context.config, automation);
 

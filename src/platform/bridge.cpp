@@ -88,51 +88,13 @@ bool element_true(JSCValue* array, guint index) {
   return out;
 }
 
+std::string_view view_uri(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
 }  // namespace
 
-bool is_app_uri(const char* uri) {
-  if (!uri) return false;
-  std::string_view u(uri), origin(kAppOrigin);
-  if (!u.starts_with(origin)) return false;
-  u.remove_prefix(origin.size());
-  return u.empty() || u.front() == '/' || u.front() == '?' || u.front() == '#';
-}
-
-// ---- request thread ----
-
-RequestLine::RequestLine() : thread_([this] { run(); }) {}
-
-RequestLine::~RequestLine() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_one();
-  thread_.join();
-}
-
-void RequestLine::post(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-  }
-  ready_.notify_one();
-}
-
-void RequestLine::run() {
-  pthread_setname_np(pthread_self(), "tavlen-requests");
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
-  }
-}
 
 // ---- bridge ----
 
@@ -181,7 +143,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
 void Bridge::handle(std::string name, std::string body, bool bytes, WebKitScriptMessageReply* reply,
                     JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
-  auto route = route_call(name, window_label_, is_app_uri(webkit_web_view_get_uri(view_)));
+  auto route = route_call(name, window_label_, is_app_uri(view_uri(view_)));
   if (!route) {
     pending->answer(false, json_string(route.error()));
     return;
@@ -191,20 +153,19 @@ void Bridge::handle(std::string name, std::string body, bool bytes, WebKitScript
     plugins_.run_plugin(name, body, [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); });
     return;
   }
-  requests_.post([this, pending, name = std::move(name), body = std::move(body), bytes] {
-    Request request;
-    request.name = name;
-    request.body_json = bytes ? "{}" : body;
-    request.body_is_bytes = bytes;
-    request.window = window_label_;
-    request.reply = [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); };
-    if (!dispatcher_.submit(std::move(request)))
-      pending->answer(false, json_string("Command " + name + " not found"));
-  });
+  // The dispatcher takes the request at once: synchronous commands queue on its own
+  // request thread, asynchronous ones on the runtime. Nothing long runs here.
+  Request request;
+  request.name = name;
+  request.body_json = bytes ? "{}" : std::move(body);
+  request.body_is_bytes = bytes;
+  request.window = window_label_;
+  request.reply = [pending](bool ok, std::string json) { pending->answer(ok, std::move(json)); };
+  if (!dispatcher_.submit(std::move(request))) pending->answer(false, json_string(unknown_command_sentence(name)));
 }
 
 void Bridge::deliver_event(const std::string& name, const std::string& payload_json) {
-  if (!is_app_uri(webkit_web_view_get_uri(view_))) return;
+  if (!is_app_uri(view_uri(view_))) return;
   std::string script = "window.__queltDeliver && window.__queltDeliver(" + json_string(name) + "," +
                        json_string(payload_json) + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,

@@ -1,17 +1,13 @@
 // The bridge between the page and the host: the injected scripts, the message handler
-// that receives command calls, the request thread, and events back to the page.
+// that receives command calls, and events back to the page.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
-#include "dispatch.hpp"
+#include "src/dispatch.hpp"
 
 namespace tavlen::platform {
 
@@ -23,23 +19,6 @@ class PluginHost {
  public:
   virtual ~PluginHost() = default;
   virtual void run_plugin(const std::string& name, const std::string& args_json, Done done) = 0;
-};
-
-// The thread that delivers the page's requests to the dispatcher, one at a time in
-// arrival order: a synchronous command holds the ones behind it, never the window.
-class RequestLine {
- public:
-  RequestLine();
-  ~RequestLine();  // finishes the requests already queued
-  void post(std::function<void()> job);
-
- private:
-  void run();
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
-  std::thread thread_;
 };
 
 class Bridge {
@@ -65,10 +44,6 @@ class Bridge {
   Dispatcher& dispatcher_;
   PluginHost& plugins_;
   gulong handler_id_ = 0;
-  RequestLine requests_;
 };
-
-// True when `uri` is on the application's own origin.
-bool is_app_uri(const char* uri);
 
 }  // namespace tavlen::platform

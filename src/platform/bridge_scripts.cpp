@@ -12,7 +12,8 @@ namespace tavlen::platform {
 //         startResizeDragging(direction), isMaximized(), setBackgroundColor(color),
 //         setTitle(title), onResized(h), onFocusChanged(h), onCloseRequested(h)
 // While the page listens to "window:close-requested", closing the window only asks
-// the page; the page ends it with window.destroy().
+// the page: an onCloseRequested handler that calls preventDefault() keeps the window
+// (and may end it later with destroy()); otherwise it closes once the handler is done.
 // Calls and replies travel as text through DOM events to the bridge world; nothing
 // here trusts or returns objects of the other world.
 const char* const kPageBridgeScript = R"JS(
@@ -26,10 +27,15 @@ const char* const kPageBridgeScript = R"JS(
   var pending = new Map();
   var handlers = new Map();
   var nextId = 1;
+  // The page's first script, the first call and the first answer leave performance
+  // marks (start-up timing).
+  var mark = performance.mark.bind(performance);
+  var replied = false;
 
   function invoke(name, args) {
     return new Promise(function (resolve, reject) {
       var id = nextId++;
+      if (id === 1) mark('quelt-bridge:first-call');
       var bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
       var body = bytes || args === undefined ? '{}' : stringify(args);
       if (body === undefined) body = '{}';
@@ -46,6 +52,7 @@ const char* const kPageBridgeScript = R"JS(
     var p = pending.get(id);
     if (!p) return;
     pending.delete(id);
+    if (!replied) { replied = true; mark('quelt-bridge:first-reply'); }
     var value;
     try { value = parse(text.slice(nl + 2)); } catch (err) { p.reject('the host sent a reply that is not JSON'); return; }
     (text.charAt(nl + 1) === '1' ? p.resolve : p.reject)(value);
@@ -99,9 +106,36 @@ const char* const kPageBridgeScript = R"JS(
       setTitle: function (title) { return win('set_title', { value: String(title) }); },
       onResized: function (h) { return listenEvent('window:resized', h); },
       onFocusChanged: function (h) { return listenEvent('window:focus-changed', h); },
-      onCloseRequested: function (h) { return listenEvent('window:close-requested', h); }
+      onCloseRequested: function (h) {
+        return listenEvent('window:close-requested', function (e) {
+          var prevented = false;
+          var request = {
+            event: e.event, payload: e.payload,
+            preventDefault: function () { prevented = true; },
+            isPreventDefault: function () { return prevented; }
+          };
+          Promise.resolve().then(function () { return h(request); }).then(function () {
+            if (!prevented) return win('destroy');
+          }, function (err) { console.error(err); });
+        });
+      }
     })
   });
+  // Start-up timing: the page's first script has run when its load event fires.
+  var watch = new MutationObserver(function (records) {
+    for (var i = 0; i < records.length; i++) {
+      var added = records[i].addedNodes;
+      for (var j = 0; j < added.length; j++) {
+        if (added[j].nodeName === 'SCRIPT') {
+          watch.disconnect();
+          added[j].addEventListener('load', function () { mark('quelt-bridge:first-script'); }, { once: true });
+          return;
+        }
+      }
+    }
+  });
+  watch.observe(doc, { childList: true, subtree: true });
+
   Object.defineProperty(window, 'QueltBridge', { value: bridge, writable: false, configurable: false, enumerable: false });
 })();
 )JS";

@@ -16,7 +16,7 @@
 #include "store_fixture.hpp"
 
 using namespace tavlen;
-using namespace tavlen::testing;
+using namespace tavlen::store_testing;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "store_fixture.hpp"
 
 using namespace tavlen;
-using namespace tavlen::testing;
+using namespace tavlen::store_testing;
 using quelt::json::Value;
 
 namespace {

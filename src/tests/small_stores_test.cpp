@@ -7,7 +7,7 @@
 #include "store_fixture.hpp"
 
 using namespace tavlen;
-using namespace tavlen::testing;
+using namespace tavlen::store_testing;
 
 // Expected keys computed offline with Python's own SipHash-1-3 (PYTHONHASHSEED=0, so
 // both keys are 0): hash(path.encode("utf-8") + b"\xff") as an unsigned 64-bit number.
@@ -172,6 +172,22 @@ TEST(LoginName, FirstSetVariableDecides) {
     EnvVar u("USER", c.user), l("LOGNAME", c.logname), n("USERNAME", c.username);
     EXPECT_EQ(login_name_from_env(), c.name);
   }
+}
+
+TEST(SystemDisplayName, FullNameFromThePasswdEntry) {
+  struct Case {
+    const char *gecos, *login;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"Ann Lee,Room 12,555-0100,", "ann", "Ann Lee"},
+      {"  Ann Lee  ", "ann", "Ann Lee"},
+      {"& Lee", "ann", "Ann Lee"},
+      {"\xc3\x89mile Zola", "emile", "\xc3\x89mile Zola"},
+      {",,,", "ann", std::nullopt},
+      {"", "ann", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(full_name_from_gecos(c.gecos, c.login), c.name) << c.gecos;
 }
 
 TEST(NameInDocuments, PreviewIgnoresTheSwitchAndUsesTheAccount) {

@@ -16,7 +16,7 @@
 #include "src/app.hpp"
 #include "src/command.hpp"
 
-namespace tavlen::testing {
+namespace tavlen::store_testing {
 
 namespace fs = std::filesystem;
 
@@ -109,4 +109,4 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
-}  // namespace tavlen::testing
+}  // namespace tavlen::store_testing

@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { Driver } from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const binary = process.env.TAVLEN_BINARY || path.join(here, '..', '..', 'build', 'release', 'src', 'tavlen');
+export const binary = process.env.TAVLEN_BIN || path.join(here, '..', '..', 'build', 'release', 'src', 'tavlen');
 
 export async function startEditor(extraEnv = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-e2e-'));
@@ -16,6 +16,7 @@ export async function startEditor(extraEnv = {}) {
     XDG_DATA_HOME: path.join(home, 'data'),
     XDG_STATE_HOME: path.join(home, 'state'),
     XDG_CACHE_HOME: path.join(home, 'cache'),
+    MESA_SHADER_CACHE_DISABLE: 'true',
     ...extraEnv,
   };
   const driver = await Driver.start({ binary, env });

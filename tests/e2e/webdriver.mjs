@@ -32,7 +32,7 @@ export class Driver {
         const r = await fetch(`${base}/status`);
         if (r.ok) break;
       } catch {}
-      if (i > 100) throw new Error(`WebKitWebDriver did not start: ${log}`);
+      if (i > 400) throw new Error(`WebKitWebDriver did not start: ${log}`);
       await sleep(50);
     }
     const d = new Driver(driver, base);
@@ -57,6 +57,7 @@ export class Driver {
   async request(method, path, body) {
     const r = await fetch(this.base + path, {
       method,
+      signal: AbortSignal.timeout(30000),
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -83,11 +84,22 @@ export class Driver {
     }
   }
 
+  // Ends the session (the program closes its window and exits) and the driver;
+  // bounded in time whatever either of them does.
   async quit() {
     try {
-      if (this.session) await this.request('DELETE', this.s(''));
+      if (this.session) {
+        await fetch(this.base + this.s(''), { method: 'DELETE', signal: AbortSignal.timeout(5000) });
+      }
     } catch {}
+    this.session = null;
+    const exited = new Promise((r) => (this.proc.exitCode !== null || this.proc.signalCode !== null ? r() : this.proc.once('exit', r)));
     this.proc.kill('SIGTERM');
-    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
+    const timer = setTimeout(() => this.proc.kill('SIGKILL'), 3000);
+    await exited;
+    clearTimeout(timer);
+    // The engine's helper processes inherit the pipe and may outlive the driver for a
+    // while: do not let them hold this process open.
+    this.proc.stderr.destroy();
   }
 }
