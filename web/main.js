@@ -428,7 +428,9 @@
       el = doc.createElement('style');
       el.id = id;
       el.setAttribute('data-tavlen-generated', generated);
-      doc.head.appendChild(el);
+      // The chrome stylesheet stays last in the head, so its rules win.
+      const chrome = id === 'tavlen-chrome' ? null : doc.getElementById('tavlen-chrome');
+      doc.head.insertBefore(el, chrome);
     }
     el.textContent = css;
     return el;
