@@ -12,7 +12,7 @@ void install_command_bodies();
 void install_services(Services& services);
 
 // The managed state that the set-up step adds once the application handle exists
-// (the file watcher). Runs once, on the main thread, after the window is placed.
+// (the file watcher). Runs once, on the main thread, before the page loads.
 void install_setup_services(AppHandle& app, Services& services);
 
 }  // namespace tavlen

@@ -1,6 +1,8 @@
 #include "permissions.hpp"
 
 #include <algorithm>
+
+#include "config.hpp"
 #include <vector>
 
 namespace tavlen {
@@ -78,6 +80,13 @@ std::expected<Route, std::string> route_call(std::string_view name, std::string_
   // they are refused like an unknown plug-in command.
   if (plugin && granted(name, window_label, from_app_origin)) return Route::Plugin;
   return std::unexpected("Command " + std::string(name) + " not allowed by ACL");
+}
+
+bool is_app_uri(std::string_view uri) {
+  std::string_view origin(kAppOrigin);
+  if (!uri.starts_with(origin)) return false;
+  uri.remove_prefix(origin.size());
+  return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
 }
 
 std::string plugin_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }

@@ -25,6 +25,9 @@ std::expected<Route, std::string> route_call(std::string_view name, std::string_
 // The full names in the allowed-command table, in table order.
 const std::vector<std::string>& allowed_plugin_commands();
 
+// True when `uri` is on the application's own origin ("tavlen://localhost").
+bool is_app_uri(std::string_view uri);
+
 // A plug-in command that passed the check but that no plug-in of this build knows.
 std::string plugin_not_found(std::string_view name);  // "Command {name} not found"
 

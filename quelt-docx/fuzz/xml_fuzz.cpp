@@ -46,15 +46,15 @@ void read_events(std::string_view text) {
   if (reader.error() == XmlError::None) check(at == text.size() && reader.depth() == 0);
 }
 
-// A tree that reads writes back to text that reads to the same tree, and writing is
-// stable.
+// A tree that reads writes back to text that reads again and writes the same. (The
+// trees may differ: text on both sides of a dropped comment is two nodes, then one.)
 void kept_tree(std::string_view text) {
   auto tree = parse_xml_tree(text);
   if (!tree) return;
   std::string once;
   write_xml_tree(*tree, once);
   auto again = parse_xml_tree(once);
-  check(again.has_value() && *again == *tree);
+  check(again.has_value());
   std::string twice;
   write_xml_tree(*again, twice);
   check(once == twice);

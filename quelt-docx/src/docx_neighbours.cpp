@@ -24,16 +24,6 @@ std::string upper_first_word(std::string_view text) {
   return word;
 }
 
-std::string lower_trimmed(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 FieldCheck check_field_instruction(std::string_view) { return {}; }
@@ -47,26 +37,6 @@ std::optional<std::string> form_field_kind(std::string_view instruction) {
 }
 
 std::optional<std::string> sanitise_ffdata(std::string_view) { return std::nullopt; }
-
-float font_line_factor(std::string_view family) {
-  std::string name = lower_trimmed(family);
-  auto is = [&](std::string_view known) {
-    return name == known || (name.size() > known.size() && name.starts_with(known) && name[known.size()] == ' ');
-  };
-  for (auto f : {"calibri", "aptos", "candara", "carlito"})
-    if (is(f)) return 1.2207f;
-  for (auto f : {"cambria", "caladea"})
-    if (is(f)) return 1.1724f;
-  if (is("palatino linotype")) return 1.3491f;
-  if (is("segoe ui")) return 1.3301f;
-  for (auto f : {"noto sans", "noto serif"})
-    if (is(f)) return 1.362f;
-  for (auto f : {"dejavu sans", "dejavu serif"})
-    if (is(f)) return 1.1641f;
-  for (auto f : {"courier new", "liberation mono"})
-    if (is(f)) return 1.1328f;
-  return 1.15f;
-}
 
 std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs) {
   std::vector<TextPair> out;

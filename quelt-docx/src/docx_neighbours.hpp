@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "docx_export_state.hpp"
+#include "docx_keep.hpp"
+#include "docx_line_spacing.hpp"
 #include "docx_model.hpp"
 #include "docx_rels.hpp"
 
@@ -36,20 +38,13 @@ FieldCheck check_field_instruction(std::string_view instruction);
 // "text", "check" or "drop" for the legacy form fields.
 std::optional<std::string> form_field_kind(std::string_view instruction);
 std::optional<std::string> sanitise_ffdata(std::string_view data);
-// The ratio of a font family's natural line height to its size.
-float font_line_factor(std::string_view family);
 // The pairs of a floating table's position that are valid, in the writer's order.
 std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs);
 
 // ---- kept parts and properties ---------------------------------------------------------
 
-// Kept tokens: Word properties the editor does not model, carried as "name=value;"
-// entries. Until their module lands nothing is written back from them.
-enum class KeptPlace : std::uint8_t { Run = 0, Paragraph = 1, Cell = 2, Section = 3, Row = 4, Table = 5 };
-std::string write_kept_properties(std::string_view text, KeptPlace place, std::span<const std::string_view> names);
-std::string parse_kept_properties(std::string_view text, KeptPlace place);
-// <w:rPr> of a list level: the font, the kept run properties and <w:vanish/>.
-std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font);
+// Kept tokens (write_kept_properties, parse_kept_properties, write_level_run_properties)
+// are docx_keep's.
 inline std::string write_kept(std::string_view text, KeptPlace place, std::initializer_list<std::string_view> names) {
   return write_kept_properties(text, place, std::span<const std::string_view>(names.begin(), names.size()));
 }

@@ -140,6 +140,32 @@ XmlEvent XmlReader::next() {
   return XmlEvent{XmlEventKind::Text, {}, text_.substr(start, stop - start), start, stop};
 }
 
+XmlEvent XmlReader::skip_element() {
+  const std::size_t depth = open_.size();
+  for (;;) {
+    XmlEvent e = next();
+    if (e.kind == XmlEventKind::Eof) return e;
+    if (e.kind == XmlEventKind::End && open_.size() + 1 == depth) return e;
+  }
+}
+
+std::string XmlReader::error_text() const {
+  const char* what = "";
+  switch (error_) {
+    case XmlError::None: return {};
+    case XmlError::UnexpectedEnd: what = "the text ends inside markup"; break;
+    case XmlError::BadMarkup: what = "markup that is not XML"; break;
+    case XmlError::BadName: what = "a name that is not an XML name"; break;
+    case XmlError::BadReference: what = "an ampersand that starts no reference"; break;
+    case XmlError::EndTagMismatch: what = "an end tag that does not match its start tag"; break;
+    case XmlError::UnmatchedEndTag: what = "an end tag without a start tag"; break;
+    case XmlError::UnclosedElement: what = "an element that is never closed"; break;
+    case XmlError::TooDeep: what = "elements nested too deeply"; break;
+    case XmlError::MisplacedDocType: what = "a document type declaration out of place"; break;
+  }
+  return std::string(what) + " at byte " + std::to_string(error_offset_);
+}
+
 XmlEvent XmlReader::read_markup() {
   const std::size_t start = pos_;
   if (start + 1 >= text_.size()) return fail(XmlError::UnexpectedEnd, start);

@@ -85,6 +85,12 @@ class XmlReader {
   std::size_t depth() const { return open_.size(); }
   std::string_view text() const { return text_; }
 
+  // After a Start event: reads through the element's content to its end tag and gives
+  // that End event (Eof when the reader stopped on the way).
+  XmlEvent skip_element();
+  // What stopped the reader, for an error sentence ("" when nothing did).
+  std::string error_text() const;
+
  private:
   XmlEvent fail(XmlError error, std::size_t at);
   XmlEvent read_markup();

@@ -57,6 +57,13 @@ TEST(KeptTree, ReferencesAndCDataAreTextNodesOfTheirOwn) {
   EXPECT_EQ(text_children(*tree), (std::vector<std::string>{"a", "&amp;", "b", "<![CDATA[c]]>"}));
 }
 
+TEST(KeptTree, TextAroundADroppedCommentStaysTwoNodes) {
+  auto tree = parse_xml_tree("<a>x<!-- c -->y<?p i?>z</a>");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(text_children(*tree), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(round_trip("<a>x<!-- c -->y<?p i?>z</a>"), "<a>xyz</a>");
+}
+
 TEST(KeptTree, GivesNothingForWhatItCannotKeep) {
   const char* cases[] = {
       "<a/><b/>",                 // two roots

@@ -126,6 +126,35 @@ TEST(XmlReader, ErrorOffsetPointsAtTheFailingMarkup) {
   EXPECT_EQ(at, 6u);
 }
 
+TEST(XmlReader, ErrorTextNamesTheFaultAndItsByte) {
+  XmlReader r("<a><b></c></a>");
+  while (r.next().kind != XmlEventKind::Eof) {
+  }
+  EXPECT_EQ(r.error_text(), "an end tag that does not match its start tag at byte 6");
+  XmlReader ok("<a/>");
+  while (ok.next().kind != XmlEventKind::Eof) {
+  }
+  EXPECT_EQ(ok.error_text(), "");
+}
+
+TEST(XmlReader, SkipElementReadsToItsOwnEndTag) {
+  const std::string text = "<r><w:rPrChange a=\"1\"><w:rPr><w:b/></w:rPr><w:rPrChange/></w:rPrChange><w:t>x</w:t></r>";
+  XmlReader r(text);
+  r.next();                       // <r>
+  const XmlEvent start = r.next();  // <w:rPrChange>
+  const XmlEvent end = r.skip_element();
+  EXPECT_EQ(end.kind, XmlEventKind::End);
+  EXPECT_EQ(end.name, "w:rPrChange");
+  EXPECT_EQ(text.substr(start.begin, end.end - start.begin),
+            "<w:rPrChange a=\"1\"><w:rPr><w:b/></w:rPr><w:rPrChange/></w:rPrChange>");
+  EXPECT_EQ(r.next().name, "w:t");
+  XmlReader cut("<a><b><c/>");
+  cut.next();
+  cut.next();
+  EXPECT_EQ(cut.skip_element().kind, XmlEventKind::Eof);
+  EXPECT_EQ(cut.error(), XmlError::UnclosedElement);
+}
+
 TEST(XmlReader, DepthLimitStopsTheReader) {
   std::string deep;
   for (int i = 0; i < 5; ++i) deep += "<a>";

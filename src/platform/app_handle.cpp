@@ -11,6 +11,7 @@ namespace tavlen::platform {
 
 struct GtkDialogs::Chooser {
   std::string window;
+  std::optional<std::filesystem::path> folder;
   std::string title;
   std::vector<DialogFilter> filters;
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -68,7 +69,8 @@ std::vector<std::filesystem::path> GtkDialogs::pick_open(const OpenDialogRequest
     }
     return paths;
   }
-  return run({request.window, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_OPEN, request.multiple, {}});
+  return run({request.window, request.folder, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_OPEN,
+              request.multiple, {}});
 }
 
 std::optional<std::filesystem::path> GtkDialogs::pick_save(const SaveDialogRequest& request) {
@@ -77,8 +79,8 @@ std::optional<std::filesystem::path> GtkDialogs::pick_save(const SaveDialogReque
     if (!path || !*path) return std::nullopt;
     return std::filesystem::path(path);
   }
-  auto picked = run(
-      {request.window, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_SAVE, false, request.default_name});
+  auto picked = run({request.window, request.folder, request.title, request.filters, GTK_FILE_CHOOSER_ACTION_SAVE,
+                     false, request.default_name});
   if (picked.empty()) return std::nullopt;
   return picked.front();
 }
@@ -102,6 +104,7 @@ std::vector<std::filesystem::path> GtkDialogs::run(Chooser chooser) {
         chooser.title.c_str(), parent, chooser.action, nullptr, nullptr);
     GtkFileChooser* fc = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_select_multiple(fc, chooser.multiple);
+    if (chooser.folder) gtk_file_chooser_set_current_folder(fc, chooser.folder->c_str());
     if (chooser.action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
       if (!chooser.default_name.empty()) gtk_file_chooser_set_current_name(fc, chooser.default_name.c_str());
@@ -167,5 +170,16 @@ void GtkAppHandle::emit(std::string_view event, std::string payload_json) {
   });
 }
 
-}  // namespace tavlen::platform
+std::expected<void, std::string> GtkAppHandle::open_uri(std::string_view uri) {
+  // The desktop's default handler for the address, started directly: no shell.
+  GError* error = nullptr;
+  std::string address(uri);
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string why = error ? error->message : "no application handles web addresses";
+    if (error) g_error_free(error);
+    return std::unexpected(why);
+  }
+  return {};
+}
 
+}  // namespace tavlen::platform

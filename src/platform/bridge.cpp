@@ -88,15 +88,13 @@ bool element_true(JSCValue* array, guint index) {
   return out;
 }
 
+std::string_view view_uri(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
 }  // namespace
 
-bool is_app_uri(const char* uri) {
-  if (!uri) return false;
-  std::string_view u(uri), origin(kAppOrigin);
-  if (!u.starts_with(origin)) return false;
-  u.remove_prefix(origin.size());
-  return u.empty() || u.front() == '/' || u.front() == '?' || u.front() == '#';
-}
 
 // ---- bridge ----
 
@@ -145,7 +143,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
 void Bridge::handle(std::string name, std::string body, bool bytes, WebKitScriptMessageReply* reply,
                     JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
-  auto route = route_call(name, window_label_, is_app_uri(webkit_web_view_get_uri(view_)));
+  auto route = route_call(name, window_label_, is_app_uri(view_uri(view_)));
   if (!route) {
     pending->answer(false, json_string(route.error()));
     return;
@@ -167,7 +165,7 @@ void Bridge::handle(std::string name, std::string body, bool bytes, WebKitScript
 }
 
 void Bridge::deliver_event(const std::string& name, const std::string& payload_json) {
-  if (!is_app_uri(webkit_web_view_get_uri(view_))) return;
+  if (!is_app_uri(view_uri(view_))) return;
   std::string script = "window.__queltDeliver && window.__queltDeliver(" + json_string(name) + "," +
                        json_string(payload_json) + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld,

@@ -46,7 +46,4 @@ class Bridge {
   gulong handler_id_ = 0;
 };
 
-// True when `uri` is on the application's own origin.
-bool is_app_uri(const char* uri);
-
 }  // namespace tavlen::platform

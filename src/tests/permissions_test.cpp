@@ -53,6 +53,22 @@ TEST(AllowedPluginCommands, HoldsTheResolvedTableOnce) {
   EXPECT_EQ(per_plugin, expected);
 }
 
+TEST(IsAppUri, OnlyTheApplicationsOwnOrigin) {
+  struct Case {
+    const char* uri;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"tavlen://localhost/index.html", true}, {"tavlen://localhost", true},
+      {"tavlen://localhost?x", true},          {"tavlen://localhost#top", true},
+      {"tavlen://localhost.evil/", false},     {"tavlen://localhost@evil/", false},
+      {"tavlen://localhostx/", false},         {"tavlen://other/", false},
+      {"https://localhost/", false},           {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_app_uri(c.uri), c.expected) << c.uri;
+}
+
 TEST(PluginNotFound, Sentence) {
   EXPECT_EQ(plugin_not_found("plugin:menu|popup"), "Command plugin:menu|popup not found");
 }

@@ -128,6 +128,14 @@ test('events reach the page and the bridge is the only way to the host', { timeo
   const exposed = await d.execute(
     'return [typeof window.webkit?.messageHandlers?.quelt, typeof window.__queltDeliver, Object.isFrozen(window.QueltBridge)]');
   assert.deepEqual(exposed, ['undefined', 'undefined', true]);
+  // Frames inside the page get no bridge of their own.
+  const framed = await d.executeAsync(
+    `const done = arguments[0];
+     const f = document.createElement('iframe');
+     f.srcdoc = '<p>inner</p>';
+     f.onload = () => { const w = f.contentWindow; done([typeof w.QueltBridge, typeof w.webkit?.messageHandlers?.quelt]); f.remove(); };
+     document.body.appendChild(f);`);
+  assert.deepEqual(framed, ['undefined', 'undefined']);
 });
 
 test('crypto.subtle and localStorage work on the app origin', { timeout: 15000 }, async () => {
