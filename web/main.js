@@ -280,8 +280,84 @@
     return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
   }
 
+  // The pictures of recovery copies. Each picture element of the flow is named once (by the
+  // digest of its data, the name a save would give it) and remembered for as long as the
+  // element lives and keeps its source, so a copy never reads a named picture's data again:
+  // with tens of megabytes of pictures, reading and copying them at every pause stalled the
+  // window for seconds.
+  function recoveryPictures(assetName) {
+    let flow = null;
+    let observer = null;
+    let entries = new WeakMap(); // picture element -> { src, name }; both empty when not a data URL
+
+    function forget(records) { for (const r of records) entries.delete(r.target); }
+
+    // Applies the pending source changes, or forgets everything for another flow.
+    function update(f) {
+      if (f === flow) { if (observer) forget(observer.takeRecords()); return; }
+      if (observer) observer.disconnect();
+      flow = f;
+      entries = new WeakMap();
+      const view = f.ownerDocument && f.ownerDocument.defaultView;
+      const Observer = (view && view.MutationObserver) || root.MutationObserver;
+      observer = new Observer(forget);
+      observer.observe(f, { subtree: true, attributes: true, attributeFilter: ['src'] });
+    }
+
+    // Names every picture of the flow that has no name yet; `known` maps data URLs to the
+    // names of the last copy. Answers this pass's data URLs by name.
+    async function name(f, known) {
+      update(f);
+      const byUrl = new Map();
+      for (const img of Array.from(f.getElementsByTagName('img'))) {
+        let entry = entries.get(img);
+        if (!entry) {
+          const src = img.getAttribute('src') || '';
+          if (/^\s*data:/i.test(src)) {
+            const n = byUrl.get(src) || (known && known.get(src)) || await assetName(src);
+            entry = { src, name: n };
+          } else {
+            entry = { src: '', name: '' };
+          }
+          entries.set(img, entry);
+        }
+        if (entry.name) byUrl.set(entry.src, entry.name);
+      }
+      // A source that changed while names were worked out loses its name here.
+      update(f);
+      return byUrl;
+    }
+
+    // A copy of the flow in `into` (a document with no window, where nothing loads): a named
+    // picture is made afresh with "../" and its name as its source, its data never read.
+    // Answers the copy and the names it uses with their data URLs.
+    function copy(f, into) {
+      update(f);
+      const used = new Map();
+      const walk = (node) => {
+        const entry = node.nodeType === 1 && node.localName === 'img' ? entries.get(node) : null;
+        if (entry && entry.name) {
+          const img = into.createElementNS(node.namespaceURI, node.localName);
+          for (const a of Array.from(node.attributes)) {
+            if (a.localName === 'src' && !a.namespaceURI) continue;
+            img.setAttributeNS(a.namespaceURI, a.name, a.value);
+          }
+          img.setAttribute('src', '../' + entry.name);
+          used.set(entry.name, entry.src);
+          return img;
+        }
+        const c = into.importNode(node, false);
+        for (let child = node.firstChild; child; child = child.nextSibling) c.appendChild(walk(child));
+        return c;
+      };
+      return { flow: walk(f), used };
+    }
+
+    return { name, copy };
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, DOCUMENT_POLICY,
+    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
       roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf };
     return;
   }
@@ -594,7 +670,9 @@
       el = doc.createElement('style');
       el.id = id;
       if (generated) el.setAttribute('data-tavlen-generated', generated);
-      doc.head.appendChild(el);
+      // The chrome stylesheet stays last in the head, so its rules win.
+      const chrome = id === 'tavlen-chrome' ? null : doc.getElementById('tavlen-chrome');
+      doc.head.insertBefore(el, chrome);
     }
     if (el.textContent !== css) el.textContent = css;
     return el;
@@ -1866,6 +1944,8 @@
 
   let recoveryNames = new Map();
   let recoverySent = new Set();
+  const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
+  let copyDocument = null;
 
   function scheduleAutosave() {
     if (!state.ready) return;
@@ -1873,6 +1953,8 @@
     autosaveTimer = setTimeout(() => { autosaveTimer = null; if (state.dirty) writeRecoveryNow(); }, AUTOSAVE_PAUSE);
   }
 
+  // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
+  // an embedded font) by "../" and their names.
   async function namedCopy(text, names, used) {
     const T = root.TavlenDoc;
     const urls = new Set();
@@ -1882,15 +1964,19 @@
       if (!names.has(u)) names.set(u, recoveryNames.get(u) || await root.DocIO.assetName(u));
       used.set(names.get(u), u);
     }
+    if (!urls.size) return text;
     let out = T.replaceImgSrc(text, T.IMG_VALUE.data, false, (head, value) => head + '../' + names.get(value) + '"');
     out = T.replaceCssUrl(out, true, (quote, value) => 'url("../' + names.get(value) + '")');
     return out;
   }
 
   async function buildRecovery() {
-    const names = new Map();
-    const used = new Map();
-    const html = await namedCopy(documentHtml(false), names, used);
+    const names = await pictures.name(state.flow, recoveryNames);
+    if (!copyDocument) copyDocument = document.implementation.createHTMLDocument('');
+    let used = null;
+    const part = documentHtml(false, (flow) => { const c = pictures.copy(flow, copyDocument); used = c.used; return c.flow; });
+    for (const [name, url] of used) names.set(url, name);
+    const html = await namedCopy(part, names, used);
     const furniture = {};
     for (const role of Object.keys(state.furniture || {})) furniture[role] = await namedCopy(state.furniture[role], names, used);
     const carriedAssets = {};
