@@ -1403,12 +1403,11 @@
     scheduleLayout();
   }
 
-  const ALLOWED_LINK = /^(https?:|mailto:|#)/i;
+  const ALLOWED_LINK = /^(https?:|mailto:|#.)/i;
 
   // Only web, mail and in-document addresses are kept in a document.
   function linkAllowed(href) {
-    const v = String(href || '').replace(/[\t\n\r]/g, '').trim();
-    return ALLOWED_LINK.test(v) && !/^#\s*$/.test(v);
+    return ALLOWED_LINK.test(String(href || '').replace(/[\t\n\r]/g, '').trim());
   }
 
   function countSentence(n, one, many, tail) { return n + (n === 1 ? one : many) + tail; }
@@ -1423,7 +1422,7 @@
     if (!S) return out;
     const clean = S.cleanFragment(html, vocabulary());
     out.refused = clean.removed.reduce((n, r) => n + r.count, 0);
-    for (const r of clean.removed) if (r.item === 'attribute href that runs code') out.unsafeLinks += r.count;
+    for (const r of clean.removed) if (r.item === 'attribute href that runs code' || r.item === 'link address') out.unsafeLinks += r.count;
     const t = state.doc.createElement('template');
     t.innerHTML = clean.html;
     const body = t.content;
