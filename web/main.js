@@ -1854,7 +1854,7 @@
     doc.addEventListener('dblclick', marginDoubleClick);
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
-    doc.addEventListener('keydown', (e) => { const RC = root.QueltRibbonCollapse; if (RC && ribbonCollapse && typeof ribbonCollapse.key === 'function') ribbonCollapse.key(e); });
+    doc.addEventListener('keydown', (e) => { if (ribbonCollapse) ribbonCollapse.handleKey(e); });
     const T = root.TavlenTrack;
     if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
     flow.addEventListener('input', onInput);
@@ -2187,9 +2187,13 @@
   }
 
   function setContext(kind) {
-    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) tab.classList.toggle('hidden', tab.getAttribute('data-context') !== kind || !kind);
-    const F = root.QueltRibbonFit;
-    if (F && typeof F.refit === 'function') F.refit();
+    let changed = false;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) {
+      const hide = tab.getAttribute('data-context') !== kind || !kind;
+      if (tab.classList.contains('hidden') !== hide) { tab.classList.toggle('hidden', hide); changed = true; }
+    }
+    const F = root.RibbonFit;
+    if (changed && F && typeof F.relayout === 'function') F.relayout();
   }
 
   function highlightTab(name) {
@@ -2202,8 +2206,8 @@
     state.tabBeforeFile = null;
     hideBackstage();
     highlightTab(name);
-    const F = root.QueltRibbonFit;
-    if (F && typeof F.refit === 'function') F.refit();
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout();
   }
 
   function markPicked() {
@@ -3466,10 +3470,9 @@
     plain('import-notes-ok', () => closeModal('modal-import-notes'));
     wireRibbonMenus();
     const RC = root.QueltRibbonCollapse;
-    if (RC && typeof RC.install === 'function') ribbonCollapse = RC.install({ storageKey: RIBBON_COLLAPSED_KEY });
-    const F = root.QueltRibbonFit;
-    if (F && typeof F.install === 'function') F.install(); else fitPanels();
-    root.addEventListener('resize', () => { if (!F) fitPanels(); });
+    if (RC && typeof RC.init === 'function') ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
   }
 
   // Without the fitting engine a panel wider than the window scrolls sideways.
