@@ -32,7 +32,7 @@ test('the leaving order: lowest data-shed first, fractions between, ties in docu
 test('an open More\'s menu stays inside the window with an 8-pixel margin', () => {
   const cases = [
     [[100, 140, 200, 1000], -92],
-    [[900, 940, 200, 1000], -100],
+    [[900, 940, 200, 1000], -160],
     [[10, 40, 300, 1000], -2],
     [[0, 20, 1200, 1000], 8],
   ];
