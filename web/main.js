@@ -729,6 +729,8 @@
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
         watchChanges(flow);
+        const CM = root.ContextMenu;
+        if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
         startSpelling(doc);
         wireFrame(doc, flow);
@@ -2105,6 +2107,151 @@
     r.selectNodeContents(el);
     sel.removeAllRanges();
     sel.addRange(r);
+  }
+
+  // ---- the document's context menu ------------------------------------------------------------------
+
+  // Where a right-click landed, with the selection made to match what the menu will act on.
+  function menuPlace(event, node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    if (!el || !state.flow.contains(el)) return 'text';
+    if (el.tagName === 'IMG') { selectUnit(el); return 'image'; }
+    const cell = el.closest('td, th');
+    if (cell && state.flow.contains(cell)) {
+      const sel = state.doc.getSelection();
+      const anchorIn = sel.rangeCount && cell.contains(sel.anchorNode);
+      const inSelection = sel.rangeCount && !sel.isCollapsed && sel.getRangeAt(0).intersectsNode(el);
+      if (!anchorIn && !inSelection) {
+        const at = event && event.type === 'contextmenu' && state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(event.clientX, event.clientY) : null;
+        if (at && cell.contains(at.startContainer)) setCaret(at.startContainer, at.startOffset); else setCaret(cell, 0);
+      }
+      return 'table';
+    }
+    if (el.closest('li')) return 'list';
+    return 'text';
+  }
+
+  function selectInTable(node, what) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const cell = el && el.closest('td, th');
+    if (!cell) return;
+    const r = state.doc.createRange();
+    if (what === 'table') r.selectNode(cell.closest('table'));
+    else if (what === 'row') r.selectNodeContents(cell.parentNode);
+    else r.selectNodeContents(cell);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    focusText();
+  }
+
+  function ribbonControl(id) {
+    const M = root.TavlenMenu;
+    const reg = (root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
+    const c = reg.find((x) => x.id === id);
+    return c ? $(c.control) : null;
+  }
+
+  function phonePaste() {
+    const PC = root.QueltPhoneClipboard;
+    return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
+  }
+
+  function pasteRoute(plain) {
+    if (!state.ready) return;
+    focusText();
+    state.pastePlain = !!plain;
+    const PC = root.QueltPhoneClipboard;
+    if (PC && typeof PC.active === 'function' && PC.active()) {
+      if (!phonePaste()) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); }
+      return;
+    }
+    let ok = false;
+    try { ok = state.doc.execCommand('paste'); } catch (e) { ok = false; }
+    if (!ok) { state.pastePlain = false; toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'); }
+  }
+
+  function insertPictures(pictures) {
+    const C = root.Commands;
+    if (!C || !pictures || !pictures.length) return;
+    runEdit('picture', () => { for (const p of pictures) C.insertImage(p.dataUrl, p.name || ''); });
+    const P = root.Paste;
+    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pictures); if (n) toast(n, 'info'); }
+  }
+
+  function citationFieldItems(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const field = el && el.closest('[data-field="cite"]');
+    if (!field || !state.flow.contains(field)) return [];
+    const C = root.Commands;
+    const keys = C.citationKeys(field);
+    const text = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
+    const parts = text.split('; ');
+    const names = parts.length === keys.length ? parts : keys;
+    const pane = root.TavlenCiteSidebar;
+    const items = [{ separator: true }, {
+      label: 'Add a reference to this citation', icon: 'quote',
+      disabled: pane ? false : 'The citation pane is not available in this window.',
+      action: () => { setCaret(field.parentNode, Array.prototype.indexOf.call(field.parentNode.childNodes, field) + 1); if (pane && pane.open) pane.open({ citation: field }); },
+    }];
+    keys.forEach((key, i) => items.push({
+      label: 'Remove ' + names[i] + ' from this citation', icon: 'trash',
+      action: () => {
+        if (!state.ready || !state.flow.contains(field)) return;
+        if (history) history.commit('citation');
+        const done = C.removeFromCitation(field, key);
+        if (history) history.settle();
+        if (!done) return;
+        markDirty(true);
+        repaginate();
+        if (pane && typeof pane.documentChanged === 'function') pane.documentChanged();
+      },
+    }));
+    return items;
+  }
+
+  function withSpelling(event, standard) {
+    const box = $('spellcheck');
+    if (!spellChecker || !box || !box.checked) return standard;
+    if (event && event.type === 'contextmenu' && typeof spellChecker.suggestionsAt === 'function') {
+      const pending = spellChecker.suggestionsAt(event.clientX, event.clientY);
+      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
+    }
+    if (state.spellMissing) return [{ label: 'Download the ' + languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
+    return standard;
+  }
+
+  function openDictionaries() {
+    const S = root.TavlenSpellingDialog;
+    if (S && typeof S.open === 'function') S.open({ invoke, changed: () => applySpelling() }); else openModal('modal-dictionaries');
+  }
+
+  function documentMenu(event, target) {
+    const el = target && (target.nodeType === 1 ? target : target.parentElement);
+    if (!state.ready || !el || !state.flow.contains(el) || el.closest('[data-tavlen-generated]')) return null;
+    const M = root.TavlenMenu;
+    if (!M) return null;
+    const context = menuPlace(event, target);
+    const sel = state.doc.getSelection();
+    const link = el.closest('a[href]');
+    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
+    const actions = {
+      run: (id) => { const c = ribbonControl(id); if (c && !c.disabled) c.click(); },
+      blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
+      active: (id) => { const c = ribbonControl(id); return !!c && (c.classList.contains('active') || c.getAttribute('aria-pressed') === 'true'); },
+      cut: () => runEdit('cut', () => state.doc.execCommand('cut')),
+      copy: () => { focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } },
+      paste: (plain) => pasteRoute(plain),
+      newLink: () => openLinkModal('link'),
+      editLink: () => openLinkModal(link && link.classList.contains('doc-button') ? 'button' : 'link', link),
+      removeLink: () => runEdit('link', () => { if (link && state.flow.contains(link)) { while (link.firstChild) link.before(link.firstChild); link.remove(); } }),
+      altText: () => { setContext('image'); selectTab('ctx-image'); const a = $('image-alt'); if (a) { a.focus(); a.select(); } },
+      select: (what) => selectInTable(target, what),
+      cite: () => { const pane = root.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
+    };
+    const reg = root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry;
+    const items = M.build(reg || null, facts, actions).concat(citationFieldItems(target));
+    return withSpelling(event, items);
   }
 
   // ---- the ribbon's state --------------------------------------------------------------------------
@@ -4305,6 +4452,7 @@
     wireFilePage();
     watchNoteCancel();
     loadInstalledFonts();
+    if (root.ContextMenu) root.ContextMenu.install({ doc: document });
     const G = root.QueltCloseGuard;
     if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
     const W = root.QueltFileWatch;
