@@ -26,19 +26,6 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// Holds the watched id's entry lock around the write and re-stamps after a good one,
-// so the program's own save is not reported as a change.
-std::expected<void, std::string> write_watched(const CallContext& ctx, const std::string& id,
-                                               const std::function<std::expected<void, std::string>()>& write) {
-  quelt::watch::Watcher* watcher = ctx.services ? ctx.services->get<quelt::watch::Watcher>() : nullptr;
-  std::shared_ptr<std::mutex> entry = watcher ? watcher->find_watched(id) : nullptr;
-  if (!entry) return write();
-  std::lock_guard lock(*entry);
-  auto written = write();
-  if (written) watcher->restamp_watched(id);
-  return written;
-}
-
 // The reply of open_document, written straight out: parts and assets can be large.
 std::string opened_document_json(const container::PackageContents& contents, const std::string& id,
                                  const std::string& name) {
@@ -74,6 +61,17 @@ std::string opened_document_json(const container::PackageContents& contents, con
 }
 
 }  // namespace
+
+std::expected<void, std::string> write_watched(const CallContext& ctx, const std::string& id,
+                                               const std::function<std::expected<void, std::string>()>& write) {
+  quelt::watch::Watcher* watcher = ctx.services ? ctx.services->get<quelt::watch::Watcher>() : nullptr;
+  std::shared_ptr<std::mutex> entry = watcher ? watcher->find_watched(id) : nullptr;
+  if (!entry) return write();
+  std::lock_guard lock(*entry);
+  auto written = write();
+  if (written) watcher->restamp_watched(id);
+  return written;
+}
 
 namespace bodies {
 

@@ -38,6 +38,11 @@ Reply launch_refusal(const Args& args, CallContext& ctx);
 
 // --------------------------------------------------- parts the bodies are made of
 
+// Holds the watched id's entry lock around the write and re-stamps after a good one,
+// so the program's own save or Word export is not reported as a change.
+std::expected<void, std::string> write_watched(const CallContext& ctx, const std::string& id,
+                                               const std::function<std::expected<void, std::string>()>& write);
+
 // Whether the name's extension is docx, qtvn or qixy (ASCII case ignored).
 bool is_document_extension(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include "allowed.hpp"
 #include "build_facts.hpp"
 #include "clock.hpp"
+#include "docx_commands.hpp"
 #include "file_commands.hpp"
 #include "file_hooks.hpp"
 #include "store_commands.hpp"
@@ -23,6 +24,7 @@ void install_command_bodies() {
     register_titlebar_commands();
     register_file_commands();
     register_store_commands();
+    register_docx_commands();
   });
 }
 

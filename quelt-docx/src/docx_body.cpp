@@ -14,6 +14,8 @@ namespace quelt::docx {
 
 namespace {
 
+constexpr std::int64_t kMaxTextWidth = std::int64_t{1} << 31;
+
 std::int64_t round_float_saturating(float value) {
   if (std::isnan(value)) return 0;
   float r = std::round(value);
@@ -293,7 +295,12 @@ PageText write_page_size(const Page& page) {
          std::to_string(b) + "\" w:left=\"" + std::to_string(l) + "\" w:header=\"" +
          std::to_string(margin_distance_twips(margins[0])) + "\" w:footer=\"" +
          std::to_string(margin_distance_twips(margins[2])) + "\" w:gutter=\"0\"/>";
-  return {xml, w - r - l};
+  // Page values saturate; the text width the writers compute with is held to a range
+  // in which no later sum or product can overflow.
+  std::int64_t width = 0;
+  bool overflow = __builtin_sub_overflow(w, r, &width) || __builtin_sub_overflow(width, l, &width);
+  if (overflow) width = w > 0 ? kMaxTextWidth : -kMaxTextWidth;
+  return {xml, std::clamp(width, -kMaxTextWidth, kMaxTextWidth)};
 }
 
 std::string page_number_type_xml(const SectionProps& props, bool with_start) {
