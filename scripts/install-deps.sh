@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # fuzzing: clang 16 builds std::expected with -D__cpp_concepts=202002L (clang 14 cannot)
+  clang-16 libclang-rt-16-dev
   # window and web view
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # containers, compression, crypto, network

@@ -26,7 +26,13 @@ namespace {
 struct Ctx {
   std::string err;
   int block_depth = 0;
+  std::size_t bytes = 0;  // memory the records read so far take, roughly
 };
+
+bool too_large(Ctx& c) {
+  c.err = "document too large: its records would take more than 1 GiB";
+  return false;
+}
 
 // Lists reserve ahead no more than this much element storage, whatever the array's length.
 constexpr std::size_t kReserveBytes = 1 << 20;
@@ -90,6 +96,8 @@ bool read(R& out, const Value& v, Ctx& c);
 
 bool read(std::string& out, const Value& v, Ctx& c) {
   if (!v.is_string()) return invalid_type(c, v, "a string");
+  c.bytes += v.as_string().size();
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out = v.as_string();
   return true;
 }
@@ -141,6 +149,8 @@ template <class T>
 bool read(std::vector<T>& out, const Value& v, Ctx& c) {
   if (!v.is_array()) return invalid_type(c, v, "a sequence");
   const auto& items = v.items();
+  c.bytes += items.size() * sizeof(T);
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out.clear();
   out.reserve(std::min(items.size(), kReserveBytes / sizeof(T)));
   for (const auto& x : items) {
@@ -190,6 +200,8 @@ bool read(std::array<T, 4>& out, const Value& v, Ctx& c) {
 // A key given twice (possible only in source-order objects) keeps its later value.
 bool read(std::map<std::string, Locator>& out, const Value& v, Ctx& c) {
   if (!v.is_object()) return invalid_type(c, v, "a map");
+  c.bytes += v.members().size() * (sizeof(std::pair<const std::string, Locator>) + 32);
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out.clear();
   for (const auto& [key, x] : v.members()) {
     Locator loc;
