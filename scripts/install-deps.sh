@@ -5,9 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  # fuzzing: clang 16 builds std::expected with -D__cpp_concepts=202002L (clang 14 cannot)
-  clang-16 libclang-rt-16-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   # window and web view
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # containers, compression, crypto, network
@@ -19,9 +17,11 @@ PACKAGES=(
   nlohmann-json3-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3
+  xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3 openssl
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
+  # the page's own body face (Noto Sans), embedded at build time
+  fonts-noto-core
 )
 
 missing=()

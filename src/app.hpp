@@ -2,6 +2,7 @@
 // WebKit: the shell (src/platform/) implements these, and tests use fakes.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct OpenDialogRequest {
   std::string title;
   std::vector<DialogFilter> filters;
   bool multiple = false;
+  std::optional<std::filesystem::path> folder;  // where the dialog starts; none: the platform's choice
 };
 
 struct SaveDialogRequest {
@@ -27,6 +29,7 @@ struct SaveDialogRequest {
   std::string title;
   std::vector<DialogFilter> filters;
   std::string default_name;  // file name offered in the dialog
+  std::optional<std::filesystem::path> folder;  // where the dialog starts; none: the platform's choice
 };
 
 // Native file dialogs. Called from a worker thread; blocks that thread (never the
@@ -48,6 +51,12 @@ class AppHandle {
   // Sends a named event with a JSON payload to every page. Callable from any thread.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
   virtual Dialogs& dialogs() = 0;
+  // Hands a web address (already checked to be https, or http on 127.0.0.1 with a
+  // port) to the desktop's default handler without waiting for it; on Linux
+  // g_app_info_launch_default_for_uri, never a shell. Error: the system's reason.
+  virtual std::expected<void, std::string> open_uri(std::string_view uri) {
+    return std::unexpected(std::string("no handler for web addresses on this platform"));
+  }
 };
 
 }  // namespace tavlen

@@ -1,6 +1,16 @@
 #include "install.hpp"
 
+#include <memory>
 #include <mutex>
+
+#include "allowed.hpp"
+#include "build_facts.hpp"
+#include "clock.hpp"
+#include "docx_commands.hpp"
+#include "file_commands.hpp"
+#include "file_hooks.hpp"
+#include "store_commands.hpp"
+#include "titlebar.hpp"
 
 // Each subsystem adds its registration call here, one line each.
 
@@ -9,10 +19,23 @@ namespace tavlen {
 void install_command_bodies() {
   static std::once_flag once;
   std::call_once(once, [] {
+    register_clock_commands();
+    register_build_facts_commands();
+    register_titlebar_commands();
+    register_file_commands();
+    register_store_commands();
+    register_docx_commands();
   });
 }
 
 void install_services(Services& services) {
+  services.put(std::make_shared<Allowed>());
+  services.put(std::make_shared<FileHooks>(program_file_hooks()));
+  install_store_services(services);
+}
+
+void install_setup_services(AppHandle& app, Services& services) {
+  install_watcher(app, services);
 }
 
 }  // namespace tavlen

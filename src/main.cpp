@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "platform/application.hpp"
+
+int main(int argc, char** argv) { return tavlen::run_application(argc, argv); }

@@ -1,7 +1,8 @@
 // libFuzzer target over the Document reader: any bytes, parsed as the dispatcher parses
 // a command's arguments (sorted keys) and as JSON text read directly (source order,
 // repeated members refused), must give a Document or one failure sentence; a Document
-// read must write, read back and write again to the same bytes.
+// read must write, read back and write again to the same bytes (a document holding a
+// float beyond the 32-bit range, written as null, after one more round).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -13,12 +14,20 @@ namespace {
 void round_trip(const quelt::docx::Document& doc) {
   const std::string first = quelt::docx::document_to_json(doc);
   auto again = quelt::docx::document_from_text(first);
+  const bool non_finite = first.find("null") != std::string::npos;
   if (!again) {
-    // Only a float beyond the 32-bit range (written as null) may fail to come back.
-    if (first.find("null") == std::string::npos) std::abort();
+    // Only a float beyond the 32-bit range, written as null, may fail to come back.
+    if (!non_finite) std::abort();
     return;
   }
-  if (quelt::docx::document_to_json(*again) != first) std::abort();
+  const std::string second = quelt::docx::document_to_json(*again);
+  if (!non_finite) {
+    if (second != first) std::abort();
+    return;
+  }
+  // An optional float written as null comes back as none: stable from then on.
+  auto third = quelt::docx::document_from_text(second);
+  if (third && quelt::docx::document_to_json(*third) != second) std::abort();
 }
 
 }  // namespace

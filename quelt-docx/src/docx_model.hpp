@@ -401,12 +401,11 @@ struct Block {
   std::optional<PageBox> pageBox;
   // Not in JSON: the DOCX reader's Word numbering of a heading paragraph.
   std::optional<WordNumbering> wordNumbering;
+  // Defined in docx_model.cpp: clang 16 crashes on a defaulted comparison of this
+  // self-containing record when every includer instantiates it.
   bool operator==(const Block&) const;
 };
 
-// Defaulted here, where both records are complete (they hold each other through lists).
-inline bool Cell::operator==(const Cell&) const = default;
-inline bool Block::operator==(const Block&) const = default;
 
 // ---------------------------------------------------------------- pages and sections
 

@@ -1,0 +1,266 @@
+#include "zip_end.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace quelt::container {
+
+namespace {
+
+constexpr std::uint64_t kEndRecordSize = 22;
+constexpr std::uint64_t kWindow = 65535 + 22 + 65536;
+constexpr std::uint64_t kTrailingTolerated = 65536;
+constexpr std::uint64_t kMostEndSignatures = 128;
+constexpr std::uint64_t kLocatorSize = 20;
+constexpr std::uint64_t kZip64RecordSize = 56;
+constexpr std::uint64_t kChunk = 1 << 20;
+
+constexpr char kEndSignature[] = {'P', 'K', 5, 6};
+constexpr char kLocatorSignature[] = {'P', 'K', 6, 7};
+constexpr char kZip64Signature[] = {'P', 'K', 6, 6};
+constexpr char kDirectorySignature[] = {'P', 'K', 1, 2};
+
+const char* const kTrailingReason =
+    "the file has extra data after its end and may be damaged; try getting it again from where it came from";
+
+std::uint16_t u16(const char* p) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
+}
+std::uint32_t u32(const char* p) { return u16(p) | std::uint32_t{u16(p + 2)} << 16; }
+std::uint64_t u64(const char* p) { return u32(p) | std::uint64_t{u32(p + 4)} << 32; }
+bool is_signature(const char* p, const char* signature) { return std::memcmp(p, signature, 4) == 0; }
+
+// What the check reads through: the length, and exact reads at an offset.
+struct Source {
+  std::uint64_t length = 0;
+  std::function<std::expected<void, std::string>(std::uint64_t offset, char* out, std::size_t n)> read;
+};
+
+// A refusal, or a failure of the source (passed on unwrapped).
+struct Fault {
+  bool refusal;
+  std::string text;
+};
+using Step = std::expected<void, Fault>;
+
+Step refuse(std::string_view reason) { return std::unexpected(Fault{true, std::string(reason)}); }
+
+class Checker {
+ public:
+  explicit Checker(const Source& source) : src_(source) {}
+
+  Step run() {
+    if (src_.length < kEndRecordSize) return refuse("the file is too short");
+    if (auto found = find_end_record(); !found) return found;
+    if (auto shape = check_shape(); !shape) return marked(shape);
+    return marked(count_end_signatures());
+  }
+
+ private:
+  Step read(std::uint64_t offset, char* out, std::size_t n) {
+    auto r = src_.read(offset, out, n);
+    if (!r) return std::unexpected(Fault{false, r.error()});
+    return {};
+  }
+
+  // While the file has trailing data, any refusal is reported as that.
+  Step marked(Step step) {
+    if (!step && step.error().refusal && trailing_) return refuse(kTrailingReason);
+    return step;
+  }
+
+  Step find_end_record() {
+    const std::uint64_t wlen = std::min(src_.length, kWindow);
+    const std::uint64_t wbase = src_.length - wlen;
+    std::vector<char> window(wlen);
+    if (auto r = read(wbase, window.data(), wlen); !r) return r;
+
+    std::vector<std::uint64_t> exact;
+    for (std::uint64_t j = 0; j + kEndRecordSize <= wlen; ++j) {
+      if (!is_signature(&window[j], kEndSignature)) continue;
+      if (j + kEndRecordSize + u16(&window[j + 20]) == wlen) exact.push_back(j);
+    }
+    std::uint64_t at = 0;
+    if (exact.size() >= 2) return refuse("two end-of-directory records both end the file");
+    if (exact.size() == 1) {
+      at = exact[0];
+    } else {
+      std::vector<std::uint64_t> loose;
+      for (std::uint64_t i = 0; i + kEndRecordSize <= wlen; ++i) {
+        if (!is_signature(&window[i], kEndSignature)) continue;
+        if (i + kEndRecordSize + u16(&window[i + 20]) <= wlen) loose.push_back(i);
+      }
+      if (loose.empty()) return refuse("there is no end-of-directory record at its end");
+      const std::uint64_t after = wlen - (loose[0] + kEndRecordSize + u16(&window[loose[0] + 20]));
+      if (loose.size() != 1 || after >= kTrailingTolerated) return refuse(kTrailingReason);
+      at = loose[0];
+      trailing_ = true;
+    }
+    std::memcpy(end_, &window[at], kEndRecordSize);
+    end_offset_ = wbase + at;
+    return {};
+  }
+
+  Step check_shape() {
+    const std::uint64_t e = end_offset_;
+    if (e >= kLocatorSize) {
+      char locator[kLocatorSize];
+      if (auto r = read(e - kLocatorSize, locator, kLocatorSize); !r) return r;
+      if (is_signature(locator, kLocatorSignature)) return check_zip64(locator);
+    }
+    return check_classic();
+  }
+
+  Step check_zip64(const char* locator) {
+    if (u32(locator + 16) > 1) return refuse("it is split over several disks");
+    const std::uint64_t l = end_offset_ - kLocatorSize;
+    if (l < kZip64RecordSize) return refuse("its Zip64 record does not fit");
+
+    char record[kZip64RecordSize];
+    bool found = false;
+    std::uint64_t s = 0;
+    for (std::uint64_t candidate : {u64(locator + 8), l - kZip64RecordSize}) {
+      if (candidate > l - kZip64RecordSize) continue;
+      if (auto r = read(candidate, record, kZip64RecordSize); !r) return r;
+      if (is_signature(record, kZip64Signature)) {
+        found = true;
+        s = candidate;
+        break;
+      }
+    }
+    if (!found) return refuse("its Zip64 locator does not lead to a Zip64 record");
+
+    const std::uint64_t size = u64(record + 4);
+    if (size < 44 || size > std::numeric_limits<std::uint64_t>::max() - s - 12 || s + 12 + size > l) {
+      return refuse("its Zip64 record has a size that does not fit");
+    }
+    if (u32(record + 16) != 0 || u32(record + 20) != 0) return refuse("it is split over several disks");
+    const std::uint64_t entries = u64(record + 32);
+    const std::uint64_t dir_size = u64(record + 40);
+    const std::uint64_t dir_offset = u64(record + 48);
+    if (dir_offset > std::numeric_limits<std::uint64_t>::max() - dir_size) return refuse("its directory does not fit");
+    if (dir_offset + dir_size > s) return refuse("its directory runs past the Zip64 record");
+    if (entries != 0) {
+      auto led = leads_to_directory(dir_offset, dir_size > s ? 0 : s - dir_size, s);
+      if (!led) return std::unexpected(led.error());
+      if (!*led) return refuse("its Zip64 record does not lead to a directory");
+    }
+    return {};
+  }
+
+  Step check_classic() {
+    const char* r = end_;
+    const std::uint16_t disk = u16(r + 4), dir_disk = u16(r + 6), on_disk = u16(r + 8), entries = u16(r + 10);
+    const std::uint32_t dir_size = u32(r + 12), dir_offset = u32(r + 16);
+    if (disk == 0xFFFF || dir_disk == 0xFFFF || on_disk == 0xFFFF || entries == 0xFFFF || dir_size == 0xFFFFFFFF ||
+        dir_offset == 0xFFFFFFFF) {
+      return refuse("its end record asks for a Zip64 record that is not there");
+    }
+    if (disk != 0 || dir_disk != 0 || on_disk != entries) return refuse("it is split over several disks");
+    const std::uint64_t e = end_offset_;
+    if (std::uint64_t{dir_offset} + dir_size > e) return refuse("its directory runs past its end record");
+    if (entries != 0) {
+      auto led = leads_to_directory(dir_offset, e - dir_size, e);
+      if (!led) return std::unexpected(led.error());
+      if (!*led) return refuse("its end record does not lead to a directory");
+    }
+    return {};
+  }
+
+  // Probes the directory signature at `first`, then at `second`, each only where its
+  // four bytes end at or before `limit`.
+  std::expected<bool, Fault> leads_to_directory(std::uint64_t first, std::uint64_t second, std::uint64_t limit) {
+    for (std::uint64_t at : {first, second}) {
+      if (at > limit || limit - at < 4) continue;
+      char probe[4];
+      if (auto r = read(at, probe, 4); !r) return std::unexpected(r.error());
+      if (is_signature(probe, kDirectorySignature)) return true;
+    }
+    return false;
+  }
+
+  Step count_end_signatures() {
+    std::vector<char> buffer(kChunk + 3);
+    std::uint64_t count = 0;
+    std::size_t carried = 0;
+    for (std::uint64_t offset = 0; offset < src_.length;) {
+      const std::size_t n = static_cast<std::size_t>(std::min(kChunk, src_.length - offset));
+      if (auto r = read(offset, buffer.data() + carried, n); !r) return r;
+      const std::size_t have = carried + n;
+      std::string_view view(buffer.data(), have);
+      for (std::size_t at = view.find(std::string_view(kEndSignature, 4)); at != std::string_view::npos;
+           at = view.find(std::string_view(kEndSignature, 4), at + 1)) {
+        if (++count > kMostEndSignatures) {
+          return refuse("it holds more than " + std::to_string(kMostEndSignatures) + " end-of-directory records");
+        }
+      }
+      // Carry the last three bytes: a signature across the boundary is found once, in
+      // the next chunk, since three bytes cannot hold a whole one.
+      carried = std::min<std::size_t>(3, have);
+      std::memmove(buffer.data(), buffer.data() + have - carried, carried);
+      offset += n;
+    }
+    return {};
+  }
+
+  const Source& src_;
+  bool trailing_ = false;
+  char end_[kEndRecordSize] = {};
+  std::uint64_t end_offset_ = 0;
+};
+
+std::expected<void, std::string> run_check(const Source& source) {
+  auto result = Checker(source).run();
+  if (!result) {
+    if (result.error().refusal) return std::unexpected(zip_end_error(result.error().text));
+    return std::unexpected(result.error().text);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string zip_end_error(std::string_view reason) { return "not a readable zip package: " + std::string(reason); }
+
+std::expected<void, std::string> check_zip_end(std::string_view bytes) {
+  Source source;
+  source.length = bytes.size();
+  source.read = [bytes](std::uint64_t offset, char* out, std::size_t n) -> std::expected<void, std::string> {
+    std::memcpy(out, bytes.data() + offset, n);
+    return {};
+  };
+  return run_check(source);
+}
+
+std::expected<void, std::string> check_zip_end_of_file(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  Source source;
+  source.length = static_cast<std::uint64_t>(st.st_size);
+  source.read = [fd](std::uint64_t offset, char* out, std::size_t n) -> std::expected<void, std::string> {
+    while (n > 0) {
+      ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(std::string(std::strerror(errno)));
+      }
+      if (got == 0) return std::unexpected(std::string("the file ended early"));
+      out += got;
+      offset += static_cast<std::uint64_t>(got);
+      n -= static_cast<std::size_t>(got);
+    }
+    return {};
+  };
+  if (auto r = run_check(source); !r) return r;
+  if (::lseek(fd, 0, SEEK_SET) < 0) return std::unexpected(std::string(std::strerror(errno)));
+  return {};
+}
+
+}  // namespace quelt::container

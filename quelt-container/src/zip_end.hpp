@@ -1,0 +1,27 @@
+// Our own check of the records at the end of a ZIP, before any ZIP reader sees it.
+//
+// The check settles the file's shape strictly: exactly one end-of-directory record that
+// ends the file (or one followed by less than 64 KiB of trailing data), a Zip64 locator
+// and record that agree with it, a directory where the records say, on one disk, and
+// not more than 128 end-record signatures anywhere. It only reads.
+//
+// A refusal reads "not a readable zip package: " and the reason; a failure of the file
+// itself is the system's text.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quelt::container {
+
+// The refusal text for a reason ("not a readable zip package: the file is too short").
+std::string zip_end_error(std::string_view reason);
+
+// Bytes in memory (a Word file built in memory, an embedded workbook or object).
+std::expected<void, std::string> check_zip_end(std::string_view bytes);
+
+// An open file, read with pread; on success the file offset is back at its start.
+std::expected<void, std::string> check_zip_end_of_file(int fd);
+
+}  // namespace quelt::container

@@ -1,0 +1,144 @@
+#include "zip_end.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "test_files.hpp"
+#include "test_zip.hpp"
+
+using namespace quelt::container;
+using namespace quelt::test;
+
+namespace {
+
+const std::string kTrailing =
+    "the file has extra data after its end and may be damaged; try getting it again from where it came from";
+
+std::string base_zip() { return make_zip({entry("a.txt", "hello", true), entry("b.xml", std::string(300, 'x'))}); }
+
+std::string with_comment(std::string zip, const std::string& comment) {
+  put_le(zip, zip.size() - 2, comment.size(), 2);
+  return zip + comment;
+}
+
+// The same archive with a Zip64 end record and locator in front of its end record.
+struct Zip64Parts {
+  std::uint64_t size_field = 44, disk = 0, dir_disk = 0, entries, dir_size, dir_offset, locator_offset, disks = 1;
+};
+std::string as_zip64(const std::string& zip, void (*adjust)(Zip64Parts&) = nullptr) {
+  End e = end_of(zip);
+  Zip64Parts p{44, 0, 0, e.entries, e.dir_size, e.dir_offset, e.at, 1};
+  if (adjust) adjust(p);
+  std::string out = zip.substr(0, e.at);
+  out += std::string("PK\x06\x06", 4) + le(p.size_field, 8) + le(45, 2) + le(45, 2) + le(p.disk, 4) + le(p.dir_disk, 4) +
+         le(p.entries, 8) + le(p.entries, 8) + le(p.dir_size, 8) + le(p.dir_offset, 8);
+  out += std::string("PK\x06\x07", 4) + le(0, 4) + le(p.locator_offset, 8) + le(p.disks, 4);
+  out += std::string("PK\x05\x06", 4) + le(0, 2) + le(0, 2) + le(0xFFFF, 2) + le(0xFFFF, 2) + le(0xFFFFFFFF, 4) +
+         le(0xFFFFFFFF, 4) + le(0, 2);
+  return out;
+}
+
+std::string patched(std::string zip, std::size_t field, std::uint64_t value, int width) {
+  put_le(zip, end_of(zip).at + field, value, width);
+  return zip;
+}
+
+std::string with_signatures(int extra) {
+  std::string data;
+  for (int i = 0; i < extra; ++i) data += std::string("PK\x05\x06", 4) + "...........";
+  return make_zip({entry("data.bin", data, true)});
+}
+
+struct EndCase {
+  const char* what;
+  std::string bytes;
+  std::string reason;  // empty: passes
+};
+
+}  // namespace
+
+TEST(ZipEnd, EveryShapeGetsItsReason) {
+  const std::string zip = base_zip();
+  const End e = end_of(zip);
+  const std::string empty_zip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  std::string second_end = with_comment(zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  const EndCase cases[] = {
+      {"21 bytes", std::string(21, '\0'), "the file is too short"},
+      {"empty archive of 22 bytes", empty_zip, ""},
+      {"the longest comment", with_comment(zip, std::string(65535, 'c')), ""},
+      {"no end record", std::string(5000, 'z'), "there is no end-of-directory record at its end"},
+      {"truncated in the end record", zip.substr(0, zip.size() - 5), "there is no end-of-directory record at its end"},
+      {"a comment that hides a second end record", second_end, "two end-of-directory records both end the file"},
+      {"100 bytes of trailing data", zip + std::string(100, '\0'), ""},
+      {"64 KiB of trailing data", zip + std::string(65536, '\0'), kTrailing},
+      {"trailing data and a wrong directory", patched(zip, 16, e.at, 4) + std::string(100, '\0'), kTrailing},
+      {"bytes before the archive", std::string(100, '#') + zip, ""},
+      {"all-ones entry count without Zip64", patched(patched(zip, 8, 0xFFFF, 2), 10, 0xFFFF, 2),
+       "its end record asks for a Zip64 record that is not there"},
+      {"on disk 1", patched(zip, 4, 1, 2), "it is split over several disks"},
+      {"directory on disk 1", patched(zip, 6, 1, 2), "it is split over several disks"},
+      {"entries on this disk differ", patched(zip, 8, 1, 2), "it is split over several disks"},
+      {"directory past the end record", patched(zip, 16, e.at, 4), "its directory runs past its end record"},
+      {"directory not where it says", patched(patched(zip, 16, 0, 4), 12, e.dir_size - 1, 4),
+       "its end record does not lead to a directory"},
+      {"128 end signatures", with_signatures(127), ""},
+      {"129 end signatures", with_signatures(128), "it holds more than 128 end-of-directory records"},
+      {"Zip64", as_zip64(zip), ""},
+      {"Zip64 with the locator's offset wrong, found before the locator",
+       as_zip64(zip, [](Zip64Parts& p) { p.locator_offset = 3; }), ""},
+      {"Zip64 locator on two disks", as_zip64(zip, [](Zip64Parts& p) { p.disks = 2; }), "it is split over several disks"},
+      {"Zip64 record that cannot fit",
+       std::string(10, '\0') + std::string("PK\x06\x07", 4) + std::string(16, '\0') + empty_zip,
+       "its Zip64 record does not fit"},
+      {"Zip64 locator leading nowhere",
+       std::string(60, '\0') + std::string("PK\x06\x07", 4) + std::string(16, '\0') + empty_zip,
+       "its Zip64 locator does not lead to a Zip64 record"},
+      {"Zip64 record size below 44", as_zip64(zip, [](Zip64Parts& p) { p.size_field = 43; }),
+       "its Zip64 record has a size that does not fit"},
+      {"Zip64 record size past the locator", as_zip64(zip, [](Zip64Parts& p) { p.size_field = 45; }),
+       "its Zip64 record has a size that does not fit"},
+      {"Zip64 record on disk 1", as_zip64(zip, [](Zip64Parts& p) { p.disk = 1; }), "it is split over several disks"},
+      {"Zip64 directory that overflows", as_zip64(zip, [](Zip64Parts& p) { p.dir_offset = ~0ull - 10; }),
+       "its directory does not fit"},
+      {"Zip64 directory past the record", as_zip64(zip, [](Zip64Parts& p) { p.dir_offset += 100; }),
+       "its directory runs past the Zip64 record"},
+      {"Zip64 record leading to no directory",
+       as_zip64(zip, [](Zip64Parts& p) { p.dir_offset = 0; p.dir_size -= 1; }),
+       "its Zip64 record does not lead to a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = check_zip_end(c.bytes);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(r.has_value()) << r.error();
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(), "not a readable zip package: " + c.reason);
+    }
+  }
+}
+
+TEST(ZipEnd, SignatureAcrossAChunkBoundaryIsCountedOnce) {
+  // 128 signatures in all, one of them straddling the first 1 MiB boundary.
+  std::string data(1 << 20, '.');
+  data.replace((1 << 20) - 40, 4, std::string("PK\x05\x06", 4));  // lands across the boundary once packed
+  for (int i = 0; i < 126; ++i) data += std::string("PK\x05\x06", 4) + "......";
+  const std::string zip = make_zip({entry("data.bin", data, true)});
+  const std::size_t first = zip.find(std::string("PK\x05\x06", 4));
+  ASSERT_LT(first, std::size_t{1 << 20});
+  ASSERT_GT(first + 4, std::size_t{1 << 20}) << "fixture: the signature must straddle the boundary";
+  EXPECT_TRUE(check_zip_end(zip).has_value());
+}
+
+TEST(ZipEnd, FileIsRewoundAfterThePass) {
+  ScratchDir dir;
+  const auto path = dir.path() / "a.zip";
+  write_bytes(path, base_zip());
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::lseek(fd, 7, SEEK_SET);
+  EXPECT_TRUE(check_zip_end_of_file(fd).has_value());
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+  ::close(fd);
+}

@@ -1,0 +1,141 @@
+// word/document.xml: sections, page sizes, columns, floating runs and content controls.
+#include <gtest/gtest.h>
+
+#include "docx_body.hpp"
+#include "export_test_support.hpp"
+
+namespace export_test {
+namespace {
+
+std::string document_xml(std::string_view json) { return part(entries(doc(json)), "word/document.xml"); }
+
+TEST(ExportBody, PageSizes) {
+  struct Case {
+    float mm;
+    std::int64_t twips;
+  };
+  for (auto c : std::vector<Case>{{210, 11906}, {297, 16838}, {25, 1417}, {12.7f, 720}, {-1, -57}})
+    EXPECT_EQ(docx::mm_to_twips(c.mm), c.twips) << c.mm;
+  EXPECT_EQ(docx::mm_to_twips(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_EQ(docx::mm_to_twips(1e30f), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(docx::margin_distance_twips(25), 591);
+
+  auto a4 = docx::write_page_size(docx::default_page());
+  EXPECT_EQ(a4.xml, "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" w:bottom=\"1417\" "
+                    "w:left=\"1417\" w:header=\"591\" w:footer=\"591\" w:gutter=\"0\"/>");
+  EXPECT_EQ(a4.textWidth, 9072);
+  docx::Page landscape{297, 210, {10, 20}, true};
+  auto wide = docx::write_page_size(landscape);
+  EXPECT_TRUE(wide.xml.starts_with("<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/><w:pgMar w:top=\"1417\""))
+      << "a page without four margins gets 25 mm";
+}
+
+TEST(ExportBody, SectionProperties) {
+  struct Case {
+    const char* what;
+    std::string json;
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  };
+  std::vector<Case> cases = {
+      {"an empty body", "{}", {"<w:body><w:sectPr>"}, {"<w:p>"}},
+      {"number from 1 writes no start", R"({"numberFrom":1,"numberFormat":"upperRoman"})",
+       {"<w:pgNumType w:fmt=\"upperRoman\"/>"}, {"w:start"}},
+      {"number from 5", R"({"numberFrom":5,"numberFormat":"roman"})", {"<w:pgNumType w:start=\"5\"/>"}, {"w:fmt"}},
+      {"a section restart below zero", R"({"sections":[{"id":"s","break":"oddPage","restart":-3,"differentFirstPage":true}],"blocks":[{"kind":"pagebreak","section":"s"}]})",
+       {"<w:p><w:pPr><w:sectPr><w:pgSz", "<w:sectPr><w:type w:val=\"oddPage\"/><w:pgSz", "<w:pgNumType w:start=\"0\"/><w:titlePg/></w:sectPr></w:body>"},
+       {}},
+      {"line numbering, a section without its own, and one without any",
+       R"({"lineNumbers":{"countBy":0,"restart":"weekly"},"sections":[{"id":"a","break":"continuous"},{"id":"b","break":"nextPage","noLineNumbers":true}],
+           "blocks":[{"kind":"sectionmark","section":"a"},{"kind":"sectionmark","section":"b"}]})",
+       {"w:gutter=\"0\"/><w:lnNumType w:countBy=\"1\"/></w:sectPr></w:pPr></w:p><w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/>",
+        "w:gutter=\"0\"/><w:lnNumType w:countBy=\"1\"/></w:sectPr></w:pPr></w:p><w:sectPr><w:pgSz",
+        "w:gutter=\"0\"/></w:sectPr></w:body>"},
+       {}},
+      {"direction of the document", R"({"sectionDirection":{"textDirection":"tbRl","bidi":true}})",
+       {"<w:textDirection w:val=\"tbRl\"/><w:bidi/></w:sectPr>"}, {}},
+      {"kept section properties at their places",
+       R"({"numberFrom":2,"sectionDirection":{"kept":"docGrid=linePitch:360;formProt;paperSrc=first:1"}})",
+       {"w:gutter=\"0\"/><w:paperSrc w:first=\"1\"/><w:pgNumType w:start=\"2\"/><w:formProt/><w:docGrid w:linePitch=\"360\"/></w:sectPr>"},
+       {}},
+      {"a section's own page", R"({"sections":[{"id":"s","break":"nextPage","page":{"widthMm":100,"heightMm":100,"margins":[10,10,10,10]}}],"blocks":[{"kind":"pagebreak","section":"s"}]})",
+       {"<w:pgSz w:w=\"5669\" w:h=\"5669\"/>"}, {}},
+      {"a sectionmark naming nothing writes nothing; a pagebreak naming nothing is a page break",
+       R"({"blocks":[{"kind":"sectionmark","section":"nope"},{"kind":"pagebreak","section":"nope"}]})",
+       {"<w:body><w:p><w:r><w:br w:type=\"page\"/></w:r></w:p><w:sectPr>"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string xml = document_xml(c.json);
+    for (const auto& piece : c.in) EXPECT_TRUE(contains(xml, piece)) << c.what << "\n" << xml;
+    for (const auto& piece : c.out) EXPECT_FALSE(contains(xml, piece)) << c.what << "\n" << xml;
+  }
+}
+
+TEST(ExportBody, LineNumberingAndDirection) {
+  struct Case {
+    std::optional<docx::LineNumbers> numbers;
+    std::string xml;
+  };
+  std::vector<Case> cases = {
+      {std::nullopt, ""},
+      {docx::LineNumbers{0, std::nullopt, std::nullopt, ""}, "<w:lnNumType w:countBy=\"1\"/>"},
+      {docx::LineNumbers{40000, 40000u, 31680u, "newPage"}, "<w:lnNumType w:countBy=\"31680\" w:distance=\"31680\" w:restart=\"newPage\"/>"},
+      {docx::LineNumbers{2, 0u, std::nullopt, "newSection"}, "<w:lnNumType w:countBy=\"2\" w:start=\"0\" w:restart=\"newSection\"/>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docx::write_line_numbering(c.numbers), c.xml);
+  EXPECT_EQ(docx::write_section_text_direction(docx::SectionDirection{false, "lrTb", ""}), "<w:textDirection w:val=\"lrTb\"/>");
+  EXPECT_EQ(docx::write_section_text_direction(docx::SectionDirection{false, "rlTb", ""}), "");
+  EXPECT_EQ(docx::write_section_text_direction(std::nullopt), "");
+}
+
+TEST(ExportBody, Columns) {
+  struct Case {
+    const char* what;
+    std::string json;
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  };
+  std::vector<Case> cases = {
+      {"count 0 is two, gap 0 is 340, no closing paragraph at the start",
+       R"({"blocks":[{"kind":"columns","count":0,"gapMm":0,"blocks":[{"kind":"p","runs":[{"text":"a"}]},{"kind":"columns"},{"kind":"rule"}]}]})",
+       {"<w:body><w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:t xml:space=\"preserve\">a</w:t></w:r></w:p><w:p><w:pPr><w:pBdr>",
+        "<w:type w:val=\"continuous\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" w:bottom=\"1417\" "
+        "w:left=\"1417\" w:header=\"591\" w:footer=\"591\" w:gutter=\"0\"/><w:cols w:num=\"2\" w:space=\"340\" w:equalWidth=\"1\"/></w:sectPr>",
+        "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz"},
+       {}},
+      {"seven is four with a rule; text before closes continuous in the first section",
+       R"({"blocks":[{"kind":"p"},{"kind":"columns","count":7,"gapMm":31,"rule":true}]})",
+       {"</w:p><w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz", "<w:cols w:num=\"4\" w:space=\"340\" w:sep=\"1\" w:equalWidth=\"1\"/>"},
+       {}},
+      {"an oddPage section closes its text oddPage, the columns and its end continuous",
+       R"({"sections":[{"id":"s","break":"oddPage"}],"blocks":[{"kind":"pagebreak","section":"s"},{"kind":"p"},{"kind":"columns","gapMm":10,"blocks":[{"kind":"p"}]}]})",
+       {"<w:p><w:pPr><w:sectPr><w:type w:val=\"oddPage\"/><w:pgSz", "<w:cols w:num=\"2\" w:space=\"567\" w:equalWidth=\"1\"/>",
+        "</w:pPr></w:p><w:sectPr><w:type w:val=\"continuous\"/>"},
+       {}},
+      {"a right sidebar",
+       R"({"blocks":[{"kind":"columns","sidebar":"right","sideBlocks":1,"sideWidthPct":5,"blocks":[{"kind":"p","runs":[{"text":"main"}]},{"kind":"p","runs":[{"text":"side"}]}]}]})",
+       {"<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:br w:type=\"column\"/></w:r><w:r><w:t xml:space=\"preserve\">side",
+        "<w:cols w:num=\"2\" w:space=\"340\" w:equalWidth=\"0\"><w:col w:w=\"6010\" w:space=\"340\"/><w:col w:w=\"2722\"/></w:cols>"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    std::string xml = document_xml(c.json);
+    for (const auto& piece : c.in) EXPECT_TRUE(contains(xml, piece)) << c.what << "\n" << xml;
+    for (const auto& piece : c.out) EXPECT_FALSE(contains(xml, piece)) << c.what << "\n" << xml;
+  }
+}
+
+TEST(ExportBody, FloatingDrawings) {
+  docx::Block shape = docx::new_block();
+  shape.kind = "shape";
+  EXPECT_FALSE(docx::is_floating_drawing(shape));
+  shape.shape = docx::Shape{"s1", "<w:pict><v:shape style=\"position:absolute\"/></w:pict>", {}, {}, ""};
+  EXPECT_TRUE(docx::is_floating_drawing(shape));
+  shape.shape->xml = "<w:pict><v:shape style=\"position:relative\"/></w:pict>";
+  EXPECT_FALSE(docx::is_floating_drawing(shape));
+  shape.wrap = docx::Wrap{};
+  EXPECT_TRUE(docx::is_floating_drawing(shape));
+}
+
+}  // namespace
+}  // namespace export_test

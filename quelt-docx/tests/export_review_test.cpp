@@ -1,0 +1,223 @@
+// The export's set-up and the run rewrites: notes, tracked changes, comments and the
+// state that every export starts afresh.
+#include <gtest/gtest.h>
+
+#include "docx_bookmarks.hpp"
+#include "docx_comments.hpp"
+#include "docx_runs.hpp"
+#include "docx_export_setup.hpp"
+#include "docx_notes.hpp"
+#include "docx_numbering.hpp"
+#include "export_test_support.hpp"
+#include "xmllint.hpp"
+
+namespace export_test {
+namespace {
+
+TEST(ExportNotes, LabelsAndParts) {
+  auto d = doc(R"({"blocks":[{"kind":"p","runs":[{"text":"a","noteId":"n1"},{"text":"b","noteId":"n2"},{"text":"c","noteId":"n3"},
+                                                   {"text":"gone","noteId":"missing"},{"text":"stays"}]}],
+      "notes":[{"id":"n1","kind":"foot","runs":[{"text":"a"},{"br":true},{"text":"b"}]},
+               {"id":"n2","kind":"end","runs":[]},
+               {"id":"n3","kind":"foot","runs":[{"text":"L","link":"https://x"},{"text":"ref","noteId":"n1"}]}]})");
+  auto locals = docx::fill_export_state(d);
+  EXPECT_EQ(locals.noteLabels.at("n1"), "f:1");
+  EXPECT_EQ(locals.noteLabels.at("n2"), "e:1");
+  EXPECT_EQ(locals.noteLabels.at("n3"), "f:2");
+  auto list = entries(d);
+  std::string xml = body(d);
+  EXPECT_TRUE(contains(xml, "<w:footnoteReference w:id=\"2\"/>"));
+  EXPECT_TRUE(contains(xml, "<w:endnoteReference w:id=\"1\"/>"));
+  EXPECT_FALSE(contains(xml, "gone"));
+  EXPECT_TRUE(contains(xml, "stays"));
+
+  std::string foot = part(list, "word/footnotes.xml");
+  EXPECT_EQ(xmllint(foot), "");
+  EXPECT_TRUE(contains(foot, "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+                             "w:lineRule=\"auto\"/></w:pPr><w:r><w:separator/></w:r></w:p></w:footnote>"));
+  EXPECT_TRUE(contains(foot, "<w:footnote w:id=\"1\"><w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/></w:pPr><w:r><w:rPr><w:rStyle "
+                             "w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r><w:r><w:t "
+                             "xml:space=\"preserve\">a</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/></w:pPr><w:r><w:t "
+                             "xml:space=\"preserve\">b</w:t></w:r></w:p></w:footnote>"));
+  // A link in a note is its text in the link's look; a note reference inside a note is left out.
+  EXPECT_TRUE(contains(foot, "<w:r><w:rPr><w:color w:val=\"C23049\"/><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">L</w:t></w:r></w:p></w:footnote>"));
+  EXPECT_FALSE(contains(foot, "hyperlink"));
+  EXPECT_FALSE(contains(foot, ">ref<"));
+  std::string end = part(list, "word/endnotes.xml");
+  EXPECT_TRUE(contains(end, "<w:endnote w:id=\"1\"><w:p><w:pPr><w:pStyle w:val=\"EndnoteText\"/></w:pPr><w:r><w:rPr><w:rStyle "
+                            "w:val=\"EndnoteReference\"/></w:rPr><w:endnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p></w:endnote>"));
+}
+
+TEST(ExportReview, ChangeRecordsAndCommentNumbers) {
+  auto records = docx::make_change_records(
+      doc(R"({"changes":[{"id":"a","kind":"del","author":"A","at":"T"},{"id":"b","kind":"ins"},{"id":"c","kind":"Del"},{"id":"d","kind":"format"}]})").changes);
+  const std::string s(1, docx::kChangeFieldSeparator);
+  EXPECT_EQ(records.at("a"), "del" + s + "1" + s + "A" + s + "T");
+  EXPECT_EQ(records.at("b"), "ins" + s + "2" + s + s + "2026-01-01T00:00:00Z");
+  EXPECT_TRUE(records.at("c").starts_with("ins" + s + "3"));
+  EXPECT_TRUE(records.at("d").starts_with("ins" + s + "4"));
+
+  auto numbers = docx::number_comments(doc(R"({"comments":[{"id":"t1","replies":[{"id":"r1"},{"id":"r2"}]},{"id":"t2"}]})").comments);
+  EXPECT_EQ(numbers.numbers.at("t1"), 0u);
+  EXPECT_EQ(numbers.numbers.at("r2"), 2u);
+  EXPECT_EQ(numbers.numbers.at("t2"), 3u);
+  EXPECT_EQ(numbers.threads.at("t1"), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+TEST(ExportReview, CommentRangesAndMarks) {
+  auto xml = body(doc(R"({"comments":[{"id":"t1","replies":[{"id":"r1"},{"id":"r2"}]},{"id":"t2"}],
+      "blocks":[{"kind":"p","runs":[{"text":"a","comments":["t1"]},{"text":"b","comments":["t1","r1"]}]},
+                {"kind":"p","runs":[{"text":"c","comments":["t1","t2","nobody"]}]}]})"));
+  EXPECT_TRUE(contains(xml, "<w:commentRangeStart w:id=\"0\"/><w:commentRangeStart w:id=\"1\"/><w:commentRangeStart w:id=\"2\"/><w:r><w:t xml:space=\"preserve\">a</w:t></w:r><w:r><w:t "
+                         "xml:space=\"preserve\">b</w:t></w:r></w:p>")) << "the middle run carries no marks";
+  EXPECT_TRUE(contains(xml, "<w:commentRangeStart w:id=\"3\"/><w:r><w:t xml:space=\"preserve\">c</w:t></w:r><w:commentRangeEnd w:id=\"0\"/>"));
+  EXPECT_EQ(count(xml, "<w:commentReference "), 4u);
+}
+
+TEST(ExportReview, CommentsParts) {
+  auto list = entries(doc(R"({"comments":[
+      {"id":"t1","author":"Ann  Lee","text":"a\nb","resolved":true,"para":"1a2b3c4d","replies":[{"id":"r1","author":" ","text":"","para":"1a2b3c4d"}]},
+      {"id":"t2","author":"Émile","at":"2020-01-01T00:00:00Z","text":"x","para":"80000000"},
+      {"id":"t2","author":"twin","text":"same id"}]})"));
+  std::string comments = part(list, "word/comments.xml");
+  std::string extended = part(list, "word/commentsExtended.xml");
+  EXPECT_EQ(xmllint(comments), "");
+  EXPECT_EQ(xmllint(extended), "");
+  EXPECT_TRUE(contains(comments, "<w:comment w:id=\"0\" w:author=\"Ann  Lee\" w:date=\"2026-01-01T00:00:00Z\" w:initials=\"AL\"><w:p><w:pPr><w:pStyle "
+                                 "w:val=\"CommentText\"/></w:pPr><w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr><w:annotationRef/></w:r><w:r><w:t "
+                                 "xml:space=\"preserve\">a</w:t></w:r></w:p><w:p w14:paraId=\"1A2B3C4D\"><w:pPr>"));
+  EXPECT_TRUE(contains(comments, "<w:comment w:id=\"1\" w:author=\" \" w:date=\"2026-01-01T00:00:00Z\" w:initials=\"\"><w:p w14:paraId=\"10000001\">"));
+  EXPECT_TRUE(contains(comments, "w:initials=\"É\""));
+  EXPECT_TRUE(contains(comments, "w14:paraId=\"10000003\"")) << "80000000 is too large; a repeated id keeps one number";
+  EXPECT_EQ(count(comments, "<w:comment "), 3u) << "each comment number is written once";
+  EXPECT_TRUE(contains(extended, "<w15:commentEx w15:paraId=\"1A2B3C4D\" w15:done=\"1\"/><w15:commentEx w15:paraId=\"10000001\" "
+                                 "w15:paraIdParent=\"1A2B3C4D\" w15:done=\"0\"/>"));
+}
+
+TEST(ExportReview, ParagraphIdsAreFree) {
+  std::unordered_map<std::uint32_t, std::string> ids;
+  std::unordered_set<std::string> used = {"10000005"};
+  docx::assign_comment_para_ids(ids, used, 5, "0a1b2c3");
+  EXPECT_EQ(ids.at(5), "11000005");
+  docx::assign_comment_para_ids(ids, used, 6, "0a1b2c3d");
+  EXPECT_EQ(ids.at(6), "0A1B2C3D");
+  docx::assign_comment_para_ids(ids, used, 7, "0A1B2C3D");
+  EXPECT_EQ(ids.at(7), "10000007");
+  // Every made candidate taken: the next free id after them.
+  std::unordered_set<std::string> full;
+  for (std::uint32_t k = 0; k < 128; ++k) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%08X", (k * 0x1000000u + 0x10000009u) & 0x7FFFFFFFu);
+    full.insert(buffer);
+  }
+  std::unordered_map<std::uint32_t, std::string> more;
+  docx::assign_comment_para_ids(more, full, 9, "");
+  EXPECT_EQ(more.at(9), "1000000A");
+}
+
+// Deletions, comment anchors and citations in table cells and notes are written as
+// such, never as live text.
+TEST(ExportReview, ChangesInCellsAndNotesStayChanges) {
+  auto d = doc(R"({"changes":[{"id":"c1","kind":"del","author":"A"},{"id":"c2","kind":"ins","author":"B"}],
+      "comments":[{"id":"t1"}],
+      "blocks":[{"kind":"table","rows":[[{"runs":[{"text":"cellrun","change":"c1"}]},
+                                         {"blocks":[{"kind":"p","runs":[{"text":"nested","change":"c1","comments":["t1"]}]},
+                                                    {"kind":"list","items":[{"runs":[{"text":"item","change":"c2"}]}]}]}]]},
+                {"kind":"p","runs":[{"text":"n","noteId":"f"}]}],
+      "notes":[{"id":"f","kind":"foot","runs":[{"text":"in note","change":"c1"}]}]})");
+  auto list = entries(d);
+  std::string xml = part(list, "word/document.xml");
+  EXPECT_TRUE(contains(xml, "<w:del w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\">cellrun</w:delText>"));
+  EXPECT_TRUE(contains(xml, "<w:commentRangeStart w:id=\"0\"/><w:del w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\">nested</w:delText></w:r></w:del><w:commentRangeEnd w:id=\"0\"/>"));
+  EXPECT_TRUE(contains(xml, "<w:ins w:id=\"2\" w:author=\"B\""));
+  EXPECT_FALSE(contains(xml, "<w:t xml:space=\"preserve\">nested"));
+  EXPECT_TRUE(contains(part(list, "word/footnotes.xml"), "<w:del w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\">in note</w:delText>"));
+  // A run without a change is no change, even beside a change with an empty id.
+  EXPECT_EQ(body(doc(R"({"changes":[{"id":"","kind":"del"}],"blocks":[{"kind":"p","runs":[{"text":"x"}]}]})")),
+            "<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:t xml:space=\"preserve\">x</w:t></w:r></w:p>");
+  // A change id that names no change is dropped.
+  EXPECT_TRUE(contains(body(doc(R"({"blocks":[{"kind":"p","runs":[{"text":"x","change":"zz"}]}]})")),
+                       "<w:r><w:t xml:space=\"preserve\">x</w:t></w:r>"));
+}
+
+TEST(ExportReview, HeadersAndFootersArePreparedLikeTheBody) {
+  auto d = doc(R"({"changes":[{"id":"c1","kind":"del","author":"A"}],
+      "furniture":[{"role":"header","blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"p","runs":[{"text":"x","change":"c1"},{"text":"n","noteId":"f"}]}]}]]}]}],
+      "sections":[{"id":"s","break":"nextPage","furniture":[{"role":"footer","blocks":[{"kind":"p","runs":[{"text":"y","change":"c1"}]}]}]}],
+      "notes":[{"id":"f","kind":"foot"}]})");
+  auto locals = docx::fill_export_state(d);
+  const auto& runs = locals.furniture.at(0).blocks.at(0).rows.at(0).at(0).blocks.at(0).runs;
+  ASSERT_EQ(runs.size(), 1u) << "no note references in a header";
+  EXPECT_TRUE(runs[0].change.starts_with("del"));
+  EXPECT_TRUE(locals.sectionFurniture.at(0).at(0).blocks.at(0).runs.at(0).change.starts_with("del"));
+}
+
+TEST(ExportState, NumberingIdsStayInTheirRanges) {
+  // Restarts never reach the list instances' 1000, list instances never the picture bullets' 10000.
+  std::string blocks;
+  for (int i = 0; i < 1000; ++i) blocks += std::string(i ? "," : "") + R"({"kind":"p","style":"Heading1","numberAt":1})";
+  auto headings = doc(R"({"headingNumbers":[{},{},{},{},{},{}],"blocks":[)" + blocks + "]}");
+  EXPECT_EQ(docx::collect_heading_restarts(headings).size(), 979u);
+  std::string numbering = part(entries(headings), "word/numbering.xml");
+  EXPECT_TRUE(contains(numbering, "<w:num w:numId=\"999\">"));
+  EXPECT_FALSE(contains(numbering, "<w:num w:numId=\"1000\">"));
+
+  docx::Document lists;
+  for (int i = 0; i < 9001; ++i) {
+    docx::Block& list = lists.blocks.emplace_back(docx::new_block());
+    list.kind = "list";
+    list.items.emplace_back();
+    // A distinct restart pattern over the nine levels for every list.
+    for (int level = 0, n = i; level < 5; ++level, n /= 10) list.levelMarks.push_back("::" + std::to_string(n % 10));
+  }
+  docx::fill_export_state(lists);
+  EXPECT_EQ(docx::export_state().listVariants.size(), 9000u);
+  std::string xml = body(lists);
+  EXPECT_TRUE(contains(xml, "<w:numId w:val=\"9999\"/>"));
+  EXPECT_FALSE(contains(xml, "<w:numId w:val=\"10000\"/>"));
+  EXPECT_TRUE(xml.ends_with("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:p>"));
+}
+
+TEST(ExportState, SetUp) {
+  struct Case {
+    const char* json;
+    std::size_t schemes;
+    bool widow_off;
+  };
+  for (auto c : std::vector<Case>{{R"({"headingNumbers":[{},{},{},{},{}],"headingLists":[[{},{},{},{},{},{}]]})", 0, false},
+                                  {R"({"headingNumbers":[{},{},{},{},{},{},{}]})", 0, false},
+                                  {R"({"headingNumbers":[{},{},{},{},{},{}],"headingLists":[[{},{},{},{},{},{}],[{},{},{},{},{},{}]]})", 3, false},
+                                  {R"({"widowDefault":"off"})", 0, true},
+                                  {R"({"widowDefault":"off "})", 0, false}}) {
+    docx::fill_export_state(doc(c.json));
+    EXPECT_EQ(docx::heading_scheme_count(), c.schemes) << c.json;
+    EXPECT_EQ(docx::export_state().widowControlOff, c.widow_off) << c.json;
+  }
+  auto& ids = docx::export_state().headingNumIds;
+  docx::fill_export_state(doc(R"({"headingNumbers":[{},{},{},{},{},{}],"headingLists":[[{},{},{},{},{},{}],[{},{},{},{},{},{}]]})"));
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{20, 21, 22}));
+
+  // Picture bullets: the 33rd gets none, a known one its first id.
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(docx::intern_picture_bullet("b" + std::to_string(i), i), 10000u + i);
+  EXPECT_EQ(docx::intern_picture_bullet("b32", 32), std::nullopt);
+  EXPECT_EQ(docx::intern_picture_bullet("b3", 32), 10003u);
+
+  // Contents bookmarks stop at 199999.
+  docx::export_state().tocCounter = 199999;
+  EXPECT_EQ(docx::renumber_toc_bookmarks({"_TocA", "_TocB"}).size(), 1u);
+  docx::fill_export_state(doc("{}"));
+  EXPECT_EQ(docx::export_state().tocCounter, 100000u);
+  EXPECT_TRUE(docx::export_state().pictureBullets.empty());
+}
+
+TEST(ExportState, TwoExportsInARowWriteTheSame) {
+  auto d = doc(R"({"blocks":[{"kind":"p","id":"t","style":"Caption","captionKind":"figure","tocMarks":["_Toc1"],"runs":[{"text":"c","mark":"k"}]},
+                             {"kind":"p","runs":[{"text":"r","xref":"t","xrefShow":"label"},{"text":"l","link":"https://x"}]}]})");
+  auto first = docx::write_docx_package(d, kTime);
+  auto second = docx::write_docx_package(d, kTime);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
+}
+
+}  // namespace
+}  // namespace export_test

@@ -1,0 +1,66 @@
+#include "asset_server.hpp"
+
+#include <libsoup/soup.h>
+
+#include "src/config.hpp"
+
+namespace tavlen::platform {
+
+namespace {
+
+struct Server {
+  const AssetTable* table;
+  std::string csp;
+};
+
+void respond(WebKitURISchemeRequest* request, guint status, const std::string& type, std::string body,
+             const AssetResponse* asset) {
+  auto* bytes = new std::string(std::move(body));
+  GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  // Once headers are set, WebKit takes the type only from them (the separate setter
+  // is then ignored, and nosniff would block scripts served without one).
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  if (asset) {
+    if (asset->csp) soup_message_headers_append(headers, "Content-Security-Policy", asset->csp->c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", asset->allow_origin.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* server = static_cast<Server*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  auto answer = answer_asset_request(*server->table, uri ? uri : "", kAppOrigin, server->csp,
+                                     [](std::string_view line) { g_debug("%.*s", int(line.size()), line.data()); });
+  if (!answer) {
+    g_warning("%s", answer.error().c_str());
+    respond(request, 404, "text/plain", answer.error(), nullptr);
+    return;
+  }
+  std::string type = answer->content_type;
+  respond(request, 200, type, std::move(answer->body), &*answer);
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, const AssetTable& table, const std::string& csp) {
+  auto* server = new Server{&table, csp};
+  webkit_web_context_register_uri_scheme(context, kAppScheme, on_request, server,
+                                         [](gpointer p) { delete static_cast<Server*>(p); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+}
+
+}  // namespace tavlen::platform

@@ -1,0 +1,171 @@
+#include "bridge_scripts.hpp"
+
+namespace tavlen::platform {
+
+// window.QueltBridge, the page's only way to the host:
+//   invoke(name, args) -> Promise      a command ("plugin:NAME|COMMAND" for plug-ins);
+//                                      resolves with the reply's JSON value, rejects
+//                                      with its sentence (a string)
+//   event.listen(name, handler) -> Promise<unlisten>   handler({event, payload})
+//   event.unlisten(name, handler)
+//   window.minimize(), toggleMaximize(), close(), destroy(), startDragging(),
+//         startResizeDragging(direction), isMaximized(), setBackgroundColor(color),
+//         setTitle(title), onResized(h), onFocusChanged(h), onCloseRequested(h)
+// While the page listens to "window:close-requested", closing the window only asks
+// the page: an onCloseRequested handler that calls preventDefault() keeps the window
+// (and may end it later with destroy()); otherwise it closes once the handler is done.
+// Calls and replies travel as text through DOM events to the bridge world; nothing
+// here trusts or returns objects of the other world.
+const char* const kPageBridgeScript = R"JS(
+(function () {
+  'use strict';
+  if (window.QueltBridge) return;
+  var doc = document;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var listen = EventTarget.prototype.addEventListener;
+  var Event_ = CustomEvent, parse = JSON.parse, stringify = JSON.stringify;
+  var pending = new Map();
+  var handlers = new Map();
+  var nextId = 1;
+  // The page's first script, the first call and the first answer leave performance
+  // marks (start-up timing).
+  var mark = performance.mark.bind(performance);
+  var replied = false;
+
+  function invoke(name, args) {
+    return new Promise(function (resolve, reject) {
+      var id = nextId++;
+      if (id === 1) mark('quelt-bridge:first-call');
+      var bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+      var body = bytes || args === undefined ? '{}' : stringify(args);
+      if (body === undefined) body = '{}';
+      pending.set(id, { resolve: resolve, reject: reject });
+      dispatch.call(doc, new Event_('quelt-bridge:call', { detail: stringify([id, String(name), bytes]) + '\n' + body }));
+    });
+  }
+
+  listen.call(doc, 'quelt-bridge:reply', function (e) {
+    var text = e.detail;
+    if (typeof text !== 'string') return;
+    var nl = text.indexOf('\n');
+    var id = Number(text.slice(0, nl));
+    var p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    if (!replied) { replied = true; mark('quelt-bridge:first-reply'); }
+    var value;
+    try { value = parse(text.slice(nl + 2)); } catch (err) { p.reject('the host sent a reply that is not JSON'); return; }
+    (text.charAt(nl + 1) === '1' ? p.resolve : p.reject)(value);
+  });
+
+  listen.call(doc, 'quelt-bridge:event', function (e) {
+    var text = e.detail;
+    if (typeof text !== 'string') return;
+    var nl = text.indexOf('\n');
+    var name, payload;
+    try { name = parse(text.slice(0, nl)); payload = parse(text.slice(nl + 1)); } catch (err) { return; }
+    var set = handlers.get(name);
+    if (!set) return;
+    Array.from(set).forEach(function (h) {
+      try { h({ event: name, payload: payload }); } catch (err) { console.error(err); }
+    });
+  });
+
+  function unlistenEvent(name, handler) {
+    var set = handlers.get(name);
+    if (!set || !set.delete(handler)) return Promise.resolve();
+    if (set.size) return Promise.resolve();
+    handlers.delete(name);
+    return invoke('plugin:event|unlisten', { event: name });
+  }
+
+  function listenEvent(name, handler) {
+    name = String(name);
+    var set = handlers.get(name);
+    var first = !set;
+    if (first) { set = new Set(); handlers.set(name, set); }
+    set.add(handler);
+    var off = function () { return unlistenEvent(name, handler); };
+    return (first ? invoke('plugin:event|listen', { event: name }) : Promise.resolve()).then(function () { return off; });
+  }
+
+  function win(command, args) { return invoke('plugin:window|' + command, args || {}); }
+
+  var bridge = Object.freeze({
+    invoke: invoke,
+    event: Object.freeze({ listen: listenEvent, unlisten: unlistenEvent }),
+    window: Object.freeze({
+      minimize: function () { return win('minimize'); },
+      toggleMaximize: function () { return win('toggle_maximize'); },
+      close: function () { return win('close'); },
+      destroy: function () { return win('destroy'); },
+      startDragging: function () { return win('start_dragging'); },
+      startResizeDragging: function (direction) { return win('start_resize_dragging', { value: String(direction) }); },
+      isMaximized: function () { return win('is_maximized'); },
+      setBackgroundColor: function (color) { return win('set_background_color', { color: color }); },
+      setTitle: function (title) { return win('set_title', { value: String(title) }); },
+      onResized: function (h) { return listenEvent('window:resized', h); },
+      onFocusChanged: function (h) { return listenEvent('window:focus-changed', h); },
+      onCloseRequested: function (h) {
+        return listenEvent('window:close-requested', function (e) {
+          var prevented = false;
+          var request = {
+            event: e.event, payload: e.payload,
+            preventDefault: function () { prevented = true; },
+            isPreventDefault: function () { return prevented; }
+          };
+          Promise.resolve().then(function () { return h(request); }).then(function () {
+            if (!prevented) return win('destroy');
+          }, function (err) { console.error(err); });
+        });
+      }
+    })
+  });
+  // Start-up timing: the page's first script has run when its load event fires.
+  var watch = new MutationObserver(function (records) {
+    for (var i = 0; i < records.length; i++) {
+      var added = records[i].addedNodes;
+      for (var j = 0; j < added.length; j++) {
+        if (added[j].nodeName === 'SCRIPT') {
+          watch.disconnect();
+          added[j].addEventListener('load', function () { mark('quelt-bridge:first-script'); }, { once: true });
+          return;
+        }
+      }
+    }
+  });
+  watch.observe(doc, { childList: true, subtree: true });
+
+  Object.defineProperty(window, 'QueltBridge', { value: bridge, writable: false, configurable: false, enumerable: false });
+})();
+)JS";
+
+const char* const kCarrierScript = R"JS(
+(function () {
+  'use strict';
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quelt;
+  if (!handler) return;
+  var doc = document;
+  function send(type, detail) { doc.dispatchEvent(new CustomEvent(type, { detail: detail })); }
+  doc.addEventListener('quelt-bridge:call', function (e) {
+    var text = e.detail;
+    if (typeof text !== 'string') return;
+    var nl = text.indexOf('\n');
+    if (nl < 0) return;
+    var head;
+    try { head = JSON.parse(text.slice(0, nl)); } catch (err) { return; }
+    if (!Array.isArray(head) || typeof head[0] !== 'number') return;
+    var id = head[0];
+    handler.postMessage([String(head[1]), text.slice(nl + 1), head[2] === true]).then(function (reply) {
+      send('quelt-bridge:reply', id + '\n' + reply);
+    }, function (err) {
+      send('quelt-bridge:reply', id + '\n0' + JSON.stringify(String(err && err.message || err)));
+    });
+  });
+  window.__queltDeliver = function (name, payload) {
+    send('quelt-bridge:event', JSON.stringify(name) + '\n' + payload);
+  };
+})();
+)JS";
+
+}  // namespace tavlen::platform

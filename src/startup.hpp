@@ -1,0 +1,37 @@
+// What start-up learns from the command line and builds before any window exists.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets.hpp"
+#include "config.hpp"
+
+namespace tavlen {
+
+// The application context: the built-in configuration with the embedded assets.
+struct AppContext {
+  AppConfig config;
+  const AssetTable* assets = nullptr;
+};
+
+// Builds the context; fails only on a fault of the built-in data (no readable page).
+std::expected<AppContext, std::string> build_app_context(const AssetTable& assets = embedded_assets());
+
+// A conversion job as far as start-up needs it.
+struct ConversionStart {
+  bool hidden_window = false;
+};
+
+// The conversion job named on the command line ("--convert JOB --result OUT"), if any.
+// The job reader of conversion jobs plugs in here: it reads and checks the job, sets
+// the process-wide conversion flag, and itself ends the process with status 1 when
+// the job cannot be used. Until it lands, no command line names a job.
+std::optional<ConversionStart> read_conversion_start(const std::vector<std::string>& args);
+
+// "--automation": WebDriver may drive the window (tests only; never set otherwise).
+bool automation_requested(const std::vector<std::string>& args);
+
+}  // namespace tavlen

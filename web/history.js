@@ -1,0 +1,196 @@
+/* History: undo and redo over snapshots of the flow's markup, the caret and the page setup.
+   Pictures are pooled so that one pasted photograph is held once, not once per step. */
+(function (root) {
+  'use strict';
+
+  const LIMIT = 120;
+  const TYPING_PAUSE = 600;
+
+  function doc() {
+    const D = root.TavlenDoc;
+    if (!D) throw new Error('the history needs the document part module');
+    return D;
+  }
+
+  function randomTag() {
+    const chars = '0123456789abcdefghijklmnopqrstuvwxyz';
+    let out = '';
+    const c = root.crypto;
+    const bytes = c && c.getRandomValues ? c.getRandomValues(new Uint8Array(8)) : null;
+    for (let i = 0; i < 8; i++) out += chars[(bytes ? bytes[i] : Math.floor(Math.random() * 256)) % 36];
+    return out;
+  }
+
+  function create(options) {
+    const read = options.read;
+    const write = options.write;
+    const onChange = options.onChange || function () {};
+    const timers = options.timers || { set: (fn, ms) => setTimeout(fn, ms), clear: (t) => clearTimeout(t) };
+
+    const token = 'tavlen-history-' + randomTag() + ':';
+    const byKey = new Map();
+    const byUrl = new Map();
+    let nextKey = 1;
+
+    let past = [];
+    let future = [];
+    let pending = null;
+    let settled = null;
+    let suspended = false;
+
+    function pack(snapshot, label) {
+      const D = doc();
+      const refs = new Set();
+      const html = D.replaceImgSrc(snapshot.html, D.IMG_VALUE.data, true, (head, value) => {
+        let key = byUrl.get(value);
+        if (key === undefined) {
+          key = nextKey++;
+          byUrl.set(value, key);
+          byKey.set(key, value);
+        }
+        refs.add(key);
+        return head + token + key + '"';
+      });
+      return { html, refs, caret: snapshot.caret, page: snapshot.page, label: label || '' };
+    }
+
+    function unpack(entry) {
+      const D = doc();
+      const tokenTest = (text, at) => {
+        if (!text.startsWith(token, at)) return -1;
+        let q = at + token.length;
+        const s = q;
+        while (q < text.length && text[q] >= '0' && text[q] <= '9') q++;
+        return q > s && text[q] === '"' ? q : -1;
+      };
+      return D.replaceImgSrc(entry.html, tokenTest, true, (head, value, whole) => {
+        const url = byKey.get(Number(value.slice(token.length)));
+        return url === undefined ? whole : head + url + '"';
+      });
+    }
+
+    function sweep() {
+      const live = new Set();
+      for (const e of past) for (const k of e.refs) live.add(k);
+      for (const e of future) for (const k of e.refs) live.add(k);
+      for (const [k, url] of Array.from(byKey)) {
+        if (!live.has(k)) { byKey.delete(k); byUrl.delete(url); }
+      }
+    }
+
+    function snap() {
+      const s = read();
+      return s && typeof s.html === 'string' ? s : null;
+    }
+
+    function report() { onChange(state()); }
+
+    function capPush(entry) {
+      past.push(entry);
+      while (past.length > LIMIT) past.shift();
+    }
+
+    function commit(label) {
+      if (suspended) return;
+      const now = snap();
+      if (!now) return;
+      if (past.length && unpack(past[past.length - 1]) === now.html) return;
+      capPush(pack(now, label));
+      future = [];
+      sweep();
+      settled = now;
+      report();
+    }
+
+    function typed() {
+      if (suspended) return;
+      if (pending === null && settled) {
+        capPush(pack(settled, 'typing'));
+        future = [];
+        sweep();
+        report();
+      }
+      if (pending !== null) timers.clear(pending);
+      pending = timers.set(() => {
+        pending = null;
+        settled = snap() || settled;
+        report();
+      }, TYPING_PAUSE);
+    }
+
+    function flush() {
+      if (pending === null) return;
+      timers.clear(pending);
+      pending = null;
+      settled = snap() || settled;
+    }
+
+    // After an edit made through commit(): the document as it is now is where the next burst of
+    // typing starts from. Without it the burst would be recorded from before the edit, and one
+    // undo would take the edit away together with the typing.
+    function settle() {
+      if (suspended || pending !== null) return;
+      settled = snap() || settled;
+    }
+
+    function restore(entry) {
+      suspended = true;
+      try {
+        write({ html: unpack(entry), caret: entry.caret, page: entry.page });
+      } finally {
+        suspended = false;
+      }
+    }
+
+    function undo() {
+      flush();
+      if (!past.length) return false;
+      const now = snap();
+      const entry = past.pop();
+      if (now) future.push(pack(now, ''));
+      restore(entry);
+      sweep();
+      settled = snap() || settled;
+      report();
+      return true;
+    }
+
+    function redo() {
+      if (!future.length) return false;
+      flush();
+      const now = snap();
+      const entry = future.pop();
+      if (now) capPush(pack(now, entry.label));
+      restore(entry);
+      sweep();
+      settled = snap() || settled;
+      report();
+      return true;
+    }
+
+    function reset() {
+      if (pending !== null) { timers.clear(pending); pending = null; }
+      past = [];
+      future = [];
+      sweep();
+      settled = snap();
+      report();
+    }
+
+    function state() {
+      return { canUndo: past.length > 0, canRedo: future.length > 0, depth: past.length };
+    }
+
+    function stats() {
+      let bytes = 0;
+      for (const url of byKey.values()) bytes += url.length;
+      return { depth: past.length, redoDepth: future.length, pictures: byKey.size, pictureBytes: bytes };
+    }
+
+    return { commit, typed, flush, settle, undo, redo, reset, state, stats };
+  }
+
+  const History = { create, LIMIT, TYPING_PAUSE };
+  root.History = History;
+  if (typeof module === 'object' && module.exports) module.exports = History;
+})(typeof window !== 'undefined' ? window : globalThis);

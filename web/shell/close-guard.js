@@ -1,0 +1,92 @@
+/* QueltCloseGuard: asks before a window with unsaved work closes (Save, Don't save, Cancel), and
+   asks the same question before a page replaces its open document. */
+(function (root) {
+  'use strict';
+
+  // The current window through the bridge object, or null in a plain browser.
+  function currentWindow() {
+    const b = root.QueltBridge;
+    if (!b) return null;
+    const w = typeof b.currentWindow === 'function' ? b.currentWindow() : b.window;
+    return w || null;
+  }
+
+  function ask(what, action) {
+    const doc = root.document;
+    return new Promise((resolve) => {
+      const dialog = doc.createElement('dialog');
+      dialog.className = 'mq-close-guard';
+      dialog.setAttribute('aria-labelledby', 'mq-close-guard-title');
+      const h = doc.createElement('h2');
+      h.id = 'mq-close-guard-title';
+      h.textContent = 'Unsaved changes';
+      const p = doc.createElement('p');
+      p.textContent = 'This ' + (what || 'document') + ' has changes that are not saved. Save them before ' + (action || 'closing') + '?';
+      const row = doc.createElement('div');
+      row.className = 'mq-close-guard-actions';
+      let done = false;
+      const finish = (answer) => {
+        if (done) return;
+        done = true;
+        try { dialog.close(); } catch (e) { /* already closed */ }
+        dialog.remove();
+        resolve(answer);
+      };
+      const button = (text, cls, answer) => {
+        const b = doc.createElement('button');
+        b.type = 'button';
+        b.className = cls;
+        b.textContent = text;
+        b.addEventListener('click', () => finish(answer));
+        row.appendChild(b);
+        return b;
+      };
+      const save = button('Save', 'mq-close-guard-save', 'save');
+      button("Don't save", 'mq-close-guard-discard', 'discard');
+      button('Cancel', 'mq-close-guard-cancel', 'cancel');
+      dialog.append(h, p, row);
+      dialog.addEventListener('cancel', (e) => { e.preventDefault(); finish('cancel'); });
+      doc.body.appendChild(dialog);
+      if (typeof dialog.showModal === 'function') dialog.showModal(); else dialog.setAttribute('open', '');
+      save.focus();
+    });
+  }
+
+  // The close-request logic, apart from any window, so it can be driven by tests.
+  function guard(options, win) {
+    let leaving = false;
+    const question = options.ask || ask;
+    const dirty = () => { try { return !!options.isDirty(); } catch (e) { return false; } };
+    const close = async () => { if (win && typeof win.destroy === 'function') await win.destroy(); };
+    return async function onCloseRequested(event) {
+      // A host that only asks the page (no preventDefault on the event) needs the page to end
+      // the window itself, also when nothing is unsaved.
+      const asked = !(event && typeof event.preventDefault === 'function');
+      if (leaving || !dirty()) { if (asked) await close(); return; }
+      if (!asked) event.preventDefault();
+      const answer = await question(options.what || 'document');
+      if (answer === 'cancel') return;
+      if (answer === 'save') {
+        let ok = false;
+        try { ok = (await options.save()) === true; } catch (e) { ok = false; }
+        if (!ok) return;
+      } else if (answer === 'discard' && options.discard) {
+        try { await options.discard(); } catch (e) { /* the window closes all the same */ }
+      }
+      leaving = true;
+      await close();
+    };
+  }
+
+  function install(options) {
+    const win = currentWindow();
+    if (!win || typeof win.onCloseRequested !== 'function') return null;
+    const handler = guard(options, win);
+    win.onCloseRequested(handler);
+    return handler;
+  }
+
+  const QueltCloseGuard = { install, ask, guard };
+  root.QueltCloseGuard = QueltCloseGuard;
+  if (typeof module === 'object' && module.exports) module.exports = QueltCloseGuard;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,153 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load } = require('./helpers');
+const T = load('tavlen-doc.js');
+const DocIO = load('docio.js');
+
+// A fake host holding one package per id.
+function host(files) {
+  const calls = [];
+  globalThis.QueltBridge = {
+    invoke(name, args) {
+      calls.push([name, args]);
+      if (name === 'now_iso') return Promise.resolve('2025-01-02T03:04:05Z');
+      if (name === 'open_document') return Promise.resolve(Object.assign({ id: args.id, name: 'a.qtvn' }, files[args.id]));
+      if (name === 'save_document') { files[args.id] = { manifest: args.manifest, parts: args.parts, assets: args.assets }; return Promise.resolve('/x'); }
+      return Promise.reject(new Error('Command ' + name + ' not found'));
+    },
+  };
+  return calls;
+}
+
+test('sizes are written as the host words them', () => {
+  const cases = [[1, '1 KB'], [1024, '1 KB'], [1025, '2 KB'], [1048576, '1 MB'], [1048577, '2 MB'], [1073741824, '1.0 GB'], [1.1 * 1073741824, '1.1 GB']];
+  for (const [bytes, text] of cases) assert.equal(DocIO.sizeText(bytes), text, String(bytes));
+});
+
+test('UTF-8 lengths are counted from UTF-16 units without copies', () => {
+  const cases = [['a', 1], ['é', 2], ['€', 3], ['😀', 4], ['\ud800', 3], ['a\udc00b', 5]];
+  for (const [text, n] of cases) assert.equal(DocIO.utf8Bytes(text), n, JSON.stringify(text));
+});
+
+test('the later version wins, numerically, and the document keeps its text on a tie', () => {
+  const cases = [['1.10.0', '1.10.0'], [undefined, '1.2.0'], ['1.1.0', '1.2.0'], ['1.2', '1.2'], ['2.x', '2.x']];
+  for (const [own, want] of cases) assert.equal(DocIO.laterVersion(own, '1.2.0'), want, String(own));
+});
+
+test('the size check refuses an oversized part, asks above the open limit and passes the rest', (t) => {
+  const saved = Object.assign({}, DocIO.limits);
+  t.after(() => Object.assign(DocIO.limits, saved));
+  Object.assign(DocIO.limits, { open: 2000, part: 1000, package: 5000 });
+  const big = DocIO.sizeCheck({}, { 'content/document.html': 'x'.repeat(1200) }, {});
+  assert.equal(big.level, 'refuse');
+  assert.equal(big.text, 'The part content/document.html would be 2 KB when unpacked, and a part can be at most 1 KB.');
+  const ask = DocIO.sizeCheck({}, { a: 'x'.repeat(900), b: 'x'.repeat(900), c: 'x'.repeat(900) }, {});
+  assert.equal(ask.level, 'ask');
+  assert.match(ask.text, /^The document would be 3 KB when unpacked\. A file up to 2 KB opens straight away; a larger one asks "Open anyway" first/);
+  const pics = DocIO.sizeCheck({}, {}, { 'assets/x.png': 'data:image/png;base64,' + 'A'.repeat(1500) + '==' });
+  assert.equal(pics.level, 'refuse');
+  assert.equal(pics.biggest.bytes, 1124);
+  assert.equal(DocIO.sizeCheck({}, { a: 'x' }, {}).level, 'ok');
+});
+
+test('asset names are the digest of the decoded bytes, whatever the data URL spelling', async () => {
+  const a = await DocIO.assetName('data:image/png;base64,QUJD');
+  const b = await DocIO.assetName('data:image/png;BASE64,QUJD');
+  const c = await DocIO.assetName('data:image/png,ABC');
+  const d = await DocIO.assetName('data:image/png;base64,QUJE');
+  assert.equal(a, 'assets/b5d4045c3f466fa91fe2cc6abe79232a1a57cdf104f7a26e716e0a1e2789df78.png');
+  assert.equal(b, a);
+  assert.equal(c, a);
+  assert.notEqual(d, a);
+  assert.equal(await DocIO.assetName('data:application/zip;base64,QUJD'), a.replace('.png', '.bin'));
+  assert.equal(await DocIO.assetName('data:font/collection;base64,QUJD'), a.replace('.png', '.ttc'));
+});
+
+test('the browser fallback answers without a host', async (t) => {
+  const saved = globalThis.QueltBridge;
+  delete globalThis.QueltBridge;
+  t.after(() => { globalThis.QueltBridge = saved; });
+  assert.equal(await DocIO.invoke('pick_file', {}), null);
+  assert.deepEqual(await DocIO.invoke('pick_files', {}), []);
+  assert.equal(await DocIO.invoke('write_recovery', {}), '');
+  await assert.rejects(DocIO.invoke('save_document', {}), { message: 'Files need the desktop app; this is a browser.' });
+  await assert.rejects(DocIO.invoke('frobnicate', {}), { message: 'Unknown command frobnicate' });
+});
+
+test('a package of another suite application is refused before anything is read', async () => {
+  host({ f1: { manifest: { format: 'morsund/visa' }, parts: {}, assets: {} }, f2: { manifest: { format: 'acme/thing' }, parts: {}, assets: {} } });
+  await assert.rejects(DocIO.open('f1', false), { message: 'a Visa presentation, which Tavlen cannot open. Opening it here would show part of it as a document and saving would write over the original.' });
+  await assert.rejects(DocIO.open('f2', false), { message: /^a acme\/thing file, which Tavlen cannot open\./ });
+});
+
+test('opening fills defaults under what survived and takes the furniture it can find', async () => {
+  const part = T.blank({ title: 'Doc' });
+  host({
+    f1: { manifest: { page: { size: 'Letter' }, furniture: { header: 'Old head', pageNumbers: true } }, parts: { 'content/other.html': part }, assets: {}, manifest_error: null },
+    f2: { manifest: {}, parts: { 'content/document.html': part }, assets: {}, manifest_error: 'manifest.json is damaged: x' },
+  });
+  const a = await DocIO.open('f1', false);
+  assert.equal(a.manifest.page.size, 'Letter');
+  assert.deepEqual(a.manifest.page.margins, [25, 25, 25, 25]);
+  assert.equal(a.html, part);
+  assert.deepEqual(a.carried, {});
+  assert.equal(T.furnitureText(a.furniture.header), 'Old head');
+  assert.equal(T.furnitureText(a.furniture.footer), '{page}');
+  const b = await DocIO.open('f2', false);
+  assert.equal(b.manifest.damaged, 'manifest.json is damaged: x');
+  assert.equal(b.manifest.fontEmbedding.embedSelected, true);
+});
+
+test('save and open round-trip: one asset for a picture used twice, carried parts kept in order', async () => {
+  const files = {};
+  const calls = host(files);
+  const pic = 'data:image/png;base64,iVBORw0KGgo=';
+  const html = T.fromBody('<p><img src="' + pic + '"></p>', { title: 'Pics' });
+  const header = T.blankFurniture({ title: 'Header', text: 'H', pageNumbers: false }).replace('</div>', '<img src="' + pic + '"></div>');
+  const opened = { manifest: DocIO.defaultManifest('Pics', ''), parts: [] };
+  opened.manifest.parts.push({ file: 'data/citations.json', role: 'citations' }, 'extra/notes.txt');
+  opened.manifest.furniture.footer = 'legacy';
+  const written = await DocIO.save({
+    path: 'f9', manifest: opened.manifest, html, furniture: { header },
+    comments: [], changes: {}, carried: { 'extra/notes.txt': 'see assets/zz.png', 'data/citations.json': '{}' },
+    carriedAssets: { 'assets/zz.png': 'data:image/png;base64,AAAA' },
+  });
+  const sent = calls.find((c) => c[0] === 'save_document')[1];
+  assert.equal(sent.mime, 'application/vnd.morsund.tavlen');
+  const assetNames = Object.keys(sent.assets).sort();
+  assert.equal(assetNames.length, 2);
+  assert.match(sent.parts['content/document.html'], /src="\.\.\/assets\/[0-9a-f]{64}\.png"/);
+  assert.deepEqual(written.parts.map((p) => (typeof p === 'string' ? p : p.file)),
+    ['content/document.html', 'content/header.html', 'data/citations.json', 'extra/notes.txt']);
+  assert.equal(written.furniture.footer, undefined);
+  assert.equal(written.version, '1.2.0');
+  assert.equal(written.modified, '2025-01-02T03:04:05Z');
+  const back = await DocIO.open('f9', false);
+  assert.match(back.html, new RegExp('src="' + pic.replace(/[+/=.]/g, '\\$&') + '"'));
+  assert.deepEqual(Object.keys(back.carried).sort(), ['data/citations.json', 'extra/notes.txt']);
+  assert.deepEqual(Object.keys(back.carriedAssets), ['assets/zz.png']);
+});
+
+test('a save that would be too large to open again writes nothing and says so', async (t) => {
+  const saved = Object.assign({}, DocIO.limits);
+  t.after(() => Object.assign(DocIO.limits, saved));
+  Object.assign(DocIO.limits, { part: 100 });
+  const calls = host({});
+  await assert.rejects(DocIO.save({ path: 'f1', manifest: DocIO.defaultManifest('x', ''), html: T.blank({}), furniture: {} }),
+    (e) => e.tooLarge === true && /A document this large could not be opened again, so nothing was written/.test(e.message));
+  assert.equal(calls.filter((c) => c[0] === 'save_document').length, 0);
+});
+
+test('a comments part that does not parse is carried unchanged', async () => {
+  host({ f1: { manifest: {}, parts: { 'content/document.html': T.blank({}), 'data/comments.json': '{broken' }, assets: {} } });
+  const doc = await DocIO.open('f1', false);
+  assert.deepEqual(doc.comments, []);
+  assert.equal(doc.carried['data/comments.json'], '{broken');
+});
+
+test('the import notice counts what was left out, singular or plural', () => {
+  assert.equal(DocIO.importNotice('a.html', {}), 'Imported a.html.');
+  assert.equal(DocIO.importNotice('a.html', { remoteImages: 2, refused: 1, unsafeLinks: 1 }),
+    'Imported a.html. Left out: 2 pictures on other servers, 1 part a document cannot hold, such as a script or a form, 1 link that would have run code.');
+});

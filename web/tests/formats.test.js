@@ -1,0 +1,108 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, dom, NO_DOM } = require('./helpers');
+const F = load('shell/formats.js');
+load('formats-tavlen.js');
+
+test('formats by name, labels and routes of Save', () => {
+  const cases = [['/a/b/Report.DOCX', 'docx'], ['x.qtvn', 'qtvn'], ['x.xlsx', null], ['noext', null]];
+  for (const [path, id] of cases) assert.equal(F.fromPath('tavlen', path), id, path);
+  assert.equal(F.label('tavlen', 'docx'), 'Word document (.docx)');
+  assert.equal(F.label('tavlen', 'qtvn'), 'Tavlen document (.qtvn)');
+  assert.deepEqual(F.routeSave({ app: 'tavlen', format: 'qtvn', path: '', saveAs: false }), { action: 'pick', format: 'qtvn', extensions: ['qtvn', 'docx'] });
+  assert.deepEqual(F.routeSave({ app: 'tavlen', format: 'docx', path: 'f1', saveAs: true }).extensions, ['docx', 'qtvn']);
+  assert.deepEqual(F.routeSave({ app: 'tavlen', format: 'docx', path: 'f1', saveAs: false }), { action: 'write', path: 'f1', format: 'docx' });
+});
+
+test('the own format carries everything; Word blocks its writer gaps and unknown features', () => {
+  assert.equal(F.blockedReason('tavlen', 'qtvn', 'anything-at-all'), false);
+  assert.equal(F.blockedReason('tavlen', 'docx', 'bold'), false);
+  assert.equal(F.blockedReason('tavlen', 'docx', 'footnote'), false);
+  assert.equal(F.blockedReason('tavlen', 'docx', 'card'), false);
+  assert.equal(F.blockedReason('tavlen', 'docx', 'list-restart'), 'Restarting or continuing a numbered list is not written into Word files yet.');
+  assert.equal(F.blockedReason('tavlen', 'docx', 'no-such'), 'This control is not in the Word document (.docx) feature list yet.');
+  let told = null;
+  assert.equal(F.allow('tavlen', 'docx', 'font-embedding', (reason, id) => { told = [reason, id]; }), false);
+  assert.deepEqual(told, ['Fonts are not embedded in Word files yet.', 'font-embedding']);
+});
+
+test('tables are validated with their sentences', () => {
+  const rows = [
+    { id: 'a', label: 'A', state: 'carried' },
+    { id: 'a', label: 'A', state: 'carried' },
+    { id: 'b', label: 'B', state: 'nope' },
+    { id: 'c', label: 'C', state: 'unverified' },
+    { id: 'd', label: 'D', state: 'writer-gap', reason: 'Word cannot hold it.', detect: '.d' },
+    { id: 'e', label: 'E', state: 'format-limit', reason: 'r', undetectable: 'u' },
+  ];
+  assert.deepEqual(F.validateTable({ features: rows }), [
+    'a appears twice',
+    'b has state "nope"',
+    'c is unverified and says what is not known (note)',
+    'c is unverified and says neither how a document using it is found (detect) nor why it cannot be (undetectable)',
+    'd is a writer gap and its reason says the format cannot hold it',
+    'e is a format limit with no spec citation',
+    'e is a format limit with no negative control',
+  ]);
+  assert.deepEqual(F.validateTable({}), ['no features list']);
+  assert.throws(() => F.register('x', { formats: [{ id: 'a', label: 'A', ext: 'a' }] }), { message: 'the first format of x must be the suite\'s own' });
+});
+
+test('a format tracker changes only through Save as once edited', () => {
+  const seen = [];
+  const t = F.track('tavlen', 'qtvn', { onChange: (n, p, via) => seen.push([n, p, via]) });
+  t.set('docx');
+  t.markEdited();
+  assert.throws(() => t.set('qtvn'), { message: 'the format is set before the first edit; use convert() after it' });
+  assert.throws(() => t.convert('qtvn'), { message: 'a format change on a document with content goes through Save as' });
+  t.convert('qtvn', 'save-as');
+  t.reset('qtvn');
+  assert.throws(() => t.reset('pdf'), { message: 'unknown format pdf for tavlen' });
+  assert.deepEqual(seen, [['docx', 'qtvn', 'set'], ['qtvn', 'docx', 'save-as']]);
+});
+
+test('sentences of the notice', () => {
+  assert.equal(F.notCheckedSentence([{ label: 'Charts', count: 1 }, { label: 'Cards', count: 2 }]), 'Tavlen has not checked what Word keeps of: charts, cards (2).');
+  assert.deepEqual(F.lossSentences([{ label: 'Embedded fonts', count: 3, reason: 'Fonts are not embedded in Word files yet.' }]),
+    ['Embedded fonts (3): Fonts are not embedded in Word files yet, so it would be left out.']);
+  const nine = Array.from({ length: 10 }, (_, i) => ({ item: 'x' + i, count: 1 }));
+  assert.match(F.otherSentence(nine), /x7, and 2 more\. Word may show those parts differently/);
+  assert.deepEqual(F.leftOutSentences([{ n: 1, alt: 'Cat', left: 'a TIFF', detail: '', where: 'on page 2' }]), ['Picture 1 (Cat) will not be in the Word file: a TIFF. It is on page 2.']);
+});
+
+test('scans count what Word loses, what nobody checked, and markup no row accounts for', { skip: NO_DOM }, () => {
+  const win = dom('<body><div id="flow"><ol start="3"><li>a</li></ol><div class="s-card">c</div><div class="s-card">d</div>' +
+    '<p style="border: 1px solid; border-radius: 2px; color: red; margin-right: 3px">p</p><img style="margin-right: 2px"><font>f</font></div>' +
+    '<div id="head"><p class="s-card">h</p></div></body>');
+  const scopes = [win.document.getElementById('flow'), win.document.getElementById('head')];
+  assert.deepEqual(F.findInDocument(scopes, 'tavlen', 'docx', {}).map((r) => [r.id, r.count]), [['list-restart', 1]]);
+  assert.deepEqual(F.notChecked(scopes, 'tavlen', 'docx', { language: 1 }).map((r) => [r.id, r.count]),
+    [['document-language', 1], ['card', 3], ['paragraph-border', 1]]);
+  assert.deepEqual(F.otherContent(scopes, 'tavlen').map((o) => o.item), ['<font>', 'style border-radius', 'style margin-right']);
+});
+
+test('blocked controls stay on screen, say why, swallow clicks and restore exactly', { skip: NO_DOM }, () => {
+  const win = dom('<body><button id="b" data-feature="list-restart" title="Own">x</button><button id="c" data-feature="bold" disabled>y</button>' +
+    '<div id="m" data-feature="list-restart">menu</div></body>');
+  const d = win.document;
+  let clicked = 0;
+  d.getElementById('m').addEventListener('click', () => { clicked++; });
+  let told = null;
+  const r = F.apply(d, 'tavlen', 'docx', { onBlocked: (reason, id) => { told = id; } });
+  assert.equal(r.blocked, 2);
+  const b = d.getElementById('b');
+  assert.equal(b.disabled, true);
+  assert.equal(b.title, 'Restarting or continuing a numbered list is not written into Word files yet.');
+  assert.ok(b.classList.contains('mq-format-blocked'));
+  const m = d.getElementById('m');
+  assert.equal(m.getAttribute('aria-disabled'), 'true');
+  m.click();
+  assert.equal(clicked, 0);
+  assert.equal(told, 'list-restart');
+  F.apply(d, 'tavlen', 'qtvn');
+  assert.equal(b.disabled, false);
+  assert.equal(b.title, 'Own');
+  assert.equal(d.getElementById('c').disabled, true);
+  assert.equal(m.hasAttribute('title'), false);
+});

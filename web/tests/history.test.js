@@ -1,0 +1,112 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load } = require('./helpers');
+load('tavlen-doc.js');
+const History = load('history.js');
+
+// A document that is only markup and a page setup, with timers the test runs by hand.
+function harness() {
+  const doc = { html: '<p>a</p>', page: { size: 'A4' } };
+  const timers = [];
+  const h = History.create({
+    read: () => ({ html: doc.html, caret: null, page: JSON.parse(JSON.stringify(doc.page)) }),
+    write: (s) => { doc.html = s.html; doc.page = s.page; },
+    timers: { set: (fn) => { timers.push(fn); return timers.length; }, clear: (t) => { timers[t - 1] = null; } },
+  });
+  h.reset();
+  const pause = () => { for (let i = 0; i < timers.length; i++) if (timers[i]) { const f = timers[i]; timers[i] = null; f(); } };
+  const type = (text) => { for (const ch of text) { doc.html = doc.html.replace('</p>', ch + '</p>'); h.typed(); } };
+  return { h, doc, pause, type };
+}
+
+test('a burst of typing is one step that undo removes whole', () => {
+  const { h, doc, pause, type } = harness();
+  type('bcd');
+  pause();
+  assert.equal(doc.html, '<p>abcd</p>');
+  assert.equal(h.undo(), true);
+  assert.equal(doc.html, '<p>a</p>');
+  assert.equal(h.redo(), true);
+  assert.equal(doc.html, '<p>abcd</p>');
+});
+
+test('two commits with no change between them record one step', () => {
+  const { h, doc } = harness();
+  h.commit('bold');
+  doc.html = '<p><b>a</b></p>';
+  h.commit('bold');
+  h.commit('bold');
+  assert.equal(h.state().depth, 2);
+  h.undo();
+  assert.equal(doc.html, '<p><b>a</b></p>');
+});
+
+test('the undo stack keeps the newest 120 steps', () => {
+  const { h, doc } = harness();
+  for (let i = 0; i < 125; i++) { h.commit('edit'); doc.html = '<p>' + i + '</p>'; }
+  assert.equal(h.state().depth, 120);
+  let n = 0;
+  while (h.undo()) n++;
+  assert.equal(n, 120);
+  assert.equal(doc.html, '<p>4</p>');
+});
+
+test('typing after an undo empties the redo stack', () => {
+  const { h, doc, pause, type } = harness();
+  h.commit('x');
+  doc.html = '<p>ax</p>';
+  h.undo();
+  type('y');
+  pause();
+  assert.equal(h.redo(), false);
+  assert.equal(doc.html, '<p>ay</p>');
+});
+
+test('a picture is pooled once across steps and dropped when no step names it', () => {
+  const { h, doc } = harness();
+  const pic = '<img src="data:image/png;base64,' + 'A'.repeat(1000) + '">';
+  h.commit('paste');
+  doc.html = '<p>a</p>' + pic;
+  for (let i = 0; i < 10; i++) { h.commit('edit'); doc.html = '<p>' + i + '</p>' + pic; }
+  assert.equal(h.stats().pictures, 1);
+  while (h.undo()) { /* back to before the paste */ }
+  assert.equal(doc.html, '<p>a</p>');
+  h.commit('other');
+  doc.html = '<p>b</p>';
+  assert.equal(h.stats().pictures, 0);
+});
+
+test('a document whose text holds the token prefix is not handed a pooled picture', () => {
+  const { h, doc } = harness();
+  const fake = '<img src="tavlen-history-abcdefgh:1">';
+  const pic = '<img src="data:image/png;base64,QUJD">';
+  doc.html = fake + pic;
+  h.commit('x');
+  doc.html = '<p>z</p>';
+  h.undo();
+  assert.equal(doc.html, fake + pic);
+});
+
+test('undo restores the paper together with the words', () => {
+  const { h, doc } = harness();
+  h.commit('page');
+  doc.page = { size: 'Letter' };
+  doc.html = '<p>b</p>';
+  h.undo();
+  assert.deepEqual(doc.page, { size: 'A4' });
+  assert.equal(doc.html, '<p>a</p>');
+});
+
+test('typing after a command is its own step: undo takes the typing first, then the command', () => {
+  const { h, doc, pause, type } = harness();
+  h.commit('bold');
+  doc.html = '<p><b>a</b></p>';
+  h.settle();
+  type('x');
+  pause();
+  h.undo();
+  assert.equal(doc.html, '<p><b>a</b></p>');
+  h.undo();
+  assert.equal(doc.html, '<p>a</p>');
+});

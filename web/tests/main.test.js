@@ -1,0 +1,74 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load } = require('./helpers');
+const M = load('main.js');
+
+test('file labels never show an id', () => {
+  const names = new Map([['f1', 'named.qtvn']]);
+  const hex = 'f' + '0123456789abcdef'.repeat(2);
+  const cases = [
+    ['', {}, 'the document'],
+    ['f1', {}, 'named.qtvn'],
+    [hex, { path: hex, docName: 'Open.qtvn' }, 'Open.qtvn'],
+    [hex, {}, 'the document'],
+    ['C:\\docs\\x.qtvn', {}, 'x.qtvn'],
+    ['/a/0123456789ABCDEF0', { docName: 'D' }, 'D'],
+  ];
+  for (const [id, current, want] of cases) assert.equal(M.labelFor(id, names, current), want, id);
+});
+
+test('the title follows the heading until one is typed', () => {
+  assert.deepEqual(M.titleRule('', 'Untitled document', null, 'Report'), { title: 'Report', manifestTitle: 'Report', autoTitle: 'Report', box: 'Report', typed: false });
+  const typed = M.titleRule('My title', 'Report', 'Report', 'Other');
+  assert.equal(typed.title, 'My title');
+  assert.equal(typed.typed, true);
+  assert.equal(M.titleRule('My title', 'My title', 'Report', 'Other').title, 'My title');
+  assert.equal(M.titleRule('', 'Report', 'Report', 'Changed').title, 'Changed');
+  assert.equal(M.titleRule('', 'Fixed', null, 'Changed').title, 'Fixed');
+  assert.equal(M.headingText('  a \n  b  ' + 'x'.repeat(200)).length, 120);
+});
+
+test('window title, saved mark, side pane and notices', () => {
+  assert.equal(M.windowTitle(true, 'Notes'), '\u2022 Notes \u2014 Tavlen');
+  assert.equal(M.windowTitle(false, ''), 'Tavlen \u2014 Tavlen');
+  assert.deepEqual(M.savedText(false, ''), { text: 'Not saved yet', cls: 'unsaved' });
+  assert.deepEqual(M.savedText(false, 'f1'), { text: 'Saved', cls: 'saved' });
+  assert.deepEqual(M.savedText(true, 'f1'), { text: 'Unsaved', cls: 'unsaved' });
+  assert.deepEqual(M.sidePaneBounds(700), { max: 300, initial: 320 });
+  assert.deepEqual(M.sidePaneBounds(2000), { max: 600, initial: 470 });
+  assert.equal(M.repairNotice(1, 0), 'Repaired this document: 1 block shared its identifier with another. Save to keep the repair.');
+  assert.equal(M.repairNotice(2, 3), 'Repaired this document: 2 blocks shared their identifier with another, 3 stale merge references were dropped. Save to keep the repair.');
+  assert.equal(M.repairNotice(0, 0), '');
+  assert.equal(M.copyTypeOf('x.PDF'), 'pdf');
+  assert.equal(M.copyTypeOf('x.qtvn'), null);
+  assert.equal(M.DOCUMENT_POLICY, "default-src 'none'; img-src data: blob:; style-src 'unsafe-inline'; font-src data:; form-action 'none'; base-uri 'none'");
+});
+
+const { dom, NO_DOM } = require('./helpers');
+
+test('the document policy is the first child of the real head, whatever stands before it', { skip: NO_DOM }, () => {
+  const win = dom();
+  const cases = [
+    ['<!DOCTYPE html><!-- <head> --><html><head><title>a <head> b</title></head><body><p id="flow">x</p></body></html>', true],
+    ['<p title="<head>">no doctype, no head</p>', false],
+    ['<script>alert(1)</script><html><head></head><body></body></html>', false],
+  ];
+  for (const [html, standards] of cases) {
+    const out = M.underPolicy(html);
+    assert.equal(out.startsWith('<!DOCTYPE html>'), standards, html);
+    const doc = new win.DOMParser().parseFromString(out, 'text/html');
+    const first = doc.head.firstElementChild;
+    assert.equal(first.getAttribute('http-equiv'), 'Content-Security-Policy', html);
+    assert.equal(first.getAttribute('content'), M.DOCUMENT_POLICY);
+  }
+});
+
+test('what navigates the frame or connects on its own is taken out, and nothing else', { skip: NO_DOM }, () => {
+  const win = dom();
+  const out = M.underPolicy('<html><head><meta http-equiv=" Refresh " content="0;url=http://x"><meta http-equiv="content-language" content="en">' +
+    '<link rel="stylesheet preconnect" href="http://x"><link rel="prefetcher" href="y"><link rel="DNS-Prefetch" href="z"></head><body></body></html>');
+  const doc = new win.DOMParser().parseFromString(out, 'text/html');
+  assert.deepEqual(Array.from(doc.querySelectorAll('meta')).map((m) => m.getAttribute('http-equiv')), ['Content-Security-Policy', 'content-language']);
+  assert.deepEqual(Array.from(doc.querySelectorAll('link')).map((l) => l.getAttribute('rel')), ['prefetcher']);
+});
