@@ -230,13 +230,15 @@ constexpr auto required_flags() {
                     desc::Desc<R>::fields);
 }
 
+// Length and three of the bytes: cheap, and apart enough for the records' key lists.
 constexpr std::uint32_t key_hash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char ch : s) {
-    h ^= static_cast<unsigned char>(ch);
-    h *= 16777619u;
-  }
-  return h;
+  if (s.empty()) return 0;
+  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  std::uint32_t h = static_cast<std::uint32_t>(s.size()) * 0x9E3779B1u;
+  h ^= b(0) * 0x85EBCA77u;
+  h ^= b(s.size() - 1) * 0xC2B2AE3Du;
+  h ^= b(s.size() / 2) * 0x27D4EB2Fu;
+  return h ^ (h >> 15);
 }
 
 // Open addressing, linear probing; a slot holds the member's position + 1, 0 when free.
