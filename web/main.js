@@ -1062,6 +1062,8 @@
       discarding = null;
       clearRecovery(old).catch(() => {});
     }
+    // The moment a document is on screen, laid out and editable, for the start-up benchmark.
+    try { root.performance.mark('tavlen:document-ready'); } catch (e) { /* no timeline here */ }
     return true;
   }
 
