@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   missing, startEditor, endEditor, flowState, flowMarkup, press, typeText, caretInBody, toasts, question, answer,
-  appPid, alive, until, unsavedCopies,
+  appPid, alive, until, sleep, unsavedCopies,
 } from './session.mjs';
 
 const QUESTION = 'This document has changes that are not saved. Save them before closing?';
@@ -163,6 +163,110 @@ test('closing with unsaved work and Save writes the file first; a clean window c
     await until(() => !alive(pid), 15000, 'the clean window to close without asking');
   } finally {
     await endEditor(clean);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// Records the page's calls of the host: each call's name and arguments, and, for the names in
+// `held`, holds the reply back until window.__release(name) is called.
+const RECORDER = `if (!window.__calls) {
+    window.__calls = []; window.__held = {}; window.__waiting = {};
+    const io = window.DocIO; const invoke = io.invoke;
+    io.invoke = (name, args) => {
+      window.__calls.push({ name, args: JSON.parse(JSON.stringify(args || {})), at: performance.now(), done: null });
+      const entry = window.__calls[window.__calls.length - 1];
+      const go = () => invoke.call(io, name, args).then((v) => { entry.done = performance.now(); return v; },
+        (e) => { entry.done = performance.now(); throw e; });
+      if (!window.__held[name]) return go();
+      return new Promise((resolve) => { (window.__waiting[name] = window.__waiting[name] || []).push(resolve); }).then(go);
+    };
+    window.__release = (name) => { const w = window.__waiting[name] || []; window.__waiting[name] = []; w.forEach((r) => r()); return w.length; };
+  }
+  window.__held = arguments[0] || {};
+  return true;`;
+
+test('Save on a new document asks for a file by its title, with the formats and copy types as filters', { skip: missing, timeout: 60000 }, async () => {
+  // No answer in the environment: the host cancels the pick.
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(RECORDER, [{}]);
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return window.__calls.some((c) => c.name === 'pick_save' && c.done);`);
+    const pick = await driver.execute(`return window.__calls.find((c) => c.name === 'pick_save').args;`);
+    assert.deepEqual(pick, {
+      name: 'Tavlen or Word document',
+      extensions: ['qtvn', 'docx', 'pdf', 'md', 'html'],
+      defaultName: 'Untitled document.qtvn',
+      filters: [
+        { name: 'Tavlen document (.qtvn)', extensions: ['qtvn'] },
+        { name: 'Word document (.docx)', extensions: ['docx'] },
+        { name: 'PDF document (.pdf)', extensions: ['pdf'] },
+        { name: 'Markdown (.md)', extensions: ['md'] },
+        { name: 'HTML page (.html)', extensions: ['html'] },
+      ],
+    });
+    // A cancelled chooser changes nothing; saveBeforeUpdate with nothing unsaved asks for nothing.
+    assert.equal((await flowState(driver)).saved, 'Not saved yet');
+    const before = await driver.execute('return window.__calls.length;');
+    assert.equal(await driver.executeAsync(`const done = arguments[0];
+      window.Tavlen.saveBeforeUpdate().then(() => done('ok'), (e) => done(String(e.message)));`), 'ok');
+    assert.equal(await driver.execute('return window.__calls.length;'), before);
+    // With unsaved typing and a cancelled chooser it refuses.
+    await caretInBody(driver);
+    await typeText(driver, 'x');
+    assert.equal(await driver.executeAsync(`const done = arguments[0];
+      window.Tavlen.saveBeforeUpdate().then(() => done('ok'), (e) => done(String(e.message)));`), 'the document was not saved');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+// Holds each native save at its font step until the test lets it go (the font step is the last
+// the page takes before it hands the package to the host).
+const HOLD_SAVES = `window.__prepared = [];
+  window.FontProducer = { prepare: (o) => new Promise((resolve) => window.__prepared.push(() => resolve({ html: o.html }))) };
+  window.__releaseSave = () => { const go = window.__prepared.shift(); if (go) go(); return !!go; };
+  return true;`;
+
+test('saves run one at a time in order, and typing during a save keeps the document unsaved with its copy', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-queue-'));
+  const target = path.join(dir, 'Queue.qtvn');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver, dataDir } = session;
+  const onDisk = () => (fs.existsSync(target) ? execFileSync('unzip', ['-p', target, 'content/document.html']).toString('utf8') : '');
+  try {
+    const pid = appPid(driver);
+    await caretInBody(driver);
+    await typeText(driver, 'One');
+    // The never-saved copy exists before the first save.
+    const unsaved = await until(() => unsavedCopies(dataDir).find((p) => p.endsWith(`unsaved-${pid}.recover`)), 10000, 'the copy');
+
+    await driver.execute(HOLD_SAVES);
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return window.__prepared.length === 1;`, 20000);
+    // More typing while the first save is under way, then a second save, which waits.
+    await typeText(driver, ' two');
+    await press(driver, 'Control+s');
+    await sleep(300);
+    assert.equal(await driver.execute(`return window.__prepared.length;`), 1, 'the second save waits for the first');
+
+    await driver.execute(`return window.__releaseSave();`);
+    await until(async () => (await toasts(driver)).includes('Saved Queue.qtvn, but not what you typed while it was saving. Save again to include it.'), 20000, 'the first save');
+    assert.match(onDisk(), />One<\/p>/, 'the first save wrote what was there when it started');
+    assert.equal((await flowState(driver)).saved, 'Unsaved');
+    // The copy follows the file: written under the new id, and the never-saved one removed.
+    await until(() => fs.existsSync(target + '.recover') && !fs.existsSync(unsaved), 10000, 'the copy to follow the file');
+    assert.match(fs.readFileSync(target + '.recover', 'utf8'), />One two<\/p>/);
+
+    await driver.waitFor(`return window.__prepared.length === 1;`, 20000);
+    await driver.execute(`return window.__releaseSave();`);
+    await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Saved';`, 20000);
+    assert.match(onDisk(), />One two<\/p>/);
+    assert.ok((await toasts(driver)).includes('Saved Queue.qtvn'));
+    await until(() => !fs.existsSync(target + '.recover'), 10000, "the saved document's copy to go");
+  } finally {
+    await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
