@@ -82,9 +82,11 @@ test('Ctrl+S writes a package, and Ctrl+O shows its flow again byte for byte', {
     const part = execFileSync('unzip', ['-p', target, 'content/document.html']).toString('utf8');
     assert.ok(part.includes(written), 'the part on disk holds the flow as it was on screen');
 
-    // More typing, then Open: the replace guard asks first, and Don't save gives the file as saved.
+    // More typing, then Open: the replace guard asks first, and Don't save gives the file as saved
+    // and removes the copy of the typing given up.
     await typeText(driver, ' world');
     await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Unsaved';`);
+    await until(() => fs.existsSync(target + '.recover'), 10000, 'the copy of the saved document');
     await press(driver, 'Control+o');
     const asked = await driver.waitFor(`const d = document.querySelector('dialog.mq-close-guard[open]');
       return d && d.querySelector('p').textContent;`);
@@ -94,6 +96,8 @@ test('Ctrl+S writes a package, and Ctrl+O shows its flow again byte for byte', {
       return d.getElementById('flow').innerText === 'Untitled document\\nHello'
         && document.getElementById('status-saved').textContent === 'Saved' && !document.getElementById('opening');`, 20000);
     assert.ok((await toasts(driver)).includes('Opened Hello.qtvn'));
+    await until(() => !fs.existsSync(target + '.recover'), 10000, 'the copy of the typing given up to go');
+    assert.equal(await driver.execute(`return document.getElementById('modal-recover').classList.contains('hidden');`), true);
     assert.equal(await flowMarkup(driver), written);
     const again = await driver.execute('return window.Tavlen.documentHtml(false);');
     assert.equal(again, part, 'the flow part written again is the part read, byte for byte');
@@ -265,6 +269,43 @@ test('saves run one at a time in order, and typing during a save keeps the docum
     assert.match(onDisk(), />One two<\/p>/);
     assert.ok((await toasts(driver)).includes('Saved Queue.qtvn'));
     await until(() => !fs.existsSync(target + '.recover'), 10000, "the saved document's copy to go");
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the replace guard: Cancel keeps the edited document; a failed open after Don\'t save keeps it and its copy', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-guard-'));
+  const broken = path.join(dir, 'Broken.qtvn');
+  fs.writeFileSync(broken, 'this is not a package');
+  const session = await startEditor({ TAVLEN_TEST_OPEN: broken });
+  const { driver, dataDir } = session;
+  try {
+    const pid = appPid(driver);
+    await caretInBody(driver);
+    await typeText(driver, 'Mine');
+    const copy = await until(() => unsavedCopies(dataDir).find((p) => p.endsWith(`unsaved-${pid}.recover`)), 10000, 'the copy');
+
+    await press(driver, 'Control+o');
+    await until(() => question(driver), 10000, 'the question');
+    await answer(driver, 'Cancel');
+    await until(async () => !(await question(driver)), 5000, 'the question to go');
+    let state = await flowState(driver);
+    assert.deepEqual([state.text, state.saved], ['Untitled document\nMine', 'Unsaved']);
+
+    const written = fs.statSync(copy).mtimeMs;
+    await press(driver, 'Control+o');
+    await until(() => question(driver), 10000, 'the question again');
+    await answer(driver, "Don't save");
+    const error = await driver.waitFor(`const t = document.querySelector('#toast-container .toast.error'); return t && t.textContent;`, 20000);
+    assert.ok(error.length > 0);
+    state = await flowState(driver);
+    assert.deepEqual([state.text, state.saved], ['Untitled document\nMine', 'Unsaved'], 'the edited document stays');
+    assert.equal(await driver.execute(`return !!document.getElementById('opening');`), false, 'the opening box is gone');
+    // Its copy stays, and the recovery timer runs again.
+    assert.equal(fs.existsSync(copy), true);
+    await until(() => fs.statSync(copy).mtimeMs > written, 10000, 'the copy to be written again');
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
