@@ -112,12 +112,13 @@ export function toasts(driver) {
   return driver.execute(`return Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent);`);
 }
 
-const KEYS = { Control: '\uE009', Shift: '\uE008' };
+const KEYS = { Control: '\uE009', Shift: '\uE008', Enter: '\uE007', Backspace: '\uE003', Escape: '\uE00C' };
 
 // Real key presses: each chord is held modifiers and one key.
 export async function press(driver, chord) {
   const parts = chord.split('+');
-  const key = parts.pop();
+  const last = parts.pop();
+  const key = KEYS[last] || last;
   const actions = [];
   for (const m of parts) actions.push({ type: 'keyDown', value: KEYS[m] });
   actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
