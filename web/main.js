@@ -1295,6 +1295,7 @@
 
   // ---- recovery copies -------------------------------------------------------------------------------
 
+  const RECOVERY_FAILED = 'Recovery copy could not be written: ';
   let recoveryNames = new Map();
   let recoverySent = new Set();
   const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
@@ -1367,9 +1368,14 @@
       for (const name of copy.used.keys()) recoverySent.add(name);
       recoveryNames = copy.names;
       state.recovered = true;
-    } catch (e) {
       const el = $('status-saved');
-      if (el) el.title = 'Recovery copy could not be written: ' + message(e);
+      if (el && el.title.startsWith(RECOVERY_FAILED)) el.title = '';
+    } catch (e) {
+      // A failed write must not pass for the last one that worked: a save that follows the
+      // file with a new copy removes the old copy only when this one is there.
+      state.recovered = false;
+      const el = $('status-saved');
+      if (el) el.title = RECOVERY_FAILED + message(e);
     }
   }
 

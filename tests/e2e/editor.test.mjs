@@ -311,3 +311,34 @@ test('the replace guard: Cancel keeps the edited document; a failed open after D
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('when the copy cannot follow the file after a save that missed some typing, the earlier copy stays', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-follow-'));
+  const target = path.join(dir, 'Follow.qtvn');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver, dataDir } = session;
+  try {
+    const pid = appPid(driver);
+    await caretInBody(driver);
+    await typeText(driver, 'One');
+    const unsaved = await until(() => unsavedCopies(dataDir).find((p) => p.endsWith(`unsaved-${pid}.recover`)), 10000, 'the copy');
+    await driver.execute(HOLD_SAVES);
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return window.__prepared.length === 1;`, 20000);
+    await typeText(driver, ' two');
+    // Nothing can be written where the saved document's copy goes.
+    fs.mkdirSync(target + '.recover');
+    fs.writeFileSync(path.join(target + '.recover', 'keep'), '');
+    await driver.execute(`return window.__releaseSave();`);
+    await until(async () => (await toasts(driver)).some((t) => t.endsWith('Save again to include it.')), 20000, 'the save');
+    const title = await driver.waitFor(`const t = document.getElementById('status-saved').title; return t.startsWith('Recovery copy could not be written: ') && t;`, 10000);
+    assert.ok(title.length > 'Recovery copy could not be written: '.length);
+    await sleep(500);
+    assert.equal(fs.existsSync(unsaved), true, 'the never-saved copy, the only one with the typing, stays');
+    assert.match(fs.readFileSync(unsaved, 'utf8'), />One<\/p>/);
+    assert.equal((await flowState(driver)).saved, 'Unsaved');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
