@@ -1234,6 +1234,7 @@
     newFormat = 'qtvn';
     if (formatPicker) formatPicker.select('qtvn');
     hideBackstage();
+    toast('New document');
   }
 
   let newFormat = 'qtvn';
@@ -1806,7 +1807,7 @@
       const small = document.createElement('span');
       small.textContent = t.note;
       b.append(strong, small);
-      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })).then(() => toast('New document')));
+      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })));
       grid.appendChild(b);
     }
   }

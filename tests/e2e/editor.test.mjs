@@ -342,3 +342,43 @@ test('when the copy cannot follow the file after a save that missed some typing,
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('New from the File page: the replace guard asks first, the chosen format holds for one New only', { skip: missing, timeout: 60000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const blankCard = `Array.from(document.querySelectorAll('#template-grid .mq-format-card')).find((b) => b.querySelector('strong').textContent === 'Blank document')`;
+  try {
+    assert.ok((await toasts(driver)).includes('New document'), 'the start-up document is a new one');
+    await caretInBody(driver);
+    await typeText(driver, 'Draft');
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="new"]').click(); return true;`);
+    await driver.execute(`${blankCard}.click(); return true;`);
+    const q = await until(() => question(driver), 10000, 'the question');
+    assert.equal(q.text, 'This document has changes that are not saved. Save them before starting a new document?');
+    await driver.execute(`document.getElementById('toast-container').textContent = ''; return true;`);
+    await answer(driver, 'Cancel');
+    await sleep(300);
+    assert.deepEqual(await toasts(driver), [], 'a cancelled New says nothing');
+    assert.equal((await flowState(driver)).text, 'Untitled document\nDraft');
+
+    // The Word format chosen on the New page, then Don't save: a new Word document.
+    await driver.execute(`document.querySelector('#format-picker .mq-format-card[data-format="docx"]').click(); ${blankCard}.click(); return true;`);
+    await until(() => question(driver), 10000, 'the question again');
+    await answer(driver, "Don't save");
+    await driver.waitFor(`return document.getElementById('backstage').classList.contains('hidden')
+      && document.getElementById('doc-frame').contentDocument.getElementById('flow').innerText === 'Untitled document\\nStart writing.';`, 10000);
+    assert.ok((await toasts(driver)).includes('New document'));
+    const word = await driver.execute(`return [document.getElementById('status-format').textContent,
+      document.querySelector('#format-picker .mq-format-card.selected').dataset.format, document.getElementById('status-saved').textContent];`);
+    assert.equal(word[1], 'qtvn', 'the New page is back on the own format');
+    assert.equal(word[2], 'Not saved yet');
+    assert.match(word[0], /Word/);
+    // The next New is the own format again.
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click(); ${blankCard}.click(); return true;`);
+    await driver.waitFor(`return document.getElementById('backstage').classList.contains('hidden');`, 10000);
+    assert.match(await driver.execute(`return document.getElementById('status-format').textContent;`), /Tavlen/);
+  } finally {
+    await endEditor(session);
+  }
+});

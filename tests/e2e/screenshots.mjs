@@ -35,7 +35,9 @@ const { driver } = session;
 try {
   await caretInBody(driver);
   await typeText(driver, 'Tavlen lays the document out in pages as you write.');
-  await sleep(800);
+  // The start-up toast has gone by the time somebody has typed a sentence.
+  await driver.waitFor(`return !document.querySelector('#toast-container .toast');`, 10000);
+  await sleep(300);
   await shot(driver, 'editor-light.png');
   await driver.execute(`document.getElementById('btn-theme').click(); return true;`);
   await sleep(500);
