@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "docx_export_xml.hpp"
 #include "docx_values.hpp"
@@ -121,18 +122,19 @@ void drop_trailing(std::vector<std::string>& list, bool (*blank)(const std::stri
   while (!list.empty() && blank(list.back())) list.pop_back();
 }
 
-void collect_instances(const std::vector<Block>& blocks, std::vector<ListVariant>& table) {
+void collect_instances(const std::vector<Block>& blocks, std::vector<ListVariant>& table,
+                       std::unordered_set<std::string>& seen) {
   for (const auto& block : blocks) {
     if (block.kind == "list") {
       ListVariant variant = list_variant_of(block);
       if ((variant.hiddenLevels != 0 || !variant.signature.empty()) && table.size() < kMaxListVariants &&
-          std::find(table.begin(), table.end(), variant) == table.end())
+          seen.insert(list_variant_key(variant)).second)
         table.push_back(std::move(variant));
     }
     for (const auto& rows : {&block.head, &block.rows})
       for (const auto& row : *rows)
-        for (const auto& cell : row) collect_instances(cell.blocks, table);
-    collect_instances(block.blocks, table);
+        for (const auto& cell : row) collect_instances(cell.blocks, table, seen);
+    collect_instances(block.blocks, table, seen);
   }
 }
 
@@ -196,7 +198,9 @@ std::string list_level_override_text(const Block& list) {
 }
 
 void collect_numbering_instances(const std::vector<Block>& blocks, std::vector<ListVariant>& table) {
-  collect_instances(blocks, table);
+  std::unordered_set<std::string> seen;
+  for (const auto& variant : table) seen.insert(list_variant_key(variant));
+  collect_instances(blocks, table, seen);
 }
 
 std::string write_numbering_part(const std::vector<const std::vector<HeadingLevel>*>& sets,
