@@ -916,6 +916,30 @@ std::string to_pretty_string(const Value& v) {
 
 // ---------------------------------------------------------------- Descriptions
 
+std::string debug_quote(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::string describe(const Value& v) {
   switch (v.kind()) {
     case Kind::Null: return "null";
@@ -927,28 +951,7 @@ std::string describe(const Value& v) {
       std::string t = std::isnan(d) ? "NaN" : std::isinf(d) ? (d < 0 ? "-inf" : "inf") : format_f64(d);
       return "floating point `" + t + "`";
     }
-    case Kind::String: {
-      std::string out = "string \"";
-      for (unsigned char c : v.as_string()) {
-        switch (c) {
-          case '"': out += "\\\""; break;
-          case '\\': out += "\\\\"; break;
-          case '\t': out += "\\t"; break;
-          case '\r': out += "\\r"; break;
-          case '\n': out += "\\n"; break;
-          default:
-            if (c < 0x20 || c == 0x7F) {
-              char buf[16];
-              std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-              out += buf;
-            } else {
-              out += static_cast<char>(c);
-            }
-        }
-      }
-      out += '"';
-      return out;
-    }
+    case Kind::String: return "string " + debug_quote(v.as_string());
     case Kind::Array: return "sequence";
     case Kind::Object: return "map";
   }

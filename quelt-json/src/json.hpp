@@ -121,6 +121,10 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
 // "integer `-1`", "floating point `2.0`", "string \"x\"", "sequence", "map".
 std::string describe(const Value& v);
 
+// A text in double quotes with quote, backslash, tab, CR, LF and NUL escaped and other
+// control characters as \u{hex}: the form refusal sentences quote texts in.
+std::string debug_quote(std::string_view text);
+
 // Compact writing.
 void write(const Value& v, std::string& out);
 std::string to_string(const Value& v);

@@ -23,18 +23,21 @@ async function editor() {
 }
 test.after(async () => { if (session) await session.driver.quit(); });
 
-test('a 300-page document: the same page count on every pass, and fifty passes leave the markup byte for byte', { skip: missing, timeout: 280000 }, async () => {
+test('a 300-page document: the same page count on every pass, and fifty passes leave the markup byte for byte', { skip: missing, timeout: 800000 }, async () => {
   const driver = await editor();
-  const r = await inFlow(driver, longFlow(300), `
-    const g = P.geometry({});
-    const before = f.innerHTML;
-    const counts = [];
-    let again = 0;
-    for (let i = 0; i < 50; i++) { const r = P.repaginate(f, g, { gap: 24, keepCaret: false }); counts.push(r.pages); if (r.again) again++; }
+  await inFlow(driver, longFlow(300), `window.__before = f.innerHTML; window.__counts = []; window.__again = 0; return true;`);
+  // A few passes per call: one call must answer within the driver's script time limit.
+  for (let i = 0; i < 10; i++) {
+    await inFlow(driver, null, `const g = P.geometry({});
+      for (let k = 0; k < 5; k++) { const r = P.repaginate(f, g, { gap: 24, keepCaret: false }); window.__counts.push(r.pages); if (r.again) window.__again++; }
+      return true;`);
+  }
+  const r = await inFlow(driver, null, `
     const cut = f.querySelectorAll('[data-tavlen-cont]').length;
     const ids = f.querySelectorAll('[data-tavlen-cont][data-block-id], [data-tavlen-cont][data-merged-ids]').length;
     P.normalise(f);
-    return { counts: Array.from(new Set(counts)), same: f.innerHTML === before, cut, ids, again };`);
+    return { passes: window.__counts.length, counts: Array.from(new Set(window.__counts)), same: f.innerHTML === window.__before, cut, ids };`);
+  assert.equal(r.passes, 50);
   assert.equal(r.counts.length, 1, 'page counts ' + r.counts.join(', '));
   assert.ok(r.counts[0] >= 250 && r.counts[0] <= 340, 'pages ' + r.counts[0]);
   assert.ok(r.cut > 50, 'blocks cut at page ends: ' + r.cut);
