@@ -57,8 +57,8 @@ try {
   await sleep(400);
   await driver.execute(`const s = document.getElementById('doc-scroll');
     const f = document.getElementById('doc-frame').contentDocument;
-    const page = f.querySelector('#tavlen-pages .pg');
-    s.scrollTop = Math.round(page.offsetHeight * 0.75 - s.clientHeight * 0.55); return true;`);
+    const second = f.querySelectorAll('#tavlen-pages > *')[1];
+    s.scrollTop = Math.round(parseFloat(second.style.top) * 0.75 - s.clientHeight * 0.45); return true;`);
   await sleep(600);
   await shot(driver, 'editor-two-pages.png');
 } finally {
