@@ -23,7 +23,7 @@
   let flow = null;
   let doc = null;
 
-  function init(f, d) { flow = f; doc = d; }
+  function init(f, d) { flow = f; doc = d; watchCounts(); }
 
   function selection() {
     if (!doc) return null;
@@ -177,13 +177,70 @@
     sel.addRange(r);
   }
 
+  // Text that is not the author's running text: what the editor drew, hidden text, deleted
+  // changes, charts and drawings.
+  const NOT_COUNTED = '[data-tavlen-generated], [data-tavlen-hidden], del[data-change], .s-chart, svg';
+  const BREAKING = new Set(['P', 'DIV', 'LI', 'TD', 'TH', 'TR', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE', 'PRE', 'BR', 'HR',
+    'UL', 'OL', 'TABLE', 'SECTION', 'NAV', 'FIGURE', 'FIGCAPTION', 'DETAILS', 'SUMMARY', 'ARTICLE', 'ASIDE', 'HEADER', 'FOOTER']);
+  let counted = new WeakMap();
+  let countWatch = null;
+
+  // Blocks whose text changed since they were counted; the rest keep their counts, so a count
+  // after a key costs one block, not the whole document.
+  function watchCounts() {
+    if (countWatch) countWatch.disconnect();
+    counted = new WeakMap();
+    const MO = root.MutationObserver;
+    countWatch = MO ? new MO((records) => forget(records)) : null;
+    if (countWatch) countWatch.observe(flow, { childList: true, subtree: true, characterData: true });
+  }
+
+  function forget(records) {
+    for (const rec of records) {
+      let n = rec.target;
+      while (n && n.parentNode !== flow) n = n.parentNode;
+      if (n) counted.delete(n);
+    }
+  }
+
+  // One block's text with a space wherever a line or block ends, so that words in two
+  // paragraphs never run together.
+  function blockText(el) {
+    let out = '';
+    const walk = (n) => {
+      for (let c = n.firstChild; c; c = c.nextSibling) {
+        if (c.nodeType === 3) { out += c.data; continue; }
+        if (c.nodeType !== 1 || c.matches(NOT_COUNTED)) continue;
+        const breaks = BREAKING.has(c.tagName);
+        if (breaks) out += ' ';
+        walk(c);
+        if (breaks) out += ' ';
+      }
+    };
+    walk(el);
+    return out.replace(/\s+/g, ' ').trim();
+  }
+
   function wordCount() {
     if (!flow) return { words: 0, chars: 0 };
-    const copy = flow.cloneNode(true);
-    for (const g of Array.from(copy.querySelectorAll('[data-tavlen-generated]'))) g.remove();
-    const text = (copy.textContent || '').replace(/\s+/g, ' ').trim();
-    if (!text) return { words: 0, chars: 0 };
-    return { words: text.split(' ').length, chars: text.length };
+    if (countWatch) forget(countWatch.takeRecords()); else counted = new WeakMap();
+    let words = 0, chars = 0, blocks = 0;
+    for (let el = flow.firstChild; el; el = el.nextSibling) {
+      let w, c;
+      if (el.nodeType === 3) {
+        const t = el.data.replace(/\s+/g, ' ').trim();
+        w = t ? t.split(' ').length : 0; c = t.length;
+      } else if (el.nodeType === 1 && !el.matches(NOT_COUNTED)) {
+        const seen = counted.get(el);
+        if (seen) { w = seen.words; c = seen.chars; } else {
+          const t = blockText(el);
+          w = t ? t.split(' ').length : 0; c = t.length;
+          counted.set(el, { words: w, chars: c });
+        }
+      } else continue;
+      if (c) { words += w; chars += c; blocks++; }
+    }
+    return { words, chars: chars + Math.max(0, blocks - 1) };
   }
 
   function insertPageBreak() {

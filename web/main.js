@@ -16,7 +16,11 @@
   const UNKNOWN_AUTHOR = 'Unknown';
   const CITATIONS_PART = 'data/citations.json';
   const LAYOUT_PAUSE = 90;
+  const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
+  const HEADER_CLEARANCE_PX = 6;
+  const ZOOM_MIN = 0.25;
+  const ZOOM_MAX = 2.5;
 
   const DOCUMENT_POLICY = [
     "default-src 'none'",
@@ -124,6 +128,136 @@
     return m ? m[1].toLowerCase() : null;
   }
 
+  // ---- pages: numbers, positions and furniture (pure) ------------------------------------------
+
+  // Lower-case Roman numerals, greedily, with no upper limit; 0 and below are written as 1.
+  function roman(n) {
+    let v = Math.max(1, Math.floor(Number(n) || 0));
+    const pairs = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'], [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
+    let out = '';
+    for (const [k, t] of pairs) while (v >= k) { out += t; v -= k; }
+    return out;
+  }
+
+  function formatPageNumber(n, format) {
+    if (format === 'lowerRoman') return roman(n);
+    if (format === 'upperRoman') return roman(n).toUpperCase();
+    return String(n);
+  }
+
+  // Page information from the page each section starts on: `starts` lists {id, page} after the
+  // document's own start on page 1, in flow order; `settings(id)` is a section's entry.
+  function pageNumbering(total, starts, furniture, settings) {
+    total = Math.max(1, total | 0);
+    const f = furniture || {};
+    const all = [{ id: null, page: 1 }].concat((starts || []).map((s) => ({ id: s.id, page: Math.min(Math.max(1, s.page), total + 1) })));
+    let number = (typeof f.numberFrom === 'number' && f.numberFrom ? f.numberFrom : 1) - 1;
+    const info = [];
+    for (let p = 1; p <= total; p++) {
+      let current = all[0];
+      for (const s of all) if (s.page <= p) current = s;
+      const first = current.page === p;
+      const own = current.id === null ? {} : (settings(current.id) || {});
+      const restart = own.numbering && typeof own.numbering.restart === 'number' ? own.numbering.restart : null;
+      if (first && current.id !== null && restart !== null) number = restart; else number += 1;
+      const format = (own.numbering && own.numbering.format) || f.numberFormat || 'decimal';
+      info.push({ index: p - 1, section: current.id, first, number, label: formatPageNumber(number, format) });
+    }
+    return info;
+  }
+
+  // The role whose part draws `kind` on a page, or null for none.
+  function furnitureRoleOf(kind, page, furniture, sectionSettings, parts) {
+    const f = furniture || {};
+    const has = (role) => Object.prototype.hasOwnProperty.call(parts || {}, role);
+    if (page.section !== null && page.section !== undefined) {
+      const own = sectionSettings || {};
+      const sf = own.furniture || {};
+      if (sf.hidden === true) return null;
+      if (sf.differentFirstPage === true && page.first && has(kind + 'First')) return kind + 'First';
+    } else if (f.differentFirstPage === true && page.index === 0 && has(kind + 'First')) {
+      return kind + 'First';
+    }
+    if (f.differentOddEven === true && page.number % 2 === 0 && has(kind + 'Even')) return kind + 'Even';
+    return kind;
+  }
+
+  // How far from the paper's edge a header or footer `h` px tall needs the text to keep away.
+  function furnitureNeed(g, kind, h) {
+    if (!(h > 0)) return 0;
+    const m = kind === 'header' ? g.marginTop : g.marginBottom;
+    const preferred = Math.max(8, m / 2.4);
+    const edge = Math.max(2, Math.min(preferred, m - HEADER_CLEARANCE_PX - h));
+    return edge + h + HEADER_CLEARANCE_PX;
+  }
+
+  // Where a drawn header (from the top) or footer (from the bottom) goes, and whether the text
+  // area left it too little room.
+  function fitFurniture(g, kind, h) {
+    const m = kind === 'header' ? g.marginTop : g.marginBottom;
+    const edgeNow = kind === 'header' ? g.top : g.bottom;
+    const preferred = Math.max(8, m / 2.4);
+    const at = Math.max(2, Math.min(preferred, m - HEADER_CLEARANCE_PX - h));
+    return {
+      offset: at < preferred ? Math.round(at) : null,
+      shortfall: h > 0 && at + h + HEADER_CLEARANCE_PX > edgeNow + 0.5 ? at + h + HEADER_CLEARANCE_PX : null,
+    };
+  }
+
+  // Page tops: equal pages stack by one pitch; pages of their own sizes by their own heights.
+  function pageTops(count, gap, heights) {
+    const tops = [];
+    let y = 0;
+    for (let i = 0; i < count; i++) { tops.push(y); y += heights[Math.min(i, heights.length - 1)] + gap; }
+    return tops;
+  }
+
+  function pageIndexAtY(y, gap, height, heights) {
+    if (!heights) return Math.max(0, Math.floor(y / (height + gap)));
+    let top = 0;
+    for (let i = 0; i < heights.length; i++) {
+      top += heights[i];
+      if (top + gap > y) return i;
+      top += gap;
+    }
+    return Math.max(0, heights.length - 1);
+  }
+
+  function pageName(id) { return 'tavlen-' + String(id).replace(/[^A-Za-z0-9_-]/g, '_'); }
+
+  function wordsText(n) {
+    let text;
+    try { text = new Intl.NumberFormat('en-GB').format(n); } catch (e) { text = String(n); }
+    return text + (n === 1 ? ' word' : ' words');
+  }
+
+  // The furniture reserve from measured needs: `needs` lists {target, variant, edge, value}.
+  function reserveOf(needs, extra) {
+    const out = {};
+    const entry = (t) => (out[t] = out[t] || { rest: { top: 0, bottom: 0 }, first: null });
+    const filled = {};
+    for (const n of needs) {
+      const e = entry(n.target);
+      if (n.variant === 'first') {
+        if (!e.first) e.first = { top: 0, bottom: 0 };
+        e.first[n.edge] = Math.max(e.first[n.edge], n.value);
+        filled[n.target + '|' + n.edge] = true;
+      } else e.rest[n.edge] = Math.max(e.rest[n.edge], n.value);
+    }
+    for (const t of Object.keys(out)) {
+      const e = out[t];
+      if (e.first) for (const edge of ['top', 'bottom']) if (!filled[t + '|' + edge]) e.first[edge] = e.rest[edge];
+    }
+    for (const x of extra || []) {
+      const e = entry(x.target);
+      if (x.variant === 'first') {
+        if (!e.first) e.first = { top: e.rest.top, bottom: e.rest.bottom };
+        for (const edge of ['top', 'bottom']) if (typeof x[edge] === 'number') e.first[edge] = Math.max(e.first[edge], x[edge]);
+      } else for (const edge of ['top', 'bottom']) if (typeof x[edge] === 'number') e.rest[edge] = Math.max(e.rest[edge], x[edge]);
+    }
+    return Object.keys(out).length ? out : null;
+  }
+
   // The part as text with the document policy first in its real head. Parsed, never edited as
   // text: the first "<head" of the text can stand in a comment, a title or an attribute.
   function withoutSelfNavigation(doc) {
@@ -146,8 +280,85 @@
     return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
   }
 
+  // The pictures of recovery copies. Each picture element of the flow is named once (by the
+  // digest of its data, the name a save would give it) and remembered for as long as the
+  // element lives and keeps its source, so a copy never reads a named picture's data again:
+  // with tens of megabytes of pictures, reading and copying them at every pause stalled the
+  // window for seconds.
+  function recoveryPictures(assetName) {
+    let flow = null;
+    let observer = null;
+    let entries = new WeakMap(); // picture element -> { src, name }; both empty when not a data URL
+
+    function forget(records) { for (const r of records) entries.delete(r.target); }
+
+    // Applies the pending source changes, or forgets everything for another flow.
+    function update(f) {
+      if (f === flow) { if (observer) forget(observer.takeRecords()); return; }
+      if (observer) observer.disconnect();
+      flow = f;
+      entries = new WeakMap();
+      const view = f.ownerDocument && f.ownerDocument.defaultView;
+      const Observer = (view && view.MutationObserver) || root.MutationObserver;
+      observer = new Observer(forget);
+      observer.observe(f, { subtree: true, attributes: true, attributeFilter: ['src'] });
+    }
+
+    // Names every picture of the flow that has no name yet; `known` maps data URLs to the
+    // names of the last copy. Answers this pass's data URLs by name.
+    async function name(f, known) {
+      update(f);
+      const byUrl = new Map();
+      for (const img of Array.from(f.getElementsByTagName('img'))) {
+        let entry = entries.get(img);
+        if (!entry) {
+          const src = img.getAttribute('src') || '';
+          if (/^\s*data:/i.test(src)) {
+            const n = byUrl.get(src) || (known && known.get(src)) || await assetName(src);
+            entry = { src, name: n };
+          } else {
+            entry = { src: '', name: '' };
+          }
+          entries.set(img, entry);
+        }
+        if (entry.name) byUrl.set(entry.src, entry.name);
+      }
+      // A source that changed while names were worked out loses its name here.
+      update(f);
+      return byUrl;
+    }
+
+    // A copy of the flow in `into` (a document with no window, where nothing loads): a named
+    // picture is made afresh with "../" and its name as its source, its data never read.
+    // Answers the copy and the names it uses with their data URLs.
+    function copy(f, into) {
+      update(f);
+      const used = new Map();
+      const walk = (node) => {
+        const entry = node.nodeType === 1 && node.localName === 'img' ? entries.get(node) : null;
+        if (entry && entry.name) {
+          const img = into.createElementNS(node.namespaceURI, node.localName);
+          for (const a of Array.from(node.attributes)) {
+            if (a.localName === 'src' && !a.namespaceURI) continue;
+            img.setAttributeNS(a.namespaceURI, a.name, a.value);
+          }
+          img.setAttribute('src', '../' + entry.name);
+          used.set(entry.name, entry.src);
+          return img;
+        }
+        const c = into.importNode(node, false);
+        for (let child = node.firstChild; child; child = child.nextSibling) c.appendChild(walk(child));
+        return c;
+      };
+      return { flow: walk(f), used };
+    }
+
+    return { name, copy };
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, DOCUMENT_POLICY };
+    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
+      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf };
     return;
   }
 
@@ -407,31 +618,74 @@
   // The editor's own rules in the frame: the page canvas, the flow placed on it, the page boxes.
   function chromeCss() {
     const g = state.geom;
+    const ht = Math.max(8, g.marginTop / 2.4), fb = Math.max(8, g.marginBottom / 2.4);
     return [
-      'html, body { background: transparent !important; overflow: hidden; }',
-      'body { position: relative; margin: 0; }',
-      '#tavlen-pages { position: absolute; left: 0; top: 0; width: ' + g.width + 'px; pointer-events: none; z-index: 0; }',
-      '#tavlen-pages .pg { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: #fff; box-shadow: 0 1px 3px rgba(15, 25, 45, 0.12), 0 6px 18px rgba(15, 25, 45, 0.10); }',
-      '#tavlen-pages .pg-head, #tavlen-pages .pg-foot { position: absolute; left: ' + g.left + 'px; right: ' + g.right + 'px; overflow: hidden; }',
-      '#tavlen-pages .pg-head { top: ' + Math.max(8, g.top / 2 - 10) + 'px; }',
-      '#tavlen-pages .pg-foot { bottom: ' + Math.max(8, g.bottom / 2 - 10) + 'px; }',
-      '.flow { position: relative; z-index: 1; margin: 0 0 0 ' + g.left + 'px !important; width: ' + g.contentWidth + 'px !important; outline: none; caret-color: #16181d; }',
-      '.flow .page-gap { display: block; margin: 0 !important; padding: 0 !important; user-select: none; -webkit-user-select: none; }',
-      '.flow .s-pagebreak { height: 0; border-top: 1px dashed rgba(60, 90, 160, 0.5); margin: 0.6em 0 !important; }',
       liveCss(),
+      '.flow [data-comment] { background: rgba(255, 214, 90, 0.32); border-bottom: 2px solid rgba(214, 160, 0, 0.55); }',
+      '.flow [data-comment].comment-active { background: rgba(255, 196, 0, 0.55); }',
+      '.flow ins[data-change] { color: #1d5fa8; text-decoration: underline; text-decoration-color: rgba(29, 95, 168, 0.6); background: none; }',
+      '.flow del[data-change] { color: #b42318; text-decoration: line-through; }',
+      'body.changes-final .flow del[data-change] { display: none; }',
+      'body.changes-final .flow ins[data-change] { color: inherit; text-decoration: none; }',
+      '@media print { .flow [data-comment] { background: none; border: none; } }',
+      'html, body { background: transparent !important; }',
+      'html { overflow: hidden; }',
+      '.flow.painting, .flow.painting * { cursor: cell; }',
+      '.flow > .s-textbox { border: 1px solid #d5dbe6; padding: 6px 10px; box-sizing: border-box; background: #fff; }',
+      '.flow .doc-field[data-cite-unresolved] { text-decoration: underline dotted rgba(178, 106, 0, 0.9); text-underline-offset: 2px; }',
+      'body { position: relative; margin: 0 !important; min-height: ' + g.height + 'px; }',
+      '#tavlen-pages { position: absolute; inset: 0; z-index: 0; pointer-events: none; }',
+      '.tavlen-page { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: #ffffff; box-shadow: 0 1px 5px rgba(20, 24, 33, 0.16), 0 6px 18px rgba(20, 24, 33, 0.06); }',
+      ".tavlen-guides .tavlen-page::after { content: ''; position: absolute; pointer-events: none; top: var(--pg-t, " + g.top + 'px); bottom: var(--pg-b, ' + g.bottom + 'px); left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); border: 1px dashed rgba(194, 48, 73, 0.35); }',
+      '.tavlen-page .pg-head, .tavlen-page .pg-foot { position: absolute; left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); }',
+      '.tavlen-page .pg-head { top: var(--pg-ht, ' + ht + 'px); }',
+      '.tavlen-page .pg-foot { bottom: var(--pg-fb, ' + fb + 'px); }',
+      '.tavlen-page .pg-background { position: absolute; inset: 0; overflow: hidden; -webkit-print-color-adjust: exact; print-color-adjust: exact; }',
+      '.flow { position: relative; z-index: 1; outline: none; margin: 0 !important; width: ' + g.contentWidth + 'px !important; left: ' + g.left + 'px; caret-color: #16181d; }',
+      // Spacers take no margins of their own, so a page's text begins exactly where its page does.
+      '.flow > .page-gap, .flow > .page-note-fill { display: block; margin: 0 !important; padding: 0 !important; border: 0 !important; user-select: none; -webkit-user-select: none; }',
+      '.page-gap { pointer-events: none; }',
+      '.s-pagebreak { height: 0; margin: 0; border-top: 1px dashed rgba(194,48,73,0.5); }',
+      '.s-figure { margin: 0.6em 0; }',
+      '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
+      '.flow ::selection { background: rgba(194, 48, 73, 0.22); }',
+      '@media print {',
+      '  #tavlen-pages[data-print-backgrounds="off"] .pg-background { display: none; }',
+      '  body { min-height: 0; }',
+      '  .tavlen-page { background: transparent; box-shadow: none; }',
+      '  .tavlen-guides .tavlen-page::after, .s-pagebreak { display: none; }',
+      '  .page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
+      '  .page-gap[data-page-start] + * { margin-top: 0 !important; }',
+      sectionPrintCss(),
+      '  html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
+      '}',
     ].join('\n');
   }
 
+  // Writing a style element, or moving one, makes the engine style and lay out the whole
+  // document again (a second on a long one), so both happen only when something changed.
   function frameStyle(doc, id, generated, css) {
     let el = doc.getElementById(id);
     if (!el) {
       el = doc.createElement('style');
       el.id = id;
-      el.setAttribute('data-tavlen-generated', generated);
-      doc.head.appendChild(el);
+      if (generated) el.setAttribute('data-tavlen-generated', generated);
+      // The chrome stylesheet stays last in the head, so its rules win.
+      const chrome = id === 'tavlen-chrome' ? null : doc.getElementById('tavlen-chrome');
+      doc.head.insertBefore(el, chrome);
     }
-    el.textContent = css;
+    if (el.textContent !== css) el.textContent = css;
     return el;
+  }
+
+  // The editor's own style elements stand last in the head, in this order, the chrome last of all.
+  const HEAD_TAIL = ['tavlen-section-flow', 'tavlen-section-insets', 'tavlen-reserve', 'tavlen-furniture-css', 'tavlen-chrome'];
+  function settleHead(doc) {
+    if (!doc || !doc.head) return;
+    const want = HEAD_TAIL.map((id) => doc.getElementById(id)).filter((el) => el && el.parentNode === doc.head);
+    const have = Array.from(doc.head.children).slice(-want.length);
+    if (want.every((el, i) => have[i] === el)) return;
+    for (const el of want) doc.head.appendChild(el);
   }
 
   function mount(html) {
@@ -457,6 +711,7 @@
         state.flow = flow;
         const P = root.Paginate;
         if (P) P.useDocument(doc);
+        watchFrameWheel(doc);
         if (root.Commands) root.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
@@ -473,6 +728,7 @@
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
+        watchChanges(flow);
         flow.setAttribute('contenteditable', 'true');
         flow.setAttribute('spellcheck', $('spellcheck') && !$('spellcheck').checked ? 'false' : 'true');
         wireFrame(doc, flow);
@@ -484,86 +740,510 @@
 
   // ---- layout and painting ----------------------------------------------------------------------------
 
-  function scheduleLayout() {
+  // Which blocks changed since the last layout: an edit inside one block that leaves its height
+  // as it was needs no new pass. The layout's own changes are dropped at the end of each pass.
+  let changeWatch = null;
+  let changed = { blocks: new Set(), structural: true };
+
+  function watchChanges(flow) {
+    if (changeWatch) changeWatch.disconnect();
+    changed = { blocks: new Set(), structural: true };
+    const MO = root.MutationObserver;
+    if (!MO) { changeWatch = null; return; }
+    changeWatch = new MO((records) => noteChanges(flow, records));
+    changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+  }
+
+  function noteChanges(flow, records) {
+    for (const rec of records) {
+      let n = rec.target;
+      if (n === flow) {
+        if (rec.type !== 'childList') { changed.structural = true; continue; }
+        const moved = Array.from(rec.addedNodes).concat(Array.from(rec.removedNodes));
+        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) changed.structural = true;
+        continue;
+      }
+      while (n && n.parentNode !== flow) n = n.parentNode;
+      if (n) changed.blocks.add(n); else changed.structural = true;
+    }
+  }
+
+  function takeChanges() {
+    if (changeWatch) noteChanges(state.flow, changeWatch.takeRecords());
+    const c = changed;
+    changed = { blocks: new Set(), structural: false };
+    return c;
+  }
+
+  function dropLayoutChanges() {
+    if (changeWatch) changeWatch.takeRecords();
+  }
+
+  function scheduleRepaginate() {
     if (layoutTimer) clearTimeout(layoutTimer);
-    layoutTimer = setTimeout(() => { layoutTimer = null; layout(); }, lastLayoutMs > 150 ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    layoutTimer = setTimeout(() => { layoutTimer = null; repaginate(); }, lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+  }
+  const scheduleLayout = scheduleRepaginate;
+
+  // The section page map: each section with a page of its own, and the document's under "".
+  function sectionPages() {
+    const secs = (state.manifest && state.manifest.sections) || {};
+    let map = null;
+    for (const id of Object.keys(secs)) {
+      if (!id || !secs[id] || typeof secs[id].page !== 'object' || !secs[id].page) continue;
+      map = map || { '': state.geom };
+      map[id] = root.Paginate.geometry(secs[id].page);
+    }
+    return map;
   }
 
-  function furnitureBody(role) {
-    const html = state.furniture && state.furniture[role];
-    if (!html) return null;
-    return root.TavlenDoc.parseFurniture(html);
+  function sectionSettings(id) {
+    const secs = (state.manifest && state.manifest.sections) || {};
+    return id && Object.prototype.hasOwnProperty.call(secs, id) && secs[id] && typeof secs[id] === 'object' ? secs[id] : {};
   }
 
-  function paintPages() {
+  function frameWidth() { return state.sectionLayout ? state.sectionLayout.frameWidth : state.geom.width; }
+
+  function pageHeights() {
+    return state.sectionLayout && state.pageGeoms ? state.pageGeoms.map((g) => g.height) : null;
+  }
+
+  function pageTopOf(i, gap) {
+    const heights = pageHeights();
+    if (!heights) return i * (state.geom.height + gap);
+    let y = 0;
+    for (let k = 0; k < i; k++) y += heights[Math.min(k, heights.length - 1)] + gap;
+    return y;
+  }
+
+  function pageIndexAt(y, gap) { return pageIndexAtY(y, gap, state.geom.height, pageHeights()); }
+
+  // The physical page (from 1) an element is on, from where the layout put it.
+  function pageOfElement(el) {
+    if (!el || !state.flow || !el.getClientRects().length) return 1;
+    const y = el.getBoundingClientRect().top - state.flow.getBoundingClientRect().top;
+    return Math.min(state.pages, pageIndexAt(y, GAP) + 1);
+  }
+
+  function computePageInfo() {
+    const total = Math.max(1, state.pages || 1);
+    const starts = [];
+    if (state.flow) {
+      for (const br of Array.from(state.flow.children)) {
+        if (!br.classList.contains('s-sectionbreak') || !br.hasAttribute('data-section')) continue;
+        let next = br.nextElementSibling;
+        while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+        starts.push({ id: br.getAttribute('data-section'), page: next ? pageOfElement(next) : total + 1 });
+      }
+    }
+    state.pageInfo = pageNumbering(total, starts, (state.manifest && state.manifest.furniture) || {}, sectionSettings);
+    return state.pageInfo;
+  }
+
+  function pageInfoAt(index) {
+    const info = state.pageInfo && state.pageInfo[index];
+    if (info) return info;
+    const f = (state.manifest && state.manifest.furniture) || {};
+    const n = index + (typeof f.numberFrom === 'number' && f.numberFrom ? f.numberFrom : 1);
+    return { index, section: null, first: index === 0, number: n, label: String(n) };
+  }
+
+  function partsFor(index) {
+    const info = pageInfoAt(index);
+    const own = info.section !== null && state.sectionFurniture ? state.sectionFurniture[info.section] : null;
+    if (!own || !Object.keys(own).length) return state.furniture || {};
+    return Object.assign({}, state.furniture || {}, own);
+  }
+
+  function furnitureRole(kind, index) {
+    const info = pageInfoAt(index);
+    return furnitureRoleOf(kind, info, (state.manifest && state.manifest.furniture) || {}, info.section !== null ? sectionSettings(info.section) : null, partsFor(index));
+  }
+
+  function fieldValues(index, total) {
+    const info = pageInfoAt(index);
+    const m = state.manifest || {};
+    let date = '';
+    try { date = new Date().toLocaleDateString(); } catch (e) { date = ''; }
+    return {
+      page: info.label || String(index + 1),
+      pages: String(total),
+      title: m.title || '',
+      author: m.author && m.author.name ? m.author.name : '',
+      date,
+      heading: (state.headingByPage && state.headingByPage[index]) || '',
+    };
+  }
+
+  function resolveFields(body, index, total) { return root.TavlenDoc.fillFields(body, fieldValues(index, total)); }
+
+  function partBody(part) {
+    if (typeof part !== 'string' || !part) return '';
+    return root.TavlenDoc.parseFurniture(part).body || '';
+  }
+
+  function furnitureHtml(kind, index, total) {
+    const role = furnitureRole(kind, index);
+    if (!role) return '';
+    const parts = partsFor(index);
+    const body = partBody(Object.prototype.hasOwnProperty.call(parts, role) ? parts[role] : parts[kind]);
+    if (!body || !body.trim()) return '';
+    return resolveFields(body, index, total);
+  }
+
+  function furnitureCss() {
+    const T = root.TavlenDoc;
+    const seen = new Set();
+    const out = [];
+    const add = (part) => {
+      if (typeof part !== 'string' || !part) return;
+      const css = (T.parseFurniture(part).css || '').trim();
+      if (css && !seen.has(css)) { seen.add(css); out.push(css); }
+    };
+    for (const part of Object.values(state.furniture || {})) add(part);
+    for (const sid of Object.keys(state.sectionFurniture || {})) for (const part of Object.values(state.sectionFurniture[sid] || {})) add(part);
+    return out.join('\n');
+  }
+
+  function installFurnitureCss() {
+    if (!state.doc) return;
+    frameStyle(state.doc, 'tavlen-furniture-css', 'furniture', furnitureCss());
+    settleHead(state.doc);
+  }
+
+  const measured = new Map();
+
+  // A header's or footer's height, measured with the styles and width the page draws it with.
+  function furnitureHeight(html, g, kind) {
+    const key = [kind, g.width, g.left, g.right, html].join('|');
+    if (measured.has(key)) return measured.get(key);
+    const doc = state.doc;
+    const box = doc.createElement('div');
+    box.className = 'tavlen-page';
+    box.setAttribute('data-tavlen-generated', 'measure');
+    box.setAttribute('style', 'visibility:hidden;top:-100000px;width:' + g.width + 'px;height:' + g.height + 'px;--pg-l:' + g.left + 'px;--pg-r:' + g.right + 'px');
+    const inner = doc.createElement('div');
+    inner.className = kind === 'header' ? 'pg-head' : 'pg-foot';
+    inner.innerHTML = html;
+    box.appendChild(inner);
+    (doc.getElementById('tavlen-pages') || doc.body).appendChild(box);
+    const h = inner.getBoundingClientRect().height;
+    box.remove();
+    if (measured.size > 200) measured.clear();
+    measured.set(key, h);
+    return h;
+  }
+
+  // The room every section's headers and footers need, as the paginator takes it.
+  function furnitureReserve(pages, extra) {
+    try {
+      const m = state.manifest || {};
+      const f = m.furniture || {};
+      const needs = [];
+      const ids = [''].concat(Object.keys(m.sections || {}).filter(Boolean));
+      for (const id of ids) {
+        const own = id ? sectionSettings(id) : {};
+        if (id && own.furniture && own.furniture.hidden === true) continue;
+        const target = id && pages && pages[id] ? id : '';
+        const g = pages && pages[target] ? pages[target] : state.geom;
+        const parts = id && state.sectionFurniture && state.sectionFurniture[id] && Object.keys(state.sectionFurniture[id]).length
+          ? Object.assign({}, state.furniture || {}, state.sectionFurniture[id]) : (state.furniture || {});
+        const has = (role) => Object.prototype.hasOwnProperty.call(parts, role);
+        const need = (kind, role) => {
+          const body = partBody(has(role) ? parts[role] : parts[kind]);
+          if (!body || !body.trim()) return 0;
+          return furnitureNeed(g, kind, furnitureHeight(resolveFields(body, 0, 888), g, kind));
+        };
+        for (const kind of ['header', 'footer']) {
+          const edge = kind === 'header' ? 'top' : 'bottom';
+          let v = need(kind, kind);
+          if (f.differentOddEven === true && has(kind + 'Even')) v = Math.max(v, need(kind, kind + 'Even'));
+          needs.push({ target, variant: 'rest', edge, value: v });
+          const firstOwn = id ? own.furniture && own.furniture.differentFirstPage === true : f.differentFirstPage === true;
+          if (firstOwn && has(kind + 'First') && (!id || target === id)) {
+            needs.push({ target, variant: 'first', edge, value: need(kind, kind + 'First') || 0.001 });
+          }
+        }
+      }
+      return reserveOf(needs, extra);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function placeFirstPageTop(reserve) {
+    if (!state.doc) return;
+    const set = root.Paginate.deriveSet(state.geom, reserve ? reserve[''] : null);
+    const first = set.first || set;
+    frameStyle(state.doc, 'tavlen-reserve', 'reserve', Math.abs(first.top - state.geom.top) > 0.001 ? '.flow { padding-top: ' + first.top + 'px !important; }' : '');
+    settleHead(state.doc);
+  }
+
+  function reservePaddingCss() {
+    const g0 = state.pageGeoms && state.pageGeoms[0];
+    return g0 && Math.abs(g0.top - g0.marginTop) > 0.001 ? '.flow { padding-top: ' + g0.top + 'px !important; }' : '';
+  }
+
+  function furnitureChanged() {
+    installFurnitureCss();
+    const now = JSON.stringify(furnitureReserve(sectionPages(), null));
+    if (now !== state.reserveKey) { repaginate(); return; }
+    paintPages(GAP);
+    if (state.shortfalls && state.shortfalls.length) repaginate();
+  }
+
+  function sectionPrintCss() {
+    const pages = state.manifest ? sectionPages() : null;
+    if (!pages) return '';
+    const out = [];
+    for (const id of Object.keys(pages)) {
+      if (!id) continue;
+      const g = pages[id];
+      const name = pageName(id);
+      const sel = '[data-tavlen-sect="' + id.replace(/["\\]/g, '') + '"]';
+      out.push('@page ' + name + ' { size: ' + g.width + 'px ' + g.height + 'px; margin: 0; }');
+      out.push('.flow > ' + sel + ' { page: ' + name + '; }');
+      out.push('.page-gap[data-page-start]' + sel + ' { height: ' + g.top + 'px !important; }');
+    }
+    const text = (id) => { const el = state.doc && state.doc.getElementById(id); return el ? el.textContent : ''; };
+    return out.join('\n') + '\n' + text('tavlen-section-flow') + '\n' + text('tavlen-section-insets');
+  }
+
+  // The page box of page i, for a layer that starts at page `from`.
+  function pageBoxStyle(i, gap, from) {
+    let style = 'top:' + (pageTopOf(i, gap) - (from ? pageTopOf(from, gap) : 0)) + 'px';
+    const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+    if (!state.sectionLayout) {
+      if (g.top !== g.marginTop || g.bottom !== g.marginBottom) style += ';--pg-t:' + g.top + 'px;--pg-b:' + g.bottom + 'px';
+      return style;
+    }
+    const sect = (state.pageSections && state.pageSections[i]) || '';
+    const inset = state.sectionLayout.insets[sect] || state.sectionLayout.insets[''];
+    if (inset && inset.pageLeft) style += ';left:' + inset.pageLeft + 'px';
+    const d = state.geom;
+    if (g === d || ['width', 'height', 'top', 'bottom', 'left', 'right'].every((k) => g[k] === d[k])) return style;
+    return style + ';width:' + g.width + 'px;height:' + g.height + 'px;--pg-t:' + g.top + 'px;--pg-r:' + g.right + 'px;--pg-b:' + g.bottom + 'px;--pg-l:' + g.left +
+      'px;--pg-ht:' + Math.max(8, g.marginTop / 2.4) + 'px;--pg-fb:' + Math.max(8, g.marginBottom / 2.4) + 'px';
+  }
+
+  function pageLayerHtml(options) {
+    const o = options || {};
+    const gap = typeof o.gap === 'number' ? o.gap : GAP;
+    const total = state.pages;
+    const from = o.from || 0;
+    const to = typeof o.to === 'number' ? o.to : total;
+    const furn = (state.manifest && state.manifest.furniture) || {};
+    const background = typeof o.withBackground === 'boolean' ? o.withBackground : furn.printBackgrounds === true;
+    let out = '';
+    for (let i = from; i < to; i++) {
+      out += '<div class="tavlen-page" style="' + pageBoxStyle(i, gap, from) + '">';
+      if (background || !o.forExport) {
+        const bg = furnitureHtml('background', i, total);
+        if (bg) out += '<div class="pg-background">' + bg + '</div>';
+      }
+      const head = furnitureHtml('header', i, total);
+      const ht = state.headTops && typeof state.headTops[i] === 'number' ? ' style="top:' + state.headTops[i] + 'px"' : '';
+      if (head) out += '<div class="pg-head"' + ht + '>' + head + '</div>';
+      const foot = furnitureHtml('footer', i, total);
+      const fb = state.footBottoms && typeof state.footBottoms[i] === 'number' ? ' style="bottom:' + state.footBottoms[i] + 'px"' : '';
+      if (foot) out += '<div class="pg-foot"' + fb + '>' + foot + '</div>';
+      out += '</div>';
+    }
+    return { html: out, background };
+  }
+
+  function fitHeaders() {
+    const doc = state.doc;
+    state.headTops = [];
+    state.footBottoms = [];
+    state.shortfalls = [];
+    const layer = doc && doc.getElementById('tavlen-pages');
+    if (!layer) return;
+    const boxes = layer.querySelectorAll(':scope > .tavlen-page');
+    for (let i = 0; i < boxes.length; i++) {
+      const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+      for (const [kind, sel, list, prop] of [['header', '.pg-head', state.headTops, 'top'], ['footer', '.pg-foot', state.footBottoms, 'bottom']]) {
+        const el = boxes[i].querySelector(':scope > ' + sel);
+        list[i] = null;
+        if (!el) continue;
+        const fit = fitFurniture(g, kind, el.getBoundingClientRect().height);
+        if (fit.shortfall !== null) state.shortfalls.push({ index: i, kind, need: fit.shortfall });
+        if (fit.offset !== null) { el.style[prop] = fit.offset + 'px'; list[i] = fit.offset; }
+      }
+    }
+  }
+
+  function paintPages(gap) {
     const doc = state.doc;
     const layer = doc && doc.getElementById('tavlen-pages');
     if (!layer) return;
-    const g = state.geom;
-    const T = root.TavlenDoc;
-    const furn = state.manifest.furniture || {};
-    const head = furnitureBody('header');
-    const foot = furnitureBody('footer');
-    const css = [head && head.css, foot && foot.css].filter(Boolean).map((c) => c.replace(/(^|\})\s*([^{}@]+)\{/g, (m, a, sel) => a + sel.split(',').map((s) => '#tavlen-pages ' + s.trim()).join(', ') + ' {')).join('\n');
-    frameStyle(doc, 'tavlen-furniture-css', 'furniture', css);
-    const from = typeof furn.numberFrom === 'number' ? furn.numberFrom : 1;
-    const title = state.manifest.title || '';
-    const author = state.manifest.author && state.manifest.author.name ? state.manifest.author.name : '';
-    let out = '';
-    for (let i = 0; i < state.pages; i++) {
-      const values = { page: String(from + i), pages: String(state.pages), title, author };
-      out += '<div class="pg" style="top:' + (i * (g.height + GAP)) + 'px">';
-      if (head && head.body) out += '<div class="pg-head">' + T.fillFields(head.body, values) + '</div>';
-      if (foot && foot.body) out += '<div class="pg-foot">' + T.fillFields(foot.body, values) + '</div>';
-      out += '</div>';
-    }
-    layer.innerHTML = out;
+    state.headTops = null;
+    state.footBottoms = null;
+    frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
+    settleHead(doc);
+    installFurnitureCss();
+    const made = pageLayerHtml({ gap });
+    layer.setAttribute('data-print-backgrounds', made.background ? 'on' : 'off');
+    layer.innerHTML = made.html;
+    fitHeaders();
+    const guides = $('show-margins');
+    doc.body.classList.toggle('tavlen-guides', !!(guides && guides.checked));
   }
 
-  function sizeFrame() {
+  // Each page shows the last heading that begins on an earlier page.
+  function trackHeadings(gap) {
+    const out = [];
+    if (!state.flow) { state.headingByPage = out; return; }
+    const O = root.TavlenOutline;
+    const heads = O && typeof O.headings === 'function' ? O.headings(state.flow).map((h) => ({ el: h.el || h.element, text: h.text }))
+      : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
+    const top = state.flow.getBoundingClientRect().top;
+    let page = 0;
+    let current = '';
+    for (const h of heads) {
+      if (!h.el || !h.el.getClientRects().length) continue;
+      const p = Math.min(state.pages - 1, pageIndexAt(h.el.getBoundingClientRect().top - top, gap));
+      for (; page <= p; page++) out[page] = current;
+      current = h.text;
+    }
+    for (; page < state.pages; page++) out[page] = current;
+    state.headingByPage = out;
+  }
+
+  function sizeFrame(gap) {
     const g = state.geom;
     const frame = $('doc-frame');
-    const stage = $('doc-stage');
-    const height = state.pages * g.height + (state.pages - 1) * GAP;
+    const last = state.pages - 1;
+    const lastGeom = (state.pageGeoms && state.pageGeoms[last]) || g;
+    const height = pageTopOf(last, gap) + lastGeom.height;
     state.documentHeight = height;
-    frame.style.width = g.width + 'px';
+    frame.style.width = frameWidth() + 'px';
     frame.style.height = height + 'px';
-    if (state.doc) state.doc.body.style.height = height + 'px';
     applyZoom();
-    stage.style.height = Math.ceil(height * state.effectiveZoom) + 'px';
   }
 
-  function layout() {
-    if (!state.ready || !state.flow || !state.geom || !root.Paginate) return;
-    const r = root.Paginate.repaginate(state.flow, state.geom, { gap: GAP });
+  // The caret's page, from 1.
+  function currentPage() {
+    const doc = state.doc;
+    const win = doc && doc.defaultView;
+    if (!win || !state.flow) return 1;
+    const sel = win.getSelection();
+    if (!sel || !sel.rangeCount) return 1;
+    const range = sel.getRangeAt(0);
+    if (!state.flow.contains(range.startContainer)) return 1;
+    let box = range.getClientRects()[0] || range.getBoundingClientRect();
+    if (!box || (!box.width && !box.height)) {
+      const c = range.startContainer;
+      const el = c.nodeType === 1 ? (c.childNodes[range.startOffset] && c.childNodes[range.startOffset].nodeType === 1 ? c.childNodes[range.startOffset] : c) : c.parentElement;
+      box = el && el.getBoundingClientRect ? el.getBoundingClientRect() : box;
+    }
+    const y = (box ? box.top : 0) + (win.scrollY || 0);
+    return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
+  }
+
+  function updatePageStatus() {
+    const el = $('status-page');
+    if (el && state.geom) el.textContent = 'Page ' + currentPage() + ' of ' + state.pages;
+  }
+
+  // One layout and painting pass.
+  function repaginate(options) {
+    const o = options || {};
+    if (!state.flow || !state.doc || !state.geom || !root.Paginate) return null;
+    const P = root.Paginate;
+    const gap = typeof o.gap === 'number' ? o.gap : GAP;
+    const attempt = o.attempt || 0;
+    const t0 = o.t0 || performance.now();
+    if (layoutTimer && !o.attempt) { clearTimeout(layoutTimer); layoutTimer = null; }
+    const pages = sectionPages();
+    state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
+    const flowStyle = frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
+      ? '.flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
+    void flowStyle;
+    settleHead(state.doc);
+    installFurnitureCss();
+    let reserve = furnitureReserve(pages, null);
+    state.reserveKey = JSON.stringify(reserve);
+    if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
+    placeFirstPageTop(reserve);
+    const L = root.Live;
+    const TT = root.TavlenTabs;
+    const sections = {};
+    if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
+    const edits = takeChanges();
+    const r = P.repaginate(state.flow, state.geom, {
+      gap,
+      changed: o.full || attempt || gap !== GAP ? null : edits,
+      reserve: reserve || undefined,
+      sections,
+      insets: state.sectionLayout ? state.sectionLayout.insets : null,
+      beforeLayout: (flow) => {
+        if (L && typeof L.refresh === 'function') { try { L.refresh(flow, { pages: false }); } catch (e) { /* parts stay as written */ } }
+        if (TT && typeof TT.layout === 'function') { try { TT.layout(flow); } catch (e) { /* tabs stay as written */ } }
+      },
+      notesFor: L && typeof L.footnotesIn === 'function' ? (el) => L.footnotesIn(el) : undefined,
+    });
+    if (r.unchanged) {
+      // Nothing moved: the pages, their numbers and their furniture stand as painted.
+      finishLayout(r, t0);
+      return r;
+    }
+    state.pages = r.pages;
+    state.pageGeoms = r.pageGeoms || null;
+    state.pageSections = r.pageSections || null;
+    computePageInfo();
+    if (L && typeof L.fillPages === 'function') { try { L.fillPages(state.flow, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ } }
+    state.pageStarts = r.startsWith;
+    trackHeadings(gap);
+    paintPages(gap);
+    if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
+      const extra = (o.extra || []).slice();
+      for (const s of state.shortfalls) {
+        const info = pageInfoAt(s.index);
+        const sect = info.section;
+        const target = sect && pages && pages[sect] ? sect : '';
+        const variant = info.first && (target !== '' || s.index === 0) ? 'first' : 'rest';
+        const x = { target, variant };
+        x[s.kind === 'header' ? 'top' : 'bottom'] = Math.ceil(s.need);
+        extra.push(x);
+      }
+      return repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 }));
+    }
+    sizeFrame(gap);
+    renderOutline();
+    finishLayout(r, t0);
+    if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
+    return r;
+  }
+
+  function finishLayout(r, t0) {
     lastLayoutMs = r.ms;
     state.lastLayoutMs = r.ms;
-    state.pages = r.pages;
-    state.pageStarts = r.startsWith;
-    state.pageGeoms = r.pageGeoms;
-    state.pageSections = r.pageSections;
-    paintPages();
-    sizeFrame();
+    const ms = $('status-paginate');
+    if (ms) ms.textContent = r.ms.toFixed(1) + ' ms';
     updateStatus();
-    renderOutline();
-    if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
+    dropLayoutChanges();
+    state.layouts = (state.layouts || 0) + 1;
+    state.lastPassEnd = performance.now();
+    state.lastPassMs = state.lastPassEnd - t0;
   }
+  const layout = repaginate;
 
   function updateStatus() {
     const C = root.Commands;
     const wc = C ? C.wordCount() : { words: 0 };
     const words = $('status-words');
-    if (words) words.textContent = wc.words + (wc.words === 1 ? ' word' : ' words');
+    if (words) words.textContent = wordsText(wc.words);
     updatePageStatus();
   }
 
-  function updatePageStatus() {
-    const el = $('status-page');
-    if (!el || !state.geom) return;
+  function scrollToElement(el, where) {
     const scroll = $('doc-scroll');
-    const pitch = (state.geom.height + GAP) * state.effectiveZoom;
-    const at = Math.min(state.pages, Math.max(1, Math.floor((scroll.scrollTop + scroll.clientHeight / 3) / pitch) + 1));
-    el.textContent = 'Page ' + at + ' of ' + state.pages;
+    const frame = $('doc-frame');
+    if (!el || !scroll || !frame) return;
+    const z = frame.offsetWidth ? frame.getBoundingClientRect().width / frame.offsetWidth : 1;
+    const dist = frame.getBoundingClientRect().top + el.getBoundingClientRect().top * z - scroll.getBoundingClientRect().top;
+    scroll.scrollTo({ top: Math.max(0, scroll.scrollTop + dist - (where === 'center' ? scroll.clientHeight / 3 : 40)), behavior: 'smooth' });
   }
 
   function renderOutline() {
@@ -585,8 +1265,14 @@
       b.className = 'outline-item ' + lv;
       b.textContent = headingText(h.textContent) || '\u00a0';
       b.addEventListener('click', () => {
-        const top = h.getBoundingClientRect().top + state.doc.defaultView.scrollY;
-        $('doc-scroll').scrollTo({ top: top * state.effectiveZoom, behavior: 'smooth' });
+        const sel = state.doc.getSelection();
+        const r = state.doc.createRange();
+        r.setStart(h, 0);
+        r.collapse(true);
+        sel.removeAllRanges();
+        sel.addRange(r);
+        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+        scrollToElement(h);
       });
       list.appendChild(b);
     }
@@ -597,27 +1283,67 @@
   function applyZoom() {
     if (!state.geom) return;
     const scroll = $('doc-scroll');
+    const width = frameWidth();
+    const across = state.twoPages ? 2 : 1;
+    const avail = (scroll.clientWidth - 56 - (across - 1) * 24) / across;
     let z = state.zoom;
-    if (state.fitWidth) z = Math.max(0.4, Math.min(2, (scroll.clientWidth - 48) / state.geom.width));
-    if (state.fitPage) z = Math.max(0.4, Math.min(2, Math.min((scroll.clientWidth - 48) / state.geom.width, (scroll.clientHeight - 60) / state.geom.height)));
+    const clamp = (v) => Math.max(ZOOM_MIN, Math.min(ZOOM_MAX, v));
+    if (state.fitWidth) z = clamp(avail / width);
+    else if (state.fitPage) z = clamp(Math.min(avail / width, (scroll.clientHeight - 32) / state.geom.height));
+    else if (state.paneFit && $('editor').classList.contains('has-cite-sidebar') && avail > 0 && width * z > avail) z = Math.max(ZOOM_MIN, avail / width);
+    const before = state.effectiveZoom || 1;
+    const kept = scroll.scrollTop / before;
     state.effectiveZoom = z;
     const frame = $('doc-frame');
     frame.style.transform = 'scale(' + z + ')';
     const stage = $('doc-stage');
-    stage.style.width = Math.ceil(state.geom.width * z) + 'px';
-    stage.style.height = Math.ceil((state.documentHeight || state.geom.height) * z) + 'px';
+    stage.style.width = width * z + 'px';
+    stage.style.height = (state.documentHeight || state.geom.height) * z + 'px';
+    if (Math.abs(z - before) > 0.000001) scroll.scrollTop = kept * z;
     const pct = Math.round(z * 100);
     const slider = $('zoom-slider');
     if (slider) slider.value = String(pct);
     const label = $('zoom-label');
     if (label) label.textContent = pct + '%';
+    const list = $('zoom-select');
+    if (list) list.value = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
+    const V = root.TavlenView;
+    if (V && typeof V.zoomChanged === 'function') { try { V.zoomChanged(z); } catch (e) { /* the view keeps its place */ } }
   }
 
   function setZoom(z) {
-    state.fitWidth = false;
-    state.fitPage = false;
-    state.zoom = Math.max(0.4, Math.min(2, z));
+    state.paneFit = false;
+    state.fitWidth = z === 'fit';
+    state.fitPage = z === 'page';
+    if (typeof z === 'number' && isFinite(z)) state.zoom = Math.max(ZOOM_MIN, Math.min(ZOOM_MAX, z));
     applyZoom();
+  }
+
+  function framePoint(e) {
+    const frame = $('doc-frame');
+    const r = frame.getBoundingClientRect();
+    const z = state.effectiveZoom || state.zoom || 1;
+    return { clientX: r.left + e.clientX * z, clientY: r.top + e.clientY * z };
+  }
+
+  let wheel = null;
+  let wheelDoc = null;
+  function watchFrameWheel(idoc) {
+    const W = root.QueltWheelZoom;
+    if (!W) return;
+    if (!wheel) {
+      wheel = W.attach({
+        get: () => state.effectiveZoom || state.zoom,
+        set: (v) => setZoom(v),
+        min: ZOOM_MIN, max: ZOOM_MAX,
+        scroller: () => $('doc-scroll'),
+        enabled: () => !document.querySelector('.modal:not(.hidden), dialog[open]'),
+        target: document,
+      });
+    }
+    if (wheelDoc && wheelDoc !== idoc) wheel.remove(wheelDoc);
+    wheelDoc = idoc;
+    if (idoc) wheel.add(idoc, framePoint);
   }
 
   // ---- editing in the frame ---------------------------------------------------------------------------
@@ -682,6 +1408,7 @@
 
   function wireFrame(doc, flow) {
     flow.addEventListener('input', onInput);
+    doc.addEventListener('keydown', () => { state.lastKeyAt = performance.now(); }, true);
     flow.addEventListener('paste', (e) => pasteInto(doc, e));
     doc.addEventListener('keydown', (e) => {
       if (handleShortcut(e)) return;
@@ -1217,6 +1944,8 @@
 
   let recoveryNames = new Map();
   let recoverySent = new Set();
+  const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
+  let copyDocument = null;
 
   function scheduleAutosave() {
     if (!state.ready) return;
@@ -1224,6 +1953,8 @@
     autosaveTimer = setTimeout(() => { autosaveTimer = null; if (state.dirty) writeRecoveryNow(); }, AUTOSAVE_PAUSE);
   }
 
+  // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
+  // an embedded font) by "../" and their names.
   async function namedCopy(text, names, used) {
     const T = root.TavlenDoc;
     const urls = new Set();
@@ -1233,15 +1964,19 @@
       if (!names.has(u)) names.set(u, recoveryNames.get(u) || await root.DocIO.assetName(u));
       used.set(names.get(u), u);
     }
+    if (!urls.size) return text;
     let out = T.replaceImgSrc(text, T.IMG_VALUE.data, false, (head, value) => head + '../' + names.get(value) + '"');
     out = T.replaceCssUrl(out, true, (quote, value) => 'url("../' + names.get(value) + '")');
     return out;
   }
 
   async function buildRecovery() {
-    const names = new Map();
-    const used = new Map();
-    const html = await namedCopy(documentHtml(false), names, used);
+    const names = await pictures.name(state.flow, recoveryNames);
+    if (!copyDocument) copyDocument = document.implementation.createHTMLDocument('');
+    let used = null;
+    const part = documentHtml(false, (flow) => { const c = pictures.copy(flow, copyDocument); used = c.used; return c.flow; });
+    for (const [name, url] of used) names.set(url, name);
+    const html = await namedCopy(part, names, used);
     const furniture = {};
     for (const role of Object.keys(state.furniture || {})) furniture[role] = await namedCopy(state.furniture[role], names, used);
     const carriedAssets = {};
@@ -1662,12 +2397,12 @@
     $('zoom-slider').addEventListener('input', (e) => setZoom(Number(e.target.value) / 100));
     $('zoom-select').addEventListener('change', (e) => {
       const v = e.target.value;
-      if (v === 'fit') { state.fitWidth = true; state.fitPage = false; applyZoom(); }
-      else if (v === 'page') { state.fitPage = true; state.fitWidth = false; applyZoom(); }
-      else setZoom(Number(v));
+      if (v === 'fit' || v === 'page') setZoom(v);
+      else if (v) setZoom(Number(v));
     });
-    $('btn-zoom-in').addEventListener('click', () => setZoom(Math.round((state.effectiveZoom + 0.1) * 10) / 10));
-    $('btn-zoom-out').addEventListener('click', () => setZoom(Math.round((state.effectiveZoom - 0.1) * 10) / 10));
+    $('btn-zoom-in').addEventListener('click', () => setZoom(Math.round((state.zoom + 0.1) * 100) / 100));
+    $('btn-zoom-out').addEventListener('click', () => setZoom(Math.round((state.zoom - 0.1) * 100) / 100));
+    $('show-margins').addEventListener('change', () => paintPages(GAP));
     $('doc-scroll').addEventListener('scroll', updatePageStatus);
     $('btn-word-count').addEventListener('click', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters', 'info'); });
     for (const id of ['btn-find', 'btn-find-2', 'btn-home-find', 'btn-home-replace']) $(id).addEventListener('click', () => openModal('modal-find'));
@@ -1811,14 +2546,21 @@
     toast,
     documentHtml,
     withoutHiddenHtml,
-    repaginate: layout,
+    repaginate: (options) => repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
+    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0 }),
     scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds,
     mountForCheck: (html) => mount(html),
     wordCount: () => (root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 }),
     setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); applyPageSetup(); },
+    setFurnitureForCheck: (furniture, sectionFurniture) => {
+      state.furniture = Object.assign({}, furniture || {});
+      state.sectionFurniture = Object.assign({}, sectionFurniture || {});
+      furnitureChanged();
+    },
+    pageInfo: () => (state.pageInfo || []).map((p) => Object.assign({}, p)),
     isDirty: () => state.dirty,
     path: () => state.path,
     undo, redo,

@@ -398,10 +398,11 @@ struct Block {
   std::optional<PageBox> pageBox;
   // Not in JSON: the DOCX reader's Word numbering of a heading paragraph.
   std::optional<WordNumbering> wordNumbering;
-  bool operator==(const Block&) const = default;
+  // Defined in docx_model.cpp: clang 16 crashes on a defaulted comparison of this
+  // self-containing record when every includer instantiates it.
+  bool operator==(const Block&) const;
 };
 
-inline bool Cell::operator==(const Cell&) const = default;
 
 // ---------------------------------------------------------------- pages and sections
 

@@ -370,7 +370,10 @@ Read<R> read_top(const Value& v, Form form) {
 // ---------------------------------------------------------------- writing
 
 void write(const std::string& s, std::string& out) { quelt::json::write_string(s, out); }
-void write(bool b, std::string& out) { out += b ? "true" : "false"; }
+void write(bool b, std::string& out) {
+  if (b) out.append("true", 4);
+  else out.append("false", 5);
+}
 void write(float f, std::string& out) { quelt::json::write_f32(f, out); }
 void write(double d, std::string& out) { quelt::json::write_f64(d, out); }
 void write(std::int32_t i, std::string& out) { quelt::json::write_i64(i, out); }
@@ -448,24 +451,45 @@ bool is_empty(const T& v) {
   else return v.empty();
 }
 
-template <class R, class F>
-void write_member(const R& r, const F& f, bool& first, std::string& out) {
+// `,"key":` of member I, made at compile time; the first member written drops the comma.
+template <class R, std::size_t I>
+struct KeyText {
+  static constexpr std::string_view key = std::get<I>(desc::Desc<R>::fields).key;
+  static constexpr std::array<char, key.size() + 4> text = [] {
+    std::array<char, key.size() + 4> a{};
+    a[0] = ',';
+    a[1] = '"';
+    for (std::size_t i = 0; i < key.size(); ++i) a[i + 2] = key[i];  // keys are plain ASCII: no escapes
+    a[key.size() + 2] = '"';
+    a[key.size() + 3] = ':';
+    return a;
+  }();
+};
+
+template <class R, std::size_t I>
+void write_member(const R& r, bool& first, std::string& out) {
+  constexpr auto f = std::get<I>(desc::Desc<R>::fields);
+  using F = decltype(f);
   const auto& value = r.*(f.member);
   if constexpr ((F::flags & desc::kOmitEmpty) != 0)
     if (is_empty(value)) return;
-  if (!first) out += ',';
+  constexpr auto& text = KeyText<R, I>::text;
+  if (first) out.append(text.data() + 1, text.size() - 1);
+  else out.append(text.data(), text.size());
   first = false;
-  out += '"';
-  out += f.key;  // keys are plain ASCII: no escapes
-  out += "\":";
   write(value, out);
+}
+
+template <class R, std::size_t... I>
+void write_members(const R& r, std::string& out, std::index_sequence<I...>) {
+  bool first = true;
+  (write_member<R, I>(r, first, out), ...);
 }
 
 template <Record R>
 void write(const R& r, std::string& out) {
   out += '{';
-  bool first = true;
-  std::apply([&](const auto&... f) { (write_member(r, f, first, out), ...); }, desc::Desc<R>::fields);
+  write_members(r, out, std::make_index_sequence<field_count<R>()>{});
   out += '}';
 }
 
