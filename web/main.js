@@ -2801,6 +2801,8 @@
       discarding = null;
       clearRecovery(old).catch(() => {});
     }
+    // The moment a document is on screen, laid out and editable, for the start-up benchmark.
+    try { root.performance.mark('tavlen:document-ready'); } catch (e) { /* no timeline here */ }
     return true;
   }
 
@@ -2955,6 +2957,7 @@
     newFormat = 'qtvn';
     if (formatPicker) formatPicker.select('qtvn');
     hideBackstage();
+    toast('New document');
   }
 
   let newFormat = 'qtvn';
@@ -3016,6 +3019,7 @@
 
   // ---- recovery copies -------------------------------------------------------------------------------
 
+  const RECOVERY_FAILED = 'Recovery copy could not be written: ';
   let recoveryNames = new Map();
   let recoverySent = new Set();
   const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
@@ -3088,9 +3092,14 @@
       for (const name of copy.used.keys()) recoverySent.add(name);
       recoveryNames = copy.names;
       state.recovered = true;
-    } catch (e) {
       const el = $('status-saved');
-      if (el) el.title = 'Recovery copy could not be written: ' + message(e);
+      if (el && el.title.startsWith(RECOVERY_FAILED)) el.title = '';
+    } catch (e) {
+      // A failed write must not pass for the last one that worked: a save that follows the
+      // file with a new copy removes the old copy only when this one is there.
+      state.recovered = false;
+      const el = $('status-saved');
+      if (el) el.title = RECOVERY_FAILED + message(e);
     }
   }
 
@@ -4426,7 +4435,7 @@
       const small = document.createElement('span');
       small.textContent = t.note;
       b.append(strong, small);
-      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })).then(() => toast('New document')));
+      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })));
       grid.appendChild(b);
     }
   }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <new>
 #include <string>
@@ -40,7 +41,15 @@ class Value {
   Value(const char* s) : kind_(Kind::String) { new (&d_.s) std::string(s); }
 
   Value(const Value& o);
-  Value(Value&& o) noexcept;
+  Value(Value&& o) noexcept {
+    if (o.kind_ < Kind::String) {
+      kind_ = o.kind_;
+      std::memcpy(static_cast<void*>(&d_), static_cast<const void*>(&o.d_), 8);  // the bytes of any scalar
+      o.kind_ = Kind::Null;
+    } else {
+      take(std::move(o));
+    }
+  }
   Value& operator=(const Value& o);
   Value& operator=(Value&& o) noexcept;
   ~Value() { destroy(); }
@@ -120,6 +129,10 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
 // The description of a value in refusal sentences: "null", "boolean `true`",
 // "integer `-1`", "floating point `2.0`", "string \"x\"", "sequence", "map".
 std::string describe(const Value& v);
+
+// A text in double quotes with quote, backslash, tab, CR, LF and NUL escaped and other
+// control characters as \u{hex}: the form refusal sentences quote texts in.
+std::string debug_quote(std::string_view text);
 
 // Compact writing.
 void write(const Value& v, std::string& out);

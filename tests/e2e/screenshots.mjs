@@ -37,7 +37,9 @@ const { driver } = session;
 try {
   await caretInBody(driver);
   await typeText(driver, 'Tavlen lays the document out in pages as you write.');
-  await sleep(800);
+  // The start-up toast has gone by the time somebody has typed a sentence.
+  await driver.waitFor(`return !document.querySelector('#toast-container .toast');`, 10000);
+  await sleep(300);
   await shot(driver, 'editor-light.png');
   await driver.execute(`document.getElementById('btn-theme').click(); return true;`);
   await sleep(500);
@@ -57,8 +59,8 @@ try {
   await sleep(400);
   await driver.execute(`const s = document.getElementById('doc-scroll');
     const f = document.getElementById('doc-frame').contentDocument;
-    const page = f.querySelector('#tavlen-pages .tavlen-page');
-    s.scrollTop = Math.round(page.offsetHeight * 0.75 - s.clientHeight * 0.55); return true;`);
+    const second = f.querySelectorAll('#tavlen-pages > *')[1];
+    s.scrollTop = Math.round(parseFloat(second.style.top) * 0.75 - s.clientHeight * 0.45); return true;`);
   await sleep(600);
   await shot(driver, 'editor-two-pages.png');
 
