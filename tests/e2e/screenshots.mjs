@@ -10,7 +10,12 @@ import { longFlow } from './longdoc.mjs';
 
 const out = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'docs', 'screenshots');
 fs.mkdirSync(out, { recursive: true });
-const shot = async (driver, name) => fs.writeFileSync(path.join(out, name), Buffer.from(await driver.screenshot(), 'base64'));
+// The virtual display draws when asked: the first capture brings a scroll on screen, the second keeps it.
+const shot = async (driver, name) => {
+  await driver.screenshot();
+  await sleep(150);
+  fs.writeFileSync(path.join(out, name), Buffer.from(await driver.screenshot(), 'base64'));
+};
 
 const paragraph = (n) => [
   'The spring survey reached every branch this quarter, and the answers came back sooner than in any year before. ',
