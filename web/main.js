@@ -1847,7 +1847,8 @@
     doc.addEventListener('mousedown', onFramePress);
     const TR = root.TavlenTableResize;
     if (TR && typeof TR.attach === 'function') {
-      TR.attach(doc, flow, {
+      TR.attach({
+        doc, flow: () => state.flow, tables: root.TavlenTables, zoom: () => 1,
         begin: () => { if (history) history.commit('column width'); },
         change: () => scheduleLayout(),
         end: () => { if (history) history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
@@ -3682,12 +3683,12 @@
       const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
       const other = focus && focus.closest('td, th');
       switch (kind) {
-        case 'row': TT.insertRow(cell, where === 'before' ? -1 : 1); break;
-        case 'col': TT.insertColumn(cell, where === 'before' ? -1 : 1); break;
-        case 'delrow': TT.deleteRow(cell); break;
-        case 'delcol': TT.deleteColumn(cell); break;
-        case 'merge': answer = TT.merge(cell, other && other.closest('table') === table ? other : cell); break;
-        case 'split': answer = TT.split(cell); break;
+        case 'row': TT.insertRow(table, cell, where !== 'before'); break;
+        case 'col': TT.insertColumn(table, cell, where !== 'before'); break;
+        case 'delrow': TT.deleteRow(table, cell); break;
+        case 'delcol': TT.deleteColumn(table, cell); break;
+        case 'merge': answer = TT.merge(table, cell, other && other.closest('table') === table ? other : cell); break;
+        case 'split': answer = TT.split(table, cell); break;
         case 'header': answer = TT.toggleHeader(table); break;
         case 'deltable': table.remove(); break;
         default: break;
