@@ -1096,8 +1096,8 @@
   function trackHeadings(gap) {
     const out = [];
     if (!state.flow) { state.headingByPage = out; return; }
-    const O = root.TavlenOutline;
-    const heads = O && typeof O.headings === 'function' ? O.headings(state.flow).map((h) => ({ el: h.el || h.element, text: h.text }))
+    const O = root.Outline;
+    const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
       : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
     const top = state.flow.getBoundingClientRect().top;
     let page = 0;
@@ -1180,10 +1180,10 @@
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
       beforeLayout: (flow) => {
-        if (L && typeof L.refresh === 'function') { try { L.refresh(flow, { pages: false }); } catch (e) { /* parts stay as written */ } }
+        if (L) { try { L.structure(flow, state.doc); } catch (e) { /* parts stay as written */ } }
         if (TT && typeof TT.layout === 'function') { try { TT.layout(flow); } catch (e) { /* tabs stay as written */ } }
       },
-      notesFor: L && typeof L.footnotesIn === 'function' ? (el) => L.footnotesIn(el) : undefined,
+      notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
     });
     if (r.unchanged) {
       // Nothing moved: the pages, their numbers and their furniture stand as painted.
@@ -1194,7 +1194,12 @@
     state.pageGeoms = r.pageGeoms || null;
     state.pageSections = r.pageSections || null;
     computePageInfo();
-    if (L && typeof L.fillPages === 'function') { try { L.fillPages(state.flow, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ } }
+    if (L) {
+      const n = L.takeRecoveredNotes();
+      if (n === 1) toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
+      else if (n > 1) toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
+      try { L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ }
+    }
     state.pageStarts = r.startsWith;
     trackHeadings(gap);
     paintPages(gap);
@@ -1250,34 +1255,18 @@
 
   function renderOutline() {
     const list = $('outline-list');
-    if (!list || !state.flow) return;
-    const heads = Array.from(state.flow.querySelectorAll(':scope > .s-title, :scope > h1, :scope > h2, :scope > h3'));
-    list.textContent = '';
-    $('outline-count').textContent = heads.length ? '(' + heads.length + ')' : '';
-    if (!heads.length) {
-      const empty = document.createElement('div');
-      empty.className = 'outline-empty';
-      empty.textContent = 'Headings appear here as you write them.';
-      list.appendChild(empty);
-      return;
-    }
-    for (const h of heads) {
-      const b = document.createElement('button');
-      const lv = h.classList.contains('s-title') ? 'lv-title' : 'lv-' + h.tagName.toLowerCase();
-      b.className = 'outline-item ' + lv;
-      b.textContent = headingText(h.textContent) || '\u00a0';
-      b.addEventListener('click', () => {
-        const sel = state.doc.getSelection();
-        const r = state.doc.createRange();
-        r.setStart(h, 0);
-        r.collapse(true);
-        sel.removeAllRanges();
-        sel.addRange(r);
-        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
-        scrollToElement(h);
-      });
-      list.appendChild(b);
-    }
+    const O = root.Outline;
+    if (!list || !state.flow || !O) return;
+    O.render(list, $('outline-count'), state.flow, (h) => {
+      const sel = state.doc.getSelection();
+      const r = state.doc.createRange();
+      r.setStart(h, 0);
+      r.collapse(true);
+      sel.removeAllRanges();
+      sel.addRange(r);
+      try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+      scrollToElement(h);
+    });
   }
 
   // ---- zoom -------------------------------------------------------------------------------------------
@@ -2759,6 +2748,7 @@
     state.carriedAssets = record.carriedAssets || {};
 
     state.parsed = root.TavlenDoc.parse(html);
+    if (root.Outline) root.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
     state.geom = root.Paginate.geometry(manifest.page);
 
     state.ready = false;
@@ -3569,14 +3559,14 @@
     plain('caption-ok', () => {
       const L = root.Live;
       if (!featureAllowed('caption')) return;
-      if (L && typeof L.insertCaption === 'function') runEdit('caption', () => L.insertCaption(state.flow, $('caption-kind').value, $('caption-text').value));
+      if (L) runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
       closeModal('modal-caption');
     });
     plain('btn-cross-reference', openXrefDialog);
     plain('xref-ok', () => {
       const L = root.Live;
       const target = $('xref-target').value;
-      if (target && L && typeof L.insertXref === 'function' && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, target, $('xref-show').value));
+      if (target && L && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
       closeModal('modal-xref');
     });
 
@@ -3704,7 +3694,7 @@
     const existing = state.flow.querySelector('nav.s-contents');
     runEdit('contents', () => {
       const nav = existing || L.newContents(state.doc);
-      L.placeAtCaret(state.flow, nav);
+      L.placeAtCaret(state.flow, state.doc, nav);
     });
     toast(existing ? 'Moved the table of contents here.' : 'Table of contents added. It updates as you write headings.');
   }
@@ -3781,7 +3771,8 @@
     if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { toast('Put the caret in the text where the note goes.'); return; }
     if (history) history.commit(kind === 'end' ? 'endnote' : 'footnote');
     focusText();
-    const id = L.insertNote(state.flow, kind);
+    const li = L.insertNote(state.flow, state.doc, kind);
+    const id = li ? li.getAttribute('data-note-id') : null;
     if (history) history.settle();
     markDirty(true);
     repaginate();
