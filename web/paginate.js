@@ -846,6 +846,15 @@
       if (Math.abs(miss) > 0.5) fill.style.height = Math.max(0, parseFloat(fill.style.height) - miss - 1) + 'px';
     };
 
+    // A note fill begins right under the last line: the block above gives up its bottom margin to
+    // it, so notes that just fit are never pushed past the foot by a margin.
+    const placeFill = (fill, box, nh, pageEnd) => {
+      fill.style.setProperty('margin-top', -marginAbove(fill) + 'px', 'important');
+      const from = fill.getBoundingClientRect().top - flowTop;
+      fill.style.height = Math.max(0, pageEnd - nh - from - 1) + 'px';
+      correctFill(fill, box, pageEnd);
+    };
+
     // Ends the page before `el` with its content ending at `bottom`; answers how far the spacer
     // moved what follows when it is held.
     const endPage = (el, bottom, named, startsSection) => {
@@ -862,12 +871,13 @@
         flushHeld();
         const real = realOf(el);
         const nh = notesHeight(pageNotes);
-        const fill = makeGap(doc, Math.max(0, pageEnd - nh - bottom - 1), false);
+        const fill = makeGap(doc, 0, false);
         fill.className = 'page-note-fill';
         const box = notesBlock(pageNotes, section);
         real.parentNode.insertBefore(fill, real);
         real.parentNode.insertBefore(box, real);
-        correctFill(fill, box, pageEnd);
+        placeFill(fill, box, nh, pageEnd);
+        void bottom;
         const nb = box.getBoundingClientRect().bottom - flowTop;
         real.parentNode.insertBefore(makeGap(doc, Math.max(0, pageEnd - nb) + gapPx, true), real);
       }
@@ -1144,13 +1154,13 @@
       const pageEnd = pageStart + H;
       let last = null;
       for (let c = flow.lastElementChild; c; c = c.previousElementSibling) if (!isGeneratedEl(c) && c.getClientRects().length) { last = c; break; }
-      const from = last ? last.getBoundingClientRect().bottom - flowTop : pageStart;
-      const fill = makeGap(doc, Math.max(0, pageEnd - nh - from - 1), false);
+      const fill = makeGap(doc, 0, false);
       fill.className = 'page-note-fill';
       const box = notesBlock(pageNotes, section);
       flow.appendChild(fill);
       flow.appendChild(box);
-      correctFill(fill, box, pageEnd);
+      placeFill(fill, box, nh, pageEnd);
+      void last;
     }
     if (o.insets) markGeneratedSections(flow);
     return { pages, startsWith: startsWith.map(realOf).filter(Boolean), pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages) };

@@ -210,3 +210,25 @@ test('a right-click in the document opens the program\'s menu for the place: tex
   assert.deepEqual(picture.slice(0, 3), ['Cut', 'Copy', 'Paste']);
   assert.ok(picture.includes('Alt text\u2026') && !picture.includes('Font') && !picture.includes('Paste as plain text'), JSON.stringify(picture));
 });
+
+test('Replace all replaces every match Find counts, across formatting inside a paragraph, and says what it could not', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const run = async (html, what, by, matchCase) => {
+    await setFlow(driver, html);
+    return driver.execute(`document.getElementById('find-what').value = arguments[0]; document.getElementById('find-with').value = arguments[1];
+      document.getElementById('find-case').checked = arguments[2];
+      document.getElementById('find-next').click(); const found = document.getElementById('find-status').textContent;
+      document.getElementById('find-replace-all').click();
+      return [found, document.getElementById('find-status').textContent];`, [what, by, !!matchCase]);
+  };
+  let r = await run('<p class="s-body">The th<b>e</b>me of <i>t</i>he day</p>', 'the', 'a');
+  assert.deepEqual(r, ['Match 1 of 3.', '3 replaced.']);
+  assert.equal(await markup(driver), '<p class="s-body">a th<b>e</b>me of <i>a</i> day</p>'.replace('th<b>e</b>me', 'a<b></b>me'));
+  r = await run('<p class="s-body">The theme</p>', 'the', 'X', true);
+  assert.deepEqual(r, ['Match 1 of 1.', '1 replaced.']);
+  r = await run('<p class="s-body">aaa</p><p class="s-body">a</p><p class="s-body">a</p>', 'aa', 'b');
+  assert.equal(r[0], 'Match 1 of 4.');
+  assert.equal(r[1], '1 replaced. 3 matches were not replaced: they overlap one that was, or run across two paragraphs.');
+  await press(driver, 'Control+z');
+  assert.equal(await markup(driver), '<p class="s-body">aaa</p><p class="s-body">a</p><p class="s-body">a</p>', 'Replace all is one step of undo');
+});

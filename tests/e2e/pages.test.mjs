@@ -76,3 +76,32 @@ test('zoom never changes the page count nor where pages break', { skip: missing,
   assert.deepEqual(seen.map((s) => s[2]).filter((l, i) => i < 2), ['50%', '150%']);
   assert.equal(seen[4][2], '100%');
 });
+
+test('footnotes are drawn at the foot of the page their marker is on, and a contents list shows each heading\'s page', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const filler = longFlow(3, 12).replace(/<h1 class="s-title">[^<]*<\/h1>/, '');
+  const flow = '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' +
+    '<h2 class="s-h1">First part</h2><p class="s-body">A claim that needs a source<sup class="footnote-ref" data-note-id="n1" data-note-kind="foot" contenteditable="false">*</sup>.</p>' +
+    filler + '<h2 class="s-h1">Second part</h2><p class="s-body">Another claim<sup class="footnote-ref" data-note-id="n2" data-note-kind="foot" contenteditable="false">*</sup>.</p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">The first source.</li><li data-note-id="n2">The second source.</li></ol>';
+  await setUp(driver, flow, { furniture: { pageNumbers: true, numberFrom: 1 }, sections: {} }, {});
+  const r = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+    const pitch = window.Paginate.geometry({}).height + 24;
+    const top = f.getBoundingClientRect().top;
+    const pageOf = (el) => Math.floor((el.getBoundingClientRect().top - top) / pitch) + 1;
+    const notes = Array.from(f.querySelectorAll('.page-notes')).map((b) => ({ page: pageOf(b), text: b.textContent,
+      bottom: b.getBoundingClientRect().bottom - top, foot: pageOf(b) * pitch - 24 - window.Paginate.geometry({}).bottom }));
+    const markers = Array.from(f.querySelectorAll('sup.footnote-ref')).map((m) => [m.textContent, pageOf(m)]);
+    const toc = Array.from(f.querySelectorAll('nav.s-contents li')).map((li) => li.textContent);
+    const headingPages = Array.from(f.querySelectorAll(':scope > .s-h1, :scope > .s-h2')).map((h) => h.textContent + pageOf(h));
+    return { notes, markers, toc, headingPages, pages: window.Tavlen.pages() };`);
+  assert.deepEqual(r.markers.map((m) => m[0]), ['1', '2']);
+  assert.equal(r.notes.length, 2, JSON.stringify(r.notes));
+  r.notes.forEach((n, i) => {
+    assert.equal(n.page, r.markers[i][1], 'the note sits on its marker\'s page');
+    assert.match(n.text, i ? /2The second source\./ : /1The first source\./);
+    assert.ok(Math.abs(n.bottom - n.foot) < 2, `note block ends at the foot of its page (${n.bottom} vs ${n.foot})`);
+  });
+  assert.deepEqual(r.toc, r.headingPages);
+  assert.match(r.toc[r.toc.length - 1], /^Second part[2-9]$/);
+});
