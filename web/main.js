@@ -1533,20 +1533,18 @@
   }
 
   async function picturesFrom(data) {
-    const CI = root.QueltClipboardImages;
-    if (!CI || typeof CI.read !== 'function') return false;
+    const CI = root.ClipboardImages;
+    if (!CI) return false;
     let pics = [];
-    try { pics = await CI.read(data); } catch (e) { pics = []; }
+    try { pics = await CI.imagesFrom(data); } catch (e) { pics = []; }
     if (!pics || !pics.length) return false;
-    runEdit('picture', () => { for (const p of pics) root.Commands.insertImage(p.url || p.dataUrl, p.alt || ''); });
-    const P = root.Paste;
-    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pics); if (n) toast(n, 'info'); }
+    insertPictures(pics);
     return true;
   }
 
   function hasPictureFiles(data) {
-    const files = data && data.files ? Array.from(data.files) : [];
-    return files.some((f) => /^image\//.test(f.type));
+    const CI = root.ClipboardImages;
+    return !!CI && CI.hasImages(data);
   }
 
   function onPaste(e) {
@@ -1554,7 +1552,7 @@
     if (!data) return;
     e.preventDefault();
     if (!state.ready) return;
-    if (hasPictureFiles(data) && root.QueltClipboardImages) { picturesFrom(data); return; }
+    if (hasPictureFiles(data)) { picturesFrom(data); return; }
     if (history) history.commit('paste');
     let put = false;
     try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
@@ -1576,7 +1574,7 @@
     }
     e.preventDefault();
     if (!data || !state.ready) return;
-    if (hasPictureFiles(data) && root.QueltClipboardImages) { picturesFrom(data); return; }
+    if (hasPictureFiles(data)) { picturesFrom(data); return; }
     const doc = state.doc;
     // The caret goes where the drop landed before anything is read into it.
     const at = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(e.clientX, e.clientY) : null;
@@ -2786,6 +2784,7 @@
     markDirty(repaired);
     applyFormat();
     if (state.path) remember(state.path, manifest.title);
+    if (reveal) reveal.refresh();
     try { state.flow.focus(); } catch (e) { /* focus stays */ }
     if (discarding !== null) {
       const old = discarding;
@@ -3322,6 +3321,7 @@
         if (state.recovered && previous !== id) clearRecovery(previous).catch(() => {});
       }
       remember(id, state.manifest.title);
+      if (reveal) reveal.refresh();
       toast(current ? 'Saved ' + label : 'Saved ' + label + ', but not what you typed while it was saving. Save again to include it.', current ? 'success' : undefined);
       return current;
     } catch (e) {
@@ -4435,6 +4435,7 @@
   // ---- start ----------------------------------------------------------------------------------------
 
   let watcher = null;
+  let reveal = null;
 
   async function boot() {
     const F = root.QueltFormats;
@@ -4453,6 +4454,15 @@
     wireFilePage();
     watchNoteCancel();
     loadInstalledFonts();
+    const RV = root.QueltReveal;
+    if (RV) {
+      reveal = RV.mount({
+        nav: document.querySelector('.backstage-side'), panel: $('backstage'),
+        enabled: () => !!state.path,
+        reveal: () => invoke('reveal_in_folder', { id: state.path }),
+        say: (text) => toast(text, 'error'),
+      });
+    }
     if (root.ContextMenu) root.ContextMenu.install({ doc: document });
     const G = root.QueltCloseGuard;
     if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
