@@ -4437,6 +4437,28 @@
   let watcher = null;
   let reveal = null;
 
+  // The outline's and the side pane's widths; the side pane's limits follow the window's width.
+  function wirePanes() {
+    const P = root.Panes;
+    if (!P) return;
+    const onWidth = () => applyZoom();
+    if ($('outline-handle')) P.resizable({ handle: $('outline-handle'), variable: '--pane-outline', key: 'tavlen.outline', min: 150, max: 520, initial: 441, onChange: onWidth });
+    const cite = $('cite-handle');
+    if (!cite) return;
+    let pane = null;
+    let at = -1;
+    const build = () => {
+      const w = root.innerWidth;
+      if (w === at) return;
+      at = w;
+      if (pane) pane.destroy();
+      const b = sidePaneBounds(w);
+      pane = P.resizable({ handle: cite, variable: '--pane-cite', key: 'tavlen.cite', edge: 'end', min: 300, max: b.max, initial: b.initial, onChange: onWidth });
+    };
+    build();
+    root.addEventListener('resize', build);
+  }
+
   async function boot() {
     const F = root.QueltFormats;
     if (F) {
@@ -4454,6 +4476,7 @@
     wireFilePage();
     watchNoteCancel();
     loadInstalledFonts();
+    wirePanes();
     const RV = root.QueltReveal;
     if (RV) {
       reveal = RV.mount({
