@@ -712,6 +712,7 @@
         const P = root.Paginate;
         if (P) P.useDocument(doc);
         watchFrameWheel(doc);
+        if (root.MarginSelect) root.MarginSelect.mount(doc);
         if (root.Commands) root.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
@@ -1181,7 +1182,7 @@
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
       beforeLayout: (flow) => {
         if (L) { try { L.structure(flow, state.doc); } catch (e) { /* parts stay as written */ } }
-        if (TT && typeof TT.layout === 'function') { try { TT.layout(flow); } catch (e) { /* tabs stay as written */ } }
+        if (TT) { try { TT.apply(flow); } catch (e) { /* tabs stay as written */ } }
       },
       notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
     });
@@ -2050,8 +2051,8 @@
   function onFramePress(e) {
     closeRibbonMenus();
     if (e.button !== 0 || !state.ready || !state.flow) return;
-    const MS = root.TavlenMarginSelect;
-    if (MS && typeof MS.press === 'function' && MS.press(e)) return;
+    const MS = root.MarginSelect;
+    if (MS && MS.press(e)) return;
     const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
     const inText = t && state.flow.contains(t) && t !== state.flow && !t.closest('[data-tavlen-generated]');
     if (!inText) {
@@ -4477,6 +4478,7 @@
     watchNoteCancel();
     loadInstalledFonts();
     wirePanes();
+    if (root.MarginSelect) root.MarginSelect.init({ flow: () => state.flow, pageGeom: (i) => (state.pageGeoms && state.pageGeoms[i]) || state.geom });
     const RV = root.QueltReveal;
     if (RV) {
       reveal = RV.mount({

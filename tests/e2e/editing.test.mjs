@@ -232,3 +232,42 @@ test('Replace all replaces every match Find counts, across formatting inside a p
   await press(driver, 'Control+z');
   assert.equal(await markup(driver), '<p class="s-body">aaa</p><p class="s-body">a</p><p class="s-body">a</p>', 'Replace all is one step of undo');
 });
+
+test('tab stops: text after a left stop starts at it, after a right stop ends at it, with the leader drawn', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-tavlen-tabs="left:720 right:9000:dot">a<span class="doc-tab">\t</span>b<span class="doc-tab">\t</span><span id="end">12</span></p>' +
+    '<p class="s-body" data-tavlen-tabs="decimal:2880"><span class="doc-tab">\t</span><span id="d1">3.75</span></p><p class="s-body" data-tavlen-tabs="decimal:2880"><span class="doc-tab">\t</span><span id="d2">120.5</span></p>');
+  const r = await driver.execute(`${FRAME}
+    const left = f.getBoundingClientRect().left;
+    const tabs = f.querySelectorAll('.doc-tab');
+    const pointX = (id) => { const t = d.getElementById(id).firstChild; const r = d.createRange(); const i = t.data.indexOf('.'); r.setStart(t, i); r.setEnd(t, i + 1); return r.getBoundingClientRect().left - left; };
+    return { b: tabs[0].getBoundingClientRect().right - left, end: d.getElementById('end').getBoundingClientRect().right - left,
+      leader: tabs[1].getAttribute('data-tavlen-leader'), editable: tabs[0].getAttribute('contenteditable'), d1: pointX('d1'), d2: pointX('d2') };`);
+  assert.ok(Math.abs(r.b - 48) < 1, 'text after the left stop starts at 48 px: ' + r.b);
+  assert.ok(Math.abs(r.end - 600) < 1.5, 'text before the right stop ends at 600 px: ' + r.end);
+  assert.equal(r.leader, 'dot');
+  assert.equal(r.editable, 'false');
+  assert.ok(Math.abs(r.d1 - 192) < 1.5 && Math.abs(r.d2 - 192) < 1.5, `decimal points line up at 192 px: ${r.d1}, ${r.d2}`);
+  const saved = await driver.execute(`return window.Tavlen.documentHtml(false);`);
+  assert.doesNotMatch(saved, /class="doc-tab" style=/);
+});
+
+test('a click in the left margin beside a line selects that line; beside a table row the row', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" style="text-align:left">' + 'word '.repeat(60) + '</p><table><tbody><tr><td>one</td><td>two</td></tr></tbody></table>');
+  const click = (selector, lineIndex) => driver.execute(`${FRAME}
+    const el = f.querySelector(arguments[0]);
+    const lines = Array.from(el.getClientRects ? (() => { const r = d.createRange(); r.selectNodeContents(el); return r.getClientRects(); })() : []);
+    const tops = Array.from(new Set(lines.map((b) => Math.round(b.top))));
+    const page = d.querySelector('.tavlen-page').getBoundingClientRect();
+    const y = tops[arguments[1]] + 5;
+    el.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, pointerType: 'mouse', clientX: page.left + 20, clientY: y }));
+    const ev = new MouseEvent('mousedown', { bubbles: true, cancelable: true, clientX: page.left + 20, clientY: y, button: 0, detail: 1 });
+    d.elementFromPoint(page.left + 20, y).dispatchEvent(ev);
+    return d.getSelection().toString();`, [selector, lineIndex]);
+  const line = await click('p', 1);
+  assert.match(line.trim(), /^(word )+word$/);
+  assert.ok(line.length < 200, 'one line, not the paragraph');
+  const row = await click('table', 0);
+  assert.match(row, /one\s*two/);
+});
