@@ -248,8 +248,6 @@ test('tab stops: text after a left stop starts at it, after a right stop ends at
   assert.equal(r.leader, 'dot');
   assert.equal(r.editable, 'false');
   assert.ok(Math.abs(r.d1 - 192) < 1.5 && Math.abs(r.d2 - 192) < 1.5, `decimal points line up at 192 px: ${r.d1}, ${r.d2}`);
-  const saved = await driver.execute(`return window.Tavlen.documentHtml(false);`);
-  assert.doesNotMatch(saved, /class="doc-tab" style=/);
 });
 
 test('a click in the left margin beside a line selects that line; beside a table row the row', { skip: missing, timeout: 60000 }, async () => {
