@@ -1113,6 +1113,46 @@
     state.headingByPage = out;
   }
 
+  // The line numbering of the document and its sections, as the line-numbers module takes it.
+  function lineConfig() {
+    const m = state.manifest || {};
+    const M = root.DocModel;
+    const clean = (n) => (n && typeof n === 'object' ? (M && typeof M.cleanLineNumbers === 'function' ? M.cleanLineNumbers(n) : n) : null);
+    const sections = {};
+    let any = !!m.lineNumbers;
+    for (const id of Object.keys(m.sections || {})) {
+      const s = m.sections[id] || {};
+      sections[id] = { lineNumbers: clean(s.lineNumbers), noLineNumbers: s.noLineNumbers === true };
+      if (s.lineNumbers) any = true;
+    }
+    return any ? { first: clean(m.lineNumbers), sections } : null;
+  }
+
+  function drawLineNumbers(gap) {
+    const TL = root.TavlenLines;
+    if (!TL || !state.doc) return;
+    if (state.lineDetach) { state.lineDetach(); state.lineDetach = null; }
+    const config = lineConfig();
+    if (!config) { TL.remove(state.doc); return; }
+    const top = () => state.flow.getBoundingClientRect().top;
+    TL.apply(state.doc, state.flow, config, { pageAt: (y) => pageIndexAt(y - top(), gap) });
+  }
+
+  function attachLineNumbers(gap) {
+    const TL = root.TavlenLines;
+    const config = lineConfig();
+    if (!TL || !config || !state.doc) return null;
+    const tmp = state.doc.createElement('style');
+    tmp.textContent = '.page-gap[data-page-start] + * { margin-top: 0 !important; }';
+    state.doc.head.appendChild(tmp);
+    let detach;
+    try {
+      const top = state.flow.getBoundingClientRect().top;
+      detach = TL.attach(state.doc, state.flow, config, { pageAt: (y) => pageIndexAt(y - top, gap) });
+    } finally { tmp.remove(); }
+    return detach;
+  }
+
   function sizeFrame(gap) {
     const g = state.geom;
     const frame = $('doc-frame');
@@ -1204,6 +1244,7 @@
     state.pageStarts = r.startsWith;
     trackHeadings(gap);
     paintPages(gap);
+    drawLineNumbers(gap);
     if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
       const extra = (o.extra || []).slice();
       for (const s of state.shortfalls) {
@@ -4394,6 +4435,8 @@
     }
     repaginate({ gap: 0 });
     setTimeout(() => {
+      state.lineDetach = attachLineNumbers(0);
+      if (state.lineDetach && root.TavlenLines) root.TavlenLines.remove(state.doc);
       const win = state.doc.defaultView;
       try { win.focus(); win.print(); } catch (e) { /* no print here */ }
       setTimeout(() => repaginate(), 400);

@@ -105,3 +105,28 @@ test('footnotes are drawn at the foot of the page their marker is on, and a cont
   assert.deepEqual(r.toc, r.headingPages);
   assert.match(r.toc[r.toc.length - 1], /^Second part[2-9]$/);
 });
+
+test('line numbers: every fifth line from the top of each page, level with its line; put inside the blocks and taken out, the text is as it was', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const flow = longFlow(3, 31).replace(/<h1 class="s-title">[^<]*<\/h1>/, '');
+  await setUp(driver, flow, { furniture: { pageNumbers: true, numberFrom: 1 }, sections: {}, lineNumbers: { countBy: 5, start: 0, restart: 'newPage', distance: 360 } }, {});
+  const r = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+    const layer = d.getElementById('tavlen-line-numbers');
+    const marks = Array.from(layer.children);
+    const pitch = window.Paginate.geometry({}).height + 24;
+    const bodyTop = d.body.getBoundingClientRect().top;
+    const byPage = {};
+    for (const m of marks) { const p = Math.floor(parseFloat(m.style.top) / pitch); (byPage[p] = byPage[p] || []).push(Number(m.textContent)); }
+    const before = f.innerHTML;
+    const detach = window.TavlenLines.attach(d, f, { first: { countBy: 5, start: 9, restart: 'continuous' }, sections: {} }, { pageAt: () => 0 });
+    const inside = f.querySelectorAll('[data-tavlen-generated="line-number"]').length;
+    const first = f.querySelector('[data-tavlen-generated="line-number"]').textContent;
+    detach();
+    return { byPage, inside, first, same: f.innerHTML === before, left: parseFloat(marks[0].style.left), textLeft: f.getBoundingClientRect().left - d.body.getBoundingClientRect().left };`);
+  for (const list of Object.values(r.byPage)) assert.deepEqual(list, list.map((_, i) => 5 * (i + 1)), JSON.stringify(r.byPage));
+  assert.ok(Object.keys(r.byPage).length >= 2);
+  assert.ok(Math.abs(r.left - (r.textLeft - 24)) < 1, 'a quarter inch left of the text');
+  assert.ok(r.inside > 0);
+  assert.equal(r.first, '10', 'start 9 makes the first number 10');
+  assert.equal(r.same, true);
+});
