@@ -713,6 +713,7 @@
         if (P) P.useDocument(doc);
         watchFrameWheel(doc);
         if (root.MarginSelect) root.MarginSelect.mount(doc);
+        if (root.TavlenView && viewReady) root.TavlenView.mount(doc);
         if (root.Commands) root.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
@@ -1287,6 +1288,8 @@
   }
 
   function scrollToElement(el, where) {
+    const V = root.TavlenView;
+    if (V && V.showElement(el)) return;
     const scroll = $('doc-scroll');
     const frame = $('doc-frame');
     if (!el || !scroll || !frame) return;
@@ -1317,7 +1320,8 @@
     if (!state.geom) return;
     const scroll = $('doc-scroll');
     const width = frameWidth();
-    const across = state.twoPages ? 2 : 1;
+    const V = root.TavlenView;
+    const across = V && V.mode() === 'two' ? 2 : 1;
     const avail = (scroll.clientWidth - 56 - (across - 1) * 24) / across;
     let z = state.zoom;
     const clamp = (v) => Math.max(ZOOM_MIN, Math.min(ZOOM_MAX, v));
@@ -1340,8 +1344,7 @@
     if (label) label.textContent = pct + '%';
     const list = $('zoom-select');
     if (list) list.value = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
-    const V = root.TavlenView;
-    if (V && typeof V.zoomChanged === 'function') { try { V.zoomChanged(z); } catch (e) { /* the view keeps its place */ } }
+    if (V) { try { V.afterZoom(); } catch (e) { /* the view keeps its place */ } }
   }
 
   function setZoom(z) {
@@ -1744,7 +1747,7 @@
     const scroll = $('doc-scroll');
     const z = state.effectiveZoom || 1;
     const V = root.TavlenView;
-    const paged = V && typeof V.mode === 'function' && V.mode() !== 'scroll';
+    const paged = V && V.active();
     const screen = paged ? (state.geom.height + GAP) * z : scroll.clientHeight * 0.875;
     const dir = e.key === 'PageDown' ? 1 : -1;
     const fr = doc.createRange();
@@ -2446,7 +2449,7 @@
     }
     updatePageStatus();
     const V = root.TavlenView;
-    if (V && typeof V.followCaret === 'function') { try { V.followCaret(); } catch (e) { /* the view stays */ } }
+    if (V) { try { V.follow(); } catch (e) { /* the view stays */ } }
   }
 
   let installedFonts = null;
@@ -3635,9 +3638,6 @@
     plain('zoom-select', (e) => { const v = e.target.value; if (v === 'fit' || v === 'page') setZoom(v); else if (v) setZoom(Number(v)); }, 'change');
     plain('btn-zoom-in', () => setZoom(Math.round((state.zoom + 0.1) * 100) / 100));
     plain('btn-zoom-out', () => setZoom(Math.round((state.zoom - 0.1) * 100) / 100));
-    for (const [id, mode] of [['btn-view-scroll', 'scroll'], ['btn-view-pages', 'single'], ['btn-view-two', 'two']]) {
-      plain(id, () => { const V = root.TavlenView; if (V && typeof V.setMode === 'function') { V.setMode(mode); state.twoPages = mode === 'two'; applyZoom(); } });
-    }
     plain('show-outline', (e) => {
       $('doc-panel').classList.toggle('hidden', !e.target.checked);
       const h = $('outline-handle');
@@ -4480,6 +4480,36 @@
 
   let watcher = null;
   let reveal = null;
+  let viewReady = false;
+
+  // The paged view, told what it needs of the pages through hooks.
+  function initView() {
+    const V = root.TavlenView;
+    if (!V) return;
+    const flowTop = () => state.flow.getBoundingClientRect().top;
+    V.init({
+      zoom: () => state.effectiveZoom || 1,
+      pages: () => Math.max(1, state.pages || 1),
+      pageTop: (i) => pageTopOf(i, GAP),
+      pageHeight: (i) => ((state.pageGeoms && state.pageGeoms[i]) || state.geom).height,
+      pageAt: (y) => Math.min(state.pages - 1, pageIndexAt(y, GAP)),
+      caretPage: () => currentPage() - 1,
+      flowTopOf: (el) => el.getBoundingClientRect().top - flowTop(),
+      width: () => frameWidth(),
+      flow: () => state.flow,
+      copy: (frame) => {
+        const html = state.doc.documentElement.outerHTML;
+        setDocument(frame, (state.doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html);
+      },
+      relayout: () => applyZoom(),
+      revealCaret: () => {
+        const stage = $('doc-stage');
+        $('doc-scroll').scrollTop = stage.offsetTop + pageTopOf(currentPage() - 1, GAP) * (state.effectiveZoom || 1);
+      },
+    });
+    viewReady = true;
+    if (state.doc) V.mount(state.doc);
+  }
 
   // The outline's and the side pane's widths; the side pane's limits follow the window's width.
   function wirePanes() {
@@ -4522,6 +4552,7 @@
     loadInstalledFonts();
     wirePanes();
     if (root.MarginSelect) root.MarginSelect.init({ flow: () => state.flow, pageGeom: (i) => (state.pageGeoms && state.pageGeoms[i]) || state.geom });
+    initView();
     const RV = root.QueltReveal;
     if (RV) {
       reveal = RV.mount({

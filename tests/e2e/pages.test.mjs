@@ -130,3 +130,30 @@ test('line numbers: every fifth line from the top of each page, level with its l
   assert.equal(r.first, '10', 'start 9 makes the first number 10');
   assert.equal(r.same, true);
 });
+
+test('the paged view: one page at a time, spreads of two, and the last page of an odd count alone', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  await setUp(driver, longFlow(4, 8), { furniture: { pageNumbers: true, numberFrom: 1 }, sections: {} }, {});
+  const pages = await driver.execute(`return window.Tavlen.pages();`);
+  const r = await driver.execute(`const V = window.TavlenView; const at = () => document.getElementById('tavlen-view-at').textContent;
+    const out = {};
+    document.getElementById('btn-view-pages').click();
+    out.one = [at(), document.documentElement.getAttribute('data-page-view'), document.getElementById('tavlen-view-prev').disabled];
+    out.turned = [V.turn(1), at()];
+    document.getElementById('btn-view-two').click();
+    V.show(0);
+    out.two = [at(), !V.facing().hidden];
+    V.show(arguments[0] - 1);
+    out.last = [at(), document.getElementById('tavlen-view-next').disabled, V.turn(1)];
+    document.getElementById('btn-view-scroll').click();
+    out.scroll = [document.documentElement.getAttribute('data-page-view'), V.facing().hidden];
+    return out;`, [pages]);
+  assert.deepEqual(r.one, ['Page 1 of ' + pages, 'pages', true]);
+  assert.deepEqual(r.turned, [true, 'Page 2 of ' + pages]);
+  assert.deepEqual(r.two, ['Pages 1\u20132 of ' + pages, true]);
+  const lastFirst = (pages - 1) - ((pages - 1) % 2);
+  assert.equal(r.last[0], pages % 2 ? 'Page ' + pages + ' of ' + pages : 'Pages ' + (lastFirst + 1) + '\u2013' + (lastFirst + 2) + ' of ' + pages);
+  assert.equal(r.last[1], true);
+  assert.equal(r.last[2], false, 'turning forward from the last spread does nothing');
+  assert.deepEqual(r.scroll, ['scroll', true]);
+});
