@@ -1941,7 +1941,12 @@
     flow.addEventListener('beforeinput', (e) => { if (RAW_INPUTS.has(e.inputType) && !state.allowRawInput) e.preventDefault(); });
     flow.addEventListener('drop', onDrop);
     doc.addEventListener('dragover', (e) => { if (!state.internalDrag && e.dataTransfer) e.preventDefault(); });
-    doc.addEventListener('keydown', (e) => { if (e.key === 'Escape') closeAllModals(); });
+    doc.addEventListener('keydown', (e) => {
+      // Keys typed in the frame outside the text (its body has the focus after a dialog) are
+      // still the editor's shortcuts.
+      if ((e.ctrlKey || e.metaKey) && state.ready && !state.flow.contains(e.target) && handleShortcut(e)) return;
+      if (e.key === 'Escape') closeAllModals();
+    });
   }
 
   // ---- the caret -------------------------------------------------------------------------------------
