@@ -103,6 +103,12 @@ test('Ctrl+S writes a package, and Ctrl+O shows its flow again byte for byte', {
     assert.equal(again, part, 'the flow part written again is the part read, byte for byte');
     const state = await flowState(driver);
     assert.deepEqual([state.undo, state.redo, state.title], [false, false, 'Untitled document \u2014 Tavlen']);
+
+    // Ctrl+Shift+S asks for a file even though the document has one.
+    await driver.execute(RECORDER, [{}]);
+    await press(driver, 'Control+Shift+s');
+    await driver.waitFor(`return window.__calls.some((c) => c.name === 'pick_save' && c.done);`, 20000);
+    assert.equal(await driver.execute(`return window.__calls.find((c) => c.name === 'pick_save').args.defaultName;`), 'Untitled document.qtvn');
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
