@@ -463,3 +463,38 @@ test('a package over the opening limit asks first; Cancel (or Escape) leaves the
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the recent list: empty at first, then the saved document, which a click opens again', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-recent-'));
+  const target = path.join(dir, 'Recent.qtvn');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  const recent = () => driver.execute(`return Array.from(document.getElementById('recent-list').children).map((e) => [e.className, e.textContent]);`);
+  try {
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="open"]').click(); return true;`);
+    await until(async () => (await recent()).length, 10000, 'the recent list');
+    assert.deepEqual(await recent(), [['outline-empty', 'Nothing yet.']]);
+    await driver.execute(`document.getElementById('backstage-back').click(); return true;`);
+
+    await caretInBody(driver);
+    await typeText(driver, 'Remembered');
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Saved';`, 20000);
+    await typeText(driver, ' and more');
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="open"]').click(); return true;`);
+    await until(async () => (await recent())[0][0] === 'recent-item', 10000, 'the saved document in the list');
+    assert.deepEqual(await recent(), [['recent-item', 'Untitled documentRecent.qtvn']]);
+    await driver.execute(`document.querySelector('#recent-list .recent-item').click(); return true;`);
+    await until(() => question(driver), 10000, 'the question');
+    await answer(driver, "Don't save");
+    await driver.waitFor(`return document.getElementById('backstage').classList.contains('hidden')
+      && document.getElementById('doc-frame').contentDocument.getElementById('flow').innerText === 'Untitled document\\nRemembered'
+      && document.getElementById('status-saved').textContent === 'Saved';`, 20000);
+    assert.ok((await toasts(driver)).includes('Opened Recent.qtvn'));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
