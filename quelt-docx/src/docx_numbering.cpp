@@ -13,19 +13,6 @@ namespace quelt::docx {
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -260,9 +247,9 @@ std::string write_list_numbering(std::string text, const std::vector<ListVariant
     if (stop == std::string::npos) continue;
     std::string_view base = std::string_view(text).substr(start, stop - start);
 
-    auto groups = split(entry.signature, '#');
+    auto groups = split_text(entry.signature, '#');
     auto list_of = [&](std::size_t g) {
-      return g < groups.size() && g < 3 ? split(groups[g], '|') : std::vector<std::string_view>{};
+      return g < groups.size() && g < 3 ? split_text(groups[g], '|') : std::vector<std::string_view>{};
     };
     auto layouts = list_of(0), kept = list_of(1), marks = list_of(2);
     if (groups.size() > 0 && groups[0].empty()) layouts.clear();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <new>
 #include <string>
@@ -40,7 +41,15 @@ class Value {
   Value(const char* s) : kind_(Kind::String) { new (&d_.s) std::string(s); }
 
   Value(const Value& o);
-  Value(Value&& o) noexcept;
+  Value(Value&& o) noexcept {
+    if (o.kind_ < Kind::String) {
+      kind_ = o.kind_;
+      std::memcpy(static_cast<void*>(&d_), static_cast<const void*>(&o.d_), 8);  // the bytes of any scalar
+      o.kind_ = Kind::Null;
+    } else {
+      take(std::move(o));
+    }
+  }
   Value& operator=(const Value& o);
   Value& operator=(Value&& o) noexcept;
   ~Value() { destroy(); }
