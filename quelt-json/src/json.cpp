@@ -585,7 +585,7 @@ class Parser {
         return failed("key must be a string");
       }
       ++p_;
-      m.emplace_back();
+      m.emplace_back(std::string(), Value());
       std::string& key = m.back().first;
       if (!parse_string(key)) return false;
       if (opt_.refuse_duplicates && !seen.insert(key).second) return failed("duplicate field `" + key + "`");
