@@ -438,7 +438,8 @@
       const row = document.createElement('div');
       row.className = 'mq-close-guard-actions';
       let done = false;
-      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); resolve(v); };
+      const focusBack = root.QueltCloseGuard ? root.QueltCloseGuard.holdFocus(document) : () => {};
+      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); focusBack(); resolve(v); };
       const go = document.createElement('button');
       go.type = 'button'; go.className = 'mq-close-guard-save'; go.textContent = goLabel;
       go.addEventListener('click', () => finish(true));

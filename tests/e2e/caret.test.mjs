@@ -48,3 +48,26 @@ test('the caret stays where it was through the layout that follows an edit', { s
     await endEditor(session);
   }
 });
+
+test('a triple click selects the whole paragraph, across its line break, and nothing of the next', { skip: missing, timeout: 60000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    const at = await driver.execute(`const frame = document.getElementById('doc-frame'); const d = frame.contentDocument;
+      const p = d.querySelector('#flow .s-body'); p.innerHTML = 'Hello there<br>World'; 
+      const next = d.createElement('p'); next.className = 's-body'; next.textContent = 'Next paragraph'; p.after(next);
+      window.Tavlen.repaginate();
+      const f = frame.getBoundingClientRect(); const r = d.createRange(); r.selectNodeContents(p.firstChild); const b = r.getBoundingClientRect();
+      const z = f.width / frame.offsetWidth;
+      return { x: Math.round(f.left + (b.left + 10) * z), y: Math.round(f.top + (b.top + b.height / 2) * z) };`);
+    const click = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+    await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, ...click, ...click, ...click] }] });
+    await driver.request('DELETE', driver.s('/actions'));
+    const selected = await driver.waitFor(`const s = document.getElementById('doc-frame').contentDocument.getSelection();
+      return s.rangeCount && !s.isCollapsed && s.toString();`, 5000);
+    assert.equal(selected.replace(/\r?\n/g, '|'), 'Hello there|World');
+  } finally {
+    await endEditor(session);
+  }
+});

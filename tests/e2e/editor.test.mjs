@@ -103,6 +103,12 @@ test('Ctrl+S writes a package, and Ctrl+O shows its flow again byte for byte', {
     assert.equal(again, part, 'the flow part written again is the part read, byte for byte');
     const state = await flowState(driver);
     assert.deepEqual([state.undo, state.redo, state.title], [false, false, 'Untitled document \u2014 Tavlen']);
+
+    // Ctrl+Shift+S asks for a file even though the document has one.
+    await driver.execute(RECORDER, [{}]);
+    await press(driver, 'Control+Shift+s');
+    await driver.waitFor(`return window.__calls.some((c) => c.name === 'pick_save' && c.done);`, 20000);
+    assert.equal(await driver.execute(`return window.__calls.find((c) => c.name === 'pick_save').args.defaultName;`), 'Untitled document.qtvn');
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
@@ -380,5 +386,115 @@ test('New from the File page: the replace guard asks first, the chosen format ho
     assert.match(await driver.execute(`return document.getElementById('status-format').textContent;`), /Tavlen/);
   } finally {
     await endEditor(session);
+  }
+});
+
+// A package whose one picture unpacks to more than opening allows at first: a ZIP written by
+// hand with the picture stored, its bytes a hole in a sparse file, so nothing large is written.
+function largePackage(file) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => { let c = 0xffffffff; for (const x of buf) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8); return (c ^ 0xffffffff) >>> 0; };
+  const BIG = 33 * 16 * 1048576; // 528 MiB of zero bytes
+  const bigCrc = Number(execFileSync('python3', ['-c',
+    'import zlib\nc = 0\nb = bytes(1 << 24)\nfor _ in range(33): c = zlib.crc32(b, c)\nprint(c)']).toString().trim());
+  const entries = [
+    ['mimetype', Buffer.from('application/vnd.morsund.tavlen')],
+    ['manifest.json', Buffer.from(JSON.stringify({ format: 'morsund/tavlen', version: '1.2.0', title: 'Big', parts: [{ file: 'content/document.html', role: 'flow' }] }))],
+    ['content/document.html', Buffer.from('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Big</title></head><body><article class="flow" id="flow"><p class="s-body">Big</p></article></body></html>')],
+    ['assets/' + 'a'.repeat(64) + '.bin', null],
+  ];
+  const fd = fs.openSync(file, 'w');
+  let at = 0;
+  const central = [];
+  for (const [name, data] of entries) {
+    const size = data ? data.length : BIG;
+    const sum = data ? crc(data) : bigCrc;
+    const head = Buffer.alloc(30);
+    head.writeUInt32LE(0x04034b50, 0); head.writeUInt16LE(20, 4); head.writeUInt16LE(0, 6); head.writeUInt16LE(0, 8);
+    head.writeUInt16LE(0, 10); head.writeUInt16LE(0x21, 12); head.writeUInt32LE(sum, 14);
+    head.writeUInt32LE(size, 18); head.writeUInt32LE(size, 22); head.writeUInt16LE(name.length, 26); head.writeUInt16LE(0, 28);
+    const offset = at;
+    fs.writeSync(fd, Buffer.concat([head, Buffer.from(name)]), 0, 30 + name.length, at);
+    at += 30 + name.length;
+    if (data) fs.writeSync(fd, data, 0, data.length, at);
+    at += size;
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0); entry.writeUInt16LE(20, 4); entry.writeUInt16LE(20, 6); entry.writeUInt16LE(0, 8);
+    entry.writeUInt16LE(0, 10); entry.writeUInt16LE(0, 12); entry.writeUInt16LE(0x21, 14); entry.writeUInt32LE(sum, 16);
+    entry.writeUInt32LE(size, 20); entry.writeUInt32LE(size, 24); entry.writeUInt16LE(name.length, 28);
+    entry.writeUInt32LE(offset, 42);
+    central.push(Buffer.concat([entry, Buffer.from(name)]));
+  }
+  const dir = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(entries.length, 8); end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(dir.length, 12); end.writeUInt32LE(at, 16);
+  fs.writeSync(fd, Buffer.concat([dir, end]), 0, dir.length + 22, at);
+  fs.closeSync(fd);
+}
+
+test('a package over the opening limit asks first; Cancel (or Escape) leaves the document on screen', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-large-'));
+  const big = path.join(dir, 'Big.qtvn');
+  largePackage(big);
+  const session = await startEditor({ TAVLEN_TEST_OPEN: big });
+  const { driver } = session;
+  try {
+    await press(driver, 'Control+o');
+    const asked = await driver.waitFor(`const d = document.querySelector('dialog.mq-close-guard[open]');
+      return d && { heading: d.querySelector('h2').textContent, text: d.querySelector('p').textContent,
+        buttons: Array.from(d.querySelectorAll('button')).map((b) => b.textContent), focused: document.activeElement.textContent,
+        box: !!document.getElementById('opening') };`, 20000);
+    assert.equal(asked.heading, 'This document is large');
+    assert.match(asked.text, /^The part assets\/a{64}\.bin unpacks to .+\. Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused\.$/);
+    assert.deepEqual(asked.buttons, ['Open anyway', 'Cancel']);
+    assert.equal(asked.focused, 'Cancel');
+    assert.equal(asked.box, false, 'the opening box steps aside for the question');
+    await press(driver, 'Escape');
+    await until(async () => (await toasts(driver)).includes('Opening Big.qtvn was cancelled'), 10000, 'the cancelled toast');
+    const state = await flowState(driver);
+    assert.deepEqual([state.text, state.saved], ['Untitled document\nStart writing.', 'Not saved yet']);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the recent list: empty at first, then the saved document, which a click opens again', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-recent-'));
+  const target = path.join(dir, 'Recent.qtvn');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  const recent = () => driver.execute(`return Array.from(document.getElementById('recent-list').children).map((e) => [e.className, e.textContent]);`);
+  try {
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="open"]').click(); return true;`);
+    await until(async () => (await recent()).length, 10000, 'the recent list');
+    assert.deepEqual(await recent(), [['outline-empty', 'Nothing yet.']]);
+    await driver.execute(`document.getElementById('backstage-back').click(); return true;`);
+
+    await caretInBody(driver);
+    await typeText(driver, 'Remembered');
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Saved';`, 20000);
+    await typeText(driver, ' and more');
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="open"]').click(); return true;`);
+    await until(async () => (await recent())[0][0] === 'recent-item', 10000, 'the saved document in the list');
+    assert.deepEqual(await recent(), [['recent-item', 'Untitled documentRecent.qtvn']]);
+    await driver.execute(`document.querySelector('#recent-list .recent-item').click(); return true;`);
+    await until(() => question(driver), 10000, 'the question');
+    await answer(driver, "Don't save");
+    await driver.waitFor(`return document.getElementById('backstage').classList.contains('hidden')
+      && document.getElementById('doc-frame').contentDocument.getElementById('flow').innerText === 'Untitled document\\nRemembered'
+      && document.getElementById('status-saved').textContent === 'Saved';`, 20000);
+    assert.ok((await toasts(driver)).includes('Opened Recent.qtvn'));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
