@@ -730,6 +730,8 @@
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
         watchChanges(flow);
+        const CM = root.ContextMenu;
+        if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
         startSpelling(doc);
         wireFrame(doc, flow);
@@ -1095,8 +1097,8 @@
   function trackHeadings(gap) {
     const out = [];
     if (!state.flow) { state.headingByPage = out; return; }
-    const O = root.TavlenOutline;
-    const heads = O && typeof O.headings === 'function' ? O.headings(state.flow).map((h) => ({ el: h.el || h.element, text: h.text }))
+    const O = root.Outline;
+    const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
       : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
     const top = state.flow.getBoundingClientRect().top;
     let page = 0;
@@ -1179,10 +1181,10 @@
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
       beforeLayout: (flow) => {
-        if (L && typeof L.refresh === 'function') { try { L.refresh(flow, { pages: false }); } catch (e) { /* parts stay as written */ } }
+        if (L) { try { L.structure(flow, state.doc); } catch (e) { /* parts stay as written */ } }
         if (TT && typeof TT.layout === 'function') { try { TT.layout(flow); } catch (e) { /* tabs stay as written */ } }
       },
-      notesFor: L && typeof L.footnotesIn === 'function' ? (el) => L.footnotesIn(el) : undefined,
+      notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
     });
     if (r.unchanged) {
       // Nothing moved: the pages, their numbers and their furniture stand as painted.
@@ -1193,7 +1195,12 @@
     state.pageGeoms = r.pageGeoms || null;
     state.pageSections = r.pageSections || null;
     computePageInfo();
-    if (L && typeof L.fillPages === 'function') { try { L.fillPages(state.flow, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ } }
+    if (L) {
+      const n = L.takeRecoveredNotes();
+      if (n === 1) toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
+      else if (n > 1) toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
+      try { L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ }
+    }
     state.pageStarts = r.startsWith;
     trackHeadings(gap);
     paintPages(gap);
@@ -1249,34 +1256,18 @@
 
   function renderOutline() {
     const list = $('outline-list');
-    if (!list || !state.flow) return;
-    const heads = Array.from(state.flow.querySelectorAll(':scope > .s-title, :scope > h1, :scope > h2, :scope > h3'));
-    list.textContent = '';
-    $('outline-count').textContent = heads.length ? '(' + heads.length + ')' : '';
-    if (!heads.length) {
-      const empty = document.createElement('div');
-      empty.className = 'outline-empty';
-      empty.textContent = 'Headings appear here as you write them.';
-      list.appendChild(empty);
-      return;
-    }
-    for (const h of heads) {
-      const b = document.createElement('button');
-      const lv = h.classList.contains('s-title') ? 'lv-title' : 'lv-' + h.tagName.toLowerCase();
-      b.className = 'outline-item ' + lv;
-      b.textContent = headingText(h.textContent) || '\u00a0';
-      b.addEventListener('click', () => {
-        const sel = state.doc.getSelection();
-        const r = state.doc.createRange();
-        r.setStart(h, 0);
-        r.collapse(true);
-        sel.removeAllRanges();
-        sel.addRange(r);
-        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
-        scrollToElement(h);
-      });
-      list.appendChild(b);
-    }
+    const O = root.Outline;
+    if (!list || !state.flow || !O) return;
+    O.render(list, $('outline-count'), state.flow, (h) => {
+      const sel = state.doc.getSelection();
+      const r = state.doc.createRange();
+      r.setStart(h, 0);
+      r.collapse(true);
+      sel.removeAllRanges();
+      sel.addRange(r);
+      try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+      scrollToElement(h);
+    });
   }
 
   // ---- zoom -------------------------------------------------------------------------------------------
@@ -1846,7 +1837,8 @@
     doc.addEventListener('mousedown', onFramePress);
     const TR = root.TavlenTableResize;
     if (TR && typeof TR.attach === 'function') {
-      TR.attach(doc, flow, {
+      TR.attach({
+        doc, flow: () => state.flow, tables: root.TavlenTables, zoom: () => 1,
         begin: () => { if (history) history.commit('column width'); },
         change: () => scheduleLayout(),
         end: () => { if (history) history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
@@ -1855,7 +1847,7 @@
     doc.addEventListener('dblclick', marginDoubleClick);
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
-    doc.addEventListener('keydown', (e) => { const RC = root.QueltRibbonCollapse; if (RC && ribbonCollapse && typeof ribbonCollapse.key === 'function') ribbonCollapse.key(e); });
+    doc.addEventListener('keydown', (e) => { if (ribbonCollapse) ribbonCollapse.handleKey(e); });
     const T = root.TavlenTrack;
     if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
     flow.addEventListener('input', onInput);
@@ -2108,6 +2100,151 @@
     sel.addRange(r);
   }
 
+  // ---- the document's context menu ------------------------------------------------------------------
+
+  // Where a right-click landed, with the selection made to match what the menu will act on.
+  function menuPlace(event, node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    if (!el || !state.flow.contains(el)) return 'text';
+    if (el.tagName === 'IMG') { selectUnit(el); return 'image'; }
+    const cell = el.closest('td, th');
+    if (cell && state.flow.contains(cell)) {
+      const sel = state.doc.getSelection();
+      const anchorIn = sel.rangeCount && cell.contains(sel.anchorNode);
+      const inSelection = sel.rangeCount && !sel.isCollapsed && sel.getRangeAt(0).intersectsNode(el);
+      if (!anchorIn && !inSelection) {
+        const at = event && event.type === 'contextmenu' && state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(event.clientX, event.clientY) : null;
+        if (at && cell.contains(at.startContainer)) setCaret(at.startContainer, at.startOffset); else setCaret(cell, 0);
+      }
+      return 'table';
+    }
+    if (el.closest('li')) return 'list';
+    return 'text';
+  }
+
+  function selectInTable(node, what) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const cell = el && el.closest('td, th');
+    if (!cell) return;
+    const r = state.doc.createRange();
+    if (what === 'table') r.selectNode(cell.closest('table'));
+    else if (what === 'row') r.selectNodeContents(cell.parentNode);
+    else r.selectNodeContents(cell);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    focusText();
+  }
+
+  function ribbonControl(id) {
+    const M = root.TavlenMenu;
+    const reg = (root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
+    const c = reg.find((x) => x.id === id);
+    return c ? $(c.control) : null;
+  }
+
+  function phonePaste() {
+    const PC = root.QueltPhoneClipboard;
+    return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
+  }
+
+  function pasteRoute(plain) {
+    if (!state.ready) return;
+    focusText();
+    state.pastePlain = !!plain;
+    const PC = root.QueltPhoneClipboard;
+    if (PC && typeof PC.active === 'function' && PC.active()) {
+      if (!phonePaste()) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); }
+      return;
+    }
+    let ok = false;
+    try { ok = state.doc.execCommand('paste'); } catch (e) { ok = false; }
+    if (!ok) { state.pastePlain = false; toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'); }
+  }
+
+  function insertPictures(pictures) {
+    const C = root.Commands;
+    if (!C || !pictures || !pictures.length) return;
+    runEdit('picture', () => { for (const p of pictures) C.insertImage(p.dataUrl, p.name || ''); });
+    const P = root.Paste;
+    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pictures); if (n) toast(n, 'info'); }
+  }
+
+  function citationFieldItems(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const field = el && el.closest('[data-field="cite"]');
+    if (!field || !state.flow.contains(field)) return [];
+    const C = root.Commands;
+    const keys = C.citationKeys(field);
+    const text = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
+    const parts = text.split('; ');
+    const names = parts.length === keys.length ? parts : keys;
+    const pane = root.TavlenCiteSidebar;
+    const items = [{ separator: true }, {
+      label: 'Add a reference to this citation', icon: 'quote',
+      disabled: pane ? false : 'The citation pane is not available in this window.',
+      action: () => { setCaret(field.parentNode, Array.prototype.indexOf.call(field.parentNode.childNodes, field) + 1); if (pane && pane.open) pane.open({ citation: field }); },
+    }];
+    keys.forEach((key, i) => items.push({
+      label: 'Remove ' + names[i] + ' from this citation', icon: 'trash',
+      action: () => {
+        if (!state.ready || !state.flow.contains(field)) return;
+        if (history) history.commit('citation');
+        const done = C.removeFromCitation(field, key);
+        if (history) history.settle();
+        if (!done) return;
+        markDirty(true);
+        repaginate();
+        if (pane && typeof pane.documentChanged === 'function') pane.documentChanged();
+      },
+    }));
+    return items;
+  }
+
+  function withSpelling(event, standard) {
+    const box = $('spellcheck');
+    if (!spellChecker || !box || !box.checked) return standard;
+    if (event && event.type === 'contextmenu' && typeof spellChecker.suggestionsAt === 'function') {
+      const pending = spellChecker.suggestionsAt(event.clientX, event.clientY);
+      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
+    }
+    if (state.spellMissing) return [{ label: 'Download the ' + languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
+    return standard;
+  }
+
+  function openDictionaries() {
+    const S = root.TavlenSpellingDialog;
+    if (S && typeof S.open === 'function') S.open({ invoke, changed: () => applySpelling() }); else openModal('modal-dictionaries');
+  }
+
+  function documentMenu(event, target) {
+    const el = target && (target.nodeType === 1 ? target : target.parentElement);
+    if (!state.ready || !el || !state.flow.contains(el) || el.closest('[data-tavlen-generated]')) return null;
+    const M = root.TavlenMenu;
+    if (!M) return null;
+    const context = menuPlace(event, target);
+    const sel = state.doc.getSelection();
+    const link = el.closest('a[href]');
+    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
+    const actions = {
+      run: (id) => { const c = ribbonControl(id); if (c && !c.disabled) c.click(); },
+      blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
+      active: (id) => { const c = ribbonControl(id); return !!c && (c.classList.contains('active') || c.getAttribute('aria-pressed') === 'true'); },
+      cut: () => runEdit('cut', () => state.doc.execCommand('cut')),
+      copy: () => { focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } },
+      paste: (plain) => pasteRoute(plain),
+      newLink: () => openLinkModal('link'),
+      editLink: () => openLinkModal(link && link.classList.contains('doc-button') ? 'button' : 'link', link),
+      removeLink: () => runEdit('link', () => { if (link && state.flow.contains(link)) { while (link.firstChild) link.before(link.firstChild); link.remove(); } }),
+      altText: () => { setContext('image'); selectTab('ctx-image'); const a = $('image-alt'); if (a) { a.focus(); a.select(); } },
+      select: (what) => selectInTable(target, what),
+      cite: () => { const pane = root.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
+    };
+    const reg = root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry;
+    const items = M.build(reg || null, facts, actions).concat(citationFieldItems(target));
+    return withSpelling(event, items);
+  }
+
   // ---- the ribbon's state --------------------------------------------------------------------------
 
   // Many selection changes in a row bring the ribbon up to date once. A timer, not an animation
@@ -2188,9 +2325,13 @@
   }
 
   function setContext(kind) {
-    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) tab.classList.toggle('hidden', tab.getAttribute('data-context') !== kind || !kind);
-    const F = root.QueltRibbonFit;
-    if (F && typeof F.refit === 'function') F.refit();
+    let changed = false;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) {
+      const hide = tab.getAttribute('data-context') !== kind || !kind;
+      if (tab.classList.contains('hidden') !== hide) { tab.classList.toggle('hidden', hide); changed = true; }
+    }
+    const F = root.RibbonFit;
+    if (changed && F && typeof F.relayout === 'function') F.relayout();
   }
 
   function highlightTab(name) {
@@ -2203,8 +2344,8 @@
     state.tabBeforeFile = null;
     hideBackstage();
     highlightTab(name);
-    const F = root.QueltRibbonFit;
-    if (F && typeof F.refit === 'function') F.refit();
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout();
   }
 
   function markPicked() {
@@ -2608,6 +2749,7 @@
     state.carriedAssets = record.carriedAssets || {};
 
     state.parsed = root.TavlenDoc.parse(html);
+    if (root.Outline) root.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
     state.geom = root.Paginate.geometry(manifest.page);
 
     state.ready = false;
@@ -3418,14 +3560,14 @@
     plain('caption-ok', () => {
       const L = root.Live;
       if (!featureAllowed('caption')) return;
-      if (L && typeof L.insertCaption === 'function') runEdit('caption', () => L.insertCaption(state.flow, $('caption-kind').value, $('caption-text').value));
+      if (L) runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
       closeModal('modal-caption');
     });
     plain('btn-cross-reference', openXrefDialog);
     plain('xref-ok', () => {
       const L = root.Live;
       const target = $('xref-target').value;
-      if (target && L && typeof L.insertXref === 'function' && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, target, $('xref-show').value));
+      if (target && L && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
       closeModal('modal-xref');
     });
 
@@ -3476,10 +3618,9 @@
     plain('import-notes-ok', () => closeModal('modal-import-notes'));
     wireRibbonMenus();
     const RC = root.QueltRibbonCollapse;
-    if (RC && typeof RC.install === 'function') ribbonCollapse = RC.install({ storageKey: RIBBON_COLLAPSED_KEY });
-    const F = root.QueltRibbonFit;
-    if (F && typeof F.install === 'function') F.install(); else fitPanels();
-    root.addEventListener('resize', () => { if (!F) fitPanels(); });
+    if (RC && typeof RC.init === 'function') ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
   }
 
   // Without the fitting engine a panel wider than the window scrolls sideways.
@@ -3533,12 +3674,12 @@
       const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
       const other = focus && focus.closest('td, th');
       switch (kind) {
-        case 'row': TT.insertRow(cell, where === 'before' ? -1 : 1); break;
-        case 'col': TT.insertColumn(cell, where === 'before' ? -1 : 1); break;
-        case 'delrow': TT.deleteRow(cell); break;
-        case 'delcol': TT.deleteColumn(cell); break;
-        case 'merge': answer = TT.merge(cell, other && other.closest('table') === table ? other : cell); break;
-        case 'split': answer = TT.split(cell); break;
+        case 'row': TT.insertRow(table, cell, where !== 'before'); break;
+        case 'col': TT.insertColumn(table, cell, where !== 'before'); break;
+        case 'delrow': TT.deleteRow(table, cell); break;
+        case 'delcol': TT.deleteColumn(table, cell); break;
+        case 'merge': answer = TT.merge(table, cell, other && other.closest('table') === table ? other : cell); break;
+        case 'split': answer = TT.split(table, cell); break;
         case 'header': answer = TT.toggleHeader(table); break;
         case 'deltable': table.remove(); break;
         default: break;
@@ -3554,7 +3695,7 @@
     const existing = state.flow.querySelector('nav.s-contents');
     runEdit('contents', () => {
       const nav = existing || L.newContents(state.doc);
-      L.placeAtCaret(state.flow, nav);
+      L.placeAtCaret(state.flow, state.doc, nav);
     });
     toast(existing ? 'Moved the table of contents here.' : 'Table of contents added. It updates as you write headings.');
   }
@@ -3631,7 +3772,8 @@
     if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { toast('Put the caret in the text where the note goes.'); return; }
     if (history) history.commit(kind === 'end' ? 'endnote' : 'footnote');
     focusText();
-    const id = L.insertNote(state.flow, kind);
+    const li = L.insertNote(state.flow, state.doc, kind);
+    const id = li ? li.getAttribute('data-note-id') : null;
     if (history) history.settle();
     markDirty(true);
     repaginate();
@@ -4312,6 +4454,7 @@
     wireFilePage();
     watchNoteCancel();
     loadInstalledFonts();
+    if (root.ContextMenu) root.ContextMenu.install({ doc: document });
     const G = root.QueltCloseGuard;
     if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
     const W = root.QueltFileWatch;

@@ -98,9 +98,19 @@ double Value::as_double() const {
   }
 }
 
-const std::string& Value::as_string() const {
+const std::string& Value::empty_string() {
   static const std::string empty;
-  return kind_ == Kind::String ? d_.s : empty;
+  return empty;
+}
+
+const std::vector<Value>& Value::empty_items() {
+  static const std::vector<Value> empty;
+  return empty;
+}
+
+const std::vector<Member>& Value::empty_members() {
+  static const std::vector<Member> empty;
+  return empty;
 }
 
 std::string& Value::as_string() {
@@ -110,21 +120,11 @@ std::string& Value::as_string() {
   return scratch;
 }
 
-const std::vector<Value>& Value::items() const {
-  static const std::vector<Value> empty;
-  return kind_ == Kind::Array ? d_.arr : empty;
-}
-
 std::vector<Value>& Value::items() {
   if (kind_ == Kind::Array) return d_.arr;
   thread_local std::vector<Value> scratch;
   scratch.clear();
   return scratch;
-}
-
-const std::vector<Member>& Value::members() const {
-  static const std::vector<Member> empty;
-  return kind_ == Kind::Object ? d_.obj : empty;
 }
 
 std::vector<Member>& Value::members() {

@@ -79,6 +79,9 @@ int run_application(int argc, char** argv, const StartupHooks& hooks) {
   std::vector<std::string> args(argv, argv + argc);
   auto conversion = read_conversion_start(args);
   const bool automation = automation_requested(args);
+  // Before any thread exists: how the toolkit and the engine draw on this machine
+  // (what the person set in the environment holds).
+  for (const auto& d : rendering_defaults(has_graphics_device())) g_setenv(d.name, d.value, FALSE);
 
   // 3-7. Managed state and the command bodies, before anything can call them.
   Services services;

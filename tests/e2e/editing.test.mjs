@@ -184,3 +184,29 @@ test('every ribbon control acts as one step of undo', { skip: missing, timeout: 
     assert.equal(await markup(driver), before, id + ': one undo takes it back');
   }
 });
+
+test('a right-click in the document opens the program\'s menu for the place: text, a table, a picture', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body">Some <a href="https://example.com">linked</a> words</p><table><tbody><tr><td>one</td><td>two</td></tr></tbody></table>' +
+    '<p class="s-figure"><img alt="dot" style="width:40px;height:40px" src="data:image/gif;base64,R0lGODlhAQABAAAAACw="></p>');
+  const menuAt = (selector) => driver.execute(`${FRAME}
+    const el = f.querySelector(arguments[0]); const r = el.getBoundingClientRect();
+    el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 2, clientY: r.top + 2, button: 2 }));
+    const m = document.querySelector('.context-menu');
+    if (!m) return null;
+    const items = Array.from(m.querySelectorAll('.context-menu-item, .context-menu-separator')).map((b) => b.classList.contains('context-menu-separator') ? '-' :
+      b.querySelector('.context-menu-label').textContent + (b.getAttribute('aria-disabled') === 'true' ? ' [' + (b.title || 'off') + ']' : ''));
+    window.ContextMenu.close(false);
+    return items;`, [selector]);
+  const text = await menuAt('p a');
+  assert.deepEqual(text.slice(0, 5), ['Cut [Select some text to cut it.]', 'Copy [Select some text to copy it.]', 'Paste', 'Paste as plain text', '-']);
+  assert.ok(text.includes('Edit link\u2026') && text.includes('Remove link') && !text.includes('Link\u2026'), JSON.stringify(text));
+  assert.ok(text.includes('Insert citation\u2026 [The citation pane is not available in this window.]'), JSON.stringify(text));
+  const table = await menuAt('td + td');
+  assert.ok(table.includes('Insert') && table.includes('Delete') && table.includes('Select'), JSON.stringify(table));
+  const caretCell = await driver.execute(`${FRAME} const s = d.getSelection(); return (s.anchorNode.nodeType === 1 ? s.anchorNode : s.anchorNode.parentElement).closest('td').textContent;`);
+  assert.equal(caretCell, 'two', 'the caret went to the cell clicked');
+  const picture = await menuAt('img');
+  assert.deepEqual(picture.slice(0, 3), ['Cut', 'Copy', 'Paste']);
+  assert.ok(picture.includes('Alt text\u2026') && !picture.includes('Font') && !picture.includes('Paste as plain text'), JSON.stringify(picture));
+});
