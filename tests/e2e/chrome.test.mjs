@@ -2,7 +2,7 @@
 // palette and the ribbon at the bottom stay across a restart, and zoom never scrolls sideways.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, startEditor, endEditor, folders } from './session.mjs';
+import { missing, startEditor, endEditor, folders, sleep } from './session.mjs';
 
 test('every tab shows a panel of the same height, and the File tab wears the brand', { skip: missing, timeout: 60000 }, async () => {
   const session = await startEditor();
@@ -33,9 +33,12 @@ test('the dark palette and the ribbon at the bottom are kept for the next start'
   const { home } = folders();
   let session = await startEditor({}, { home });
   try {
-    await session.driver.execute(`document.getElementById('btn-theme').click();
+    const stored = await session.driver.execute(`document.getElementById('btn-theme').click();
       const box = document.getElementById('ribbon-bottom'); box.checked = true; box.dispatchEvent(new Event('change'));
-      return true;`);
+      return [localStorage.getItem('tavlen.theme'), localStorage.getItem('tavlen.ribbonPosition')];`);
+    // The engine writes local storage to disk in batches: give it its moment before the window goes.
+    assert.deepEqual(stored, ['dark', 'bottom']);
+    await sleep(1500);
     await session.driver.quit();
     session = await startEditor({}, { home });
     const seen = await session.driver.execute(`const root = getComputedStyle(document.documentElement);
@@ -51,10 +54,9 @@ test('the dark palette and the ribbon at the bottom are kept for the next start'
         order: [rect('.editor-workspace').top < rect('.ribbon').top, rect('.ribbon').bottom <= rect('.status-bar').top + 0.5,
                 Math.round(rect('.status-bar').bottom) === innerHeight, rect('.ribbon-content').bottom <= rect('.ribbon-tabs').top + 0.5],
       };`);
-    assert.deepEqual(seen, {
-      theme: 'dark', button: 'Light mode', accent: '#3399FB', onAccent: '#072033', scheme: 'dark', bottom: true, ticked: true,
-      order: [true, true, true, true],
-    });
+    assert.deepEqual([seen.theme, seen.button, seen.bottom, seen.ticked], ['dark', 'Light mode', true, true], 'kept across the start');
+    assert.deepEqual([seen.accent, seen.onAccent, seen.scheme], ['#3399FB', '#072033', 'dark'], 'the dark palette');
+    assert.deepEqual(seen.order, [true, true, true, true], 'ribbon under the workspace, status bar last');
   } finally {
     await endEditor(session);
   }
