@@ -508,7 +508,7 @@ bool in_table_cell(const BodyState& s) { return s.table.has_value() && s.textbox
 
 void count_record(BodyState& s, std::uint64_t bytes) {
   s.record_bytes += bytes;
-  if (s.record_bytes > kMaxBodyRecordBytes) s.over_budget = true;
+  if (s.record_bytes > s.in.record_budget) s.over_budget = true;
 }
 
 void push_run(BodyState& s, Run run) {
@@ -526,13 +526,13 @@ namespace {
 
 // Room for one block per paragraph of the text, so that the body's blocks are never
 // moved while they grow; the pages of room never used are never touched.
-std::size_t paragraph_estimate(std::string_view text) {
+std::size_t paragraph_estimate(std::string_view text, std::uint64_t budget) {
   std::size_t n = 0;
   for (std::size_t at = text.find("<w:p"); at != std::string_view::npos; at = text.find("<w:p", at + 4)) {
     const char next = at + 4 < text.size() ? text[at + 4] : '\0';
     if (next == '>' || next == ' ' || next == '/') ++n;
   }
-  return std::min<std::size_t>(n + 16, kMaxBodyRecordBytes / sizeof(Block));
+  return std::min<std::size_t>(n + 16, budget / sizeof(Block));
 }
 
 }  // namespace
@@ -540,7 +540,7 @@ std::size_t paragraph_estimate(std::string_view text) {
 std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
                                                  ImportCounts& counts) {
   BodyState s(inputs, counts, document_xml);
-  s.body_blocks.reserve(paragraph_estimate(document_xml));
+  s.body_blocks.reserve(paragraph_estimate(document_xml, inputs.record_budget));
   if (auto ran = BodyLoop(s).run(); !ran) return std::unexpected(ran.error());
   flush_pending_list(s);
   // Text boxes of a table cell with no body paragraph after the table must not be lost.

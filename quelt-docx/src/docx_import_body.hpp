@@ -62,6 +62,7 @@ struct BodyInputs {
   NoteTable* notes = nullptr;       // emptied as the body places notes
   // The ids of the Word table styles the document keeps for a save.
   const std::vector<std::string>* kept_table_style_ids = nullptr;
+  std::uint64_t record_budget = kMaxBodyRecordBytes;
 };
 
 // ---- Paragraphs -----------------------------------------------------------------------

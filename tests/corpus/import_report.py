@@ -105,6 +105,8 @@ def ours(path):
 
 SKIPPED_INLINES = {"Image", "Math", "RawInline"}
 SEPARATORS = {"Space", "SoftBreak", "LineBreak"}
+# Inlines that hold inlines: their text runs on with what stands beside it.
+INLINE_CONTAINERS = {"Emph", "Underline", "Strong", "Strikeout", "Superscript", "Subscript", "SmallCaps"}
 
 
 def pandoc_words(node, out):
@@ -132,6 +134,8 @@ def pandoc_words(node, out):
         pandoc_words(c[1], out)
     elif t in ("Link", "Quoted", "Cite"):
         pandoc_words(c[1], out)
+    elif t in INLINE_CONTAINERS:
+        pandoc_words(c, out)
     elif t == "Header":
         out.append(None)
         pandoc_words(c[2], out)
