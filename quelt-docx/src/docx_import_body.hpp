@@ -119,6 +119,7 @@ struct NestedTable {
   std::vector<std::pair<std::size_t, Block>> inner_blocks;  // deeper tables, at their run positions
   std::size_t runs_at_table_start = 0;
   std::size_t runs_at_cell_start = 0;
+  bool in_textbox = false;  // its paragraphs went to a text box: it adds no table
 };
 
 // The open top-level table. Widths, heights, indents and margins are twips.
