@@ -1,6 +1,7 @@
 #include "startup.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 namespace tavlen {
 
@@ -15,6 +16,20 @@ std::optional<ConversionStart> read_conversion_start(const std::vector<std::stri
 
 bool automation_requested(const std::vector<std::string>& args) {
   return args.size() > 1 && std::find(args.begin() + 1, args.end(), "--automation") != args.end();
+}
+
+bool has_graphics_device(const std::filesystem::path& dev) {
+  std::error_code ec;
+  if (std::filesystem::exists(dev / "nvidiactl", ec)) return true;
+  for (auto it = std::filesystem::directory_iterator(dev / "dri", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().starts_with("renderD")) return true;
+  return false;
+}
+
+std::vector<EnvironmentDefault> rendering_defaults(bool graphics_device) {
+  if (graphics_device) return {};
+  return {{"GDK_GL", "disable"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
 }
 
 }  // namespace tavlen

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,5 +34,21 @@ std::optional<ConversionStart> read_conversion_start(const std::vector<std::stri
 
 // "--automation": WebDriver may drive the window (tests only; never set otherwise).
 bool automation_requested(const std::vector<std::string>& args);
+
+// Whether the machine has a graphics device to render with: a DRM render node
+// ("dri/renderD*") or the NVIDIA control device ("nvidiactl") under `dev`.
+bool has_graphics_device(const std::filesystem::path& dev = "/dev");
+
+// An environment default the windowing toolkit or the web engine reads at start.
+struct EnvironmentDefault {
+  const char* name;
+  const char* value;
+};
+
+// What start-up sets (where the person has not set it already) before the toolkit
+// starts. Without a graphics device, GL can only be Mesa's software rasteriser: the
+// toolkit would load it while opening the display, and the engine would composite
+// every frame through it; both are left out and pages are drawn by the CPU directly.
+std::vector<EnvironmentDefault> rendering_defaults(bool graphics_device);
 
 }  // namespace tavlen

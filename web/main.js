@@ -438,7 +438,8 @@
       const row = document.createElement('div');
       row.className = 'mq-close-guard-actions';
       let done = false;
-      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); resolve(v); };
+      const focusBack = root.QueltCloseGuard ? root.QueltCloseGuard.holdFocus(document) : () => {};
+      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); focusBack(); resolve(v); };
       const go = document.createElement('button');
       go.type = 'button'; go.className = 'mq-close-guard-save'; go.textContent = goLabel;
       go.addEventListener('click', () => finish(true));
@@ -729,8 +730,10 @@
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
         watchChanges(flow);
+        const CM = root.ContextMenu;
+        if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
-        flow.setAttribute('spellcheck', $('spellcheck') && !$('spellcheck').checked ? 'false' : 'true');
+        startSpelling(doc);
         wireFrame(doc, flow);
         resolve(doc);
       };
@@ -1094,8 +1097,8 @@
   function trackHeadings(gap) {
     const out = [];
     if (!state.flow) { state.headingByPage = out; return; }
-    const O = root.TavlenOutline;
-    const heads = O && typeof O.headings === 'function' ? O.headings(state.flow).map((h) => ({ el: h.el || h.element, text: h.text }))
+    const O = root.Outline;
+    const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
       : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
     const top = state.flow.getBoundingClientRect().top;
     let page = 0;
@@ -1178,10 +1181,10 @@
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
       beforeLayout: (flow) => {
-        if (L && typeof L.refresh === 'function') { try { L.refresh(flow, { pages: false }); } catch (e) { /* parts stay as written */ } }
+        if (L) { try { L.structure(flow, state.doc); } catch (e) { /* parts stay as written */ } }
         if (TT && typeof TT.layout === 'function') { try { TT.layout(flow); } catch (e) { /* tabs stay as written */ } }
       },
-      notesFor: L && typeof L.footnotesIn === 'function' ? (el) => L.footnotesIn(el) : undefined,
+      notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
     });
     if (r.unchanged) {
       // Nothing moved: the pages, their numbers and their furniture stand as painted.
@@ -1192,7 +1195,12 @@
     state.pageGeoms = r.pageGeoms || null;
     state.pageSections = r.pageSections || null;
     computePageInfo();
-    if (L && typeof L.fillPages === 'function') { try { L.fillPages(state.flow, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ } }
+    if (L) {
+      const n = L.takeRecoveredNotes();
+      if (n === 1) toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
+      else if (n > 1) toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
+      try { L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ }
+    }
     state.pageStarts = r.startsWith;
     trackHeadings(gap);
     paintPages(gap);
@@ -1248,34 +1256,18 @@
 
   function renderOutline() {
     const list = $('outline-list');
-    if (!list || !state.flow) return;
-    const heads = Array.from(state.flow.querySelectorAll(':scope > .s-title, :scope > h1, :scope > h2, :scope > h3'));
-    list.textContent = '';
-    $('outline-count').textContent = heads.length ? '(' + heads.length + ')' : '';
-    if (!heads.length) {
-      const empty = document.createElement('div');
-      empty.className = 'outline-empty';
-      empty.textContent = 'Headings appear here as you write them.';
-      list.appendChild(empty);
-      return;
-    }
-    for (const h of heads) {
-      const b = document.createElement('button');
-      const lv = h.classList.contains('s-title') ? 'lv-title' : 'lv-' + h.tagName.toLowerCase();
-      b.className = 'outline-item ' + lv;
-      b.textContent = headingText(h.textContent) || '\u00a0';
-      b.addEventListener('click', () => {
-        const sel = state.doc.getSelection();
-        const r = state.doc.createRange();
-        r.setStart(h, 0);
-        r.collapse(true);
-        sel.removeAllRanges();
-        sel.addRange(r);
-        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
-        scrollToElement(h);
-      });
-      list.appendChild(b);
-    }
+    const O = root.Outline;
+    if (!list || !state.flow || !O) return;
+    O.render(list, $('outline-count'), state.flow, (h) => {
+      const sel = state.doc.getSelection();
+      const r = state.doc.createRange();
+      r.setStart(h, 0);
+      r.collapse(true);
+      sel.removeAllRanges();
+      sel.addRange(r);
+      try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+      scrollToElement(h);
+    });
   }
 
   // ---- zoom -------------------------------------------------------------------------------------------
@@ -1348,46 +1340,748 @@
 
   // ---- editing in the frame ---------------------------------------------------------------------------
 
-  function edit(label, fn) {
-    if (!state.ready) return;
+  function formLocked() { return !!(state.manifest && state.formLocked); }
+
+  // Runs `fn` as one step of undo named `label`: the document before it is recorded, the change
+  // is made, the document is marked unsaved, a layout scheduled and the ribbon brought up to date.
+  function runEdit(label, fn, args) {
+    if (!state.ready) return undefined;
+    if (formLocked()) { toast('This form is locked. Only its fields can be filled in.'); return undefined; }
     if (history) history.commit(label);
-    fn();
-    if (history) history.settle();
-    markDirty(true);
-    scheduleLayout();
-    updateRibbon();
+    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+    let out;
+    try { out = fn.apply(null, args || []); } finally {
+      if (history) history.settle();
+      markDirty(true);
+      scheduleLayout();
+      syncRibbonState();
+    }
+    return out;
   }
 
-  function onInput() {
+  // The editor's wrapper: a handler that makes an action one step of undo.
+  function edit(label, fn) { return (...args) => runEdit(label, fn, args); }
+
+  // Enter in a paragraph copies its attributes; two neighbours with the same kept frame would
+  // be one frame in Word, so the new half gives up its frame.
+  function dropRepeatedFrame() {
+    const C = root.Commands;
+    const block = C ? C.selectedBlocks()[0] : null;
+    const sel = state.doc.getSelection();
+    let item = block;
+    if (sel && sel.rangeCount) {
+      const n = sel.getRangeAt(0).startContainer;
+      const li = (n.nodeType === 1 ? n : n.parentElement).closest('li');
+      if (li && state.flow.contains(li)) item = li;
+    }
+    const prev = item && item.previousElementSibling;
+    if (!item || !prev || prev.tagName !== item.tagName) return;
+    const kept = item.getAttribute('data-tavlen-kept') || '';
+    if (!kept || kept !== (prev.getAttribute('data-tavlen-kept') || '') || !/(^|;)framePr=/.test(kept)) return;
+    const without = (v) => v.split(';').filter((t) => !/^framePr=/.test(t)).join(';');
+    const target = !prev.textContent.trim() && item.textContent.trim() ? prev : item;
+    const rest = without(kept);
+    if (rest) target.setAttribute('data-tavlen-kept', rest); else target.removeAttribute('data-tavlen-kept');
+  }
+
+  function onInput(e) {
     if (!state.ready) return;
+    if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
+    const T = root.TavlenTrack;
+    if (T && typeof T.afterTyping === 'function') { try { T.afterTyping(state.flow); } catch (err) { /* typing stays as typed */ } }
     if (history) history.typed();
     markDirty(true);
     scheduleLayout();
   }
 
-  function pasteInto(doc, event) {
-    const data = event.clipboardData;
-    if (!data) return;
-    event.preventDefault();
-    const plain = state.pastePlain;
-    state.pastePlain = false;
-    const html = data.getData('text/html');
-    if (history) history.commit('paste');
-    if (html && !plain) {
-      const S = root.DocSanitise;
-      const F = root.QueltFormats;
-      let clean = S ? S.cleanFragment(html, F ? F.vocabulary('tavlen') : null).html : '';
-      // Pasted blocks are new blocks: they get ids of their own when the document next gets ids.
-      clean = clean.replace(/\sdata-(block-id|merged-ids)="[^"]*"/g, '');
-      doc.execCommand('insertHTML', false, clean);
-    } else {
-      doc.execCommand('insertText', false, data.getData('text/plain'));
+  const ALLOWED_LINK = /^(https?:|mailto:|#.)/i;
+
+  // Only web, mail and in-document addresses are kept in a document.
+  function linkAllowed(href) {
+    return ALLOWED_LINK.test(String(href || '').replace(/[\t\n\r]/g, '').trim());
+  }
+
+  function countSentence(n, one, many, tail) { return n + (n === 1 ? one : many) + tail; }
+
+  // Outside markup rebuilt in the editor's own vocabulary, as a fragment of the frame's document,
+  // with what was left out counted.
+  function sanitisePaste(html) {
+    const P = root.Paste;
+    if (P && typeof P.sanitise === 'function') return P.sanitise(html, state.doc);
+    const S = root.DocSanitise;
+    const out = { fragment: state.doc.createDocumentFragment(), remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0, droppedKeys: 0, title: '' };
+    if (!S) return out;
+    const clean = S.cleanFragment(html, vocabulary());
+    out.refused = clean.removed.reduce((n, r) => n + r.count, 0);
+    for (const r of clean.removed) if (r.item === 'attribute href that runs code' || r.item === 'link address') out.unsafeLinks += r.count;
+    const t = state.doc.createElement('template');
+    t.innerHTML = clean.html;
+    const body = t.content;
+    for (const img of Array.from(body.querySelectorAll('img'))) {
+      const src = (img.getAttribute('src') || '').trim();
+      if (/^(data|blob):/i.test(src)) continue;
+      if (/^(https?:)?\/\//i.test(src)) out.remoteImages++; else out.localImages++;
+      img.remove();
     }
-    if (history) history.settle();
+    for (const a of Array.from(body.querySelectorAll('[href]'))) {
+      if (linkAllowed(a.getAttribute('href'))) continue;
+      a.removeAttribute('href');
+      out.unsafeLinks++;
+    }
+    for (const g of Array.from(body.querySelectorAll('[data-tavlen-generated]'))) g.remove();
+    for (const el of Array.from(body.querySelectorAll('[data-tavlen-cont],[data-tavlen-cut],[data-tavlen-sect],[data-tavlen-inset]'))) {
+      for (const a of ['data-tavlen-cont', 'data-tavlen-cut', 'data-tavlen-sect', 'data-tavlen-inset']) el.removeAttribute(a);
+    }
+    // Loose inline content becomes a body paragraph, so the fragment is made of blocks.
+    const BLOCKS = /^(P|H[1-6]|UL|OL|TABLE|BLOCKQUOTE|PRE|DIV|FIGURE|HR|NAV|SECTION|DETAILS)$/;
+    let run = null;
+    for (const n of Array.from(body.childNodes)) {
+      if (n.nodeType === 1 && BLOCKS.test(n.tagName)) { run = null; out.fragment.appendChild(state.doc.importNode(n, true)); continue; }
+      if (n.nodeType === 3 && !n.data.trim() && !run) continue;
+      if (n.nodeType !== 1 && n.nodeType !== 3) continue;
+      if (!run) { run = state.doc.createElement('p'); run.className = 's-body'; out.fragment.appendChild(run); }
+      run.appendChild(state.doc.importNode(n, true));
+    }
+    for (const p of Array.from(out.fragment.children)) if (p.tagName === 'P' && !p.className) p.className = 's-body';
+    return out;
+  }
+
+  function lastContentBlock() {
+    let last = state.flow.lastElementChild;
+    while (last && last.hasAttribute('data-tavlen-generated')) last = last.previousElementSibling;
+    return last;
+  }
+
+  function insertBlocksAfterSelection(nodes) {
+    const C = root.Commands;
+    const blocks = C ? C.selectedBlocks() : [];
+    let after = blocks.length ? blocks[blocks.length - 1] : lastContentBlock();
+    let last = null;
+    for (const n of nodes) {
+      if (after) after.after(n); else state.flow.appendChild(n);
+      after = n;
+      last = n;
+    }
+    if (last) setCaretEnd(last);
+    return last;
+  }
+
+  function insertPlainText(text) {
+    const pieces = String(text).split(/\n{2,}/);
+    if (pieces.length === 1) {
+      state.doc.execCommand('insertText', false, pieces[0]);
+      return;
+    }
+    const nodes = pieces.map((piece) => {
+      const p = state.doc.createElement('p');
+      p.className = 's-body';
+      p.textContent = piece.trim();
+      if (!p.textContent) p.appendChild(state.doc.createElement('br'));
+      return p;
+    });
+    insertBlocksAfterSelection(nodes);
+  }
+
+  function insertFragment(fragment) {
+    const T = root.TavlenTrack;
+    if (T && typeof T.markPasted === 'function' && state.tracking) {
+      try { T.markPasted(state.flow, fragment, new Date().toISOString()); } catch (e) { /* pasted untracked */ }
+    }
+    const B = root.BlockIds;
+    const tops = Array.from(fragment.children);
+    for (const el of tops) {
+      if (B && typeof B.freshen === 'function') B.freshen(el);
+      else { el.removeAttribute('data-block-id'); el.removeAttribute('data-merged-ids'); }
+    }
+    const sel = state.doc.getSelection();
+    if (tops.length === 1 && fragment.childNodes.length === 1 && tops[0].tagName === 'P' && tops[0].className === 's-body' && !tops[0].hasAttribute('style') && sel.rangeCount) {
+      const r = sel.getRangeAt(0);
+      r.deleteContents();
+      const inner = state.doc.createDocumentFragment();
+      while (tops[0].firstChild) inner.appendChild(tops[0].firstChild);
+      const lastNode = inner.lastChild;
+      r.insertNode(inner);
+      if (lastNode) { const nr = state.doc.createRange(); nr.setStartAfter(lastNode); nr.collapse(true); sel.removeAllRanges(); sel.addRange(nr); }
+      return;
+    }
+    insertBlocksAfterSelection(tops);
+  }
+
+  // The one road by which outside content enters the document.
+  function insertFromClipboard(data) {
+    const html = data.getData('text/html');
+    const plain = data.getData('text/plain');
+    const asPlain = state.pastePlain;
+    state.pastePlain = false;
+    if (!html || asPlain) {
+      if (!plain) return false;
+      insertPlainText(plain);
+      return true;
+    }
+    const s = sanitisePaste(html);
+    if (!s.fragment.childNodes.length) {
+      if (!plain) return false;
+      insertPlainText(plain);
+      return true;
+    }
+    const left = ' left out: they live on somebody else\'s server, and a document has to stand on its own.';
+    if (s.remoteImages) toast(countSentence(s.remoteImages, ' picture was', ' pictures were', left), 'info');
+    if (s.localImages) toast(countSentence(s.localImages, ' picture was', ' pictures were', ' left out: they point at files on the computer they came from, which this document cannot carry.'), 'info');
+    if (s.unsafeLinks) toast(countSentence(s.unsafeLinks, ' link address was', ' link addresses were', ' left out: only web, mail and in-document addresses are kept.'), 'info');
+    insertFragment(s.fragment);
+    return true;
+  }
+
+  async function picturesFrom(data) {
+    const CI = root.QueltClipboardImages;
+    if (!CI || typeof CI.read !== 'function') return false;
+    let pics = [];
+    try { pics = await CI.read(data); } catch (e) { pics = []; }
+    if (!pics || !pics.length) return false;
+    runEdit('picture', () => { for (const p of pics) root.Commands.insertImage(p.url || p.dataUrl, p.alt || ''); });
+    const P = root.Paste;
+    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pics); if (n) toast(n, 'info'); }
+    return true;
+  }
+
+  function hasPictureFiles(data) {
+    const files = data && data.files ? Array.from(data.files) : [];
+    return files.some((f) => /^image\//.test(f.type));
+  }
+
+  function onPaste(e) {
+    const data = e.clipboardData;
+    if (!data) return;
+    e.preventDefault();
+    if (!state.ready) return;
+    if (hasPictureFiles(data) && root.QueltClipboardImages) { picturesFrom(data); return; }
+    if (history) history.commit('paste');
+    let put = false;
+    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
+    if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
+  }
+
+  function onDrop(e) {
+    const data = e.dataTransfer;
+    if (state.internalDrag) {
+      if (history) history.commit('move');
+      setTimeout(() => {
+        state.allowRawInput = false;
+        state.internalDrag = false;
+        if (history) history.settle();
+        markDirty(true);
+        scheduleLayout();
+      }, 0);
+      return;
+    }
+    e.preventDefault();
+    if (!data || !state.ready) return;
+    if (hasPictureFiles(data) && root.QueltClipboardImages) { picturesFrom(data); return; }
+    const doc = state.doc;
+    // The caret goes where the drop landed before anything is read into it.
+    const at = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(e.clientX, e.clientY) : null;
+    if (at && state.flow.contains(at.startContainer)) { const sel = doc.getSelection(); sel.removeAllRanges(); sel.addRange(at); }
+    if (history) history.commit('drop');
+    let put = false;
+    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
+    if (!put) { toast('Nothing was dropped that could be read.'); return; }
     markDirty(true);
     scheduleLayout();
   }
 
+  const RAW_INPUTS = new Set(['insertFromDrop', 'insertFromPaste', 'insertFromPasteAsQuotation', 'insertHTML']);
+
+  function hiddenAncestor(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    return el && el.closest ? el.closest('[data-tavlen-hidden]') : null;
+  }
+
+  function onCopy(e, cut) {
+    const sel = state.doc.getSelection();
+    if (!sel || sel.isCollapsed || !e.clipboardData) return;
+    const ranges = [];
+    for (let i = 0; i < sel.rangeCount; i++) ranges.push(sel.getRangeAt(i));
+    const capsAt = (n) => { const el = n.nodeType === 1 ? n : n.parentElement; return el && el.closest && el.closest('[data-tavlen-caps],[data-tavlen-smallcaps]'); };
+    const copies = ranges.map((r) => r.cloneContents());
+    const special = copies.some((f) => f.querySelector('[data-tavlen-hidden],[data-tavlen-caps],[data-tavlen-smallcaps]')) || ranges.some((r) => capsAt(r.startContainer));
+    if (!special) return;
+    const box = state.doc.createElement('div');
+    for (const f of copies) box.appendChild(f);
+    for (const h of Array.from(box.querySelectorAll('[data-tavlen-hidden]'))) h.remove();
+    let text = '';
+    state.flow.setAttribute('data-tavlen-copying', '1');
+    try { text = sel.toString(); } finally { state.flow.removeAttribute('data-tavlen-copying'); }
+    e.clipboardData.setData('text/html', box.innerHTML);
+    e.clipboardData.setData('text/plain', text);
+    e.preventDefault();
+    if (cut) runEdit('cut', () => { for (const r of ranges) r.deleteContents(); });
+  }
+
+  // Enter in a paragraph, a heading of level 1 to 3 or a quote splits it into the editor's own
+  // markup instead of the engine's classless div.
+  function splitBlock(e) {
+    const C = root.Commands;
+    const sel = state.doc.getSelection();
+    if (!C || !sel.rangeCount || !sel.isCollapsed) return false;
+    const block = C.selectedBlocks()[0];
+    if (!block || !/^(P|H1|H2|H3|BLOCKQUOTE)$/.test(block.tagName) || block.closest('li')) return false;
+    if (block.getAttribute('contenteditable') === 'false') return false;
+    e.preventDefault();
+    if (history) history.commit('paragraph');
+    const doc = state.doc;
+    const r = sel.getRangeAt(0);
+    const tail = doc.createRange();
+    tail.setStart(r.startContainer, r.startOffset);
+    tail.setEnd(block, block.childNodes.length);
+    const taken = tail.extractContents();
+    const heading = /^H[1-3]$/.test(block.tagName);
+    const plainKind = block.classList.contains('s-title') || block.classList.contains('s-subtitle') || heading;
+    const next = doc.createElement(plainKind ? 'p' : block.tagName.toLowerCase());
+    if (block.classList.contains('s-body') || plainKind) next.className = 's-body';
+    else if (block.getAttribute('class')) next.setAttribute('class', block.getAttribute('class'));
+    next.appendChild(taken);
+    const visible = (el) => el.textContent.length || el.querySelector('br, img, svg, math, video, iframe, canvas');
+    if (!next.textContent.length) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
+    if (!visible(block)) block.appendChild(doc.createElement('br'));
+    block.after(next);
+    const B = root.BlockIds;
+    if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
+    setCaret(next, 0);
+    if (history) history.settle();
+    markDirty(true);
+    scheduleLayout();
+    syncRibbonState();
+    return true;
+  }
+
+  const MERGEABLE = /^(P|H[1-6]|BLOCKQUOTE)$/;
+
+  // Backspace at the very start of a block joins it to the block before; the one before survives.
+  function mergeBack(e) {
+    const C = root.Commands;
+    const B = root.BlockIds;
+    const sel = state.doc.getSelection();
+    if (!C || !B || !sel.rangeCount || !sel.isCollapsed) return false;
+    const blocks = C.selectedBlocks();
+    if (blocks.length !== 1) return false;
+    const block = blocks[0];
+    const r = sel.getRangeAt(0);
+    if (r.startOffset !== 0) return false;
+    const c = r.startContainer;
+    const first = block.firstChild;
+    if (!(c === block || c === first || (first && c === first.firstChild))) return false;
+    let prev = block.previousElementSibling;
+    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
+    const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
+    if (!ordinary(block) || !ordinary(prev) || block.parentNode !== prev.parentNode) return false;
+    e.preventDefault();
+    if (history) history.commit('merge');
+    // The point where the two meet: after the last of the previous block's own content.
+    let seam = prev.lastChild;
+    if (seam && seam.nodeName === 'BR') { seam.remove(); seam = prev.lastChild; }
+    const at = seam ? (seam.nodeType === 3 ? { node: seam, offset: seam.data.length } : null) : { node: prev, offset: 0 };
+    const childCount = prev.childNodes.length;
+    while (block.firstChild) prev.appendChild(block.firstChild);
+    if (typeof B.absorb === 'function') B.absorb(prev, block);
+    block.remove();
+    if (!prev.childNodes.length) prev.appendChild(state.doc.createElement('br'));
+    if (at) setCaret(at.node, at.offset); else setCaret(prev, childCount);
+    if (history) history.settle();
+    markDirty(true);
+    scheduleLayout();
+    syncRibbonState();
+    return true;
+  }
+
+  // Page Up and Page Down move the caret by one screen of the scroll container, not the frame.
+  function pageKey(e) {
+    if (e.key !== 'PageUp' && e.key !== 'PageDown') return false;
+    if (e.ctrlKey || e.altKey || e.metaKey) return false;
+    const doc = state.doc;
+    const sel = doc.getSelection();
+    if (!sel || !sel.rangeCount || !state.flow.contains(sel.focusNode)) return false;
+    e.preventDefault();
+    const scroll = $('doc-scroll');
+    const z = state.effectiveZoom || 1;
+    const V = root.TavlenView;
+    const paged = V && typeof V.mode === 'function' && V.mode() !== 'scroll';
+    const screen = paged ? (state.geom.height + GAP) * z : scroll.clientHeight * 0.875;
+    const dir = e.key === 'PageDown' ? 1 : -1;
+    const fr = doc.createRange();
+    fr.setStart(sel.focusNode, sel.focusOffset);
+    fr.collapse(true);
+    let box = fr.getClientRects()[0] || fr.getBoundingClientRect();
+    if ((!box || (!box.width && !box.height)) && sel.focusNode.nodeType === 1) box = sel.focusNode.getBoundingClientRect();
+    const x = box.left;
+    const y = box.top + box.height / 2 + dir * screen / z;
+    const fb = state.flow.getBoundingClientRect();
+    let pos = null;
+    for (const dy of [0, 14, -14, 30, -30, 60, -60]) {
+      const yy = Math.max(fb.top + 1, Math.min(fb.bottom - 1, y + dy));
+      const r = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(x, yy) : null;
+      if (r && state.flow.contains(r.startContainer) && !(r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement).closest('[data-tavlen-generated]')) { pos = r; break; }
+    }
+    let node, offset;
+    if (!pos) {
+      if (dir < 0) { node = state.flow; offset = 0; } else { const last = textNodeIn(state.flow, false); node = last || state.flow; offset = last ? last.data.length : state.flow.childNodes.length; }
+    } else {
+      node = pos.startContainer; offset = pos.startOffset;
+      if (node.nodeType === 1) {
+        const after = Array.from(node.childNodes).slice(offset);
+        let t = null;
+        for (const c of after) { t = textNodeIn(c, true); if (t) break; }
+        if (t) { node = t; offset = 0; } else {
+          const before = Array.from(node.childNodes).slice(0, offset).reverse();
+          for (const c of before) { t = textNodeIn(c, false); if (t) break; }
+          if (t) { node = t; offset = t.data.length; }
+        }
+      }
+    }
+    if (e.shiftKey) sel.extend(node, offset); else { const r = doc.createRange(); r.setStart(node, offset); r.collapse(true); sel.removeAllRanges(); sel.addRange(r); }
+    scroll.scrollTop += dir * screen;
+    return true;
+  }
+
+  // The first (or last) text node under `root` with more than white space, outside drawn parts.
+  function textNodeIn(rootNode, first) {
+    if (rootNode.nodeType === 3) return rootNode.data.trim() ? rootNode : null;
+    if (rootNode.nodeType !== 1 || rootNode.hasAttribute('data-tavlen-generated')) return null;
+    const walker = state.doc.createTreeWalker(rootNode, 4);
+    let n, found = null;
+    while ((n = walker.nextNode())) {
+      if (!n.data.trim() || n.parentElement.closest('[data-tavlen-generated]')) continue;
+      found = n;
+      if (first) break;
+    }
+    return found;
+  }
+
+  function editingKeys(e) {
+    if ((e.ctrlKey || e.metaKey) && handleShortcut(e)) return;
+    if ((e.ctrlKey || e.metaKey) && e.key === 'End' && !e.shiftKey) { e.preventDefault(); caretAtEnd(); return; }
+    if (e.key === 'ArrowDown' && !e.shiftKey && !e.ctrlKey && !e.altKey) {
+      const sel = state.doc.getSelection();
+      const before = sel.rangeCount ? [sel.focusNode, sel.focusOffset] : null;
+      setTimeout(() => {
+        if (!before || !sel.rangeCount || sel.focusNode !== before[0] || sel.focusOffset !== before[1]) return;
+        const C = root.Commands;
+        const block = C ? C.selectedBlocks()[0] : null;
+        let top = block;
+        while (top && top.parentNode !== state.flow) top = top.parentNode;
+        let next = top ? top.nextElementSibling : null;
+        while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+        if (next && next.getAttribute('contenteditable') === 'false' && next === lastBlock()) caretAtEnd();
+      }, 0);
+      return;
+    }
+    if (e.key === 'Tab' || e.keyCode === 9) {
+      if (e.ctrlKey && !e.altKey && !e.metaKey) {
+        const box = outOfFlowBoxHere();
+        if (box) { e.preventDefault(); goToObject(box, e.shiftKey ? -1 : 1); }
+        return;
+      }
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      e.preventDefault();
+      const picked = state.flow.querySelector('img[data-tavlen-picked]');
+      if (picked) { goToObject(picked, e.shiftKey ? -1 : 1); return; }
+      runEdit('tab', () => root.Commands.tabKey(e.shiftKey));
+      return;
+    }
+    if (e.key === 'Enter' && !e.shiftKey) {
+      const sel = state.doc.getSelection();
+      const n = sel.rangeCount ? sel.getRangeAt(0).startContainer : null;
+      const summary = n ? (n.nodeType === 1 ? n : n.parentElement).closest('.s-accordion > summary') : null;
+      if (summary) { e.preventDefault(); const next = summary.nextElementSibling; if (next) setCaret(next, 0); return; }
+    }
+    if (state.tracking && root.TavlenTrack) {
+      const T = root.TavlenTrack;
+      if ((e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing && typeof T.deleteKey === 'function' && T.deleteKey(e, state.flow)) return;
+      if (e.key === 'Enter') toast('A paragraph break is not tracked.');
+    }
+    if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey && !e.isComposing) { splitBlock(e); return; }
+    if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.isComposing) { mergeBack(e); }
+  }
+
+  // A double click in a page's margin edits that page's header or footer.
+  function marginDoubleClick(e) {
+    if (!state.geom) return;
+    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+    if (t && state.flow.contains(t) && !t.closest('[data-tavlen-generated]')) return;
+    const boxes = state.doc.querySelectorAll('#tavlen-pages > .tavlen-page');
+    for (let i = 0; i < boxes.length; i++) {
+      const r = boxes[i].getBoundingClientRect();
+      if (e.clientX < r.left || e.clientX > r.right || e.clientY < r.top || e.clientY > r.bottom) continue;
+      const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+      if (e.clientY - r.top < g.top) { e.preventDefault(); openFurnitureDialog('header', i); }
+      else if (r.bottom - e.clientY < g.bottom) { e.preventDefault(); openFurnitureDialog('footer', i); }
+      return;
+    }
+  }
+
+  function flowClick(e) {
+    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+    if (!t) return;
+    const CC = root.TavlenContentControls;
+    if (CC && typeof CC.click === 'function' && CC.click(e, edit('content control', () => {}))) { e.preventDefault(); return; }
+    const comment = t.closest('[data-comment]');
+    if (comment && typeof root.TavlenComments === 'object' && root.TavlenComments && typeof root.TavlenComments.activate === 'function') root.TavlenComments.activate(comment);
+    const br = t.closest('.s-sectionbreak[data-section]');
+    if (br) { openSectionDialog(br.getAttribute('data-section')); return; }
+    const note = t.closest('sup.footnote-ref[data-note-id], .page-notes .page-note[data-note-id]');
+    if (note) { openNoteEditor(note.getAttribute('data-note-id')); return; }
+    if (t.tagName === 'IMG') { const alt = $('image-alt'); if (alt) alt.value = t.getAttribute('alt') || ''; }
+  }
+
+  function wireFrame(doc, flow) {
+    doc.addEventListener('mousedown', onFramePress);
+    const TR = root.TavlenTableResize;
+    if (TR && typeof TR.attach === 'function') {
+      TR.attach({
+        doc, flow: () => state.flow, tables: root.TavlenTables, zoom: () => 1,
+        begin: () => { if (history) history.commit('column width'); },
+        change: () => scheduleLayout(),
+        end: () => { if (history) history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
+      });
+    }
+    doc.addEventListener('dblclick', marginDoubleClick);
+    for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
+    doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
+    doc.addEventListener('keydown', (e) => { if (ribbonCollapse) ribbonCollapse.handleKey(e); });
+    const T = root.TavlenTrack;
+    if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
+    flow.addEventListener('input', onInput);
+    flow.addEventListener('click', (e) => {
+      const s = e.target && e.target.closest ? e.target.closest('.s-accordion > summary') : null;
+      if (s) { e.preventDefault(); }
+    });
+    flow.addEventListener('dblclick', (e) => {
+      const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+      const eq = t && t.closest('.s-equation, .s-math');
+      if (eq && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.equation) root.TavlenDialogs.equation(eq);
+      const chart = t && t.closest('.s-chart');
+      if (chart && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.chart) root.TavlenDialogs.chart(chart);
+    });
+    flow.addEventListener('keydown', editingKeys);
+    flow.addEventListener('keydown', (e) => {
+      const CC = root.TavlenContentControls;
+      if (!CC || typeof CC.key !== 'function') return;
+      if (CC.key(e, { locked: formLocked(), label: 'content control', edit })) { e.preventDefault(); e.stopPropagation(); }
+    }, true);
+    flow.addEventListener('beforeinput', (e) => {
+      const sel = doc.getSelection();
+      if (!sel.rangeCount || !sel.isCollapsed) return;
+      const hidden = hiddenAncestor(sel.getRangeAt(0).startContainer);
+      if (hidden) { const r = doc.createRange(); r.setStartAfter(hidden); r.collapse(true); sel.removeAllRanges(); sel.addRange(r); }
+    }, true);
+    flow.addEventListener('copy', (e) => onCopy(e, false));
+    flow.addEventListener('cut', (e) => onCopy(e, true));
+    flow.addEventListener('beforeinput', (e) => {
+      const CC = root.TavlenContentControls;
+      if (formLocked()) {
+        if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || !CC.allowsTyping || !CC.allowsTyping(doc.getSelection())) e.preventDefault();
+      } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
+    });
+    doc.addEventListener('selectionchange', () => scheduleRibbonSync());
+    flow.addEventListener('mouseup', (e) => { if (e.detail === 3) keepTripleClickInBlock(); scheduleRibbonSync(); });
+    flow.addEventListener('click', flowClick);
+    doc.addEventListener('click', (e) => {
+      const a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+      if (!a) return;
+      e.preventDefault();
+      toast('Links do not open from inside a document.');
+    }, true);
+    doc.addEventListener('auxclick', (e) => { const a = e.target && e.target.closest ? e.target.closest('a[href]') : null; if (a) e.preventDefault(); }, true);
+    flow.addEventListener('paste', onPaste);
+    flow.addEventListener('dragstart', () => { state.internalDrag = true; state.allowRawInput = true; });
+    flow.addEventListener('dragend', () => { state.internalDrag = false; state.allowRawInput = false; });
+    flow.addEventListener('dragover', (e) => { if (e.dataTransfer) e.dataTransfer.dropEffect = state.internalDrag ? 'move' : 'copy'; });
+    flow.addEventListener('beforeinput', (e) => { if (RAW_INPUTS.has(e.inputType) && !state.allowRawInput) e.preventDefault(); });
+    flow.addEventListener('drop', onDrop);
+    doc.addEventListener('dragover', (e) => { if (!state.internalDrag && e.dataTransfer) e.preventDefault(); });
+    doc.addEventListener('keydown', (e) => { if (e.key === 'Escape') closeAllModals(); });
+  }
+
+  // ---- the caret -------------------------------------------------------------------------------------
+
+  const UNIT = '.s-equation, .s-chart, .s-gallery, .s-pagebreak';
+
+  function setCaret(node, offset) {
+    const doc = state.doc;
+    const r = doc.createRange();
+    r.setStart(node, offset);
+    r.collapse(true);
+    const sel = doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+  }
+
+  function setCaretEnd(el) {
+    const t = textNodeIn(el, false);
+    if (t) setCaret(t, t.data.length); else setCaret(el, el.childNodes.length);
+  }
+
+  function lastBlock() {
+    let el = state.flow.lastElementChild;
+    while (el && (el.hasAttribute('data-tavlen-generated') || !el.getClientRects().length)) el = el.previousElementSibling;
+    return el;
+  }
+
+  function typableBlock(el) {
+    return !!el && el.getAttribute('contenteditable') !== 'false' && !/^(TABLE|UL|OL)$/.test(el.tagName) && !el.matches(UNIT);
+  }
+
+  function emptyBody() {
+    const p = state.doc.createElement('p');
+    p.className = 's-body';
+    p.appendChild(state.doc.createElement('br'));
+    return p;
+  }
+
+  function caretAtEnd() {
+    const last = lastBlock();
+    if (!last || !typableBlock(last)) {
+      runEdit('paragraph', () => {
+        const p = emptyBody();
+        if (last) last.after(p); else state.flow.appendChild(p);
+        setCaret(p, 0);
+      });
+      return;
+    }
+    setCaretEnd(last);
+  }
+
+  function caretNear(x, y) {
+    const last = lastBlock();
+    if (!last || y > last.getBoundingClientRect().bottom) { caretAtEnd(); return; }
+    const fb = state.flow.getBoundingClientRect();
+    const cx = Math.max(fb.left + 2, Math.min(fb.right - 2, x));
+    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(cx, y) : null;
+    const el = r ? (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement) : null;
+    if (r && state.flow.contains(r.startContainer) && !el.closest('[data-tavlen-generated], [contenteditable="false"]')) { setCaret(r.startContainer, r.startOffset); return; }
+    caretAtEnd();
+  }
+
+  function caretBefore(block) {
+    let prev = block.previousElementSibling;
+    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
+    if (prev && typableBlock(prev)) { setCaretEnd(prev); return; }
+    runEdit('paragraph', () => { const p = emptyBody(); block.before(p); setCaret(p, 0); });
+  }
+
+  function selectUnit(unit) {
+    if (layoutTimer) repaginate();
+    const r = state.doc.createRange();
+    r.selectNode(unit);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+  }
+
+  function pointIn(el, x, y) { const r = el.getBoundingClientRect(); return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+
+  function behindPictureAt(x, y) {
+    const W = root.TavlenWrap;
+    let found = null;
+    for (const img of Array.from(state.flow.querySelectorAll('img'))) {
+      const behind = img.getAttribute('data-wrap') === 'behind' || (W && typeof W.mode === 'function' && (img.hasAttribute('style') || img.hasAttribute('data-wrap')) && W.mode(img) === 'behind');
+      if (behind && pointIn(img, x, y)) found = img;
+    }
+    return found;
+  }
+
+  function behindBoxAt(x, y) {
+    let found = null;
+    for (const box of Array.from(state.flow.querySelectorAll('.s-textbox[data-wrap="behind"]'))) if (pointIn(box, x, y)) found = box;
+    return found;
+  }
+
+  function glyphAt(x, y) {
+    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(x, y) : null;
+    if (!r || r.startContainer.nodeType !== 3 || !state.flow.contains(r.startContainer)) return false;
+    const t = r.startContainer;
+    const probe = state.doc.createRange();
+    for (const [a, b] of [[r.startOffset - 1, r.startOffset], [r.startOffset, r.startOffset + 1]]) {
+      if (a < 0 || b > t.data.length) continue;
+      probe.setStart(t, a); probe.setEnd(t, b);
+      for (const box of Array.from(probe.getClientRects())) if (x >= box.left - 1 && x <= box.right + 1 && y >= box.top && y <= box.bottom) return true;
+    }
+    return false;
+  }
+
+  function pageObjects() {
+    return Array.from(state.flow.querySelectorAll('img, .s-textbox[data-wrap="behind"], .s-textbox[data-wrap="front"]'))
+      .filter((el) => !el.closest('[data-tavlen-generated]'));
+  }
+
+  function caretIntoBox(box, y) {
+    const lines = Array.from(box.querySelectorAll('p, li, h1, h2, h3, blockquote'));
+    if (!lines.length) { setCaret(box, 0); return; }
+    let best = lines[0];
+    if (typeof y === 'number') {
+      let bestD = Infinity;
+      for (const l of lines) {
+        const r = l.getBoundingClientRect();
+        const d = y >= r.top && y <= r.bottom ? 0 : Math.min(Math.abs(y - r.top), Math.abs(y - r.bottom));
+        if (d < bestD) { bestD = d; best = l; }
+      }
+      setCaretEnd(best);
+    } else setCaret(best, 0);
+  }
+
+  function goToObject(from, step) {
+    const list = pageObjects();
+    const i = list.indexOf(from);
+    const target = list[i + step];
+    if (i < 0 || !target) return;
+    if (target.tagName === 'IMG') selectUnit(target); else caretIntoBox(target);
+    try { target.scrollIntoView({ block: 'nearest' }); } catch (e) { /* stays */ }
+    syncRibbonState();
+  }
+
+  function outOfFlowBoxHere() {
+    const sel = state.doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const n = sel.getRangeAt(0).startContainer;
+    const box = (n.nodeType === 1 ? n : n.parentElement).closest('.s-textbox');
+    return box && /^(behind|front)$/.test(box.getAttribute('data-wrap') || '') ? box : null;
+  }
+
+  // A press anywhere on a page leaves a caret in the text, or picks what was pressed.
+  function onFramePress(e) {
+    closeRibbonMenus();
+    if (e.button !== 0 || !state.ready || !state.flow) return;
+    const MS = root.TavlenMarginSelect;
+    if (MS && typeof MS.press === 'function' && MS.press(e)) return;
+    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+    const inText = t && state.flow.contains(t) && t !== state.flow && !t.closest('[data-tavlen-generated]');
+    if (!inText) {
+      if (t && t.closest('[data-tavlen-generated="notes"]')) return;
+      if (t === state.flow && glyphAt(e.clientX, e.clientY)) return;
+      e.preventDefault();
+      caretNear(e.clientX, e.clientY);
+      return;
+    }
+    const double = e.detail >= 2;
+    if (t.tagName === 'IMG') {
+      if (!double) e.preventDefault();
+      selectUnit(t);
+      syncRibbonState();
+      return;
+    }
+    const pic = behindPictureAt(e.clientX, e.clientY);
+    if (pic && (e.ctrlKey || e.metaKey || !glyphAt(e.clientX, e.clientY))) { e.preventDefault(); selectUnit(pic); syncRibbonState(); return; }
+    const box = behindBoxAt(e.clientX, e.clientY);
+    if (box && !box.contains(t)) { e.preventDefault(); caretIntoBox(box, e.clientY); return; }
+    const unit = t.closest(UNIT);
+    if (unit && state.flow.contains(unit)) { if (!double) e.preventDefault(); selectUnit(unit); syncRibbonState(); return; }
+    const part = t.closest('nav.s-contents, section[data-cite-bibliography]');
+    if (part && part.parentNode === state.flow && !t.closest('[data-field], .footnote-ref')) { e.preventDefault(); caretBefore(part); }
+  }
+
+  // A triple click selects the paragraph clicked, all of it and nothing of the next.
   function keepTripleClickInBlock() {
     const doc = state.doc;
     const sel = doc.defaultView.getSelection();
@@ -1406,46 +2100,434 @@
     sel.addRange(r);
   }
 
-  function wireFrame(doc, flow) {
-    flow.addEventListener('input', onInput);
-    doc.addEventListener('keydown', () => { state.lastKeyAt = performance.now(); }, true);
-    flow.addEventListener('paste', (e) => pasteInto(doc, e));
-    doc.addEventListener('keydown', (e) => {
-      if (handleShortcut(e)) return;
-      if (e.key === 'Escape') closeAllModals();
-    });
-    // A link in the document never navigates the frame.
-    const stopLinks = (e) => {
-      const a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
-      if (a) e.preventDefault();
+  // ---- the document's context menu ------------------------------------------------------------------
+
+  // Where a right-click landed, with the selection made to match what the menu will act on.
+  function menuPlace(event, node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    if (!el || !state.flow.contains(el)) return 'text';
+    if (el.tagName === 'IMG') { selectUnit(el); return 'image'; }
+    const cell = el.closest('td, th');
+    if (cell && state.flow.contains(cell)) {
+      const sel = state.doc.getSelection();
+      const anchorIn = sel.rangeCount && cell.contains(sel.anchorNode);
+      const inSelection = sel.rangeCount && !sel.isCollapsed && sel.getRangeAt(0).intersectsNode(el);
+      if (!anchorIn && !inSelection) {
+        const at = event && event.type === 'contextmenu' && state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(event.clientX, event.clientY) : null;
+        if (at && cell.contains(at.startContainer)) setCaret(at.startContainer, at.startOffset); else setCaret(cell, 0);
+      }
+      return 'table';
+    }
+    if (el.closest('li')) return 'list';
+    return 'text';
+  }
+
+  function selectInTable(node, what) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const cell = el && el.closest('td, th');
+    if (!cell) return;
+    const r = state.doc.createRange();
+    if (what === 'table') r.selectNode(cell.closest('table'));
+    else if (what === 'row') r.selectNodeContents(cell.parentNode);
+    else r.selectNodeContents(cell);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    focusText();
+  }
+
+  function ribbonControl(id) {
+    const M = root.TavlenMenu;
+    const reg = (root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
+    const c = reg.find((x) => x.id === id);
+    return c ? $(c.control) : null;
+  }
+
+  function phonePaste() {
+    const PC = root.QueltPhoneClipboard;
+    return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
+  }
+
+  function pasteRoute(plain) {
+    if (!state.ready) return;
+    focusText();
+    state.pastePlain = !!plain;
+    const PC = root.QueltPhoneClipboard;
+    if (PC && typeof PC.active === 'function' && PC.active()) {
+      if (!phonePaste()) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); }
+      return;
+    }
+    let ok = false;
+    try { ok = state.doc.execCommand('paste'); } catch (e) { ok = false; }
+    if (!ok) { state.pastePlain = false; toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'); }
+  }
+
+  function insertPictures(pictures) {
+    const C = root.Commands;
+    if (!C || !pictures || !pictures.length) return;
+    runEdit('picture', () => { for (const p of pictures) C.insertImage(p.dataUrl, p.name || ''); });
+    const P = root.Paste;
+    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pictures); if (n) toast(n, 'info'); }
+  }
+
+  function citationFieldItems(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const field = el && el.closest('[data-field="cite"]');
+    if (!field || !state.flow.contains(field)) return [];
+    const C = root.Commands;
+    const keys = C.citationKeys(field);
+    const text = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
+    const parts = text.split('; ');
+    const names = parts.length === keys.length ? parts : keys;
+    const pane = root.TavlenCiteSidebar;
+    const items = [{ separator: true }, {
+      label: 'Add a reference to this citation', icon: 'quote',
+      disabled: pane ? false : 'The citation pane is not available in this window.',
+      action: () => { setCaret(field.parentNode, Array.prototype.indexOf.call(field.parentNode.childNodes, field) + 1); if (pane && pane.open) pane.open({ citation: field }); },
+    }];
+    keys.forEach((key, i) => items.push({
+      label: 'Remove ' + names[i] + ' from this citation', icon: 'trash',
+      action: () => {
+        if (!state.ready || !state.flow.contains(field)) return;
+        if (history) history.commit('citation');
+        const done = C.removeFromCitation(field, key);
+        if (history) history.settle();
+        if (!done) return;
+        markDirty(true);
+        repaginate();
+        if (pane && typeof pane.documentChanged === 'function') pane.documentChanged();
+      },
+    }));
+    return items;
+  }
+
+  function withSpelling(event, standard) {
+    const box = $('spellcheck');
+    if (!spellChecker || !box || !box.checked) return standard;
+    if (event && event.type === 'contextmenu' && typeof spellChecker.suggestionsAt === 'function') {
+      const pending = spellChecker.suggestionsAt(event.clientX, event.clientY);
+      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
+    }
+    if (state.spellMissing) return [{ label: 'Download the ' + languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
+    return standard;
+  }
+
+  function openDictionaries() {
+    const S = root.TavlenSpellingDialog;
+    if (S && typeof S.open === 'function') S.open({ invoke, changed: () => applySpelling() }); else openModal('modal-dictionaries');
+  }
+
+  function documentMenu(event, target) {
+    const el = target && (target.nodeType === 1 ? target : target.parentElement);
+    if (!state.ready || !el || !state.flow.contains(el) || el.closest('[data-tavlen-generated]')) return null;
+    const M = root.TavlenMenu;
+    if (!M) return null;
+    const context = menuPlace(event, target);
+    const sel = state.doc.getSelection();
+    const link = el.closest('a[href]');
+    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
+    const actions = {
+      run: (id) => { const c = ribbonControl(id); if (c && !c.disabled) c.click(); },
+      blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
+      active: (id) => { const c = ribbonControl(id); return !!c && (c.classList.contains('active') || c.getAttribute('aria-pressed') === 'true'); },
+      cut: () => runEdit('cut', () => state.doc.execCommand('cut')),
+      copy: () => { focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } },
+      paste: (plain) => pasteRoute(plain),
+      newLink: () => openLinkModal('link'),
+      editLink: () => openLinkModal(link && link.classList.contains('doc-button') ? 'button' : 'link', link),
+      removeLink: () => runEdit('link', () => { if (link && state.flow.contains(link)) { while (link.firstChild) link.before(link.firstChild); link.remove(); } }),
+      altText: () => { setContext('image'); selectTab('ctx-image'); const a = $('image-alt'); if (a) { a.focus(); a.select(); } },
+      select: (what) => selectInTable(target, what),
+      cite: () => { const pane = root.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
     };
-    doc.addEventListener('click', stopLinks, true);
-    doc.addEventListener('auxclick', stopLinks, true);
-    doc.addEventListener('dragover', (e) => { if (e.dataTransfer && Array.from(e.dataTransfer.types || []).includes('Files')) e.preventDefault(); });
-    doc.addEventListener('drop', (e) => { if (e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files.length) e.preventDefault(); });
-    doc.addEventListener('mousedown', (e) => { if (e.detail === 3) setTimeout(keepTripleClickInBlock, 0); });
-    doc.addEventListener('selectionchange', () => { if (state.ready) scheduleRibbon(); });
+    const reg = root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry;
+    const items = M.build(reg || null, facts, actions).concat(citationFieldItems(target));
+    return withSpelling(event, items);
   }
 
   // ---- the ribbon's state --------------------------------------------------------------------------
 
-  let ribbonTimer = null;
-  function scheduleRibbon() {
+  // Many selection changes in a row bring the ribbon up to date once. A timer, not an animation
+  // frame: a window the compositor is not drawing gets no frames.
+  let ribbonTimer = 0;
+  function scheduleRibbonSync() {
     if (ribbonTimer) return;
-    ribbonTimer = setTimeout(() => { ribbonTimer = null; updateRibbon(); }, 80);
+    ribbonTimer = setTimeout(() => { ribbonTimer = 0; syncRibbonState(); }, 16);
+  }
+  const updateRibbon = () => syncRibbonState();
+
+  function selectionAnchor() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const n = sel.anchorNode || sel.getRangeAt(0).startContainer;
+    const el = n && (n.nodeType === 1 ? n : n.parentElement);
+    return el && state.flow.contains(el) ? el : null;
   }
 
-  function updateRibbon() {
+  const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'system-ui', 'ui-monospace', 'cursive', 'fantasy']);
+  const firstFamily = (list) => String(list || '').split(',')[0].trim().replace(/^["']|["']$/g, '');
+
+  function placeholderText(select, text) {
+    const ph = select.querySelector('option[value=""]');
+    if (ph) ph.textContent = text;
+  }
+
+  function showFontAtCaret() {
+    const el = selectionAnchor();
+    const fam = $('font-family');
+    const size = $('font-size');
+    if (!el || !fam || !size) return;
+    const cs = state.doc.defaultView.getComputedStyle(el);
+    const family = firstFamily(cs.fontFamily);
+    const option = Array.from(fam.options).find((o) => o.value && firstFamily(o.value).toLowerCase() === family.toLowerCase());
+    const missing = !!installedFonts && !!family && !installedFonts.has(family.toLowerCase()) && !GENERIC_FAMILIES.has(family.toLowerCase());
+    fam.title = missing ? 'Font family: ' + family + ' is not installed on this computer, so the text is shown in another font' : 'Font family';
+    if (option && !missing) { fam.value = option.value; placeholderText(fam, 'Font'); } else { fam.value = ''; placeholderText(fam, family || 'Font'); }
+    const pt = Math.round(parseFloat(cs.fontSize) * 0.75 * 2) / 2;
+    const match = Array.from(size.options).find((o) => o.value && Number(o.value) === pt);
+    if (match) { size.value = match.value; placeholderText(size, 'pt'); } else { size.value = ''; placeholderText(size, pt ? String(pt) : 'pt'); }
+  }
+
+  function showSpacingAtCaret() {
     const C = root.Commands;
-    if (!C || !state.doc) return;
+    const b = C ? C.selectedBlocks()[0] : null;
+    const block = b && !/^(TABLE|UL|OL)$/.test(b.tagName) ? b : null;
+    const cs = block ? state.doc.defaultView.getComputedStyle(block) : null;
+    const em = cs ? parseFloat(cs.fontSize) || 16 : 16;
+    const boxes = [
+      { id: 'line-height', word: 'Lines', slack: 0.02, now: () => { const v = parseFloat(cs.lineHeight); return (isFinite(v) ? v : 1.2 * em) / em; }, read: (v) => Number(v), show: (v) => String(Math.round(v * 100) / 100) },
+      { id: 'first-line', word: 'Line 1', slack: 0.05, now: () => (parseFloat(cs.textIndent) || 0) / em, read: (v) => (v === '0' ? 0 : parseFloat(v)), show: (v) => (Math.abs(v) < 0.05 ? 'Flush' : Math.round(v * 10) / 10 + ' em') },
+      { id: 'space-after', word: 'Space', slack: 0.03, now: () => (parseFloat(cs.marginBottom) || 0) / em, read: (v) => Number(v), show: (v) => Math.round(v * 100) / 100 + ' em' },
+    ];
+    for (const box of boxes) {
+      const sel = $(box.id);
+      if (!sel || document.activeElement === sel) continue;
+      if (!cs) { sel.value = ''; placeholderText(sel, box.word); continue; }
+      const v = box.now();
+      const match = Array.from(sel.options).find((o) => o.value !== '' && Math.abs(box.read(o.value) - v) <= box.slack);
+      if (match) { sel.value = match.value; placeholderText(sel, box.word); } else { sel.value = ''; placeholderText(sel, box.show(v)); }
+    }
+  }
+
+  function contextAt() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount) return '';
+    const r = sel.getRangeAt(0);
+    let a = r.commonAncestorContainer;
+    if (a.nodeType === 3) a = a.parentElement;
+    if (!a || !state.flow.contains(a)) return '';
+    if (a.tagName === 'IMG' || a.closest('img') || r.cloneContents().querySelector('img')) return 'image';
+    if (a.closest('table')) return 'table';
+    if (a.closest('.s-textbox')) return 'textbox';
+    return '';
+  }
+
+  function setContext(kind) {
+    let changed = false;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) {
+      const hide = tab.getAttribute('data-context') !== kind || !kind;
+      if (tab.classList.contains('hidden') !== hide) { tab.classList.toggle('hidden', hide); changed = true; }
+    }
+    const F = root.RibbonFit;
+    if (changed && F && typeof F.relayout === 'function') F.relayout();
+  }
+
+  function highlightTab(name) {
+    for (const t of document.querySelectorAll('.ribbon-tab[data-tab]')) t.classList.toggle('active', t.dataset.tab === name);
+    for (const p of document.querySelectorAll('.ribbon-panel[data-tab]')) p.classList.toggle('active', p.dataset.tab === name);
+  }
+
+  function selectTab(name) {
+    if (name === 'file') { showBackstage('info'); return; }
+    state.tabBeforeFile = null;
+    hideBackstage();
+    highlightTab(name);
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout();
+  }
+
+  function markPicked() {
+    const sel = state.doc.getSelection();
+    let picked = null;
+    if (sel && sel.rangeCount) {
+      const r = sel.getRangeAt(0);
+      if (r.startContainer === r.endContainer && r.endOffset === r.startOffset + 1) {
+        const n = r.startContainer.childNodes[r.startOffset];
+        if (n && n.tagName === 'IMG') picked = n;
+      }
+    }
+    for (const img of Array.from(state.flow.querySelectorAll('img[data-tavlen-picked]'))) if (img !== picked) img.removeAttribute('data-tavlen-picked');
+    if (picked) picked.setAttribute('data-tavlen-picked', '1');
+    const group = $('image-order-group');
+    if (group) group.classList.toggle('hidden', !(picked && picked.closest('.s-gallery')));
+    return picked;
+  }
+
+  function syncRibbonState() {
+    const C = root.Commands;
+    const P = root.Paginate;
+    if (!state.ready || !state.doc || !state.flow || !C) return;
+    showFontAtCaret();
+    showSpacingAtCaret();
+    const picked = markPicked();
+    setContext(contextAt());
     const style = C.currentStyle();
-    for (const tile of document.querySelectorAll('.style-tile[data-style]')) tile.classList.toggle('active', tile.dataset.style === style);
     const label = $('status-style');
     if (label) label.textContent = style && C.BLOCK_STYLES[style] ? C.BLOCK_STYLES[style].label : '';
-    const q = (cmd) => { try { return state.doc.queryCommandState(cmd); } catch (e) { return false; } };
-    for (const [id, cmd] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strikeThrough'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]) {
+    const blocks = C.selectedBlocks();
+    const kwn = $('chk-keep-with-next');
+    if (kwn) {
+      const first = blocks[0];
+      if (first && P && P.keepWithNext(first) && !first.hasAttribute('data-keep-with-next')) {
+        kwn.checked = true; kwn.disabled = true; kwn.title = 'A heading always keeps with the paragraph after it';
+      } else {
+        kwn.disabled = false; kwn.title = 'Keep this paragraph on the same page as the next one';
+        kwn.checked = C.blocksHave('data-keep-with-next');
+      }
+    }
+    const kt = $('chk-keep-together');
+    if (kt) kt.checked = C.blocksHave('data-keep-together');
+    for (const el of document.querySelectorAll('[data-style]')) el.classList.toggle('active', el.getAttribute('data-style') === style);
+    if (blocks[0]) {
+      let a = state.doc.defaultView.getComputedStyle(blocks[0]).textAlign;
+      if (a === 'start' || a === '-webkit-auto') a = 'left';
+      if (a === 'end') a = 'right';
+      for (const [id, v] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) {
+        const b = $(id);
+        if (b) b.classList.toggle('active', a === v);
+      }
+    }
+    for (const [id, cmd] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline']]) {
       const b = $(id);
-      if (b) b.classList.toggle('active', q(cmd));
+      if (!b) continue;
+      if (picked) { b.classList.remove('active'); continue; }
+      try { b.classList.toggle('active', state.doc.queryCommandState(cmd)); } catch (e) { /* left as it is */ }
+    }
+    updatePageStatus();
+    const V = root.TavlenView;
+    if (V && typeof V.followCaret === 'function') { try { V.followCaret(); } catch (e) { /* the view stays */ } }
+  }
+
+  let installedFonts = null;
+
+  async function loadInstalledFonts() {
+    let list = null;
+    try { list = await invoke('list_system_fonts', {}); } catch (e) { list = null; }
+    if (!Array.isArray(list) || !list.length) return;
+    const families = list.map((f) => (typeof f === 'string' ? f : f && f.family)).filter((f) => typeof f === 'string' && f);
+    if (!families.length) return;
+    if (!families.some((f) => f.toLowerCase() === 'noto sans')) families.unshift('Noto Sans');
+    installedFonts = new Set(families.map((f) => f.toLowerCase()));
+    const sel = $('font-family');
+    const ph = sel.querySelector('option[value=""]');
+    sel.textContent = '';
+    const placeholder = ph || document.createElement('option');
+    placeholder.value = '';
+    if (!ph) placeholder.textContent = 'Font';
+    sel.appendChild(placeholder);
+    for (const f of families) {
+      const o = document.createElement('option');
+      o.value = "'" + f.replace(/'/g, "\\'") + "'";
+      o.textContent = f;
+      sel.appendChild(o);
+    }
+    showFontAtCaret();
+  }
+
+  // ---- the ribbon's menus --------------------------------------------------------------------------
+
+  const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, .ribbon details.style-more, .ribbon details.colour-menu';
+
+  function closeRibbonMenus(keep) {
+    for (const d of document.querySelectorAll(RIBBON_MENUS)) {
+      if (!d.open) continue;
+      if (keep && (d === keep || d.contains(keep))) continue;
+      d.open = false;
+    }
+  }
+
+  function placePanel(details, panel, shift) {
+    const s = details.querySelector('summary');
+    if (!s || !panel) return;
+    const r = s.getBoundingClientRect();
+    const w = panel.offsetWidth, h = panel.offsetHeight;
+    panel.style.position = 'fixed';
+    panel.style.left = Math.max(8, Math.min(r.left - shift, root.innerWidth - w - 8)) + 'px';
+    panel.style.top = Math.max(8, Math.min(r.bottom + 4, root.innerHeight - h - 8)) + 'px';
+    panel.style.right = 'auto';
+  }
+
+  function wireRibbonMenus() {
+    document.addEventListener('toggle', (e) => {
+      const d = e.target;
+      if (!(d instanceof HTMLDetailsElement) || !d.open || !d.matches(RIBBON_MENUS)) return;
+      closeRibbonMenus(d);
+      if (d.matches('.colour-menu')) placePanel(d, d.querySelector('.colour-swatches, .menu-list'), 40);
+      if (d.matches('.insert-dropdown')) placePanel(d, d.querySelector('.insert-menu'), 0);
+    }, true);
+    document.addEventListener('click', (e) => {
+      for (const d of document.querySelectorAll(RIBBON_MENUS)) if (d.open && !d.contains(e.target)) d.open = false;
+      const b = e.target && e.target.closest ? e.target.closest('details.insert-dropdown button') : null;
+      if (b && !b.disabled) b.closest('details.insert-dropdown').open = false;
+    });
+    document.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      const open = Array.from(document.querySelectorAll(RIBBON_MENUS)).filter((d) => d.open);
+      const inner = open.find((d) => !open.some((o) => o !== d && d.contains(o)));
+      if (!inner) return;
+      e.preventDefault();
+      inner.open = false;
+      const s = inner.querySelector('summary');
+      if (s) s.focus();
+    });
+    for (const more of document.querySelectorAll('.ribbon-panel[data-tab="insert"] details.group-more')) {
+      more.addEventListener('toggle', () => { if (!more.open) for (const d of more.querySelectorAll('details.insert-dropdown[open]')) d.open = false; });
+    }
+    root.addEventListener('resize', () => { for (const d of document.querySelectorAll('.ribbon details.insert-dropdown[open]')) d.open = false; });
+  }
+
+  // ---- colour buttons --------------------------------------------------------------------------------
+
+  const PALETTES = [
+    { button: 'btn-text-colour', box: 'text-colour-swatches', menu: 'text-colour-menu', label: 'colour', word: 'text', apply: (c) => root.Commands.textColour(c),
+      swatches: [['Red', '#c62828'], ['Blue', '#1f5fae'], ['Green', '#2e7d32'], ['Orange', '#e65100'], ['Purple', '#6a1b9a'], ['Teal', '#00796b'], ['Grey', '#5b6270'], ['Black', '#16181d']],
+      none: ['btn-text-colour-auto', 'Automatic', '#16181d'] },
+    { button: 'btn-highlight', box: 'highlight-swatches', menu: 'highlight-menu', label: 'highlight', word: 'highlight', apply: (c) => root.Commands.highlight(c),
+      swatches: [['Yellow', '#fff176'], ['Green', '#b9f6ca'], ['Cyan', '#b2ebf2'], ['Pink', '#f8bbd0'], ['Orange', '#ffcc80'], ['Violet', '#d1c4e9'], ['Grey', '#e0e0e0'], ['Red', '#ffab91']],
+      none: ['btn-highlight-none', 'No highlight', 'transparent'] },
+  ];
+
+  function wirePalettes(on) {
+    for (const p of PALETTES) {
+      const button = $(p.button), box = $(p.box);
+      if (!button || !box) continue;
+      let current = p.swatches[0][1];
+      const paint = () => {
+        button.style.setProperty('--split-colour', current);
+        for (const s of box.querySelectorAll('.colour-swatch')) s.setAttribute('aria-pressed', s.getAttribute('data-colour') === current ? 'true' : 'false');
+      };
+      box.textContent = '';
+      for (const [name, colour] of p.swatches) {
+        const s = document.createElement('button');
+        s.className = 'colour-swatch';
+        s.id = p.button + '-' + name.toLowerCase().replace(/ /g, '-');
+        s.setAttribute('data-colour', colour);
+        s.style.background = colour;
+        s.title = name;
+        s.setAttribute('aria-label', name + ' ' + p.word);
+        on(s, button.getAttribute('data-feature'), p.label, () => { current = colour; paint(); const m = $(p.menu); if (m) m.open = false; p.apply(colour); });
+        box.appendChild(s);
+      }
+      const none = document.createElement('button');
+      none.className = 'colour-none';
+      none.id = p.none[0];
+      none.textContent = p.none[1];
+      on(none, button.getAttribute('data-feature'), p.label, () => { const m = $(p.menu); if (m) m.open = false; p.apply(p.none[2]); });
+      box.appendChild(none);
+      on(button, button.getAttribute('data-feature'), p.label, () => p.apply(current));
+      paint();
     }
   }
 
@@ -1456,24 +2538,24 @@
     const key = String(e.key).toLowerCase();
     const C = root.Commands;
     const done = () => { e.preventDefault(); return true; };
-    const formatting = (label, fn) => { e.preventDefault(); edit(label, fn); return true; };
-    if (e.shiftKey && key === 'e') return done();
-    if (e.altKey && key === 'm') return done();
-    if (key === 'v' && e.shiftKey) { state.pastePlain = true; return false; }
-    if (C && !e.altKey) {
-      if (key === 'b' && !e.shiftKey && featureAllowed('bold')) return formatting('bold', () => C.bold());
-      if (key === 'i' && !e.shiftKey && featureAllowed('italic')) return formatting('italic', () => C.italic());
-      if (key === 'u' && !e.shiftKey && featureAllowed('underline')) return formatting('underline', () => C.underline());
+    const formatting = (feature, label, fn) => { e.preventDefault(); if (!feature || featureAllowed(feature)) runEdit(label, fn); return true; };
+    if (e.shiftKey && key === 'e') { const T = root.TavlenTrack; if (T && typeof T.toggle === 'function') T.toggle(); return done(); }
+    if (e.altKey && key === 'm') { const K = root.TavlenComments; if (K && typeof K.newComment === 'function') K.newComment(); return done(); }
+    if (key === 'v') { if (e.shiftKey) state.pastePlain = true; return false; }
+    if (C && !e.altKey && !e.shiftKey) {
+      if (key === 'b') return formatting('bold', 'bold', () => C.bold());
+      if (key === 'i') return formatting('italic', 'italic', () => C.italic());
+      if (key === 'u') return formatting('underline', 'underline', () => C.underline());
     }
     if (key === 's') { save(e.shiftKey); return done(); }
     if (key === 'o') { openBrowse(); return done(); }
-    if (key === 'p') { try { state.doc.defaultView.print(); } catch (err) { /* no print here */ } return done(); }
-    if (key === 'f') { openModal('modal-find'); return done(); }
+    if (key === 'p') { printDocument(); return done(); }
+    if (key === 'f') { openFind('find-what'); return done(); }
     if (key === 'z') { if (e.shiftKey) redo(); else undo(); return done(); }
     if (key === 'y') { redo(); return done(); }
-    if (C && (key === '1' || key === '2' || key === '3') && featureAllowed('paragraph-styles')) return formatting('style', () => C.applyStyle('h' + key));
-    if (C && key === '0' && featureAllowed('paragraph-styles')) return formatting('style', () => C.applyStyle('body'));
-    if (C && key === 'enter' && featureAllowed('page-break')) return formatting('break', () => C.insertPageBreak());
+    if (C && (key === '1' || key === '2' || key === '3')) return formatting('paragraph-styles', 'style', () => C.applyStyle('h' + key));
+    if (C && key === '0') return formatting('paragraph-styles', 'style', () => C.applyStyle('body'));
+    if (C && key === 'enter') return formatting('page-break', 'break', () => C.insertPageBreak());
     return false;
   }
 
@@ -1608,9 +2690,8 @@
 
   function restoreSnapshot(s) {
     if (JSON.stringify(s.page) !== JSON.stringify(state.manifest.page)) {
-      state.manifest.page = JSON.parse(JSON.stringify(s.page));
-      applyPageSetup();
-      fillPageControls();
+      state.manifest.page = {};
+      applyPage(JSON.parse(JSON.stringify(s.page)));
     }
     state.flow.innerHTML = s.html;
     layout();
@@ -1668,6 +2749,7 @@
     state.carriedAssets = record.carriedAssets || {};
 
     state.parsed = root.TavlenDoc.parse(html);
+    if (root.Outline) root.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
     state.geom = root.Paginate.geometry(manifest.page);
 
     state.ready = false;
@@ -1711,34 +2793,20 @@
       discarding = null;
       clearRecovery(old).catch(() => {});
     }
+    // The moment a document is on screen, laid out and editable, for the start-up benchmark.
+    try { root.performance.mark('tavlen:document-ready'); } catch (e) { /* no timeline here */ }
     return true;
   }
 
   function fillPageControls() {
-    const page = state.manifest.page || {};
-    $('page-size').value = page.size || 'A4';
-    $('page-orientation').value = page.orientation || 'portrait';
-    const m = Array.isArray(page.margins) ? page.margins.join(',') : '25,25,25,25';
-    const sel = $('page-margins');
-    sel.value = Array.from(sel.options).some((o) => o.value === m) ? m : 'custom';
-    const furn = state.manifest.furniture || {};
-    $('page-numbers').checked = furn.pageNumbers !== false;
-    const T = root.TavlenDoc;
-    $('header-text').value = state.furniture.header ? T.furnitureText(state.furniture.header) : '';
-    $('footer-text').value = state.furniture.footer ? T.furnitureText(state.furniture.footer).replace(/\s*\{page\}$/, '') : '';
+    syncPageSize();
+    syncMarginControl();
+    syncFurnitureControls();
   }
 
   function applyPageSetup() {
-    const T = root.TavlenDoc;
-    state.geom = root.Paginate.geometry(state.manifest.page);
-    const css = T.documentStylesheet(state.manifest.page);
-    if (state.parsed && state.parsed.regions.theme) state.parsed = T.parse(T.serialise(state.parsed, { themeCss: '\n' + css + '\n' }));
-    if (state.doc) {
-      const el = frameStyle(state.doc, 'tavlen-doc-theme', 'theme', css);
-      state.doc.head.insertBefore(el, state.doc.getElementById('tavlen-chrome'));
-      frameStyle(state.doc, 'tavlen-chrome', 'chrome', chromeCss());
-    }
-    layout();
+    applyPage({});
+    repaginate();
   }
 
   // ---- opening --------------------------------------------------------------------------------------
@@ -1881,6 +2949,7 @@
     newFormat = 'qtvn';
     if (formatPicker) formatPicker.select('qtvn');
     hideBackstage();
+    toast('New document');
   }
 
   let newFormat = 'qtvn';
@@ -1942,6 +3011,7 @@
 
   // ---- recovery copies -------------------------------------------------------------------------------
 
+  const RECOVERY_FAILED = 'Recovery copy could not be written: ';
   let recoveryNames = new Map();
   let recoverySent = new Set();
   const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
@@ -2014,9 +3084,14 @@
       for (const name of copy.used.keys()) recoverySent.add(name);
       recoveryNames = copy.names;
       state.recovered = true;
-    } catch (e) {
       const el = $('status-saved');
-      if (el) el.title = 'Recovery copy could not be written: ' + message(e);
+      if (el && el.title.startsWith(RECOVERY_FAILED)) el.title = '';
+    } catch (e) {
+      // A failed write must not pass for the last one that worked: a save that follows the
+      // file with a new copy removes the old copy only when this one is there.
+      state.recovered = false;
+      const el = $('status-saved');
+      if (el) el.title = RECOVERY_FAILED + message(e);
     }
   }
 
@@ -2286,8 +3361,269 @@
     for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
   }
 
-  // A panel wider than the window scrolls sideways rather than being cut off; the fitting
-  // engine, when loaded, sheds controls into the Mores first.
+  // ---- wiring the ribbon ------------------------------------------------------------------------------
+
+  let ribbonCollapse = null;
+
+  function wireRibbon() {
+    const C = root.Commands;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) tab.addEventListener('click', () => selectTab(tab.dataset.tab));
+
+    // A control that changes the document: its format must carry the feature, and the change is
+    // one step of undo. Presses never take the caret out of the text.
+    const on = (el, feature, label, fn, event) => {
+      if (typeof el === 'string') el = $(el);
+      if (!el) return;
+      if (el.tagName === 'BUTTON') el.addEventListener('mousedown', (e) => e.preventDefault());
+      el.addEventListener(event || 'click', (e) => {
+        if (feature && !featureAllowed(feature)) return;
+        runEdit(label, fn, [e]);
+      });
+    };
+    const feat = (id) => { const el = $(id); return el ? el.getAttribute('data-feature') : null; };
+    const plain = (id, fn, event) => { const el = $(id); if (el) el.addEventListener(event || 'click', fn); };
+    const closeMenu = (id) => { const m = $(id); if (m) m.open = false; };
+
+    // Home
+    on('btn-cut', null, 'cut', () => state.doc.execCommand('cut'));
+    plain('btn-copy', () => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } });
+    const pasteHint = () => toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.');
+    plain('btn-paste', pasteHint);
+    plain('btn-paste-keep', () => { closeMenu('paste-menu'); pasteHint(); });
+    const pastePlainNow = async () => {
+      closeMenu('paste-menu');
+      let text = '';
+      try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
+      if (!text) { pasteHint(); return; }
+      runEdit('paste', () => insertPlainText(text));
+    };
+    plain('btn-paste-plain', pastePlainNow);
+    plain('btn-paste-text', pastePlainNow);
+    plain('btn-undo', undo);
+    plain('btn-redo', redo);
+    for (const id of ['btn-home-find', 'btn-home-replace']) plain(id, () => openFind(id === 'btn-home-replace' ? 'find-with' : 'find-what'));
+    for (const el of document.querySelectorAll('.style-tile[data-style]')) on(el, 'paragraph-styles', 'style', () => C.applyStyle(el.dataset.style));
+    const styleMenu = $('style-menu');
+    if (styleMenu) {
+      styleMenu.textContent = '';
+      for (const name of ['h4', 'h5', 'h6', 'quote', 'code', 'caption']) {
+        const b = document.createElement('button');
+        b.id = 'btn-style-' + name;
+        b.className = 'style-menu-item s-' + name;
+        b.setAttribute('data-style', name);
+        b.textContent = C.BLOCK_STYLES[name].label;
+        on(b, 'paragraph-styles', 'style', () => { closeMenu('style-more'); C.applyStyle(name); });
+        styleMenu.appendChild(b);
+      }
+    }
+    plain('select-menu', (e) => {
+      const v = e.target.value;
+      e.target.value = '';
+      if (!state.ready) return;
+      if (v === 'all') { C.selectAll(); focusText(); syncRibbonState(); }
+      if (v === 'similar') {
+        const r = C.selectSimilar();
+        focusText();
+        syncRibbonState();
+        if (!r.count) { toast('Nothing here is formatted like the block the caret is in.'); return; }
+        let text = (r.count === 1 ? 'One block' : r.count + ' blocks') + ' selected.';
+        if (r.elsewhere) text += ' ' + r.elsewhere + ' more like it are elsewhere in the document, and a selection can only hold one run.';
+        toast(text);
+      }
+    }, 'change');
+    on('font-family', 'font', 'font', () => C.fontFamily($('font-family').value), 'change');
+    on('font-size', 'font', 'size', () => C.fontSize($('font-size').value), 'change');
+    for (const [id, label] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]) {
+      on(id, feat(id), label, () => C[label]());
+    }
+    wirePalettes(on);
+    on('btn-clear-format', null, 'clear', () => C.clearFormat());
+    wireFormatPainter();
+    for (const [id, how] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) on(id, 'alignment', 'align', () => C.align(how));
+    on('btn-bullets', 'bullet-list', 'list', () => C.toggleList('bullet'));
+    on('btn-numbering', 'numbered-list', 'list', () => C.toggleList('ordered'));
+    on('btn-indent-more', 'indent', 'indent', () => C.indent(2));
+    on('btn-indent-less', 'indent', 'indent', () => C.indent(-2));
+
+    // Insert
+    on('btn-columns-two', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(2); });
+    on('btn-columns-three', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(3); });
+    on('btn-columns-left', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('left'); });
+    on('btn-columns-right', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('right'); });
+    plain('btn-columns-custom', () => { closeMenu('insert-columns'); openColumnsDialog(); });
+    on('btn-insert-rule', 'horizontal-rule', 'rule', () => C.insertRule());
+    on('btn-line-break', 'line-break', 'line break', () => state.doc.execCommand('insertLineBreak'));
+    on('btn-section-break', 'section-break', 'section break', () => {
+      const B = root.BlockIds;
+      let id;
+      try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
+      if (!id) id = 'S' + Date.now().toString(36);
+      const sections = Object.assign({}, state.manifest.sections || {});
+      sections[id] = { break: 'nextPage' };
+      state.manifest.sections = sections;
+      C.insertPageBreak(id);
+    });
+    on('btn-page-break', 'page-break', 'break', () => C.insertPageBreak());
+    plain('btn-insert-image', () => insertPicture());
+    plain('btn-insert-svg', () => insertPicture({ name: 'SVG drawings', extensions: ['svg'] }));
+    plain('btn-insert-gallery', () => insertGalleryFromFiles());
+    plain('btn-insert-table', () => openModal('modal-table'));
+    on('table-ok', 'table', 'table', () => {
+      const n = (id) => { const v = parseInt($(id).value, 10); return isFinite(v) ? v : 3; };
+      C.insertTable(n('table-rows'), n('table-cols'), $('table-header').checked);
+      closeModal('modal-table');
+    });
+    for (const id of ['btn-chart-bar', 'btn-chart-line', 'btn-chart-pie', 'btn-chart-area', 'btn-chart-column', 'btn-chart-more']) {
+      plain(id, () => { closeMenu('insert-chart'); const D = root.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); });
+    }
+    plain('btn-insert-button', () => openLinkModal('button'));
+    on('btn-insert-card', 'card', 'card', () => C.insertCard());
+    plain('btn-insert-textbox', () => { if (!featureAllowed('text-box')) return; runEdit('text box', () => { C.insertTextBox('square', applyWrap); }); setContext('textbox'); });
+    on('btn-insert-badge', 'badge', 'badge', () => C.insertBadge());
+    on('btn-insert-accordion', 'accordion', 'accordion', () => C.insertAccordion());
+    plain('insert-date', (e) => {
+      const v = e.target.value;
+      e.target.value = '';
+      if (!v || !featureAllowed('date-field')) return;
+      runEdit('date', () => C.insertDate(v === 'live', (state.manifest && state.manifest.lang) || ''));
+    }, 'change');
+    plain('btn-insert-link', () => openLinkModal('link'));
+    plain('link-ok', applyLinkModal);
+    plain('btn-insert-anchor', () => {
+      const sel = state.doc ? state.doc.getSelection() : null;
+      $('anchor-name').value = (sel ? sel.toString() : '').trim().slice(0, 40);
+      showAnchorPreview();
+      openModal('modal-anchor');
+    });
+    plain('anchor-name', showAnchorPreview, 'input');
+    plain('anchor-ok', () => {
+      if (!featureAllowed('anchor')) return;
+      const a = runEdit('anchor', () => C.insertAnchor($('anchor-name').value));
+      closeModal('modal-anchor');
+      if (a) toast('Anchor added: link to it with #' + a.id, 'success');
+    });
+    on('btn-insert-code', 'code-block', 'code', () => {
+      const pre = state.doc.createElement('pre');
+      pre.className = 's-code';
+      pre.appendChild(state.doc.createElement('br'));
+      C.insertBlock(pre);
+      setCaret(pre, 0);
+    });
+    plain('btn-insert-equation', () => { const D = root.TavlenDialogs; if (D && D.equation) D.equation(null); });
+
+    // Layout
+    plain('page-size', () => setPage({ size: $('page-size').value }), 'change');
+    plain('page-orientation', () => setPage({ orientation: $('page-orientation').value }), 'change');
+    plain('page-margins', () => {
+      const v = $('page-margins').value;
+      if (v === 'custom') { fillSetupDialog(); openModal('modal-setup'); syncMarginControl(); return; }
+      setPage({ margins: v.split(',').map(Number) });
+    }, 'change');
+    plain('btn-page-setup', () => { fillSetupDialog(); openModal('modal-setup'); });
+    plain('setup-ok', () => {
+      const m = ['top', 'right', 'bottom', 'left'].map((s) => { const v = Number($('setup-' + s).value); return isFinite(v) ? v : 0; });
+      setPage({ margins: m });
+      closeModal('modal-setup');
+    });
+    on('line-height', 'line-spacing', 'spacing', () => C.lineHeight($('line-height').value), 'change');
+    on('first-line', 'first-line-indent', 'indent', () => C.firstLine($('first-line').value), 'change');
+    on('space-after', 'space-after', 'spacing', () => C.spaceAfter($('space-after').value), 'change');
+    plain('numbering-mode', (e) => {
+      const v = e.target.value;
+      e.target.value = '';
+      if (!v || !featureAllowed('list-restart')) return;
+      const n = runEdit('numbering', () => C.numbering(v));
+      if (!n) toast('Put the caret in a numbered list first');
+    }, 'change');
+    on('chk-keep-with-next', 'keep-lines', 'keep', () => C.keepWithNext($('chk-keep-with-next').checked), 'change');
+    on('chk-keep-together', 'keep-lines', 'keep', () => C.keepTogether($('chk-keep-together').checked), 'change');
+    plain('header-text', () => setFurnitureLine('header', $('header-text').value), 'input');
+    plain('footer-text', () => setFurnitureLine('footer', $('footer-text').value), 'input');
+    plain('page-numbers', () => setPageNumbers($('page-numbers').checked), 'change');
+    plain('different-first', () => setFurniture('differentFirstPage', $('different-first').checked), 'change');
+    plain('different-odd-even', () => setFurniture('differentOddEven', $('different-odd-even').checked), 'change');
+    plain('print-backgrounds', () => setFurniture('printBackgrounds', $('print-backgrounds').checked), 'change');
+    plain('btn-edit-header', () => openFurnitureDialog('header', currentPage() - 1));
+    plain('btn-edit-footer', () => openFurnitureDialog('footer', currentPage() - 1));
+    plain('furniture-role', () => loadFurnitureIntoDialog($('furniture-role').value), 'change');
+    plain('furniture-ok', applyFurnitureDialog);
+    plain('furniture-reset', resetFurnitureDialog);
+
+    // References
+    plain('btn-toc', () => { if (featureAllowed('contents')) insertContents(); });
+    plain('btn-toc-refresh', () => { if (state.ready) repaginate(); });
+    plain('btn-cite-insert', () => { const S = root.TavlenCiteSidebar; if (S && S.open) S.open(); });
+    plain('btn-cite-bibliography', () => { const S = root.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); });
+    plain('btn-reference-footnote', () => insertNote('foot'));
+    plain('btn-footnote-2', () => insertNote('end'));
+    plain('btn-insert-caption', () => { $('caption-text').value = ''; openModal('modal-caption'); });
+    plain('caption-ok', () => {
+      const L = root.Live;
+      if (!featureAllowed('caption')) return;
+      if (L) runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
+      closeModal('modal-caption');
+    });
+    plain('btn-cross-reference', openXrefDialog);
+    plain('xref-ok', () => {
+      const L = root.Live;
+      const target = $('xref-target').value;
+      if (target && L && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
+      closeModal('modal-xref');
+    });
+
+    // Review
+    plain('btn-word-count', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); });
+    plain('spellcheck', () => applySpelling(), 'change');
+    plain('doc-language', () => { if (featureAllowed('document-language')) setLanguage($('doc-language').value); }, 'change');
+    plain('changes-final', () => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); repaginate(); } }, 'change');
+    plain('embed-selected-font', () => {
+      if (!featureAllowed('font-embedding')) return;
+      state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
+      markDirty(true);
+    }, 'change');
+    for (const id of ['btn-find', 'btn-find-2']) plain(id, () => openFind('find-what'));
+    plain('find-next', () => findNext(false));
+    plain('find-replace', () => findNext(true));
+    plain('find-replace-all', replaceAll);
+    plain('section-ok', applySectionDialog);
+    plain('section-remove', removeSectionBreak);
+    plain('note-ok', applyNoteEditor);
+
+    // View
+    plain('zoom-slider', (e) => setZoom(Number(e.target.value) / 100), 'input');
+    plain('zoom-select', (e) => { const v = e.target.value; if (v === 'fit' || v === 'page') setZoom(v); else if (v) setZoom(Number(v)); }, 'change');
+    plain('btn-zoom-in', () => setZoom(Math.round((state.zoom + 0.1) * 100) / 100));
+    plain('btn-zoom-out', () => setZoom(Math.round((state.zoom - 0.1) * 100) / 100));
+    for (const [id, mode] of [['btn-view-scroll', 'scroll'], ['btn-view-pages', 'single'], ['btn-view-two', 'two']]) {
+      plain(id, () => { const V = root.TavlenView; if (V && typeof V.setMode === 'function') { V.setMode(mode); state.twoPages = mode === 'two'; applyZoom(); } });
+    }
+    plain('show-outline', (e) => {
+      $('doc-panel').classList.toggle('hidden', !e.target.checked);
+      const h = $('outline-handle');
+      if (h) h.classList.toggle('hidden', !e.target.checked);
+      applyZoom();
+    }, 'change');
+    plain('show-margins', () => paintPages(GAP), 'change');
+    plain('ribbon-bottom', (e) => setRibbonPosition(e.target.checked ? 'bottom' : 'top'), 'change');
+    plain('btn-theme', toggleTheme);
+
+    // Table
+    for (const [id, kind, where, label] of [['btn-row-above', 'row', 'before', 'row'], ['btn-row-below', 'row', 'after', 'row'], ['btn-col-left', 'col', 'before', 'column'],
+      ['btn-col-right', 'col', 'after', 'column'], ['btn-row-delete', 'delrow', null, 'row'], ['btn-col-delete', 'delcol', null, 'column'], ['btn-table-delete', 'deltable', null, 'table'],
+      ['btn-cell-merge', 'merge', null, 'cells'], ['btn-cell-split', 'split', null, 'cells'], ['btn-row-header', 'header', null, 'header row']]) {
+      plain(id, () => tableOp(kind, where, label));
+    }
+
+    for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
+    plain('import-notes-ok', () => closeModal('modal-import-notes'));
+    wireRibbonMenus();
+    const RC = root.QueltRibbonCollapse;
+    if (RC && typeof RC.init === 'function') ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
+  }
+
+  // Without the fitting engine a panel wider than the window scrolls sideways.
   function fitPanels() {
     for (const p of document.querySelectorAll('.ribbon-panel')) {
       p.classList.remove('ribbon-overflowing');
@@ -2295,128 +3631,773 @@
     }
   }
 
-  function wireRibbon() {
-    for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) {
-      tab.addEventListener('click', () => {
-        if (tab.hasAttribute('data-destination')) { showBackstage('info'); return; }
-        for (const t of document.querySelectorAll('.ribbon-tab')) t.classList.toggle('active', t === tab);
-        for (const p of document.querySelectorAll('.ribbon-panel')) p.classList.toggle('active', p.dataset.tab === tab.dataset.tab);
-      });
-    }
-    fitPanels();
-    root.addEventListener('resize', fitPanels);
+  function focusText() {
+    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+  }
+
+  // ---- pictures, tables, contents, sections, notes, cross-references ---------------------------------
+
+  function pickedImage() {
+    const sel = state.doc && state.doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const r = sel.getRangeAt(0);
+    if (r.startContainer !== r.endContainer || r.endOffset !== r.startOffset + 1) return null;
+    const n = r.startContainer.childNodes[r.startOffset];
+    return n && n.tagName === 'IMG' && state.flow.contains(n) ? n : null;
+  }
+
+  function selectedImage() {
+    const picked = pickedImage();
+    if (picked) return picked;
     const C = root.Commands;
-    const on = (id, feature, label, fn) => {
-      const el = $(id);
-      if (!el) return;
-      el.addEventListener('mousedown', (e) => e.preventDefault());
-      el.addEventListener('click', () => { if (!feature || featureAllowed(feature)) edit(label, fn); if (state.flow) state.flow.focus(); });
-    };
-    on('btn-bold', 'bold', 'bold', () => C.bold());
-    on('btn-italic', 'italic', 'italic', () => C.italic());
-    on('btn-underline', 'underline', 'underline', () => C.underline());
-    on('btn-strike', 'strikethrough', 'strike', () => C.strike());
-    on('btn-superscript', 'superscript', 'superscript', () => C.superscript());
-    on('btn-subscript', 'subscript', 'subscript', () => C.subscript());
-    on('btn-clear-format', null, 'clear', () => C.clearFormat());
-    on('btn-align-left', 'alignment', 'align', () => C.align('left'));
-    on('btn-align-center', 'alignment', 'align', () => C.align('center'));
-    on('btn-align-right', 'alignment', 'align', () => C.align('right'));
-    on('btn-align-justify', 'alignment', 'align', () => C.align('justify'));
-    on('btn-bullets', 'bullet-list', 'list', () => C.toggleList('bullet'));
-    on('btn-numbering', 'numbered-list', 'list', () => C.toggleList('ordered'));
-    on('btn-indent-more', 'indent', 'indent', () => C.indent(1.5));
-    on('btn-indent-less', 'indent', 'indent', () => C.indent(-1.5));
-    for (const tile of document.querySelectorAll('.style-tile[data-style]')) {
-      tile.addEventListener('mousedown', (e) => e.preventDefault());
-      tile.addEventListener('click', () => { if (featureAllowed('paragraph-styles')) edit('style', () => C.applyStyle(tile.dataset.style)); });
+    for (const b of C ? C.selectedBlocks() : []) {
+      if (b.tagName === 'IMG') return b;
+      const img = b.querySelector('img');
+      if (img) return img;
     }
-    const styleMenu = $('style-menu');
-    for (const name of Object.keys(C.BLOCK_STYLES)) {
-      const b = document.createElement('button');
-      b.className = 'style-menu-item s-' + name;
-      b.dataset.style = name;
-      b.textContent = C.BLOCK_STYLES[name].label;
-      b.addEventListener('mousedown', (e) => e.preventDefault());
-      b.addEventListener('click', () => { $('style-more').open = false; if (featureAllowed('paragraph-styles')) edit('style', () => C.applyStyle(name)); });
-      styleMenu.appendChild(b);
+    return null;
+  }
+
+  function tableOp(kind, where, label) {
+    if (!state.ready) return;
+    const sel = state.doc.getSelection();
+    const anchor = sel && sel.rangeCount ? sel.anchorNode : null;
+    const el = anchor && (anchor.nodeType === 1 ? anchor : anchor.parentElement);
+    const cell = el && state.flow.contains(el) ? el.closest('td, th') : null;
+    if (!cell) { toast('Put the caret in a table first.'); return; }
+    const TT = root.TavlenTables;
+    if (!TT) return;
+    const table = cell.closest('table');
+    let answer = null;
+    runEdit(label, () => {
+      const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
+      const other = focus && focus.closest('td, th');
+      switch (kind) {
+        case 'row': TT.insertRow(table, cell, where !== 'before'); break;
+        case 'col': TT.insertColumn(table, cell, where !== 'before'); break;
+        case 'delrow': TT.deleteRow(table, cell); break;
+        case 'delcol': TT.deleteColumn(table, cell); break;
+        case 'merge': answer = TT.merge(table, cell, other && other.closest('table') === table ? other : cell); break;
+        case 'split': answer = TT.split(table, cell); break;
+        case 'header': answer = TT.toggleHeader(table); break;
+        case 'deltable': table.remove(); break;
+        default: break;
+      }
+    });
+    if (answer && answer.ok === false && answer.message) toast(answer.message);
+    if (kind === 'deltable') setContext('');
+  }
+
+  function insertContents() {
+    const L = root.Live;
+    if (!state.ready || !L) return;
+    const existing = state.flow.querySelector('nav.s-contents');
+    runEdit('contents', () => {
+      const nav = existing || L.newContents(state.doc);
+      L.placeAtCaret(state.flow, state.doc, nav);
+    });
+    toast(existing ? 'Moved the table of contents here.' : 'Table of contents added. It updates as you write headings.');
+  }
+
+  let sectionEditing = null;
+
+  function openSectionDialog(id) {
+    sectionEditing = id;
+    const s = sectionSettings(id);
+    const n = s.numbering || {};
+    const restart = typeof n.restart === 'number';
+    $('section-numbering').value = restart ? 'restart' : 'continue';
+    $('section-restart').value = String(restart ? n.restart : 1);
+    $('section-format').value = n.format || '';
+    $('section-hide-furniture').checked = !!(s.furniture && s.furniture.hidden);
+    $('section-first-page').checked = !!(s.furniture && s.furniture.differentFirstPage);
+    openModal('modal-section');
+  }
+
+  function applySectionDialog() {
+    closeModal('modal-section');
+    const id = sectionEditing;
+    if (!id || !state.manifest) return;
+    const s = JSON.parse(JSON.stringify(sectionSettings(id)));
+    const numbering = Object.assign({}, s.numbering || {});
+    if ($('section-numbering').value === 'restart') {
+      const v = parseInt($('section-restart').value, 10);
+      numbering.restart = Math.max(0, isFinite(v) ? v : 0);
+    } else delete numbering.restart;
+    const format = $('section-format').value;
+    if (format) numbering.format = format; else delete numbering.format;
+    if (Object.keys(numbering).length) s.numbering = numbering; else delete s.numbering;
+    const furniture = Object.assign({}, s.furniture || {});
+    for (const [box, key] of [['section-hide-furniture', 'hidden'], ['section-first-page', 'differentFirstPage']]) {
+      if ($(box).checked) furniture[key] = true; else delete furniture[key];
     }
-    $('btn-undo').addEventListener('click', undo);
-    $('btn-redo').addEventListener('click', redo);
-    $('select-menu').addEventListener('change', (e) => { if (e.target.value === 'all') C.selectAll(); e.target.value = ''; });
-    $('btn-theme').addEventListener('click', () => {
-      const dark = document.documentElement.getAttribute('data-theme') !== 'dark';
-      if (dark) document.documentElement.setAttribute('data-theme', 'dark'); else document.documentElement.removeAttribute('data-theme');
-      storage.set(THEME_KEY, dark ? 'dark' : 'light');
-      setButtonLabel('btn-theme', dark ? 'Light mode' : 'Dark mode');
+    if (Object.keys(furniture).length) s.furniture = furniture; else delete s.furniture;
+    const sections = Object.assign({}, state.manifest.sections || {});
+    sections[id] = s;
+    state.manifest.sections = sections;
+    markDirty(true);
+    repaginate();
+  }
+
+  function removeSectionBreak() {
+    closeModal('modal-section');
+    const id = sectionEditing;
+    const br = id && state.flow ? Array.from(state.flow.querySelectorAll('.s-sectionbreak')).find((b) => b.getAttribute('data-section') === id) : null;
+    if (!br) return;
+    if (history) history.commit('remove section break');
+    br.remove();
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+  }
+
+  // Settings of sections whose break is gone are dropped when the native format is saved.
+  function pruneSections(manifest, flow) {
+    if (!manifest || !manifest.sections) return manifest;
+    const live = new Set(Array.from(flow.querySelectorAll('[data-section]')).map((el) => el.getAttribute('data-section')));
+    const kept = {};
+    for (const id of Object.keys(manifest.sections)) if (live.has(id)) kept[id] = manifest.sections[id];
+    if (Object.keys(kept).length) manifest.sections = kept; else delete manifest.sections;
+    return manifest;
+  }
+
+  let noteEditing = null;
+  let notePending = null;
+
+  function insertNote(kind) {
+    const L = root.Live;
+    if (!state.ready || !L || !featureAllowed(kind === 'end' ? 'endnote' : 'footnote')) return;
+    const sel = state.doc.getSelection();
+    if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { toast('Put the caret in the text where the note goes.'); return; }
+    if (history) history.commit(kind === 'end' ? 'endnote' : 'footnote');
+    focusText();
+    const li = L.insertNote(state.flow, state.doc, kind);
+    const id = li ? li.getAttribute('data-note-id') : null;
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+    if (!id) return;
+    notePending = id;
+    openNoteEditor(id, kind === 'end' ? 'Endnote' : 'Footnote');
+  }
+
+  function noteTextOf(id) {
+    return state.flow ? Array.from(state.flow.querySelectorAll('ol.s-footnotes li[data-note-id]')).find((li) => li.getAttribute('data-note-id') === id) || null : null;
+  }
+
+  function openNoteEditor(id, title) {
+    const li = noteTextOf(id);
+    if (!li) return;
+    noteEditing = id;
+    const list = li.closest('ol.s-footnotes');
+    $('note-title').textContent = title || (list && list.getAttribute('data-note-kind') === 'end' ? 'Endnote' : 'Footnote');
+    $('note-text').value = li.textContent;
+    openModal('modal-note');
+  }
+
+  function applyNoteEditor() {
+    notePending = null;
+    closeModal('modal-note');
+    const li = noteEditing ? noteTextOf(noteEditing) : null;
+    if (!li) return;
+    const text = $('note-text').value;
+    if (text === li.textContent) return;
+    if (history) history.commit('note');
+    li.textContent = text;
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+  }
+
+  // A note just inserted and closed any way but Save note is taken back.
+  function watchNoteCancel() {
+    const m = $('modal-note');
+    if (!m || !root.MutationObserver) return;
+    new root.MutationObserver(() => {
+      if (!m.classList.contains('hidden') || !notePending) return;
+      notePending = null;
+      undo();
+      markDirty(true);
+      repaginate();
+    }).observe(m, { attributes: true, attributeFilter: ['class'] });
+  }
+
+  function openXrefDialog() {
+    const L = root.Live;
+    if (!state.ready || !L) return;
+    root.Paginate.normalise(state.flow);
+    try { if (root.BlockIds) root.BlockIds.ensureIds(state.flow); } catch (e) { /* no ids */ }
+    repaginate();
+    const list = $('xref-target');
+    list.textContent = '';
+    const targets = typeof L.targets === 'function' ? L.targets(state.flow) : [];
+    for (const [kind, label] of [['heading', 'Headings'], ['figure', 'Figures'], ['table', 'Tables'], ['equation', 'Equations']]) {
+      const of = targets.filter((t) => t.kind === kind);
+      if (!of.length) continue;
+      const g = document.createElement('optgroup');
+      g.label = label;
+      for (const t of of) {
+        const o = document.createElement('option');
+        o.value = t.id;
+        o.textContent = t.text || '(no text)';
+        g.appendChild(o);
+      }
+      list.appendChild(g);
+    }
+    const none = !targets.length;
+    $('xref-empty').textContent = none ? 'Add a heading or a caption first, then refer to it here.' : '';
+    $('xref-empty').classList.toggle('hidden', !none);
+    list.disabled = none;
+    $('xref-ok').disabled = none;
+    openModal('modal-xref');
+  }
+
+  const PICTURE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'];
+
+  async function insertPicture(options) {
+    if (!state.ready || !featureAllowed(options ? 'svg' : 'image')) return;
+    const o = options || { name: 'Images', extensions: PICTURE_EXTENSIONS };
+    const picked = await pickFile(o.name, o.extensions);
+    if (!picked) return;
+    try {
+      const url = await invoke('read_as_data_url', { id: picked.id });
+      runEdit('picture', () => root.Commands.insertImage(url, ''));
+    } catch (e) {
+      toast('Could not insert that picture: ' + message(e), 'error');
+    }
+  }
+
+  async function insertGalleryFromFiles() {
+    if (!state.ready || !featureAllowed('gallery')) return;
+    let picked;
+    try { picked = await invoke('pick_files', { name: 'Images', extensions: PICTURE_EXTENSIONS }); } catch (e) { toast(message(e), 'error'); return; }
+    if (!Array.isArray(picked) || !picked.length) return;
+    try {
+      const pics = [];
+      for (const p of picked) pics.push({ url: await invoke('read_as_data_url', { id: p.id }), alt: '' });
+      runEdit('gallery', () => root.Commands.insertGallery(pics));
+    } catch (e) {
+      toast('Could not insert those pictures: ' + message(e), 'error');
+    }
+  }
+
+  function applyWrap(box, wrap) {
+    const W = root.TavlenWrap;
+    if (W && typeof W.apply === 'function') W.apply(box, wrap); else box.setAttribute('data-wrap', wrap);
+  }
+
+  function openColumnsDialog() {
+    const D = root.TavlenDialogs;
+    if (D && typeof D.columns === 'function') D.columns(); else openModal('modal-columns');
+  }
+
+  // ---- links and anchors ----------------------------------------------------------------------------
+
+  let linkKind = 'link';
+  let linkEditing = null;
+
+  function openLinkModal(kind, existing) {
+    linkKind = kind === 'button' ? 'button' : 'link';
+    linkEditing = existing || null;
+    $('link-heading').textContent = linkKind === 'button' ? 'Button' : 'Link';
+    $('link-text').placeholder = linkKind === 'button' ? 'leave empty to use the selection, or Button' : 'leave empty to use the selection';
+    $('link-href').value = existing ? existing.getAttribute('href') || '' : '';
+    $('link-text').value = existing ? existing.textContent : '';
+    openModal('modal-link');
+  }
+
+  function applyLinkModal() {
+    const href = $('link-href').value.trim();
+    const text = $('link-text').value;
+    if (!href) { closeModal('modal-link'); return; }
+    // Only web, mail and in-document addresses go into a document.
+    if (!linkAllowed(href)) {
+      toast('That address was not kept: only web (http, https), mail (mailto) and in-document (#) addresses can be linked.', 'error');
+      return;
+    }
+    if (!featureAllowed(linkKind === 'button' ? 'button-component' : 'link')) return;
+    const C = root.Commands;
+    runEdit('link', () => {
+      if (linkEditing && state.flow.contains(linkEditing)) {
+        linkEditing.setAttribute('href', href);
+        if (text && text !== linkEditing.textContent) linkEditing.textContent = text;
+      } else if (linkKind === 'button') C.insertButton(href, text);
+      else C.insertLink(href, text);
     });
-    $('ribbon-bottom').addEventListener('change', (e) => {
-      $('editor').classList.toggle('ribbon-bottom', e.target.checked);
-      storage.set(RIBBON_KEY, e.target.checked ? 'bottom' : 'top');
-    });
-    $('show-outline').addEventListener('change', (e) => {
-      $('doc-panel').classList.toggle('hidden', !e.target.checked);
-      $('outline-handle').classList.toggle('hidden', !e.target.checked);
-      applyZoom();
-    });
-    $('spellcheck').addEventListener('change', (e) => { if (state.flow) state.flow.setAttribute('spellcheck', e.target.checked ? 'true' : 'false'); });
-    const pageChange = (fn) => () => { if (featureAllowed('page-setup')) edit('page', () => { fn(); applyPageSetup(); }); };
-    $('page-size').addEventListener('change', pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { size: $('page-size').value }); }));
-    $('page-orientation').addEventListener('change', pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { orientation: $('page-orientation').value }); }));
-    $('page-margins').addEventListener('change', () => {
-      const v = $('page-margins').value;
-      if (v === 'custom') { openModal('modal-setup'); return; }
-      pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { margins: v.split(',').map(Number) }); })();
-    });
-    $('btn-page-setup').addEventListener('click', () => {
-      const m = (state.manifest && state.manifest.page.margins) || [25, 25, 25, 25];
-      ['top', 'right', 'bottom', 'left'].forEach((s, i) => { $('setup-' + s).value = m[i]; });
-      openModal('modal-setup');
-    });
-    $('setup-ok').addEventListener('click', () => {
-      const m = ['top', 'right', 'bottom', 'left'].map((s) => Math.max(0, Math.min(80, Number($('setup-' + s).value) || 0)));
-      closeModal('modal-setup');
-      pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { margins: m }); })();
-      fillPageControls();
-    });
-    const furnitureText = (role, input, numbers) => () => {
-      if (!featureAllowed('header-footer')) return;
-      edit('furniture', () => {
-        const T = root.TavlenDoc;
-        const text = input.value;
-        const pageNumbers = role === 'footer' && $('page-numbers').checked;
-        if (!text.trim() && !pageNumbers) delete state.furniture[role];
-        else state.furniture[role] = T.blankFurniture({ title: role === 'header' ? 'Header' : 'Footer', text, pageNumbers });
-        if (numbers) state.manifest.furniture = Object.assign({}, state.manifest.furniture, { pageNumbers: $('page-numbers').checked });
+    linkEditing = null;
+    closeModal('modal-link');
+  }
+
+  function showAnchorPreview() {
+    const C = root.Commands;
+    const p = $('anchor-preview');
+    if (p && C) p.textContent = '#' + C.anchorName($('anchor-name').value);
+  }
+
+  // ---- find and replace ---------------------------------------------------------------------------------
+
+  let findAt = 0;
+
+  function openFind(field) {
+    openModal('modal-find');
+    setTimeout(() => { const f = $(field); if (f) f.focus(); }, 40);
+  }
+
+  // The flow's text as its text nodes joined in order; hidden text keeps its length as U+0000,
+  // so it never matches and offsets agree with the paginator's.
+  function flowText() {
+    const P = root.Paginate;
+    const walker = state.doc.createTreeWalker(state.flow, 4);
+    const nodes = [];
+    let text = '';
+    let n;
+    while ((n = walker.nextNode())) {
+      if (n.parentElement.closest('[data-tavlen-generated]')) continue;
+      const hidden = !!n.parentElement.closest('[data-tavlen-hidden]');
+      nodes.push({ node: n, start: text.length, hidden });
+      text += hidden ? '\u0000'.repeat(n.data.length) : n.data;
+    }
+    void P;
+    return { text, nodes };
+  }
+
+  function matchesIn(text, what, matchCase) {
+    const hay = matchCase ? text : text.toLowerCase();
+    const needle = matchCase ? what : what.toLowerCase();
+    const out = [];
+    if (!needle) return out;
+    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + 1)) out.push(i);
+    return out;
+  }
+
+  function pointAt(nodes, offset, forward) {
+    for (let i = 0; i < nodes.length; i++) {
+      const e = nodes[i];
+      const end = e.start + e.node.data.length;
+      if (offset < end || (!forward && offset === end)) return { node: e.node, offset: offset - e.start, index: i };
+    }
+    const last = nodes[nodes.length - 1];
+    return last ? { node: last.node, offset: last.node.data.length, index: nodes.length - 1 } : null;
+  }
+
+  function findNext(replace) {
+    if (!state.ready) return;
+    const what = $('find-what').value;
+    if (!what) return;
+    const matchCase = $('find-case').checked;
+    const { text, nodes } = flowText();
+    const all = matchesIn(text, what, matchCase);
+    const status = $('find-status');
+    if (!all.length) { status.textContent = 'Not found.'; return; }
+    let i = all.findIndex((m) => m >= findAt);
+    if (i < 0) i = 0;
+    const at = all[i];
+    const a = pointAt(nodes, at, true);
+    const b = pointAt(nodes, at + what.length, false);
+    const r = state.doc.createRange();
+    r.setStart(a.node, a.offset);
+    r.setEnd(b.node, b.offset);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    const box = a.node.parentElement;
+    if (box) scrollToElement(box, 'center');
+    findAt = at + what.length;
+    status.textContent = 'Match ' + (i + 1) + ' of ' + all.length + '.';
+    if (replace) {
+      runEdit('replace', () => {
+        r.deleteContents();
+        const t = state.doc.createTextNode($('find-with').value);
+        r.insertNode(t);
+        findAt = at + t.data.length;
       });
-    };
-    $('header-text').addEventListener('change', furnitureText('header', $('header-text'), false));
-    $('footer-text').addEventListener('change', furnitureText('footer', $('footer-text'), false));
-    $('page-numbers').addEventListener('change', furnitureText('footer', $('footer-text'), true));
-    // Zoom
-    $('zoom-slider').addEventListener('input', (e) => setZoom(Number(e.target.value) / 100));
-    $('zoom-select').addEventListener('change', (e) => {
-      const v = e.target.value;
-      if (v === 'fit' || v === 'page') setZoom(v);
-      else if (v) setZoom(Number(v));
-    });
-    $('btn-zoom-in').addEventListener('click', () => setZoom(Math.round((state.zoom + 0.1) * 100) / 100));
-    $('btn-zoom-out').addEventListener('click', () => setZoom(Math.round((state.zoom - 0.1) * 100) / 100));
-    $('show-margins').addEventListener('change', () => paintPages(GAP));
-    $('doc-scroll').addEventListener('scroll', updatePageStatus);
-    $('btn-word-count').addEventListener('click', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters', 'info'); });
-    for (const id of ['btn-find', 'btn-find-2', 'btn-home-find', 'btn-home-replace']) $(id).addEventListener('click', () => openModal('modal-find'));
-    for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
-    $('import-notes-ok').addEventListener('click', () => closeModal('modal-import-notes'));
-    for (const d of document.querySelectorAll('details.colour-menu, details.insert-dropdown, details.group-more, details.style-more')) {
-      d.addEventListener('toggle', () => {
-        if (!d.open) return;
-        for (const other of document.querySelectorAll('details[open]')) if (other !== d && !other.contains(d)) other.open = false;
-      });
     }
-    document.addEventListener('mousedown', (e) => {
-      for (const d of document.querySelectorAll('.ribbon details[open]')) if (!d.contains(e.target)) d.open = false;
+  }
+
+  // The block a text node belongs to: replacements never run across two blocks.
+  function blockOfText(node) {
+    const C = root.Commands;
+    return C && typeof C.blockOf === 'function' ? C.blockOf(node) : node.parentElement;
+  }
+
+  function replaceAll() {
+    if (!state.ready) return;
+    const what = $('find-what').value;
+    if (!what) return;
+    const matchCase = $('find-case').checked;
+    const by = $('find-with').value;
+    let done = 0, found = 0;
+    runEdit('replace all', () => {
+      const { text, nodes } = flowText();
+      const all = matchesIn(text, what, matchCase);
+      found = all.length;
+      // Non-overlapping matches inside one block, replaced from the last, so earlier offsets hold.
+      const chosen = [];
+      let end = -1;
+      for (const m of all) {
+        if (m < end) continue;
+        const a = pointAt(nodes, m, true), b = pointAt(nodes, m + what.length, false);
+        if (!a || !b || nodes[a.index].hidden || nodes[b.index].hidden) continue;
+        let hidden = false;
+        for (let k = a.index; k <= b.index; k++) if (nodes[k].hidden) hidden = true;
+        if (hidden || blockOfText(a.node) !== blockOfText(b.node)) continue;
+        chosen.push({ a, b });
+        end = m + what.length;
+      }
+      for (let k = chosen.length - 1; k >= 0; k--) {
+        const { a, b } = chosen[k];
+        if (a.index === b.index) {
+          a.node.replaceData(a.offset, b.offset - a.offset, by);
+        } else {
+          // Across formatting: the replacement takes the place of the first part.
+          a.node.replaceData(a.offset, a.node.data.length - a.offset, by);
+          for (let j = a.index + 1; j < b.index; j++) nodes[j].node.data = '';
+          b.node.deleteData(0, b.offset);
+        }
+        done++;
+      }
     });
+    let status = done + ' replaced.';
+    if (done < found) {
+      const left = found - done;
+      status += ' ' + left + (left === 1 ? ' match was' : ' matches were') + ' not replaced: ' + (left === 1 ? 'it overlaps' : 'they overlap') + ' one that was, or ' + (left === 1 ? 'runs' : 'run') + ' across two paragraphs.';
+    }
+    $('find-status').textContent = status;
+    findAt = 0;
+  }
+
+  // ---- the format painter -----------------------------------------------------------------------------
+
+  const painter = { format: null, keep: false, hook: null };
+
+  function stopPainting() {
+    painter.format = null;
+    painter.keep = false;
+    const b = $('btn-format-painter');
+    if (b) b.classList.remove('active');
+    if (state.flow) state.flow.classList.remove('painting');
+    const slot = $('status-paginate');
+    if (slot) slot.textContent = '';
+  }
+
+  function paintSelection() {
+    const C = root.Commands;
+    const sel = state.doc.getSelection();
+    if (!painter.format || !sel || !sel.rangeCount || sel.isCollapsed || !state.flow.contains(sel.getRangeAt(0).startContainer)) return;
+    const saved = sel.getRangeAt(0).cloneRange();
+    runEdit('paint', () => {
+      const now = state.doc.getSelection();
+      if (!now.rangeCount || now.isCollapsed) { now.removeAllRanges(); now.addRange(saved); }
+      C.pasteFormat(painter.format);
+    });
+    if (!painter.keep) stopPainting();
+  }
+
+  function wireFormatPainter() {
+    const b = $('btn-format-painter');
+    if (!b) return;
+    const begin = (keep) => {
+      const C = root.Commands;
+      const f = C ? C.copyFormat() : null;
+      if (!f) { toast('Put the caret in the text whose formatting you want first'); return; }
+      painter.format = f;
+      painter.keep = keep;
+      b.classList.add('active');
+      state.flow.classList.add('painting');
+      $('status-paginate').textContent = keep ? 'Painting formatting. Escape to stop.' : 'Select the text to paint.';
+    };
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', (e) => {
+      if (e.detail >= 2) { begin(true); return; }
+      if (painter.format) { stopPainting(); return; }
+      begin(false);
+    });
+    painter.hook = (e) => {
+      if (!painter.format) return;
+      if (e.type === 'keydown' && e.key === 'Escape') { stopPainting(); return; }
+      if (e.type === 'mouseup') { paintSelection(); return; }
+      if (e.type === 'keyup') {
+        const selecting = (e.shiftKey && /^(Arrow|Home|End|Page)/.test(e.key)) || ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a');
+        if (selecting) paintSelection();
+      }
+    };
+    document.addEventListener('keydown', (e) => { if (e.key === 'Escape' && painter.format) stopPainting(); });
+  }
+
+  // ---- page setup, headers and footers, language, preferences, print ---------------------------------
+
+  const ROLE_LABELS = { header: 'Header', footer: 'Footer', headerFirst: 'Header, first page', footerFirst: 'Footer, first page', headerEven: 'Header, even pages', footerEven: 'Footer, even pages' };
+
+  function themeValue(name) {
+    const T = root.TavlenDoc;
+    const theme = state.parsed && state.parsed.regions && state.parsed.regions.theme ? String(state.parsed.regions.theme.text || state.parsed.regions.theme) : '';
+    const m = new RegExp('--' + name + ':([^;]*);').exec(theme);
+    void T;
+    return m ? m[1].trim() : undefined;
+  }
+
+  function applyPage(page) {
+    const T = root.TavlenDoc;
+    state.manifest.page = Object.assign({}, state.manifest.page || {}, page || {});
+    state.geom = root.Paginate.geometry(state.manifest.page);
+    const css = T.documentStylesheet(state.manifest.page, themeValue('body-font'), themeValue('body-size'), themeValue('body-leading'));
+    if (state.parsed && state.parsed.regions.theme) state.parsed = T.parse(T.serialise(state.parsed, { themeCss: '\n' + css + '\n' }));
+    if (state.doc) {
+      const el = frameStyle(state.doc, 'tavlen-doc-theme', 'theme', css);
+      if (el.parentNode !== state.doc.head) state.doc.head.appendChild(el);
+      settleHead(state.doc);
+    }
+    syncPageSize();
+    syncMarginControl();
+  }
+
+  function setPage(changes) {
+    if (!state.ready || !featureAllowed('page-setup')) return;
+    if (history) history.commit('page');
+    applyPage(changes);
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+  }
+
+  const mmText = (v) => String(Math.round(v * 10) / 10);
+
+  function syncPageSize() {
+    const sel = $('page-size');
+    const page = (state.manifest && state.manifest.page) || {};
+    let custom = Array.from(sel.options).find((o) => o.value === 'Custom');
+    if (page.size === 'Custom') {
+      const g = root.Paginate.paperMm(page);
+      if (!custom) { custom = document.createElement('option'); custom.value = 'Custom'; sel.appendChild(custom); }
+      custom.textContent = 'Custom, ' + mmText(g.mm[0]) + ' \u00d7 ' + mmText(g.mm[1]) + ' mm';
+    } else if (custom) custom.remove();
+    sel.value = page.size || 'A4';
+    $('page-orientation').value = page.orientation || 'portrait';
+  }
+
+  function syncMarginControl() {
+    const sel = $('page-margins');
+    const page = (state.manifest && state.manifest.page) || {};
+    const m = (Array.isArray(page.margins) ? page.margins : [25, 25, 25, 25]).join(',');
+    sel.value = Array.from(sel.options).some((o) => o.value === m) ? m : 'custom';
+  }
+
+  function fillSetupDialog() {
+    const m = (state.manifest && Array.isArray(state.manifest.page.margins) && state.manifest.page.margins) || [25, 25, 25, 25];
+    ['top', 'right', 'bottom', 'left'].forEach((s, i) => { $('setup-' + s).value = m[i]; });
+  }
+
+  function isGeneratedPart(part) { return !part || root.TavlenDoc.parseFurniture(part).simple; }
+
+  function partText(part) { return part ? root.TavlenDoc.furnitureText(part) : ''; }
+
+  function setFurniture(key, on) {
+    if (!state.ready) return;
+    state.manifest.furniture = Object.assign({}, state.manifest.furniture || {});
+    state.manifest.furniture[key] = !!on;
+    markDirty(true);
+    furnitureChanged();
+    syncFurnitureControls();
+  }
+
+  function setFurnitureLine(kind, text) {
+    if (!state.ready || !featureAllowed('header-footer')) return;
+    const T = root.TavlenDoc;
+    const numbers = kind === 'footer' && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
+    const part = state.furniture[kind];
+    if (part) {
+      if (!isGeneratedPart(part)) return;
+      if (!text && !numbers) delete state.furniture[kind];
+      else state.furniture[kind] = T.setFurnitureText(part, text);
+    } else if (text || numbers) {
+      state.furniture[kind] = T.blankFurniture({ title: ROLE_LABELS[kind], text, pageNumbers: numbers });
+    }
+    markDirty(true);
+    furnitureChanged();
+  }
+
+  function setPageNumbers(on) {
+    if (!state.ready) return;
+    const T = root.TavlenDoc;
+    state.manifest.furniture = Object.assign({}, state.manifest.furniture || {}, { pageNumbers: !!on });
+    const part = state.furniture.footer;
+    if (!part || isGeneratedPart(part)) {
+      const text = partText(part).replace(/\{page\}/g, '').trim();
+      if (!on && !text) delete state.furniture.footer;
+      else state.furniture.footer = T.blankFurniture({ title: 'Footer', text, pageNumbers: !!on });
+    }
+    markDirty(true);
+    furnitureChanged();
+    syncFurnitureControls();
+  }
+
+  function syncFurnitureControls() {
+    if (!state.manifest) return;
+    for (const kind of ['header', 'footer']) {
+      const box = $(kind + '-text');
+      if (!box) continue;
+      const part = state.furniture[kind];
+      const generated = isGeneratedPart(part);
+      box.disabled = !generated;
+      box.title = generated ? (kind === 'header' ? 'Running header' : 'Running footer') : 'This ' + kind + ' is written as markup; use the button beside it';
+      if (document.activeElement !== box) box.value = !part ? '' : generated ? partText(part).replace(/\{page\}/g, '').trim() : partText(part);
+    }
+    const f = state.manifest.furniture || {};
+    $('page-numbers').checked = f.pageNumbers !== false;
+    $('different-first').checked = f.differentFirstPage === true;
+    $('different-odd-even').checked = f.differentOddEven === true;
+    $('print-backgrounds').checked = f.printBackgrounds === true;
+  }
+
+  let furnitureOwner = null;
+
+  function freshPart(role) {
+    const numbers = /^footer/.test(role) && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
+    return root.TavlenDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: numbers });
+  }
+
+  function openFurnitureDialog(kind, index) {
+    if (!state.ready) return;
+    const info = pageInfoAt(Math.max(0, index || 0));
+    const own = info.section && state.sectionFurniture && state.sectionFurniture[info.section] && Object.keys(state.sectionFurniture[info.section]).length;
+    furnitureOwner = own ? info.section : null;
+    const list = $('furniture-role');
+    list.textContent = '';
+    const roles = ['header', 'footer'];
+    const first = furnitureOwner ? ((sectionSettings(furnitureOwner).furniture || {}).differentFirstPage === true) : ((state.manifest.furniture || {}).differentFirstPage === true);
+    if (first) roles.push('headerFirst', 'footerFirst');
+    if ((state.manifest.furniture || {}).differentOddEven === true) roles.push('headerEven', 'footerEven');
+    for (const r of roles) { const o = document.createElement('option'); o.value = r; o.textContent = ROLE_LABELS[r]; list.appendChild(o); }
+    list.value = kind;
+    loadFurnitureIntoDialog(kind);
+    openModal('modal-furniture');
+  }
+
+  function fillFurnitureFields(part) {
+    const parsed = root.TavlenDoc.parseFurniture(part);
+    $('furniture-body').value = (parsed.body || '').trim();
+    $('furniture-css').value = (parsed.css || '').trim();
+  }
+
+  function loadFurnitureIntoDialog(role) {
+    const own = furnitureOwner ? (state.sectionFurniture[furnitureOwner] || {}) : state.furniture;
+    const part = own[role] || (furnitureOwner ? state.furniture[role] : null) || freshPart(role);
+    $('furniture-title').textContent = 'Edit ' + ROLE_LABELS[role].toLowerCase() + (furnitureOwner ? ', this section' : '');
+    fillFurnitureFields(part);
+  }
+
+  function resetFurnitureDialog() { fillFurnitureFields(freshPart($('furniture-role').value)); }
+
+  function applyFurnitureDialog() {
+    const T = root.TavlenDoc;
+    const role = $('furniture-role').value;
+    const body = $('furniture-body').value.trim();
+    const css = $('furniture-css').value.trim();
+    const target = furnitureOwner ? (state.sectionFurniture[furnitureOwner] = Object.assign({}, state.sectionFurniture[furnitureOwner] || {})) : state.furniture;
+    if (!furnitureOwner && !body) delete target[role];
+    else target[role] = T.buildFurniture({ title: ROLE_LABELS[role], body, css });
+    markDirty(true);
+    furnitureChanged();
+    syncFurnitureControls();
+    closeModal('modal-furniture');
+  }
+
+  function languageName() {
+    const sel = $('doc-language');
+    const o = sel && sel.selectedOptions && sel.selectedOptions[0];
+    return (o && o.textContent) || (state.manifest && state.manifest.lang) || 'this language';
+  }
+
+  function setLanguage(lang) {
+    if (!state.ready) return;
+    const T = root.TavlenDoc;
+    state.manifest.lang = lang;
+    if (state.doc) state.doc.documentElement.setAttribute('lang', lang);
+    if (state.parsed && typeof T.setLanguage === 'function') {
+      try { state.parsed = T.parse(T.setLanguage(T.serialise(state.parsed, {}), lang)); } catch (e) { /* the part keeps its tag */ }
+    }
+    markDirty(true);
+    applySpelling();
+  }
+
+  let spellChecker = null;
+  let lastMissingTold = null;
+
+  function startSpelling(idoc) {
+    const S = root.TavlenSpelling;
+    if (spellChecker && typeof spellChecker.destroy === 'function') spellChecker.destroy();
+    spellChecker = null;
+    if (S && typeof S.attach === 'function') {
+      try { spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit }); } catch (e) { spellChecker = null; }
+    }
+    const box = $('spellcheck');
+    state.flow.setAttribute('spellcheck', !spellChecker && box && box.checked ? 'true' : 'false');
+  }
+
+  async function applySpelling() {
+    if (!state.ready || !state.flow) return;
+    const box = $('spellcheck');
+    const on = !!(box && box.checked);
+    const lang = state.manifest.lang || 'en';
+    if (spellChecker) {
+      state.flow.setAttribute('spellcheck', 'false');
+      state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
+      if (typeof spellChecker.setEnabled === 'function') spellChecker.setEnabled(on);
+      if (typeof spellChecker.recheck === 'function') spellChecker.recheck();
+      state.spellMissing = false;
+      box.title = 'Spelling';
+      if (!on) return;
+      try {
+        const r = await invoke('spell_resolve', { lang });
+        if (r && r.code) { box.title = 'Checking spelling in ' + languageName(); return; }
+        state.spellMissing = true;
+        box.title = 'There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab lists the ones to download.';
+        if (lastMissingTold !== lang) { lastMissingTold = lang; toast('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info'); }
+      } catch (e) { /* no host: nothing said */ }
+      return;
+    }
+    state.flow.setAttribute('spellcheck', on ? 'true' : 'false');
+    try {
+      const r = await invoke('set_spell_checking', { lang, enabled: on });
+      if (r && r.missing) { box.title = r.missing + '.'; if (on) toast(r.missing + '.', 'info'); return; }
+      box.title = on && r && Array.isArray(r.languages) && r.languages.length ? 'Checking spelling in ' + r.languages.join(', ') : 'Spelling';
+    } catch (e) { /* no host: nothing said */ }
+  }
+
+  function setRibbonPosition(where) {
+    const bottom = where === 'bottom';
+    $('editor').classList.toggle('ribbon-bottom', bottom);
+    const box = $('ribbon-bottom');
+    if (box) box.checked = bottom;
+    storage.set(RIBBON_KEY, bottom ? 'bottom' : 'top');
+  }
+
+  function toggleTheme() {
+    const dark = document.documentElement.getAttribute('data-theme') !== 'dark';
+    if (dark) document.documentElement.setAttribute('data-theme', 'dark'); else document.documentElement.removeAttribute('data-theme');
+    storage.set(THEME_KEY, dark ? 'dark' : '');
+    setButtonLabel('btn-theme', dark ? 'Light mode' : 'Dark mode');
+  }
+
+  function printDocument() {
+    if (!state.ready || !state.doc) return;
+    const pages = sectionPages();
+    if (pages) {
+      const sizes = new Set(Object.values(pages).map((g) => Math.round(g.width) + 'x' + Math.round(g.height)));
+      if (sizes.size > 1) {
+        toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
+        const E = root.TavlenExport;
+        if (E && typeof E.pdf === 'function') E.pdf();
+        return;
+      }
+    }
+    repaginate({ gap: 0 });
+    setTimeout(() => {
+      const win = state.doc.defaultView;
+      try { win.focus(); win.print(); } catch (e) { /* no print here */ }
+      setTimeout(() => repaginate(), 400);
+    }, 120);
   }
 
   function wireFilePage() {
@@ -2447,7 +4428,7 @@
       const small = document.createElement('span');
       small.textContent = t.note;
       b.append(strong, small);
-      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })).then(() => toast('New document')));
+      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })));
       grid.appendChild(b);
     }
   }
@@ -2465,12 +4446,15 @@
     }
     if (storage.get(THEME_KEY) === 'dark') {
       document.documentElement.setAttribute('data-theme', 'dark');
-      $('btn-theme').textContent = 'Light mode';
+      setButtonLabel('btn-theme', 'Light mode');
     }
-    if (storage.get(RIBBON_KEY) === 'bottom') { $('editor').classList.add('ribbon-bottom'); $('ribbon-bottom').checked = true; }
+    if (storage.get(RIBBON_KEY) === 'bottom') setRibbonPosition('bottom');
     applyIcons();
     wireRibbon();
     wireFilePage();
+    watchNoteCancel();
+    loadInstalledFonts();
+    if (root.ContextMenu) root.ContextMenu.install({ doc: document });
     const G = root.QueltCloseGuard;
     if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
     const W = root.QueltFileWatch;

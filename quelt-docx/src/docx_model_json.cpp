@@ -26,7 +26,13 @@ namespace {
 struct Ctx {
   std::string err;
   int block_depth = 0;
+  std::size_t bytes = 0;  // memory the records read so far take, roughly
 };
+
+bool too_large(Ctx& c) {
+  c.err = "document too large: its records would take more than 1 GiB";
+  return false;
+}
 
 // Lists reserve ahead no more than this much element storage, whatever the array's length.
 constexpr std::size_t kReserveBytes = 1 << 20;
@@ -90,6 +96,8 @@ bool read(R& out, const Value& v, Ctx& c);
 
 bool read(std::string& out, const Value& v, Ctx& c) {
   if (!v.is_string()) return invalid_type(c, v, "a string");
+  c.bytes += v.as_string().size();
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out = v.as_string();
   return true;
 }
@@ -141,6 +149,8 @@ template <class T>
 bool read(std::vector<T>& out, const Value& v, Ctx& c) {
   if (!v.is_array()) return invalid_type(c, v, "a sequence");
   const auto& items = v.items();
+  c.bytes += items.size() * sizeof(T);
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out.clear();
   out.reserve(std::min(items.size(), kReserveBytes / sizeof(T)));
   for (const auto& x : items) {
@@ -190,6 +200,8 @@ bool read(std::array<T, 4>& out, const Value& v, Ctx& c) {
 // A key given twice (possible only in source-order objects) keeps its later value.
 bool read(std::map<std::string, Locator>& out, const Value& v, Ctx& c) {
   if (!v.is_object()) return invalid_type(c, v, "a map");
+  c.bytes += v.members().size() * (sizeof(std::pair<const std::string, Locator>) + 32);
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out.clear();
   for (const auto& [key, x] : v.members()) {
     Locator loc;
@@ -218,13 +230,15 @@ constexpr auto required_flags() {
                     desc::Desc<R>::fields);
 }
 
+// Length and three of the bytes: cheap, and apart enough for the records' key lists.
 constexpr std::uint32_t key_hash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char ch : s) {
-    h ^= static_cast<unsigned char>(ch);
-    h *= 16777619u;
-  }
-  return h;
+  if (s.empty()) return 0;
+  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  std::uint32_t h = static_cast<std::uint32_t>(s.size()) * 0x9E3779B1u;
+  h ^= b(0) * 0x85EBCA77u;
+  h ^= b(s.size() - 1) * 0xC2B2AE3Du;
+  h ^= b(s.size() / 2) * 0x27D4EB2Fu;
+  return h ^ (h >> 15);
 }
 
 // Open addressing, linear probing; a slot holds the member's position + 1, 0 when free.

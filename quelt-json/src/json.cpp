@@ -56,8 +56,6 @@ Value::Value(const Value& o) : kind_(o.kind_), sorted_(o.sorted_) {
   }
 }
 
-Value::Value(Value&& o) noexcept { take(std::move(o)); }
-
 Value& Value::operator=(const Value& o) {
   if (this != &o) {
     Value copy(o);
@@ -100,9 +98,19 @@ double Value::as_double() const {
   }
 }
 
-const std::string& Value::as_string() const {
+const std::string& Value::empty_string() {
   static const std::string empty;
-  return kind_ == Kind::String ? d_.s : empty;
+  return empty;
+}
+
+const std::vector<Value>& Value::empty_items() {
+  static const std::vector<Value> empty;
+  return empty;
+}
+
+const std::vector<Member>& Value::empty_members() {
+  static const std::vector<Member> empty;
+  return empty;
 }
 
 std::string& Value::as_string() {
@@ -112,21 +120,11 @@ std::string& Value::as_string() {
   return scratch;
 }
 
-const std::vector<Value>& Value::items() const {
-  static const std::vector<Value> empty;
-  return kind_ == Kind::Array ? d_.arr : empty;
-}
-
 std::vector<Value>& Value::items() {
   if (kind_ == Kind::Array) return d_.arr;
   thread_local std::vector<Value> scratch;
   scratch.clear();
   return scratch;
-}
-
-const std::vector<Member>& Value::members() const {
-  static const std::vector<Member> empty;
-  return kind_ == Kind::Object ? d_.obj : empty;
 }
 
 std::vector<Member>& Value::members() {
@@ -204,7 +202,10 @@ inline std::uint64_t has_zero(std::uint64_t x) { return (x - kOnes) & ~x & kHigh
 inline bool needs_escape8(std::uint64_t x) {
   return (has_zero(x ^ (kOnes * '"')) | has_zero(x ^ (kOnes * '\\')) | ((x - kOnes * 0x20) & ~x & kHighs)) != 0;
 }
-inline bool plain_ascii8(std::uint64_t x) { return !needs_escape8(x) && (x & kHighs) == 0; }
+// The high bit of each byte that stops a plain run in the reader; the lowest set bit is exact.
+inline std::uint64_t stops8(std::uint64_t x) {
+  return has_zero(x ^ (kOnes * '"')) | has_zero(x ^ (kOnes * '\\')) | ((x - kOnes * 0x20) & ~x & kHighs) | (x & kHighs);
+}
 
 }  // namespace
 
@@ -448,8 +449,19 @@ class Parser {
       const std::size_t size = t_.size();
       const char* data = t_.data();
       for (;;) {
-        while (run + 8 <= size && plain_ascii8(load8(data + run))) run += 8;
-        while (run < size && !kStringStops[static_cast<unsigned char>(data[run])]) ++run;
+        for (;;) {
+          if (run + 8 <= size) {
+            std::uint64_t stops = stops8(load8(data + run));
+            if (stops == 0) {
+              run += 8;
+              continue;
+            }
+            run += static_cast<std::size_t>(__builtin_ctzll(stops)) >> 3;
+            break;
+          }
+          while (run < size && !kStringStops[static_cast<unsigned char>(data[run])]) ++run;
+          break;
+        }
         if (run < size && static_cast<unsigned char>(data[run]) >= 0x80) {
           std::size_t n = utf8_len(run);
           if (n == 0) {
@@ -606,47 +618,61 @@ class Parser {
         return failed("trailing comma");
       }
     }
-    if (opt_.keep_order || strictly_sorted(m)) out.d_.obj = take_all(m);
+    if (opt_.keep_order) out.d_.obj = take_all(m);
     else out.d_.obj = sorted_members(m);
-    return true;
-  }
-
-  static bool strictly_sorted(const std::vector<Member>& m) {
-    for (std::size_t i = 1; i < m.size(); ++i) {
-      const std::string& a = m[i - 1].first;
-      const std::string& b = m[i].first;
-      if (!a.empty() && !b.empty() && static_cast<unsigned char>(a[0]) != static_cast<unsigned char>(b[0])) {
-        if (static_cast<unsigned char>(a[0]) > static_cast<unsigned char>(b[0])) return false;
-        continue;
-      }
-      if (!(a < b)) return false;
-    }
     return true;
   }
 
   // The first eight bytes of a key, big-endian and padded with zeros: comparing two of
   // them orders the keys by bytes unless they are equal, when the whole keys decide.
   static std::uint64_t prefix(const std::string& key) {
-    unsigned char b[8] = {};
-    std::memcpy(b, key.data(), std::min<std::size_t>(8, key.size()));
     std::uint64_t v = 0;
-    for (unsigned char c : b) v = (v << 8) | c;
-    return v;
+    if (key.size() >= 8) {
+      std::memcpy(&v, key.data(), 8);
+    } else {
+      unsigned char b[8] = {};
+      std::memcpy(b, key.data(), key.size());
+      std::memcpy(&v, b, 8);
+    }
+    return __builtin_bswap64(v);
   }
+
+  bool key_less(const std::vector<Member>& m, std::uint32_t a, std::uint32_t b) const {
+    if (prefixes_[a] != prefixes_[b]) return prefixes_[a] < prefixes_[b];
+    return m[a].first < m[b].first;
+  }
+
+  // Objects of one record come again and again with the same keys in the same order:
+  // the order found for a list of keys is kept and used again for the same list.
+  struct KeyOrder {
+    std::uint64_t signature = 0;
+    std::vector<std::string> keys;
+    std::vector<std::uint32_t> order;  // positions to take, in key order, repeated keys dropped
+  };
+  std::array<KeyOrder, 64> orders_;
 
   // Keys in byte order; of repeated keys the last one stays.
   std::vector<Member> sorted_members(std::vector<Member>& m) {
     const std::size_t n = m.size();
-    order_.resize(n);
     prefixes_.resize(n);
+    std::uint64_t signature = n;
+    bool sorted = true;
     for (std::size_t i = 0; i < n; ++i) {
-      order_[i] = static_cast<std::uint32_t>(i);
       prefixes_[i] = prefix(m[i].first);
+      signature = (signature ^ prefixes_[i]) * 0x9E3779B97F4A7C15ull + m[i].first.size();
+      if (i > 0 && sorted && !key_less(m, static_cast<std::uint32_t>(i - 1), static_cast<std::uint32_t>(i)))
+        sorted = false;
     }
-    auto less = [&](std::uint32_t a, std::uint32_t b) {
-      if (prefixes_[a] != prefixes_[b]) return prefixes_[a] < prefixes_[b];
-      return m[a].first < m[b].first;
-    };
+    if (sorted) return take_all(m);
+
+    KeyOrder& cached = orders_[(signature >> 58) & 63];
+    if (cached.signature == signature && cached.keys.size() == n &&
+        std::equal(m.begin(), m.end(), cached.keys.begin(), [](const Member& x, const std::string& k) { return x.first == k; }))
+      return take_in_order(m, cached.order);
+
+    order_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<std::uint32_t>(i);
+    auto less = [&](std::uint32_t a, std::uint32_t b) { return key_less(m, a, b); };
     if (n <= 48) {
       for (std::size_t i = 1; i < n; ++i) {
         std::uint32_t x = order_[i];
@@ -660,13 +686,26 @@ class Parser {
     } else {
       std::stable_sort(order_.begin(), order_.end(), less);
     }
-    std::vector<Member> out;
-    out.reserve(n);
+    std::size_t w = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + 1 < n && prefixes_[order_[k + 1]] == prefixes_[order_[k]] && m[order_[k + 1]].first == m[order_[k]].first)
         continue;
-      out.push_back(std::move(m[order_[k]]));
+      order_[w++] = order_[k];
     }
+    order_.resize(w);
+    if (n <= 256) {
+      cached.signature = signature;
+      cached.keys.clear();
+      for (const auto& x : m) cached.keys.push_back(x.first);
+      cached.order = order_;
+    }
+    return take_in_order(m, order_);
+  }
+
+  static std::vector<Member> take_in_order(std::vector<Member>& m, const std::vector<std::uint32_t>& order) {
+    std::vector<Member> out;
+    out.reserve(order.size());
+    for (auto i : order) out.push_back(std::move(m[i]));
     m.clear();
     return out;
   }

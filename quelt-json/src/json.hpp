@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <new>
 #include <string>
@@ -40,7 +41,15 @@ class Value {
   Value(const char* s) : kind_(Kind::String) { new (&d_.s) std::string(s); }
 
   Value(const Value& o);
-  Value(Value&& o) noexcept;
+  Value(Value&& o) noexcept {
+    if (o.kind_ < Kind::String) {
+      kind_ = o.kind_;
+      std::memcpy(static_cast<void*>(&d_), static_cast<const void*>(&o.d_), 8);  // the bytes of any scalar
+      o.kind_ = Kind::Null;
+    } else {
+      take(std::move(o));
+    }
+  }
   Value& operator=(const Value& o);
   Value& operator=(Value&& o) noexcept;
   ~Value() { destroy(); }
@@ -64,11 +73,11 @@ class Value {
   std::uint64_t as_u64() const { return kind_ == Kind::UInt ? d_.u : 0; }   // valid for Kind::UInt
   std::int64_t as_i64() const { return kind_ == Kind::Int ? d_.i : 0; }     // valid for Kind::Int (always negative)
   double as_double() const;                                                 // any number
-  const std::string& as_string() const;
+  const std::string& as_string() const { return kind_ == Kind::String ? d_.s : empty_string(); }
   std::string& as_string();
-  const std::vector<Value>& items() const;
+  const std::vector<Value>& items() const { return kind_ == Kind::Array ? d_.arr : empty_items(); }
   std::vector<Value>& items();
-  const std::vector<Member>& members() const;
+  const std::vector<Member>& members() const { return kind_ == Kind::Object ? d_.obj : empty_members(); }
   std::vector<Member>& members();
 
   // Object lookup: binary search when the object is sorted (as parsed by default),
@@ -83,6 +92,9 @@ class Value {
 
  private:
   friend class Parser;
+  static const std::string& empty_string();
+  static const std::vector<Value>& empty_items();
+  static const std::vector<Member>& empty_members();
   void destroy() noexcept {
     if (kind_ >= Kind::String) destroy_heavy();
     kind_ = Kind::Null;

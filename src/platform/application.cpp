@@ -71,19 +71,27 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-int run_application(int argc, char** argv) {
+int run_application(int argc, char** argv, const StartupHooks& hooks) {
+  auto reached = [&hooks](const char* step) {
+    if (hooks.reached) hooks.reached(step);
+  };
   // 1-2. The command line, and a conversion job if it names one.
   std::vector<std::string> args(argv, argv + argc);
   auto conversion = read_conversion_start(args);
   const bool automation = automation_requested(args);
+  // Before any thread exists: how the toolkit and the engine draw on this machine
+  // (what the person set in the environment holds).
+  for (const auto& d : rendering_defaults(has_graphics_device())) g_setenv(d.name, d.value, FALSE);
 
   // 3-7. Managed state and the command bodies, before anything can call them.
   Services services;
   install_services(services);
   install_command_bodies();
+  reached("services");
 
   // 8. The application context.
   AppContext context = build_context_on_thread();
+  reached("context");
 
   // 9. A hidden conversion job never shows its window.
   if (conversion && conversion->hidden_window) hide_windows_for_conversion(context.config);
@@ -101,6 +109,7 @@ int run_application(int argc, char** argv) {
                                                kDefaultIconSize, kDefaultIconSize * 4, nullptr, nullptr);
   gtk_window_set_default_icon(pixbuf);
   g_object_unref(pixbuf);
+  reached("gtk");
 
   std::unique_ptr<platform::MainWindow> main_window;
   platform::GtkAppHandle app(context.config.identifier, [&main_window](const std::string& label) -> GtkWindow* {
@@ -108,10 +117,14 @@ int run_application(int argc, char** argv) {
   });
   if (automation) app.gtk_dialogs().answer_for_automation();
   Dispatcher dispatcher(app, services);
+  reached("dispatcher");
   WebKitWebContext* web = platform::create_web_context(app, *context.assets, context.config, automation);
+  reached("web-context");
 
   const WindowConfig& config = context.config.windows.front();
   main_window = std::make_unique<platform::MainWindow>(web, context.config, config, dispatcher, automation);
+  reached("window");
+  if (hooks.view_created) hooks.view_created(main_window->view());
   app.set_event_sink([&main_window](const std::string& event, const std::string& payload) {
     if (main_window) main_window->emit(event, payload);
   });
@@ -122,8 +135,10 @@ int run_application(int argc, char** argv) {
   // The set-up step: managed state that needs the application handle, then the page,
   // then placement once the window is on screen.
   install_setup_services(app, services);
+  reached("setup");
   main_window->open();
   main_window->place_then(nullptr);
+  reached("open");
 
   gtk_main();
 

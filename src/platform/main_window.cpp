@@ -276,9 +276,12 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::open() {
-  gtk_widget_show_all(GTK_WIDGET(window_));
+  // The load first: it starts the engine's web process, which then starts up while the
+  // window is being shown. The page sees the window's size before it is parsed: the
+  // first request is only answered once the main loop runs again, after the show.
   std::string url = std::string(kAppOrigin) + "/" + config_.url;
   webkit_web_view_load_uri(view_, url.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
 }
 
 void MainWindow::emit(const std::string& event, const std::string& payload_json) {

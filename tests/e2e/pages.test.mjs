@@ -15,7 +15,7 @@ async function editor() {
 }
 test.after(async () => { if (session) await session.driver.quit(); });
 
-const part = (body) => '<!DOCTYPE html><html><head><style>/* tavlen:furniture-css */\n.furniture { font-size: 10pt; }\n/* /tavlen:furniture-css */</style></head><body><div class="furniture">' + body + '</div></body></html>';
+const part = (body) => '<!DOCTYPE html><html><head><style>/* tavlen:furniture:start */\n.furniture { font-size: 10pt; }\n/* tavlen:furniture:end */</style></head><body><div class="furniture">' + body + '</div></body></html>';
 
 // Sets the flow, the manifest's furniture settings and sections, and the furniture parts.
 function setUp(driver, flow, manifest, furniture, sectionFurniture) {

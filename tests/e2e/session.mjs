@@ -112,12 +112,17 @@ export function toasts(driver) {
   return driver.execute(`return Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent);`);
 }
 
-const KEYS = { Control: '\uE009', Shift: '\uE008' };
+const KEYS = {
+  Control: '\uE009', Shift: '\uE008', Alt: '\uE00A', Enter: '\uE007', Backspace: '\uE003', Tab: '\uE004', Escape: '\uE00C',
+  PageUp: '\uE00E', PageDown: '\uE00F', End: '\uE010', Home: '\uE011', ArrowLeft: '\uE012', ArrowUp: '\uE013',
+  ArrowRight: '\uE014', ArrowDown: '\uE015', Delete: '\uE017',
+};
 
 // Real key presses: each chord is held modifiers and one key.
 export async function press(driver, chord) {
   const parts = chord.split('+');
-  const key = parts.pop();
+  const named = parts.pop();
+  const key = KEYS[named] || named;
   const actions = [];
   for (const m of parts) actions.push({ type: 'keyDown', value: KEYS[m] });
   actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
