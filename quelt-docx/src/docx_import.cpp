@@ -91,10 +91,13 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
     parts.content_types = empty_content_types();
   }
 
+  // word/styles.xml serves the style sheet, the kept table styles and the language. A
+  // text once read serves them all; a part that gave none is asked for again by each.
   const auto styles_text = read_package_part(zip, "word/styles.xml");
+  auto styles_again = [&]() { return styles_text ? styles_text : read_package_part(zip, "word/styles.xml"); };
   const StyleSheet sheet = read_styles(styles_text, parts.theme);
   std::vector<KeptTableStyle> kept_table_styles;
-  if (const auto again = read_package_part(zip, "word/styles.xml")) kept_table_styles = read_kept_table_styles(*again);
+  if (const auto again = styles_again()) kept_table_styles = read_kept_table_styles(*again);
   std::erase_if(kept_table_styles, [](const KeptTableStyle& style) { return is_builtin_style_id(style.id); });
   const std::vector<std::string> kept_style_ids = table_style_ids(kept_table_styles);
 
@@ -104,7 +107,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
 
   Document doc = new_document();
   {
-    const auto again = read_package_part(zip, "word/styles.xml");
+    const auto again = styles_again();
     doc.lang = doc_defaults_language(again ? std::string_view(*again) : std::string_view());
   }
   doc.widowDefault = widow_default(sheet);

@@ -1,6 +1,6 @@
 #include "docx_import_body.hpp"
 
-#include <unordered_map>
+#include <array>
 #include <utility>
 
 #include "docx_import_lists.hpp"
@@ -14,9 +14,11 @@ namespace quelt::docx {
 
 namespace {
 
-const std::unordered_map<std::string_view, BodyTag>& tag_table() {
+using TagPair = std::pair<std::string_view, BodyTag>;
+
+const std::vector<TagPair>& tag_pairs() {
   using enum BodyTag;
-  static const std::unordered_map<std::string_view, BodyTag> table = {
+  static const std::vector<TagPair> table = {
       {"w:p", P}, {"w:pPr", PPr}, {"w:pStyle", PStyle}, {"w:r", R}, {"w:rPr", RPr}, {"w:rStyle", RStyle},
       {"w:t", T}, {"w:delText", DelText}, {"w:tab", Tab}, {"w:br", Br}, {"w:sym", Sym},
       {"w:noBreakHyphen", NoBreakHyphen}, {"w:softHyphen", SoftHyphen}, {"w:ruby", Ruby},
@@ -58,6 +60,37 @@ const std::unordered_map<std::string_view, BodyTag>& tag_table() {
   };
   return table;
 }
+
+std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// The element names the loop knows in an open-addressed table: one look-up for every
+// element of the body.
+class TagTable {
+ public:
+  TagTable() {
+    for (const auto& [name, tag] : tag_pairs()) {
+      std::size_t at = name_hash(name) & kMask;
+      while (!slots_[at].first.empty()) at = (at + 1) & kMask;
+      slots_[at] = {name, tag};
+    }
+  }
+  BodyTag find(std::string_view name) const {
+    for (std::size_t at = name_hash(name) & kMask;; at = (at + 1) & kMask) {
+      const TagPair& slot = slots_[at];
+      if (slot.first.empty()) return BodyTag::Other;
+      if (slot.first == name) return slot.second;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSize = 512;  // a power of two, well above the names' count
+  static constexpr std::size_t kMask = kSize - 1;
+  std::array<TagPair, kSize> slots_{};
+};
 
 // Names whose elements are skipped with everything they hold: the recorded properties
 // of tracked formatting changes.
@@ -181,11 +214,11 @@ class BodyLoop {
     if (s_.in_run && s_.in_rpr) {
       if (tag == BodyTag::RStyle) {
         s_.run_props.char_style = attr_value(e, "w:val").value_or("");
-        s_.run_look.reset();
+        s_.run_look = -1;
         return;
       }
       if (read_run_prop(e, s_.run_props)) {
-        s_.run_look.reset();
+        s_.run_look = -1;
         return;
       }
     }
@@ -422,8 +455,6 @@ class BodyLoop {
     SavedParagraph saved;
     saved.paragraph = std::move(s_.paragraph);
     saved.run_props = std::move(s_.run_props);
-    saved.run_look = std::move(s_.run_look);
-    saved.run_symbol_font = std::move(s_.run_symbol_font);
     saved.in_paragraph = s_.in_paragraph;
     saved.in_ppr = s_.in_ppr;
     saved.in_rpr = s_.in_rpr;
@@ -433,8 +464,7 @@ class BodyLoop {
     s_.textbox_stack.push_back(std::move(saved));
     s_.paragraph = OpenParagraph{};
     s_.run_props = OwnRunProps{};
-    s_.run_look.reset();
-    s_.run_symbol_font.clear();
+    s_.run_look = -1;
     s_.paragraph_blocks.clear();
     s_.in_paragraph = s_.in_ppr = s_.in_rpr = s_.in_run = s_.in_text = false;
     ++s_.textbox_depth;
@@ -447,8 +477,7 @@ class BodyLoop {
     s_.textbox_stack.pop_back();
     s_.paragraph = std::move(saved.paragraph);
     s_.run_props = std::move(saved.run_props);
-    s_.run_look = std::move(saved.run_look);
-    s_.run_symbol_font = std::move(saved.run_symbol_font);
+    s_.run_look = -1;  // its entry may have made room for another: found again
     s_.in_paragraph = saved.in_paragraph;
     s_.in_ppr = saved.in_ppr;
     s_.in_rpr = saved.in_rpr;
@@ -464,9 +493,8 @@ class BodyLoop {
 }  // namespace
 
 BodyTag body_tag(std::string_view name) {
-  const auto& table = tag_table();
-  const auto it = table.find(name);
-  return it == table.end() ? BodyTag::Other : it->second;
+  static const TagTable table;
+  return table.find(name);
 }
 
 TableState new_table_state() { return TableState{}; }
@@ -480,7 +508,7 @@ bool in_table_cell(const BodyState& s) { return s.table.has_value() && s.textbox
 
 void count_record(BodyState& s, std::uint64_t bytes) {
   s.record_bytes += bytes;
-  if (s.record_bytes > kMaxBodyRecordBytes) s.over_budget = true;
+  if (s.record_bytes > s.in.record_budget) s.over_budget = true;
 }
 
 void push_run(BodyState& s, Run run) {
@@ -494,9 +522,25 @@ void emit_body_block(BodyState& s, Block block) {
   s.body_blocks.push_back(std::move(block));
 }
 
+namespace {
+
+// Room for one block per paragraph of the text, so that the body's blocks are never
+// moved while they grow; the pages of room never used are never touched.
+std::size_t paragraph_estimate(std::string_view text, std::uint64_t budget) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find("<w:p"); at != std::string_view::npos; at = text.find("<w:p", at + 4)) {
+    const char next = at + 4 < text.size() ? text[at + 4] : '\0';
+    if (next == '>' || next == ' ' || next == '/') ++n;
+  }
+  return std::min<std::size_t>(n + 16, budget / sizeof(Block));
+}
+
+}  // namespace
+
 std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
                                                  ImportCounts& counts) {
   BodyState s(inputs, counts, document_xml);
+  s.body_blocks.reserve(paragraph_estimate(document_xml, inputs.record_budget));
   if (auto ran = BodyLoop(s).run(); !ran) return std::unexpected(ran.error());
   flush_pending_list(s);
   // Text boxes of a table cell with no body paragraph after the table must not be lost.

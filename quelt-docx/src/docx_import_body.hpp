@@ -62,6 +62,7 @@ struct BodyInputs {
   NoteTable* notes = nullptr;       // emptied as the body places notes
   // The ids of the Word table styles the document keeps for a save.
   const std::vector<std::string>* kept_table_style_ids = nullptr;
+  std::uint64_t record_budget = kMaxBodyRecordBytes;
 };
 
 // ---- Paragraphs -----------------------------------------------------------------------
@@ -87,12 +88,17 @@ struct NumberedRecord {
 
 // ---- Lists ----------------------------------------------------------------------------
 
+// The hang of the first item of each level of a list (outer optional: such an item
+// exists), which later items of the level are compared with.
+using FirstHangs = std::array<std::optional<std::optional<float>>, 9>;
+
 struct PendingList {
   std::string num_id;
   std::string list_format;  // w:numFmt of level 0
   std::int64_t start = 1;
   bool ordered = false;
   std::vector<Item> items;
+  FirstHangs first_hangs;
 };
 
 // ---- Tables ---------------------------------------------------------------------------
@@ -113,6 +119,7 @@ struct NestedTable {
   std::vector<std::pair<std::size_t, Block>> inner_blocks;  // deeper tables, at their run positions
   std::size_t runs_at_table_start = 0;
   std::size_t runs_at_cell_start = 0;
+  bool in_textbox = false;  // its paragraphs went to a text box: it adds no table
 };
 
 // The open top-level table. Widths, heights, indents and margins are twips.
@@ -183,14 +190,23 @@ struct TableState {
 
 TableState new_table_state();
 
+// A run look resolved once: the properties it was made from, and the look with its link
+// and with a symbol font taken off it (its text is mapped instead).
+struct LookEntry {
+  bool used = false;
+  std::string para_style;
+  OwnRunProps own;
+  std::optional<std::string> link;
+  Run look;
+  std::string symbol_font;
+};
+
 // ---- Text boxes and alternate content -------------------------------------------------
 
 // What a text box saves of the paragraph that holds it.
 struct SavedParagraph {
   OpenParagraph paragraph;
   OwnRunProps run_props;
-  std::optional<Run> run_look;
-  std::string run_symbol_font;
   bool in_paragraph = false;
   bool in_ppr = false;
   bool in_rpr = false;
@@ -223,9 +239,11 @@ struct BodyState {
 
   // Paragraph and run.
   OpenParagraph paragraph;
-  OwnRunProps run_props;       // the open w:r's w:rPr and w:rStyle
-  std::optional<Run> run_look;  // its resolved look and link, made at its first text
-  std::string run_symbol_font;  // the symbol font of that look, taken off the look
+  OwnRunProps run_props;  // the open w:r's w:rPr and w:rStyle
+  int run_look = -1;       // its entry in `looks`, found at its first text; -1 before
+  // The looks resolved last: most runs repeat the properties of a run before them.
+  std::array<LookEntry, 16> looks;
+  std::size_t next_look = 0;
   bool in_paragraph = false;
   bool in_ppr = false;
   bool in_section = false;  // inside a w:sectPr (of the body or of a paragraph)
@@ -239,6 +257,8 @@ struct BodyState {
   // Lists.
   std::optional<PendingList> pending_list;
   std::vector<NumberedRecord> numbered_records;
+  // Picture bullets by w:numId, each read from the package once.
+  std::unordered_map<std::string, std::optional<BulletPicture>> picture_bullets;
 
   // Tables.
   std::optional<TableState> table;
@@ -255,6 +275,7 @@ struct BodyState {
   std::vector<SavedParagraph> textbox_stack;
   std::vector<Block> textbox_blocks;
   std::vector<Block> after_paragraph_blocks;
+  FirstHangs textbox_list_hangs;  // of the last list of the open text box
 
   // Alternate content.
   std::uint32_t fallback_depth = 0;

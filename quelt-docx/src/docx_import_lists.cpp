@@ -19,11 +19,12 @@ std::string join_kept(const std::vector<std::string>& tokens) {
 }
 
 // Counts an item whose hang differs from the first item of its level in the group.
-void compare_hang(BodyState& s, const std::vector<Item>& items, const Item& item) {
-  for (const Item& earlier : items) {
-    if (earlier.level != item.level) continue;
-    if (earlier.hangPt != item.hangPt) ++s.counts.hang_differs;
-    return;
+void compare_hang(BodyState& s, FirstHangs& first, const Item& item) {
+  auto& level = first[std::min<std::uint32_t>(item.level, 8)];
+  if (!level) {
+    level = item.hangPt;
+  } else if (*level != item.hangPt) {
+    ++s.counts.hang_differs;
   }
 }
 
@@ -62,7 +63,7 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
 void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker_found) {
   const std::string& num_id = *f.num_id;
   if (s.pending_list && s.pending_list->num_id == num_id) {
-    compare_hang(s, s.pending_list->items, item);
+    compare_hang(s, s.pending_list->first_hangs, item);
     s.pending_list->items.push_back(std::move(item));
     return;
   }
@@ -72,6 +73,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   list.ordered = is_numbered_level(*s.in.numbering, num_id);
   if (const ListLevelDef* zero = find_list_level(*s.in.numbering, num_id, 0)) list.list_format = zero->num_fmt;
   list.start = item.level == 0 && marker_found && f.level ? f.level->start : 1;
+  compare_hang(s, list.first_hangs, item);
   list.items.push_back(std::move(item));
   s.pending_list = std::move(list);
 }
@@ -80,7 +82,7 @@ void add_textbox_list_item(BodyState& s, Item item, const ParagraphFacts& f) {
   const std::string& num_id = *f.num_id;
   const bool ordered = is_numbered_level(*s.in.numbering, num_id);
   if (!s.textbox_blocks.empty() && s.textbox_blocks.back().kind == "list" && s.textbox_blocks.back().ordered == ordered) {
-    compare_hang(s, s.textbox_blocks.back().items, item);
+    compare_hang(s, s.textbox_list_hangs, item);
     s.textbox_blocks.back().items.push_back(std::move(item));
     return;
   }
@@ -93,6 +95,8 @@ void add_textbox_list_item(BodyState& s, Item item, const ParagraphFacts& f) {
   list.levelMarks = level_marks(*s.in.numbering, num_id);
   list.levelKept = level_kept_texts(*s.in.numbering, num_id);
   list.levelBullets = level_bullets(*s.in.numbering, num_id);
+  s.textbox_list_hangs = {};
+  compare_hang(s, s.textbox_list_hangs, item);
   list.items.push_back(std::move(item));
   count_record(s, sizeof(Block));
   s.textbox_blocks.push_back(std::move(list));
@@ -110,9 +114,14 @@ void flush_pending_list(BodyState& s) {
     list.start = group.start >= 2 ? group.start : 0;
     list.listFormat = std::move(group.list_format);
   } else if (!s.in.numbering->picture_bullets.empty() && s.in.package && s.in.numbering_rels) {
-    if (auto bullet = picture_bullet(*s.in.numbering, *s.in.package, *s.in.numbering_rels, group.num_id)) {
-      list.bulletMime = std::move(bullet->mime);
-      list.bulletData = std::move(bullet->data);
+    auto cached = s.picture_bullets.find(group.num_id);
+    if (cached == s.picture_bullets.end()) {
+      auto bullet = picture_bullet(*s.in.numbering, *s.in.package, *s.in.numbering_rels, group.num_id);
+      cached = s.picture_bullets.emplace(group.num_id, std::move(bullet)).first;
+    }
+    if (cached->second) {
+      list.bulletMime = cached->second->mime;
+      list.bulletData = cached->second->data;
     }
   }
   list.levelMarks = level_marks(*s.in.numbering, group.num_id);

@@ -33,6 +33,8 @@ class NotesReader {
 
   std::map<std::string, Note> read() {
     for (;;) {
+      // Past the budget the part ends as at an error: the finished notes stay.
+      if (record_bytes_ > kMaxNotesRecordBytes) return std::move(notes_);
       const XmlEvent e = reader_.next();
       switch (e.kind) {
         case XmlEventKind::Start:
@@ -75,7 +77,7 @@ class NotesReader {
       paragraphs_ = 0;
       if (empty) end(e.name);
     } else if (name == "w:p") {
-      if (note_ && paragraphs_ > 0 && !note_->runs.empty()) note_->runs.push_back(break_run());
+      if (note_ && paragraphs_ > 0 && !note_->runs.empty()) push(break_run());
       ++paragraphs_;
     } else if (name == "w:r") {
       own_ = OwnRunProps{};
@@ -118,7 +120,7 @@ class NotesReader {
         if (auto text = symbol_char(font.value_or(""), *code)) add_text(*text);
       }
     } else if (name == "w:br") {
-      if (note_) note_->runs.push_back(break_run());
+      if (note_) push(break_run());
     }
   }
 
@@ -155,7 +157,14 @@ class NotesReader {
     }
     run.text = std::move(text);
     if (link_) run.link = *link_;
+    const std::size_t before = note_->runs.size();
     push_run_merging(note_->runs, std::move(run));
+    if (note_->runs.size() > before) record_bytes_ += sizeof(Run);
+  }
+
+  void push(Run run) {
+    record_bytes_ += sizeof(Run);
+    note_->runs.push_back(std::move(run));
   }
 
   void read_equation(const XmlEvent& start, bool display) {
@@ -167,7 +176,7 @@ class NotesReader {
       if (!note_) continue;
       Run run = new_run();
       run.math = std::move(tex);
-      note_->runs.push_back(std::move(run));
+      push(std::move(run));
     }
   }
 
@@ -182,6 +191,7 @@ class NotesReader {
   OwnRunProps own_;
   std::optional<std::string> link_;
   bool in_run_ = false, in_rpr_ = false, in_text_ = false, in_instr_ = false;
+  std::uint64_t record_bytes_ = 0;
   std::map<std::string, Note> notes_;  // by Word id: a later note of one id replaces the earlier
 };
 

@@ -6,7 +6,7 @@
 //
 // A note's text is read by a lighter reader than the body's: runs only (no blocks,
 // tables, pictures, fields, bookmarks, changes or comments), with the body's run look
-// and merging; its paragraphs become line breaks.
+// and merging; its paragraphs become line breaks. Limit: `kMaxNotesRecordBytes`.
 #pragma once
 
 #include <map>
@@ -22,6 +22,10 @@
 #include "quelt-container/src/zip.hpp"
 
 namespace quelt::docx {
+
+// The runs of one notes part may take at most this many bytes by their size; the part
+// ends there, with the notes finished before.
+inline constexpr std::uint64_t kMaxNotesRecordBytes = 128ull << 20;
 
 // (kind "foot" or "end", Word's w:id as written) -> the note, its id still Word's.
 using NoteTable = std::map<std::pair<std::string, std::string>, Note>;

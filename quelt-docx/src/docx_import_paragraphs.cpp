@@ -164,28 +164,31 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
     emit_body_block(s, kind_block("pagebreak"));
   }
   // Each piece before a page break is a paragraph of its own.
-  bool had_page_breaks = false;
-  for (std::size_t k = 0; k < state.runs.size();) {
-    if (!is_page_break_run(state.runs[k])) {
-      ++k;
-      continue;
+  std::vector<std::size_t> breaks;
+  for (std::size_t k = 0; k < state.runs.size(); ++k) {
+    if (is_page_break_run(state.runs[k])) breaks.push_back(k);
+  }
+  const bool had_page_breaks = !breaks.empty();
+  if (had_page_breaks) {
+    std::vector<Run> all = std::exchange(state.runs, {});
+    std::size_t from = 0;
+    for (const std::size_t at : breaks) {
+      ParagraphState piece;
+      piece.props = state.props;
+      piece.runs.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(from)),
+                        std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(at)));
+      from = at + 1;
+      bool pictures = false;
+      for (const Run& r : piece.runs) pictures = pictures || r.picture.has_value();
+      if (has_content(piece.runs) || pictures) {
+        ParagraphFacts piece_facts = f;
+        piece_facts.heading_numbering = std::exchange(f.heading_numbering, std::nullopt);
+        emit_body_piece(s, piece, piece_facts);
+      }
+      emit_body_block(s, kind_block("pagebreak"));
     }
-    had_page_breaks = true;
-    ParagraphState piece;
-    piece.props = state.props;
-    piece.runs.assign(std::make_move_iterator(state.runs.begin()),
-                      std::make_move_iterator(state.runs.begin() + static_cast<std::ptrdiff_t>(k)));
-    state.runs.erase(state.runs.begin(), state.runs.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-    k = 0;
-    bool pictures = false;
-    for (const Run& r : piece.runs) pictures = pictures || r.picture.has_value();
-    if (has_content(piece.runs) || pictures) {
-      std::optional<WordNumbering> numbering = std::exchange(f.heading_numbering, std::nullopt);
-      ParagraphFacts piece_facts = f;
-      piece_facts.heading_numbering = std::move(numbering);
-      emit_body_piece(s, piece, piece_facts);
-    }
-    emit_body_block(s, kind_block("pagebreak"));
+    state.runs.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(from)),
+                      std::make_move_iterator(all.end()));
   }
   if (!s.paragraph_blocks.empty()) {
     flush_pending_list(s);

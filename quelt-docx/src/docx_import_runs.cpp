@@ -18,18 +18,31 @@ std::string_view body_look_style(const BodyState& s) {
   return it == s.in.chosen_styles->end() ? std::string_view() : std::string_view(it->second);
 }
 
-// The open run's look, with its link and with a symbol font moved to `run_symbol_font`
-// (its text is mapped and the run carries no font).
-const Run& run_look(BodyState& s) {
-  if (!s.run_look) {
-    Run look = resolve_run_format(*s.in.sheet, s.paragraph.style_id, s.run_props, s.link.has_value(), s.in.body,
-                                  body_look_style(s));
-    s.run_symbol_font.clear();
-    if (is_symbol_font(look.font)) s.run_symbol_font = std::exchange(look.font, std::string());
-    if (s.link) look.link = *s.link;
-    s.run_look = std::move(look);
+// The open run's look, from the entry of a run before it with the same properties, or
+// resolved now into the entry used longest ago.
+const LookEntry& run_look(BodyState& s) {
+  if (s.run_look >= 0) return s.looks[static_cast<std::size_t>(s.run_look)];
+  for (std::size_t k = 0; k < s.looks.size(); ++k) {
+    const LookEntry& e = s.looks[k];
+    if (e.used && e.link == s.link && e.para_style == s.paragraph.style_id && e.own == s.run_props) {
+      s.run_look = static_cast<int>(k);
+      return e;
+    }
   }
-  return *s.run_look;
+  const std::size_t k = s.next_look;
+  s.next_look = (k + 1) % s.looks.size();
+  LookEntry& e = s.looks[k];
+  e.used = true;
+  e.para_style = s.paragraph.style_id;
+  e.own = s.run_props;
+  e.link = s.link;
+  e.look = resolve_run_format(*s.in.sheet, s.paragraph.style_id, s.run_props, s.link.has_value(), s.in.body,
+                              body_look_style(s));
+  e.symbol_font.clear();
+  if (is_symbol_font(e.look.font)) e.symbol_font = std::exchange(e.look.font, std::string());
+  if (s.link) e.look.link = *s.link;
+  s.run_look = static_cast<int>(k);
+  return e;
 }
 
 bool is_plain(const Run& r) {
@@ -62,15 +75,16 @@ Run new_break_run() {
 
 void run_start(BodyState& s, bool empty) {
   s.run_props = OwnRunProps{};
-  s.run_look.reset();
+  s.run_look = -1;
   s.in_run = !empty;
   s.in_rpr = false;
 }
 
 void add_text_run(BodyState& s, std::string text) {
   if (text.empty()) return;
-  const Run& look = run_look(s);
-  if (!s.run_symbol_font.empty()) text = map_symbol_run_text(text, s.run_symbol_font);
+  const LookEntry& entry = run_look(s);
+  const Run& look = entry.look;
+  if (!entry.symbol_font.empty()) text = map_symbol_run_text(text, entry.symbol_font);
   std::vector<Run>& target = run_target(s);
   if (!target.empty() && joins_last(s, target.back(), look)) {
     target.back().text += text;
@@ -80,6 +94,12 @@ void add_text_run(BodyState& s, std::string text) {
   run.text = std::move(text);
   if (s.change_id) run.change = *s.change_id;
   run.comments = s.open_comments;
+  if (s.open_fields == 0 && s.open_controls == 0) {
+    // Nothing to stamp, and `joins_last` already said the run stands alone.
+    count_record(s, sizeof(Run));
+    target.push_back(std::move(run));
+    return;
+  }
   stamp_field(s, run);
   stamp_content_control(s, run);
   const std::size_t before = target.size();

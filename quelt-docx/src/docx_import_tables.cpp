@@ -480,7 +480,7 @@ void nested_table_end(BodyState& s, TableState& t) {
   NestedTable n = std::move(t.nested_tables.back());
   t.nested_tables.pop_back();
   if (depth >= 3) t.cell_runs.resize(std::min(t.cell_runs.size(), n.runs_at_table_start));
-  if (n.rows.empty()) return;
+  if (n.rows.empty() || n.in_textbox) return;
   Block block = kind_block("table");
   block.borderColor = "none";
   block.rows = std::move(n.rows);
@@ -496,6 +496,7 @@ void table_start(BodyState& s) {
   if (s.table_depth >= 1 && s.table_depth <= 7 && s.table) {
     NestedTable n;
     n.runs_at_table_start = s.table->cell_runs.size();
+    n.in_textbox = s.textbox_depth > 0;
     s.table->nested_tables.push_back(std::move(n));
   }
   const std::uint32_t old_depth = s.table_depth;

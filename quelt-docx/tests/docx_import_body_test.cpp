@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "docx_import.hpp"
+#include "docx_import_body.hpp"
 #include "import_test_support.hpp"
 
 using namespace quelt::docx;
@@ -344,4 +345,41 @@ TEST(BodyNotes, NotesComeInTheOrderOfTheirFirstReference) {
   std::vector<std::string> refs;
   for (const quelt::docx::Run& r : doc.blocks[0].runs) refs.push_back(r.noteId.empty() ? r.text : "[" + r.noteId + "]");
   EXPECT_EQ(refs, (std::vector<std::string>{"x", "[wf2]", "y", "[wf1]", "[we1]", "[wf3]"}));
+}
+
+TEST(BodyLoop, TheRecordBudgetEndsTheBodyWithWhatWasRead) {
+  std::string body;
+  for (int k = 0; k < 50; ++k) body += "<w:p><w:r><w:t>p" + std::to_string(k) + "</w:t></w:r></w:p>";
+  const StyleSheet sheet = read_styles(std::nullopt, std::nullopt);
+  NumberingDefs numbering = new_numbering_defs();
+  NoteTable notes;
+  BodyInputs inputs;
+  inputs.path = "x.docx";
+  inputs.sheet = &sheet;
+  inputs.numbering = &numbering;
+  inputs.notes = &notes;
+  inputs.record_budget = 10 * (sizeof(Block) + sizeof(quelt::docx::Run));
+  ImportCounts counts;
+  auto result = read_body(document_xml(body), inputs, counts);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_TRUE(result->cut_short);
+  ASSERT_GE(result->blocks.size(), 9u);
+  EXPECT_LT(result->blocks.size(), 12u);
+  EXPECT_EQ(run_texts(result->blocks[0].runs), "p0");
+
+  inputs.record_budget = kMaxBodyRecordBytes;
+  auto whole = read_body(document_xml(body), inputs, counts);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_FALSE(whole->cut_short);
+  EXPECT_EQ(whole->blocks.size(), 50u);
+}
+
+TEST(BodyTextBoxes, ATextBoxInACellFollowsTheFirstParagraphAfterTheTable) {
+  const std::string box =
+      "<w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent><w:p><w:r>"
+      "<w:t>boxed</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+  const Document doc = styled("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r>" + box +
+                              "</w:p></w:tc></w:tr></w:tbl>" + p("after") + p("later"));
+  EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"table:", "p:after", "textbox:", "p:later"}));
+  EXPECT_EQ(run_texts(doc.blocks[0].rows[0][0].runs), "cell");
 }

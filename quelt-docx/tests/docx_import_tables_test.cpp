@@ -105,6 +105,12 @@ TEST(BodyTables, RowsCellsMergesAndBlockForm) {
          EXPECT_EQ(nested.borderColor, "none");
          EXPECT_EQ(texts(nested.rows), (Rows{{"in1", "in2"}}));
        }},
+      {"a table in a text box in a cell adds no table; its text goes to the text box",
+       tbl(tr("<w:tc><w:p><w:r><w:t>c</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+              "<v:textbox><w:txbxContent>" +
+              tbl(tr(tc("boxed"))) + "<w:p/></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p></w:tc>")),
+       {},
+       {{"c"}}},
       {"a list paragraph makes a block cell",
        tbl(tr("<w:tc><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"7\"/></w:numPr></w:pPr><w:r>"
               "<w:t>li</w:t></w:r></w:p></w:tc>")),
