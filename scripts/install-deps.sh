@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3 openssl
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
+  # the page's own body face (Noto Sans), embedded at build time
+  fonts-noto-core
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "build_facts.hpp"
 #include "clock.hpp"
 #include "docx_commands.hpp"
+#include "docx_import_command.hpp"
 #include "file_commands.hpp"
 #include "file_hooks.hpp"
 #include "store_commands.hpp"
@@ -25,6 +26,7 @@ void install_command_bodies() {
     register_file_commands();
     register_store_commands();
     register_docx_commands();
+    register_docx_import_commands();
   });
 }
 

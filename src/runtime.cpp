@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "quelt-json/src/json.hpp"
+
 namespace tavlen {
 
 // ---------------------------------------------------------------- sentences
@@ -15,38 +17,9 @@ std::uint64_t next_task_number() {
   return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-namespace {
-
-// The message in double quotes, with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view message) {
-  std::string out = "\"";
-  for (unsigned char c : message) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-}  // namespace
-
 std::string panicked_sentence(std::string_view subject, const std::optional<std::string>& message) {
   std::string out = std::string(subject) + " panicked";
-  if (message) out += " with message " + quoted(*message);
+  if (message) out += " with message " + quelt::json::debug_quote(*message);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // Build-time generator of the embedded asset table.
 //
-//   embed_assets WEB_DIR OUT_DIR
+//   embed_assets WEB_DIR OUT_DIR [KEY=FILE ...]
 //
 // Walks WEB_DIR (sorted, bytewise), Brotli-compresses every front-end file into
 // OUT_DIR/web_assets.bin and writes OUT_DIR/web_assets.cpp, which pulls the blob in
@@ -8,7 +8,8 @@
 // its decompressed size) and the SHA-256 hash of every script for the page's
 // content-security policy.
 // Left out: dot files, node_modules/, tests/ and the npm manifests (test tooling,
-// not the page).
+// not the page). Each KEY=FILE adds a file that lives outside WEB_DIR under the page
+// path KEY (the body faces come from the system's font package, not the repository).
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -105,13 +106,27 @@ void write_if_changed(const fs::path& p, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: embed_assets WEB_DIR OUT_DIR\n";
+  if (argc < 3) {
+    std::cerr << "usage: embed_assets WEB_DIR OUT_DIR [KEY=FILE ...]\n";
     return 2;
   }
   fs::path web = argv[1], out_dir = argv[2];
   std::vector<File> files;
   std::error_code ec;
+  for (int i = 3; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0 || arg[0] == '/' || arg.find("..") != std::string::npos) {
+      std::cerr << "embed_assets: expected KEY=FILE with a relative key, got " << arg << "\n";
+      return 2;
+    }
+    fs::path file = arg.substr(eq + 1);
+    if (!fs::is_regular_file(file, ec)) {
+      std::cerr << "embed_assets: cannot read " << file << "\n";
+      return 1;
+    }
+    files.push_back({"/" + arg.substr(0, eq), read_all(file)});
+  }
   if (fs::is_directory(web, ec)) {
     for (auto it = fs::recursive_directory_iterator(web); it != fs::recursive_directory_iterator(); ++it) {
       fs::path rel = fs::relative(it->path(), web);
@@ -126,6 +141,12 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    if (files[i].key == files[i - 1].key) {
+      std::cerr << "embed_assets: " << files[i].key << " is given twice\n";
+      return 2;
+    }
+  }
 
   std::string blob;
   std::ostringstream src;

@@ -1,6 +1,8 @@
-/* Commands: the editing commands the ribbon and the shortcuts run on the flow and its selection.
-   Inline formatting goes through the engine's editing commands; block styles are applied to the
-   flow's top-level blocks directly, keeping their ids and the selection. */
+/* Commands: every edit the ribbon, the keys and the menus make to the document. Block work is
+   done on the elements themselves, so the markup is exactly what the document format defines;
+   inline work goes through the engine's editing commands, the one facility that handles a
+   selection across several elements. Commands never record undo steps or lay the document out:
+   the editor page wraps each one as an edit. */
 (function (root) {
   'use strict';
 
@@ -18,45 +20,103 @@
     code: { tag: 'pre', cls: 's-code', label: 'Code' },
     caption: { tag: 'p', cls: 's-caption', label: 'Caption' },
   });
-  const TYPABLE = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE', 'PRE', 'DIV']);
+  const GENERATED = '[data-tavlen-generated]';
+  const TEXT_BLOCK = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE', 'PRE']);
+  const ID_ATTRIBUTES = ['data-block-id', 'data-merged-ids'];
 
   let flow = null;
   let doc = null;
+  let lastUnit = null;
 
-  function init(f, d) { flow = f; doc = d; }
+  function init(f, d) { flow = f; doc = d; lastUnit = null; watchCounts(); }
+
+  // ---- the selection and its blocks ----------------------------------------------------------
+
+  function win() { return doc && doc.defaultView; }
 
   function selection() {
-    if (!doc) return null;
-    const sel = doc.defaultView.getSelection();
+    if (!doc || !flow) return null;
+    const sel = win().getSelection();
     if (!sel || !sel.rangeCount || !flow.contains(sel.getRangeAt(0).startContainer)) return null;
     return sel;
   }
 
-  function exec(name, value) {
-    if (!selection()) return false;
-    try { return doc.execCommand(name, false, value === undefined ? null : value); } catch (e) { return false; }
+  function range() { const s = selection(); return s ? s.getRangeAt(0) : null; }
+
+  function placeCaret(node, offset, end) {
+    const sel = win().getSelection();
+    const r = doc.createRange();
+    if (end !== undefined) { r.setStart(node, offset); r.setEnd(end.node, end.offset); } else { r.setStart(node, offset); r.collapse(true); }
+    sel.removeAllRanges();
+    sel.addRange(r);
   }
 
-  function topBlock(node) {
-    let n = node;
-    while (n && n.parentNode !== flow) n = n.parentNode;
-    return n && n.nodeType === 1 ? n : (n && n.parentNode === flow ? null : null);
+  function caretAtStart(el) { placeCaret(el, 0); }
+
+  function caretAfter(node) {
+    const parent = node.parentNode;
+    placeCaret(parent, Array.prototype.indexOf.call(parent.childNodes, node) + 1);
+  }
+
+  function exec(name, value) {
+    if (!selection()) return false;
+    try {
+      doc.execCommand('styleWithCSS', false, true);
+      return doc.execCommand(name, false, value === undefined ? null : value);
+    } catch (e) { return false; }
+  }
+
+  function isGenerated(el) { return !!(el && el.nodeType === 1 && el.matches(GENERATED)); }
+
+  function isHost(el) {
+    if (!el || el.nodeType !== 1 || !flow) return false;
+    if (el.parentNode === flow) return el.classList.contains('s-columns') || el.classList.contains('s-textbox');
+    return el.classList.contains('s-side') && !!el.parentNode && el.parentNode.classList.contains('s-columns') && el.parentNode.parentNode === flow;
+  }
+
+  function blockOf(node) {
+    let n = node && node.nodeType === 3 ? node.parentNode : node;
+    while (n && n !== flow) {
+      const parent = n.parentNode;
+      if (parent === flow || isHost(parent)) return n.nodeType === 1 ? n : null;
+      n = parent;
+    }
+    return null;
+  }
+
+  function nextContent(el) {
+    let n = el ? el.nextElementSibling : null;
+    while (n && isGenerated(n)) n = n.nextElementSibling;
+    return n;
   }
 
   function selectedBlocks() {
-    const sel = selection();
-    if (!sel) return [];
-    const range = sel.getRangeAt(0);
+    const r = range();
+    if (!r) return [];
+    let startNode = r.startContainer;
+    if (startNode === flow || isHost(startNode)) startNode = startNode.childNodes[r.startOffset] || startNode.lastChild || startNode;
+    let endNode = r.endContainer;
+    if ((endNode === flow || isHost(endNode)) && !r.collapsed) endNode = endNode.childNodes[Math.max(0, r.endOffset - 1)] || endNode;
+    else if (endNode === flow || isHost(endNode)) endNode = startNode;
+    const first = blockOf(startNode);
+    if (!first) return [];
+    const last = blockOf(endNode) || first;
     const out = [];
-    for (const child of Array.from(flow.children)) {
-      if (child.matches('[data-tavlen-generated]')) continue;
-      if (range.intersectsNode(child)) out.push(child);
-    }
-    if (!out.length) {
-      const b = topBlock(range.startContainer);
-      if (b) out.push(b);
+    for (let b = first; b; b = nextContent(b)) {
+      if (!isGenerated(b)) out.push(b);
+      if (b === last) break;
     }
     return out;
+  }
+
+  function currentStyle() {
+    const b = selectedBlocks()[0];
+    if (!b) return '';
+    for (const name of Object.keys(BLOCK_STYLES)) {
+      const st = BLOCK_STYLES[name];
+      if (b.tagName.toLowerCase() === st.tag && b.classList.contains(st.cls)) return name;
+    }
+    return '';
   }
 
   function blocksHave(attribute) {
@@ -64,154 +124,1024 @@
     return blocks.length > 0 && blocks.every((b) => b.hasAttribute(attribute));
   }
 
-  function currentStyle() {
-    const blocks = selectedBlocks();
-    if (!blocks.length) return '';
-    const el = blocks[0];
-    for (const name of Object.keys(BLOCK_STYLES)) {
-      if (el.classList.contains(BLOCK_STYLES[name].cls)) return name;
-    }
-    return '';
+  function cellOf(node) {
+    let n = node && node.nodeType === 3 ? node.parentNode : node;
+    while (n && n !== flow) { if (n.tagName === 'TD' || n.tagName === 'TH') return n; n = n.parentNode; }
+    return null;
   }
 
-  function retag(el, tag, cls) {
-    let next = el;
-    if (el.tagName.toLowerCase() !== tag) {
-      next = doc.createElement(tag);
-      for (const a of Array.from(el.attributes)) next.setAttribute(a.name, a.value);
-      while (el.firstChild) next.appendChild(el.firstChild);
-      el.replaceWith(next);
+  function ownCells(table) {
+    const out = [];
+    for (const row of Array.from(table.querySelectorAll('tr'))) {
+      if (row.closest('table') !== table) continue;
+      for (const c of Array.from(row.children)) if (c.tagName === 'TD' || c.tagName === 'TH') out.push(c);
     }
-    for (const c of Array.from(next.classList)) if (/^s-/.test(c)) next.classList.remove(c);
-    next.classList.add(cls);
-    return next;
+    return out;
   }
 
-  function applyStyle(name) {
-    const style = BLOCK_STYLES[name];
-    if (!style) return;
-    const P = root.Paginate;
-    const caret = P ? P.saveCaret(flow, false) : null;
-    for (const block of selectedBlocks()) {
-      if (block.tagName === 'UL' || block.tagName === 'OL') {
-        const items = Array.from(block.children).filter((li) => li.tagName === 'LI');
-        let after = block;
-        for (const li of items) {
-          const p = doc.createElement(style.tag);
-          p.className = style.cls;
-          while (li.firstChild) p.appendChild(li.firstChild);
-          after.after(p);
-          after = p;
-        }
-        block.remove();
-        continue;
-      }
-      if (!TYPABLE.has(block.tagName)) continue;
-      retag(block, style.tag, style.cls);
-    }
-    if (P && caret) P.restoreCaret(flow, caret);
-  }
-
-  function align(how) {
-    const value = how === 'center' ? 'center' : how === 'right' ? 'right' : how === 'justify' ? 'justify' : 'left';
-    for (const block of selectedBlocks()) block.style.textAlign = value;
-  }
-
-  function toggleList(kind) {
-    const tag = kind === 'ordered' ? 'OL' : 'UL';
-    const blocks = selectedBlocks();
-    if (blocks.length && blocks.every((b) => b.tagName === tag)) {
-      for (const list of blocks) {
-        let after = list;
-        for (const li of Array.from(list.children)) {
-          const p = doc.createElement('p');
-          p.className = 's-body';
-          while (li.firstChild) p.appendChild(li.firstChild);
-          after.after(p);
-          after = p;
-        }
-        list.remove();
-      }
-      return;
-    }
-    const list = doc.createElement(tag.toLowerCase());
-    let first = true;
-    for (const block of blocks) {
-      if (!TYPABLE.has(block.tagName) && block.tagName !== 'UL' && block.tagName !== 'OL') continue;
-      if (first) { block.before(list); first = false; }
-      if (block.tagName === 'UL' || block.tagName === 'OL') {
-        for (const li of Array.from(block.children)) list.appendChild(li);
-      } else {
-        const li = doc.createElement('li');
-        while (block.firstChild) li.appendChild(block.firstChild);
-        list.appendChild(li);
-      }
-      block.remove();
-    }
-    const li = list.querySelector('li');
-    if (li) {
-      const sel = doc.defaultView.getSelection();
-      const r = doc.createRange();
-      r.selectNodeContents(li);
-      r.collapse(false);
-      sel.removeAllRanges();
-      sel.addRange(r);
-    }
-  }
-
-  function indent(ems) {
-    for (const block of selectedBlocks()) {
-      const now = parseFloat(block.style.marginLeft) || 0;
-      const next = Math.max(0, now + ems);
-      block.style.marginLeft = next ? next + 'em' : '';
-      if (!block.getAttribute('style')) block.removeAttribute('style');
-    }
+  function selectedCells() {
+    const r = range();
+    if (!r) return [];
+    const a = cellOf(r.startContainer);
+    if (!a) return [];
+    const b = cellOf(r.endContainer);
+    const table = a.closest('table');
+    if (!b || b.closest('table') !== table) return [a];
+    const cells = ownCells(table);
+    let i = cells.indexOf(a), j = cells.indexOf(b);
+    if (i > j) [i, j] = [j, i];
+    return cells.slice(i, j + 1);
   }
 
   function selectAll() {
     if (!flow) return;
-    const sel = doc.defaultView.getSelection();
+    const sel = win().getSelection();
     const r = doc.createRange();
     r.selectNodeContents(flow);
     sel.removeAllRanges();
     sel.addRange(r);
   }
 
-  function wordCount() {
-    if (!flow) return { words: 0, chars: 0 };
-    const copy = flow.cloneNode(true);
-    for (const g of Array.from(copy.querySelectorAll('[data-tavlen-generated]'))) g.remove();
-    const text = (copy.textContent || '').replace(/\s+/g, ' ').trim();
-    if (!text) return { words: 0, chars: 0 };
-    return { words: text.split(' ').length, chars: text.length };
+  // The run of blocks around the caret's block that look like it: the same element and class.
+  function selectSimilar() {
+    const r = range();
+    if (!r) return { count: 0, elsewhere: 0 };
+    let start = r.startContainer;
+    if (start === flow || isHost(start)) start = start.childNodes[r.startOffset] || start;
+    const block = blockOf(start);
+    if (!block) return { count: 0, elsewhere: 0 };
+    const same = (el) => el && el.nodeType === 1 && !isGenerated(el) && el.tagName === block.tagName && (el.getAttribute('class') || '') === (block.getAttribute('class') || '');
+    let first = block, last = block;
+    for (let p = block.previousElementSibling; same(p); p = p.previousElementSibling) first = p;
+    for (let n = block.nextElementSibling; same(n); n = n.nextElementSibling) last = n;
+    let count = 0;
+    for (let b = first; b; b = b.nextElementSibling) { count++; if (b === last) break; }
+    const sel = win().getSelection();
+    const nr = doc.createRange();
+    nr.setStartBefore(first);
+    nr.setEndAfter(last);
+    sel.removeAllRanges();
+    sel.addRange(nr);
+    let elsewhere = 0;
+    const inRun = new Set();
+    for (let b = first; b; b = b.nextElementSibling) { inRun.add(b); if (b === last) break; }
+    for (const el of Array.from(flow.children)) if (!inRun.has(el) && same(el)) elsewhere++;
+    return { count, elsewhere };
   }
 
-  function insertPageBreak() {
-    const blocks = selectedBlocks();
-    if (!blocks.length) return;
-    const hr = doc.createElement('div');
-    hr.className = 's-pagebreak';
-    hr.setAttribute('data-page-break', '1');
-    blocks[blocks.length - 1].after(hr);
+  function columnsAtSelection() {
+    const b = selectedBlocks()[0];
+    if (!b) return null;
+    if (b.classList.contains('s-columns') && b.parentNode === flow) return b;
+    const c = b.closest('.s-columns');
+    return c && c.parentNode === flow ? c : null;
+  }
+
+  function textBoxOf(node) {
+    const el = node && node.nodeType === 3 ? node.parentNode : node;
+    const box = el && el.closest ? el.closest('.s-textbox') : null;
+    return box && flow && flow.contains(box) ? box : null;
+  }
+
+  // ---- block formatting ------------------------------------------------------------------------
+
+  function emptyParagraph() {
     const p = doc.createElement('p');
     p.className = 's-body';
     p.appendChild(doc.createElement('br'));
-    hr.after(p);
-    const sel = doc.defaultView.getSelection();
-    const r = doc.createRange();
-    r.setStart(p, 0);
-    r.collapse(true);
-    sel.removeAllRanges();
-    sel.addRange(r);
+    return p;
+  }
+
+  function applyStyle(name) {
+    const style = BLOCK_STYLES[name];
+    if (!style) return;
+    const r = range();
+    const ends = r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
+    for (const block of selectedBlocks()) {
+      if (block.getAttribute('contenteditable') === 'false') continue;
+      if (block.tagName === 'UL' || block.tagName === 'OL') {
+        let after = block;
+        for (const li of Array.from(block.children).filter((c) => c.tagName === 'LI')) {
+          const el = doc.createElement(style.tag);
+          el.className = style.cls;
+          while (li.firstChild) el.appendChild(li.firstChild);
+          after.after(el);
+          after = el;
+        }
+        block.remove();
+        continue;
+      }
+      if (block.tagName.toLowerCase() === style.tag) { block.className = style.cls; continue; }
+      const next = doc.createElement(style.tag);
+      for (const a of Array.from(block.attributes)) if (a.name !== 'class') next.setAttribute(a.name, a.value);
+      next.className = style.cls;
+      while (block.firstChild) next.appendChild(block.firstChild);
+      block.replaceWith(next);
+      if (ends) {
+        if (ends.sc === block) ends.sc = next;
+        if (ends.ec === block) ends.ec = next;
+      }
+    }
+    if (ends && doc.contains(ends.sc) && doc.contains(ends.ec)) {
+      try { placeCaret(ends.sc, ends.so, { node: ends.ec, offset: ends.eo }); } catch (e) { /* the selection stays */ }
+    }
+  }
+
+  function setStyleProp(el, prop, value) {
+    if (value === '' || value === null || value === undefined) el.style.removeProperty(prop);
+    else el.style.setProperty(prop, value);
+    if (!el.getAttribute('style') || !el.getAttribute('style').trim()) el.removeAttribute('style');
+  }
+
+  function align(how) {
+    const value = ['left', 'center', 'right', 'justify'].indexOf(how) >= 0 ? how : '';
+    const cells = selectedCells();
+    const targets = cells.length ? cells : selectedBlocks();
+    for (const el of targets) setStyleProp(el, 'text-align', value);
+  }
+
+  function lineHeight(value) {
+    const v = value === '' || value === null || value === undefined ? '' : String(Number(value));
+    for (const b of selectedBlocks()) setStyleProp(b, 'line-height', v === 'NaN' ? '' : v);
+  }
+
+  function spaceAfter(ems) {
+    const v = ems === '' || ems === null || ems === undefined || !isFinite(Number(ems)) ? '' : Number(ems) + 'em';
+    for (const b of selectedBlocks()) setStyleProp(b, 'margin-bottom', v);
+  }
+
+  function firstLine(length) {
+    const v = length === null || length === undefined ? '' : String(length).trim();
+    for (const b of selectedBlocks()) {
+      if (!v) { setStyleProp(b, 'text-indent', ''); setStyleProp(b, 'padding-left', ''); continue; }
+      setStyleProp(b, 'text-indent', v);
+      if (v[0] === '-' && !b.style.paddingLeft) setStyleProp(b, 'padding-left', v.slice(1));
+    }
+  }
+
+  function indent(ems) {
+    const r = range();
+    const li = r ? (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentNode).closest('li') : null;
+    if (li && flow.contains(li)) { if (ems > 0) nestItem(li); else liftItem(li); return; }
+    for (const b of selectedBlocks()) {
+      const now = parseFloat(b.style.marginLeft) || 0;
+      const next = Math.max(0, Math.min(12, now + ems));
+      setStyleProp(b, 'margin-left', next ? next + 'em' : '');
+    }
+  }
+
+  function keepWithNext(on) { for (const b of selectedBlocks()) { if (on) b.setAttribute('data-keep-with-next', '1'); else b.removeAttribute('data-keep-with-next'); } }
+  function keepTogether(on) { for (const b of selectedBlocks()) { if (on) b.setAttribute('data-keep-together', '1'); else b.removeAttribute('data-keep-together'); } }
+
+  function toggleList(kind) {
+    const tag = kind === 'ordered' ? 'OL' : 'UL';
+    const blocks = selectedBlocks();
+    if (!blocks.length) return;
+    if (blocks.every((b) => b.tagName === tag)) {
+      let firstP = null;
+      for (const list of blocks) {
+        let after = list;
+        for (const li of Array.from(list.children)) {
+          const p = doc.createElement('p');
+          p.className = 's-body';
+          while (li.firstChild) p.appendChild(li.firstChild);
+          if (!p.firstChild) p.appendChild(doc.createElement('br'));
+          after.after(p);
+          after = p;
+          if (!firstP) firstP = p;
+        }
+        list.remove();
+      }
+      if (firstP) placeCaret(firstP, firstP.childNodes.length);
+      return;
+    }
+    const list = doc.createElement(tag.toLowerCase());
+    blocks[0].before(list);
+    for (const block of blocks) {
+      if (block.tagName === 'UL' || block.tagName === 'OL') {
+        for (const li of Array.from(block.children)) list.appendChild(li);
+        block.remove();
+        continue;
+      }
+      const li = doc.createElement('li');
+      while (block.firstChild) li.appendChild(block.firstChild);
+      if (!li.firstChild) li.appendChild(doc.createElement('br'));
+      list.appendChild(li);
+      block.remove();
+    }
+    const last = list.lastElementChild;
+    if (last) placeCaret(last, last.childNodes.length);
+  }
+
+  function numbering(mode) {
+    const lists = selectedBlocks().filter((b) => b.tagName === 'OL');
+    for (const ol of lists) {
+      if (mode !== 'continue') { ol.removeAttribute('start'); continue; }
+      let prev = ol.previousElementSibling;
+      while (prev && prev.tagName !== 'OL') prev = prev.previousElementSibling;
+      if (!prev) { ol.removeAttribute('start'); continue; }
+      const s = Number(prev.getAttribute('start'));
+      const first = isFinite(s) && s ? s : 1;
+      ol.setAttribute('start', String(first + Array.from(prev.children).filter((c) => c.tagName === 'LI').length));
+    }
+    return lists.length;
+  }
+
+  function clearFormat() {
+    exec('removeFormat');
+    for (const b of selectedBlocks()) b.removeAttribute('style');
+  }
+
+  // ---- list items --------------------------------------------------------------------------------
+
+  function keepingCaret(fn) {
+    const r = range();
+    const saved = r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
+    fn();
+    if (saved && doc.contains(saved.sc) && doc.contains(saved.ec)) {
+      try { placeCaret(saved.sc, saved.so, { node: saved.ec, offset: saved.eo }); } catch (e) { /* stays */ }
+    }
+  }
+
+  function nestItem(li) {
+    const prev = li.previousElementSibling;
+    if (!prev || prev.tagName !== 'LI') return false;
+    const kind = li.parentNode.tagName.toLowerCase();
+    keepingCaret(() => {
+      let sub = prev.lastElementChild;
+      if (!sub || sub.tagName.toLowerCase() !== kind) { sub = doc.createElement(kind); prev.appendChild(sub); }
+      sub.appendChild(li);
+      for (const own of Array.from(li.children).filter((c) => c.tagName === 'UL' || c.tagName === 'OL')) {
+        let at = li;
+        for (const item of Array.from(own.children)) { at.after(item); at = item; }
+        own.remove();
+      }
+    });
+    return true;
+  }
+
+  function liftItem(li) {
+    const list = li.parentNode;
+    const parentItem = list && list.parentNode && list.parentNode.tagName === 'LI' ? list.parentNode : null;
+    if (!parentItem) return false;
+    keepingCaret(() => {
+      const after = [];
+      for (let n = li.nextElementSibling; n; n = n.nextElementSibling) after.push(n);
+      parentItem.after(li);
+      if (after.length) {
+        const sub = doc.createElement(list.tagName.toLowerCase());
+        for (const n of after) sub.appendChild(n);
+        li.appendChild(sub);
+      }
+      if (!list.children.length) list.remove();
+    });
+    return true;
+  }
+
+  // ---- inline formatting -------------------------------------------------------------------------
+
+  function fontFamily(family) { if (family) exec('fontName', family); }
+  function textColour(colour) { exec('foreColor', colour); }
+  function highlight(colour) { exec('hiliteColor', colour); }
+
+  function wholeBlocks(r, blocks) {
+    if (!r || r.collapsed || !blocks.length) return true;
+    if (blocks.length > 1) return true;
+    return r.toString().trim() === (blocks[0].textContent || '').trim();
+  }
+
+  function fontSize(pt) {
+    const r = range();
+    const blocks = selectedBlocks();
+    const value = pt === '' || pt === null || pt === undefined || !isFinite(Number(pt)) ? '' : Number(pt) + 'pt';
+    if (!r || r.collapsed || wholeBlocks(r, blocks)) {
+      for (const b of blocks) {
+        setStyleProp(b, 'font-size', value);
+        if (r && !r.collapsed) for (const inner of Array.from(b.querySelectorAll('[style]'))) setStyleProp(inner, 'font-size', '');
+      }
+      return;
+    }
+    try {
+      const span = doc.createElement('span');
+      span.style.fontSize = value;
+      span.appendChild(r.extractContents());
+      r.insertNode(span);
+      placeCaret(span, 0, { node: span, offset: span.childNodes.length });
+    } catch (e) { /* a selection that cannot be wrapped stays as it is */ }
+  }
+
+  function copyFormat() {
+    const r = range();
+    if (!r) return null;
+    const node = r.startContainer.nodeType === 3 ? r.startContainer.parentNode : r.startContainer;
+    if (!flow.contains(node)) return null;
+    const cs = win().getComputedStyle(node);
+    const line = cs.textDecorationLine || cs.textDecoration || '';
+    const weight = cs.fontWeight;
+    return {
+      style: currentStyle(),
+      bold: weight === 'bold' || Number(weight) >= 600,
+      italic: cs.fontStyle === 'italic' || cs.fontStyle === 'oblique',
+      underline: /underline/.test(line),
+      strike: /line-through/.test(line),
+      colour: cs.color,
+      highlight: cs.backgroundColor,
+      font: cs.fontFamily,
+      sizePt: Math.round(parseFloat(cs.fontSize) * 0.75 * 10) / 10,
+      align: cs.textAlign,
+    };
+  }
+
+  function pasteFormat(f) {
+    const r = range();
+    if (!f || !r || r.collapsed) return;
+    exec('removeFormat');
+    if (f.bold) exec('bold');
+    if (f.italic) exec('italic');
+    if (f.underline) exec('underline');
+    if (f.strike) exec('strikeThrough');
+    if (f.colour) exec('foreColor', f.colour);
+    const clear = !f.highlight || f.highlight === 'transparent' || /^rgba\(0,\s*0,\s*0,\s*0\)$/.test(f.highlight);
+    if (!clear) exec('hiliteColor', f.highlight);
+    if (f.font) exec('fontName', f.font);
+    if (f.sizePt) fontSize(f.sizePt);
+    if (f.style) applyStyle(f.style);
+    if (f.align && f.align !== 'start') align(f.align === 'end' ? 'right' : f.align);
+  }
+
+  // ---- inserting blocks --------------------------------------------------------------------------
+
+  function typable(el) {
+    return !!el && el.nodeType === 1 && el.getAttribute('contenteditable') !== 'false' && !isGenerated(el);
+  }
+
+  // Where a new block goes: after the last selected block, in that block's parent.
+  function insertBlock(block) {
+    const blocks = selectedBlocks();
+    const r = range();
+    let after = blocks.length ? blocks[blocks.length - 1] : null;
+    if (lastUnit && r && r.collapsed && blocks.length === 1 && blocks[0] === lastUnit.para && lastUnit.unit.nextElementSibling === lastUnit.para &&
+        r.startOffset === 0 && (r.startContainer === lastUnit.para || (lastUnit.para.firstChild && r.startContainer === lastUnit.para.firstChild))) {
+      after = lastUnit.unit;
+    }
+    lastUnit = null;
+    if (after) after.after(block);
+    else {
+      let last = flow.lastElementChild;
+      while (last && isGenerated(last)) last = last.previousElementSibling;
+      if (last) last.after(block); else flow.appendChild(block);
+    }
+    if (block.getAttribute('contenteditable') === 'false') {
+      let next = nextContent(block);
+      if (!next) { next = emptyParagraph(); block.after(next); }
+      if (typable(next)) { caretAtStart(next); lastUnit = { unit: block, para: next }; }
+    }
+    return block;
+  }
+
+  function insertImage(url, alt) {
+    const p = doc.createElement('p');
+    p.className = 's-figure';
+    const img = doc.createElement('img');
+    img.setAttribute('src', url);
+    if (alt) img.setAttribute('alt', alt);
+    p.appendChild(img);
+    return insertBlock(p);
+  }
+
+  function setAlt(img, text) {
+    if (!img) return;
+    if (text) img.setAttribute('alt', text); else img.removeAttribute('alt');
+  }
+
+  function insertTable(rows, cols, header) {
+    rows = Math.max(1, Math.floor(Number(rows) || 1));
+    cols = Math.max(1, Math.floor(Number(cols) || 1));
+    const table = doc.createElement('table');
+    const cell = (tag) => { const c = doc.createElement(tag); c.appendChild(doc.createElement('br')); return c; };
+    let first = null;
+    if (header) {
+      const thead = doc.createElement('thead');
+      const tr = doc.createElement('tr');
+      for (let c = 0; c < cols; c++) tr.appendChild(cell('th'));
+      thead.appendChild(tr);
+      table.appendChild(thead);
+      first = tr.firstChild;
+    }
+    const tbody = doc.createElement('tbody');
+    const bodyRows = header ? Math.max(1, rows - 1) : rows;
+    for (let r = 0; r < bodyRows; r++) {
+      const tr = doc.createElement('tr');
+      for (let c = 0; c < cols; c++) tr.appendChild(cell('td'));
+      tbody.appendChild(tr);
+    }
+    table.appendChild(tbody);
+    if (!first) first = tbody.querySelector('td');
+    insertBlock(table);
+    if (!nextContent(table)) table.after(emptyParagraph());
+    caretAtStart(first);
+    return table;
+  }
+
+  function insertRule() { const hr = doc.createElement('hr'); insertBlock(hr); if (!nextContent(hr)) hr.after(emptyParagraph()); return hr; }
+
+  function insertCard() {
+    const div = doc.createElement('div');
+    div.className = 's-card';
+    div.appendChild(doc.createElement('br'));
+    insertBlock(div);
+    caretAtStart(div);
+    return div;
+  }
+
+  function insertTextBox(wrap, apply) {
+    const box = doc.createElement('div');
+    box.className = 's-textbox';
+    box.setAttribute('style', 'width:288px');
+    const p = emptyParagraph();
+    box.appendChild(p);
+    const blocks = selectedBlocks();
+    let top = blocks.length ? blocks[blocks.length - 1] : null;
+    while (top && top.parentNode !== flow) top = top.parentNode;
+    if (top) top.after(box);
+    else {
+      let last = flow.lastElementChild;
+      while (last && isGenerated(last)) last = last.previousElementSibling;
+      if (last) last.after(box); else flow.appendChild(box);
+    }
+    if (typeof apply === 'function') apply(box, wrap);
+    if (!nextContent(box)) box.after(emptyParagraph());
+    caretAtStart(p);
+    return box;
+  }
+
+  function insertAccordion() {
+    const d = doc.createElement('details');
+    d.className = 's-accordion';
+    d.setAttribute('open', '');
+    d.setAttribute('data-keep-together', '1');
+    const summary = doc.createElement('summary');
+    summary.textContent = 'Heading';
+    d.append(summary, emptyParagraph());
+    insertBlock(d);
+    if (!nextContent(d)) d.after(emptyParagraph());
+    placeCaret(summary.firstChild, 0, { node: summary.firstChild, offset: summary.firstChild.data.length });
+    return d;
+  }
+
+  function insertGallery(pictures) {
+    const div = doc.createElement('div');
+    div.className = 's-gallery';
+    div.setAttribute('data-keep-together', '1');
+    div.setAttribute('contenteditable', 'false');
+    for (const pic of pictures || []) {
+      const img = doc.createElement('img');
+      img.setAttribute('src', pic.url || pic.src || pic);
+      if (pic.alt) img.setAttribute('alt', pic.alt);
+      div.appendChild(img);
+    }
+    return insertBlock(div);
+  }
+
+  function setEquation(box, tex) {
+    if (!box) return;
+    box.setAttribute('data-tex', String(tex));
+    const E = root.TavlenEquations;
+    if (E && typeof E.render === 'function') {
+      try { box.innerHTML = E.render(String(tex), { display: !box.classList.contains('s-math') }); return; } catch (e) { /* shown as its source */ }
+    }
+    box.textContent = String(tex);
+  }
+
+  function insertEquation(tex) {
+    const div = doc.createElement('div');
+    div.className = 's-equation';
+    div.setAttribute('data-keep-together', '1');
+    div.setAttribute('contenteditable', 'false');
+    setEquation(div, tex);
+    return insertBlock(div);
+  }
+
+  function setChart(box, table, png) {
+    if (!box) return;
+    const C = root.TavlenCharts;
+    const normal = C && typeof C.normalise === 'function' ? C.normalise(table) : table;
+    const json = JSON.stringify(normal);
+    if (box.hasAttribute('data-tavlen-chart') && json !== box.getAttribute('data-chart')) {
+      box.setAttribute('data-tavlen-chart-changed', box.getAttribute('data-tavlen-chart'));
+      box.removeAttribute('data-tavlen-chart');
+    }
+    box.setAttribute('data-chart', json);
+    if (png) box.setAttribute('data-png', png); else box.removeAttribute('data-png');
+    if (C && typeof C.svg === 'function') {
+      try { box.innerHTML = C.svg(normal, box.getBoundingClientRect().width || 480, box.getBoundingClientRect().height || 300); } catch (e) { /* drawn next time */ }
+    }
+  }
+
+  function insertChart(table, png) {
+    const div = doc.createElement('div');
+    div.className = 's-chart';
+    div.setAttribute('data-keep-together', '1');
+    div.setAttribute('contenteditable', 'false');
+    insertBlock(div);
+    setChart(div, table, png);
+    return div;
+  }
+
+  // ---- columns and sidebars ---------------------------------------------------------------------
+
+  function gapOk(mm) { const n = Number(mm); return isFinite(n) && n > 0 && n <= 30 && n !== 6; }
+
+  function breakOrColumns(b) { return b.hasAttribute('data-page-break') || b.classList.contains('s-columns'); }
+
+  function setColumns(box, count, options) {
+    const o = options || {};
+    if (box.hasAttribute('data-sidebar')) giveBackSidebar(box);
+    let n = Math.round(Number(count));
+    if (!isFinite(n)) n = 2;
+    n = Math.max(2, Math.min(4, n));
+    box.setAttribute('data-columns', String(n));
+    setStyleProp(box, 'column-gap', gapOk(o.gapMm) ? Number(o.gapMm) + 'mm' : '');
+    if (o.rule) box.setAttribute('data-rule', '1'); else box.removeAttribute('data-rule');
+    return box;
+  }
+
+  function insertColumns(count, options) {
+    const existing = columnsAtSelection();
+    if (existing) return setColumns(existing, count, options);
+    const box = doc.createElement('div');
+    box.className = 's-columns';
+    setColumns(box, count, options);
+    const r = range();
+    const blocks = selectedBlocks().filter((b) => b.parentNode === flow && !breakOrColumns(b));
+    if (r && !r.collapsed && blocks.length) {
+      blocks[0].before(box);
+      for (const b of blocks) box.appendChild(b);
+      return box;
+    }
+    const p = emptyParagraph();
+    box.appendChild(p);
+    insertBlock(box);
+    caretAtStart(p);
+    return box;
+  }
+
+  function stripOf(box) { return Array.from(box.children).find((c) => c.classList.contains('s-side')) || null; }
+
+  function giveBackSidebar(box) {
+    const strip = stripOf(box);
+    const left = box.getAttribute('data-sidebar') !== 'right';
+    box.removeAttribute('data-sidebar');
+    setStyleProp(box, '--side-gap', '');
+    if (strip) {
+      const kids = Array.from(strip.childNodes);
+      if (left) for (const k of kids) strip.before(k); else for (const k of kids) box.appendChild(k);
+      strip.remove();
+    }
+  }
+
+  function setSidebar(box, side, options) {
+    const o = options || {};
+    side = side === 'right' ? 'right' : 'left';
+    if (!box.hasAttribute('data-sidebar')) {
+      box.removeAttribute('data-columns');
+      setStyleProp(box, 'column-gap', '');
+      const strip = doc.createElement('div');
+      strip.className = 's-side';
+      const first = box.firstElementChild;
+      if (first) strip.appendChild(first); else strip.appendChild(emptyParagraph());
+      box.insertBefore(strip, box.firstChild);
+      if (!Array.from(box.children).some((c) => c !== strip)) box.appendChild(emptyParagraph());
+    }
+    box.setAttribute('data-sidebar', side);
+    if (o.gapMm !== undefined) setStyleProp(box, '--side-gap', gapOk(o.gapMm) ? Number(o.gapMm) + 'mm' : '');
+    if (o.rule !== undefined) { if (o.rule) box.setAttribute('data-rule', '1'); else box.removeAttribute('data-rule'); }
+    return box;
+  }
+
+  function insertSidebar(side, options) {
+    const existing = columnsAtSelection();
+    if (existing) return setSidebar(existing, side, options);
+    const box = doc.createElement('div');
+    box.className = 's-columns';
+    box.setAttribute('data-sidebar', side === 'right' ? 'right' : 'left');
+    const strip = doc.createElement('div');
+    strip.className = 's-side';
+    box.appendChild(strip);
+    const o = options || {};
+    if (o.gapMm !== undefined && gapOk(o.gapMm)) setStyleProp(box, '--side-gap', Number(o.gapMm) + 'mm');
+    if (o.rule) box.setAttribute('data-rule', '1');
+    const r = range();
+    const blocks = selectedBlocks().filter((b) => b.parentNode === flow && !breakOrColumns(b));
+    if (r && !r.collapsed && blocks.length) {
+      blocks[0].before(box);
+      strip.appendChild(blocks[0]);
+      for (const b of blocks.slice(1)) box.appendChild(b);
+      if (blocks.length === 1) box.appendChild(emptyParagraph());
+      return box;
+    }
+    strip.appendChild(emptyParagraph());
+    const p = emptyParagraph();
+    box.appendChild(p);
+    insertBlock(box);
+    caretAtStart(p);
+    return box;
+  }
+
+  function removeColumns(box) {
+    box = box || columnsAtSelection();
+    if (!box) return null;
+    if (box.hasAttribute('data-sidebar')) giveBackSidebar(box);
+    const kids = Array.from(box.childNodes);
+    for (const k of kids) box.before(k);
+    box.remove();
+    return kids.find((k) => k.nodeType === 1) || null;
+  }
+
+  // ---- breaks ----------------------------------------------------------------------------------
+
+  function isTextBlock(el) {
+    return !!el && TEXT_BLOCK.has(el.tagName) && !el.querySelector('img, table') && typable(el);
+  }
+
+  // The caret goes to the start of the next content block, or of a new paragraph there.
+  function caretAfterBreak(br) {
+    let next = nextContent(br);
+    if (!next || !typable(next) || next.hasAttribute('data-page-break')) { const p = emptyParagraph(); br.after(p); next = p; }
+    caretAtStart(next);
+  }
+
+  function textBefore(block, r) {
+    const t = doc.createRange();
+    t.setStart(block, 0);
+    t.setEnd(r.startContainer, r.startOffset);
+    return t.toString();
+  }
+
+  function insertPageBreak(sectionId) {
+    const br = doc.createElement('div');
+    br.className = 's-pagebreak' + (sectionId ? ' s-sectionbreak' : '');
+    br.setAttribute('data-page-break', '1');
+    if (sectionId) br.setAttribute('data-section', sectionId);
+    br.setAttribute('contenteditable', 'false');
+    const r = range();
+    const block = r ? selectedBlocks()[0] : null;
+    if (!block) {
+      let last = flow.lastElementChild;
+      while (last && isGenerated(last)) last = last.previousElementSibling;
+      if (last) last.after(br); else flow.appendChild(br);
+      caretAfterBreak(br);
+      return br;
+    }
+    // A break stands between top-level blocks.
+    let top = block;
+    while (top.parentNode !== flow) top = top.parentNode;
+    if (top !== block || !isTextBlock(block) || !textBefore(block, r).length) {
+      top.before(br);
+      if (isTextBlock(top)) caretAtStart(top);
+      return br;
+    }
+    const after = doc.createRange();
+    after.setStart(r.endContainer, r.endOffset);
+    after.setEnd(block, block.childNodes.length);
+    if (!after.toString().length && !after.cloneContents().querySelector('img')) {
+      block.after(br);
+      caretAfterBreak(br);
+      return br;
+    }
+    r.deleteContents();
+    const tail = doc.createRange();
+    tail.setStart(r.startContainer, r.startOffset);
+    tail.setEnd(block, block.childNodes.length);
+    const second = block.cloneNode(false);
+    for (const a of ID_ATTRIBUTES.concat(['id'])) second.removeAttribute(a);
+    second.appendChild(tail.extractContents());
+    if (!second.textContent.length && !second.querySelector('img, br')) second.appendChild(doc.createElement('br'));
+    if (!block.textContent.length && !block.querySelector('img, br')) block.appendChild(doc.createElement('br'));
+    block.after(br);
+    br.after(second);
+    caretAtStart(second);
+    return br;
+  }
+
+  // ---- inline insertions -----------------------------------------------------------------------
+
+  function wrapOrInsert(el, text) {
+    const r = range();
+    if (!r) return null;
+    if (!r.collapsed) {
+      el.appendChild(r.extractContents());
+      r.insertNode(el);
+    } else {
+      el.textContent = text;
+      r.insertNode(el);
+    }
+    caretAfter(el);
+    return el;
+  }
+
+  function insertLink(href, text) {
+    const a = doc.createElement('a');
+    a.setAttribute('href', href);
+    return wrapOrInsert(a, text || href);
+  }
+
+  function insertButton(href, text) {
+    const a = doc.createElement('a');
+    a.className = 'doc-button';
+    a.setAttribute('href', href);
+    return wrapOrInsert(a, text || 'Button');
+  }
+
+  function insertBadge() {
+    const span = doc.createElement('span');
+    span.className = 'doc-badge';
+    return wrapOrInsert(span, 'Badge');
+  }
+
+  function anchorName(name) {
+    let base = String(name || '').trim().toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-+|-+$/g, '');
+    if (!base) base = 'anchor';
+    if (!doc || !doc.getElementById(base)) return base;
+    for (let i = 2; ; i++) if (!doc.getElementById(base + '-' + i)) return base + '-' + i;
+  }
+
+  function insertAnchor(name) {
+    const r = range();
+    if (!r) return null;
+    const a = doc.createElement('a');
+    a.className = 'doc-anchor';
+    a.id = anchorName(name);
+    const at = r.cloneRange();
+    at.collapse(true);
+    at.insertNode(a);
+    return a;
+  }
+
+  function dateText(locale, when) {
+    const d = when || new Date();
+    const o = { year: 'numeric', month: 'long', day: 'numeric' };
+    try { return d.toLocaleDateString(locale || undefined, o); } catch (e) { return d.toLocaleDateString(undefined, o); }
+  }
+
+  function insertDate(live, locale) {
+    const r = range();
+    if (!r) return null;
+    r.deleteContents();
+    let node;
+    if (live) {
+      node = doc.createElement('span');
+      node.className = 'doc-field';
+      node.setAttribute('data-field', 'date');
+      node.setAttribute('data-field-locale', locale || '');
+      node.textContent = dateText(locale);
+    } else node = doc.createTextNode(dateText(locale));
+    r.insertNode(node);
+    caretAfter(node);
+    return node;
+  }
+
+  function refreshFields() {
+    if (!flow) return 0;
+    const fields = Array.from(flow.querySelectorAll('.doc-field[data-field="date"]'));
+    for (const f of fields) {
+      const t = dateText(f.getAttribute('data-field-locale') || '');
+      if (f.textContent !== t) f.textContent = t;
+    }
+    return fields.length;
+  }
+
+  // ---- keys --------------------------------------------------------------------------------------
+
+  function tabKey(back) {
+    const r = range();
+    if (!r) return false;
+    const cell = cellOf(r.startContainer);
+    if (cell) {
+      const table = cell.closest('table');
+      const cells = ownCells(table);
+      const i = cells.indexOf(cell);
+      let target = cells[i + (back ? -1 : 1)];
+      if (back && i <= 0) return true;
+      if (!target) {
+        const row = cell.parentNode;
+        const tr = doc.createElement('tr');
+        for (const c of Array.from(row.children)) {
+          if (c.tagName !== 'TD' && c.tagName !== 'TH') continue;
+          const n = doc.createElement('td');
+          n.appendChild(doc.createElement('br'));
+          tr.appendChild(n);
+        }
+        row.after(tr);
+        target = tr.firstElementChild;
+      }
+      if (target) {
+        const nr = doc.createRange();
+        nr.selectNodeContents(target);
+        const sel = win().getSelection();
+        sel.removeAllRanges();
+        sel.addRange(nr);
+      }
+      return true;
+    }
+    const start = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentNode;
+    const li = start.closest('li');
+    if (li && flow.contains(li)) { if (back) liftItem(li); else nestItem(li); return true; }
+    if (back) return true;
+    r.deleteContents();
+    const tab = doc.createElement('span');
+    tab.className = 'doc-tab';
+    tab.textContent = '\t';
+    r.insertNode(tab);
+    caretAfter(tab);
+    return true;
+  }
+
+  // ---- citation fields -------------------------------------------------------------------------
+
+  const collator = (() => { try { return new Intl.Collator(undefined, { sensitivity: 'base' }); } catch (e) { return null; } })();
+  function compareParts(a, b) { return collator ? collator.compare(a, b) : (a < b ? -1 : a > b ? 1 : 0); }
+
+  function citationPart(work) {
+    const inline = work && typeof work.inline === 'string' ? work.inline.trim() : '';
+    if (!inline) return 'citation';
+    const m = /^[(\[](.*)[)\]]$/.exec(inline);
+    return (m ? m[1] : inline).trim() || 'citation';
+  }
+
+  function citationGroupText(parts) {
+    const list = (parts || []).filter((p) => p).slice().sort(compareParts);
+    return '(' + list.join('; ') + ')';
+  }
+
+  function citationKeys(field) {
+    const v = field ? field.getAttribute('data-cite') || '' : '';
+    return v.split(/\s+/).filter(Boolean);
+  }
+
+  function citationLocators(field) {
+    try {
+      const v = JSON.parse(field.getAttribute('data-cite-locators') || 'null');
+      return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+    } catch (e) { return {}; }
+  }
+
+  function shownParts(field) {
+    const t = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
+    return t ? t.split('; ') : [];
+  }
+
+  // Writes ids and text together, sorted by the parts as shown; empty and repeated ids go.
+  function writeCitation(field, pairs) {
+    const seen = new Set();
+    const kept = pairs.filter((p) => p.id && !seen.has(p.id) && seen.add(p.id));
+    kept.sort((a, b) => compareParts(a.part, b.part));
+    field.setAttribute('data-cite', kept.map((p) => p.id).join(' '));
+    field.textContent = '(' + kept.map((p) => p.part).join('; ') + ')';
+    return kept;
+  }
+
+  function insertCitation(works) {
+    const list = (Array.isArray(works) ? works : [works]).filter((w) => w && w.id);
+    const r = range();
+    if (!list.length || !r) return null;
+    r.deleteContents();
+    const before = textBefore(blockOf(r.startContainer) || flow, r);
+    const last = before.slice(-1);
+    if (before.length && !/[\s\u00a0(\[{\u201c\u2018"'/]/.test(last)) {
+      const space = doc.createTextNode(' ');
+      r.insertNode(space);
+      r.setStartAfter(space);
+      r.collapse(true);
+    }
+    const field = doc.createElement('span');
+    field.className = 'doc-field';
+    field.setAttribute('data-field', 'cite');
+    writeCitation(field, list.map((w) => ({ id: String(w.id), part: citationPart(w) })));
+    r.insertNode(field);
+    caretAfter(field);
+    return field;
+  }
+
+  function pairsOf(field) {
+    const ids = citationKeys(field);
+    const parts = shownParts(field);
+    return ids.map((id, i) => ({ id, part: parts[i] || 'citation' }));
+  }
+
+  function addToCitation(field, work) {
+    if (!field || !work || !work.id) return false;
+    const pairs = pairsOf(field);
+    if (pairs.some((p) => p.id === String(work.id))) return false;
+    pairs.push({ id: String(work.id), part: citationPart(work) });
+    writeCitation(field, pairs);
+    return true;
+  }
+
+  function removeFromCitation(field, id) {
+    if (!field) return false;
+    const pairs = pairsOf(field);
+    const rest = pairs.filter((p) => p.id !== id);
+    if (rest.length === pairs.length) return false;
+    if (!rest.length) { field.remove(); return true; }
+    writeCitation(field, rest);
+    const loc = citationLocators(field);
+    const keep = {};
+    for (const p of rest) if (loc[p.id]) keep[p.id] = loc[p.id];
+    if (Object.keys(keep).length) field.setAttribute('data-cite-locators', JSON.stringify(keep)); else field.removeAttribute('data-cite-locators');
+    return true;
+  }
+
+  function setCitationLocator(field, id, locator, label) {
+    if (!field || citationKeys(field).indexOf(id) < 0) return false;
+    const loc = citationLocators(field);
+    const before = JSON.stringify(loc);
+    const text = String(locator || '').trim();
+    if (text) loc[id] = { locator: text, label: label || 'page' }; else delete loc[id];
+    if (JSON.stringify(loc) === before && field.hasAttribute('data-cite-locators') === (Object.keys(loc).length > 0)) return false;
+    if (Object.keys(loc).length) field.setAttribute('data-cite-locators', JSON.stringify(loc)); else field.removeAttribute('data-cite-locators');
+    return true;
+  }
+
+  // Text that is not the author's running text: what the editor drew, hidden text, deleted
+  // changes, charts and drawings.
+  const NOT_COUNTED = '[data-tavlen-generated], [data-tavlen-hidden], del[data-change], .s-chart, svg';
+  const BREAKING = new Set(['P', 'DIV', 'LI', 'TD', 'TH', 'TR', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE', 'PRE', 'BR', 'HR',
+    'UL', 'OL', 'TABLE', 'SECTION', 'NAV', 'FIGURE', 'FIGCAPTION', 'DETAILS', 'SUMMARY', 'ARTICLE', 'ASIDE', 'HEADER', 'FOOTER']);
+  let counted = new WeakMap();
+  let countWatch = null;
+
+  // Blocks whose text changed since they were counted; the rest keep their counts, so a count
+  // after a key costs one block, not the whole document.
+  function watchCounts() {
+    if (countWatch) countWatch.disconnect();
+    counted = new WeakMap();
+    const MO = root.MutationObserver;
+    countWatch = MO ? new MO((records) => forget(records)) : null;
+    if (countWatch) countWatch.observe(flow, { childList: true, subtree: true, characterData: true });
+  }
+
+  function forget(records) {
+    for (const rec of records) {
+      let n = rec.target;
+      while (n && n.parentNode !== flow) n = n.parentNode;
+      if (n) counted.delete(n);
+    }
+  }
+
+  // One block's text with a space wherever a line or block ends, so that words in two
+  // paragraphs never run together.
+  function blockText(el) {
+    let out = '';
+    const walk = (n) => {
+      for (let c = n.firstChild; c; c = c.nextSibling) {
+        if (c.nodeType === 3) { out += c.data; continue; }
+        if (c.nodeType !== 1 || c.matches(NOT_COUNTED)) continue;
+        const breaks = BREAKING.has(c.tagName);
+        if (breaks) out += ' ';
+        walk(c);
+        if (breaks) out += ' ';
+      }
+    };
+    walk(el);
+    return out.replace(/\s+/g, ' ').trim();
+  }
+
+  function wordCount() {
+    if (!flow) return { words: 0, chars: 0 };
+    if (countWatch) forget(countWatch.takeRecords()); else counted = new WeakMap();
+    let words = 0, chars = 0, blocks = 0;
+    for (let el = flow.firstChild; el; el = el.nextSibling) {
+      let w, c;
+      if (el.nodeType === 3) {
+        const t = el.data.replace(/\s+/g, ' ').trim();
+        w = t ? t.split(' ').length : 0; c = t.length;
+      } else if (el.nodeType === 1 && !el.matches(NOT_COUNTED)) {
+        const seen = counted.get(el);
+        if (seen) { w = seen.words; c = seen.chars; } else {
+          const t = blockText(el);
+          w = t ? t.split(' ').length : 0; c = t.length;
+          counted.set(el, { words: w, chars: c });
+        }
+      } else continue;
+      if (c) { words += w; chars += c; blocks++; }
+    }
+    return { words, chars: chars + Math.max(0, blocks - 1) };
   }
 
   const Commands = {
-    BLOCK_STYLES, init, selectedBlocks, blocksHave, currentStyle, applyStyle, align, toggleList, indent,
-    selectAll, wordCount, insertPageBreak,
+    BLOCK_STYLES, init, selectedBlocks, blockOf, currentStyle, selectedCells, selectAll, selectSimilar, blocksHave,
+    columnsAtSelection, textBoxOf,
+    applyStyle, align, lineHeight, spaceAfter, firstLine, indent, keepWithNext, keepTogether, toggleList, numbering, clearFormat,
     bold: () => exec('bold'), italic: () => exec('italic'), underline: () => exec('underline'),
     strike: () => exec('strikeThrough'), superscript: () => exec('superscript'), subscript: () => exec('subscript'),
-    clearFormat: () => exec('removeFormat'),
-    fontFamily: (f) => { if (f) exec('fontName', f); }, fontSize: () => {},
+    textColour, highlight, fontFamily, fontSize, copyFormat, pasteFormat,
+    insertBlock, insertImage, setAlt, insertTable, insertRule, insertCard, insertTextBox, insertAccordion, insertGallery,
+    insertEquation, setEquation, insertChart, setChart, insertColumns, setColumns, insertSidebar, setSidebar, removeColumns,
+    insertPageBreak, insertLink, insertButton, insertBadge, anchorName, insertAnchor, insertDate, refreshFields,
+    tabKey, nestItem, liftItem,
+    insertCitation, citationKeys, citationLocators, setCitationLocator, citationPart, citationGroupText, addToCitation, removeFromCitation,
+    wordCount,
   };
   root.Commands = Commands;
   if (typeof module === 'object' && module.exports) module.exports = Commands;

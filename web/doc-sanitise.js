@@ -28,6 +28,7 @@
   const DATA_URL = /^\s*data:/i;
   const DATA_PICTURE = /^\s*data:image\/(png|jpeg|jpg|gif|webp|bmp|avif|svg\+xml|x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
   const SAME_DOC_HREF = /^\s*#[A-Za-z0-9_:.-]+\s*$/;
+  const KEPT_LINK = /^(https?:|mailto:|#.)/i;
   const PART_START = /^\s*(<!doctype|<html|<head|<meta|<style|<title|<!--)/i;
 
   function isAlways(name) { return /^on[a-z]+$/i.test(name) || ALWAYS_NAMES.has(name); }
@@ -134,6 +135,11 @@
       const url = attr.value.replace(/[\t\n\r]/g, '');
       if ((name === 'href' || name === 'src') && (CODE_URL.test(url) || (DATA_URL.test(url) && !DATA_PICTURE.test(url)))) {
         el.removeAttribute(attr.name); report('attribute ' + name + ' that runs code'); continue;
+      }
+      // A link in a document goes to the web, to mail or to a place in the document; an address
+      // of any other kind (a local file, another program's scheme) is dropped.
+      if (name === 'href' && el.namespaceURI === XHTML_NS && !KEPT_LINK.test(url.trim())) {
+        el.removeAttribute(attr.name); report('link address'); continue;
       }
       if (name === 'style') { scrubStyle(el, report); continue; }
       if (scrubOnly || !vocab) continue;

@@ -16,7 +16,11 @@
   const UNKNOWN_AUTHOR = 'Unknown';
   const CITATIONS_PART = 'data/citations.json';
   const LAYOUT_PAUSE = 90;
+  const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
+  const HEADER_CLEARANCE_PX = 6;
+  const ZOOM_MIN = 0.25;
+  const ZOOM_MAX = 2.5;
 
   const DOCUMENT_POLICY = [
     "default-src 'none'",
@@ -124,6 +128,136 @@
     return m ? m[1].toLowerCase() : null;
   }
 
+  // ---- pages: numbers, positions and furniture (pure) ------------------------------------------
+
+  // Lower-case Roman numerals, greedily, with no upper limit; 0 and below are written as 1.
+  function roman(n) {
+    let v = Math.max(1, Math.floor(Number(n) || 0));
+    const pairs = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'], [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
+    let out = '';
+    for (const [k, t] of pairs) while (v >= k) { out += t; v -= k; }
+    return out;
+  }
+
+  function formatPageNumber(n, format) {
+    if (format === 'lowerRoman') return roman(n);
+    if (format === 'upperRoman') return roman(n).toUpperCase();
+    return String(n);
+  }
+
+  // Page information from the page each section starts on: `starts` lists {id, page} after the
+  // document's own start on page 1, in flow order; `settings(id)` is a section's entry.
+  function pageNumbering(total, starts, furniture, settings) {
+    total = Math.max(1, total | 0);
+    const f = furniture || {};
+    const all = [{ id: null, page: 1 }].concat((starts || []).map((s) => ({ id: s.id, page: Math.min(Math.max(1, s.page), total + 1) })));
+    let number = (typeof f.numberFrom === 'number' && f.numberFrom ? f.numberFrom : 1) - 1;
+    const info = [];
+    for (let p = 1; p <= total; p++) {
+      let current = all[0];
+      for (const s of all) if (s.page <= p) current = s;
+      const first = current.page === p;
+      const own = current.id === null ? {} : (settings(current.id) || {});
+      const restart = own.numbering && typeof own.numbering.restart === 'number' ? own.numbering.restart : null;
+      if (first && current.id !== null && restart !== null) number = restart; else number += 1;
+      const format = (own.numbering && own.numbering.format) || f.numberFormat || 'decimal';
+      info.push({ index: p - 1, section: current.id, first, number, label: formatPageNumber(number, format) });
+    }
+    return info;
+  }
+
+  // The role whose part draws `kind` on a page, or null for none.
+  function furnitureRoleOf(kind, page, furniture, sectionSettings, parts) {
+    const f = furniture || {};
+    const has = (role) => Object.prototype.hasOwnProperty.call(parts || {}, role);
+    if (page.section !== null && page.section !== undefined) {
+      const own = sectionSettings || {};
+      const sf = own.furniture || {};
+      if (sf.hidden === true) return null;
+      if (sf.differentFirstPage === true && page.first && has(kind + 'First')) return kind + 'First';
+    } else if (f.differentFirstPage === true && page.index === 0 && has(kind + 'First')) {
+      return kind + 'First';
+    }
+    if (f.differentOddEven === true && page.number % 2 === 0 && has(kind + 'Even')) return kind + 'Even';
+    return kind;
+  }
+
+  // How far from the paper's edge a header or footer `h` px tall needs the text to keep away.
+  function furnitureNeed(g, kind, h) {
+    if (!(h > 0)) return 0;
+    const m = kind === 'header' ? g.marginTop : g.marginBottom;
+    const preferred = Math.max(8, m / 2.4);
+    const edge = Math.max(2, Math.min(preferred, m - HEADER_CLEARANCE_PX - h));
+    return edge + h + HEADER_CLEARANCE_PX;
+  }
+
+  // Where a drawn header (from the top) or footer (from the bottom) goes, and whether the text
+  // area left it too little room.
+  function fitFurniture(g, kind, h) {
+    const m = kind === 'header' ? g.marginTop : g.marginBottom;
+    const edgeNow = kind === 'header' ? g.top : g.bottom;
+    const preferred = Math.max(8, m / 2.4);
+    const at = Math.max(2, Math.min(preferred, m - HEADER_CLEARANCE_PX - h));
+    return {
+      offset: at < preferred ? Math.round(at) : null,
+      shortfall: h > 0 && at + h + HEADER_CLEARANCE_PX > edgeNow + 0.5 ? at + h + HEADER_CLEARANCE_PX : null,
+    };
+  }
+
+  // Page tops: equal pages stack by one pitch; pages of their own sizes by their own heights.
+  function pageTops(count, gap, heights) {
+    const tops = [];
+    let y = 0;
+    for (let i = 0; i < count; i++) { tops.push(y); y += heights[Math.min(i, heights.length - 1)] + gap; }
+    return tops;
+  }
+
+  function pageIndexAtY(y, gap, height, heights) {
+    if (!heights) return Math.max(0, Math.floor(y / (height + gap)));
+    let top = 0;
+    for (let i = 0; i < heights.length; i++) {
+      top += heights[i];
+      if (top + gap > y) return i;
+      top += gap;
+    }
+    return Math.max(0, heights.length - 1);
+  }
+
+  function pageName(id) { return 'tavlen-' + String(id).replace(/[^A-Za-z0-9_-]/g, '_'); }
+
+  function wordsText(n) {
+    let text;
+    try { text = new Intl.NumberFormat('en-GB').format(n); } catch (e) { text = String(n); }
+    return text + (n === 1 ? ' word' : ' words');
+  }
+
+  // The furniture reserve from measured needs: `needs` lists {target, variant, edge, value}.
+  function reserveOf(needs, extra) {
+    const out = {};
+    const entry = (t) => (out[t] = out[t] || { rest: { top: 0, bottom: 0 }, first: null });
+    const filled = {};
+    for (const n of needs) {
+      const e = entry(n.target);
+      if (n.variant === 'first') {
+        if (!e.first) e.first = { top: 0, bottom: 0 };
+        e.first[n.edge] = Math.max(e.first[n.edge], n.value);
+        filled[n.target + '|' + n.edge] = true;
+      } else e.rest[n.edge] = Math.max(e.rest[n.edge], n.value);
+    }
+    for (const t of Object.keys(out)) {
+      const e = out[t];
+      if (e.first) for (const edge of ['top', 'bottom']) if (!filled[t + '|' + edge]) e.first[edge] = e.rest[edge];
+    }
+    for (const x of extra || []) {
+      const e = entry(x.target);
+      if (x.variant === 'first') {
+        if (!e.first) e.first = { top: e.rest.top, bottom: e.rest.bottom };
+        for (const edge of ['top', 'bottom']) if (typeof x[edge] === 'number') e.first[edge] = Math.max(e.first[edge], x[edge]);
+      } else for (const edge of ['top', 'bottom']) if (typeof x[edge] === 'number') e.rest[edge] = Math.max(e.rest[edge], x[edge]);
+    }
+    return Object.keys(out).length ? out : null;
+  }
+
   // The part as text with the document policy first in its real head. Parsed, never edited as
   // text: the first "<head" of the text can stand in a comment, a title or an attribute.
   function withoutSelfNavigation(doc) {
@@ -146,8 +280,85 @@
     return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
   }
 
+  // The pictures of recovery copies. Each picture element of the flow is named once (by the
+  // digest of its data, the name a save would give it) and remembered for as long as the
+  // element lives and keeps its source, so a copy never reads a named picture's data again:
+  // with tens of megabytes of pictures, reading and copying them at every pause stalled the
+  // window for seconds.
+  function recoveryPictures(assetName) {
+    let flow = null;
+    let observer = null;
+    let entries = new WeakMap(); // picture element -> { src, name }; both empty when not a data URL
+
+    function forget(records) { for (const r of records) entries.delete(r.target); }
+
+    // Applies the pending source changes, or forgets everything for another flow.
+    function update(f) {
+      if (f === flow) { if (observer) forget(observer.takeRecords()); return; }
+      if (observer) observer.disconnect();
+      flow = f;
+      entries = new WeakMap();
+      const view = f.ownerDocument && f.ownerDocument.defaultView;
+      const Observer = (view && view.MutationObserver) || root.MutationObserver;
+      observer = new Observer(forget);
+      observer.observe(f, { subtree: true, attributes: true, attributeFilter: ['src'] });
+    }
+
+    // Names every picture of the flow that has no name yet; `known` maps data URLs to the
+    // names of the last copy. Answers this pass's data URLs by name.
+    async function name(f, known) {
+      update(f);
+      const byUrl = new Map();
+      for (const img of Array.from(f.getElementsByTagName('img'))) {
+        let entry = entries.get(img);
+        if (!entry) {
+          const src = img.getAttribute('src') || '';
+          if (/^\s*data:/i.test(src)) {
+            const n = byUrl.get(src) || (known && known.get(src)) || await assetName(src);
+            entry = { src, name: n };
+          } else {
+            entry = { src: '', name: '' };
+          }
+          entries.set(img, entry);
+        }
+        if (entry.name) byUrl.set(entry.src, entry.name);
+      }
+      // A source that changed while names were worked out loses its name here.
+      update(f);
+      return byUrl;
+    }
+
+    // A copy of the flow in `into` (a document with no window, where nothing loads): a named
+    // picture is made afresh with "../" and its name as its source, its data never read.
+    // Answers the copy and the names it uses with their data URLs.
+    function copy(f, into) {
+      update(f);
+      const used = new Map();
+      const walk = (node) => {
+        const entry = node.nodeType === 1 && node.localName === 'img' ? entries.get(node) : null;
+        if (entry && entry.name) {
+          const img = into.createElementNS(node.namespaceURI, node.localName);
+          for (const a of Array.from(node.attributes)) {
+            if (a.localName === 'src' && !a.namespaceURI) continue;
+            img.setAttributeNS(a.namespaceURI, a.name, a.value);
+          }
+          img.setAttribute('src', '../' + entry.name);
+          used.set(entry.name, entry.src);
+          return img;
+        }
+        const c = into.importNode(node, false);
+        for (let child = node.firstChild; child; child = child.nextSibling) c.appendChild(walk(child));
+        return c;
+      };
+      return { flow: walk(f), used };
+    }
+
+    return { name, copy };
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, DOCUMENT_POLICY };
+    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
+      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf };
     return;
   }
 
@@ -227,7 +438,8 @@
       const row = document.createElement('div');
       row.className = 'mq-close-guard-actions';
       let done = false;
-      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); resolve(v); };
+      const focusBack = root.QueltCloseGuard ? root.QueltCloseGuard.holdFocus(document) : () => {};
+      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); focusBack(); resolve(v); };
       const go = document.createElement('button');
       go.type = 'button'; go.className = 'mq-close-guard-save'; go.textContent = goLabel;
       go.addEventListener('click', () => finish(true));
@@ -407,31 +619,74 @@
   // The editor's own rules in the frame: the page canvas, the flow placed on it, the page boxes.
   function chromeCss() {
     const g = state.geom;
+    const ht = Math.max(8, g.marginTop / 2.4), fb = Math.max(8, g.marginBottom / 2.4);
     return [
-      'html, body { background: transparent !important; overflow: hidden; }',
-      'body { position: relative; margin: 0; }',
-      '#tavlen-pages { position: absolute; left: 0; top: 0; width: ' + g.width + 'px; pointer-events: none; z-index: 0; }',
-      '#tavlen-pages .pg { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: #fff; box-shadow: 0 1px 3px rgba(15, 25, 45, 0.12), 0 6px 18px rgba(15, 25, 45, 0.10); }',
-      '#tavlen-pages .pg-head, #tavlen-pages .pg-foot { position: absolute; left: ' + g.left + 'px; right: ' + g.right + 'px; overflow: hidden; }',
-      '#tavlen-pages .pg-head { top: ' + Math.max(8, g.top / 2 - 10) + 'px; }',
-      '#tavlen-pages .pg-foot { bottom: ' + Math.max(8, g.bottom / 2 - 10) + 'px; }',
-      '.flow { position: relative; z-index: 1; margin: 0 0 0 ' + g.left + 'px !important; width: ' + g.contentWidth + 'px !important; outline: none; caret-color: #16181d; }',
-      '.flow .page-gap { display: block; margin: 0 !important; padding: 0 !important; user-select: none; -webkit-user-select: none; }',
-      '.flow .s-pagebreak { height: 0; border-top: 1px dashed rgba(60, 90, 160, 0.5); margin: 0.6em 0 !important; }',
       liveCss(),
+      '.flow [data-comment] { background: rgba(255, 214, 90, 0.32); border-bottom: 2px solid rgba(214, 160, 0, 0.55); }',
+      '.flow [data-comment].comment-active { background: rgba(255, 196, 0, 0.55); }',
+      '.flow ins[data-change] { color: #1d5fa8; text-decoration: underline; text-decoration-color: rgba(29, 95, 168, 0.6); background: none; }',
+      '.flow del[data-change] { color: #b42318; text-decoration: line-through; }',
+      'body.changes-final .flow del[data-change] { display: none; }',
+      'body.changes-final .flow ins[data-change] { color: inherit; text-decoration: none; }',
+      '@media print { .flow [data-comment] { background: none; border: none; } }',
+      'html, body { background: transparent !important; }',
+      'html { overflow: hidden; }',
+      '.flow.painting, .flow.painting * { cursor: cell; }',
+      '.flow > .s-textbox { border: 1px solid #d5dbe6; padding: 6px 10px; box-sizing: border-box; background: #fff; }',
+      '.flow .doc-field[data-cite-unresolved] { text-decoration: underline dotted rgba(178, 106, 0, 0.9); text-underline-offset: 2px; }',
+      'body { position: relative; margin: 0 !important; min-height: ' + g.height + 'px; }',
+      '#tavlen-pages { position: absolute; inset: 0; z-index: 0; pointer-events: none; }',
+      '.tavlen-page { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: #ffffff; box-shadow: 0 1px 5px rgba(20, 24, 33, 0.16), 0 6px 18px rgba(20, 24, 33, 0.06); }',
+      ".tavlen-guides .tavlen-page::after { content: ''; position: absolute; pointer-events: none; top: var(--pg-t, " + g.top + 'px); bottom: var(--pg-b, ' + g.bottom + 'px); left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); border: 1px dashed rgba(194, 48, 73, 0.35); }',
+      '.tavlen-page .pg-head, .tavlen-page .pg-foot { position: absolute; left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); }',
+      '.tavlen-page .pg-head { top: var(--pg-ht, ' + ht + 'px); }',
+      '.tavlen-page .pg-foot { bottom: var(--pg-fb, ' + fb + 'px); }',
+      '.tavlen-page .pg-background { position: absolute; inset: 0; overflow: hidden; -webkit-print-color-adjust: exact; print-color-adjust: exact; }',
+      '.flow { position: relative; z-index: 1; outline: none; margin: 0 !important; width: ' + g.contentWidth + 'px !important; left: ' + g.left + 'px; caret-color: #16181d; }',
+      // Spacers take no margins of their own, so a page's text begins exactly where its page does.
+      '.flow > .page-gap, .flow > .page-note-fill { display: block; margin: 0 !important; padding: 0 !important; border: 0 !important; user-select: none; -webkit-user-select: none; }',
+      '.page-gap { pointer-events: none; }',
+      '.s-pagebreak { height: 0; margin: 0; border-top: 1px dashed rgba(194,48,73,0.5); }',
+      '.s-figure { margin: 0.6em 0; }',
+      '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
+      '.flow ::selection { background: rgba(194, 48, 73, 0.22); }',
+      '@media print {',
+      '  #tavlen-pages[data-print-backgrounds="off"] .pg-background { display: none; }',
+      '  body { min-height: 0; }',
+      '  .tavlen-page { background: transparent; box-shadow: none; }',
+      '  .tavlen-guides .tavlen-page::after, .s-pagebreak { display: none; }',
+      '  .page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
+      '  .page-gap[data-page-start] + * { margin-top: 0 !important; }',
+      sectionPrintCss(),
+      '  html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
+      '}',
     ].join('\n');
   }
 
+  // Writing a style element, or moving one, makes the engine style and lay out the whole
+  // document again (a second on a long one), so both happen only when something changed.
   function frameStyle(doc, id, generated, css) {
     let el = doc.getElementById(id);
     if (!el) {
       el = doc.createElement('style');
       el.id = id;
-      el.setAttribute('data-tavlen-generated', generated);
-      doc.head.appendChild(el);
+      if (generated) el.setAttribute('data-tavlen-generated', generated);
+      // The chrome stylesheet stays last in the head, so its rules win.
+      const chrome = id === 'tavlen-chrome' ? null : doc.getElementById('tavlen-chrome');
+      doc.head.insertBefore(el, chrome);
     }
-    el.textContent = css;
+    if (el.textContent !== css) el.textContent = css;
     return el;
+  }
+
+  // The editor's own style elements stand last in the head, in this order, the chrome last of all.
+  const HEAD_TAIL = ['tavlen-section-flow', 'tavlen-section-insets', 'tavlen-reserve', 'tavlen-furniture-css', 'tavlen-chrome'];
+  function settleHead(doc) {
+    if (!doc || !doc.head) return;
+    const want = HEAD_TAIL.map((id) => doc.getElementById(id)).filter((el) => el && el.parentNode === doc.head);
+    const have = Array.from(doc.head.children).slice(-want.length);
+    if (want.every((el, i) => have[i] === el)) return;
+    for (const el of want) doc.head.appendChild(el);
   }
 
   function mount(html) {
@@ -457,6 +712,7 @@
         state.flow = flow;
         const P = root.Paginate;
         if (P) P.useDocument(doc);
+        watchFrameWheel(doc);
         if (root.Commands) root.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
@@ -473,8 +729,11 @@
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
+        watchChanges(flow);
+        const CM = root.ContextMenu;
+        if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
-        flow.setAttribute('spellcheck', $('spellcheck') && !$('spellcheck').checked ? 'false' : 'true');
+        startSpelling(doc);
         wireFrame(doc, flow);
         resolve(doc);
       };
@@ -484,112 +743,531 @@
 
   // ---- layout and painting ----------------------------------------------------------------------------
 
-  function scheduleLayout() {
+  // Which blocks changed since the last layout: an edit inside one block that leaves its height
+  // as it was needs no new pass. The layout's own changes are dropped at the end of each pass.
+  let changeWatch = null;
+  let changed = { blocks: new Set(), structural: true };
+
+  function watchChanges(flow) {
+    if (changeWatch) changeWatch.disconnect();
+    changed = { blocks: new Set(), structural: true };
+    const MO = root.MutationObserver;
+    if (!MO) { changeWatch = null; return; }
+    changeWatch = new MO((records) => noteChanges(flow, records));
+    changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+  }
+
+  function noteChanges(flow, records) {
+    for (const rec of records) {
+      let n = rec.target;
+      if (n === flow) {
+        if (rec.type !== 'childList') { changed.structural = true; continue; }
+        const moved = Array.from(rec.addedNodes).concat(Array.from(rec.removedNodes));
+        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) changed.structural = true;
+        continue;
+      }
+      while (n && n.parentNode !== flow) n = n.parentNode;
+      if (n) changed.blocks.add(n); else changed.structural = true;
+    }
+  }
+
+  function takeChanges() {
+    if (changeWatch) noteChanges(state.flow, changeWatch.takeRecords());
+    const c = changed;
+    changed = { blocks: new Set(), structural: false };
+    return c;
+  }
+
+  function dropLayoutChanges() {
+    if (changeWatch) changeWatch.takeRecords();
+  }
+
+  function scheduleRepaginate() {
     if (layoutTimer) clearTimeout(layoutTimer);
-    layoutTimer = setTimeout(() => { layoutTimer = null; layout(); }, lastLayoutMs > 150 ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    layoutTimer = setTimeout(() => { layoutTimer = null; repaginate(); }, lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+  }
+  const scheduleLayout = scheduleRepaginate;
+
+  // The section page map: each section with a page of its own, and the document's under "".
+  function sectionPages() {
+    const secs = (state.manifest && state.manifest.sections) || {};
+    let map = null;
+    for (const id of Object.keys(secs)) {
+      if (!id || !secs[id] || typeof secs[id].page !== 'object' || !secs[id].page) continue;
+      map = map || { '': state.geom };
+      map[id] = root.Paginate.geometry(secs[id].page);
+    }
+    return map;
   }
 
-  function furnitureBody(role) {
-    const html = state.furniture && state.furniture[role];
-    if (!html) return null;
-    return root.TavlenDoc.parseFurniture(html);
+  function sectionSettings(id) {
+    const secs = (state.manifest && state.manifest.sections) || {};
+    return id && Object.prototype.hasOwnProperty.call(secs, id) && secs[id] && typeof secs[id] === 'object' ? secs[id] : {};
   }
 
-  function paintPages() {
+  function frameWidth() { return state.sectionLayout ? state.sectionLayout.frameWidth : state.geom.width; }
+
+  function pageHeights() {
+    return state.sectionLayout && state.pageGeoms ? state.pageGeoms.map((g) => g.height) : null;
+  }
+
+  function pageTopOf(i, gap) {
+    const heights = pageHeights();
+    if (!heights) return i * (state.geom.height + gap);
+    let y = 0;
+    for (let k = 0; k < i; k++) y += heights[Math.min(k, heights.length - 1)] + gap;
+    return y;
+  }
+
+  function pageIndexAt(y, gap) { return pageIndexAtY(y, gap, state.geom.height, pageHeights()); }
+
+  // The physical page (from 1) an element is on, from where the layout put it.
+  function pageOfElement(el) {
+    if (!el || !state.flow || !el.getClientRects().length) return 1;
+    const y = el.getBoundingClientRect().top - state.flow.getBoundingClientRect().top;
+    return Math.min(state.pages, pageIndexAt(y, GAP) + 1);
+  }
+
+  function computePageInfo() {
+    const total = Math.max(1, state.pages || 1);
+    const starts = [];
+    if (state.flow) {
+      for (const br of Array.from(state.flow.children)) {
+        if (!br.classList.contains('s-sectionbreak') || !br.hasAttribute('data-section')) continue;
+        let next = br.nextElementSibling;
+        while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+        starts.push({ id: br.getAttribute('data-section'), page: next ? pageOfElement(next) : total + 1 });
+      }
+    }
+    state.pageInfo = pageNumbering(total, starts, (state.manifest && state.manifest.furniture) || {}, sectionSettings);
+    return state.pageInfo;
+  }
+
+  function pageInfoAt(index) {
+    const info = state.pageInfo && state.pageInfo[index];
+    if (info) return info;
+    const f = (state.manifest && state.manifest.furniture) || {};
+    const n = index + (typeof f.numberFrom === 'number' && f.numberFrom ? f.numberFrom : 1);
+    return { index, section: null, first: index === 0, number: n, label: String(n) };
+  }
+
+  function partsFor(index) {
+    const info = pageInfoAt(index);
+    const own = info.section !== null && state.sectionFurniture ? state.sectionFurniture[info.section] : null;
+    if (!own || !Object.keys(own).length) return state.furniture || {};
+    return Object.assign({}, state.furniture || {}, own);
+  }
+
+  function furnitureRole(kind, index) {
+    const info = pageInfoAt(index);
+    return furnitureRoleOf(kind, info, (state.manifest && state.manifest.furniture) || {}, info.section !== null ? sectionSettings(info.section) : null, partsFor(index));
+  }
+
+  function fieldValues(index, total) {
+    const info = pageInfoAt(index);
+    const m = state.manifest || {};
+    let date = '';
+    try { date = new Date().toLocaleDateString(); } catch (e) { date = ''; }
+    return {
+      page: info.label || String(index + 1),
+      pages: String(total),
+      title: m.title || '',
+      author: m.author && m.author.name ? m.author.name : '',
+      date,
+      heading: (state.headingByPage && state.headingByPage[index]) || '',
+    };
+  }
+
+  function resolveFields(body, index, total) { return root.TavlenDoc.fillFields(body, fieldValues(index, total)); }
+
+  function partBody(part) {
+    if (typeof part !== 'string' || !part) return '';
+    return root.TavlenDoc.parseFurniture(part).body || '';
+  }
+
+  function furnitureHtml(kind, index, total) {
+    const role = furnitureRole(kind, index);
+    if (!role) return '';
+    const parts = partsFor(index);
+    const body = partBody(Object.prototype.hasOwnProperty.call(parts, role) ? parts[role] : parts[kind]);
+    if (!body || !body.trim()) return '';
+    return resolveFields(body, index, total);
+  }
+
+  function furnitureCss() {
+    const T = root.TavlenDoc;
+    const seen = new Set();
+    const out = [];
+    const add = (part) => {
+      if (typeof part !== 'string' || !part) return;
+      const css = (T.parseFurniture(part).css || '').trim();
+      if (css && !seen.has(css)) { seen.add(css); out.push(css); }
+    };
+    for (const part of Object.values(state.furniture || {})) add(part);
+    for (const sid of Object.keys(state.sectionFurniture || {})) for (const part of Object.values(state.sectionFurniture[sid] || {})) add(part);
+    return out.join('\n');
+  }
+
+  function installFurnitureCss() {
+    if (!state.doc) return;
+    frameStyle(state.doc, 'tavlen-furniture-css', 'furniture', furnitureCss());
+    settleHead(state.doc);
+  }
+
+  const measured = new Map();
+
+  // A header's or footer's height, measured with the styles and width the page draws it with.
+  function furnitureHeight(html, g, kind) {
+    const key = [kind, g.width, g.left, g.right, html].join('|');
+    if (measured.has(key)) return measured.get(key);
+    const doc = state.doc;
+    const box = doc.createElement('div');
+    box.className = 'tavlen-page';
+    box.setAttribute('data-tavlen-generated', 'measure');
+    box.setAttribute('style', 'visibility:hidden;top:-100000px;width:' + g.width + 'px;height:' + g.height + 'px;--pg-l:' + g.left + 'px;--pg-r:' + g.right + 'px');
+    const inner = doc.createElement('div');
+    inner.className = kind === 'header' ? 'pg-head' : 'pg-foot';
+    inner.innerHTML = html;
+    box.appendChild(inner);
+    (doc.getElementById('tavlen-pages') || doc.body).appendChild(box);
+    const h = inner.getBoundingClientRect().height;
+    box.remove();
+    if (measured.size > 200) measured.clear();
+    measured.set(key, h);
+    return h;
+  }
+
+  // The room every section's headers and footers need, as the paginator takes it.
+  function furnitureReserve(pages, extra) {
+    try {
+      const m = state.manifest || {};
+      const f = m.furniture || {};
+      const needs = [];
+      const ids = [''].concat(Object.keys(m.sections || {}).filter(Boolean));
+      for (const id of ids) {
+        const own = id ? sectionSettings(id) : {};
+        if (id && own.furniture && own.furniture.hidden === true) continue;
+        const target = id && pages && pages[id] ? id : '';
+        const g = pages && pages[target] ? pages[target] : state.geom;
+        const parts = id && state.sectionFurniture && state.sectionFurniture[id] && Object.keys(state.sectionFurniture[id]).length
+          ? Object.assign({}, state.furniture || {}, state.sectionFurniture[id]) : (state.furniture || {});
+        const has = (role) => Object.prototype.hasOwnProperty.call(parts, role);
+        const need = (kind, role) => {
+          const body = partBody(has(role) ? parts[role] : parts[kind]);
+          if (!body || !body.trim()) return 0;
+          return furnitureNeed(g, kind, furnitureHeight(resolveFields(body, 0, 888), g, kind));
+        };
+        for (const kind of ['header', 'footer']) {
+          const edge = kind === 'header' ? 'top' : 'bottom';
+          let v = need(kind, kind);
+          if (f.differentOddEven === true && has(kind + 'Even')) v = Math.max(v, need(kind, kind + 'Even'));
+          needs.push({ target, variant: 'rest', edge, value: v });
+          const firstOwn = id ? own.furniture && own.furniture.differentFirstPage === true : f.differentFirstPage === true;
+          if (firstOwn && has(kind + 'First') && (!id || target === id)) {
+            needs.push({ target, variant: 'first', edge, value: need(kind, kind + 'First') || 0.001 });
+          }
+        }
+      }
+      return reserveOf(needs, extra);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function placeFirstPageTop(reserve) {
+    if (!state.doc) return;
+    const set = root.Paginate.deriveSet(state.geom, reserve ? reserve[''] : null);
+    const first = set.first || set;
+    frameStyle(state.doc, 'tavlen-reserve', 'reserve', Math.abs(first.top - state.geom.top) > 0.001 ? '.flow { padding-top: ' + first.top + 'px !important; }' : '');
+    settleHead(state.doc);
+  }
+
+  function reservePaddingCss() {
+    const g0 = state.pageGeoms && state.pageGeoms[0];
+    return g0 && Math.abs(g0.top - g0.marginTop) > 0.001 ? '.flow { padding-top: ' + g0.top + 'px !important; }' : '';
+  }
+
+  function furnitureChanged() {
+    installFurnitureCss();
+    const now = JSON.stringify(furnitureReserve(sectionPages(), null));
+    if (now !== state.reserveKey) { repaginate(); return; }
+    paintPages(GAP);
+    if (state.shortfalls && state.shortfalls.length) repaginate();
+  }
+
+  function sectionPrintCss() {
+    const pages = state.manifest ? sectionPages() : null;
+    if (!pages) return '';
+    const out = [];
+    for (const id of Object.keys(pages)) {
+      if (!id) continue;
+      const g = pages[id];
+      const name = pageName(id);
+      const sel = '[data-tavlen-sect="' + id.replace(/["\\]/g, '') + '"]';
+      out.push('@page ' + name + ' { size: ' + g.width + 'px ' + g.height + 'px; margin: 0; }');
+      out.push('.flow > ' + sel + ' { page: ' + name + '; }');
+      out.push('.page-gap[data-page-start]' + sel + ' { height: ' + g.top + 'px !important; }');
+    }
+    const text = (id) => { const el = state.doc && state.doc.getElementById(id); return el ? el.textContent : ''; };
+    return out.join('\n') + '\n' + text('tavlen-section-flow') + '\n' + text('tavlen-section-insets');
+  }
+
+  // The page box of page i, for a layer that starts at page `from`.
+  function pageBoxStyle(i, gap, from) {
+    let style = 'top:' + (pageTopOf(i, gap) - (from ? pageTopOf(from, gap) : 0)) + 'px';
+    const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+    if (!state.sectionLayout) {
+      if (g.top !== g.marginTop || g.bottom !== g.marginBottom) style += ';--pg-t:' + g.top + 'px;--pg-b:' + g.bottom + 'px';
+      return style;
+    }
+    const sect = (state.pageSections && state.pageSections[i]) || '';
+    const inset = state.sectionLayout.insets[sect] || state.sectionLayout.insets[''];
+    if (inset && inset.pageLeft) style += ';left:' + inset.pageLeft + 'px';
+    const d = state.geom;
+    if (g === d || ['width', 'height', 'top', 'bottom', 'left', 'right'].every((k) => g[k] === d[k])) return style;
+    return style + ';width:' + g.width + 'px;height:' + g.height + 'px;--pg-t:' + g.top + 'px;--pg-r:' + g.right + 'px;--pg-b:' + g.bottom + 'px;--pg-l:' + g.left +
+      'px;--pg-ht:' + Math.max(8, g.marginTop / 2.4) + 'px;--pg-fb:' + Math.max(8, g.marginBottom / 2.4) + 'px';
+  }
+
+  function pageLayerHtml(options) {
+    const o = options || {};
+    const gap = typeof o.gap === 'number' ? o.gap : GAP;
+    const total = state.pages;
+    const from = o.from || 0;
+    const to = typeof o.to === 'number' ? o.to : total;
+    const furn = (state.manifest && state.manifest.furniture) || {};
+    const background = typeof o.withBackground === 'boolean' ? o.withBackground : furn.printBackgrounds === true;
+    let out = '';
+    for (let i = from; i < to; i++) {
+      out += '<div class="tavlen-page" style="' + pageBoxStyle(i, gap, from) + '">';
+      if (background || !o.forExport) {
+        const bg = furnitureHtml('background', i, total);
+        if (bg) out += '<div class="pg-background">' + bg + '</div>';
+      }
+      const head = furnitureHtml('header', i, total);
+      const ht = state.headTops && typeof state.headTops[i] === 'number' ? ' style="top:' + state.headTops[i] + 'px"' : '';
+      if (head) out += '<div class="pg-head"' + ht + '>' + head + '</div>';
+      const foot = furnitureHtml('footer', i, total);
+      const fb = state.footBottoms && typeof state.footBottoms[i] === 'number' ? ' style="bottom:' + state.footBottoms[i] + 'px"' : '';
+      if (foot) out += '<div class="pg-foot"' + fb + '>' + foot + '</div>';
+      out += '</div>';
+    }
+    return { html: out, background };
+  }
+
+  function fitHeaders() {
+    const doc = state.doc;
+    state.headTops = [];
+    state.footBottoms = [];
+    state.shortfalls = [];
+    const layer = doc && doc.getElementById('tavlen-pages');
+    if (!layer) return;
+    const boxes = layer.querySelectorAll(':scope > .tavlen-page');
+    for (let i = 0; i < boxes.length; i++) {
+      const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+      for (const [kind, sel, list, prop] of [['header', '.pg-head', state.headTops, 'top'], ['footer', '.pg-foot', state.footBottoms, 'bottom']]) {
+        const el = boxes[i].querySelector(':scope > ' + sel);
+        list[i] = null;
+        if (!el) continue;
+        const fit = fitFurniture(g, kind, el.getBoundingClientRect().height);
+        if (fit.shortfall !== null) state.shortfalls.push({ index: i, kind, need: fit.shortfall });
+        if (fit.offset !== null) { el.style[prop] = fit.offset + 'px'; list[i] = fit.offset; }
+      }
+    }
+  }
+
+  function paintPages(gap) {
     const doc = state.doc;
     const layer = doc && doc.getElementById('tavlen-pages');
     if (!layer) return;
-    const g = state.geom;
-    const T = root.TavlenDoc;
-    const furn = state.manifest.furniture || {};
-    const head = furnitureBody('header');
-    const foot = furnitureBody('footer');
-    const css = [head && head.css, foot && foot.css].filter(Boolean).map((c) => c.replace(/(^|\})\s*([^{}@]+)\{/g, (m, a, sel) => a + sel.split(',').map((s) => '#tavlen-pages ' + s.trim()).join(', ') + ' {')).join('\n');
-    frameStyle(doc, 'tavlen-furniture-css', 'furniture', css);
-    const from = typeof furn.numberFrom === 'number' ? furn.numberFrom : 1;
-    const title = state.manifest.title || '';
-    const author = state.manifest.author && state.manifest.author.name ? state.manifest.author.name : '';
-    let out = '';
-    for (let i = 0; i < state.pages; i++) {
-      const values = { page: String(from + i), pages: String(state.pages), title, author };
-      out += '<div class="pg" style="top:' + (i * (g.height + GAP)) + 'px">';
-      if (head && head.body) out += '<div class="pg-head">' + T.fillFields(head.body, values) + '</div>';
-      if (foot && foot.body) out += '<div class="pg-foot">' + T.fillFields(foot.body, values) + '</div>';
-      out += '</div>';
-    }
-    layer.innerHTML = out;
+    state.headTops = null;
+    state.footBottoms = null;
+    frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
+    settleHead(doc);
+    installFurnitureCss();
+    const made = pageLayerHtml({ gap });
+    layer.setAttribute('data-print-backgrounds', made.background ? 'on' : 'off');
+    layer.innerHTML = made.html;
+    fitHeaders();
+    const guides = $('show-margins');
+    doc.body.classList.toggle('tavlen-guides', !!(guides && guides.checked));
   }
 
-  function sizeFrame() {
+  // Each page shows the last heading that begins on an earlier page.
+  function trackHeadings(gap) {
+    const out = [];
+    if (!state.flow) { state.headingByPage = out; return; }
+    const O = root.Outline;
+    const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
+      : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
+    const top = state.flow.getBoundingClientRect().top;
+    let page = 0;
+    let current = '';
+    for (const h of heads) {
+      if (!h.el || !h.el.getClientRects().length) continue;
+      const p = Math.min(state.pages - 1, pageIndexAt(h.el.getBoundingClientRect().top - top, gap));
+      for (; page <= p; page++) out[page] = current;
+      current = h.text;
+    }
+    for (; page < state.pages; page++) out[page] = current;
+    state.headingByPage = out;
+  }
+
+  function sizeFrame(gap) {
     const g = state.geom;
     const frame = $('doc-frame');
-    const stage = $('doc-stage');
-    const height = state.pages * g.height + (state.pages - 1) * GAP;
+    const last = state.pages - 1;
+    const lastGeom = (state.pageGeoms && state.pageGeoms[last]) || g;
+    const height = pageTopOf(last, gap) + lastGeom.height;
     state.documentHeight = height;
-    frame.style.width = g.width + 'px';
+    frame.style.width = frameWidth() + 'px';
     frame.style.height = height + 'px';
-    if (state.doc) state.doc.body.style.height = height + 'px';
     applyZoom();
-    stage.style.height = Math.ceil(height * state.effectiveZoom) + 'px';
   }
 
-  function layout() {
-    if (!state.ready || !state.flow || !state.geom || !root.Paginate) return;
-    const r = root.Paginate.repaginate(state.flow, state.geom, { gap: GAP });
+  // The caret's page, from 1.
+  function currentPage() {
+    const doc = state.doc;
+    const win = doc && doc.defaultView;
+    if (!win || !state.flow) return 1;
+    const sel = win.getSelection();
+    if (!sel || !sel.rangeCount) return 1;
+    const range = sel.getRangeAt(0);
+    if (!state.flow.contains(range.startContainer)) return 1;
+    let box = range.getClientRects()[0] || range.getBoundingClientRect();
+    if (!box || (!box.width && !box.height)) {
+      const c = range.startContainer;
+      const el = c.nodeType === 1 ? (c.childNodes[range.startOffset] && c.childNodes[range.startOffset].nodeType === 1 ? c.childNodes[range.startOffset] : c) : c.parentElement;
+      box = el && el.getBoundingClientRect ? el.getBoundingClientRect() : box;
+    }
+    const y = (box ? box.top : 0) + (win.scrollY || 0);
+    return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
+  }
+
+  function updatePageStatus() {
+    const el = $('status-page');
+    if (el && state.geom) el.textContent = 'Page ' + currentPage() + ' of ' + state.pages;
+  }
+
+  // One layout and painting pass.
+  function repaginate(options) {
+    const o = options || {};
+    if (!state.flow || !state.doc || !state.geom || !root.Paginate) return null;
+    const P = root.Paginate;
+    const gap = typeof o.gap === 'number' ? o.gap : GAP;
+    const attempt = o.attempt || 0;
+    const t0 = o.t0 || performance.now();
+    if (layoutTimer && !o.attempt) { clearTimeout(layoutTimer); layoutTimer = null; }
+    const pages = sectionPages();
+    state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
+    const flowStyle = frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
+      ? '.flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
+    void flowStyle;
+    settleHead(state.doc);
+    installFurnitureCss();
+    let reserve = furnitureReserve(pages, null);
+    state.reserveKey = JSON.stringify(reserve);
+    if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
+    placeFirstPageTop(reserve);
+    const L = root.Live;
+    const TT = root.TavlenTabs;
+    const sections = {};
+    if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
+    const edits = takeChanges();
+    const r = P.repaginate(state.flow, state.geom, {
+      gap,
+      changed: o.full || attempt || gap !== GAP ? null : edits,
+      reserve: reserve || undefined,
+      sections,
+      insets: state.sectionLayout ? state.sectionLayout.insets : null,
+      beforeLayout: (flow) => {
+        if (L) { try { L.structure(flow, state.doc); } catch (e) { /* parts stay as written */ } }
+        if (TT && typeof TT.layout === 'function') { try { TT.layout(flow); } catch (e) { /* tabs stay as written */ } }
+      },
+      notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
+    });
+    if (r.unchanged) {
+      // Nothing moved: the pages, their numbers and their furniture stand as painted.
+      finishLayout(r, t0);
+      return r;
+    }
+    state.pages = r.pages;
+    state.pageGeoms = r.pageGeoms || null;
+    state.pageSections = r.pageSections || null;
+    computePageInfo();
+    if (L) {
+      const n = L.takeRecoveredNotes();
+      if (n === 1) toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
+      else if (n > 1) toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
+      try { L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ }
+    }
+    state.pageStarts = r.startsWith;
+    trackHeadings(gap);
+    paintPages(gap);
+    if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
+      const extra = (o.extra || []).slice();
+      for (const s of state.shortfalls) {
+        const info = pageInfoAt(s.index);
+        const sect = info.section;
+        const target = sect && pages && pages[sect] ? sect : '';
+        const variant = info.first && (target !== '' || s.index === 0) ? 'first' : 'rest';
+        const x = { target, variant };
+        x[s.kind === 'header' ? 'top' : 'bottom'] = Math.ceil(s.need);
+        extra.push(x);
+      }
+      return repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 }));
+    }
+    sizeFrame(gap);
+    renderOutline();
+    finishLayout(r, t0);
+    if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
+    return r;
+  }
+
+  function finishLayout(r, t0) {
     lastLayoutMs = r.ms;
     state.lastLayoutMs = r.ms;
-    state.pages = r.pages;
-    state.pageStarts = r.startsWith;
-    state.pageGeoms = r.pageGeoms;
-    state.pageSections = r.pageSections;
-    paintPages();
-    sizeFrame();
+    const ms = $('status-paginate');
+    if (ms) ms.textContent = r.ms.toFixed(1) + ' ms';
     updateStatus();
-    renderOutline();
-    if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
+    dropLayoutChanges();
+    state.layouts = (state.layouts || 0) + 1;
+    state.lastPassEnd = performance.now();
+    state.lastPassMs = state.lastPassEnd - t0;
   }
+  const layout = repaginate;
 
   function updateStatus() {
     const C = root.Commands;
     const wc = C ? C.wordCount() : { words: 0 };
     const words = $('status-words');
-    if (words) words.textContent = wc.words + (wc.words === 1 ? ' word' : ' words');
+    if (words) words.textContent = wordsText(wc.words);
     updatePageStatus();
   }
 
-  function updatePageStatus() {
-    const el = $('status-page');
-    if (!el || !state.geom) return;
+  function scrollToElement(el, where) {
     const scroll = $('doc-scroll');
-    const pitch = (state.geom.height + GAP) * state.effectiveZoom;
-    const at = Math.min(state.pages, Math.max(1, Math.floor((scroll.scrollTop + scroll.clientHeight / 3) / pitch) + 1));
-    el.textContent = 'Page ' + at + ' of ' + state.pages;
+    const frame = $('doc-frame');
+    if (!el || !scroll || !frame) return;
+    const z = frame.offsetWidth ? frame.getBoundingClientRect().width / frame.offsetWidth : 1;
+    const dist = frame.getBoundingClientRect().top + el.getBoundingClientRect().top * z - scroll.getBoundingClientRect().top;
+    scroll.scrollTo({ top: Math.max(0, scroll.scrollTop + dist - (where === 'center' ? scroll.clientHeight / 3 : 40)), behavior: 'smooth' });
   }
 
   function renderOutline() {
     const list = $('outline-list');
-    if (!list || !state.flow) return;
-    const heads = Array.from(state.flow.querySelectorAll(':scope > .s-title, :scope > h1, :scope > h2, :scope > h3'));
-    list.textContent = '';
-    $('outline-count').textContent = heads.length ? '(' + heads.length + ')' : '';
-    if (!heads.length) {
-      const empty = document.createElement('div');
-      empty.className = 'outline-empty';
-      empty.textContent = 'Headings appear here as you write them.';
-      list.appendChild(empty);
-      return;
-    }
-    for (const h of heads) {
-      const b = document.createElement('button');
-      const lv = h.classList.contains('s-title') ? 'lv-title' : 'lv-' + h.tagName.toLowerCase();
-      b.className = 'outline-item ' + lv;
-      b.textContent = headingText(h.textContent) || '\u00a0';
-      b.addEventListener('click', () => {
-        const top = h.getBoundingClientRect().top + state.doc.defaultView.scrollY;
-        $('doc-scroll').scrollTo({ top: top * state.effectiveZoom, behavior: 'smooth' });
-      });
-      list.appendChild(b);
-    }
+    const O = root.Outline;
+    if (!list || !state.flow || !O) return;
+    O.render(list, $('outline-count'), state.flow, (h) => {
+      const sel = state.doc.getSelection();
+      const r = state.doc.createRange();
+      r.setStart(h, 0);
+      r.collapse(true);
+      sel.removeAllRanges();
+      sel.addRange(r);
+      try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+      scrollToElement(h);
+    });
   }
 
   // ---- zoom -------------------------------------------------------------------------------------------
@@ -597,71 +1275,813 @@
   function applyZoom() {
     if (!state.geom) return;
     const scroll = $('doc-scroll');
+    const width = frameWidth();
+    const across = state.twoPages ? 2 : 1;
+    const avail = (scroll.clientWidth - 56 - (across - 1) * 24) / across;
     let z = state.zoom;
-    if (state.fitWidth) z = Math.max(0.4, Math.min(2, (scroll.clientWidth - 48) / state.geom.width));
-    if (state.fitPage) z = Math.max(0.4, Math.min(2, Math.min((scroll.clientWidth - 48) / state.geom.width, (scroll.clientHeight - 60) / state.geom.height)));
+    const clamp = (v) => Math.max(ZOOM_MIN, Math.min(ZOOM_MAX, v));
+    if (state.fitWidth) z = clamp(avail / width);
+    else if (state.fitPage) z = clamp(Math.min(avail / width, (scroll.clientHeight - 32) / state.geom.height));
+    else if (state.paneFit && $('editor').classList.contains('has-cite-sidebar') && avail > 0 && width * z > avail) z = Math.max(ZOOM_MIN, avail / width);
+    const before = state.effectiveZoom || 1;
+    const kept = scroll.scrollTop / before;
     state.effectiveZoom = z;
     const frame = $('doc-frame');
     frame.style.transform = 'scale(' + z + ')';
     const stage = $('doc-stage');
-    stage.style.width = Math.ceil(state.geom.width * z) + 'px';
-    stage.style.height = Math.ceil((state.documentHeight || state.geom.height) * z) + 'px';
+    stage.style.width = width * z + 'px';
+    stage.style.height = (state.documentHeight || state.geom.height) * z + 'px';
+    if (Math.abs(z - before) > 0.000001) scroll.scrollTop = kept * z;
     const pct = Math.round(z * 100);
     const slider = $('zoom-slider');
     if (slider) slider.value = String(pct);
     const label = $('zoom-label');
     if (label) label.textContent = pct + '%';
+    const list = $('zoom-select');
+    if (list) list.value = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
+    const V = root.TavlenView;
+    if (V && typeof V.zoomChanged === 'function') { try { V.zoomChanged(z); } catch (e) { /* the view keeps its place */ } }
   }
 
   function setZoom(z) {
-    state.fitWidth = false;
-    state.fitPage = false;
-    state.zoom = Math.max(0.4, Math.min(2, z));
+    state.paneFit = false;
+    state.fitWidth = z === 'fit';
+    state.fitPage = z === 'page';
+    if (typeof z === 'number' && isFinite(z)) state.zoom = Math.max(ZOOM_MIN, Math.min(ZOOM_MAX, z));
     applyZoom();
+  }
+
+  function framePoint(e) {
+    const frame = $('doc-frame');
+    const r = frame.getBoundingClientRect();
+    const z = state.effectiveZoom || state.zoom || 1;
+    return { clientX: r.left + e.clientX * z, clientY: r.top + e.clientY * z };
+  }
+
+  let wheel = null;
+  let wheelDoc = null;
+  function watchFrameWheel(idoc) {
+    const W = root.QueltWheelZoom;
+    if (!W) return;
+    if (!wheel) {
+      wheel = W.attach({
+        get: () => state.effectiveZoom || state.zoom,
+        set: (v) => setZoom(v),
+        min: ZOOM_MIN, max: ZOOM_MAX,
+        scroller: () => $('doc-scroll'),
+        enabled: () => !document.querySelector('.modal:not(.hidden), dialog[open]'),
+        target: document,
+      });
+    }
+    if (wheelDoc && wheelDoc !== idoc) wheel.remove(wheelDoc);
+    wheelDoc = idoc;
+    if (idoc) wheel.add(idoc, framePoint);
   }
 
   // ---- editing in the frame ---------------------------------------------------------------------------
 
-  function edit(label, fn) {
-    if (!state.ready) return;
+  function formLocked() { return !!(state.manifest && state.formLocked); }
+
+  // Runs `fn` as one step of undo named `label`: the document before it is recorded, the change
+  // is made, the document is marked unsaved, a layout scheduled and the ribbon brought up to date.
+  function runEdit(label, fn, args) {
+    if (!state.ready) return undefined;
+    if (formLocked()) { toast('This form is locked. Only its fields can be filled in.'); return undefined; }
     if (history) history.commit(label);
-    fn();
-    if (history) history.settle();
-    markDirty(true);
-    scheduleLayout();
-    updateRibbon();
+    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+    let out;
+    try { out = fn.apply(null, args || []); } finally {
+      if (history) history.settle();
+      markDirty(true);
+      scheduleLayout();
+      syncRibbonState();
+    }
+    return out;
   }
 
-  function onInput() {
+  // The editor's wrapper: a handler that makes an action one step of undo.
+  function edit(label, fn) { return (...args) => runEdit(label, fn, args); }
+
+  // Enter in a paragraph copies its attributes; two neighbours with the same kept frame would
+  // be one frame in Word, so the new half gives up its frame.
+  function dropRepeatedFrame() {
+    const C = root.Commands;
+    const block = C ? C.selectedBlocks()[0] : null;
+    const sel = state.doc.getSelection();
+    let item = block;
+    if (sel && sel.rangeCount) {
+      const n = sel.getRangeAt(0).startContainer;
+      const li = (n.nodeType === 1 ? n : n.parentElement).closest('li');
+      if (li && state.flow.contains(li)) item = li;
+    }
+    const prev = item && item.previousElementSibling;
+    if (!item || !prev || prev.tagName !== item.tagName) return;
+    const kept = item.getAttribute('data-tavlen-kept') || '';
+    if (!kept || kept !== (prev.getAttribute('data-tavlen-kept') || '') || !/(^|;)framePr=/.test(kept)) return;
+    const without = (v) => v.split(';').filter((t) => !/^framePr=/.test(t)).join(';');
+    const target = !prev.textContent.trim() && item.textContent.trim() ? prev : item;
+    const rest = without(kept);
+    if (rest) target.setAttribute('data-tavlen-kept', rest); else target.removeAttribute('data-tavlen-kept');
+  }
+
+  function onInput(e) {
     if (!state.ready) return;
+    if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
+    const T = root.TavlenTrack;
+    if (T && typeof T.afterTyping === 'function') { try { T.afterTyping(state.flow); } catch (err) { /* typing stays as typed */ } }
     if (history) history.typed();
     markDirty(true);
     scheduleLayout();
   }
 
-  function pasteInto(doc, event) {
-    const data = event.clipboardData;
-    if (!data) return;
-    event.preventDefault();
-    const plain = state.pastePlain;
-    state.pastePlain = false;
-    const html = data.getData('text/html');
-    if (history) history.commit('paste');
-    if (html && !plain) {
-      const S = root.DocSanitise;
-      const F = root.QueltFormats;
-      let clean = S ? S.cleanFragment(html, F ? F.vocabulary('tavlen') : null).html : '';
-      // Pasted blocks are new blocks: they get ids of their own when the document next gets ids.
-      clean = clean.replace(/\sdata-(block-id|merged-ids)="[^"]*"/g, '');
-      doc.execCommand('insertHTML', false, clean);
-    } else {
-      doc.execCommand('insertText', false, data.getData('text/plain'));
+  const ALLOWED_LINK = /^(https?:|mailto:|#.)/i;
+
+  // Only web, mail and in-document addresses are kept in a document.
+  function linkAllowed(href) {
+    return ALLOWED_LINK.test(String(href || '').replace(/[\t\n\r]/g, '').trim());
+  }
+
+  function countSentence(n, one, many, tail) { return n + (n === 1 ? one : many) + tail; }
+
+  // Outside markup rebuilt in the editor's own vocabulary, as a fragment of the frame's document,
+  // with what was left out counted.
+  function sanitisePaste(html) {
+    const P = root.Paste;
+    if (P && typeof P.sanitise === 'function') return P.sanitise(html, state.doc);
+    const S = root.DocSanitise;
+    const out = { fragment: state.doc.createDocumentFragment(), remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0, droppedKeys: 0, title: '' };
+    if (!S) return out;
+    const clean = S.cleanFragment(html, vocabulary());
+    out.refused = clean.removed.reduce((n, r) => n + r.count, 0);
+    for (const r of clean.removed) if (r.item === 'attribute href that runs code' || r.item === 'link address') out.unsafeLinks += r.count;
+    const t = state.doc.createElement('template');
+    t.innerHTML = clean.html;
+    const body = t.content;
+    for (const img of Array.from(body.querySelectorAll('img'))) {
+      const src = (img.getAttribute('src') || '').trim();
+      if (/^(data|blob):/i.test(src)) continue;
+      if (/^(https?:)?\/\//i.test(src)) out.remoteImages++; else out.localImages++;
+      img.remove();
     }
-    if (history) history.settle();
+    for (const a of Array.from(body.querySelectorAll('[href]'))) {
+      if (linkAllowed(a.getAttribute('href'))) continue;
+      a.removeAttribute('href');
+      out.unsafeLinks++;
+    }
+    for (const g of Array.from(body.querySelectorAll('[data-tavlen-generated]'))) g.remove();
+    for (const el of Array.from(body.querySelectorAll('[data-tavlen-cont],[data-tavlen-cut],[data-tavlen-sect],[data-tavlen-inset]'))) {
+      for (const a of ['data-tavlen-cont', 'data-tavlen-cut', 'data-tavlen-sect', 'data-tavlen-inset']) el.removeAttribute(a);
+    }
+    // Loose inline content becomes a body paragraph, so the fragment is made of blocks.
+    const BLOCKS = /^(P|H[1-6]|UL|OL|TABLE|BLOCKQUOTE|PRE|DIV|FIGURE|HR|NAV|SECTION|DETAILS)$/;
+    let run = null;
+    for (const n of Array.from(body.childNodes)) {
+      if (n.nodeType === 1 && BLOCKS.test(n.tagName)) { run = null; out.fragment.appendChild(state.doc.importNode(n, true)); continue; }
+      if (n.nodeType === 3 && !n.data.trim() && !run) continue;
+      if (n.nodeType !== 1 && n.nodeType !== 3) continue;
+      if (!run) { run = state.doc.createElement('p'); run.className = 's-body'; out.fragment.appendChild(run); }
+      run.appendChild(state.doc.importNode(n, true));
+    }
+    for (const p of Array.from(out.fragment.children)) if (p.tagName === 'P' && !p.className) p.className = 's-body';
+    return out;
+  }
+
+  function lastContentBlock() {
+    let last = state.flow.lastElementChild;
+    while (last && last.hasAttribute('data-tavlen-generated')) last = last.previousElementSibling;
+    return last;
+  }
+
+  function insertBlocksAfterSelection(nodes) {
+    const C = root.Commands;
+    const blocks = C ? C.selectedBlocks() : [];
+    let after = blocks.length ? blocks[blocks.length - 1] : lastContentBlock();
+    let last = null;
+    for (const n of nodes) {
+      if (after) after.after(n); else state.flow.appendChild(n);
+      after = n;
+      last = n;
+    }
+    if (last) setCaretEnd(last);
+    return last;
+  }
+
+  function insertPlainText(text) {
+    const pieces = String(text).split(/\n{2,}/);
+    if (pieces.length === 1) {
+      state.doc.execCommand('insertText', false, pieces[0]);
+      return;
+    }
+    const nodes = pieces.map((piece) => {
+      const p = state.doc.createElement('p');
+      p.className = 's-body';
+      p.textContent = piece.trim();
+      if (!p.textContent) p.appendChild(state.doc.createElement('br'));
+      return p;
+    });
+    insertBlocksAfterSelection(nodes);
+  }
+
+  function insertFragment(fragment) {
+    const T = root.TavlenTrack;
+    if (T && typeof T.markPasted === 'function' && state.tracking) {
+      try { T.markPasted(state.flow, fragment, new Date().toISOString()); } catch (e) { /* pasted untracked */ }
+    }
+    const B = root.BlockIds;
+    const tops = Array.from(fragment.children);
+    for (const el of tops) {
+      if (B && typeof B.freshen === 'function') B.freshen(el);
+      else { el.removeAttribute('data-block-id'); el.removeAttribute('data-merged-ids'); }
+    }
+    const sel = state.doc.getSelection();
+    if (tops.length === 1 && fragment.childNodes.length === 1 && tops[0].tagName === 'P' && tops[0].className === 's-body' && !tops[0].hasAttribute('style') && sel.rangeCount) {
+      const r = sel.getRangeAt(0);
+      r.deleteContents();
+      const inner = state.doc.createDocumentFragment();
+      while (tops[0].firstChild) inner.appendChild(tops[0].firstChild);
+      const lastNode = inner.lastChild;
+      r.insertNode(inner);
+      if (lastNode) { const nr = state.doc.createRange(); nr.setStartAfter(lastNode); nr.collapse(true); sel.removeAllRanges(); sel.addRange(nr); }
+      return;
+    }
+    insertBlocksAfterSelection(tops);
+  }
+
+  // The one road by which outside content enters the document.
+  function insertFromClipboard(data) {
+    const html = data.getData('text/html');
+    const plain = data.getData('text/plain');
+    const asPlain = state.pastePlain;
+    state.pastePlain = false;
+    if (!html || asPlain) {
+      if (!plain) return false;
+      insertPlainText(plain);
+      return true;
+    }
+    const s = sanitisePaste(html);
+    if (!s.fragment.childNodes.length) {
+      if (!plain) return false;
+      insertPlainText(plain);
+      return true;
+    }
+    const left = ' left out: they live on somebody else\'s server, and a document has to stand on its own.';
+    if (s.remoteImages) toast(countSentence(s.remoteImages, ' picture was', ' pictures were', left), 'info');
+    if (s.localImages) toast(countSentence(s.localImages, ' picture was', ' pictures were', ' left out: they point at files on the computer they came from, which this document cannot carry.'), 'info');
+    if (s.unsafeLinks) toast(countSentence(s.unsafeLinks, ' link address was', ' link addresses were', ' left out: only web, mail and in-document addresses are kept.'), 'info');
+    insertFragment(s.fragment);
+    return true;
+  }
+
+  async function picturesFrom(data) {
+    const CI = root.QueltClipboardImages;
+    if (!CI || typeof CI.read !== 'function') return false;
+    let pics = [];
+    try { pics = await CI.read(data); } catch (e) { pics = []; }
+    if (!pics || !pics.length) return false;
+    runEdit('picture', () => { for (const p of pics) root.Commands.insertImage(p.url || p.dataUrl, p.alt || ''); });
+    const P = root.Paste;
+    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pics); if (n) toast(n, 'info'); }
+    return true;
+  }
+
+  function hasPictureFiles(data) {
+    const files = data && data.files ? Array.from(data.files) : [];
+    return files.some((f) => /^image\//.test(f.type));
+  }
+
+  function onPaste(e) {
+    const data = e.clipboardData;
+    if (!data) return;
+    e.preventDefault();
+    if (!state.ready) return;
+    if (hasPictureFiles(data) && root.QueltClipboardImages) { picturesFrom(data); return; }
+    if (history) history.commit('paste');
+    let put = false;
+    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
+    if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
+  }
+
+  function onDrop(e) {
+    const data = e.dataTransfer;
+    if (state.internalDrag) {
+      if (history) history.commit('move');
+      setTimeout(() => {
+        state.allowRawInput = false;
+        state.internalDrag = false;
+        if (history) history.settle();
+        markDirty(true);
+        scheduleLayout();
+      }, 0);
+      return;
+    }
+    e.preventDefault();
+    if (!data || !state.ready) return;
+    if (hasPictureFiles(data) && root.QueltClipboardImages) { picturesFrom(data); return; }
+    const doc = state.doc;
+    // The caret goes where the drop landed before anything is read into it.
+    const at = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(e.clientX, e.clientY) : null;
+    if (at && state.flow.contains(at.startContainer)) { const sel = doc.getSelection(); sel.removeAllRanges(); sel.addRange(at); }
+    if (history) history.commit('drop');
+    let put = false;
+    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
+    if (!put) { toast('Nothing was dropped that could be read.'); return; }
     markDirty(true);
     scheduleLayout();
   }
 
+  const RAW_INPUTS = new Set(['insertFromDrop', 'insertFromPaste', 'insertFromPasteAsQuotation', 'insertHTML']);
+
+  function hiddenAncestor(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    return el && el.closest ? el.closest('[data-tavlen-hidden]') : null;
+  }
+
+  function onCopy(e, cut) {
+    const sel = state.doc.getSelection();
+    if (!sel || sel.isCollapsed || !e.clipboardData) return;
+    const ranges = [];
+    for (let i = 0; i < sel.rangeCount; i++) ranges.push(sel.getRangeAt(i));
+    const capsAt = (n) => { const el = n.nodeType === 1 ? n : n.parentElement; return el && el.closest && el.closest('[data-tavlen-caps],[data-tavlen-smallcaps]'); };
+    const copies = ranges.map((r) => r.cloneContents());
+    const special = copies.some((f) => f.querySelector('[data-tavlen-hidden],[data-tavlen-caps],[data-tavlen-smallcaps]')) || ranges.some((r) => capsAt(r.startContainer));
+    if (!special) return;
+    const box = state.doc.createElement('div');
+    for (const f of copies) box.appendChild(f);
+    for (const h of Array.from(box.querySelectorAll('[data-tavlen-hidden]'))) h.remove();
+    let text = '';
+    state.flow.setAttribute('data-tavlen-copying', '1');
+    try { text = sel.toString(); } finally { state.flow.removeAttribute('data-tavlen-copying'); }
+    e.clipboardData.setData('text/html', box.innerHTML);
+    e.clipboardData.setData('text/plain', text);
+    e.preventDefault();
+    if (cut) runEdit('cut', () => { for (const r of ranges) r.deleteContents(); });
+  }
+
+  // Enter in a paragraph, a heading of level 1 to 3 or a quote splits it into the editor's own
+  // markup instead of the engine's classless div.
+  function splitBlock(e) {
+    const C = root.Commands;
+    const sel = state.doc.getSelection();
+    if (!C || !sel.rangeCount || !sel.isCollapsed) return false;
+    const block = C.selectedBlocks()[0];
+    if (!block || !/^(P|H1|H2|H3|BLOCKQUOTE)$/.test(block.tagName) || block.closest('li')) return false;
+    if (block.getAttribute('contenteditable') === 'false') return false;
+    e.preventDefault();
+    if (history) history.commit('paragraph');
+    const doc = state.doc;
+    const r = sel.getRangeAt(0);
+    const tail = doc.createRange();
+    tail.setStart(r.startContainer, r.startOffset);
+    tail.setEnd(block, block.childNodes.length);
+    const taken = tail.extractContents();
+    const heading = /^H[1-3]$/.test(block.tagName);
+    const plainKind = block.classList.contains('s-title') || block.classList.contains('s-subtitle') || heading;
+    const next = doc.createElement(plainKind ? 'p' : block.tagName.toLowerCase());
+    if (block.classList.contains('s-body') || plainKind) next.className = 's-body';
+    else if (block.getAttribute('class')) next.setAttribute('class', block.getAttribute('class'));
+    next.appendChild(taken);
+    const visible = (el) => el.textContent.length || el.querySelector('br, img, svg, math, video, iframe, canvas');
+    if (!next.textContent.length) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
+    if (!visible(block)) block.appendChild(doc.createElement('br'));
+    block.after(next);
+    const B = root.BlockIds;
+    if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
+    setCaret(next, 0);
+    if (history) history.settle();
+    markDirty(true);
+    scheduleLayout();
+    syncRibbonState();
+    return true;
+  }
+
+  const MERGEABLE = /^(P|H[1-6]|BLOCKQUOTE)$/;
+
+  // Backspace at the very start of a block joins it to the block before; the one before survives.
+  function mergeBack(e) {
+    const C = root.Commands;
+    const B = root.BlockIds;
+    const sel = state.doc.getSelection();
+    if (!C || !B || !sel.rangeCount || !sel.isCollapsed) return false;
+    const blocks = C.selectedBlocks();
+    if (blocks.length !== 1) return false;
+    const block = blocks[0];
+    const r = sel.getRangeAt(0);
+    if (r.startOffset !== 0) return false;
+    const c = r.startContainer;
+    const first = block.firstChild;
+    if (!(c === block || c === first || (first && c === first.firstChild))) return false;
+    let prev = block.previousElementSibling;
+    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
+    const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
+    if (!ordinary(block) || !ordinary(prev) || block.parentNode !== prev.parentNode) return false;
+    e.preventDefault();
+    if (history) history.commit('merge');
+    // The point where the two meet: after the last of the previous block's own content.
+    let seam = prev.lastChild;
+    if (seam && seam.nodeName === 'BR') { seam.remove(); seam = prev.lastChild; }
+    const at = seam ? (seam.nodeType === 3 ? { node: seam, offset: seam.data.length } : null) : { node: prev, offset: 0 };
+    const childCount = prev.childNodes.length;
+    while (block.firstChild) prev.appendChild(block.firstChild);
+    if (typeof B.absorb === 'function') B.absorb(prev, block);
+    block.remove();
+    if (!prev.childNodes.length) prev.appendChild(state.doc.createElement('br'));
+    if (at) setCaret(at.node, at.offset); else setCaret(prev, childCount);
+    if (history) history.settle();
+    markDirty(true);
+    scheduleLayout();
+    syncRibbonState();
+    return true;
+  }
+
+  // Page Up and Page Down move the caret by one screen of the scroll container, not the frame.
+  function pageKey(e) {
+    if (e.key !== 'PageUp' && e.key !== 'PageDown') return false;
+    if (e.ctrlKey || e.altKey || e.metaKey) return false;
+    const doc = state.doc;
+    const sel = doc.getSelection();
+    if (!sel || !sel.rangeCount || !state.flow.contains(sel.focusNode)) return false;
+    e.preventDefault();
+    const scroll = $('doc-scroll');
+    const z = state.effectiveZoom || 1;
+    const V = root.TavlenView;
+    const paged = V && typeof V.mode === 'function' && V.mode() !== 'scroll';
+    const screen = paged ? (state.geom.height + GAP) * z : scroll.clientHeight * 0.875;
+    const dir = e.key === 'PageDown' ? 1 : -1;
+    const fr = doc.createRange();
+    fr.setStart(sel.focusNode, sel.focusOffset);
+    fr.collapse(true);
+    let box = fr.getClientRects()[0] || fr.getBoundingClientRect();
+    if ((!box || (!box.width && !box.height)) && sel.focusNode.nodeType === 1) box = sel.focusNode.getBoundingClientRect();
+    const x = box.left;
+    const y = box.top + box.height / 2 + dir * screen / z;
+    const fb = state.flow.getBoundingClientRect();
+    let pos = null;
+    for (const dy of [0, 14, -14, 30, -30, 60, -60]) {
+      const yy = Math.max(fb.top + 1, Math.min(fb.bottom - 1, y + dy));
+      const r = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(x, yy) : null;
+      if (r && state.flow.contains(r.startContainer) && !(r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement).closest('[data-tavlen-generated]')) { pos = r; break; }
+    }
+    let node, offset;
+    if (!pos) {
+      if (dir < 0) { node = state.flow; offset = 0; } else { const last = textNodeIn(state.flow, false); node = last || state.flow; offset = last ? last.data.length : state.flow.childNodes.length; }
+    } else {
+      node = pos.startContainer; offset = pos.startOffset;
+      if (node.nodeType === 1) {
+        const after = Array.from(node.childNodes).slice(offset);
+        let t = null;
+        for (const c of after) { t = textNodeIn(c, true); if (t) break; }
+        if (t) { node = t; offset = 0; } else {
+          const before = Array.from(node.childNodes).slice(0, offset).reverse();
+          for (const c of before) { t = textNodeIn(c, false); if (t) break; }
+          if (t) { node = t; offset = t.data.length; }
+        }
+      }
+    }
+    if (e.shiftKey) sel.extend(node, offset); else { const r = doc.createRange(); r.setStart(node, offset); r.collapse(true); sel.removeAllRanges(); sel.addRange(r); }
+    scroll.scrollTop += dir * screen;
+    return true;
+  }
+
+  // The first (or last) text node under `root` with more than white space, outside drawn parts.
+  function textNodeIn(rootNode, first) {
+    if (rootNode.nodeType === 3) return rootNode.data.trim() ? rootNode : null;
+    if (rootNode.nodeType !== 1 || rootNode.hasAttribute('data-tavlen-generated')) return null;
+    const walker = state.doc.createTreeWalker(rootNode, 4);
+    let n, found = null;
+    while ((n = walker.nextNode())) {
+      if (!n.data.trim() || n.parentElement.closest('[data-tavlen-generated]')) continue;
+      found = n;
+      if (first) break;
+    }
+    return found;
+  }
+
+  function editingKeys(e) {
+    if ((e.ctrlKey || e.metaKey) && handleShortcut(e)) return;
+    if ((e.ctrlKey || e.metaKey) && e.key === 'End' && !e.shiftKey) { e.preventDefault(); caretAtEnd(); return; }
+    if (e.key === 'ArrowDown' && !e.shiftKey && !e.ctrlKey && !e.altKey) {
+      const sel = state.doc.getSelection();
+      const before = sel.rangeCount ? [sel.focusNode, sel.focusOffset] : null;
+      setTimeout(() => {
+        if (!before || !sel.rangeCount || sel.focusNode !== before[0] || sel.focusOffset !== before[1]) return;
+        const C = root.Commands;
+        const block = C ? C.selectedBlocks()[0] : null;
+        let top = block;
+        while (top && top.parentNode !== state.flow) top = top.parentNode;
+        let next = top ? top.nextElementSibling : null;
+        while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+        if (next && next.getAttribute('contenteditable') === 'false' && next === lastBlock()) caretAtEnd();
+      }, 0);
+      return;
+    }
+    if (e.key === 'Tab' || e.keyCode === 9) {
+      if (e.ctrlKey && !e.altKey && !e.metaKey) {
+        const box = outOfFlowBoxHere();
+        if (box) { e.preventDefault(); goToObject(box, e.shiftKey ? -1 : 1); }
+        return;
+      }
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      e.preventDefault();
+      const picked = state.flow.querySelector('img[data-tavlen-picked]');
+      if (picked) { goToObject(picked, e.shiftKey ? -1 : 1); return; }
+      runEdit('tab', () => root.Commands.tabKey(e.shiftKey));
+      return;
+    }
+    if (e.key === 'Enter' && !e.shiftKey) {
+      const sel = state.doc.getSelection();
+      const n = sel.rangeCount ? sel.getRangeAt(0).startContainer : null;
+      const summary = n ? (n.nodeType === 1 ? n : n.parentElement).closest('.s-accordion > summary') : null;
+      if (summary) { e.preventDefault(); const next = summary.nextElementSibling; if (next) setCaret(next, 0); return; }
+    }
+    if (state.tracking && root.TavlenTrack) {
+      const T = root.TavlenTrack;
+      if ((e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing && typeof T.deleteKey === 'function' && T.deleteKey(e, state.flow)) return;
+      if (e.key === 'Enter') toast('A paragraph break is not tracked.');
+    }
+    if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey && !e.isComposing) { splitBlock(e); return; }
+    if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.isComposing) { mergeBack(e); }
+  }
+
+  // A double click in a page's margin edits that page's header or footer.
+  function marginDoubleClick(e) {
+    if (!state.geom) return;
+    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+    if (t && state.flow.contains(t) && !t.closest('[data-tavlen-generated]')) return;
+    const boxes = state.doc.querySelectorAll('#tavlen-pages > .tavlen-page');
+    for (let i = 0; i < boxes.length; i++) {
+      const r = boxes[i].getBoundingClientRect();
+      if (e.clientX < r.left || e.clientX > r.right || e.clientY < r.top || e.clientY > r.bottom) continue;
+      const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+      if (e.clientY - r.top < g.top) { e.preventDefault(); openFurnitureDialog('header', i); }
+      else if (r.bottom - e.clientY < g.bottom) { e.preventDefault(); openFurnitureDialog('footer', i); }
+      return;
+    }
+  }
+
+  function flowClick(e) {
+    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+    if (!t) return;
+    const CC = root.TavlenContentControls;
+    if (CC && typeof CC.click === 'function' && CC.click(e, edit('content control', () => {}))) { e.preventDefault(); return; }
+    const comment = t.closest('[data-comment]');
+    if (comment && typeof root.TavlenComments === 'object' && root.TavlenComments && typeof root.TavlenComments.activate === 'function') root.TavlenComments.activate(comment);
+    const br = t.closest('.s-sectionbreak[data-section]');
+    if (br) { openSectionDialog(br.getAttribute('data-section')); return; }
+    const note = t.closest('sup.footnote-ref[data-note-id], .page-notes .page-note[data-note-id]');
+    if (note) { openNoteEditor(note.getAttribute('data-note-id')); return; }
+    if (t.tagName === 'IMG') { const alt = $('image-alt'); if (alt) alt.value = t.getAttribute('alt') || ''; }
+  }
+
+  function wireFrame(doc, flow) {
+    doc.addEventListener('mousedown', onFramePress);
+    const TR = root.TavlenTableResize;
+    if (TR && typeof TR.attach === 'function') {
+      TR.attach({
+        doc, flow: () => state.flow, tables: root.TavlenTables, zoom: () => 1,
+        begin: () => { if (history) history.commit('column width'); },
+        change: () => scheduleLayout(),
+        end: () => { if (history) history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
+      });
+    }
+    doc.addEventListener('dblclick', marginDoubleClick);
+    for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
+    doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
+    doc.addEventListener('keydown', (e) => { if (ribbonCollapse) ribbonCollapse.handleKey(e); });
+    const T = root.TavlenTrack;
+    if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
+    flow.addEventListener('input', onInput);
+    flow.addEventListener('click', (e) => {
+      const s = e.target && e.target.closest ? e.target.closest('.s-accordion > summary') : null;
+      if (s) { e.preventDefault(); }
+    });
+    flow.addEventListener('dblclick', (e) => {
+      const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+      const eq = t && t.closest('.s-equation, .s-math');
+      if (eq && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.equation) root.TavlenDialogs.equation(eq);
+      const chart = t && t.closest('.s-chart');
+      if (chart && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.chart) root.TavlenDialogs.chart(chart);
+    });
+    flow.addEventListener('keydown', editingKeys);
+    flow.addEventListener('keydown', (e) => {
+      const CC = root.TavlenContentControls;
+      if (!CC || typeof CC.key !== 'function') return;
+      if (CC.key(e, { locked: formLocked(), label: 'content control', edit })) { e.preventDefault(); e.stopPropagation(); }
+    }, true);
+    flow.addEventListener('beforeinput', (e) => {
+      const sel = doc.getSelection();
+      if (!sel.rangeCount || !sel.isCollapsed) return;
+      const hidden = hiddenAncestor(sel.getRangeAt(0).startContainer);
+      if (hidden) { const r = doc.createRange(); r.setStartAfter(hidden); r.collapse(true); sel.removeAllRanges(); sel.addRange(r); }
+    }, true);
+    flow.addEventListener('copy', (e) => onCopy(e, false));
+    flow.addEventListener('cut', (e) => onCopy(e, true));
+    flow.addEventListener('beforeinput', (e) => {
+      const CC = root.TavlenContentControls;
+      if (formLocked()) {
+        if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || !CC.allowsTyping || !CC.allowsTyping(doc.getSelection())) e.preventDefault();
+      } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
+    });
+    doc.addEventListener('selectionchange', () => scheduleRibbonSync());
+    flow.addEventListener('mouseup', (e) => { if (e.detail === 3) keepTripleClickInBlock(); scheduleRibbonSync(); });
+    flow.addEventListener('click', flowClick);
+    doc.addEventListener('click', (e) => {
+      const a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+      if (!a) return;
+      e.preventDefault();
+      toast('Links do not open from inside a document.');
+    }, true);
+    doc.addEventListener('auxclick', (e) => { const a = e.target && e.target.closest ? e.target.closest('a[href]') : null; if (a) e.preventDefault(); }, true);
+    flow.addEventListener('paste', onPaste);
+    flow.addEventListener('dragstart', () => { state.internalDrag = true; state.allowRawInput = true; });
+    flow.addEventListener('dragend', () => { state.internalDrag = false; state.allowRawInput = false; });
+    flow.addEventListener('dragover', (e) => { if (e.dataTransfer) e.dataTransfer.dropEffect = state.internalDrag ? 'move' : 'copy'; });
+    flow.addEventListener('beforeinput', (e) => { if (RAW_INPUTS.has(e.inputType) && !state.allowRawInput) e.preventDefault(); });
+    flow.addEventListener('drop', onDrop);
+    doc.addEventListener('dragover', (e) => { if (!state.internalDrag && e.dataTransfer) e.preventDefault(); });
+    doc.addEventListener('keydown', (e) => { if (e.key === 'Escape') closeAllModals(); });
+  }
+
+  // ---- the caret -------------------------------------------------------------------------------------
+
+  const UNIT = '.s-equation, .s-chart, .s-gallery, .s-pagebreak';
+
+  function setCaret(node, offset) {
+    const doc = state.doc;
+    const r = doc.createRange();
+    r.setStart(node, offset);
+    r.collapse(true);
+    const sel = doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+  }
+
+  function setCaretEnd(el) {
+    const t = textNodeIn(el, false);
+    if (t) setCaret(t, t.data.length); else setCaret(el, el.childNodes.length);
+  }
+
+  function lastBlock() {
+    let el = state.flow.lastElementChild;
+    while (el && (el.hasAttribute('data-tavlen-generated') || !el.getClientRects().length)) el = el.previousElementSibling;
+    return el;
+  }
+
+  function typableBlock(el) {
+    return !!el && el.getAttribute('contenteditable') !== 'false' && !/^(TABLE|UL|OL)$/.test(el.tagName) && !el.matches(UNIT);
+  }
+
+  function emptyBody() {
+    const p = state.doc.createElement('p');
+    p.className = 's-body';
+    p.appendChild(state.doc.createElement('br'));
+    return p;
+  }
+
+  function caretAtEnd() {
+    const last = lastBlock();
+    if (!last || !typableBlock(last)) {
+      runEdit('paragraph', () => {
+        const p = emptyBody();
+        if (last) last.after(p); else state.flow.appendChild(p);
+        setCaret(p, 0);
+      });
+      return;
+    }
+    setCaretEnd(last);
+  }
+
+  function caretNear(x, y) {
+    const last = lastBlock();
+    if (!last || y > last.getBoundingClientRect().bottom) { caretAtEnd(); return; }
+    const fb = state.flow.getBoundingClientRect();
+    const cx = Math.max(fb.left + 2, Math.min(fb.right - 2, x));
+    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(cx, y) : null;
+    const el = r ? (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement) : null;
+    if (r && state.flow.contains(r.startContainer) && !el.closest('[data-tavlen-generated], [contenteditable="false"]')) { setCaret(r.startContainer, r.startOffset); return; }
+    caretAtEnd();
+  }
+
+  function caretBefore(block) {
+    let prev = block.previousElementSibling;
+    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
+    if (prev && typableBlock(prev)) { setCaretEnd(prev); return; }
+    runEdit('paragraph', () => { const p = emptyBody(); block.before(p); setCaret(p, 0); });
+  }
+
+  function selectUnit(unit) {
+    if (layoutTimer) repaginate();
+    const r = state.doc.createRange();
+    r.selectNode(unit);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+  }
+
+  function pointIn(el, x, y) { const r = el.getBoundingClientRect(); return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+
+  function behindPictureAt(x, y) {
+    const W = root.TavlenWrap;
+    let found = null;
+    for (const img of Array.from(state.flow.querySelectorAll('img'))) {
+      const behind = img.getAttribute('data-wrap') === 'behind' || (W && typeof W.mode === 'function' && (img.hasAttribute('style') || img.hasAttribute('data-wrap')) && W.mode(img) === 'behind');
+      if (behind && pointIn(img, x, y)) found = img;
+    }
+    return found;
+  }
+
+  function behindBoxAt(x, y) {
+    let found = null;
+    for (const box of Array.from(state.flow.querySelectorAll('.s-textbox[data-wrap="behind"]'))) if (pointIn(box, x, y)) found = box;
+    return found;
+  }
+
+  function glyphAt(x, y) {
+    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(x, y) : null;
+    if (!r || r.startContainer.nodeType !== 3 || !state.flow.contains(r.startContainer)) return false;
+    const t = r.startContainer;
+    const probe = state.doc.createRange();
+    for (const [a, b] of [[r.startOffset - 1, r.startOffset], [r.startOffset, r.startOffset + 1]]) {
+      if (a < 0 || b > t.data.length) continue;
+      probe.setStart(t, a); probe.setEnd(t, b);
+      for (const box of Array.from(probe.getClientRects())) if (x >= box.left - 1 && x <= box.right + 1 && y >= box.top && y <= box.bottom) return true;
+    }
+    return false;
+  }
+
+  function pageObjects() {
+    return Array.from(state.flow.querySelectorAll('img, .s-textbox[data-wrap="behind"], .s-textbox[data-wrap="front"]'))
+      .filter((el) => !el.closest('[data-tavlen-generated]'));
+  }
+
+  function caretIntoBox(box, y) {
+    const lines = Array.from(box.querySelectorAll('p, li, h1, h2, h3, blockquote'));
+    if (!lines.length) { setCaret(box, 0); return; }
+    let best = lines[0];
+    if (typeof y === 'number') {
+      let bestD = Infinity;
+      for (const l of lines) {
+        const r = l.getBoundingClientRect();
+        const d = y >= r.top && y <= r.bottom ? 0 : Math.min(Math.abs(y - r.top), Math.abs(y - r.bottom));
+        if (d < bestD) { bestD = d; best = l; }
+      }
+      setCaretEnd(best);
+    } else setCaret(best, 0);
+  }
+
+  function goToObject(from, step) {
+    const list = pageObjects();
+    const i = list.indexOf(from);
+    const target = list[i + step];
+    if (i < 0 || !target) return;
+    if (target.tagName === 'IMG') selectUnit(target); else caretIntoBox(target);
+    try { target.scrollIntoView({ block: 'nearest' }); } catch (e) { /* stays */ }
+    syncRibbonState();
+  }
+
+  function outOfFlowBoxHere() {
+    const sel = state.doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const n = sel.getRangeAt(0).startContainer;
+    const box = (n.nodeType === 1 ? n : n.parentElement).closest('.s-textbox');
+    return box && /^(behind|front)$/.test(box.getAttribute('data-wrap') || '') ? box : null;
+  }
+
+  // A press anywhere on a page leaves a caret in the text, or picks what was pressed.
+  function onFramePress(e) {
+    closeRibbonMenus();
+    if (e.button !== 0 || !state.ready || !state.flow) return;
+    const MS = root.TavlenMarginSelect;
+    if (MS && typeof MS.press === 'function' && MS.press(e)) return;
+    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+    const inText = t && state.flow.contains(t) && t !== state.flow && !t.closest('[data-tavlen-generated]');
+    if (!inText) {
+      if (t && t.closest('[data-tavlen-generated="notes"]')) return;
+      if (t === state.flow && glyphAt(e.clientX, e.clientY)) return;
+      e.preventDefault();
+      caretNear(e.clientX, e.clientY);
+      return;
+    }
+    const double = e.detail >= 2;
+    if (t.tagName === 'IMG') {
+      if (!double) e.preventDefault();
+      selectUnit(t);
+      syncRibbonState();
+      return;
+    }
+    const pic = behindPictureAt(e.clientX, e.clientY);
+    if (pic && (e.ctrlKey || e.metaKey || !glyphAt(e.clientX, e.clientY))) { e.preventDefault(); selectUnit(pic); syncRibbonState(); return; }
+    const box = behindBoxAt(e.clientX, e.clientY);
+    if (box && !box.contains(t)) { e.preventDefault(); caretIntoBox(box, e.clientY); return; }
+    const unit = t.closest(UNIT);
+    if (unit && state.flow.contains(unit)) { if (!double) e.preventDefault(); selectUnit(unit); syncRibbonState(); return; }
+    const part = t.closest('nav.s-contents, section[data-cite-bibliography]');
+    if (part && part.parentNode === state.flow && !t.closest('[data-field], .footnote-ref')) { e.preventDefault(); caretBefore(part); }
+  }
+
+  // A triple click selects the paragraph clicked, all of it and nothing of the next.
   function keepTripleClickInBlock() {
     const doc = state.doc;
     const sel = doc.defaultView.getSelection();
@@ -680,45 +2100,434 @@
     sel.addRange(r);
   }
 
-  function wireFrame(doc, flow) {
-    flow.addEventListener('input', onInput);
-    flow.addEventListener('paste', (e) => pasteInto(doc, e));
-    doc.addEventListener('keydown', (e) => {
-      if (handleShortcut(e)) return;
-      if (e.key === 'Escape') closeAllModals();
-    });
-    // A link in the document never navigates the frame.
-    const stopLinks = (e) => {
-      const a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
-      if (a) e.preventDefault();
+  // ---- the document's context menu ------------------------------------------------------------------
+
+  // Where a right-click landed, with the selection made to match what the menu will act on.
+  function menuPlace(event, node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    if (!el || !state.flow.contains(el)) return 'text';
+    if (el.tagName === 'IMG') { selectUnit(el); return 'image'; }
+    const cell = el.closest('td, th');
+    if (cell && state.flow.contains(cell)) {
+      const sel = state.doc.getSelection();
+      const anchorIn = sel.rangeCount && cell.contains(sel.anchorNode);
+      const inSelection = sel.rangeCount && !sel.isCollapsed && sel.getRangeAt(0).intersectsNode(el);
+      if (!anchorIn && !inSelection) {
+        const at = event && event.type === 'contextmenu' && state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(event.clientX, event.clientY) : null;
+        if (at && cell.contains(at.startContainer)) setCaret(at.startContainer, at.startOffset); else setCaret(cell, 0);
+      }
+      return 'table';
+    }
+    if (el.closest('li')) return 'list';
+    return 'text';
+  }
+
+  function selectInTable(node, what) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const cell = el && el.closest('td, th');
+    if (!cell) return;
+    const r = state.doc.createRange();
+    if (what === 'table') r.selectNode(cell.closest('table'));
+    else if (what === 'row') r.selectNodeContents(cell.parentNode);
+    else r.selectNodeContents(cell);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    focusText();
+  }
+
+  function ribbonControl(id) {
+    const M = root.TavlenMenu;
+    const reg = (root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
+    const c = reg.find((x) => x.id === id);
+    return c ? $(c.control) : null;
+  }
+
+  function phonePaste() {
+    const PC = root.QueltPhoneClipboard;
+    return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
+  }
+
+  function pasteRoute(plain) {
+    if (!state.ready) return;
+    focusText();
+    state.pastePlain = !!plain;
+    const PC = root.QueltPhoneClipboard;
+    if (PC && typeof PC.active === 'function' && PC.active()) {
+      if (!phonePaste()) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); }
+      return;
+    }
+    let ok = false;
+    try { ok = state.doc.execCommand('paste'); } catch (e) { ok = false; }
+    if (!ok) { state.pastePlain = false; toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'); }
+  }
+
+  function insertPictures(pictures) {
+    const C = root.Commands;
+    if (!C || !pictures || !pictures.length) return;
+    runEdit('picture', () => { for (const p of pictures) C.insertImage(p.dataUrl, p.name || ''); });
+    const P = root.Paste;
+    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pictures); if (n) toast(n, 'info'); }
+  }
+
+  function citationFieldItems(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const field = el && el.closest('[data-field="cite"]');
+    if (!field || !state.flow.contains(field)) return [];
+    const C = root.Commands;
+    const keys = C.citationKeys(field);
+    const text = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
+    const parts = text.split('; ');
+    const names = parts.length === keys.length ? parts : keys;
+    const pane = root.TavlenCiteSidebar;
+    const items = [{ separator: true }, {
+      label: 'Add a reference to this citation', icon: 'quote',
+      disabled: pane ? false : 'The citation pane is not available in this window.',
+      action: () => { setCaret(field.parentNode, Array.prototype.indexOf.call(field.parentNode.childNodes, field) + 1); if (pane && pane.open) pane.open({ citation: field }); },
+    }];
+    keys.forEach((key, i) => items.push({
+      label: 'Remove ' + names[i] + ' from this citation', icon: 'trash',
+      action: () => {
+        if (!state.ready || !state.flow.contains(field)) return;
+        if (history) history.commit('citation');
+        const done = C.removeFromCitation(field, key);
+        if (history) history.settle();
+        if (!done) return;
+        markDirty(true);
+        repaginate();
+        if (pane && typeof pane.documentChanged === 'function') pane.documentChanged();
+      },
+    }));
+    return items;
+  }
+
+  function withSpelling(event, standard) {
+    const box = $('spellcheck');
+    if (!spellChecker || !box || !box.checked) return standard;
+    if (event && event.type === 'contextmenu' && typeof spellChecker.suggestionsAt === 'function') {
+      const pending = spellChecker.suggestionsAt(event.clientX, event.clientY);
+      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
+    }
+    if (state.spellMissing) return [{ label: 'Download the ' + languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
+    return standard;
+  }
+
+  function openDictionaries() {
+    const S = root.TavlenSpellingDialog;
+    if (S && typeof S.open === 'function') S.open({ invoke, changed: () => applySpelling() }); else openModal('modal-dictionaries');
+  }
+
+  function documentMenu(event, target) {
+    const el = target && (target.nodeType === 1 ? target : target.parentElement);
+    if (!state.ready || !el || !state.flow.contains(el) || el.closest('[data-tavlen-generated]')) return null;
+    const M = root.TavlenMenu;
+    if (!M) return null;
+    const context = menuPlace(event, target);
+    const sel = state.doc.getSelection();
+    const link = el.closest('a[href]');
+    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
+    const actions = {
+      run: (id) => { const c = ribbonControl(id); if (c && !c.disabled) c.click(); },
+      blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
+      active: (id) => { const c = ribbonControl(id); return !!c && (c.classList.contains('active') || c.getAttribute('aria-pressed') === 'true'); },
+      cut: () => runEdit('cut', () => state.doc.execCommand('cut')),
+      copy: () => { focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } },
+      paste: (plain) => pasteRoute(plain),
+      newLink: () => openLinkModal('link'),
+      editLink: () => openLinkModal(link && link.classList.contains('doc-button') ? 'button' : 'link', link),
+      removeLink: () => runEdit('link', () => { if (link && state.flow.contains(link)) { while (link.firstChild) link.before(link.firstChild); link.remove(); } }),
+      altText: () => { setContext('image'); selectTab('ctx-image'); const a = $('image-alt'); if (a) { a.focus(); a.select(); } },
+      select: (what) => selectInTable(target, what),
+      cite: () => { const pane = root.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
     };
-    doc.addEventListener('click', stopLinks, true);
-    doc.addEventListener('auxclick', stopLinks, true);
-    doc.addEventListener('dragover', (e) => { if (e.dataTransfer && Array.from(e.dataTransfer.types || []).includes('Files')) e.preventDefault(); });
-    doc.addEventListener('drop', (e) => { if (e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files.length) e.preventDefault(); });
-    doc.addEventListener('mousedown', (e) => { if (e.detail === 3) setTimeout(keepTripleClickInBlock, 0); });
-    doc.addEventListener('selectionchange', () => { if (state.ready) scheduleRibbon(); });
+    const reg = root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry;
+    const items = M.build(reg || null, facts, actions).concat(citationFieldItems(target));
+    return withSpelling(event, items);
   }
 
   // ---- the ribbon's state --------------------------------------------------------------------------
 
-  let ribbonTimer = null;
-  function scheduleRibbon() {
+  // Many selection changes in a row bring the ribbon up to date once. A timer, not an animation
+  // frame: a window the compositor is not drawing gets no frames.
+  let ribbonTimer = 0;
+  function scheduleRibbonSync() {
     if (ribbonTimer) return;
-    ribbonTimer = setTimeout(() => { ribbonTimer = null; updateRibbon(); }, 80);
+    ribbonTimer = setTimeout(() => { ribbonTimer = 0; syncRibbonState(); }, 16);
+  }
+  const updateRibbon = () => syncRibbonState();
+
+  function selectionAnchor() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const n = sel.anchorNode || sel.getRangeAt(0).startContainer;
+    const el = n && (n.nodeType === 1 ? n : n.parentElement);
+    return el && state.flow.contains(el) ? el : null;
   }
 
-  function updateRibbon() {
+  const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'system-ui', 'ui-monospace', 'cursive', 'fantasy']);
+  const firstFamily = (list) => String(list || '').split(',')[0].trim().replace(/^["']|["']$/g, '');
+
+  function placeholderText(select, text) {
+    const ph = select.querySelector('option[value=""]');
+    if (ph) ph.textContent = text;
+  }
+
+  function showFontAtCaret() {
+    const el = selectionAnchor();
+    const fam = $('font-family');
+    const size = $('font-size');
+    if (!el || !fam || !size) return;
+    const cs = state.doc.defaultView.getComputedStyle(el);
+    const family = firstFamily(cs.fontFamily);
+    const option = Array.from(fam.options).find((o) => o.value && firstFamily(o.value).toLowerCase() === family.toLowerCase());
+    const missing = !!installedFonts && !!family && !installedFonts.has(family.toLowerCase()) && !GENERIC_FAMILIES.has(family.toLowerCase());
+    fam.title = missing ? 'Font family: ' + family + ' is not installed on this computer, so the text is shown in another font' : 'Font family';
+    if (option && !missing) { fam.value = option.value; placeholderText(fam, 'Font'); } else { fam.value = ''; placeholderText(fam, family || 'Font'); }
+    const pt = Math.round(parseFloat(cs.fontSize) * 0.75 * 2) / 2;
+    const match = Array.from(size.options).find((o) => o.value && Number(o.value) === pt);
+    if (match) { size.value = match.value; placeholderText(size, 'pt'); } else { size.value = ''; placeholderText(size, pt ? String(pt) : 'pt'); }
+  }
+
+  function showSpacingAtCaret() {
     const C = root.Commands;
-    if (!C || !state.doc) return;
+    const b = C ? C.selectedBlocks()[0] : null;
+    const block = b && !/^(TABLE|UL|OL)$/.test(b.tagName) ? b : null;
+    const cs = block ? state.doc.defaultView.getComputedStyle(block) : null;
+    const em = cs ? parseFloat(cs.fontSize) || 16 : 16;
+    const boxes = [
+      { id: 'line-height', word: 'Lines', slack: 0.02, now: () => { const v = parseFloat(cs.lineHeight); return (isFinite(v) ? v : 1.2 * em) / em; }, read: (v) => Number(v), show: (v) => String(Math.round(v * 100) / 100) },
+      { id: 'first-line', word: 'Line 1', slack: 0.05, now: () => (parseFloat(cs.textIndent) || 0) / em, read: (v) => (v === '0' ? 0 : parseFloat(v)), show: (v) => (Math.abs(v) < 0.05 ? 'Flush' : Math.round(v * 10) / 10 + ' em') },
+      { id: 'space-after', word: 'Space', slack: 0.03, now: () => (parseFloat(cs.marginBottom) || 0) / em, read: (v) => Number(v), show: (v) => Math.round(v * 100) / 100 + ' em' },
+    ];
+    for (const box of boxes) {
+      const sel = $(box.id);
+      if (!sel || document.activeElement === sel) continue;
+      if (!cs) { sel.value = ''; placeholderText(sel, box.word); continue; }
+      const v = box.now();
+      const match = Array.from(sel.options).find((o) => o.value !== '' && Math.abs(box.read(o.value) - v) <= box.slack);
+      if (match) { sel.value = match.value; placeholderText(sel, box.word); } else { sel.value = ''; placeholderText(sel, box.show(v)); }
+    }
+  }
+
+  function contextAt() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount) return '';
+    const r = sel.getRangeAt(0);
+    let a = r.commonAncestorContainer;
+    if (a.nodeType === 3) a = a.parentElement;
+    if (!a || !state.flow.contains(a)) return '';
+    if (a.tagName === 'IMG' || a.closest('img') || r.cloneContents().querySelector('img')) return 'image';
+    if (a.closest('table')) return 'table';
+    if (a.closest('.s-textbox')) return 'textbox';
+    return '';
+  }
+
+  function setContext(kind) {
+    let changed = false;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) {
+      const hide = tab.getAttribute('data-context') !== kind || !kind;
+      if (tab.classList.contains('hidden') !== hide) { tab.classList.toggle('hidden', hide); changed = true; }
+    }
+    const F = root.RibbonFit;
+    if (changed && F && typeof F.relayout === 'function') F.relayout();
+  }
+
+  function highlightTab(name) {
+    for (const t of document.querySelectorAll('.ribbon-tab[data-tab]')) t.classList.toggle('active', t.dataset.tab === name);
+    for (const p of document.querySelectorAll('.ribbon-panel[data-tab]')) p.classList.toggle('active', p.dataset.tab === name);
+  }
+
+  function selectTab(name) {
+    if (name === 'file') { showBackstage('info'); return; }
+    state.tabBeforeFile = null;
+    hideBackstage();
+    highlightTab(name);
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout();
+  }
+
+  function markPicked() {
+    const sel = state.doc.getSelection();
+    let picked = null;
+    if (sel && sel.rangeCount) {
+      const r = sel.getRangeAt(0);
+      if (r.startContainer === r.endContainer && r.endOffset === r.startOffset + 1) {
+        const n = r.startContainer.childNodes[r.startOffset];
+        if (n && n.tagName === 'IMG') picked = n;
+      }
+    }
+    for (const img of Array.from(state.flow.querySelectorAll('img[data-tavlen-picked]'))) if (img !== picked) img.removeAttribute('data-tavlen-picked');
+    if (picked) picked.setAttribute('data-tavlen-picked', '1');
+    const group = $('image-order-group');
+    if (group) group.classList.toggle('hidden', !(picked && picked.closest('.s-gallery')));
+    return picked;
+  }
+
+  function syncRibbonState() {
+    const C = root.Commands;
+    const P = root.Paginate;
+    if (!state.ready || !state.doc || !state.flow || !C) return;
+    showFontAtCaret();
+    showSpacingAtCaret();
+    const picked = markPicked();
+    setContext(contextAt());
     const style = C.currentStyle();
-    for (const tile of document.querySelectorAll('.style-tile[data-style]')) tile.classList.toggle('active', tile.dataset.style === style);
     const label = $('status-style');
     if (label) label.textContent = style && C.BLOCK_STYLES[style] ? C.BLOCK_STYLES[style].label : '';
-    const q = (cmd) => { try { return state.doc.queryCommandState(cmd); } catch (e) { return false; } };
-    for (const [id, cmd] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strikeThrough'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]) {
+    const blocks = C.selectedBlocks();
+    const kwn = $('chk-keep-with-next');
+    if (kwn) {
+      const first = blocks[0];
+      if (first && P && P.keepWithNext(first) && !first.hasAttribute('data-keep-with-next')) {
+        kwn.checked = true; kwn.disabled = true; kwn.title = 'A heading always keeps with the paragraph after it';
+      } else {
+        kwn.disabled = false; kwn.title = 'Keep this paragraph on the same page as the next one';
+        kwn.checked = C.blocksHave('data-keep-with-next');
+      }
+    }
+    const kt = $('chk-keep-together');
+    if (kt) kt.checked = C.blocksHave('data-keep-together');
+    for (const el of document.querySelectorAll('[data-style]')) el.classList.toggle('active', el.getAttribute('data-style') === style);
+    if (blocks[0]) {
+      let a = state.doc.defaultView.getComputedStyle(blocks[0]).textAlign;
+      if (a === 'start' || a === '-webkit-auto') a = 'left';
+      if (a === 'end') a = 'right';
+      for (const [id, v] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) {
+        const b = $(id);
+        if (b) b.classList.toggle('active', a === v);
+      }
+    }
+    for (const [id, cmd] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline']]) {
       const b = $(id);
-      if (b) b.classList.toggle('active', q(cmd));
+      if (!b) continue;
+      if (picked) { b.classList.remove('active'); continue; }
+      try { b.classList.toggle('active', state.doc.queryCommandState(cmd)); } catch (e) { /* left as it is */ }
+    }
+    updatePageStatus();
+    const V = root.TavlenView;
+    if (V && typeof V.followCaret === 'function') { try { V.followCaret(); } catch (e) { /* the view stays */ } }
+  }
+
+  let installedFonts = null;
+
+  async function loadInstalledFonts() {
+    let list = null;
+    try { list = await invoke('list_system_fonts', {}); } catch (e) { list = null; }
+    if (!Array.isArray(list) || !list.length) return;
+    const families = list.map((f) => (typeof f === 'string' ? f : f && f.family)).filter((f) => typeof f === 'string' && f);
+    if (!families.length) return;
+    if (!families.some((f) => f.toLowerCase() === 'noto sans')) families.unshift('Noto Sans');
+    installedFonts = new Set(families.map((f) => f.toLowerCase()));
+    const sel = $('font-family');
+    const ph = sel.querySelector('option[value=""]');
+    sel.textContent = '';
+    const placeholder = ph || document.createElement('option');
+    placeholder.value = '';
+    if (!ph) placeholder.textContent = 'Font';
+    sel.appendChild(placeholder);
+    for (const f of families) {
+      const o = document.createElement('option');
+      o.value = "'" + f.replace(/'/g, "\\'") + "'";
+      o.textContent = f;
+      sel.appendChild(o);
+    }
+    showFontAtCaret();
+  }
+
+  // ---- the ribbon's menus --------------------------------------------------------------------------
+
+  const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, .ribbon details.style-more, .ribbon details.colour-menu';
+
+  function closeRibbonMenus(keep) {
+    for (const d of document.querySelectorAll(RIBBON_MENUS)) {
+      if (!d.open) continue;
+      if (keep && (d === keep || d.contains(keep))) continue;
+      d.open = false;
+    }
+  }
+
+  function placePanel(details, panel, shift) {
+    const s = details.querySelector('summary');
+    if (!s || !panel) return;
+    const r = s.getBoundingClientRect();
+    const w = panel.offsetWidth, h = panel.offsetHeight;
+    panel.style.position = 'fixed';
+    panel.style.left = Math.max(8, Math.min(r.left - shift, root.innerWidth - w - 8)) + 'px';
+    panel.style.top = Math.max(8, Math.min(r.bottom + 4, root.innerHeight - h - 8)) + 'px';
+    panel.style.right = 'auto';
+  }
+
+  function wireRibbonMenus() {
+    document.addEventListener('toggle', (e) => {
+      const d = e.target;
+      if (!(d instanceof HTMLDetailsElement) || !d.open || !d.matches(RIBBON_MENUS)) return;
+      closeRibbonMenus(d);
+      if (d.matches('.colour-menu')) placePanel(d, d.querySelector('.colour-swatches, .menu-list'), 40);
+      if (d.matches('.insert-dropdown')) placePanel(d, d.querySelector('.insert-menu'), 0);
+    }, true);
+    document.addEventListener('click', (e) => {
+      for (const d of document.querySelectorAll(RIBBON_MENUS)) if (d.open && !d.contains(e.target)) d.open = false;
+      const b = e.target && e.target.closest ? e.target.closest('details.insert-dropdown button') : null;
+      if (b && !b.disabled) b.closest('details.insert-dropdown').open = false;
+    });
+    document.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      const open = Array.from(document.querySelectorAll(RIBBON_MENUS)).filter((d) => d.open);
+      const inner = open.find((d) => !open.some((o) => o !== d && d.contains(o)));
+      if (!inner) return;
+      e.preventDefault();
+      inner.open = false;
+      const s = inner.querySelector('summary');
+      if (s) s.focus();
+    });
+    for (const more of document.querySelectorAll('.ribbon-panel[data-tab="insert"] details.group-more')) {
+      more.addEventListener('toggle', () => { if (!more.open) for (const d of more.querySelectorAll('details.insert-dropdown[open]')) d.open = false; });
+    }
+    root.addEventListener('resize', () => { for (const d of document.querySelectorAll('.ribbon details.insert-dropdown[open]')) d.open = false; });
+  }
+
+  // ---- colour buttons --------------------------------------------------------------------------------
+
+  const PALETTES = [
+    { button: 'btn-text-colour', box: 'text-colour-swatches', menu: 'text-colour-menu', label: 'colour', word: 'text', apply: (c) => root.Commands.textColour(c),
+      swatches: [['Red', '#c62828'], ['Blue', '#1f5fae'], ['Green', '#2e7d32'], ['Orange', '#e65100'], ['Purple', '#6a1b9a'], ['Teal', '#00796b'], ['Grey', '#5b6270'], ['Black', '#16181d']],
+      none: ['btn-text-colour-auto', 'Automatic', '#16181d'] },
+    { button: 'btn-highlight', box: 'highlight-swatches', menu: 'highlight-menu', label: 'highlight', word: 'highlight', apply: (c) => root.Commands.highlight(c),
+      swatches: [['Yellow', '#fff176'], ['Green', '#b9f6ca'], ['Cyan', '#b2ebf2'], ['Pink', '#f8bbd0'], ['Orange', '#ffcc80'], ['Violet', '#d1c4e9'], ['Grey', '#e0e0e0'], ['Red', '#ffab91']],
+      none: ['btn-highlight-none', 'No highlight', 'transparent'] },
+  ];
+
+  function wirePalettes(on) {
+    for (const p of PALETTES) {
+      const button = $(p.button), box = $(p.box);
+      if (!button || !box) continue;
+      let current = p.swatches[0][1];
+      const paint = () => {
+        button.style.setProperty('--split-colour', current);
+        for (const s of box.querySelectorAll('.colour-swatch')) s.setAttribute('aria-pressed', s.getAttribute('data-colour') === current ? 'true' : 'false');
+      };
+      box.textContent = '';
+      for (const [name, colour] of p.swatches) {
+        const s = document.createElement('button');
+        s.className = 'colour-swatch';
+        s.id = p.button + '-' + name.toLowerCase().replace(/ /g, '-');
+        s.setAttribute('data-colour', colour);
+        s.style.background = colour;
+        s.title = name;
+        s.setAttribute('aria-label', name + ' ' + p.word);
+        on(s, button.getAttribute('data-feature'), p.label, () => { current = colour; paint(); const m = $(p.menu); if (m) m.open = false; p.apply(colour); });
+        box.appendChild(s);
+      }
+      const none = document.createElement('button');
+      none.className = 'colour-none';
+      none.id = p.none[0];
+      none.textContent = p.none[1];
+      on(none, button.getAttribute('data-feature'), p.label, () => { const m = $(p.menu); if (m) m.open = false; p.apply(p.none[2]); });
+      box.appendChild(none);
+      on(button, button.getAttribute('data-feature'), p.label, () => p.apply(current));
+      paint();
     }
   }
 
@@ -729,24 +2538,24 @@
     const key = String(e.key).toLowerCase();
     const C = root.Commands;
     const done = () => { e.preventDefault(); return true; };
-    const formatting = (label, fn) => { e.preventDefault(); edit(label, fn); return true; };
-    if (e.shiftKey && key === 'e') return done();
-    if (e.altKey && key === 'm') return done();
-    if (key === 'v' && e.shiftKey) { state.pastePlain = true; return false; }
-    if (C && !e.altKey) {
-      if (key === 'b' && !e.shiftKey && featureAllowed('bold')) return formatting('bold', () => C.bold());
-      if (key === 'i' && !e.shiftKey && featureAllowed('italic')) return formatting('italic', () => C.italic());
-      if (key === 'u' && !e.shiftKey && featureAllowed('underline')) return formatting('underline', () => C.underline());
+    const formatting = (feature, label, fn) => { e.preventDefault(); if (!feature || featureAllowed(feature)) runEdit(label, fn); return true; };
+    if (e.shiftKey && key === 'e') { const T = root.TavlenTrack; if (T && typeof T.toggle === 'function') T.toggle(); return done(); }
+    if (e.altKey && key === 'm') { const K = root.TavlenComments; if (K && typeof K.newComment === 'function') K.newComment(); return done(); }
+    if (key === 'v') { if (e.shiftKey) state.pastePlain = true; return false; }
+    if (C && !e.altKey && !e.shiftKey) {
+      if (key === 'b') return formatting('bold', 'bold', () => C.bold());
+      if (key === 'i') return formatting('italic', 'italic', () => C.italic());
+      if (key === 'u') return formatting('underline', 'underline', () => C.underline());
     }
     if (key === 's') { save(e.shiftKey); return done(); }
     if (key === 'o') { openBrowse(); return done(); }
-    if (key === 'p') { try { state.doc.defaultView.print(); } catch (err) { /* no print here */ } return done(); }
-    if (key === 'f') { openModal('modal-find'); return done(); }
+    if (key === 'p') { printDocument(); return done(); }
+    if (key === 'f') { openFind('find-what'); return done(); }
     if (key === 'z') { if (e.shiftKey) redo(); else undo(); return done(); }
     if (key === 'y') { redo(); return done(); }
-    if (C && (key === '1' || key === '2' || key === '3') && featureAllowed('paragraph-styles')) return formatting('style', () => C.applyStyle('h' + key));
-    if (C && key === '0' && featureAllowed('paragraph-styles')) return formatting('style', () => C.applyStyle('body'));
-    if (C && key === 'enter' && featureAllowed('page-break')) return formatting('break', () => C.insertPageBreak());
+    if (C && (key === '1' || key === '2' || key === '3')) return formatting('paragraph-styles', 'style', () => C.applyStyle('h' + key));
+    if (C && key === '0') return formatting('paragraph-styles', 'style', () => C.applyStyle('body'));
+    if (C && key === 'enter') return formatting('page-break', 'break', () => C.insertPageBreak());
     return false;
   }
 
@@ -881,9 +2690,8 @@
 
   function restoreSnapshot(s) {
     if (JSON.stringify(s.page) !== JSON.stringify(state.manifest.page)) {
-      state.manifest.page = JSON.parse(JSON.stringify(s.page));
-      applyPageSetup();
-      fillPageControls();
+      state.manifest.page = {};
+      applyPage(JSON.parse(JSON.stringify(s.page)));
     }
     state.flow.innerHTML = s.html;
     layout();
@@ -941,6 +2749,7 @@
     state.carriedAssets = record.carriedAssets || {};
 
     state.parsed = root.TavlenDoc.parse(html);
+    if (root.Outline) root.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
     state.geom = root.Paginate.geometry(manifest.page);
 
     state.ready = false;
@@ -984,34 +2793,20 @@
       discarding = null;
       clearRecovery(old).catch(() => {});
     }
+    // The moment a document is on screen, laid out and editable, for the start-up benchmark.
+    try { root.performance.mark('tavlen:document-ready'); } catch (e) { /* no timeline here */ }
     return true;
   }
 
   function fillPageControls() {
-    const page = state.manifest.page || {};
-    $('page-size').value = page.size || 'A4';
-    $('page-orientation').value = page.orientation || 'portrait';
-    const m = Array.isArray(page.margins) ? page.margins.join(',') : '25,25,25,25';
-    const sel = $('page-margins');
-    sel.value = Array.from(sel.options).some((o) => o.value === m) ? m : 'custom';
-    const furn = state.manifest.furniture || {};
-    $('page-numbers').checked = furn.pageNumbers !== false;
-    const T = root.TavlenDoc;
-    $('header-text').value = state.furniture.header ? T.furnitureText(state.furniture.header) : '';
-    $('footer-text').value = state.furniture.footer ? T.furnitureText(state.furniture.footer).replace(/\s*\{page\}$/, '') : '';
+    syncPageSize();
+    syncMarginControl();
+    syncFurnitureControls();
   }
 
   function applyPageSetup() {
-    const T = root.TavlenDoc;
-    state.geom = root.Paginate.geometry(state.manifest.page);
-    const css = T.documentStylesheet(state.manifest.page);
-    if (state.parsed && state.parsed.regions.theme) state.parsed = T.parse(T.serialise(state.parsed, { themeCss: '\n' + css + '\n' }));
-    if (state.doc) {
-      const el = frameStyle(state.doc, 'tavlen-doc-theme', 'theme', css);
-      state.doc.head.insertBefore(el, state.doc.getElementById('tavlen-chrome'));
-      frameStyle(state.doc, 'tavlen-chrome', 'chrome', chromeCss());
-    }
-    layout();
+    applyPage({});
+    repaginate();
   }
 
   // ---- opening --------------------------------------------------------------------------------------
@@ -1154,6 +2949,7 @@
     newFormat = 'qtvn';
     if (formatPicker) formatPicker.select('qtvn');
     hideBackstage();
+    toast('New document');
   }
 
   let newFormat = 'qtvn';
@@ -1215,8 +3011,11 @@
 
   // ---- recovery copies -------------------------------------------------------------------------------
 
+  const RECOVERY_FAILED = 'Recovery copy could not be written: ';
   let recoveryNames = new Map();
   let recoverySent = new Set();
+  const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
+  let copyDocument = null;
 
   function scheduleAutosave() {
     if (!state.ready) return;
@@ -1224,6 +3023,8 @@
     autosaveTimer = setTimeout(() => { autosaveTimer = null; if (state.dirty) writeRecoveryNow(); }, AUTOSAVE_PAUSE);
   }
 
+  // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
+  // an embedded font) by "../" and their names.
   async function namedCopy(text, names, used) {
     const T = root.TavlenDoc;
     const urls = new Set();
@@ -1233,15 +3034,19 @@
       if (!names.has(u)) names.set(u, recoveryNames.get(u) || await root.DocIO.assetName(u));
       used.set(names.get(u), u);
     }
+    if (!urls.size) return text;
     let out = T.replaceImgSrc(text, T.IMG_VALUE.data, false, (head, value) => head + '../' + names.get(value) + '"');
     out = T.replaceCssUrl(out, true, (quote, value) => 'url("../' + names.get(value) + '")');
     return out;
   }
 
   async function buildRecovery() {
-    const names = new Map();
-    const used = new Map();
-    const html = await namedCopy(documentHtml(false), names, used);
+    const names = await pictures.name(state.flow, recoveryNames);
+    if (!copyDocument) copyDocument = document.implementation.createHTMLDocument('');
+    let used = null;
+    const part = documentHtml(false, (flow) => { const c = pictures.copy(flow, copyDocument); used = c.used; return c.flow; });
+    for (const [name, url] of used) names.set(url, name);
+    const html = await namedCopy(part, names, used);
     const furniture = {};
     for (const role of Object.keys(state.furniture || {})) furniture[role] = await namedCopy(state.furniture[role], names, used);
     const carriedAssets = {};
@@ -1279,9 +3084,14 @@
       for (const name of copy.used.keys()) recoverySent.add(name);
       recoveryNames = copy.names;
       state.recovered = true;
-    } catch (e) {
       const el = $('status-saved');
-      if (el) el.title = 'Recovery copy could not be written: ' + message(e);
+      if (el && el.title.startsWith(RECOVERY_FAILED)) el.title = '';
+    } catch (e) {
+      // A failed write must not pass for the last one that worked: a save that follows the
+      // file with a new copy removes the old copy only when this one is there.
+      state.recovered = false;
+      const el = $('status-saved');
+      if (el) el.title = RECOVERY_FAILED + message(e);
     }
   }
 
@@ -1551,8 +3361,269 @@
     for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
   }
 
-  // A panel wider than the window scrolls sideways rather than being cut off; the fitting
-  // engine, when loaded, sheds controls into the Mores first.
+  // ---- wiring the ribbon ------------------------------------------------------------------------------
+
+  let ribbonCollapse = null;
+
+  function wireRibbon() {
+    const C = root.Commands;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) tab.addEventListener('click', () => selectTab(tab.dataset.tab));
+
+    // A control that changes the document: its format must carry the feature, and the change is
+    // one step of undo. Presses never take the caret out of the text.
+    const on = (el, feature, label, fn, event) => {
+      if (typeof el === 'string') el = $(el);
+      if (!el) return;
+      if (el.tagName === 'BUTTON') el.addEventListener('mousedown', (e) => e.preventDefault());
+      el.addEventListener(event || 'click', (e) => {
+        if (feature && !featureAllowed(feature)) return;
+        runEdit(label, fn, [e]);
+      });
+    };
+    const feat = (id) => { const el = $(id); return el ? el.getAttribute('data-feature') : null; };
+    const plain = (id, fn, event) => { const el = $(id); if (el) el.addEventListener(event || 'click', fn); };
+    const closeMenu = (id) => { const m = $(id); if (m) m.open = false; };
+
+    // Home
+    on('btn-cut', null, 'cut', () => state.doc.execCommand('cut'));
+    plain('btn-copy', () => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } });
+    const pasteHint = () => toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.');
+    plain('btn-paste', pasteHint);
+    plain('btn-paste-keep', () => { closeMenu('paste-menu'); pasteHint(); });
+    const pastePlainNow = async () => {
+      closeMenu('paste-menu');
+      let text = '';
+      try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
+      if (!text) { pasteHint(); return; }
+      runEdit('paste', () => insertPlainText(text));
+    };
+    plain('btn-paste-plain', pastePlainNow);
+    plain('btn-paste-text', pastePlainNow);
+    plain('btn-undo', undo);
+    plain('btn-redo', redo);
+    for (const id of ['btn-home-find', 'btn-home-replace']) plain(id, () => openFind(id === 'btn-home-replace' ? 'find-with' : 'find-what'));
+    for (const el of document.querySelectorAll('.style-tile[data-style]')) on(el, 'paragraph-styles', 'style', () => C.applyStyle(el.dataset.style));
+    const styleMenu = $('style-menu');
+    if (styleMenu) {
+      styleMenu.textContent = '';
+      for (const name of ['h4', 'h5', 'h6', 'quote', 'code', 'caption']) {
+        const b = document.createElement('button');
+        b.id = 'btn-style-' + name;
+        b.className = 'style-menu-item s-' + name;
+        b.setAttribute('data-style', name);
+        b.textContent = C.BLOCK_STYLES[name].label;
+        on(b, 'paragraph-styles', 'style', () => { closeMenu('style-more'); C.applyStyle(name); });
+        styleMenu.appendChild(b);
+      }
+    }
+    plain('select-menu', (e) => {
+      const v = e.target.value;
+      e.target.value = '';
+      if (!state.ready) return;
+      if (v === 'all') { C.selectAll(); focusText(); syncRibbonState(); }
+      if (v === 'similar') {
+        const r = C.selectSimilar();
+        focusText();
+        syncRibbonState();
+        if (!r.count) { toast('Nothing here is formatted like the block the caret is in.'); return; }
+        let text = (r.count === 1 ? 'One block' : r.count + ' blocks') + ' selected.';
+        if (r.elsewhere) text += ' ' + r.elsewhere + ' more like it are elsewhere in the document, and a selection can only hold one run.';
+        toast(text);
+      }
+    }, 'change');
+    on('font-family', 'font', 'font', () => C.fontFamily($('font-family').value), 'change');
+    on('font-size', 'font', 'size', () => C.fontSize($('font-size').value), 'change');
+    for (const [id, label] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]) {
+      on(id, feat(id), label, () => C[label]());
+    }
+    wirePalettes(on);
+    on('btn-clear-format', null, 'clear', () => C.clearFormat());
+    wireFormatPainter();
+    for (const [id, how] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) on(id, 'alignment', 'align', () => C.align(how));
+    on('btn-bullets', 'bullet-list', 'list', () => C.toggleList('bullet'));
+    on('btn-numbering', 'numbered-list', 'list', () => C.toggleList('ordered'));
+    on('btn-indent-more', 'indent', 'indent', () => C.indent(2));
+    on('btn-indent-less', 'indent', 'indent', () => C.indent(-2));
+
+    // Insert
+    on('btn-columns-two', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(2); });
+    on('btn-columns-three', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(3); });
+    on('btn-columns-left', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('left'); });
+    on('btn-columns-right', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('right'); });
+    plain('btn-columns-custom', () => { closeMenu('insert-columns'); openColumnsDialog(); });
+    on('btn-insert-rule', 'horizontal-rule', 'rule', () => C.insertRule());
+    on('btn-line-break', 'line-break', 'line break', () => state.doc.execCommand('insertLineBreak'));
+    on('btn-section-break', 'section-break', 'section break', () => {
+      const B = root.BlockIds;
+      let id;
+      try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
+      if (!id) id = 'S' + Date.now().toString(36);
+      const sections = Object.assign({}, state.manifest.sections || {});
+      sections[id] = { break: 'nextPage' };
+      state.manifest.sections = sections;
+      C.insertPageBreak(id);
+    });
+    on('btn-page-break', 'page-break', 'break', () => C.insertPageBreak());
+    plain('btn-insert-image', () => insertPicture());
+    plain('btn-insert-svg', () => insertPicture({ name: 'SVG drawings', extensions: ['svg'] }));
+    plain('btn-insert-gallery', () => insertGalleryFromFiles());
+    plain('btn-insert-table', () => openModal('modal-table'));
+    on('table-ok', 'table', 'table', () => {
+      const n = (id) => { const v = parseInt($(id).value, 10); return isFinite(v) ? v : 3; };
+      C.insertTable(n('table-rows'), n('table-cols'), $('table-header').checked);
+      closeModal('modal-table');
+    });
+    for (const id of ['btn-chart-bar', 'btn-chart-line', 'btn-chart-pie', 'btn-chart-area', 'btn-chart-column', 'btn-chart-more']) {
+      plain(id, () => { closeMenu('insert-chart'); const D = root.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); });
+    }
+    plain('btn-insert-button', () => openLinkModal('button'));
+    on('btn-insert-card', 'card', 'card', () => C.insertCard());
+    plain('btn-insert-textbox', () => { if (!featureAllowed('text-box')) return; runEdit('text box', () => { C.insertTextBox('square', applyWrap); }); setContext('textbox'); });
+    on('btn-insert-badge', 'badge', 'badge', () => C.insertBadge());
+    on('btn-insert-accordion', 'accordion', 'accordion', () => C.insertAccordion());
+    plain('insert-date', (e) => {
+      const v = e.target.value;
+      e.target.value = '';
+      if (!v || !featureAllowed('date-field')) return;
+      runEdit('date', () => C.insertDate(v === 'live', (state.manifest && state.manifest.lang) || ''));
+    }, 'change');
+    plain('btn-insert-link', () => openLinkModal('link'));
+    plain('link-ok', applyLinkModal);
+    plain('btn-insert-anchor', () => {
+      const sel = state.doc ? state.doc.getSelection() : null;
+      $('anchor-name').value = (sel ? sel.toString() : '').trim().slice(0, 40);
+      showAnchorPreview();
+      openModal('modal-anchor');
+    });
+    plain('anchor-name', showAnchorPreview, 'input');
+    plain('anchor-ok', () => {
+      if (!featureAllowed('anchor')) return;
+      const a = runEdit('anchor', () => C.insertAnchor($('anchor-name').value));
+      closeModal('modal-anchor');
+      if (a) toast('Anchor added: link to it with #' + a.id, 'success');
+    });
+    on('btn-insert-code', 'code-block', 'code', () => {
+      const pre = state.doc.createElement('pre');
+      pre.className = 's-code';
+      pre.appendChild(state.doc.createElement('br'));
+      C.insertBlock(pre);
+      setCaret(pre, 0);
+    });
+    plain('btn-insert-equation', () => { const D = root.TavlenDialogs; if (D && D.equation) D.equation(null); });
+
+    // Layout
+    plain('page-size', () => setPage({ size: $('page-size').value }), 'change');
+    plain('page-orientation', () => setPage({ orientation: $('page-orientation').value }), 'change');
+    plain('page-margins', () => {
+      const v = $('page-margins').value;
+      if (v === 'custom') { fillSetupDialog(); openModal('modal-setup'); syncMarginControl(); return; }
+      setPage({ margins: v.split(',').map(Number) });
+    }, 'change');
+    plain('btn-page-setup', () => { fillSetupDialog(); openModal('modal-setup'); });
+    plain('setup-ok', () => {
+      const m = ['top', 'right', 'bottom', 'left'].map((s) => { const v = Number($('setup-' + s).value); return isFinite(v) ? v : 0; });
+      setPage({ margins: m });
+      closeModal('modal-setup');
+    });
+    on('line-height', 'line-spacing', 'spacing', () => C.lineHeight($('line-height').value), 'change');
+    on('first-line', 'first-line-indent', 'indent', () => C.firstLine($('first-line').value), 'change');
+    on('space-after', 'space-after', 'spacing', () => C.spaceAfter($('space-after').value), 'change');
+    plain('numbering-mode', (e) => {
+      const v = e.target.value;
+      e.target.value = '';
+      if (!v || !featureAllowed('list-restart')) return;
+      const n = runEdit('numbering', () => C.numbering(v));
+      if (!n) toast('Put the caret in a numbered list first');
+    }, 'change');
+    on('chk-keep-with-next', 'keep-lines', 'keep', () => C.keepWithNext($('chk-keep-with-next').checked), 'change');
+    on('chk-keep-together', 'keep-lines', 'keep', () => C.keepTogether($('chk-keep-together').checked), 'change');
+    plain('header-text', () => setFurnitureLine('header', $('header-text').value), 'input');
+    plain('footer-text', () => setFurnitureLine('footer', $('footer-text').value), 'input');
+    plain('page-numbers', () => setPageNumbers($('page-numbers').checked), 'change');
+    plain('different-first', () => setFurniture('differentFirstPage', $('different-first').checked), 'change');
+    plain('different-odd-even', () => setFurniture('differentOddEven', $('different-odd-even').checked), 'change');
+    plain('print-backgrounds', () => setFurniture('printBackgrounds', $('print-backgrounds').checked), 'change');
+    plain('btn-edit-header', () => openFurnitureDialog('header', currentPage() - 1));
+    plain('btn-edit-footer', () => openFurnitureDialog('footer', currentPage() - 1));
+    plain('furniture-role', () => loadFurnitureIntoDialog($('furniture-role').value), 'change');
+    plain('furniture-ok', applyFurnitureDialog);
+    plain('furniture-reset', resetFurnitureDialog);
+
+    // References
+    plain('btn-toc', () => { if (featureAllowed('contents')) insertContents(); });
+    plain('btn-toc-refresh', () => { if (state.ready) repaginate(); });
+    plain('btn-cite-insert', () => { const S = root.TavlenCiteSidebar; if (S && S.open) S.open(); });
+    plain('btn-cite-bibliography', () => { const S = root.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); });
+    plain('btn-reference-footnote', () => insertNote('foot'));
+    plain('btn-footnote-2', () => insertNote('end'));
+    plain('btn-insert-caption', () => { $('caption-text').value = ''; openModal('modal-caption'); });
+    plain('caption-ok', () => {
+      const L = root.Live;
+      if (!featureAllowed('caption')) return;
+      if (L) runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
+      closeModal('modal-caption');
+    });
+    plain('btn-cross-reference', openXrefDialog);
+    plain('xref-ok', () => {
+      const L = root.Live;
+      const target = $('xref-target').value;
+      if (target && L && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
+      closeModal('modal-xref');
+    });
+
+    // Review
+    plain('btn-word-count', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); });
+    plain('spellcheck', () => applySpelling(), 'change');
+    plain('doc-language', () => { if (featureAllowed('document-language')) setLanguage($('doc-language').value); }, 'change');
+    plain('changes-final', () => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); repaginate(); } }, 'change');
+    plain('embed-selected-font', () => {
+      if (!featureAllowed('font-embedding')) return;
+      state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
+      markDirty(true);
+    }, 'change');
+    for (const id of ['btn-find', 'btn-find-2']) plain(id, () => openFind('find-what'));
+    plain('find-next', () => findNext(false));
+    plain('find-replace', () => findNext(true));
+    plain('find-replace-all', replaceAll);
+    plain('section-ok', applySectionDialog);
+    plain('section-remove', removeSectionBreak);
+    plain('note-ok', applyNoteEditor);
+
+    // View
+    plain('zoom-slider', (e) => setZoom(Number(e.target.value) / 100), 'input');
+    plain('zoom-select', (e) => { const v = e.target.value; if (v === 'fit' || v === 'page') setZoom(v); else if (v) setZoom(Number(v)); }, 'change');
+    plain('btn-zoom-in', () => setZoom(Math.round((state.zoom + 0.1) * 100) / 100));
+    plain('btn-zoom-out', () => setZoom(Math.round((state.zoom - 0.1) * 100) / 100));
+    for (const [id, mode] of [['btn-view-scroll', 'scroll'], ['btn-view-pages', 'single'], ['btn-view-two', 'two']]) {
+      plain(id, () => { const V = root.TavlenView; if (V && typeof V.setMode === 'function') { V.setMode(mode); state.twoPages = mode === 'two'; applyZoom(); } });
+    }
+    plain('show-outline', (e) => {
+      $('doc-panel').classList.toggle('hidden', !e.target.checked);
+      const h = $('outline-handle');
+      if (h) h.classList.toggle('hidden', !e.target.checked);
+      applyZoom();
+    }, 'change');
+    plain('show-margins', () => paintPages(GAP), 'change');
+    plain('ribbon-bottom', (e) => setRibbonPosition(e.target.checked ? 'bottom' : 'top'), 'change');
+    plain('btn-theme', toggleTheme);
+
+    // Table
+    for (const [id, kind, where, label] of [['btn-row-above', 'row', 'before', 'row'], ['btn-row-below', 'row', 'after', 'row'], ['btn-col-left', 'col', 'before', 'column'],
+      ['btn-col-right', 'col', 'after', 'column'], ['btn-row-delete', 'delrow', null, 'row'], ['btn-col-delete', 'delcol', null, 'column'], ['btn-table-delete', 'deltable', null, 'table'],
+      ['btn-cell-merge', 'merge', null, 'cells'], ['btn-cell-split', 'split', null, 'cells'], ['btn-row-header', 'header', null, 'header row']]) {
+      plain(id, () => tableOp(kind, where, label));
+    }
+
+    for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
+    plain('import-notes-ok', () => closeModal('modal-import-notes'));
+    wireRibbonMenus();
+    const RC = root.QueltRibbonCollapse;
+    if (RC && typeof RC.init === 'function') ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
+    const F = root.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
+  }
+
+  // Without the fitting engine a panel wider than the window scrolls sideways.
   function fitPanels() {
     for (const p of document.querySelectorAll('.ribbon-panel')) {
       p.classList.remove('ribbon-overflowing');
@@ -1560,128 +3631,773 @@
     }
   }
 
-  function wireRibbon() {
-    for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) {
-      tab.addEventListener('click', () => {
-        if (tab.hasAttribute('data-destination')) { showBackstage('info'); return; }
-        for (const t of document.querySelectorAll('.ribbon-tab')) t.classList.toggle('active', t === tab);
-        for (const p of document.querySelectorAll('.ribbon-panel')) p.classList.toggle('active', p.dataset.tab === tab.dataset.tab);
-      });
-    }
-    fitPanels();
-    root.addEventListener('resize', fitPanels);
+  function focusText() {
+    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+  }
+
+  // ---- pictures, tables, contents, sections, notes, cross-references ---------------------------------
+
+  function pickedImage() {
+    const sel = state.doc && state.doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const r = sel.getRangeAt(0);
+    if (r.startContainer !== r.endContainer || r.endOffset !== r.startOffset + 1) return null;
+    const n = r.startContainer.childNodes[r.startOffset];
+    return n && n.tagName === 'IMG' && state.flow.contains(n) ? n : null;
+  }
+
+  function selectedImage() {
+    const picked = pickedImage();
+    if (picked) return picked;
     const C = root.Commands;
-    const on = (id, feature, label, fn) => {
-      const el = $(id);
-      if (!el) return;
-      el.addEventListener('mousedown', (e) => e.preventDefault());
-      el.addEventListener('click', () => { if (!feature || featureAllowed(feature)) edit(label, fn); if (state.flow) state.flow.focus(); });
-    };
-    on('btn-bold', 'bold', 'bold', () => C.bold());
-    on('btn-italic', 'italic', 'italic', () => C.italic());
-    on('btn-underline', 'underline', 'underline', () => C.underline());
-    on('btn-strike', 'strikethrough', 'strike', () => C.strike());
-    on('btn-superscript', 'superscript', 'superscript', () => C.superscript());
-    on('btn-subscript', 'subscript', 'subscript', () => C.subscript());
-    on('btn-clear-format', null, 'clear', () => C.clearFormat());
-    on('btn-align-left', 'alignment', 'align', () => C.align('left'));
-    on('btn-align-center', 'alignment', 'align', () => C.align('center'));
-    on('btn-align-right', 'alignment', 'align', () => C.align('right'));
-    on('btn-align-justify', 'alignment', 'align', () => C.align('justify'));
-    on('btn-bullets', 'bullet-list', 'list', () => C.toggleList('bullet'));
-    on('btn-numbering', 'numbered-list', 'list', () => C.toggleList('ordered'));
-    on('btn-indent-more', 'indent', 'indent', () => C.indent(1.5));
-    on('btn-indent-less', 'indent', 'indent', () => C.indent(-1.5));
-    for (const tile of document.querySelectorAll('.style-tile[data-style]')) {
-      tile.addEventListener('mousedown', (e) => e.preventDefault());
-      tile.addEventListener('click', () => { if (featureAllowed('paragraph-styles')) edit('style', () => C.applyStyle(tile.dataset.style)); });
+    for (const b of C ? C.selectedBlocks() : []) {
+      if (b.tagName === 'IMG') return b;
+      const img = b.querySelector('img');
+      if (img) return img;
     }
-    const styleMenu = $('style-menu');
-    for (const name of Object.keys(C.BLOCK_STYLES)) {
-      const b = document.createElement('button');
-      b.className = 'style-menu-item s-' + name;
-      b.dataset.style = name;
-      b.textContent = C.BLOCK_STYLES[name].label;
-      b.addEventListener('mousedown', (e) => e.preventDefault());
-      b.addEventListener('click', () => { $('style-more').open = false; if (featureAllowed('paragraph-styles')) edit('style', () => C.applyStyle(name)); });
-      styleMenu.appendChild(b);
+    return null;
+  }
+
+  function tableOp(kind, where, label) {
+    if (!state.ready) return;
+    const sel = state.doc.getSelection();
+    const anchor = sel && sel.rangeCount ? sel.anchorNode : null;
+    const el = anchor && (anchor.nodeType === 1 ? anchor : anchor.parentElement);
+    const cell = el && state.flow.contains(el) ? el.closest('td, th') : null;
+    if (!cell) { toast('Put the caret in a table first.'); return; }
+    const TT = root.TavlenTables;
+    if (!TT) return;
+    const table = cell.closest('table');
+    let answer = null;
+    runEdit(label, () => {
+      const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
+      const other = focus && focus.closest('td, th');
+      switch (kind) {
+        case 'row': TT.insertRow(table, cell, where !== 'before'); break;
+        case 'col': TT.insertColumn(table, cell, where !== 'before'); break;
+        case 'delrow': TT.deleteRow(table, cell); break;
+        case 'delcol': TT.deleteColumn(table, cell); break;
+        case 'merge': answer = TT.merge(table, cell, other && other.closest('table') === table ? other : cell); break;
+        case 'split': answer = TT.split(table, cell); break;
+        case 'header': answer = TT.toggleHeader(table); break;
+        case 'deltable': table.remove(); break;
+        default: break;
+      }
+    });
+    if (answer && answer.ok === false && answer.message) toast(answer.message);
+    if (kind === 'deltable') setContext('');
+  }
+
+  function insertContents() {
+    const L = root.Live;
+    if (!state.ready || !L) return;
+    const existing = state.flow.querySelector('nav.s-contents');
+    runEdit('contents', () => {
+      const nav = existing || L.newContents(state.doc);
+      L.placeAtCaret(state.flow, state.doc, nav);
+    });
+    toast(existing ? 'Moved the table of contents here.' : 'Table of contents added. It updates as you write headings.');
+  }
+
+  let sectionEditing = null;
+
+  function openSectionDialog(id) {
+    sectionEditing = id;
+    const s = sectionSettings(id);
+    const n = s.numbering || {};
+    const restart = typeof n.restart === 'number';
+    $('section-numbering').value = restart ? 'restart' : 'continue';
+    $('section-restart').value = String(restart ? n.restart : 1);
+    $('section-format').value = n.format || '';
+    $('section-hide-furniture').checked = !!(s.furniture && s.furniture.hidden);
+    $('section-first-page').checked = !!(s.furniture && s.furniture.differentFirstPage);
+    openModal('modal-section');
+  }
+
+  function applySectionDialog() {
+    closeModal('modal-section');
+    const id = sectionEditing;
+    if (!id || !state.manifest) return;
+    const s = JSON.parse(JSON.stringify(sectionSettings(id)));
+    const numbering = Object.assign({}, s.numbering || {});
+    if ($('section-numbering').value === 'restart') {
+      const v = parseInt($('section-restart').value, 10);
+      numbering.restart = Math.max(0, isFinite(v) ? v : 0);
+    } else delete numbering.restart;
+    const format = $('section-format').value;
+    if (format) numbering.format = format; else delete numbering.format;
+    if (Object.keys(numbering).length) s.numbering = numbering; else delete s.numbering;
+    const furniture = Object.assign({}, s.furniture || {});
+    for (const [box, key] of [['section-hide-furniture', 'hidden'], ['section-first-page', 'differentFirstPage']]) {
+      if ($(box).checked) furniture[key] = true; else delete furniture[key];
     }
-    $('btn-undo').addEventListener('click', undo);
-    $('btn-redo').addEventListener('click', redo);
-    $('select-menu').addEventListener('change', (e) => { if (e.target.value === 'all') C.selectAll(); e.target.value = ''; });
-    $('btn-theme').addEventListener('click', () => {
-      const dark = document.documentElement.getAttribute('data-theme') !== 'dark';
-      if (dark) document.documentElement.setAttribute('data-theme', 'dark'); else document.documentElement.removeAttribute('data-theme');
-      storage.set(THEME_KEY, dark ? 'dark' : 'light');
-      setButtonLabel('btn-theme', dark ? 'Light mode' : 'Dark mode');
+    if (Object.keys(furniture).length) s.furniture = furniture; else delete s.furniture;
+    const sections = Object.assign({}, state.manifest.sections || {});
+    sections[id] = s;
+    state.manifest.sections = sections;
+    markDirty(true);
+    repaginate();
+  }
+
+  function removeSectionBreak() {
+    closeModal('modal-section');
+    const id = sectionEditing;
+    const br = id && state.flow ? Array.from(state.flow.querySelectorAll('.s-sectionbreak')).find((b) => b.getAttribute('data-section') === id) : null;
+    if (!br) return;
+    if (history) history.commit('remove section break');
+    br.remove();
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+  }
+
+  // Settings of sections whose break is gone are dropped when the native format is saved.
+  function pruneSections(manifest, flow) {
+    if (!manifest || !manifest.sections) return manifest;
+    const live = new Set(Array.from(flow.querySelectorAll('[data-section]')).map((el) => el.getAttribute('data-section')));
+    const kept = {};
+    for (const id of Object.keys(manifest.sections)) if (live.has(id)) kept[id] = manifest.sections[id];
+    if (Object.keys(kept).length) manifest.sections = kept; else delete manifest.sections;
+    return manifest;
+  }
+
+  let noteEditing = null;
+  let notePending = null;
+
+  function insertNote(kind) {
+    const L = root.Live;
+    if (!state.ready || !L || !featureAllowed(kind === 'end' ? 'endnote' : 'footnote')) return;
+    const sel = state.doc.getSelection();
+    if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { toast('Put the caret in the text where the note goes.'); return; }
+    if (history) history.commit(kind === 'end' ? 'endnote' : 'footnote');
+    focusText();
+    const li = L.insertNote(state.flow, state.doc, kind);
+    const id = li ? li.getAttribute('data-note-id') : null;
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+    if (!id) return;
+    notePending = id;
+    openNoteEditor(id, kind === 'end' ? 'Endnote' : 'Footnote');
+  }
+
+  function noteTextOf(id) {
+    return state.flow ? Array.from(state.flow.querySelectorAll('ol.s-footnotes li[data-note-id]')).find((li) => li.getAttribute('data-note-id') === id) || null : null;
+  }
+
+  function openNoteEditor(id, title) {
+    const li = noteTextOf(id);
+    if (!li) return;
+    noteEditing = id;
+    const list = li.closest('ol.s-footnotes');
+    $('note-title').textContent = title || (list && list.getAttribute('data-note-kind') === 'end' ? 'Endnote' : 'Footnote');
+    $('note-text').value = li.textContent;
+    openModal('modal-note');
+  }
+
+  function applyNoteEditor() {
+    notePending = null;
+    closeModal('modal-note');
+    const li = noteEditing ? noteTextOf(noteEditing) : null;
+    if (!li) return;
+    const text = $('note-text').value;
+    if (text === li.textContent) return;
+    if (history) history.commit('note');
+    li.textContent = text;
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+  }
+
+  // A note just inserted and closed any way but Save note is taken back.
+  function watchNoteCancel() {
+    const m = $('modal-note');
+    if (!m || !root.MutationObserver) return;
+    new root.MutationObserver(() => {
+      if (!m.classList.contains('hidden') || !notePending) return;
+      notePending = null;
+      undo();
+      markDirty(true);
+      repaginate();
+    }).observe(m, { attributes: true, attributeFilter: ['class'] });
+  }
+
+  function openXrefDialog() {
+    const L = root.Live;
+    if (!state.ready || !L) return;
+    root.Paginate.normalise(state.flow);
+    try { if (root.BlockIds) root.BlockIds.ensureIds(state.flow); } catch (e) { /* no ids */ }
+    repaginate();
+    const list = $('xref-target');
+    list.textContent = '';
+    const targets = typeof L.targets === 'function' ? L.targets(state.flow) : [];
+    for (const [kind, label] of [['heading', 'Headings'], ['figure', 'Figures'], ['table', 'Tables'], ['equation', 'Equations']]) {
+      const of = targets.filter((t) => t.kind === kind);
+      if (!of.length) continue;
+      const g = document.createElement('optgroup');
+      g.label = label;
+      for (const t of of) {
+        const o = document.createElement('option');
+        o.value = t.id;
+        o.textContent = t.text || '(no text)';
+        g.appendChild(o);
+      }
+      list.appendChild(g);
+    }
+    const none = !targets.length;
+    $('xref-empty').textContent = none ? 'Add a heading or a caption first, then refer to it here.' : '';
+    $('xref-empty').classList.toggle('hidden', !none);
+    list.disabled = none;
+    $('xref-ok').disabled = none;
+    openModal('modal-xref');
+  }
+
+  const PICTURE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'];
+
+  async function insertPicture(options) {
+    if (!state.ready || !featureAllowed(options ? 'svg' : 'image')) return;
+    const o = options || { name: 'Images', extensions: PICTURE_EXTENSIONS };
+    const picked = await pickFile(o.name, o.extensions);
+    if (!picked) return;
+    try {
+      const url = await invoke('read_as_data_url', { id: picked.id });
+      runEdit('picture', () => root.Commands.insertImage(url, ''));
+    } catch (e) {
+      toast('Could not insert that picture: ' + message(e), 'error');
+    }
+  }
+
+  async function insertGalleryFromFiles() {
+    if (!state.ready || !featureAllowed('gallery')) return;
+    let picked;
+    try { picked = await invoke('pick_files', { name: 'Images', extensions: PICTURE_EXTENSIONS }); } catch (e) { toast(message(e), 'error'); return; }
+    if (!Array.isArray(picked) || !picked.length) return;
+    try {
+      const pics = [];
+      for (const p of picked) pics.push({ url: await invoke('read_as_data_url', { id: p.id }), alt: '' });
+      runEdit('gallery', () => root.Commands.insertGallery(pics));
+    } catch (e) {
+      toast('Could not insert those pictures: ' + message(e), 'error');
+    }
+  }
+
+  function applyWrap(box, wrap) {
+    const W = root.TavlenWrap;
+    if (W && typeof W.apply === 'function') W.apply(box, wrap); else box.setAttribute('data-wrap', wrap);
+  }
+
+  function openColumnsDialog() {
+    const D = root.TavlenDialogs;
+    if (D && typeof D.columns === 'function') D.columns(); else openModal('modal-columns');
+  }
+
+  // ---- links and anchors ----------------------------------------------------------------------------
+
+  let linkKind = 'link';
+  let linkEditing = null;
+
+  function openLinkModal(kind, existing) {
+    linkKind = kind === 'button' ? 'button' : 'link';
+    linkEditing = existing || null;
+    $('link-heading').textContent = linkKind === 'button' ? 'Button' : 'Link';
+    $('link-text').placeholder = linkKind === 'button' ? 'leave empty to use the selection, or Button' : 'leave empty to use the selection';
+    $('link-href').value = existing ? existing.getAttribute('href') || '' : '';
+    $('link-text').value = existing ? existing.textContent : '';
+    openModal('modal-link');
+  }
+
+  function applyLinkModal() {
+    const href = $('link-href').value.trim();
+    const text = $('link-text').value;
+    if (!href) { closeModal('modal-link'); return; }
+    // Only web, mail and in-document addresses go into a document.
+    if (!linkAllowed(href)) {
+      toast('That address was not kept: only web (http, https), mail (mailto) and in-document (#) addresses can be linked.', 'error');
+      return;
+    }
+    if (!featureAllowed(linkKind === 'button' ? 'button-component' : 'link')) return;
+    const C = root.Commands;
+    runEdit('link', () => {
+      if (linkEditing && state.flow.contains(linkEditing)) {
+        linkEditing.setAttribute('href', href);
+        if (text && text !== linkEditing.textContent) linkEditing.textContent = text;
+      } else if (linkKind === 'button') C.insertButton(href, text);
+      else C.insertLink(href, text);
     });
-    $('ribbon-bottom').addEventListener('change', (e) => {
-      $('editor').classList.toggle('ribbon-bottom', e.target.checked);
-      storage.set(RIBBON_KEY, e.target.checked ? 'bottom' : 'top');
-    });
-    $('show-outline').addEventListener('change', (e) => {
-      $('doc-panel').classList.toggle('hidden', !e.target.checked);
-      $('outline-handle').classList.toggle('hidden', !e.target.checked);
-      applyZoom();
-    });
-    $('spellcheck').addEventListener('change', (e) => { if (state.flow) state.flow.setAttribute('spellcheck', e.target.checked ? 'true' : 'false'); });
-    const pageChange = (fn) => () => { if (featureAllowed('page-setup')) edit('page', () => { fn(); applyPageSetup(); }); };
-    $('page-size').addEventListener('change', pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { size: $('page-size').value }); }));
-    $('page-orientation').addEventListener('change', pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { orientation: $('page-orientation').value }); }));
-    $('page-margins').addEventListener('change', () => {
-      const v = $('page-margins').value;
-      if (v === 'custom') { openModal('modal-setup'); return; }
-      pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { margins: v.split(',').map(Number) }); })();
-    });
-    $('btn-page-setup').addEventListener('click', () => {
-      const m = (state.manifest && state.manifest.page.margins) || [25, 25, 25, 25];
-      ['top', 'right', 'bottom', 'left'].forEach((s, i) => { $('setup-' + s).value = m[i]; });
-      openModal('modal-setup');
-    });
-    $('setup-ok').addEventListener('click', () => {
-      const m = ['top', 'right', 'bottom', 'left'].map((s) => Math.max(0, Math.min(80, Number($('setup-' + s).value) || 0)));
-      closeModal('modal-setup');
-      pageChange(() => { state.manifest.page = Object.assign({}, state.manifest.page, { margins: m }); })();
-      fillPageControls();
-    });
-    const furnitureText = (role, input, numbers) => () => {
-      if (!featureAllowed('header-footer')) return;
-      edit('furniture', () => {
-        const T = root.TavlenDoc;
-        const text = input.value;
-        const pageNumbers = role === 'footer' && $('page-numbers').checked;
-        if (!text.trim() && !pageNumbers) delete state.furniture[role];
-        else state.furniture[role] = T.blankFurniture({ title: role === 'header' ? 'Header' : 'Footer', text, pageNumbers });
-        if (numbers) state.manifest.furniture = Object.assign({}, state.manifest.furniture, { pageNumbers: $('page-numbers').checked });
+    linkEditing = null;
+    closeModal('modal-link');
+  }
+
+  function showAnchorPreview() {
+    const C = root.Commands;
+    const p = $('anchor-preview');
+    if (p && C) p.textContent = '#' + C.anchorName($('anchor-name').value);
+  }
+
+  // ---- find and replace ---------------------------------------------------------------------------------
+
+  let findAt = 0;
+
+  function openFind(field) {
+    openModal('modal-find');
+    setTimeout(() => { const f = $(field); if (f) f.focus(); }, 40);
+  }
+
+  // The flow's text as its text nodes joined in order; hidden text keeps its length as U+0000,
+  // so it never matches and offsets agree with the paginator's.
+  function flowText() {
+    const P = root.Paginate;
+    const walker = state.doc.createTreeWalker(state.flow, 4);
+    const nodes = [];
+    let text = '';
+    let n;
+    while ((n = walker.nextNode())) {
+      if (n.parentElement.closest('[data-tavlen-generated]')) continue;
+      const hidden = !!n.parentElement.closest('[data-tavlen-hidden]');
+      nodes.push({ node: n, start: text.length, hidden });
+      text += hidden ? '\u0000'.repeat(n.data.length) : n.data;
+    }
+    void P;
+    return { text, nodes };
+  }
+
+  function matchesIn(text, what, matchCase) {
+    const hay = matchCase ? text : text.toLowerCase();
+    const needle = matchCase ? what : what.toLowerCase();
+    const out = [];
+    if (!needle) return out;
+    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + 1)) out.push(i);
+    return out;
+  }
+
+  function pointAt(nodes, offset, forward) {
+    for (let i = 0; i < nodes.length; i++) {
+      const e = nodes[i];
+      const end = e.start + e.node.data.length;
+      if (offset < end || (!forward && offset === end)) return { node: e.node, offset: offset - e.start, index: i };
+    }
+    const last = nodes[nodes.length - 1];
+    return last ? { node: last.node, offset: last.node.data.length, index: nodes.length - 1 } : null;
+  }
+
+  function findNext(replace) {
+    if (!state.ready) return;
+    const what = $('find-what').value;
+    if (!what) return;
+    const matchCase = $('find-case').checked;
+    const { text, nodes } = flowText();
+    const all = matchesIn(text, what, matchCase);
+    const status = $('find-status');
+    if (!all.length) { status.textContent = 'Not found.'; return; }
+    let i = all.findIndex((m) => m >= findAt);
+    if (i < 0) i = 0;
+    const at = all[i];
+    const a = pointAt(nodes, at, true);
+    const b = pointAt(nodes, at + what.length, false);
+    const r = state.doc.createRange();
+    r.setStart(a.node, a.offset);
+    r.setEnd(b.node, b.offset);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    const box = a.node.parentElement;
+    if (box) scrollToElement(box, 'center');
+    findAt = at + what.length;
+    status.textContent = 'Match ' + (i + 1) + ' of ' + all.length + '.';
+    if (replace) {
+      runEdit('replace', () => {
+        r.deleteContents();
+        const t = state.doc.createTextNode($('find-with').value);
+        r.insertNode(t);
+        findAt = at + t.data.length;
       });
-    };
-    $('header-text').addEventListener('change', furnitureText('header', $('header-text'), false));
-    $('footer-text').addEventListener('change', furnitureText('footer', $('footer-text'), false));
-    $('page-numbers').addEventListener('change', furnitureText('footer', $('footer-text'), true));
-    // Zoom
-    $('zoom-slider').addEventListener('input', (e) => setZoom(Number(e.target.value) / 100));
-    $('zoom-select').addEventListener('change', (e) => {
-      const v = e.target.value;
-      if (v === 'fit') { state.fitWidth = true; state.fitPage = false; applyZoom(); }
-      else if (v === 'page') { state.fitPage = true; state.fitWidth = false; applyZoom(); }
-      else setZoom(Number(v));
-    });
-    $('btn-zoom-in').addEventListener('click', () => setZoom(Math.round((state.effectiveZoom + 0.1) * 10) / 10));
-    $('btn-zoom-out').addEventListener('click', () => setZoom(Math.round((state.effectiveZoom - 0.1) * 10) / 10));
-    $('doc-scroll').addEventListener('scroll', updatePageStatus);
-    $('btn-word-count').addEventListener('click', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters', 'info'); });
-    for (const id of ['btn-find', 'btn-find-2', 'btn-home-find', 'btn-home-replace']) $(id).addEventListener('click', () => openModal('modal-find'));
-    for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
-    $('import-notes-ok').addEventListener('click', () => closeModal('modal-import-notes'));
-    for (const d of document.querySelectorAll('details.colour-menu, details.insert-dropdown, details.group-more, details.style-more')) {
-      d.addEventListener('toggle', () => {
-        if (!d.open) return;
-        for (const other of document.querySelectorAll('details[open]')) if (other !== d && !other.contains(d)) other.open = false;
-      });
     }
-    document.addEventListener('mousedown', (e) => {
-      for (const d of document.querySelectorAll('.ribbon details[open]')) if (!d.contains(e.target)) d.open = false;
+  }
+
+  // The block a text node belongs to: replacements never run across two blocks.
+  function blockOfText(node) {
+    const C = root.Commands;
+    return C && typeof C.blockOf === 'function' ? C.blockOf(node) : node.parentElement;
+  }
+
+  function replaceAll() {
+    if (!state.ready) return;
+    const what = $('find-what').value;
+    if (!what) return;
+    const matchCase = $('find-case').checked;
+    const by = $('find-with').value;
+    let done = 0, found = 0;
+    runEdit('replace all', () => {
+      const { text, nodes } = flowText();
+      const all = matchesIn(text, what, matchCase);
+      found = all.length;
+      // Non-overlapping matches inside one block, replaced from the last, so earlier offsets hold.
+      const chosen = [];
+      let end = -1;
+      for (const m of all) {
+        if (m < end) continue;
+        const a = pointAt(nodes, m, true), b = pointAt(nodes, m + what.length, false);
+        if (!a || !b || nodes[a.index].hidden || nodes[b.index].hidden) continue;
+        let hidden = false;
+        for (let k = a.index; k <= b.index; k++) if (nodes[k].hidden) hidden = true;
+        if (hidden || blockOfText(a.node) !== blockOfText(b.node)) continue;
+        chosen.push({ a, b });
+        end = m + what.length;
+      }
+      for (let k = chosen.length - 1; k >= 0; k--) {
+        const { a, b } = chosen[k];
+        if (a.index === b.index) {
+          a.node.replaceData(a.offset, b.offset - a.offset, by);
+        } else {
+          // Across formatting: the replacement takes the place of the first part.
+          a.node.replaceData(a.offset, a.node.data.length - a.offset, by);
+          for (let j = a.index + 1; j < b.index; j++) nodes[j].node.data = '';
+          b.node.deleteData(0, b.offset);
+        }
+        done++;
+      }
     });
+    let status = done + ' replaced.';
+    if (done < found) {
+      const left = found - done;
+      status += ' ' + left + (left === 1 ? ' match was' : ' matches were') + ' not replaced: ' + (left === 1 ? 'it overlaps' : 'they overlap') + ' one that was, or ' + (left === 1 ? 'runs' : 'run') + ' across two paragraphs.';
+    }
+    $('find-status').textContent = status;
+    findAt = 0;
+  }
+
+  // ---- the format painter -----------------------------------------------------------------------------
+
+  const painter = { format: null, keep: false, hook: null };
+
+  function stopPainting() {
+    painter.format = null;
+    painter.keep = false;
+    const b = $('btn-format-painter');
+    if (b) b.classList.remove('active');
+    if (state.flow) state.flow.classList.remove('painting');
+    const slot = $('status-paginate');
+    if (slot) slot.textContent = '';
+  }
+
+  function paintSelection() {
+    const C = root.Commands;
+    const sel = state.doc.getSelection();
+    if (!painter.format || !sel || !sel.rangeCount || sel.isCollapsed || !state.flow.contains(sel.getRangeAt(0).startContainer)) return;
+    const saved = sel.getRangeAt(0).cloneRange();
+    runEdit('paint', () => {
+      const now = state.doc.getSelection();
+      if (!now.rangeCount || now.isCollapsed) { now.removeAllRanges(); now.addRange(saved); }
+      C.pasteFormat(painter.format);
+    });
+    if (!painter.keep) stopPainting();
+  }
+
+  function wireFormatPainter() {
+    const b = $('btn-format-painter');
+    if (!b) return;
+    const begin = (keep) => {
+      const C = root.Commands;
+      const f = C ? C.copyFormat() : null;
+      if (!f) { toast('Put the caret in the text whose formatting you want first'); return; }
+      painter.format = f;
+      painter.keep = keep;
+      b.classList.add('active');
+      state.flow.classList.add('painting');
+      $('status-paginate').textContent = keep ? 'Painting formatting. Escape to stop.' : 'Select the text to paint.';
+    };
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', (e) => {
+      if (e.detail >= 2) { begin(true); return; }
+      if (painter.format) { stopPainting(); return; }
+      begin(false);
+    });
+    painter.hook = (e) => {
+      if (!painter.format) return;
+      if (e.type === 'keydown' && e.key === 'Escape') { stopPainting(); return; }
+      if (e.type === 'mouseup') { paintSelection(); return; }
+      if (e.type === 'keyup') {
+        const selecting = (e.shiftKey && /^(Arrow|Home|End|Page)/.test(e.key)) || ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a');
+        if (selecting) paintSelection();
+      }
+    };
+    document.addEventListener('keydown', (e) => { if (e.key === 'Escape' && painter.format) stopPainting(); });
+  }
+
+  // ---- page setup, headers and footers, language, preferences, print ---------------------------------
+
+  const ROLE_LABELS = { header: 'Header', footer: 'Footer', headerFirst: 'Header, first page', footerFirst: 'Footer, first page', headerEven: 'Header, even pages', footerEven: 'Footer, even pages' };
+
+  function themeValue(name) {
+    const T = root.TavlenDoc;
+    const theme = state.parsed && state.parsed.regions && state.parsed.regions.theme ? String(state.parsed.regions.theme.text || state.parsed.regions.theme) : '';
+    const m = new RegExp('--' + name + ':([^;]*);').exec(theme);
+    void T;
+    return m ? m[1].trim() : undefined;
+  }
+
+  function applyPage(page) {
+    const T = root.TavlenDoc;
+    state.manifest.page = Object.assign({}, state.manifest.page || {}, page || {});
+    state.geom = root.Paginate.geometry(state.manifest.page);
+    const css = T.documentStylesheet(state.manifest.page, themeValue('body-font'), themeValue('body-size'), themeValue('body-leading'));
+    if (state.parsed && state.parsed.regions.theme) state.parsed = T.parse(T.serialise(state.parsed, { themeCss: '\n' + css + '\n' }));
+    if (state.doc) {
+      const el = frameStyle(state.doc, 'tavlen-doc-theme', 'theme', css);
+      if (el.parentNode !== state.doc.head) state.doc.head.appendChild(el);
+      settleHead(state.doc);
+    }
+    syncPageSize();
+    syncMarginControl();
+  }
+
+  function setPage(changes) {
+    if (!state.ready || !featureAllowed('page-setup')) return;
+    if (history) history.commit('page');
+    applyPage(changes);
+    if (history) history.settle();
+    markDirty(true);
+    repaginate();
+  }
+
+  const mmText = (v) => String(Math.round(v * 10) / 10);
+
+  function syncPageSize() {
+    const sel = $('page-size');
+    const page = (state.manifest && state.manifest.page) || {};
+    let custom = Array.from(sel.options).find((o) => o.value === 'Custom');
+    if (page.size === 'Custom') {
+      const g = root.Paginate.paperMm(page);
+      if (!custom) { custom = document.createElement('option'); custom.value = 'Custom'; sel.appendChild(custom); }
+      custom.textContent = 'Custom, ' + mmText(g.mm[0]) + ' \u00d7 ' + mmText(g.mm[1]) + ' mm';
+    } else if (custom) custom.remove();
+    sel.value = page.size || 'A4';
+    $('page-orientation').value = page.orientation || 'portrait';
+  }
+
+  function syncMarginControl() {
+    const sel = $('page-margins');
+    const page = (state.manifest && state.manifest.page) || {};
+    const m = (Array.isArray(page.margins) ? page.margins : [25, 25, 25, 25]).join(',');
+    sel.value = Array.from(sel.options).some((o) => o.value === m) ? m : 'custom';
+  }
+
+  function fillSetupDialog() {
+    const m = (state.manifest && Array.isArray(state.manifest.page.margins) && state.manifest.page.margins) || [25, 25, 25, 25];
+    ['top', 'right', 'bottom', 'left'].forEach((s, i) => { $('setup-' + s).value = m[i]; });
+  }
+
+  function isGeneratedPart(part) { return !part || root.TavlenDoc.parseFurniture(part).simple; }
+
+  function partText(part) { return part ? root.TavlenDoc.furnitureText(part) : ''; }
+
+  function setFurniture(key, on) {
+    if (!state.ready) return;
+    state.manifest.furniture = Object.assign({}, state.manifest.furniture || {});
+    state.manifest.furniture[key] = !!on;
+    markDirty(true);
+    furnitureChanged();
+    syncFurnitureControls();
+  }
+
+  function setFurnitureLine(kind, text) {
+    if (!state.ready || !featureAllowed('header-footer')) return;
+    const T = root.TavlenDoc;
+    const numbers = kind === 'footer' && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
+    const part = state.furniture[kind];
+    if (part) {
+      if (!isGeneratedPart(part)) return;
+      if (!text && !numbers) delete state.furniture[kind];
+      else state.furniture[kind] = T.setFurnitureText(part, text);
+    } else if (text || numbers) {
+      state.furniture[kind] = T.blankFurniture({ title: ROLE_LABELS[kind], text, pageNumbers: numbers });
+    }
+    markDirty(true);
+    furnitureChanged();
+  }
+
+  function setPageNumbers(on) {
+    if (!state.ready) return;
+    const T = root.TavlenDoc;
+    state.manifest.furniture = Object.assign({}, state.manifest.furniture || {}, { pageNumbers: !!on });
+    const part = state.furniture.footer;
+    if (!part || isGeneratedPart(part)) {
+      const text = partText(part).replace(/\{page\}/g, '').trim();
+      if (!on && !text) delete state.furniture.footer;
+      else state.furniture.footer = T.blankFurniture({ title: 'Footer', text, pageNumbers: !!on });
+    }
+    markDirty(true);
+    furnitureChanged();
+    syncFurnitureControls();
+  }
+
+  function syncFurnitureControls() {
+    if (!state.manifest) return;
+    for (const kind of ['header', 'footer']) {
+      const box = $(kind + '-text');
+      if (!box) continue;
+      const part = state.furniture[kind];
+      const generated = isGeneratedPart(part);
+      box.disabled = !generated;
+      box.title = generated ? (kind === 'header' ? 'Running header' : 'Running footer') : 'This ' + kind + ' is written as markup; use the button beside it';
+      if (document.activeElement !== box) box.value = !part ? '' : generated ? partText(part).replace(/\{page\}/g, '').trim() : partText(part);
+    }
+    const f = state.manifest.furniture || {};
+    $('page-numbers').checked = f.pageNumbers !== false;
+    $('different-first').checked = f.differentFirstPage === true;
+    $('different-odd-even').checked = f.differentOddEven === true;
+    $('print-backgrounds').checked = f.printBackgrounds === true;
+  }
+
+  let furnitureOwner = null;
+
+  function freshPart(role) {
+    const numbers = /^footer/.test(role) && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
+    return root.TavlenDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: numbers });
+  }
+
+  function openFurnitureDialog(kind, index) {
+    if (!state.ready) return;
+    const info = pageInfoAt(Math.max(0, index || 0));
+    const own = info.section && state.sectionFurniture && state.sectionFurniture[info.section] && Object.keys(state.sectionFurniture[info.section]).length;
+    furnitureOwner = own ? info.section : null;
+    const list = $('furniture-role');
+    list.textContent = '';
+    const roles = ['header', 'footer'];
+    const first = furnitureOwner ? ((sectionSettings(furnitureOwner).furniture || {}).differentFirstPage === true) : ((state.manifest.furniture || {}).differentFirstPage === true);
+    if (first) roles.push('headerFirst', 'footerFirst');
+    if ((state.manifest.furniture || {}).differentOddEven === true) roles.push('headerEven', 'footerEven');
+    for (const r of roles) { const o = document.createElement('option'); o.value = r; o.textContent = ROLE_LABELS[r]; list.appendChild(o); }
+    list.value = kind;
+    loadFurnitureIntoDialog(kind);
+    openModal('modal-furniture');
+  }
+
+  function fillFurnitureFields(part) {
+    const parsed = root.TavlenDoc.parseFurniture(part);
+    $('furniture-body').value = (parsed.body || '').trim();
+    $('furniture-css').value = (parsed.css || '').trim();
+  }
+
+  function loadFurnitureIntoDialog(role) {
+    const own = furnitureOwner ? (state.sectionFurniture[furnitureOwner] || {}) : state.furniture;
+    const part = own[role] || (furnitureOwner ? state.furniture[role] : null) || freshPart(role);
+    $('furniture-title').textContent = 'Edit ' + ROLE_LABELS[role].toLowerCase() + (furnitureOwner ? ', this section' : '');
+    fillFurnitureFields(part);
+  }
+
+  function resetFurnitureDialog() { fillFurnitureFields(freshPart($('furniture-role').value)); }
+
+  function applyFurnitureDialog() {
+    const T = root.TavlenDoc;
+    const role = $('furniture-role').value;
+    const body = $('furniture-body').value.trim();
+    const css = $('furniture-css').value.trim();
+    const target = furnitureOwner ? (state.sectionFurniture[furnitureOwner] = Object.assign({}, state.sectionFurniture[furnitureOwner] || {})) : state.furniture;
+    if (!furnitureOwner && !body) delete target[role];
+    else target[role] = T.buildFurniture({ title: ROLE_LABELS[role], body, css });
+    markDirty(true);
+    furnitureChanged();
+    syncFurnitureControls();
+    closeModal('modal-furniture');
+  }
+
+  function languageName() {
+    const sel = $('doc-language');
+    const o = sel && sel.selectedOptions && sel.selectedOptions[0];
+    return (o && o.textContent) || (state.manifest && state.manifest.lang) || 'this language';
+  }
+
+  function setLanguage(lang) {
+    if (!state.ready) return;
+    const T = root.TavlenDoc;
+    state.manifest.lang = lang;
+    if (state.doc) state.doc.documentElement.setAttribute('lang', lang);
+    if (state.parsed && typeof T.setLanguage === 'function') {
+      try { state.parsed = T.parse(T.setLanguage(T.serialise(state.parsed, {}), lang)); } catch (e) { /* the part keeps its tag */ }
+    }
+    markDirty(true);
+    applySpelling();
+  }
+
+  let spellChecker = null;
+  let lastMissingTold = null;
+
+  function startSpelling(idoc) {
+    const S = root.TavlenSpelling;
+    if (spellChecker && typeof spellChecker.destroy === 'function') spellChecker.destroy();
+    spellChecker = null;
+    if (S && typeof S.attach === 'function') {
+      try { spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit }); } catch (e) { spellChecker = null; }
+    }
+    const box = $('spellcheck');
+    state.flow.setAttribute('spellcheck', !spellChecker && box && box.checked ? 'true' : 'false');
+  }
+
+  async function applySpelling() {
+    if (!state.ready || !state.flow) return;
+    const box = $('spellcheck');
+    const on = !!(box && box.checked);
+    const lang = state.manifest.lang || 'en';
+    if (spellChecker) {
+      state.flow.setAttribute('spellcheck', 'false');
+      state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
+      if (typeof spellChecker.setEnabled === 'function') spellChecker.setEnabled(on);
+      if (typeof spellChecker.recheck === 'function') spellChecker.recheck();
+      state.spellMissing = false;
+      box.title = 'Spelling';
+      if (!on) return;
+      try {
+        const r = await invoke('spell_resolve', { lang });
+        if (r && r.code) { box.title = 'Checking spelling in ' + languageName(); return; }
+        state.spellMissing = true;
+        box.title = 'There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab lists the ones to download.';
+        if (lastMissingTold !== lang) { lastMissingTold = lang; toast('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info'); }
+      } catch (e) { /* no host: nothing said */ }
+      return;
+    }
+    state.flow.setAttribute('spellcheck', on ? 'true' : 'false');
+    try {
+      const r = await invoke('set_spell_checking', { lang, enabled: on });
+      if (r && r.missing) { box.title = r.missing + '.'; if (on) toast(r.missing + '.', 'info'); return; }
+      box.title = on && r && Array.isArray(r.languages) && r.languages.length ? 'Checking spelling in ' + r.languages.join(', ') : 'Spelling';
+    } catch (e) { /* no host: nothing said */ }
+  }
+
+  function setRibbonPosition(where) {
+    const bottom = where === 'bottom';
+    $('editor').classList.toggle('ribbon-bottom', bottom);
+    const box = $('ribbon-bottom');
+    if (box) box.checked = bottom;
+    storage.set(RIBBON_KEY, bottom ? 'bottom' : 'top');
+  }
+
+  function toggleTheme() {
+    const dark = document.documentElement.getAttribute('data-theme') !== 'dark';
+    if (dark) document.documentElement.setAttribute('data-theme', 'dark'); else document.documentElement.removeAttribute('data-theme');
+    storage.set(THEME_KEY, dark ? 'dark' : '');
+    setButtonLabel('btn-theme', dark ? 'Light mode' : 'Dark mode');
+  }
+
+  function printDocument() {
+    if (!state.ready || !state.doc) return;
+    const pages = sectionPages();
+    if (pages) {
+      const sizes = new Set(Object.values(pages).map((g) => Math.round(g.width) + 'x' + Math.round(g.height)));
+      if (sizes.size > 1) {
+        toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
+        const E = root.TavlenExport;
+        if (E && typeof E.pdf === 'function') E.pdf();
+        return;
+      }
+    }
+    repaginate({ gap: 0 });
+    setTimeout(() => {
+      const win = state.doc.defaultView;
+      try { win.focus(); win.print(); } catch (e) { /* no print here */ }
+      setTimeout(() => repaginate(), 400);
+    }, 120);
   }
 
   function wireFilePage() {
@@ -1712,7 +4428,7 @@
       const small = document.createElement('span');
       small.textContent = t.note;
       b.append(strong, small);
-      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })).then(() => toast('New document')));
+      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })));
       grid.appendChild(b);
     }
   }
@@ -1730,12 +4446,15 @@
     }
     if (storage.get(THEME_KEY) === 'dark') {
       document.documentElement.setAttribute('data-theme', 'dark');
-      $('btn-theme').textContent = 'Light mode';
+      setButtonLabel('btn-theme', 'Light mode');
     }
-    if (storage.get(RIBBON_KEY) === 'bottom') { $('editor').classList.add('ribbon-bottom'); $('ribbon-bottom').checked = true; }
+    if (storage.get(RIBBON_KEY) === 'bottom') setRibbonPosition('bottom');
     applyIcons();
     wireRibbon();
     wireFilePage();
+    watchNoteCancel();
+    loadInstalledFonts();
+    if (root.ContextMenu) root.ContextMenu.install({ doc: document });
     const G = root.QueltCloseGuard;
     if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
     const W = root.QueltFileWatch;
@@ -1811,14 +4530,21 @@
     toast,
     documentHtml,
     withoutHiddenHtml,
-    repaginate: layout,
+    repaginate: (options) => repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
+    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0 }),
     scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds,
     mountForCheck: (html) => mount(html),
     wordCount: () => (root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 }),
     setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); applyPageSetup(); },
+    setFurnitureForCheck: (furniture, sectionFurniture) => {
+      state.furniture = Object.assign({}, furniture || {});
+      state.sectionFurniture = Object.assign({}, sectionFurniture || {});
+      furnitureChanged();
+    },
+    pageInfo: () => (state.pageInfo || []).map((p) => Object.assign({}, p)),
     isDirty: () => state.dirty,
     path: () => state.path,
     undo, redo,

@@ -1,159 +1,1240 @@
-/* Paginate: page geometry, laying the flow out into pages with spacers between them, merging the
-   layout's marks back out of the author's markup, and keeping the caret through a layout. */
+/* Paginate: page geometry, the page-breaking rules over measured heights (`planPages`), the same
+   rules applied to the live flow (`repaginate`), cutting blocks at page ends and merging them back,
+   and keeping the caret through a layout. The flow stays one editable column; pages are spacers
+   between its blocks and pieces of the blocks that cross a page's foot. */
 (function (root) {
   'use strict';
 
-  const PX_PER_MM = 96 / 25.4;
-  const PAPER = { A4: [210, 297], A5: [148, 210], Letter: [215.9, 279.4], Legal: [215.9, 355.6], Tabloid: [279.4, 431.8] };
+  const MM = 96 / 25.4;
+  const PAGE_SIZES = Object.freeze({
+    A4: Object.freeze([210, 297]),
+    A5: Object.freeze([148, 210]),
+    Letter: Object.freeze([215.9, 279.4]),
+    Legal: Object.freeze([215.9, 355.6]),
+    Tabloid: Object.freeze([279.4, 431.8]),
+  });
   const GENERATED = '[data-tavlen-generated]';
   const HEADINGS = new Set(['H1', 'H2', 'H3', 'H4', 'H5', 'H6']);
+  const UNCUTTABLE_TEXT = new Set(['TABLE', 'UL', 'OL', 'IMG', 'HR', 'FIGURE']);
+  const JOINABLE = new Set(['A', 'ABBR', 'B', 'BDI', 'BDO', 'CITE', 'CODE', 'DEL', 'EM', 'I', 'INS', 'KBD', 'MARK', 'Q', 'S',
+    'SAMP', 'SMALL', 'SPAN', 'STRIKE', 'STRONG', 'SUB', 'SUP', 'U', 'VAR']);
+  const ID_ATTRIBUTES = ['data-block-id', 'data-merged-ids'];
+  const FLOATING_WRAPS = new Set(['square', 'tight', 'through']);
+  const OUTSIDE_WRAPS = new Set(['behind', 'front']);
+  const MIN_CHUNK = 24;
+  const MERGE_ROUNDS = 5000;
 
   let currentDoc = null;
   function useDocument(doc) { currentDoc = doc; }
   function docOf(node) { return (node && node.ownerDocument) || currentDoc || root.document; }
 
+  const mmToPx = (mm) => mm * MM;
+
   // ---- geometry ---------------------------------------------------------------------------------
+
+  function paperMm(page) {
+    page = page || {};
+    const size = page.size;
+    if (size === 'Custom') {
+      const w = page.widthMm, h = page.heightMm;
+      const ok = (v) => typeof v === 'number' && isFinite(v) && v >= 50 && v <= 2000;
+      if (ok(w) && ok(h)) return { size: 'Custom', mm: [Math.min(w, h), Math.max(w, h)] };
+    } else if (typeof size === 'string' && Object.prototype.hasOwnProperty.call(PAGE_SIZES, size)) {
+      return { size, mm: PAGE_SIZES[size].slice() };
+    }
+    return { size: 'A4', mm: PAGE_SIZES.A4.slice() };
+  }
+
+  // A geometry's derived lengths are read from its current edges, so a geometry derived with
+  // another top or bottom answers its own content height.
+  const GEOMETRY = Object.create(Object.prototype, {
+    contentWidth: { get() { return this.width - this.left - this.right; }, enumerable: false },
+    contentHeight: { get() { return this.height - this.top - this.bottom; }, enumerable: false },
+  });
+
+  function makeGeometry(fields) {
+    return Object.assign(Object.create(GEOMETRY), fields);
+  }
 
   function geometry(page) {
     page = page || {};
-    let size = typeof page.size === 'string' ? page.size : 'A4';
-    let w, h;
-    if (size === 'Custom' && typeof page.widthMm === 'number' && typeof page.heightMm === 'number' &&
-        page.widthMm >= 50 && page.widthMm <= 2000 && page.heightMm >= 50 && page.heightMm <= 2000) {
-      w = Math.min(page.widthMm, page.heightMm);
-      h = Math.max(page.widthMm, page.heightMm);
-    } else {
-      if (!PAPER[size]) size = 'A4';
-      [w, h] = PAPER[size];
-    }
+    const paper = paperMm(page);
+    let [w, h] = paper.mm;
     const orientation = page.orientation === 'landscape' ? 'landscape' : 'portrait';
     if (orientation === 'landscape') [w, h] = [h, w];
-    let margins = Array.isArray(page.margins) && page.margins.length === 4 ? page.margins.slice() : [25, 25, 25, 25];
-    margins = margins.map((m, i) => {
-      let v = typeof m === 'number' && isFinite(m) ? m : 25;
-      if (v < 0) v = 0;
-      const side = i % 2 === 0 ? h : w;
-      return Math.min(v, side * 0.4);
+    const given = Array.isArray(page.margins) && page.margins.length === 4 ? page.margins : [25, 25, 25, 25];
+    const marginsMm = given.map((m, i) => {
+      const n = typeof m === 'number' ? m : Number(m);
+      const v = isFinite(n) && m !== null && m !== '' && typeof m !== 'boolean' ? n : 25;
+      const across = i % 2 === 0 ? h : w;
+      return Math.min(Math.max(v, 0), across * 0.4);
     });
-    const px = (mm) => mm * PX_PER_MM;
-    const g = {
-      size, orientation, marginsMm: margins, widthMm: w, heightMm: h,
-      width: px(w), height: px(h),
-      top: px(margins[0]), right: px(margins[1]), bottom: px(margins[2]), left: px(margins[3]),
+    const top = mmToPx(marginsMm[0]), bottom = mmToPx(marginsMm[2]);
+    return makeGeometry({
+      size: paper.size, orientation, marginsMm, widthMm: w, heightMm: h,
+      width: mmToPx(w), height: mmToPx(h),
+      top, right: mmToPx(marginsMm[1]), bottom, left: mmToPx(marginsMm[3]),
+      marginTop: top, marginBottom: bottom,
+    });
+  }
+
+  function derive(g, changes) {
+    const out = makeGeometry({});
+    for (const k of Object.keys(g)) out[k] = Array.isArray(g[k]) ? g[k].slice() : g[k];
+    return Object.assign(out, changes);
+  }
+
+  function withReserve(g, need) {
+    if (!need) return g;
+    const moveTop = typeof need.top === 'number' && need.top > g.top + 0.5;
+    const moveBottom = typeof need.bottom === 'number' && need.bottom > g.bottom + 0.5;
+    if (!moveTop && !moveBottom) return g;
+    const changes = {};
+    if (moveTop) changes.top = Math.ceil(need.top);
+    if (moveBottom) changes.bottom = Math.ceil(need.bottom);
+    return derive(g, changes);
+  }
+
+  function deriveSet(g, reserve) {
+    if (!reserve) return g;
+    let base = withReserve(g, reserve.rest);
+    const first = reserve.first ? withReserve(g, reserve.first) : base;
+    if (first === base) return base;
+    if (base === g) base = derive(g, {});
+    Object.defineProperty(base, 'first', { value: first, enumerable: false, configurable: true, writable: true });
+    return base;
+  }
+
+  function sectionLayout(geoms, paper) {
+    const ids = Object.keys(geoms || {});
+    if (ids.length < 2) return null;
+    const round2 = (v) => Math.round(v * 100) / 100;
+    let frameWidth = 0;
+    for (const id of ids) frameWidth = Math.max(frameWidth, geoms[id].width);
+    const lefts = {};
+    let flowLeft = Infinity, flowRight = -Infinity;
+    for (const id of ids) {
+      const g = geoms[id];
+      const pageLeft = paper ? 0 : (frameWidth - g.width) / 2;
+      lefts[id] = { pageLeft, text: pageLeft + g.left };
+      flowLeft = Math.min(flowLeft, pageLeft + g.left);
+      flowRight = Math.max(flowRight, pageLeft + g.left + g.contentWidth);
+    }
+    const insets = {};
+    for (const id of ids) {
+      const g = geoms[id];
+      insets[id] = {
+        left: round2(lefts[id].text - flowLeft),
+        right: round2(flowRight - lefts[id].text - g.contentWidth),
+        width: g.contentWidth,
+        pageLeft: lefts[id].pageLeft,
+      };
+    }
+    return { frameWidth, flowLeft, flowWidth: flowRight - flowLeft, insets };
+  }
+
+  // ---- the page plan over measured heights ------------------------------------------------------
+
+  function planPages(blocks, contentHeight, options) {
+    const minChunk = options && typeof options.minChunk === 'number' ? options.minChunk : MIN_CHUNK;
+    const H = contentHeight;
+    const pages = [];
+    let page = [];
+    let used = 0;
+    const entry = (index, offset, height, cut, continued) => {
+      const e = { index, offset, height, cut };
+      if (continued) e.continued = true;
+      return e;
     };
-    g.marginTop = g.top;
-    g.marginBottom = g.bottom;
-    g.contentWidth = g.width - g.left - g.right;
-    g.contentHeight = g.height - g.top - g.bottom;
-    return g;
+    const endPage = () => { pages.push(page); page = []; used = 0; };
+    for (let i = 0; i < blocks.length; i++) {
+      const b = blocks[i];
+      const height = Math.max(0, Number(b.height) || 0);
+      const left = H - used;
+      if (b.floatHeight > 0 && page.length && b.floatHeight > left) endPage();
+      const room = H - used;
+      if (height <= room || (!page.length && !b.breakable)) {
+        page.push(entry(i, used, height, null));
+        used += height;
+        const next = blocks[i + 1];
+        if (b.keepWithNext && next && Math.max(0, Number(next.height) || 0) > H - used && page.length > 1) {
+          page.pop();
+          endPage();
+          page.push(entry(i, 0, height, null));
+          used = height;
+        }
+        continue;
+      }
+      if (b.breakable && room >= minChunk && height - room >= minChunk) {
+        page.push(entry(i, used, room, room));
+        endPage();
+        let rest = height - room;
+        while (rest > H) {
+          page.push(entry(i, 0, H, H, true));
+          endPage();
+          rest -= H;
+        }
+        page.push(entry(i, 0, rest, null, true));
+        used = rest;
+        continue;
+      }
+      if (page.length) endPage();
+      page.push(entry(i, 0, height, null));
+      used = height;
+    }
+    if (page.length || !pages.length) pages.push(page);
+    return pages;
   }
 
-  function deriveSet(geom, reserve) {
-    if (!reserve || !reserve.rest) return geom;
-    const lift = (g, r) => {
-      const top = r.top > g.top + 0.5 ? Math.ceil(r.top) : g.top;
-      const bottom = r.bottom > g.bottom + 0.5 ? Math.ceil(r.bottom) : g.bottom;
-      if (top === g.top && bottom === g.bottom) return g;
-      return Object.assign({}, g, { top, bottom, contentHeight: g.height - top - bottom });
-    };
-    const rest = lift(geom, reserve.rest);
-    const first = reserve.first ? lift(geom, reserve.first) : null;
-    if (rest === geom && (!first || first === geom)) return geom;
-    const out = Object.assign({}, rest);
-    if (first && first !== rest) out.first = first;
-    return out;
+  // ---- block rules ------------------------------------------------------------------------------
+
+  function isGeneratedEl(el) { return !!(el && el.nodeType === 1 && el.hasAttribute('data-tavlen-generated')); }
+
+  function nextContent(el) {
+    let n = el ? el.nextElementSibling : null;
+    while (n && isGeneratedEl(n)) n = n.nextElementSibling;
+    return n;
   }
 
-  function keepWithNext(block) {
-    return !!block && (HEADINGS.has(block.tagName) || block.hasAttribute('data-keep-with-next'));
+  function ownRows(table) {
+    const rows = [];
+    for (const child of Array.from(table.children)) {
+      if (child.tagName === 'TBODY') { for (const r of Array.from(child.children)) if (r.tagName === 'TR') rows.push(r); }
+      else if (child.tagName === 'TR') rows.push(child);
+    }
+    return rows;
   }
 
-  // ---- the author's markup ----------------------------------------------------------------------
+  function ownOl(nav) {
+    for (const c of Array.from(nav.children)) if (c.tagName === 'OL') return c;
+    return null;
+  }
+
+  function contentsEntries(nav) {
+    const ol = ownOl(nav);
+    return ol ? Array.from(ol.children).filter((c) => c.tagName === 'LI') : [];
+  }
+
+  function isContents(el) { return el.tagName === 'NAV' && el.classList.contains('s-contents'); }
+  function isBibliography(el) { return el.tagName === 'SECTION' && el.hasAttribute('data-cite-bibliography'); }
+  function isColumns(el) { return el.tagName === 'DIV' && el.classList.contains('s-columns'); }
+  function blank(text) { return !/\S/.test(text || ''); }
+
+  function breakable(el) {
+    if (!el || el.nodeType !== 1) return false;
+    const tag = el.tagName;
+    if (tag === 'IMG' || tag === 'HR' || tag === 'FIGURE' || HEADINGS.has(tag)) return false;
+    if (el.hasAttribute('data-keep-together')) return false;
+    if (tag === 'TABLE') return ownRows(el).length > 1;
+    if (tag === 'UL' || tag === 'OL') return el.children.length > 1;
+    if (isContents(el)) return contentsEntries(el).length > 1;
+    return !blank(el.textContent);
+  }
+
+  function isPictureBlock(el) {
+    if (!el) return false;
+    if (el.tagName === 'IMG' || el.tagName === 'FIGURE') return true;
+    if (el.tagName !== 'P' && el.tagName !== 'DIV') return false;
+    return el.children.length === 1 && el.firstElementChild.tagName === 'IMG' && blank(el.textContent);
+  }
+
+  function keepWithNext(el) {
+    if (!el || el.nodeType !== 1) return false;
+    if (HEADINGS.has(el.tagName)) return true;
+    if (el.classList.contains('s-title') || el.classList.contains('s-subtitle')) return true;
+    if (el.hasAttribute('data-keep-with-next')) return true;
+    const next = nextContent(el);
+    if (el.classList.contains('s-caption')) return !!next && (isPictureBlock(next) || next.tagName === 'TABLE');
+    if (isPictureBlock(el)) return !!next && next.classList.contains('s-caption');
+    return false;
+  }
+
+  function isBox(el) { return el.classList.contains('s-textbox') || el.classList.contains('s-shape') || el.classList.contains('s-chart'); }
+
+  function floatingPicture(el) {
+    if (!el || el.nodeType !== 1) return null;
+    if (isBox(el)) return FLOATING_WRAPS.has(el.getAttribute('data-wrap')) ? el : null;
+    if (el.classList.contains('s-figure')) {
+      const img = el.querySelector('img');
+      if (img && FLOATING_WRAPS.has(img.getAttribute('data-wrap'))) return img;
+    }
+    return null;
+  }
+
+  function outOfFlow(el) {
+    return isBox(el) && OUTSIDE_WRAPS.has(el.getAttribute('data-wrap'));
+  }
+
+  function lineHeight(el) {
+    const win = docOf(el).defaultView;
+    const cs = win && win.getComputedStyle ? win.getComputedStyle(el) : null;
+    if (!cs) return 22;
+    const lh = parseFloat(cs.lineHeight);
+    if (isFinite(lh)) return lh;
+    const fs = parseFloat(cs.fontSize);
+    return isFinite(fs) ? 1.5 * fs : 22;
+  }
+
+  // ---- merging back -----------------------------------------------------------------------------
+
+  function stripIds(el) {
+    const B = root.BlockIds;
+    if (B && typeof B.strip === 'function') B.strip(el);
+    else for (const a of ID_ATTRIBUTES) el.removeAttribute(a);
+    return el;
+  }
+
+  function sameWrapper(a, b) {
+    if (!a || !b || a.nodeType !== 1 || b.nodeType !== 1) return false;
+    if (a.tagName !== b.tagName || !JOINABLE.has(a.tagName)) return false;
+    if (a.attributes.length !== b.attributes.length) return false;
+    for (const attr of Array.from(a.attributes)) if (b.getAttribute(attr.name) !== attr.value) return false;
+    return true;
+  }
+
+  function joinInline(el) {
+    if (!el || el.nodeType !== 1) return el;
+    let child = el.firstChild;
+    while (child) {
+      const next = child.nextSibling;
+      if (sameWrapper(child, next)) {
+        while (next.firstChild) child.appendChild(next.firstChild);
+        next.remove();
+        continue;
+      }
+      if (child.nodeType === 1) joinInline(child);
+      child = child.nextSibling;
+    }
+    return el;
+  }
+
+  function mergeContinuation(head, cont) {
+    const doc = docOf(head);
+    if (isContents(head)) {
+      let ol = ownOl(head);
+      if (!ol) { ol = doc.createElement('ol'); head.appendChild(ol); }
+      const from = ownOl(cont);
+      if (from) for (const li of Array.from(from.children)) if (li.tagName === 'LI') ol.appendChild(li);
+      return head;
+    }
+    if (head.tagName === 'TABLE') {
+      let body = null;
+      for (const c of Array.from(head.children)) if (c.tagName === 'TBODY') body = c;
+      if (!body) { body = doc.createElement('tbody'); head.appendChild(body); }
+      for (const r of ownRows(cont)) body.appendChild(r);
+      return head;
+    }
+    if (head.hasAttribute('data-sidebar')) {
+      const contStrip = Array.from(cont.children).find((c) => c.classList.contains('s-side'));
+      if (contStrip) {
+        let strip = Array.from(head.children).find((c) => c.classList.contains('s-side'));
+        if (!strip) { strip = doc.createElement('div'); strip.className = 's-side'; head.insertBefore(strip, head.firstChild); }
+        while (contStrip.firstChild) strip.appendChild(contStrip.firstChild);
+        contStrip.remove();
+      }
+    }
+    while (cont.firstChild) head.appendChild(cont.firstChild);
+    return head;
+  }
+
+  function takeOffColfill(el) {
+    el.style.removeProperty('height');
+    el.style.removeProperty('column-fill');
+    if (!el.getAttribute('style') || !el.getAttribute('style').trim()) el.removeAttribute('style');
+    el.removeAttribute('data-tavlen-colfill');
+  }
 
   function normalise(flow) {
     if (!flow) return flow;
-    for (const el of Array.from(flow.querySelectorAll('.page-gap' + GENERATED))) el.remove();
-    for (const el of Array.from(flow.querySelectorAll('[data-tavlen-sect]'))) el.removeAttribute('data-tavlen-sect');
+    for (const el of Array.from(flow.querySelectorAll(GENERATED))) el.remove();
+    for (const el of Array.from(flow.querySelectorAll('[data-tavlen-colfill]'))) takeOffColfill(el);
+    for (const el of Array.from(flow.querySelectorAll('[data-tavlen-picked]'))) el.removeAttribute('data-tavlen-picked');
+    for (let round = 0; round < MERGE_ROUNDS; round++) {
+      const cont = flow.querySelector('[data-tavlen-cont="1"]');
+      if (!cont) break;
+      const head = cont.previousElementSibling;
+      if (head) {
+        mergeContinuation(head, cont);
+        cont.remove();
+        joinInline(head);
+        head.normalize();
+      } else {
+        cont.removeAttribute('data-tavlen-cont');
+      }
+    }
+    for (const a of ['data-tavlen-cut', 'data-tavlen-sect', 'data-tavlen-inset']) {
+      for (const el of Array.from(flow.querySelectorAll('[' + a + ']'))) el.removeAttribute(a);
+    }
     return flow;
   }
 
-  // ---- layout -----------------------------------------------------------------------------------
+  // ---- cutting ----------------------------------------------------------------------------------
 
-  function topOf(el, flow) {
-    const a = el.getBoundingClientRect();
-    const b = flow.ownerDocument.body.getBoundingClientRect();
-    return a.top - b.top;
+  function markCut(head, cont) {
+    cont.setAttribute('data-tavlen-cont', '1');
+    head.setAttribute('data-tavlen-cut', '1');
+    head.after(cont);
+    return cont;
   }
 
-  function makeGap(doc) {
+  function plainText(el) {
+    let s = '';
+    for (const n of textNodes(el)) s += n.data;
+    return s;
+  }
+
+  // One reusable range per document: every live range is kept up to date through every change of
+  // the document, so a pass that made a fresh one per measurement would slow itself down.
+  let scratch = null;
+  function scratchRange(doc) {
+    if (!scratch || scratch.doc !== doc) scratch = { doc, range: doc.createRange() };
+    return scratch.range;
+  }
+
+  function charRect(block, i) {
+    const a = nodeAt(block, i, true);
+    if (!a || a.offset >= a.node.data.length) return null;
+    const r = scratchRange(docOf(block));
+    r.setStart(a.node, a.offset);
+    r.setEnd(a.node, a.offset + 1);
+    // A character that begins a line also reports an empty box at the end of the line before.
+    for (const rect of Array.from(r.getClientRects())) if (rect.width > 0) return rect;
+    return null;
+  }
+
+  function rangeTo(block, offset) {
+    const doc = docOf(block);
+    const at = nodeAt(block, offset, false);
+    const r = scratchRange(doc);
+    r.setStart(block, 0);
+    if (at) r.setEnd(at.node, Math.min(at.offset, at.node.data.length)); else r.setEnd(block, 0);
+    return r;
+  }
+
+  function lastRect(range) {
+    const rects = range.getClientRects();
+    // An empty box at the start of the next line says nothing about where the text ends.
+    for (let i = rects.length - 1; i >= 0; i--) if (rects[i].width > 0) return rects[i];
+    return rects.length ? rects[rects.length - 1] : null;
+  }
+
+  function backToWord(text, lo) {
+    let i = lo;
+    while (i > 0 && !/\s/.test(text[i - 1])) i--;
+    return i > 0 ? i : lo;
+  }
+
+  // The offset of the block's text where it crosses `height` px below its top; 0 when it does not.
+  function textCutOffset(block, height) {
+    const text = plainText(block);
+    if (!text) return 0;
+    const top = block.getBoundingClientRect().top;
+    const bottomAt = (off) => { const r = lastRect(rangeTo(block, off)); return r ? r.bottom - top : 0; };
+    let lo = 0, hi = text.length;
+    while (lo < hi) {
+      const mid = Math.ceil((lo + hi) / 2);
+      if (bottomAt(mid) <= height) lo = mid; else hi = mid - 1;
+    }
+    if (lo <= 0 || lo >= text.length) return 0;
+    return backToWord(text, lo);
+  }
+
+  // Where the cut really goes: inside inline wrappers only, because a merge rejoins inline wrappers
+  // alone; a point inside a nested block moves to before that block.
+  function cutPoint(block, offset) {
+    const at = nodeAt(block, offset, true);
+    if (!at) return null;
+    let child = at.node;
+    while (child.parentNode !== block) child = child.parentNode;
+    for (let n = at.node.parentNode; n && n !== block; n = n.parentNode) {
+      if (!JOINABLE.has(n.tagName)) return { node: block, offset: Array.prototype.indexOf.call(block.childNodes, child) };
+    }
+    return { node: at.node, offset: at.offset };
+  }
+
+  function textCutAt(block, offset) {
+    const doc = docOf(block);
+    const at = cutPoint(block, offset);
+    if (!at) return null;
+    const r = scratchRange(doc);
+    r.setStart(block, 0);
+    r.setEnd(at.node, at.offset);
+    if (blank(r.toString())) return null;
+    r.setStart(at.node, at.offset);
+    r.setEnd(block, block.childNodes.length);
+    if (r.collapsed || blank(r.toString()) && !r.cloneContents().querySelector('img')) return null;
+    const cont = doc.createElement(block.tagName.toLowerCase());
+    for (const a of ['class', 'style', 'data-tavlen-inset', 'data-tavlen-sect']) {
+      if (block.hasAttribute(a)) cont.setAttribute(a, block.getAttribute(a));
+    }
+    cont.appendChild(r.extractContents());
+    return markCut(block, cont);
+  }
+
+  function textCut(block, height) {
+    const off = textCutOffset(block, height);
+    return off > 0 ? textCutAt(block, off) : null;
+  }
+
+  function containerRows(el) {
+    if (el.tagName === 'TABLE') return ownRows(el);
+    if (isContents(el)) return contentsEntries(el);
+    return Array.from(el.children);
+  }
+
+  function numberFrom(value) {
+    if (value === null || value === undefined || String(value).trim() === '') return null;
+    const n = Number(String(value).trim());
+    return isFinite(n) ? n : null;
+  }
+
+  // The first row or entry whose bottom passes `height` below the container's top, or -1 when
+  // the container is not to be cut there.
+  function containerSplit(el, height, least) {
+    least = least || 1;
+    const rows = containerRows(el);
+    if (rows.length < 2) return -1;
+    const top = el.getBoundingClientRect().top;
+    let split = -1;
+    for (let i = 0; i < rows.length; i++) {
+      if (rows[i].getBoundingClientRect().bottom - top > height) { split = i; break; }
+    }
+    return split <= 0 || split < least ? -1 : split;
+  }
+
+  function containerCut(el, height, least) {
+    const split = containerSplit(el, height, least);
+    return split > 0 ? containerCutAt(el, split) : null;
+  }
+
+  function containerCutAt(el, split) {
+    const rows = containerRows(el);
+    const doc = docOf(el);
+    const cont = stripIds(el.cloneNode(false));
+    if (el.tagName === 'OL') {
+      let first = numberFrom(el.style.getPropertyValue('--hang-start'));
+      if (first === null) first = numberFrom(el.getAttribute('start'));
+      if (first === null) first = 1;
+      const start = first + split;
+      cont.setAttribute('start', String(start));
+      cont.style.setProperty('--hang-start', String(start));
+    }
+    if (el.tagName === 'TABLE') {
+      for (const c of Array.from(el.children)) if (c.tagName === 'COLGROUP') { cont.appendChild(c.cloneNode(true)); break; }
+      for (const c of Array.from(el.children)) if (c.tagName === 'THEAD') { cont.appendChild(c.cloneNode(true)); break; }
+      const body = doc.createElement('tbody');
+      for (const r of rows.slice(split)) body.appendChild(r);
+      cont.appendChild(body);
+    } else if (isContents(el)) {
+      const ol = ownOl(el);
+      const copy = ol.cloneNode(false);
+      for (const li of rows.slice(split)) copy.appendChild(li);
+      cont.appendChild(copy);
+    } else {
+      for (const r of rows.slice(split)) cont.appendChild(r);
+    }
+    return markCut(el, cont);
+  }
+
+  function isTextual(el) {
+    if (el.hasAttribute('data-keep-together') || UNCUTTABLE_TEXT.has(el.tagName)) return false;
+    return !blank(el.textContent);
+  }
+
+  function boxesOf(el) {
+    const out = [];
+    for (const r of Array.from(el.getClientRects())) if (r.width > 0 || r.height > 0) out.push(r);
+    const range = scratchRange(docOf(el));
+    range.selectNodeContents(el);
+    for (const r of Array.from(range.getClientRects())) if (r.width > 0 || r.height > 0) out.push(r);
+    return out;
+  }
+
+  // The last offset of a column child's text whose last line still starts left of `edge`.
+  function columnTextOffset(child, edge) {
+    const text = plainText(child);
+    if (!text) return 0;
+    const startsPast = (off) => { const r = lastRect(rangeTo(child, off)); return !!r && r.left >= edge; };
+    let lo = 0, hi = text.length;
+    while (lo < hi) {
+      const mid = Math.ceil((lo + hi) / 2);
+      if (!startsPast(mid)) lo = mid; else hi = mid - 1;
+    }
+    if (lo <= 0 || lo >= text.length) return 0;
+    return backToWord(text, lo);
+  }
+
+  function columnCut(el, height) {
+    const children = Array.from(el.children).filter((c) => !isGeneratedEl(c));
+    if (!children.length) return null;
+    el.style.setProperty('height', height + 'px');
+    el.style.setProperty('column-fill', 'auto');
+    el.setAttribute('data-tavlen-colfill', '1');
+    const edge = el.getBoundingClientRect().right - 1;
+    let split = -1;
+    let inner = null;
+    for (let i = 0; i < children.length; i++) {
+      const child = children[i];
+      const boxes = boxesOf(child);
+      if (!boxes.length) continue;
+      let least = Infinity, most = -Infinity;
+      for (const b of boxes) { least = Math.min(least, b.left); most = Math.max(most, b.left); }
+      if (least >= edge) { split = i; break; }
+      if (most >= edge) {
+        if (isTextual(child)) {
+          const off = columnTextOffset(child, edge);
+          inner = off > 0 ? textCutAt(child, off) : null;
+          split = inner ? i + 1 : i;
+        } else split = i;
+        break;
+      }
+    }
+    if (split <= 0 && !inner) { takeOffColfill(el); return null; }
+    const cont = stripIds(el.cloneNode(false));
+    cont.removeAttribute('data-tavlen-colfill');
+    cont.removeAttribute('data-tavlen-cut');
+    cont.style.removeProperty('height');
+    cont.style.removeProperty('column-fill');
+    if (!cont.getAttribute('style') || !cont.getAttribute('style').trim()) cont.removeAttribute('style');
+    const rest = Array.from(el.children).filter((c) => !isGeneratedEl(c));
+    const from = inner ? rest.indexOf(inner) : rest.indexOf(children[split]);
+    for (const c of rest.slice(from)) cont.appendChild(c);
+    return markCut(el, cont);
+  }
+
+  function sidebarCut(el, height) {
+    const strip = Array.from(el.children).find((c) => c.classList.contains('s-side'));
+    const text = Array.from(el.children).filter((c) => c !== strip && !isGeneratedEl(c));
+    const side = strip ? Array.from(strip.children) : [];
+    const top = el.getBoundingClientRect().top;
+    const firstPast = (list) => {
+      for (let i = 0; i < list.length; i++) if (list[i].getBoundingClientRect().bottom - top > height) return i;
+      return list.length;
+    };
+    let t = firstPast(text);
+    const s = firstPast(side);
+    if (t < text.length) {
+      const b = text[t];
+      const above = height - (b.getBoundingClientRect().top - top);
+      if (breakable(b) && !UNCUTTABLE_TEXT.has(b.tagName) && above > MIN_CHUNK) {
+        const piece = textCut(b, above);
+        if (piece) { text.splice(t + 1, 0, piece); t += 1; }
+      }
+    }
+    if (t === 0 && s === 0) return null;
+    if (t >= text.length && s >= side.length) return null;
+    const doc = docOf(el);
+    const cont = stripIds(el.cloneNode(false));
+    if (s < side.length) {
+      const copy = stripIds(strip.cloneNode(false));
+      for (const c of side.slice(s)) copy.appendChild(c);
+      cont.appendChild(copy);
+    }
+    for (const c of text.slice(t)) cont.appendChild(c);
+    if (!cont.firstChild) return null;
+    void doc;
+    return markCut(el, cont);
+  }
+
+  // ---- the live pass ----------------------------------------------------------------------------
+
+  function floor64(v) { return Math.floor(v * 64) / 64; }
+  function collapse(x, y) { return Math.max(x, y, 0) + Math.min(x, y, 0); }
+
+  function makeGap(doc, height, pageStart) {
     const gap = doc.createElement('div');
     gap.className = 'page-gap';
     gap.setAttribute('data-tavlen-generated', 'gap');
     gap.setAttribute('contenteditable', 'false');
-    gap.setAttribute('data-page-start', '1');
-    gap.style.height = '0px';
+    if (pageStart) gap.setAttribute('data-page-start', '1');
+    gap.style.height = Math.max(0, height) + 'px';
     return gap;
   }
 
-  // Lays the flow out into pages: blocks that would cross a page's foot move to the next page
-  // behind a spacer. A block taller than a page is left whole.
-  function repaginate(flow, geom, options) {
-    const t0 = Date.now();
-    options = options || {};
-    const gap = typeof options.gap === 'number' ? options.gap : 24;
-    const doc = flow.ownerDocument;
-    const caret = options.keepCaret === false ? null : saveCaret(flow, true);
-    normalise(flow);
-    if (options.beforeLayout) options.beforeLayout(flow);
-    const pitch = geom.height + gap;
-    const startsWith = [];
-    let page = 0;
-    const blocks = Array.from(flow.children).filter((el) => !el.matches(GENERATED));
-    for (let i = 0; i < blocks.length; i++) {
-      const el = blocks[i];
-      const top = topOf(el, flow);
-      const bottom = top + el.getBoundingClientRect().height;
-      const contentTop = page * pitch + geom.top;
-      const contentBottom = page * pitch + geom.height - geom.bottom;
-      if (bottom <= contentBottom + 0.5 || top <= contentTop + 1) {
-        // Fits, or already first on its page: a block taller than a page stays whole.
-        if (bottom > contentBottom + 0.5) page += Math.max(0, Math.floor((bottom - contentTop) / pitch));
-        continue;
-      }
-      // Keep a heading with the block after it: move the heading too when it ends this page.
-      let mover = el;
-      let j = i;
-      while (j > 0 && keepWithNext(blocks[j - 1]) && topOf(blocks[j - 1], flow) > contentTop + 1) { j--; mover = blocks[j]; }
-      const spacer = makeGap(doc);
-      flow.insertBefore(spacer, mover);
-      const target = (page + 1) * pitch + geom.top;
-      for (let pass = 0; pass < 3; pass++) {
-        const now = topOf(mover, flow);
-        const h = parseFloat(spacer.style.height) + (target - now);
-        spacer.style.height = Math.max(0, h) + 'px';
-        if (Math.abs(target - now) < 0.5) break;
-      }
-      startsWith.push(mover);
-      page++;
-      i = j;
-    }
-    const lastEl = blocks[blocks.length - 1];
-    if (lastEl) {
-      const end = topOf(lastEl, flow) + lastEl.getBoundingClientRect().height;
-      page = Math.max(page, Math.floor((end - 1) / pitch));
-    }
-    const pages = Math.max(1, page + 1);
-    if (caret) restoreCaret(flow, caret);
-    return {
-      pages,
-      startsWith,
-      pageGeoms: Array.from({ length: pages }, () => geom),
-      pageSections: Array.from({ length: pages }, () => ''),
-      ms: Date.now() - t0,
-    };
+  function marginsOf(el) {
+    const cs = docOf(el).defaultView.getComputedStyle(el);
+    return { top: parseFloat(cs.marginTop) || 0, bottom: parseFloat(cs.marginBottom) || 0 };
   }
 
-  function sectionLayout() { return null; }
+  // The bottom margin of the nearest earlier sibling that takes part in the flow's margins.
+  function marginAbove(el) {
+    const win = docOf(el).defaultView;
+    for (let p = el.previousElementSibling; p; p = p.previousElementSibling) {
+      const cs = win.getComputedStyle(p);
+      if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.cssFloat !== 'none' && cs.cssFloat) continue;
+      return parseFloat(cs.marginBottom) || 0;
+    }
+    return 0;
+  }
+
+  function placeSections(flow, insets) {
+    const doc = docOf(flow);
+    let style = doc.getElementById('tavlen-section-insets');
+    if (!insets) { if (style) style.textContent = ''; return; }
+    if (!style) {
+      style = doc.createElement('style');
+      style.id = 'tavlen-section-insets';
+      style.setAttribute('data-tavlen-generated', 'insets');
+      doc.head.appendChild(style);
+    }
+    style.textContent = '';
+    const keys = new Set();
+    let css = '';
+    let current = '';
+    for (const child of Array.from(flow.children)) {
+      child.setAttribute('data-tavlen-sect', Object.prototype.hasOwnProperty.call(insets, current) ? current : '');
+      if (child.hasAttribute('data-section') && child.hasAttribute('data-page-break')) current = child.getAttribute('data-section');
+      if (isGeneratedEl(child)) continue;
+      css += setIn(child, insets[child.getAttribute('data-tavlen-sect')] || insets[''], keys);
+    }
+    style.textContent = css;
+  }
+
+  function setIn(el, inset, keys) {
+    if (!inset) return '';
+    const cs = docOf(el).defaultView.getComputedStyle(el);
+    const L = parseFloat(cs.marginLeft) || 0, R = parseFloat(cs.marginRight) || 0;
+    let P = 0;
+    if (cs.boxSizing !== 'border-box') {
+      P = (parseFloat(cs.paddingLeft) || 0) + (parseFloat(cs.paddingRight) || 0) + (parseFloat(cs.borderLeftWidth) || 0) + (parseFloat(cs.borderRightWidth) || 0);
+    }
+    const r2 = (v) => Math.round(v * 100) / 100;
+    const left = r2(L + inset.left), right = r2(R + inset.right), width = r2(Math.max(0, inset.width - L - R - P));
+    const key = left + '_' + right + '_' + width;
+    el.setAttribute('data-tavlen-inset', key);
+    if (keys.has(key)) return '';
+    keys.add(key);
+    return '[data-tavlen-inset="' + key + '"] { margin-left: ' + left + 'px !important; margin-right: ' + right + 'px !important; max-width: ' + width + 'px !important; }\n';
+  }
+
+  function markGeneratedSections(flow) {
+    let before = '';
+    const kids = Array.from(flow.children);
+    for (let i = 0; i < kids.length; i++) {
+      const el = kids[i];
+      if (!isGeneratedEl(el)) { before = el.getAttribute('data-tavlen-sect') || ''; continue; }
+      if (el.hasAttribute('data-page-start')) {
+        let j = i + 1;
+        while (j < kids.length && isGeneratedEl(kids[j])) j++;
+        el.setAttribute('data-tavlen-sect', j < kids.length ? (kids[j].getAttribute('data-tavlen-sect') || '') : before);
+      } else el.setAttribute('data-tavlen-sect', before);
+    }
+  }
+
+  function flowSteps(flow) {
+    // Every step places a block, moves one once or cuts one, and a cut piece is at least a chunk
+    // tall, so the flow's size bounds the walk: a long document is always laid out to its end.
+    const height = Math.max(0, flow.scrollHeight || flow.getBoundingClientRect().height || 0);
+    return 4 * (flow.children.length + 1) + 4 * Math.ceil(height / MIN_CHUNK) + 64;
+  }
+
+  const BLOCKISH = 'p,div,ul,ol,li,dl,table,blockquote,pre,h1,h2,h3,h4,h5,h6,figure,figcaption,section,nav,article,aside,header,footer,hr,details,summary,math,svg,iframe,video,audio,canvas,object';
+  const VIRTUAL_TAGS = new Set(['P', 'DIV', 'BLOCKQUOTE', 'PRE']);
+
+  function px(v) { const n = parseFloat(v); return isFinite(n) ? n : 0; }
+
+  // One layout pass. `mode` is "virtual" (spacers held and plain paragraphs cut on paper until the
+  // end), "fast" (spacers held, cuts made at once) or "exact" (everything inserted as it is made).
+  // Reading a position after a change lays the whole flow out again, so the fewer changes before
+  // the end of the walk, the faster the pass.
+  function onePass(flow, geom, o, mode) {
+    const doc = docOf(flow);
+    const win = doc.defaultView;
+    const exactWay = mode === 'exact';
+    const gap = typeof o.gap === 'number' ? o.gap : 24;
+    const reserve = o.reserve || {};
+    const docSet = deriveSet(geom, reserve['']);
+    const sectionSets = {};
+    for (const id of Object.keys(o.sections || {})) if (id !== '') sectionSets[id] = deriveSet(o.sections[id], reserve[id]);
+    const hasOwn = (id) => Object.prototype.hasOwnProperty.call(sectionSets, id);
+    placeSections(flow, o.insets || null);
+
+    const flowTop = flow.getBoundingClientRect().top;
+    let probeTop = 0, probeBottom = 0;
+    if (!exactWay) {
+      const probe = makeGap(doc, 1, true);
+      flow.appendChild(probe);
+      const m = marginsOf(probe);
+      probeTop = m.top; probeBottom = m.bottom;
+      probe.remove();
+    }
+
+    const held = [];
+    const pending = new Set();
+    const recorded = new Map();
+    let shift = 0;
+    let sectGeom = docSet;
+    let pageGeom = docSet.first || docSet;
+    let section = '';
+    let pageStart = pageGeom.top;
+    let H = pageGeom.contentHeight;
+    let pages = 1;
+    const pageGeoms = [pageGeom];
+    const pageSections = [''];
+    const startsWith = [];
+    let pageNotes = [];
+    let pendingCont = null;
+    let lastMoved = null;
+    let lastBottom = pageStart;
+    let placed = false;
+    const notesFor = typeof o.notesFor === 'function' ? o.notesFor : null;
+
+    const rectOf = (el) => {
+      const r = el.getBoundingClientRect();
+      return { top: r.top - flowTop + shift, bottom: r.bottom - flowTop + shift, height: r.height };
+    };
+
+    const notesBlock = (list, sect) => {
+      const box = doc.createElement('div');
+      box.className = 'page-notes';
+      box.setAttribute('data-tavlen-generated', 'notes');
+      box.setAttribute('contenteditable', 'false');
+      for (const n of list) box.appendChild(n.cloneNode(true));
+      if (o.insets) {
+        const inset = o.insets[sect] || o.insets[''];
+        box.setAttribute('data-tavlen-sect', sect);
+        const style = doc.getElementById('tavlen-section-insets');
+        const rule = setIn(box, inset, new Set());
+        if (style && rule && style.textContent.indexOf('"' + box.getAttribute('data-tavlen-inset') + '"') < 0) style.textContent += rule;
+      }
+      return box;
+    };
+    const notesHeight = (list) => {
+      if (!list.length) return 0;
+      const box = notesBlock(list, section);
+      flow.appendChild(box);
+      const h = box.getBoundingClientRect().height;
+      box.remove();
+      return h;
+    };
+
+    // A paragraph cut on paper becomes a real head and continuation.
+    const materialise = (vc) => {
+      pending.delete(vc);
+      vc.cont = vc.row ? containerCutAt(vc.x, vc.row) : textCutAt(vc.x, vc.offset);
+      shift -= vc.split;
+      if (!vc.cont) vc.failed = true;
+      return vc.cont;
+    };
+    const realOf = (b) => (b && b.x ? b.cont : b);
+
+    const flushHeld = () => {
+      for (const vc of Array.from(pending)) materialise(vc);
+      for (const g of held) {
+        const before = realOf(g.before);
+        if (before && before.parentNode) before.parentNode.insertBefore(g.el, before);
+      }
+      held.length = 0;
+      shift = 0;
+    };
+
+    const placeGap = (before, height, pageStartMark) => {
+      const el = makeGap(doc, height, pageStartMark);
+      if (exactWay) { before.parentNode.insertBefore(el, before); return 0; }
+      const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
+      let a, b;
+      if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before); b = marginsOf(before).top; }
+      if (prevHeld) a = probeBottom;
+      const moved = floor64(Math.max(0, height)) + collapse(a, probeTop) + collapse(probeBottom, b) - collapse(a, b);
+      shift += moved;
+      held.push({ el, before });
+      return moved;
+    };
+
+    const correctFill = (fill, box, pageEnd) => {
+      const miss = (box.getBoundingClientRect().bottom - flowTop) - pageEnd;
+      if (Math.abs(miss) > 0.5) fill.style.height = Math.max(0, parseFloat(fill.style.height) - miss - 1) + 'px';
+    };
+
+    // Ends the page before `el` with its content ending at `bottom`; answers how far the spacer
+    // moved what follows when it is held.
+    const endPage = (el, bottom, named, startsSection) => {
+      const nextSect = named || pendingCont || sectGeom;
+      const nextGeom = startsSection && nextSect.first ? nextSect.first : nextSect;
+      const gapPx = gap + pageGeom.bottom + nextGeom.top;
+      const pageEnd = pageStart + H;
+      let moved = 0;
+      if (!pageNotes.length) {
+        // `bottom` counts the last block's own bottom margin, which may reach past the foot: the
+        // spacer takes it in, so the next page's text still begins at its page top.
+        moved = placeGap(el, Math.max(0, pageEnd - bottom + gapPx), true);
+      } else {
+        flushHeld();
+        const real = realOf(el);
+        const nh = notesHeight(pageNotes);
+        const fill = makeGap(doc, Math.max(0, pageEnd - nh - bottom - 1), false);
+        fill.className = 'page-note-fill';
+        const box = notesBlock(pageNotes, section);
+        real.parentNode.insertBefore(fill, real);
+        real.parentNode.insertBefore(box, real);
+        correctFill(fill, box, pageEnd);
+        const nb = box.getBoundingClientRect().bottom - flowTop;
+        real.parentNode.insertBefore(makeGap(doc, Math.max(0, pageEnd - nb) + gapPx, true), real);
+      }
+      if (named || pendingCont) sectGeom = nextSect;
+      pendingCont = null;
+      pageGeom = nextGeom;
+      pageStart = pageEnd + gapPx;
+      H = pageGeom.contentHeight;
+      pages++;
+      pageGeoms.push(pageGeom);
+      pageSections.push(section);
+      pageNotes = [];
+      lastBottom = pageStart;
+      placed = false;
+      return moved;
+    };
+
+    // Cuts a plain paragraph on paper: where its lines are all one height, the head keeps the
+    // first k lines and every later position moves by what the split adds, so nothing is
+    // changed (and nothing laid out again) until the end of the walk.
+    const virtualCut = (x, room, r, cs) => {
+      if (mode !== 'virtual' || pageNotes.length || !VIRTUAL_TAGS.has(x.tagName) || x.querySelector(BLOCKISH)) return null;
+      if (px(cs.textIndent) !== 0) return null;
+      const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
+      const real = x.getBoundingClientRect();
+      const contentH = real.height - bt - pt - pb - bb;
+      const off = textCutOffset(x, room);
+      if (off <= 0) return null;
+      const text = plainText(x);
+      if (!/\S/.test(text[off] || '')) return null;
+      let j = off - 1;
+      while (j >= 0 && /\s/.test(text[j])) j--;
+      let f = 0;
+      while (f < j && /\s/.test(text[f])) f++;
+      const rk = charRect(x, off), rj = charRect(x, j), rf = charRect(x, f);
+      if (j < 0 || !rk || !rj || !rf) return null;
+      // The line pitch, from the two lines either side of the cut; every line must share it.
+      const P = rk.top - rj.top;
+      if (!(P > 1)) return null;
+      const N = Math.round(contentH / P);
+      const k = Math.round((rk.top - rf.top) / P);
+      if (N < 2 || k < 1 || k > N - 1 || Math.abs(N * P - contentH) > 0.02 || Math.abs(k * P - (rk.top - rf.top)) > 0.02) return null;
+      const at = nodeAt(x, off, true);
+      const cp = cutPoint(x, off);
+      if (!at || !cp || cp.node !== at.node || cp.offset !== at.offset) return null;
+      const mt = px(cs.marginTop), mb = px(cs.marginBottom);
+      return {
+        x, offset: off, mt, mb,
+        headBottom: r.top + bt + pt + k * P + pb + bb,
+        split: pb + bb + collapse(mb, mt) + bt + pt,
+        realBottom: real.bottom - flowTop,
+        cont: null,
+      };
+    };
+
+    // A list of plain items is cut on paper between two items the same way.
+    const virtualListCut = (x, room, r, cs) => {
+      if (mode !== 'virtual' || pageNotes.length || (x.tagName !== 'UL' && x.tagName !== 'OL')) return null;
+      const split = containerSplit(x, room, 1);
+      if (split < 1) return null;
+      const rows = containerRows(x);
+      const a = rows[split - 1], b = rows[split];
+      if (a.tagName !== 'LI' || b.tagName !== 'LI') return null;
+      for (const li of [a, b]) {
+        const ls = win.getComputedStyle(li);
+        if (px(ls.marginTop) !== 0 || px(ls.marginBottom) !== 0) return null;
+      }
+      const ra = a.getBoundingClientRect(), rb = b.getBoundingClientRect();
+      if (Math.abs(rb.top - ra.bottom) > 0.01) return null;
+      const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
+      const mt = px(cs.marginTop), mb = px(cs.marginBottom);
+      const real = x.getBoundingClientRect();
+      return {
+        x, row: split, mt, mb,
+        headBottom: r.top + (ra.bottom - real.top) + pb + bb,
+        split: pb + bb + collapse(mb, mt) + bt + pt,
+        realBottom: real.bottom - flowTop,
+        cont: null,
+      };
+    };
+
+    const limitSteps = flowSteps(flow);
+    let steps = 0;
+    let el = flow.firstElementChild;
+    let piece = null;
+    while (el && steps++ < limitSteps) {
+      if (!piece) {
+        if (isGeneratedEl(el) || outOfFlow(el) || !el.getClientRects().length) { el = el.nextElementSibling; continue; }
+      }
+      const cs = win.getComputedStyle(el);
+      if (!piece && (cs.position === 'absolute' || cs.position === 'fixed')) { el = el.nextElementSibling; continue; }
+
+      const r = piece ? { top: piece.top, bottom: piece.vc.realBottom + shift } : rectOf(el);
+      if (piece) r.height = r.bottom - r.top;
+      const marginBottom = px(cs.marginBottom);
+      if (held.length || pending.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
+      const own = !piece && notesFor ? (notesFor(el) || []) : [];
+      const notesH = own.length || pageNotes.length ? notesHeight(pageNotes.concat(own)) : 0;
+      const limit = pageStart + H - notesH;
+      const atTop = !placed || r.top <= pageStart + 0.5;
+
+      if (!piece) {
+        // A floating picture whose box would pass the foot moves on with its paragraph.
+        const fp = floatingPicture(el);
+        if (fp && !atTop && el !== lastMoved) {
+          const fr = fp.getBoundingClientRect();
+          const fBottom = fr.bottom - flowTop + shift + px(win.getComputedStyle(fp).marginBottom);
+          if (fBottom > limit + 0.5) {
+            endPage(el, lastBottom, null, false);
+            startsWith.push(el);
+            lastMoved = el;
+            continue;
+          }
+        }
+
+        if (el.classList.contains('s-sectionmark') && el.hasAttribute('data-tavlen-continuous')) {
+          const id = el.getAttribute('data-section') || '';
+          const ref = sectGeom;
+          const target = deriveSet(hasOwn(id) ? o.sections[id] : geom, reserve[section]);
+          if (Math.abs(target.width - ref.width) <= 1 && Math.abs(target.height - ref.height) <= 1 &&
+              ['marginTop', 'marginBottom', 'top', 'bottom'].some((k) => Math.abs(target[k] - ref[k]) > 0.5)) {
+            const mm = ref.marginsMm.slice();
+            mm[0] = target.marginsMm[0]; mm[2] = target.marginsMm[2];
+            pendingCont = derive(ref, { top: target.top, bottom: target.bottom, marginTop: target.marginTop, marginBottom: target.marginBottom, marginsMm: mm });
+          }
+          el = el.nextElementSibling;
+          continue;
+        }
+
+        if (el.hasAttribute('data-page-break')) {
+          const follower = nextContent(el);
+          const bottom = r.bottom + marginBottom;
+          if (!follower) { lastBottom = Math.max(lastBottom, bottom); el = el.nextElementSibling; continue; }
+          let named = null, starts = false;
+          if (el.hasAttribute('data-section')) {
+            const id = el.getAttribute('data-section');
+            if (hasOwn(id)) { named = sectionSets[id]; starts = true; section = id; } else { named = docSet; section = ''; }
+          }
+          const kind = el.getAttribute('data-break');
+          const count = pages + 1;
+          if ((kind === 'oddPage' && count % 2 === 0) || (kind === 'evenPage' && count % 2 === 1)) {
+            // A blank page first, so that the section starts on the side it asks for.
+            endPage(follower, bottom, named, false);
+            endPage(follower, pageStart, null, starts);
+          } else {
+            endPage(follower, bottom, named, starts);
+          }
+          startsWith.push(follower);
+          lastMoved = null;
+          el = follower;
+          continue;
+        }
+      }
+
+      if (r.bottom <= limit + 0.5) {
+        if (!piece && keepWithNext(el) && !atTop && el !== lastMoved) {
+          const f = nextContent(el);
+          if (f && f.getClientRects().length) {
+            const fr = rectOf(f);
+            const need = breakable(f) ? Math.min(fr.height, 2 * lineHeight(f)) : fr.bottom - r.bottom;
+            if (limit - r.bottom < need - 0.5) {
+              endPage(el, lastBottom, null, false);
+              startsWith.push(el);
+              lastMoved = el;
+              continue;
+            }
+          }
+        }
+        for (const n of own) pageNotes.push(n);
+        lastBottom = r.bottom + marginBottom;
+        placed = true;
+        el = el.nextElementSibling;
+        piece = null;
+        continue;
+      }
+
+      if (piece) {
+        // A piece cut on paper that still does not fit is made real and measured again.
+        const cont = materialise(piece.vc);
+        piece = null;
+        if (!cont) return { failed: { tag: el.tagName.toLowerCase(), className: el.className || '', index: -1, placed: [r.top, r.bottom], real: [r.top, r.bottom] } };
+        el = cont;
+        continue;
+      }
+
+      let cont = null;
+      if (limit - r.top > MIN_CHUNK && breakable(el)) {
+        const room = limit - r.top;
+        if (isColumns(el)) cont = el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room);
+        else if (isBibliography(el)) cont = containerCut(el, room, 2);
+        else if (el.tagName === 'TABLE' || isContents(el)) cont = containerCut(el, room, 1);
+        else if (!own.length) {
+          const list = el.tagName === 'UL' || el.tagName === 'OL';
+          const vc = list ? virtualListCut(el, room, r, cs) : virtualCut(el, room, r, cs);
+          if (!vc && list) cont = containerCut(el, room, 1);
+          else if (vc) {
+            pending.add(vc);
+            shift += vc.split;
+            recorded.set(el, { top: r.top, bottom: vc.headBottom });
+            const moved = endPage(vc, vc.headBottom + vc.mb, null, false);
+            startsWith.push(vc);
+            piece = { vc, top: vc.headBottom + collapse(vc.mb, vc.mt) + moved };
+            lastMoved = null;
+            continue;
+          } else cont = textCut(el, room);
+        } else if (el.tagName === 'UL' || el.tagName === 'OL') cont = containerCut(el, room, 1);
+        else cont = textCut(el, room);
+      }
+      if (cont) {
+        const hr = rectOf(el);
+        if (recorded.has(el)) recorded.set(el, { top: hr.top, bottom: hr.bottom });
+        const headNotes = notesFor ? (notesFor(el) || []) : [];
+        for (const n of headNotes) pageNotes.push(n);
+        endPage(cont, hr.bottom + marginBottom, null, false);
+        startsWith.push(cont);
+        lastMoved = null;
+        el = cont;
+        continue;
+      }
+
+      if (!atTop && el !== lastMoved) {
+        endPage(el, lastBottom, null, false);
+        startsWith.push(el);
+        lastMoved = el;
+        continue;
+      }
+
+      // Taller than the page and whole: it spans pages, and the flow is realigned under it.
+      for (const n of own) pageNotes.push(n);
+      let under = r.bottom + marginBottom;
+      if (pageNotes.length) {
+        flushHeld();
+        const box = notesBlock(pageNotes, section);
+        el.after(box);
+        under = box.getBoundingClientRect().bottom - flowTop;
+        pageNotes = [];
+      }
+      const n = Math.max(1, Math.ceil(r.height / H));
+      const nextStart = pageStart + n * (H + gap + pageGeom.bottom + pageGeom.top);
+      for (let k = 1; k < n; k++) { pageGeoms.push(pageGeom); pageSections.push(section); }
+      const after = nextContent(el);
+      if (!after) { pages += n - 1; lastBottom = under; break; }
+      // Never held: the realigning gap goes in at once, under the block.
+      after.parentNode.insertBefore(makeGap(doc, Math.max(0, nextStart - under), false), after);
+      pages += n;
+      pageGeoms.push(pageGeom);
+      pageSections.push(section);
+      pageStart = nextStart;
+      lastBottom = pageStart;
+      placed = false;
+      lastMoved = null;
+      el = after;
+    }
+
+    flushHeld();
+    let again = null;
+    for (const [key, rec] of recorded) {
+      const real = realOf(key);
+      if (key.x && key.failed) { again = { tag: key.x.tagName.toLowerCase(), className: key.x.className || '', index: -1, placed: [rec.top, rec.bottom], real: [0, 0] }; break; }
+      if (!real || !real.isConnected || !real.getClientRects().length) continue;
+      const rr = real.getBoundingClientRect();
+      const top = rr.top - flowTop, bottom = rr.bottom - flowTop;
+      if (Math.abs(top - rec.top) > 0.1 || Math.abs(bottom - rec.bottom) > 0.1) {
+        const kids = Array.from(flow.children).filter((c) => !isGeneratedEl(c));
+        again = { tag: real.tagName.toLowerCase(), className: real.className || '', index: kids.indexOf(real),
+          placed: [rec.top, rec.bottom], real: [top, bottom] };
+        break;
+      }
+    }
+    if (again) return { failed: again };
+
+    if (pageNotes.length) {
+      const nh = notesHeight(pageNotes);
+      const pageEnd = pageStart + H;
+      let last = null;
+      for (let c = flow.lastElementChild; c; c = c.previousElementSibling) if (!isGeneratedEl(c) && c.getClientRects().length) { last = c; break; }
+      const from = last ? last.getBoundingClientRect().bottom - flowTop : pageStart;
+      const fill = makeGap(doc, Math.max(0, pageEnd - nh - from - 1), false);
+      fill.className = 'page-note-fill';
+      const box = notesBlock(pageNotes, section);
+      flow.appendChild(fill);
+      flow.appendChild(box);
+      correctFill(fill, box, pageEnd);
+    }
+    if (o.insets) markGeneratedSections(flow);
+    return { pages, startsWith: startsWith.map(realOf).filter(Boolean), pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages) };
+  }
+
+  function padTo(list, n) {
+    while (list.length < n) list.push(list[list.length - 1]);
+    return list;
+  }
+
+  // What the last pass left, so that an edit which moved nothing needs no pass: the inputs that
+  // decide every break, the answer, and each block's height.
+  const memos = new WeakMap();
+
+  function inputsKey(geom, o) {
+    const g = (x) => (x ? JSON.stringify(x) + (x.first ? '|' + JSON.stringify(x.first) : '') : '');
+    const sections = {};
+    for (const id of Object.keys(o.sections || {})) sections[id] = g(o.sections[id]);
+    return JSON.stringify([g(geom), typeof o.gap === 'number' ? o.gap : 24, o.reserve || null, sections, o.insets || null, !!(o.exact || Paginate.exact)]);
+  }
+
+  function blockHeight(el) { return el.getBoundingClientRect().height; }
+
+  // An edit inside one block that left its height as it was moves no break: the last answer holds.
+  function unchanged(flow, memo, key, changed, notesFor) {
+    if (!memo || memo.key !== key || !changed || changed.structural) return false;
+    const blocks = Array.from(changed.blocks || []);
+    if (blocks.length !== 1) return false;
+    const el = blocks[0];
+    if (!el || el.parentNode !== flow || isGeneratedEl(el) || !memo.heights.has(el)) return false;
+    // Headings, titles and captions feed the live parts; pictures that float move on their own.
+    if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return false;
+    if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return false;
+    if (notesFor && (notesFor(el) || []).length) return false;
+    return Math.abs(blockHeight(el) - memo.heights.get(el)) < 0.01;
+  }
+
+  function remember(flow, key, out) {
+    const heights = new WeakMap();
+    for (const el of Array.from(flow.children)) if (!isGeneratedEl(el)) heights.set(el, blockHeight(el));
+    memos.set(flow, { key, heights, result: out });
+  }
+
+  function repaginate(flow, geom, options) {
+    const t0 = now();
+    const o = options || {};
+    const key = inputsKey(geom, o);
+    const memo = memos.get(flow);
+    if (unchanged(flow, memo, key, o.changed, typeof o.notesFor === 'function' ? o.notesFor : null)) {
+      const m = memo.result;
+      return { pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(), ms: now() - t0, unchanged: true };
+    }
+    const caret = o.keepCaret === false ? null : saveCaret(flow, true);
+    normalise(flow);
+    if (typeof o.beforeLayout === 'function') o.beforeLayout(flow);
+    const exactWay = o.exact === true || Paginate.exact === true;
+    let r = onePass(flow, geom, o, exactWay ? 'exact' : 'virtual');
+    let again = null;
+    // A pass that finds a block out of place is thrown away and run again, with fewer guesses.
+    for (const mode of ['fast', 'exact']) {
+      if (!r.failed) break;
+      if (!again) again = r.failed;
+      normalise(flow);
+      r = onePass(flow, geom, o, mode);
+    }
+    if (caret) restoreCaret(flow, caret);
+    const pages = Math.max(1, r.pages);
+    const out = {
+      pages,
+      startsWith: r.startsWith,
+      pageGeoms: padTo(r.pageGeoms, pages),
+      pageSections: padTo(r.pageSections, pages),
+      ms: 0,
+    };
+    remember(flow, key, out);
+    out.ms = now() - t0;
+    if (again) out.again = again;
+    return out;
+  }
+
+  function now() {
+    const p = root.performance;
+    return p && typeof p.now === 'function' ? p.now() : Date.now();
+  }
 
   // ---- the caret ----------------------------------------------------------------------------------
 
@@ -295,8 +1376,12 @@
   }
 
   const Paginate = {
-    geometry, deriveSet, keepWithNext, normalise, repaginate, sectionLayout, useDocument,
-    saveCaret, restoreCaret, nodeAt, offsetOf, emptyBlocksAt, emptyBlockAt,
+    PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
+    breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
+    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt,
+    exact: false,
+    // The cutters, for the layout pass and its tests.
+    textCut, containerCut, columnCut, sidebarCut,
   };
   root.Paginate = Paginate;
   if (typeof module === 'object' && module.exports) module.exports = Paginate;

@@ -90,8 +90,15 @@ CommentNumbers number_comments(const std::vector<Thread>& threads) {
 
 void mark_review_runs(std::vector<Run>& runs, ReviewContext& context) {
   for (Run& run : runs) {
-    auto change = context.changes.find(run.change);
-    run.change = change == context.changes.end() ? std::string() : change->second;
+    // A run without a change stays so, even when some change has an empty id.
+    if (!run.change.empty()) {
+      auto change = context.changes.find(run.change);
+      run.change = change == context.changes.end() ? std::string() : change->second;
+    }
+    if (run.comments.empty()) {
+      ++context.counter;
+      continue;
+    }
     std::vector<std::string> marks;
     for (const auto& id : run.comments) {
       if (!context.comments) break;

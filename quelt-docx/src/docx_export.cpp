@@ -186,7 +186,8 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
   MediaList media;
   ExportLocals locals = fill_export_state(doc);
 
-  FurnitureOutput furniture = write_furniture(doc, locals.page.textWidth, media);
+  FurnitureOutput furniture =
+      write_furniture(doc, locals.furniture, locals.sectionFurniture, locals.page.textWidth, media);
   SectionReferences references{furniture.documentReferences, furniture.hiddenReferences, furniture.sectionReferences};
   std::string document = write_document_part(locals.blocks, doc, references, locals.page, rels, media);
 

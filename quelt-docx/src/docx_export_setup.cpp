@@ -104,9 +104,10 @@ ExportLocals fill_export_state(const Document& doc) {
   state.headingNumIds.clear();
   for (std::size_t i = 0; i < sets.size(); ++i) state.headingNumIds.push_back(kHeadingNumIdBase + static_cast<std::uint32_t>(i));
 
-  state.listVariants.clear();
-  collect_numbering_instances(doc.blocks, state.listVariants);
-  for (const auto& furniture : doc.furniture) collect_numbering_instances(furniture.blocks, state.listVariants);
+  std::vector<ListVariant> variants;
+  collect_numbering_instances(doc.blocks, variants);
+  for (const auto& furniture : doc.furniture) collect_numbering_instances(furniture.blocks, variants);
+  set_list_variants(std::move(variants));
 
   state.headingRestartsUsed = 0;
   state.pictureBullets.clear();
@@ -128,6 +129,22 @@ ExportLocals fill_export_state(const Document& doc) {
     (note.kind == "foot" ? locals.footnotes : locals.endnotes).push_back(std::move(copy));
   }
   locals.blocks = collect_cloned_blocks(doc.blocks, locals.noteLabels);
+  // Headers and footers take no note references (Word has none there).
+  auto furniture_copy = [&](const std::vector<Furniture>& list) {
+    std::vector<Furniture> out;
+    for (const auto& f : list) out.push_back(Furniture{f.role, collect_cloned_blocks(f.blocks, {})});
+    return out;
+  };
+  locals.furniture = furniture_copy(doc.furniture);
+  for (const auto& section : doc.sections) locals.sectionFurniture.push_back(furniture_copy(section.furniture));
+  // Every run list the export writes besides the body: notes, then headers and footers.
+  auto other_run_lists = [&](const std::function<void(std::vector<Run>&)>& visit) {
+    for (auto* notes : {&locals.footnotes, &locals.endnotes})
+      for (Note& note : *notes) visit(note.runs);
+    for (Furniture& f : locals.furniture) for_each_run_list(f.blocks, visit);
+    for (auto& list : locals.sectionFurniture)
+      for (Furniture& f : list) for_each_run_list(f.blocks, visit);
+  };
 
   // Review marks: changes and comment ranges, over the body and then the notes.
   ReviewContext review;
@@ -136,24 +153,24 @@ ExportLocals fill_export_state(const Document& doc) {
   review.comments = &locals.comments;
   std::uint64_t counter = 0;
   number_comment_runs(locals.blocks, review.firstRun, review.lastRun, counter);
-  for (auto* notes : {&locals.footnotes, &locals.endnotes})
-    for (Note& note : *notes)
-      for (const Run& run : note.runs) {
-        for (const auto& id : run.comments) {
-          review.firstRun.try_emplace(id, counter);
-          review.lastRun[id] = counter;
-        }
-        ++counter;
+  other_run_lists([&](std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+      for (const auto& id : run.comments) {
+        review.firstRun.try_emplace(id, counter);
+        review.lastRun[id] = counter;
       }
-  for_each_run_list(locals.blocks, [&](std::vector<Run>& runs) { mark_review_runs(runs, review); });
-  for (auto* notes : {&locals.footnotes, &locals.endnotes})
-    for (Note& note : *notes) mark_review_runs(note.runs, review);
+      ++counter;
+    }
+  });
+  auto mark = [&](std::vector<Run>& runs) { mark_review_runs(runs, review); };
+  for_each_run_list(locals.blocks, mark);
+  other_run_lists(mark);
 
   // Citations become fields wherever they stand.
   CitationContext citations = make_citation_context(doc);
-  for_each_run_list(locals.blocks, [&](std::vector<Run>& runs) { rewrite_citations(runs, citations); });
-  for (auto* notes : {&locals.footnotes, &locals.endnotes})
-    for (Note& note : *notes) rewrite_citations(note.runs, citations);
+  auto cite = [&](std::vector<Run>& runs) { rewrite_citations(runs, citations); };
+  for_each_run_list(locals.blocks, cite);
+  other_run_lists(cite);
 
   // Cross-reference targets, contents bookmarks and the names no kept bookmark may take.
   std::unordered_set<std::string> referenced;

@@ -30,6 +30,10 @@ struct ExportLocals {
   std::vector<Note> footnotes;                     // prepared copies, numbered from 1
   std::vector<Note> endnotes;
   std::vector<Block> blocks;                       // the prepared body
+  // The prepared headers and footers: the document's, and each section's by position
+  // in `Document.sections`.
+  std::vector<Furniture> furniture;
+  std::vector<std::vector<Furniture>> sectionFurniture;
   PageText page;
   CommentNumbers comments;
   std::vector<TextPair> keptTableStyles;           // checked, without built-in ids

@@ -38,10 +38,24 @@ void set_heading_num_id(std::size_t index, std::uint32_t id) {
 }
 
 std::optional<std::size_t> list_variant_index(const ListVariant& variant) {
-  const auto& variants = export_state().listVariants;
-  for (std::size_t i = 0; i < variants.size(); ++i)
-    if (variants[i] == variant) return i;
-  return std::nullopt;
+  const auto& index = export_state().listVariantIndex;
+  auto it = index.find(list_variant_key(variant));
+  if (it == index.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string list_variant_key(const ListVariant& variant) {
+  std::string key = std::to_string(variant.kind) + "/" + std::to_string(variant.hiddenLevels) + "/";
+  key += variant.signature;
+  return key;
+}
+
+void set_list_variants(std::vector<ListVariant> variants) {
+  auto& state = export_state();
+  state.listVariants = std::move(variants);
+  state.listVariantIndex.clear();
+  for (std::size_t i = 0; i < state.listVariants.size(); ++i)
+    state.listVariantIndex.try_emplace(list_variant_key(state.listVariants[i]), i);
 }
 
 std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index) {

@@ -71,6 +71,7 @@ struct DocxExportState {
   std::uint32_t headingRestartCount = 0;
   std::uint32_t headingRestartsUsed = 0;
   std::vector<ListVariant> listVariants;
+  std::unordered_map<std::string, std::size_t> listVariantIndex;  // by `list_variant_key`
   std::vector<std::string> pictureBullets;
   std::string sectionLineNumbers;
   std::string sectionExtras;
@@ -107,6 +108,10 @@ std::uint32_t heading_num_id(std::size_t index);
 void set_heading_num_id(std::size_t index, std::uint32_t id);
 
 std::optional<std::size_t> list_variant_index(const ListVariant& variant);
+// One text for the three fields of a variant (equal texts, equal variants).
+std::string list_variant_key(const ListVariant& variant);
+// Sets the list and its index.
+void set_list_variants(std::vector<ListVariant> variants);
 
 // 10000 + the bullet's position; a new name is taken only while `index` is below 32.
 std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index);

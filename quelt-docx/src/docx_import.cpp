@@ -7,7 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include <filesystem>
+
+#include "docx_import_body.hpp"
+#include "docx_import_neighbours.hpp"
+#include "docx_import_notes.hpp"
+#include "docx_import_notices.hpp"
+#include "docx_import_settings.hpp"
 #include "docx_import_state.hpp"
+#include "docx_import_styles.hpp"
+#include "docx_notices.hpp"
+#include "docx_styles.hpp"
 #include "docx_values.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip_end.hpp"
@@ -42,7 +52,163 @@ std::string not_a_docx(const std::string& path, const std::string& zip_error) {
   return "not a .docx: " + zip_error;
 }
 
+std::vector<std::string> table_style_ids(const std::vector<KeptTableStyle>& styles) {
+  std::vector<std::string> ids;
+  ids.reserve(styles.size());
+  for (const KeptTableStyle& style : styles) ids.push_back(style.id);
+  return ids;
+}
+
+// Trailing empty paragraphs of the body go.
+void drop_trailing_empty_paragraphs(std::vector<Block>& blocks) {
+  while (!blocks.empty() && blocks.back().kind == "p" && blocks.back().runs.empty() && blocks.back().id.empty()) {
+    blocks.pop_back();
+  }
+}
+
 }  // namespace
+
+std::expected<Document, std::string> read_docx(const std::string& path) {
+  auto opened = open_docx_package(path);
+  if (!opened) return std::unexpected(opened.error());
+  const container::ZipArchive& zip = opened->zip;
+  reset_import_state(zip);
+
+  const auto main_text = read_package_part(zip, "word/document.xml");
+  if (!main_text) return std::unexpected(not_word_document_message(path));
+
+  LookupParts parts = read_lookup_parts(zip);
+  // What the drawing reader is handed: the relationships with their types, the root
+  // namespaces and the theme colours.
+  const auto shape_rels_text = read_package_part(zip, "word/_rels/document.xml.rels");
+  const ShapeRels shape_rels = shape_rels_text ? read_shape_rels(*shape_rels_text) : ShapeRels{};
+  (void)shape_rels;
+  (void)root_namespaces(*main_text);
+  (void)read_theme_colours(parts.theme);
+  if (const auto types = read_package_part(zip, "[Content_Types].xml")) {
+    parts.content_types = read_content_types(*types);
+  } else {
+    parts.content_types = empty_content_types();
+  }
+
+  const auto styles_text = read_package_part(zip, "word/styles.xml");
+  const StyleSheet sheet = read_styles(styles_text, parts.theme);
+  std::vector<KeptTableStyle> kept_table_styles;
+  if (const auto again = read_package_part(zip, "word/styles.xml")) kept_table_styles = read_kept_table_styles(*again);
+  std::erase_if(kept_table_styles, [](const KeptTableStyle& style) { return is_builtin_style_id(style.id); });
+  const std::vector<std::string> kept_style_ids = table_style_ids(kept_table_styles);
+
+  const ChosenStyles chosen = count_style_text(*main_text, sheet);
+  const BodyLook body = body_look(sheet, chosen);
+  NoteTable notes = read_note_table(zip, sheet);
+
+  Document doc = new_document();
+  {
+    const auto again = read_package_part(zip, "word/styles.xml");
+    doc.lang = doc_defaults_language(again ? std::string_view(*again) : std::string_view());
+  }
+  doc.widowDefault = widow_default(sheet);
+  doc.bodyFont = body.font;
+  doc.bodySizePt = body.size_pt;
+  doc.looks = make_style_looks(sheet, chosen, body.font);
+  apply_settings(zip, doc);
+
+  (void)collect_ref_bookmarks(*main_text);
+  ImportCounts counts;
+  BodyInputs inputs;
+  inputs.path = path;
+  inputs.package = &zip;
+  inputs.sheet = &sheet;
+  inputs.numbering = &parts.numbering;
+  inputs.document_rels = &parts.document_rels;
+  inputs.numbering_rels = &parts.numbering_rels;
+  inputs.chosen_styles = &chosen;
+  inputs.body = BodyDefaults{body.font, body.size_pt};
+  inputs.body_line_spacing = body.line_spacing;
+  inputs.notes = &notes;
+  inputs.kept_table_style_ids = &kept_style_ids;
+  auto read = read_body(*main_text, inputs, counts);
+  if (!read) return std::unexpected(read.error());
+  BodyResult& result = *read;
+
+  // After the body.
+  drop_trailing_empty_paragraphs(result.blocks);
+  if (result.cut_short) {
+    doc.importNotes.push_back("The document was too large to come in whole: it came in up to the point where it "
+                              "reached the 512 MiB Tavlen gives one document, and the rest was left out");
+  }
+  resolve_cross_references(result, counts);
+  finish_citations(result, zip, doc);
+  refine_contents_looks(doc.looks, sheet, {}, {}, body);
+  doc.title = import_title(result.blocks, path);
+  append_drawing_notices(counts, doc.importNotes);
+  finish_heading_numbering(result, doc, counts);
+  append_body_notices(counts, doc.importNotes);
+  finish_first_section(result, doc);
+  finish_furniture(result, zip, doc, counts);
+  append_furniture_notices(counts, doc.importNotes);
+  finish_later_sections(result, doc, counts);
+  append_section_notices(counts, doc.importNotes);
+  append_equation_notice(counts, doc.importNotes);
+
+  doc.tableStyles = select_table_styles(kept_table_styles, result.blocks);
+  doc.blocks = std::move(result.blocks);
+  doc.notes = std::move(result.notes);
+  doc.changes = keep_used_changes(std::move(result.changes), doc.blocks);
+  doc.comments = read_comment_threads(zip);
+
+  // Closing steps.
+  append_part_problem_notices(take_part_problems(), doc.importNotes);
+  KeptPackageParts kept = collect_kept_package_parts(zip, opened->entry_names);
+  doc.keptParts = std::move(kept.parts);
+  doc.keptRels = std::move(kept.rels);
+  append_never_kept_notice(never_kept_part_names(opened->entry_names), doc.importNotes);
+  for (std::string& notice : kept.notices) {
+    if (notice.ends_with('.')) notice.pop_back();
+    doc.importNotes.push_back(std::move(notice));
+  }
+  if (auto notice = unread_parts_notice(zip, opened->entry_names)) doc.importNotes.push_back(std::move(*notice));
+  const auto core = read_package_part(zip, "docProps/core.xml");
+  auto [author, created] = read_core_properties(core ? std::optional<std::string_view>(*core) : std::nullopt);
+  doc.author = std::move(author);
+  doc.created = std::move(created);
+  return doc;
+}
+
+std::string import_title(const std::vector<Block>& blocks, std::string_view path) {
+  for (const Block& block : blocks) {
+    if (block.kind != "p" || block.runs.empty()) continue;
+    std::string text;
+    for (const Run& run : block.runs) text += run.text;
+    if (!is_blank(text)) return text;
+    break;
+  }
+  const std::filesystem::path file(std::string{path});
+  if (!file.has_filename()) return default_import_title();
+  const std::string stem = file.stem().string();
+  return stem.empty() ? default_import_title() : lossy_string(stem);
+}
+
+LookupParts read_lookup_parts(const container::ZipArchive& package) {
+  LookupParts parts;
+  if (const auto rels = read_package_part(package, "word/_rels/document.xml.rels")) {
+    parts.document_rels = read_relationships(*rels);
+  }
+  if (const auto numbering = read_package_part(package, "word/numbering.xml")) {
+    parts.numbering = read_numbering(*numbering);
+  } else {
+    parts.numbering = new_numbering_defs();
+  }
+  if (!parts.numbering.picture_bullets.empty()) {
+    if (const auto rels = read_package_part(package, "word/_rels/numbering.xml.rels")) {
+      parts.numbering_rels = read_relationships(*rels);
+    }
+  }
+  if (const auto theme = theme_part_name(parts.document_rels)) parts.theme = read_part_owned_name(package, *theme);
+  return parts;
+}
+
+ContentTypes empty_content_types() { return ContentTypes{}; }
 
 std::expected<DocxPackage, std::string> open_docx_package(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -12,10 +12,40 @@
 #include <string_view>
 #include <vector>
 
+#include "docx_model.hpp"
+#include "docx_lists.hpp"
 #include "docx_parts.hpp"
 #include "quelt-container/src/zip.hpp"
 
 namespace quelt::docx {
+
+// Reads the Word file at `path` into a Document, with import notices that tell what
+// came in changed or was left out; or one error sentence ("cannot open {}: {}", "not a
+// .docx: {}", "{} was not opened: {}", "no word/document.xml: this is not a Word
+// document", "{} is not readable: {}"). Runs on the calling thread and resets the
+// thread's import records first, so it must not be entered again on a thread that is
+// already running an import.
+std::expected<Document, std::string> read_docx(const std::string& path);
+
+// The title of an imported document: the text of the first paragraph block that has
+// runs when it is not blank, else the file name without its last extension, else
+// "Imported document".
+std::string import_title(const std::vector<Block>& blocks, std::string_view path);
+
+// The parts read before the body that the body only looks things up in.
+struct LookupParts {
+  RelTargets document_rels;
+  NumberingDefs numbering;
+  RelTargets numbering_rels;  // read only when the numbering has picture bullets
+  std::optional<std::string> theme;
+  ContentTypes content_types;  // filled by the entry, after the drawing reader's parts
+};
+// The main part's relationships, the numbering (with its relationships when it has
+// picture bullets) and the theme, in that order.
+LookupParts read_lookup_parts(const container::ZipArchive& package);
+
+// A package with no readable [Content_Types].xml has these.
+ContentTypes empty_content_types();
 
 // An open Word package that passed the import's limits as a whole.
 struct DocxPackage {

@@ -399,15 +399,6 @@ std::optional<std::string_view> entry_value(std::string_view entry) {
   return entry.substr(eq + 1);
 }
 
-std::vector<std::string_view> split_on(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = s.find(sep, from);
-    out.push_back(s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) return out;
-    from = at + 1;
-  }
-}
 
 bool is_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -482,7 +473,7 @@ bool check_kept_value(const KeptPropertySpec& spec, std::string_view value) {
     case KeptValueKind::Attributes: {
       if (value.empty()) return false;
       std::vector<std::string_view> seen;
-      for (std::string_view piece : split_on(value, ',')) {
+      for (std::string_view piece : split_text(value, ',')) {
         const std::size_t colon = piece.find(':');
         if (colon == std::string_view::npos) return false;
         const std::string_view name = piece.substr(0, colon);
@@ -498,7 +489,7 @@ bool check_kept_value(const KeptPropertySpec& spec, std::string_view value) {
     case KeptValueKind::StylisticSets: {
       if (value.empty()) return false;
       std::vector<std::string_view> ids;
-      for (std::string_view piece : split_on(value, ',')) {
+      for (std::string_view piece : split_text(value, ',')) {
         const std::size_t colon = piece.find(':');
         if (colon == std::string_view::npos) return false;
         const std::string_view id = piece.substr(0, colon);
@@ -515,7 +506,7 @@ bool check_kept_value(const KeptPropertySpec& spec, std::string_view value) {
 
 bool border_has_val(std::string_view name, std::string_view value) {
   if (name != "bdr") return true;
-  for (std::string_view piece : split_on(value, ',')) {
+  for (std::string_view piece : split_text(value, ',')) {
     if (piece.starts_with("val:")) return true;
   }
   return false;
@@ -556,7 +547,7 @@ void read_style_set(const XmlEvent& start, std::vector<std::string>& entries) {
   }
   std::vector<std::string> pieces;
   if (const auto value = entry_value(*entry)) {
-    for (std::string_view p : split_on(*value, ',')) pieces.emplace_back(p);
+    for (std::string_view p : split_text(*value, ',')) pieces.emplace_back(p);
   }
   remove_items_with_key(pieces, *id);
   pieces.push_back(std::move(piece));
@@ -654,7 +645,7 @@ std::string parse_kept_properties(std::string_view text, KeptPlace place) {
 std::string write_kept_properties(std::string_view text, KeptPlace place, std::span<const std::string_view> names) {
   if (text.empty()) return {};
   const std::string clean = parse_kept_properties(text, place);
-  const auto entries = split_on(clean, ';');
+  const auto entries = split_text(clean, ';');
   std::string out;
   XmlWriter w(out);
   // Values passed the table's checks, so they hold nothing that needs escaping.
@@ -687,7 +678,7 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
       case KeptValueKind::Attributes:
         if (!value) break;
         w.open(spec->element);
-        for (std::string_view piece : split_on(*value, ',')) {
+        for (std::string_view piece : split_text(*value, ',')) {
           const std::size_t colon = piece.find(':');
           if (colon == std::string_view::npos) continue;
           w.attr_raw("w:" + std::string(piece.substr(0, colon)), piece.substr(colon + 1));
@@ -697,7 +688,7 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
       case KeptValueKind::StylisticSets: {
         std::vector<std::string_view> sets;
         if (value) {
-          for (std::string_view piece : split_on(*value, ',')) {
+          for (std::string_view piece : split_text(*value, ',')) {
             if (piece.find(':') != std::string_view::npos) sets.push_back(piece);
           }
         }

@@ -13,6 +13,9 @@ namespace quelt::docx {
 Block new_block() { return Block{}; }
 Run new_run() { return Run{}; }
 
+bool Cell::operator==(const Cell&) const = default;
+bool Block::operator==(const Block&) const = default;
+
 // ---------------------------------------------------------------- deep copies
 //
 // Every record is a plain value: its copy constructor copies every member at every

@@ -13,7 +13,9 @@
 // their shortest form, non-finite floats as null; it cannot fail.
 //
 // Limits against hostile input: blocks nest at most `kMaxBlockDepth` deep (blocks in
-// blocks, in cells, ...); a list reserves ahead at most 1 MiB of elements, whatever
+// blocks, in cells, ...: "recursion limit exceeded"); the records of one reading take at
+// most `kMaxRecordBytes` ("document too large: ..."), since a few bytes of JSON (`["p"]`)
+// make a record of kilobytes; a list reserves ahead at most 1 MiB of elements, whatever
 // length its array has. JSON text is parsed with the JSON reader's depth limit (128).
 #pragma once
 
@@ -32,6 +34,7 @@
 namespace quelt::docx {
 
 inline constexpr int kMaxBlockDepth = 64;
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 30;
 
 using TextPair = std::pair<std::string, std::string>;
 using RowKept = std::pair<std::uint32_t, std::string>;
@@ -398,10 +401,11 @@ struct Block {
   std::optional<PageBox> pageBox;
   // Not in JSON: the DOCX reader's Word numbering of a heading paragraph.
   std::optional<WordNumbering> wordNumbering;
-  bool operator==(const Block&) const = default;
+  // Defined in docx_model.cpp: clang 16 crashes on a defaulted comparison of this
+  // self-containing record when every includer instantiates it.
+  bool operator==(const Block&) const;
 };
 
-inline bool Cell::operator==(const Cell&) const = default;
 
 // ---------------------------------------------------------------- pages and sections
 

@@ -26,7 +26,13 @@ namespace {
 struct Ctx {
   std::string err;
   int block_depth = 0;
+  std::size_t bytes = 0;  // memory the records read so far take, roughly
 };
+
+bool too_large(Ctx& c) {
+  c.err = "document too large: its records would take more than 1 GiB";
+  return false;
+}
 
 // Lists reserve ahead no more than this much element storage, whatever the array's length.
 constexpr std::size_t kReserveBytes = 1 << 20;
@@ -90,6 +96,8 @@ bool read(R& out, const Value& v, Ctx& c);
 
 bool read(std::string& out, const Value& v, Ctx& c) {
   if (!v.is_string()) return invalid_type(c, v, "a string");
+  c.bytes += v.as_string().size();
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out = v.as_string();
   return true;
 }
@@ -141,6 +149,8 @@ template <class T>
 bool read(std::vector<T>& out, const Value& v, Ctx& c) {
   if (!v.is_array()) return invalid_type(c, v, "a sequence");
   const auto& items = v.items();
+  c.bytes += items.size() * sizeof(T);
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out.clear();
   out.reserve(std::min(items.size(), kReserveBytes / sizeof(T)));
   for (const auto& x : items) {
@@ -190,6 +200,8 @@ bool read(std::array<T, 4>& out, const Value& v, Ctx& c) {
 // A key given twice (possible only in source-order objects) keeps its later value.
 bool read(std::map<std::string, Locator>& out, const Value& v, Ctx& c) {
   if (!v.is_object()) return invalid_type(c, v, "a map");
+  c.bytes += v.members().size() * (sizeof(std::pair<const std::string, Locator>) + 32);
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
   out.clear();
   for (const auto& [key, x] : v.members()) {
     Locator loc;
@@ -218,13 +230,15 @@ constexpr auto required_flags() {
                     desc::Desc<R>::fields);
 }
 
+// Length and three of the bytes: cheap, and apart enough for the records' key lists.
 constexpr std::uint32_t key_hash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char ch : s) {
-    h ^= static_cast<unsigned char>(ch);
-    h *= 16777619u;
-  }
-  return h;
+  if (s.empty()) return 0;
+  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  std::uint32_t h = static_cast<std::uint32_t>(s.size()) * 0x9E3779B1u;
+  h ^= b(0) * 0x85EBCA77u;
+  h ^= b(s.size() - 1) * 0xC2B2AE3Du;
+  h ^= b(s.size() / 2) * 0x27D4EB2Fu;
+  return h ^ (h >> 15);
 }
 
 // Open addressing, linear probing; a slot holds the member's position + 1, 0 when free.
@@ -370,7 +384,10 @@ Read<R> read_top(const Value& v, Form form) {
 // ---------------------------------------------------------------- writing
 
 void write(const std::string& s, std::string& out) { quelt::json::write_string(s, out); }
-void write(bool b, std::string& out) { out += b ? "true" : "false"; }
+void write(bool b, std::string& out) {
+  if (b) out.append("true", 4);
+  else out.append("false", 5);
+}
 void write(float f, std::string& out) { quelt::json::write_f32(f, out); }
 void write(double d, std::string& out) { quelt::json::write_f64(d, out); }
 void write(std::int32_t i, std::string& out) { quelt::json::write_i64(i, out); }
@@ -448,24 +465,45 @@ bool is_empty(const T& v) {
   else return v.empty();
 }
 
-template <class R, class F>
-void write_member(const R& r, const F& f, bool& first, std::string& out) {
+// `,"key":` of member I, made at compile time; the first member written drops the comma.
+template <class R, std::size_t I>
+struct KeyText {
+  static constexpr std::string_view key = std::get<I>(desc::Desc<R>::fields).key;
+  static constexpr std::array<char, key.size() + 4> text = [] {
+    std::array<char, key.size() + 4> a{};
+    a[0] = ',';
+    a[1] = '"';
+    for (std::size_t i = 0; i < key.size(); ++i) a[i + 2] = key[i];  // keys are plain ASCII: no escapes
+    a[key.size() + 2] = '"';
+    a[key.size() + 3] = ':';
+    return a;
+  }();
+};
+
+template <class R, std::size_t I>
+void write_member(const R& r, bool& first, std::string& out) {
+  constexpr auto f = std::get<I>(desc::Desc<R>::fields);
+  using F = decltype(f);
   const auto& value = r.*(f.member);
   if constexpr ((F::flags & desc::kOmitEmpty) != 0)
     if (is_empty(value)) return;
-  if (!first) out += ',';
+  constexpr auto& text = KeyText<R, I>::text;
+  if (first) out.append(text.data() + 1, text.size() - 1);
+  else out.append(text.data(), text.size());
   first = false;
-  out += '"';
-  out += f.key;  // keys are plain ASCII: no escapes
-  out += "\":";
   write(value, out);
+}
+
+template <class R, std::size_t... I>
+void write_members(const R& r, std::string& out, std::index_sequence<I...>) {
+  bool first = true;
+  (write_member<R, I>(r, first, out), ...);
 }
 
 template <Record R>
 void write(const R& r, std::string& out) {
   out += '{';
-  bool first = true;
-  std::apply([&](const auto&... f) { (write_member(r, f, first, out), ...); }, desc::Desc<R>::fields);
+  write_members(r, out, std::make_index_sequence<field_count<R>()>{});
   out += '}';
 }
 

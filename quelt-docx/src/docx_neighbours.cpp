@@ -108,7 +108,8 @@ std::expected<std::string, std::string> mint_ulid(std::uint64_t) {
   return std::unexpected(std::string("no identifiers can be made yet"));
 }
 
-FurnitureOutput write_furniture(const Document& doc, std::int64_t, MediaList&) {
+FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture>&,
+                                const std::vector<std::vector<Furniture>>&, std::int64_t, MediaList&) {
   FurnitureOutput out;
   if (!doc.furniture.empty()) return out;
   if (!doc.header.empty()) {

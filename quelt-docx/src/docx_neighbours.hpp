@@ -118,7 +118,11 @@ struct FurnitureOutput {
   bool defaultHeader = false;
   bool defaultFooter = false;
 };
-FurnitureOutput write_furniture(const Document& doc, std::int64_t text_width, MediaList& media);
+// `furniture` and `section_furniture` are the export's prepared copies of the
+// document's and the sections' furniture (review marks and citations rewritten).
+FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture>& furniture,
+                                const std::vector<std::vector<Furniture>>& section_furniture, std::int64_t text_width,
+                                MediaList& media);
 std::string write_default_header(std::string_view header);
 std::string write_default_footer(std::string_view footer, bool page_numbers);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "docx_export_xml.hpp"
 #include "docx_values.hpp"
@@ -12,19 +13,6 @@ namespace quelt::docx {
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -121,18 +109,19 @@ void drop_trailing(std::vector<std::string>& list, bool (*blank)(const std::stri
   while (!list.empty() && blank(list.back())) list.pop_back();
 }
 
-void collect_instances(const std::vector<Block>& blocks, std::vector<ListVariant>& table) {
+void collect_instances(const std::vector<Block>& blocks, std::vector<ListVariant>& table,
+                       std::unordered_set<std::string>& seen) {
   for (const auto& block : blocks) {
     if (block.kind == "list") {
       ListVariant variant = list_variant_of(block);
       if ((variant.hiddenLevels != 0 || !variant.signature.empty()) && table.size() < kMaxListVariants &&
-          std::find(table.begin(), table.end(), variant) == table.end())
+          seen.insert(list_variant_key(variant)).second)
         table.push_back(std::move(variant));
     }
     for (const auto& rows : {&block.head, &block.rows})
       for (const auto& row : *rows)
-        for (const auto& cell : row) collect_instances(cell.blocks, table);
-    collect_instances(block.blocks, table);
+        for (const auto& cell : row) collect_instances(cell.blocks, table, seen);
+    collect_instances(block.blocks, table, seen);
   }
 }
 
@@ -196,7 +185,9 @@ std::string list_level_override_text(const Block& list) {
 }
 
 void collect_numbering_instances(const std::vector<Block>& blocks, std::vector<ListVariant>& table) {
-  collect_instances(blocks, table);
+  std::unordered_set<std::string> seen;
+  for (const auto& variant : table) seen.insert(list_variant_key(variant));
+  collect_instances(blocks, table, seen);
 }
 
 std::string write_numbering_part(const std::vector<const std::vector<HeadingLevel>*>& sets,
@@ -256,9 +247,9 @@ std::string write_list_numbering(std::string text, const std::vector<ListVariant
     if (stop == std::string::npos) continue;
     std::string_view base = std::string_view(text).substr(start, stop - start);
 
-    auto groups = split(entry.signature, '#');
+    auto groups = split_text(entry.signature, '#');
     auto list_of = [&](std::size_t g) {
-      return g < groups.size() && g < 3 ? split(groups[g], '|') : std::vector<std::string_view>{};
+      return g < groups.size() && g < 3 ? split_text(groups[g], '|') : std::vector<std::string_view>{};
     };
     auto layouts = list_of(0), kept = list_of(1), marks = list_of(2);
     if (groups.size() > 0 && groups[0].empty()) layouts.clear();

@@ -226,9 +226,13 @@ void read_tab_stop(ParaProps& props, const XmlEvent& tag) {
 ParaProps overlay_para_props(const ParaProps& upper, const ParaProps& base) {
   ParaProps out;
   out.kept = upper.kept;
+  // Positions looked up by binary search: a chain of styles may gather thousands of stops.
+  std::vector<std::int32_t> upper_positions;
+  upper_positions.reserve(upper.tabs.size());
+  for (const TabStop& u : upper.tabs) upper_positions.push_back(u.pos);
+  std::sort(upper_positions.begin(), upper_positions.end());
   for (const TabStop& t : base.tabs) {
-    const bool hidden = std::any_of(upper.tabs.begin(), upper.tabs.end(), [&](const TabStop& u) { return u.pos == t.pos; });
-    if (!hidden) out.tabs.push_back(t);
+    if (!std::binary_search(upper_positions.begin(), upper_positions.end(), t.pos)) out.tabs.push_back(t);
   }
   out.tabs.insert(out.tabs.end(), upper.tabs.begin(), upper.tabs.end());
   std::stable_sort(out.tabs.begin(), out.tabs.end(), [](const TabStop& a, const TabStop& b) { return a.pos < b.pos; });

@@ -21,9 +21,11 @@ namespace quelt::docx {
 // paragraph's w:pStyle ("" when none; notes pass one NUL character, an id no style
 // has); `in_link` is true inside a hyperlink, where the character style's colour and
 // underline do not reach the run. The run's language is kept only where it differs
-// from the document language of the import running on this thread.
+// from the document language of the import running on this thread. `body_look_style`
+// is the Word style that carries the document's Body look: its paragraphs take their
+// look from the block style too (the empty id stands for the default paragraph style).
 Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, const OwnRunProps& own, bool in_link,
-                       const BodyDefaults& defaults);
+                       const BodyDefaults& defaults, std::string_view body_look_style = {});
 
 // The two runs look the same (sizes compared exactly).
 bool same_run_format(const Run& a, const Run& b);

@@ -15,19 +15,6 @@ namespace {
 constexpr std::string_view kFieldEnd = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
 constexpr std::string_view kControlEnd = "</w:sdtContent></w:sdt>";
 
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
 
 // An unsigned 32-bit decimal number, one leading "+" allowed.
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
@@ -185,7 +172,7 @@ std::optional<std::string_view> simple_field_keyword(std::string_view field) {
 }
 
 std::string text_run(const Run& run, std::string_view props, std::optional<std::string_view> hyperlink_id) {
-  auto parts = split(run.change, kChangeFieldSeparator);
+  auto parts = split_text(run.change, kChangeFieldSeparator);
   bool tracked = parts.size() == 4;
   bool deletion = tracked && parts[0] == "del";
 
@@ -375,7 +362,7 @@ std::string write_run_properties(const Run& run) {
 
 std::vector<std::string> write_text_pieces(std::string_view text, std::string_view element) {
   std::vector<std::string> pieces;
-  for (std::string_view piece : split(text, '\t')) {
+  for (std::string_view piece : split_text(text, '\t')) {
     std::string out = "<w:";
     out += element;
     out += " xml:space=\"preserve\">";

@@ -23,15 +23,6 @@ bool one_of(std::string_view value, std::initializer_list<std::string_view> word
   return std::find(words.begin(), words.end(), value) != words.end();
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = s.find(sep, from);
-    out.push_back(s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) return out;
-    from = at + 1;
-  }
-}
 
 // Pieces between runs of white space, empty ones dropped.
 std::vector<std::string_view> split_white_space(std::string_view s) {
@@ -143,6 +134,16 @@ std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = lower(c);
   return out;
+}
+
+std::vector<std::string_view> split_text(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = s.find(sep, from);
+    out.push_back(s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return out;
+    from = at + 1;
+  }
 }
 
 std::string ascii_upper(std::string_view text) {
@@ -350,7 +351,7 @@ bool is_plain_shading(const std::optional<std::string>& val) {
 bool is_dxa_or_absent(const std::optional<std::string>& type) { return !type || *type == "dxa"; }
 
 std::optional<float> css_style_value(std::string_view style, std::string_view name) {
-  for (std::string_view piece : split(style, ';')) {
+  for (std::string_view piece : split_text(style, ';')) {
     const std::size_t colon = piece.find(':');
     if (colon == std::string_view::npos) continue;
     if (trim_white_space(piece.substr(0, colon)) != name) continue;
@@ -556,7 +557,7 @@ std::optional<Crop> read_vml_crop(const XmlEvent& tag) {
 
 bool is_valid_border_spec(std::string_view text) {
   if (text == "nil") return true;
-  const auto pieces = split(text, ':');
+  const auto pieces = split_text(text, ':');
   if (pieces.size() != 3) return false;
   if (!one_of(pieces[0], {"single", "double", "dashed", "dotted"})) return false;
   if (!unsigned_within(pieces[1], 96, /*allow_plus=*/true)) return false;
@@ -571,7 +572,7 @@ std::optional<std::uint32_t> parse_pct_value(std::string_view text) {
 }
 
 std::optional<LevelMark> parse_level_mark(std::string_view text) {
-  const auto pieces = split(text, ':');
+  const auto pieces = split_text(text, ':');
   if (pieces.size() != 3) return std::nullopt;
   if (!one_of(pieces[0], {"", "left", "right", "center"})) return std::nullopt;
   if (!one_of(pieces[1], {"", "tab", "space", "nothing"})) return std::nullopt;
@@ -609,7 +610,7 @@ std::optional<std::pair<std::string, std::string>> parse_level_bullet(std::strin
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view font = text.substr(colon + 1);
   if (!is_bullet_font(font)) return std::nullopt;
-  const auto codes = split(text.substr(0, colon), ',');
+  const auto codes = split_text(text.substr(0, colon), ',');
   if (codes.size() > 4) return std::nullopt;
   std::string bullet;
   for (std::string_view code : codes) {
@@ -623,7 +624,7 @@ std::optional<std::pair<std::string, std::string>> parse_level_bullet(std::strin
 }
 
 bool is_language_tag(std::string_view text) {
-  const auto subtags = split(text, '-');
+  const auto subtags = split_text(text, '-');
   if (subtags.size() > 3) return false;
   if (subtags[0].size() < 2 || subtags[0].size() > 3 || !all_of(subtags[0], is_letter)) return false;
   for (std::size_t k = 1; k < subtags.size(); ++k) {

@@ -7,6 +7,7 @@
 #include "docx_runs.hpp"
 #include "docx_export_setup.hpp"
 #include "docx_notes.hpp"
+#include "docx_numbering.hpp"
 #include "export_test_support.hpp"
 #include "xmllint.hpp"
 
@@ -131,9 +132,50 @@ TEST(ExportReview, ChangesInCellsAndNotesStayChanges) {
   EXPECT_TRUE(contains(xml, "<w:ins w:id=\"2\" w:author=\"B\""));
   EXPECT_FALSE(contains(xml, "<w:t xml:space=\"preserve\">nested"));
   EXPECT_TRUE(contains(part(list, "word/footnotes.xml"), "<w:del w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\">in note</w:delText>"));
+  // A run without a change is no change, even beside a change with an empty id.
+  EXPECT_EQ(body(doc(R"({"changes":[{"id":"","kind":"del"}],"blocks":[{"kind":"p","runs":[{"text":"x"}]}]})")),
+            "<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:t xml:space=\"preserve\">x</w:t></w:r></w:p>");
   // A change id that names no change is dropped.
   EXPECT_TRUE(contains(body(doc(R"({"blocks":[{"kind":"p","runs":[{"text":"x","change":"zz"}]}]})")),
                        "<w:r><w:t xml:space=\"preserve\">x</w:t></w:r>"));
+}
+
+TEST(ExportReview, HeadersAndFootersArePreparedLikeTheBody) {
+  auto d = doc(R"({"changes":[{"id":"c1","kind":"del","author":"A"}],
+      "furniture":[{"role":"header","blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"p","runs":[{"text":"x","change":"c1"},{"text":"n","noteId":"f"}]}]}]]}]}],
+      "sections":[{"id":"s","break":"nextPage","furniture":[{"role":"footer","blocks":[{"kind":"p","runs":[{"text":"y","change":"c1"}]}]}]}],
+      "notes":[{"id":"f","kind":"foot"}]})");
+  auto locals = docx::fill_export_state(d);
+  const auto& runs = locals.furniture.at(0).blocks.at(0).rows.at(0).at(0).blocks.at(0).runs;
+  ASSERT_EQ(runs.size(), 1u) << "no note references in a header";
+  EXPECT_TRUE(runs[0].change.starts_with("del"));
+  EXPECT_TRUE(locals.sectionFurniture.at(0).at(0).blocks.at(0).runs.at(0).change.starts_with("del"));
+}
+
+TEST(ExportState, NumberingIdsStayInTheirRanges) {
+  // Restarts never reach the list instances' 1000, list instances never the picture bullets' 10000.
+  std::string blocks;
+  for (int i = 0; i < 1000; ++i) blocks += std::string(i ? "," : "") + R"({"kind":"p","style":"Heading1","numberAt":1})";
+  auto headings = doc(R"({"headingNumbers":[{},{},{},{},{},{}],"blocks":[)" + blocks + "]}");
+  EXPECT_EQ(docx::collect_heading_restarts(headings).size(), 979u);
+  std::string numbering = part(entries(headings), "word/numbering.xml");
+  EXPECT_TRUE(contains(numbering, "<w:num w:numId=\"999\">"));
+  EXPECT_FALSE(contains(numbering, "<w:num w:numId=\"1000\">"));
+
+  docx::Document lists;
+  for (int i = 0; i < 9001; ++i) {
+    docx::Block& list = lists.blocks.emplace_back(docx::new_block());
+    list.kind = "list";
+    list.items.emplace_back();
+    // A distinct restart pattern over the nine levels for every list.
+    for (int level = 0, n = i; level < 5; ++level, n /= 10) list.levelMarks.push_back("::" + std::to_string(n % 10));
+  }
+  docx::fill_export_state(lists);
+  EXPECT_EQ(docx::export_state().listVariants.size(), 9000u);
+  std::string xml = body(lists);
+  EXPECT_TRUE(contains(xml, "<w:numId w:val=\"9999\"/>"));
+  EXPECT_FALSE(contains(xml, "<w:numId w:val=\"10000\"/>"));
+  EXPECT_TRUE(xml.ends_with("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:p>"));
 }
 
 TEST(ExportState, SetUp) {

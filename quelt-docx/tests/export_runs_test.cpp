@@ -97,6 +97,11 @@ TEST(ExportRuns, RunProperties) {
       {R"({"sup":true,"sub":true})", "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"},
       {R"({"lang":"de-CH"})", "<w:rPr><w:lang w:val=\"de-CH\"/></w:rPr>"},
       {R"({"lang":"de CH"})", ""},
+      // Kept properties stand at their places among the modelled ones.
+      {R"({"kern":0,"kept":"kern=28;dstrike","strike":true,"noProof":true,"color":"112233","sizePt":12})",
+       "<w:rPr><w:strike/><w:dstrike/><w:noProof/><w:color w:val=\"112233\"/><w:kern w:val=\"28\"/><w:sz w:val=\"24\"/><w:szCs "
+       "w:val=\"24\"/></w:rPr>"},
+      {R"({"kept":"framePr=x:5;kern=28"})", "<w:rPr><w:kern w:val=\"28\"/></w:rPr>"},
       {R"({"b":true,"i":true,"strike":true,"noProof":true,"hidden":true,"highlight":"FFFF00","rtl":true})",
        "<w:rPr><w:b/><w:i/><w:strike/><w:noProof/><w:vanish/><w:shd w:val=\"clear\" w:color=\"auto\" "
        "w:fill=\"FFFF00\"/><w:rtl/></w:rPr>"},

@@ -570,6 +570,15 @@ TEST(ModelJson, BlocksNestAtMostSixtyFourDeep) {
   }
 }
 
+// Five bytes of JSON make a Block of kilobytes: the records of one reading are bounded.
+TEST(ModelJson, RecordsOfOneReadingAreBounded) {
+  const std::size_t n = kMaxRecordBytes / sizeof(Block) + 1;
+  std::vector<Value> blocks(n, Value::array({Value("p")}));
+  Value doc = Value::object();
+  doc.push("blocks", Value::array(std::move(blocks)));
+  EXPECT_EQ(document_from_value(doc).error(), "document too large: its records would take more than 1 GiB");
+}
+
 TEST(ModelJson, ListsOfAnnouncedLengthReadInFull) {
   std::string text = R"({"blocks":[)";
   for (int i = 0; i < 10000; ++i) text += (i ? "," : "") + std::string(R"(["p"])");

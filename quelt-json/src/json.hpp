@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <expected>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,15 +30,29 @@ class Value {
  public:
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(bool b) : kind_(Kind::Bool), b_(b) {}
+  Value(bool b) : kind_(Kind::Bool) { d_.b = b; }
   Value(int v) : Value(static_cast<std::int64_t>(v)) {}
   Value(unsigned v) : Value(static_cast<std::uint64_t>(v)) {}
   Value(std::int64_t v);
-  Value(std::uint64_t v) : kind_(Kind::UInt), u_(v) {}
-  Value(double v) : kind_(Kind::Float), f_(v) {}
-  Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
-  Value(std::string_view s) : kind_(Kind::String), s_(s) {}
-  Value(const char* s) : kind_(Kind::String), s_(s) {}
+  Value(std::uint64_t v) : kind_(Kind::UInt) { d_.u = v; }
+  Value(double v) : kind_(Kind::Float) { d_.f = v; }
+  Value(std::string s) : kind_(Kind::String) { new (&d_.s) std::string(std::move(s)); }
+  Value(std::string_view s) : kind_(Kind::String) { new (&d_.s) std::string(s); }
+  Value(const char* s) : kind_(Kind::String) { new (&d_.s) std::string(s); }
+
+  Value(const Value& o);
+  Value(Value&& o) noexcept {
+    if (o.kind_ < Kind::String) {
+      kind_ = o.kind_;
+      std::memcpy(static_cast<void*>(&d_), static_cast<const void*>(&o.d_), 8);  // the bytes of any scalar
+      o.kind_ = Kind::Null;
+    } else {
+      take(std::move(o));
+    }
+  }
+  Value& operator=(const Value& o);
+  Value& operator=(Value&& o) noexcept;
+  ~Value() { destroy(); }
 
   static Value array(std::vector<Value> items = {});
   // Members are taken as given (no sorting): the writer keeps this order.
@@ -51,37 +67,57 @@ class Value {
   bool is_array() const { return kind_ == Kind::Array; }
   bool is_object() const { return kind_ == Kind::Object; }
 
-  bool as_bool() const { return b_; }
-  std::uint64_t as_u64() const { return u_; }          // valid for Kind::UInt
-  std::int64_t as_i64() const { return i_; }           // valid for Kind::Int (always negative)
-  double as_double() const;                            // any number
-  const std::string& as_string() const { return s_; }
-  std::string& as_string() { return s_; }
-  const std::vector<Value>& items() const { return arr_; }
-  std::vector<Value>& items() { return arr_; }
-  const std::vector<Member>& members() const { return obj_; }
-  std::vector<Member>& members() { return obj_; }
+  // Each accessor answers the value of its own kind; asked of another kind it answers
+  // false, 0 or an empty text, list or object (the non-const ones a scratch object).
+  bool as_bool() const { return kind_ == Kind::Bool && d_.b; }
+  std::uint64_t as_u64() const { return kind_ == Kind::UInt ? d_.u : 0; }   // valid for Kind::UInt
+  std::int64_t as_i64() const { return kind_ == Kind::Int ? d_.i : 0; }     // valid for Kind::Int (always negative)
+  double as_double() const;                                                 // any number
+  const std::string& as_string() const { return kind_ == Kind::String ? d_.s : empty_string(); }
+  std::string& as_string();
+  const std::vector<Value>& items() const { return kind_ == Kind::Array ? d_.arr : empty_items(); }
+  std::vector<Value>& items();
+  const std::vector<Member>& members() const { return kind_ == Kind::Object ? d_.obj : empty_members(); }
+  std::vector<Member>& members();
 
   // Object lookup: binary search when the object is sorted (as parsed by default),
   // a linear scan otherwise. nullptr when absent or not an object.
   const Value* find(std::string_view key) const;
   // Appends a member (objects built by hand); returns the new value.
   Value& push(std::string key, Value v);
-  void push(Value v) { arr_.push_back(std::move(v)); }
+  // Appends an element (a value that is not an array becomes an empty array first).
+  void push(Value v);
 
   bool operator==(const Value& o) const;
 
  private:
   friend class Parser;
+  static const std::string& empty_string();
+  static const std::vector<Value>& empty_items();
+  static const std::vector<Member>& empty_members();
+  void destroy() noexcept {
+    if (kind_ >= Kind::String) destroy_heavy();
+    kind_ = Kind::Null;
+    sorted_ = false;
+  }
+  void destroy_heavy() noexcept;
+  void take(Value&& o) noexcept;
+
+  // One of these, as `kind_` says; 40 bytes a value.
+  union Data {
+    bool b;
+    std::uint64_t u;
+    std::int64_t i;
+    double f;
+    std::string s;
+    std::vector<Value> arr;
+    std::vector<Member> obj;
+    Data() : u(0) {}
+    ~Data() {}
+  };
   Kind kind_ = Kind::Null;
-  bool b_ = false;
   bool sorted_ = false;
-  std::uint64_t u_ = 0;
-  std::int64_t i_ = 0;
-  double f_ = 0;
-  std::string s_;
-  std::vector<Value> arr_;
-  std::vector<Member> obj_;
+  Data d_;
 };
 
 struct ParseOptions {
@@ -96,6 +132,10 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
 // The description of a value in refusal sentences: "null", "boolean `true`",
 // "integer `-1`", "floating point `2.0`", "string \"x\"", "sequence", "map".
 std::string describe(const Value& v);
+
+// A text in double quotes with quote, backslash, tab, CR, LF and NUL escaped and other
+// control characters as \u{hex}: the form refusal sentences quote texts in.
+std::string debug_quote(std::string_view text);
 
 // Compact writing.
 void write(const Value& v, std::string& out);

@@ -127,3 +127,88 @@ TEST(JsonDescribe, RefusalDescriptions) {
   EXPECT_EQ(describe(Value::array()), "sequence");
   EXPECT_EQ(describe(Value::object()), "map");
 }
+
+// Strings are scanned eight bytes at a time: every escape, control, quote and
+// non-ASCII byte is found wherever it stands against those eight-byte steps.
+TEST(JsonParse, StringsReadAlikeWhereverTheirSpecialBytesStand) {
+  const std::string specials[] = {"\\n", "\\\"", "\\\\", "\\u00e9", "\xc3\xa9", "\xf0\x9f\x98\x80"};
+  const std::string decoded[] = {"\n", "\"", "\\", "\xc3\xa9", "\xc3\xa9", "\xf0\x9f\x98\x80"};
+  for (std::size_t k = 0; k < std::size(specials); ++k)
+    for (std::size_t pad = 0; pad < 20; ++pad) {
+      std::string lead(pad, 'a');
+      auto v = parse("\"" + lead + specials[k] + "bcdefghijk\"");
+      ASSERT_TRUE(v) << pad << " " << k;
+      EXPECT_EQ(v->as_string(), lead + decoded[k] + "bcdefghijk");
+      std::string out = to_string(*v);
+      EXPECT_EQ(*parse(out), *v);
+    }
+  for (std::size_t pad = 0; pad < 20; ++pad) {
+    std::string lead(pad, 'a');
+    auto bad = parse("\"" + lead + "\x01xxxxxxxxx\"");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                               std::to_string(pad + 2));
+    auto invalid = parse("\"" + lead + "\xc3(xxxxxxxx\"");
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error(), "invalid unicode code point at line 1 column " + std::to_string(pad + 2));
+    std::string control = lead + "\x1f" + "0123456789";
+    EXPECT_EQ(to_string(Value(control)), "\"" + lead + "\\u001f0123456789\"");
+  }
+}
+
+// Keys are ordered by all their bytes, also past the eighth, with NUL bytes and bytes
+// above 0x7F; repeated keys keep the last value; objects of one shape coming again and
+// again (read through a remembered order) come out the same.
+TEST(JsonParse, KeyOrderHoldsForLongSharedPrefixesAndRepeatedShapes) {
+  const char* text =
+      R"({"tableStyleBorder":1,"tableStyle":2,"tableStyleB":3,"\u0000":4,"":5,"é":6,"z":7,"tableStyle":8,"a\u0000b":9,"a":10})";
+  const char* sorted = R"({"":5,"\u0000":4,"a":10,"a\u0000b":9,"tableStyle":8,"tableStyleB":3,"tableStyleBorder":1,"z":7,"é":6})";
+  std::string many = "[";
+  for (int i = 0; i < 300; ++i) many += std::string(i ? "," : "") + text;
+  many += "]";
+  auto v = parse(many);
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->items().size(), 300u);
+  for (const auto& x : v->items()) EXPECT_EQ(to_string(x), sorted);
+  EXPECT_EQ(v->items()[7].find("tableStyle")->as_u64(), 8u);
+  // Another shape under the same keys but one: not mistaken for the remembered one.
+  auto w = parse(R"([{"b":1,"a":2},{"b":1,"c":2},{"b":1,"a":2,"a":3}])");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(to_string(*w), R"([{"a":2,"b":1},{"b":1,"c":2},{"a":3,"b":1}])");
+  std::string wide = "{";
+  for (int i = 60; i > 0; --i) wide += (i < 60 ? "," : "") + std::string("\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  wide += "}";
+  auto big = parse(wide);
+  ASSERT_TRUE(big);
+  ASSERT_EQ(big->members().size(), 60u);
+  for (std::size_t i = 1; i < 60; ++i) EXPECT_LT(big->members()[i - 1].first, big->members()[i].first);
+}
+
+TEST(JsonValue, CopiesMovesAndAccessorsOfOtherKinds) {
+  Value a = *parse(R"({"a":[1,"two",{"b":null}],"c":-3})");
+  Value b = a;
+  EXPECT_EQ(a, b);
+  Value c = std::move(b);
+  EXPECT_EQ(c, a);
+  EXPECT_TRUE(b.is_null());
+  // A value may be given one of its own elements.
+  c = std::move(c.members()[0].second.items()[2]);
+  EXPECT_EQ(to_string(c), R"({"b":null})");
+  Value d = a.members()[0].second;
+  d = d.items()[1];
+  EXPECT_EQ(d.as_string(), "two");
+  // Asked of another kind: false, 0, empty.
+  Value n(5);
+  EXPECT_EQ(n.as_string(), "");
+  EXPECT_TRUE(n.items().empty());
+  EXPECT_TRUE(n.members().empty());
+  EXPECT_FALSE(n.as_bool());
+  EXPECT_EQ(Value(-2).as_u64(), 0u);
+  EXPECT_EQ(Value(2).as_i64(), 0);
+  n.push(Value(1));
+  EXPECT_EQ(to_string(n), "[1]");
+  Value o;
+  o.push("k", Value(true));
+  EXPECT_EQ(to_string(o), R"({"k":true})");
+  EXPECT_EQ(sizeof(Value), 40u);
+}

@@ -7,38 +7,122 @@ import { Driver } from './webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const binary = process.env.TAVLEN_BIN || path.join(here, '..', '..', 'build', 'release', 'src', 'tavlen');
+export const missing = fs.existsSync(binary) ? false : `the binary ${binary} is not built`;
+export const IDENTIFIER = 'org.morsund.tavlen';
 
-export async function startEditor(extraEnv = {}) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-e2e-'));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The folders a run of the program uses; `home` may be given to start again where a
+// previous run left off (its settings, recent list and recovery copies).
+export function folders(home) {
+  home = home || fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-e2e-'));
   const env = {
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, 'config'),
     XDG_DATA_HOME: path.join(home, 'data'),
     XDG_STATE_HOME: path.join(home, 'state'),
     XDG_CACHE_HOME: path.join(home, 'cache'),
+    GDK_BACKEND: 'x11',
     MESA_SHADER_CACHE_DISABLE: 'true',
-    ...extraEnv,
   };
-  const driver = await Driver.start({ binary, env });
-  await driver.waitFor(`const f = document.getElementById('doc-frame');
+  return { home, env, dataDir: path.join(env.XDG_DATA_HOME, IDENTIFIER) };
+}
+
+// Starts the editor and waits until it shows its new, empty document (or `options.ready`).
+export async function startEditor(extraEnv = {}, options = {}) {
+  const f = folders(options.home);
+  const driver = await Driver.start({ binary, env: { ...f.env, ...extraEnv }, args: options.args || [] });
+  await driver.waitFor(options.ready || `const f = document.getElementById('doc-frame');
     return !!(window.Tavlen && f && f.contentDocument && f.contentDocument.getElementById('flow')
+      && f.contentDocument.getElementById('flow').isContentEditable
       && document.getElementById('status-saved').textContent === 'Not saved yet');`, 20000);
-  return { driver, home };
+  return { driver, ...f };
+}
+
+// Ends the session and removes the run's folders.
+export async function endEditor(session) {
+  if (!session) return;
+  await session.driver.quit();
+  // The engine's web process may still be writing its caches for a moment.
+  try { fs.rmSync(session.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 }); } catch {}
+}
+
+// The program's process: the child of WebKitWebDriver that runs the binary.
+export function appPid(driver) {
+  const want = path.basename(binary).slice(0, 15);
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8'); } catch { continue; }
+    const close = stat.lastIndexOf(')');
+    const comm = stat.slice(stat.indexOf('(') + 1, close);
+    const ppid = Number(stat.slice(close + 2).split(' ')[1]);
+    if (comm === want && ppid === driver.proc.pid) return Number(entry);
+  }
+  return null;
+}
+
+export function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Polls a node-side condition.
+export async function until(fn, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what || fn}`);
+    await sleep(25);
+  }
+}
+
+// Calls a host command from the page; answers {ok, value}.
+export function invoke(driver, name, args) {
+  return driver.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.QueltBridge.invoke(arguments[0], arguments[1]).then(
+       (value) => done({ ok: true, value }), (e) => done({ ok: false, value: String(e && e.message || e) }));`,
+    [name, args ?? {}]);
 }
 
 // The flow's text and the page's saved mark.
 export function flowState(driver) {
   return driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
     return { text: d.getElementById('flow').innerText, saved: document.getElementById('status-saved').textContent,
-             undo: !document.getElementById('btn-undo').disabled, redo: !document.getElementById('btn-redo').disabled };`);
+             undo: !document.getElementById('btn-undo').disabled, redo: !document.getElementById('btn-redo').disabled,
+             title: document.title };`);
 }
 
-const KEYS = { Control: '\uE009', Shift: '\uE008' };
+// The flow as the author made it: the paginator's cuts merged out of a copy.
+export function flowMarkup(driver) {
+  return driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+    const copy = d.getElementById('flow').cloneNode(true);
+    if (window.Paginate) window.Paginate.normalise(copy);
+    return copy.innerHTML;`);
+}
+
+// The texts of the toasts on screen.
+export function toasts(driver) {
+  return driver.execute(`return Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent);`);
+}
+
+const KEYS = {
+  Control: '\uE009', Shift: '\uE008', Alt: '\uE00A', Enter: '\uE007', Backspace: '\uE003', Tab: '\uE004', Escape: '\uE00C',
+  PageUp: '\uE00E', PageDown: '\uE00F', End: '\uE010', Home: '\uE011', ArrowLeft: '\uE012', ArrowUp: '\uE013',
+  ArrowRight: '\uE014', ArrowDown: '\uE015', Delete: '\uE017',
+};
 
 // Real key presses: each chord is held modifiers and one key.
 export async function press(driver, chord) {
   const parts = chord.split('+');
-  const key = parts.pop();
+  const named = parts.pop();
+  const key = KEYS[named] || named;
   const actions = [];
   for (const m of parts) actions.push({ type: 'keyDown', value: KEYS[m] });
   actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
@@ -58,4 +142,26 @@ export function caretInBody(driver) {
   return driver.execute(`const f = document.getElementById('doc-frame'); const d = f.contentDocument;
     const p = d.querySelector('#flow .s-body'); const r = d.createRange(); r.selectNodeContents(p);
     const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); f.focus(); d.getElementById('flow').focus(); return true;`);
+}
+
+// The close guard's question on screen, or null.
+export function question(driver) {
+  return driver.execute(`const d = document.querySelector('dialog.mq-close-guard[open]');
+    return d ? { heading: d.querySelector('h2').textContent, text: d.querySelector('p').textContent,
+                 buttons: Array.from(d.querySelectorAll('.mq-close-guard-actions button')).map((b) => b.textContent),
+                 focused: document.activeElement && document.activeElement.textContent } : null;`);
+}
+
+// Answers the close guard's question by the words on its button.
+export function answer(driver, words) {
+  return driver.execute(`const b = Array.from(document.querySelectorAll('dialog.mq-close-guard[open] button'))
+      .find((x) => x.textContent === arguments[0]);
+    if (!b) return false; b.click(); return true;`, [words]);
+}
+
+// Never-saved recovery copies in the data folder, by the process that wrote them.
+export function unsavedCopies(dataDir) {
+  let names = [];
+  try { names = fs.readdirSync(dataDir); } catch { return []; }
+  return names.filter((n) => /^unsaved-\d+\.recover$/.test(n)).map((n) => path.join(dataDir, n));
 }

@@ -11,8 +11,24 @@
     return w || null;
   }
 
+  // Notes where the focus is, down into a frame of the same origin (an editor's document), and
+  // answers a function that puts it back: a question takes the focus from the document, and
+  // the engine gives it back only to the frame element, not to the text inside it, so keys
+  // typed after the answer would reach no handler.
+  function holdFocus(doc) {
+    let el = doc.activeElement;
+    try {
+      while (el && el.contentDocument && el.contentDocument.activeElement) el = el.contentDocument.activeElement;
+    } catch (e) { /* another origin: the frame element itself */ }
+    return () => {
+      if (!el || !el.isConnected || typeof el.focus !== 'function') return;
+      try { el.focus({ preventScroll: true }); } catch (e) { /* not focusable any more */ }
+    };
+  }
+
   function ask(what, action) {
     const doc = root.document;
+    const focusBack = holdFocus(doc);
     return new Promise((resolve) => {
       const dialog = doc.createElement('dialog');
       dialog.className = 'mq-close-guard';
@@ -30,6 +46,7 @@
         done = true;
         try { dialog.close(); } catch (e) { /* already closed */ }
         dialog.remove();
+        focusBack();
         resolve(answer);
       };
       const button = (text, cls, answer) => {
@@ -86,7 +103,7 @@
     return handler;
   }
 
-  const QueltCloseGuard = { install, ask, guard };
+  const QueltCloseGuard = { install, ask, guard, holdFocus };
   root.QueltCloseGuard = QueltCloseGuard;
   if (typeof module === 'object' && module.exports) module.exports = QueltCloseGuard;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -35,7 +35,9 @@
       const row = d.createElement('div');
       row.className = 'mq-close-guard-actions';
       let done = false;
-      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); resolve(v); };
+      const G = root.QueltCloseGuard;
+      const focusBack = G && G.holdFocus ? G.holdFocus(d) : () => {};
+      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); focusBack(); resolve(v); };
       const save = d.createElement('button');
       save.type = 'button'; save.dataset.value = 'save'; save.textContent = 'Save over it';
       save.addEventListener('click', () => finish(true));

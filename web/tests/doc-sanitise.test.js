@@ -116,3 +116,20 @@ test('the sentence lists six items, then how many more', () => {
     'This file had markup that Tavlen does not write, and it was taken out when it was opened: <a1> (2), <a2>, <a3>, <a4>, <a5>, <a6>, and 2 more. The file on disk is unchanged until you save.');
   assert.deepEqual(S.sum([[{ item: 'b', count: 1 }], [{ item: 'a', count: 1 }, { item: 'b', count: 2 }]]), [{ item: 'b', count: 3 }, { item: 'a', count: 1 }]);
 });
+
+test('links keep only web, mail and in-document addresses; any other address is dropped and counted', { skip: NO_DOM }, () => {
+  dom();
+  const cases = [
+    ['https://example.com/a', true], ['HTTP://EXAMPLE.COM', true], ['mailto:someone@example.com', true], ['#results', true],
+    ['file:///etc/passwd', false], ['ftp://example.com/', false], ['smb://server/share', false], ['tavlen://localhost/index.html', false],
+    ['relative/page.html', false], ['//example.com/x', false], ['#', false], ['  https://example.com/ ', true], ['ht\ttp://x', true],
+  ];
+  for (const [href, kept] of cases) {
+    const r = S.cleanFragment('<p class="s-body"><a href="' + href + '">x</a></p>', vocab());
+    assert.equal(/href=/.test(r.html), kept, JSON.stringify(href));
+    if (!kept) assert.deepEqual(items(r), { 'link address': 1 }, JSON.stringify(href));
+  }
+  const opened = S.clean(part('<p class="s-body"><a href="file:///c:/x.doc">a</a> <a href="https://example.com">b</a></p>'), vocab());
+  assert.deepEqual(items(opened), { 'link address': 1 });
+  assert.match(opened.html, /<a href="https:\/\/example.com">b<\/a>/);
+});

@@ -88,3 +88,30 @@ test('tracking sends watch and unwatch in order', () => {
   ctl.track('a'); ctl.track('a'); ctl.track('b'); ctl.track(null);
   assert.deepEqual(sent, ['file_watch a', 'file_unwatch a', 'file_watch b', 'file_unwatch b']);
 });
+
+test('an answered question gives the focus back where it was, into a frame of the same origin', { skip: require('./helpers').NO_DOM }, async () => {
+  const { dom } = require('./helpers');
+  const win = dom('<!DOCTYPE html><body><button id="before">Before</button><iframe id="f"></iframe></body>');
+  const saved = globalThis.document;
+  globalThis.document = win.document;
+  try {
+    // Focus in the page itself.
+    win.document.getElementById('before').focus();
+    let asked = G.ask('document');
+    win.document.querySelector('.mq-close-guard-cancel').click();
+    assert.equal(await asked, 'cancel');
+    assert.equal(win.document.activeElement.id, 'before');
+    // Focus on the text inside a frame.
+    const inner = win.document.getElementById('f').contentDocument;
+    inner.body.innerHTML = '<article id="flow" contenteditable="true">Text</article>';
+    win.document.getElementById('f').focus();
+    inner.getElementById('flow').focus();
+    const back = G.holdFocus(win.document);
+    win.document.getElementById('before').focus();
+    inner.body.focus();
+    back();
+    assert.equal(inner.activeElement.id, 'flow');
+  } finally {
+    globalThis.document = saved;
+  }
+});

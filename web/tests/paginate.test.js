@@ -45,3 +45,174 @@ test('normalise takes the layout\'s spacers out of the author\'s markup', { skip
   P.normalise(flow);
   assert.equal(flow.innerHTML, '<p>a</p><p>b</p>');
 });
+
+test('margins are held to two fifths of the paper across them; custom paper is turned portrait', () => {
+  const cases = [
+    [{ margins: [10, 10, 90, 10] }, 90],
+    [{ margins: [10, 10, 150, 10] }, 118.8],
+    [{ margins: [10, 10, NaN, 10] }, 25],
+  ];
+  for (const [page, bottom] of cases) assert.ok(Math.abs(P.geometry(page).marginsMm[2] - bottom) < 1e-9, JSON.stringify(page));
+  assert.deepEqual(P.paperMm({ size: 'Custom', widthMm: 300, heightMm: 200 }), { size: 'Custom', mm: [200, 300] });
+  assert.deepEqual(P.paperMm({ size: 'Custom', widthMm: 40, heightMm: 200 }), { size: 'A4', mm: [210, 297] });
+  assert.deepEqual(P.paperMm({ size: 'toString' }), { size: 'A4', mm: [210, 297] });
+});
+
+test('a reserve moves an edge only past half a pixel, rounded up, and never changes the geometry given', () => {
+  const g = P.geometry({});
+  assert.equal(P.withReserve(g, { top: g.top + 0.4, bottom: 0 }), g);
+  const moved = P.withReserve(g, { top: g.top + 10.2, bottom: 0 });
+  assert.equal(moved.top, Math.ceil(g.top + 10.2));
+  assert.equal(moved.marginTop, g.marginTop);
+  assert.ok(Math.abs(moved.contentHeight - (g.height - moved.top - g.bottom)) < 1e-9);
+  assert.ok(Math.abs(g.contentHeight - (g.height - g.top - g.bottom)) < 1e-9);
+
+  assert.equal(P.deriveSet(g, null), g);
+  const onlyFirst = P.deriveSet(g, { rest: { top: 0, bottom: 0 }, first: { top: g.top + 40, bottom: 0 } });
+  assert.notEqual(onlyFirst, g);
+  assert.equal(onlyFirst.top, g.top);
+  assert.equal(onlyFirst.first.top, Math.ceil(g.top + 40));
+  assert.equal(g.first, undefined);
+  assert.ok(!Object.keys(onlyFirst).includes('first'));
+  const same = P.deriveSet(g, { rest: { top: g.top + 20, bottom: 0 }, first: null });
+  assert.equal(same.first, undefined);
+});
+
+test('sections of two paper sizes: the frame is the widest page, narrower pages are centred on screen and at the edge on paper', () => {
+  const a4 = P.geometry({});
+  const a5 = P.geometry({ size: 'A5' });
+  assert.equal(P.sectionLayout({ '': a4 }), null);
+  const screen = P.sectionLayout({ '': a4, s1: a5 }, false);
+  assert.equal(screen.frameWidth, a4.width);
+  assert.ok(Math.abs(screen.insets.s1.pageLeft - (a4.width - a5.width) / 2) < 1e-9);
+  assert.equal(screen.insets[''].pageLeft, 0);
+  const paper = P.sectionLayout({ '': a4, s1: a5 }, true);
+  assert.equal(paper.insets.s1.pageLeft, 0);
+  for (const L of [screen, paper]) {
+    for (const id of ['', 's1']) {
+      const i = L.insets[id];
+      assert.ok(Math.abs(i.left + i.width + i.right - L.flowWidth) < 0.02, id);
+    }
+  }
+});
+
+test('the page plan over measured heights', () => {
+  const b = (height, more) => Object.assign({ height, breakable: false, keepWithNext: false, floatHeight: 0 }, more);
+  const starts = (plan) => plan.map((page) => page.map((e) => e.index + (e.continued ? 'c' : '')).join(','));
+  const cases = [
+    { name: 'no blocks', blocks: [], want: [''] },
+    { name: 'two fit', blocks: [b(40), b(50)], want: ['0,1'] },
+    { name: 'a whole block moves on', blocks: [b(80), b(40)], want: ['0', '1'] },
+    { name: 'a heading goes with a follower that does not fit', blocks: [b(50), b(20, { keepWithNext: true }), b(40)], want: ['0', '1,2'] },
+    { name: 'a heading at the top never moves', blocks: [b(20, { keepWithNext: true }), b(200)], want: ['0', '1'] },
+    { name: 'a breakable block is cut into pieces', blocks: [b(60), b(230, { breakable: true })], want: ['0,1', '1c', '1c'] },
+    { name: 'a piece smaller than a chunk moves the block whole', blocks: [b(90), b(50, { breakable: true })], want: ['0', '1'] },
+    { name: 'an uncuttable block taller than a page overflows its own page', blocks: [b(10), b(250), b(10)], want: ['0', '1', '2'] },
+    { name: 'a float taller than the room left ends the page first', blocks: [b(70), b(10, { floatHeight: 40 })], want: ['0', '1'] },
+  ];
+  for (const c of cases) assert.deepEqual(starts(P.planPages(c.blocks, 100)), c.want, c.name);
+  const cut = P.planPages([b(60), b(230, { breakable: true })], 100);
+  assert.deepEqual(cut[0][1], { index: 1, offset: 60, height: 40, cut: 40 });
+  assert.deepEqual(cut[1][0], { index: 1, offset: 0, height: 100, cut: 100, continued: true });
+  assert.deepEqual(cut[2][0], { index: 1, offset: 0, height: 90, cut: null, continued: true });
+  assert.deepEqual(Object.keys(cut[1][0]), ['index', 'offset', 'height', 'cut', 'continued']);
+});
+
+test('block rules: what may be cut and what keeps with what follows', { skip: NO_DOM }, () => {
+  const win = dom('<body><div id="flow">' +
+    '<h2 id="h">Head</h2><p id="p">text</p><p id="empty"> </p><p id="keep" data-keep-together>text</p>' +
+    '<table id="t1"><thead><tr><td>h</td></tr></thead><tbody><tr><td>1</td></tr></tbody></table>' +
+    '<table id="t2"><tbody><tr><td>1<table><tr><td>n</td></tr><tr><td>n</td></tr></table></td></tr><tr><td>2</td></tr></tbody></table>' +
+    '<p id="cap" class="s-caption">Figure</p><p id="pic"><img src="data:,"></p><p id="cap2" class="s-caption">under</p>' +
+    '<ul id="l1"><li>a</li></ul><nav id="toc" class="s-contents"><ol><li>a</li><li>b</li></ol></nav>' +
+    '<div id="box" class="s-textbox" data-wrap="square">x</div><div id="fig" class="s-figure"><img id="fimg" data-wrap="tight" src="data:,"></div>' +
+    '</div></body>');
+  const $ = (id) => win.document.getElementById(id);
+  const cases = [
+    ['h', false, true], ['p', true, false], ['empty', false, false], ['keep', false, false], ['t1', false, false],
+    ['t2', true, false], ['cap', true, true], ['pic', false, true], ['cap2', true, false], ['l1', false, false], ['toc', true, false],
+  ];
+  for (const [id, cut, keep] of cases) {
+    assert.equal(P.breakable($(id)), cut, id + ' breakable');
+    assert.equal(P.keepWithNext($(id)), keep, id + ' keepWithNext');
+  }
+  assert.equal(P.floatingPicture($('box')), $('box'));
+  assert.equal(P.floatingPicture($('fig')), $('fimg'));
+  assert.equal(P.floatingPicture($('p')), null);
+});
+
+test('merging puts every kind of cut back as it was', { skip: NO_DOM }, () => {
+  const cases = [
+    {
+      name: 'a paragraph cut inside a bold run',
+      html: '<p class="s-body" data-block-id="a" data-tavlen-cut="1">one <b>two</b></p><p class="s-body" data-tavlen-cont="1"><b> three</b> four</p>',
+      want: '<p class="s-body" data-block-id="a">one <b>two three</b> four</p>',
+    },
+    {
+      name: 'two links with other targets stay two',
+      html: '<p data-tavlen-cut="1"><a href="#a">x</a></p><p data-tavlen-cont="1"><a href="#b">y</a></p>',
+      want: '<p><a href="#a">x</a><a href="#b">y</a></p>',
+    },
+    {
+      name: 'a table keeps one header row and its rows in order',
+      html: '<table data-tavlen-cut="1"><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr></tbody></table>' +
+        '<table data-tavlen-cont="1"><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>2</td></tr></tbody></table>' +
+        '<table data-tavlen-cont="1"><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>3</td></tr></tbody></table>',
+      want: '<table><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr><tr><td>2</td></tr><tr><td>3</td></tr></tbody></table>',
+    },
+    {
+      name: 'a contents list does not grow',
+      html: '<nav class="s-contents" data-tavlen-cut="1"><h2>Contents</h2><ol><li>a</li></ol></nav><nav class="s-contents" data-tavlen-cont="1"><ol><li>b</li></ol></nav>',
+      want: '<nav class="s-contents"><h2>Contents</h2><ol><li>a</li><li>b</li></ol></nav>',
+    },
+    {
+      name: 'a sidebar layout takes its strip back',
+      html: '<div class="s-columns" data-sidebar="left" data-tavlen-cut="1"><div class="s-side"><p>s1</p></div><p>t1</p></div>' +
+        '<div class="s-columns" data-sidebar="left" data-tavlen-cont="1"><div class="s-side"><p>s2</p></div><p>t2</p></div>',
+      want: '<div class="s-columns" data-sidebar="left"><div class="s-side"><p>s1</p><p>s2</p></div><p>t1</p><p>t2</p></div>',
+    },
+    {
+      name: 'a column block loses its fixed height',
+      html: '<div class="s-columns" style="height: 300px; column-fill: auto;" data-tavlen-colfill="1" data-tavlen-cut="1"><p>a</p></div><div class="s-columns" data-tavlen-cont="1"><p>b</p></div>',
+      want: '<div class="s-columns"><p>a</p><p>b</p></div>',
+    },
+    {
+      name: 'a continuation with nothing before it stays as a block',
+      html: '<p data-tavlen-cont="1">orphan</p>',
+      want: '<p>orphan</p>',
+    },
+    {
+      name: 'generated elements and marks go',
+      html: '<p data-tavlen-sect="" data-tavlen-inset="1_2_3">a</p><div class="page-gap" data-tavlen-generated="gap"></div><p><img data-tavlen-picked="1" src="data:,"></p>',
+      want: '<p>a</p><p><img src="data:,"></p>',
+    },
+  ];
+  for (const c of cases) {
+    const win = dom('<body><div id="flow">' + c.html + '</div></body>');
+    const flow = win.document.getElementById('flow');
+    P.normalise(flow);
+    assert.equal(flow.innerHTML, c.want, c.name);
+    const p = flow.firstElementChild;
+    if (p && p.tagName === 'P') assert.equal(p.childNodes.length, Array.from(p.childNodes).filter((n, i, all) => !(n.nodeType === 3 && all[i + 1] && all[i + 1].nodeType === 3)).length, c.name + ': text nodes joined');
+  }
+});
+
+test('a numbered list cut after its fourth item numbers on from 5, or from 14 when it starts at 10', { skip: NO_DOM }, () => {
+  for (const [attrs, want] of [['', '5'], [' start="10"', '14'], [' style="--hang-start: 20"', '24']]) {
+    const win = dom('<body><div id="flow"><ol data-block-id="x"' + attrs + '><li>1</li><li>2</li><li>3</li><li>4</li><li>5</li><li>6</li></ol></div></body>');
+    const ol = win.document.querySelector('ol');
+    // jsdom lays nothing out: every item reports a bottom of 0, so cut by rows through the split.
+    const items = Array.from(ol.children);
+    items.forEach((li, i) => { li.getBoundingClientRect = () => ({ top: i * 10, bottom: (i + 1) * 10, left: 0, right: 10, width: 10, height: 10 }); });
+    ol.getBoundingClientRect = () => ({ top: 0, bottom: 60, left: 0, right: 10, width: 10, height: 60 });
+    const cont = P.containerCut(ol, 45, 1);
+    assert.ok(cont, attrs);
+    assert.equal(cont.getAttribute('start'), want);
+    assert.equal(cont.style.getPropertyValue('--hang-start'), want);
+    assert.equal(cont.hasAttribute('data-block-id'), false);
+    assert.equal(ol.children.length, 4);
+    P.normalise(win.document.getElementById('flow'));
+    assert.equal(ol.children.length, 6);
+    assert.equal(win.document.querySelectorAll('ol').length, 1);
+  }
+});

@@ -1,0 +1,52 @@
+// Benchmark of pagination in the product's own engine, through the real binary:
+//  - a full layout pass of a generated 300-page document (paginator alone, and the whole pass
+//    with painting), over 10 runs;
+//  - a key typed in the middle of it, over 10 runs: the re-layout pass that follows, and the
+//    time from the key to the finished re-layout (which includes the editor's 90 ms pause).
+// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs
+import { startEditor, press } from '../tests/e2e/session.mjs';
+import { longFlow } from '../tests/e2e/longdoc.mjs';
+
+const RUNS = 10;
+const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
+const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}`;
+
+const { driver } = await startEditor();
+try {
+  const pages = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+    d.getElementById('flow').innerHTML = arguments[0];
+    window.Tavlen.repaginate();
+    return window.Tavlen.pages();`, [longFlow(300)]);
+  console.log(`document: ${pages} pages`);
+
+  const full = [], fullPaginator = [];
+  for (let i = 0; i < RUNS; i++) {
+    const s = await driver.execute(`window.Tavlen.repaginate(); return window.Tavlen.layoutStats();`);
+    full.push(s.passMs); fullPaginator.push(s.paginateMs);
+  }
+  console.log(`full pagination, paginator:        ${fmt(fullPaginator)}`);
+  console.log(`full pagination, whole pass:       ${fmt(full)}`);
+
+  const relayout = [], endToEnd = [], changed = [];
+  for (let i = 0; i < RUNS; i++) {
+    // The caret at the end of a paragraph in the middle that no page end cut.
+    await driver.execute(`const f = document.getElementById('doc-frame'); const d = f.contentDocument; const flow = d.getElementById('flow');
+      const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont'));
+      const p = ps[Math.floor(ps.length / 2) + ${i} * 3];
+      const r = d.createRange(); r.selectNodeContents(p); r.collapse(false);
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); f.focus(); flow.focus({ preventScroll: true }); return true;`);
+    // Past the undo history's typing pause, so its snapshot of the last key is not in this one's way.
+    await new Promise((r) => setTimeout(r, 1500));
+    const before = await driver.execute(`return [window.Tavlen.layoutStats().layouts, performance.now()];`);
+    await press(driver, 'x');
+    const after = await driver.waitFor(`const s = window.Tavlen.layoutStats(); return s.layouts > ${before[0]} ? [s.passMs, s.passEnd - s.keyAt, window.Tavlen.pages()] : null;`, 20000);
+    relayout.push(after[0]);
+    endToEnd.push(after[1]);
+    changed.push(after[2]);
+  }
+  console.log(`keystroke re-layout pass:          ${fmt(relayout)}`);
+  console.log(`keystroke to finished re-layout:   ${fmt(endToEnd)} (key down in the page to the end of the pass, including the 90 ms pause)`);
+  console.log(`page counts after the keys: ${Array.from(new Set(changed)).join(', ')}`);
+} finally {
+  await driver.quit();
+}

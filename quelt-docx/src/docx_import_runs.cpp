@@ -1,0 +1,152 @@
+#include "docx_import_runs.hpp"
+
+#include <utility>
+
+#include "docx_import_neighbours.hpp"
+#include "docx_run_format.hpp"
+#include "docx_symbols.hpp"
+#include "docx_values.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+// The Word style whose look the Document carries for Body paragraphs.
+std::string_view body_look_style(const BodyState& s) {
+  if (!s.in.chosen_styles) return {};
+  const auto it = s.in.chosen_styles->find("Body");
+  return it == s.in.chosen_styles->end() ? std::string_view() : std::string_view(it->second);
+}
+
+// The open run's look, with its link and with a symbol font moved to `run_symbol_font`
+// (its text is mapped and the run carries no font).
+const Run& run_look(BodyState& s) {
+  if (!s.run_look) {
+    Run look = resolve_run_format(*s.in.sheet, s.paragraph.style_id, s.run_props, s.link.has_value(), s.in.body,
+                                  body_look_style(s));
+    s.run_symbol_font.clear();
+    if (is_symbol_font(look.font)) s.run_symbol_font = std::exchange(look.font, std::string());
+    if (s.link) look.link = *s.link;
+    s.run_look = std::move(look);
+  }
+  return *s.run_look;
+}
+
+bool is_plain(const Run& r) {
+  return !r.br && !r.picture && r.math.empty() && r.field.empty() && r.xref.empty() && r.cite.empty() &&
+         r.noteId.empty();
+}
+
+// The run before joins the new text directly: both plain text of one look, change,
+// comment set and link, with no field or content control open to stamp the new run.
+bool joins_last(const BodyState& s, const Run& last, const Run& look) {
+  return s.open_fields == 0 && s.open_controls == 0 && is_plain(last) && last.sdt.empty() && last.mark.empty() &&
+         last.fld.empty() && last.change == (s.change_id ? std::string_view(*s.change_id) : std::string_view()) &&
+         last.comments == s.open_comments && same_run_format(last, look);
+}
+
+}  // namespace
+
+Run new_page_break_run() {
+  Run run = new_run();
+  run.text = "\f";
+  run.br = true;
+  return run;
+}
+
+Run new_break_run() {
+  Run run = new_run();
+  run.br = true;
+  return run;
+}
+
+void run_start(BodyState& s, bool empty) {
+  s.run_props = OwnRunProps{};
+  s.run_look.reset();
+  s.in_run = !empty;
+  s.in_rpr = false;
+}
+
+void add_text_run(BodyState& s, std::string text) {
+  if (text.empty()) return;
+  const Run& look = run_look(s);
+  if (!s.run_symbol_font.empty()) text = map_symbol_run_text(text, s.run_symbol_font);
+  std::vector<Run>& target = run_target(s);
+  if (!target.empty() && joins_last(s, target.back(), look)) {
+    target.back().text += text;
+    return;
+  }
+  Run run = look;
+  run.text = std::move(text);
+  if (s.change_id) run.change = *s.change_id;
+  run.comments = s.open_comments;
+  stamp_field(s, run);
+  stamp_content_control(s, run);
+  const std::size_t before = target.size();
+  push_run_merging(target, std::move(run));
+  if (target.size() > before) count_record(s, sizeof(Run));
+}
+
+void run_child(BodyState& s, const XmlEvent& e, BodyTag tag) {
+  switch (tag) {
+    case BodyTag::Tab:
+      if (s.in_run && !s.in_ppr) add_text_run(s, "\t");
+      return;
+    case BodyTag::NoBreakHyphen:
+      if (s.in_run) add_text_run(s, "\u2011");
+      return;
+    case BodyTag::SoftHyphen:
+      if (s.in_run) add_text_run(s, "\u00AD");
+      return;
+    case BodyTag::Sym: {
+      if (!s.in_run) return;
+      const auto code = attr_value(e, "w:char");
+      if (!code) return;
+      if (auto text = symbol_char(attr_value(e, "w:font").value_or(""), *code)) add_text_run(s, std::move(*text));
+      return;
+    }
+    case BodyTag::Ruby:
+      ++s.counts.ruby;
+      return;
+    case BodyTag::FootnoteReference:
+    case BodyTag::EndnoteReference: {
+      if (!s.in_run) return;
+      if (auto id = attr_value(e, "w:id")) place_note_run(s, tag == BodyTag::FootnoteReference ? "foot" : "end", *id);
+      return;
+    }
+    case BodyTag::Br:
+      break;
+    default:
+      return;
+  }
+  if (!s.in_paragraph) return;
+  const auto type = attr_value(e, "w:type");
+  const bool plain_body = !s.table && s.textbox_depth == 0;
+  if (type == "page") {
+    push_run(s, plain_body ? new_page_break_run() : new_break_run());
+  } else if (type == "column") {
+    if (!plain_body) return;
+    std::size_t at = s.body_blocks.size() + (s.pending_list ? 1 : 0);
+    for (const Run& r : s.paragraph.state.runs) {
+      if (!is_blank(r.text)) {
+        ++at;
+        break;
+      }
+    }
+    s.column_breaks.push_back(at);
+    s.paragraph.holds_object = true;
+  } else {
+    push_run(s, new_break_run());
+  }
+}
+
+void place_note_run(BodyState& s, std::string_view kind, std::string_view word_id) {
+  if (!s.in.notes) return;
+  auto id = place_note(*s.in.notes, kind, word_id, s.notes);
+  if (!id) return;
+  Run run = new_run();
+  run.noteId = std::move(*id);
+  push_run(s, std::move(run));
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,25 @@
+#include "src/docx_import_command.hpp"
+
+#include "quelt-docx/src/docx_import.hpp"
+#include "quelt-docx/src/docx_model.hpp"
+#include "src/allowed.hpp"
+
+namespace tavlen {
+
+void register_docx_import_commands() { register_body("import_docx", bodies::import_docx); }
+
+namespace bodies {
+
+Reply import_docx(const Args& args, CallContext& ctx) {
+  auto path = chosen_path(ctx, args.text("id"));
+  if (!path) return std::unexpected(path.error());
+  auto text = path_text(*path);
+  if (!text) return std::unexpected(text.error());
+  auto doc = quelt::docx::read_docx(*text);
+  if (!doc) return std::unexpected(doc.error());
+  return quelt::docx::document_to_json(*doc);
+}
+
+}  // namespace bodies
+
+}  // namespace tavlen

@@ -1,0 +1,212 @@
+// Editing in the document frame through the real binary: Enter, Backspace, Tab and the page keys
+// by real key presses, pastes of outside markup, the ribbon following the caret, and every ribbon
+// control acting as one step of undo.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { missing, startEditor, endEditor, press, typeText, toasts, flowMarkup } from './session.mjs';
+import { longFlow } from './longdoc.mjs';
+
+let session = null;
+async function editor() {
+  if (!session) session = await startEditor();
+  return session.driver;
+}
+test.after(async () => { await endEditor(session); });
+
+const FRAME = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');`;
+
+// Replaces the flow and lays it out; the undo history starts from here.
+function setFlow(driver, html) {
+  return driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [html]);
+}
+
+// Puts the caret in the element `selector` matches, at character `at` of its text (-1: the end).
+function caret(driver, selector, at) {
+  return driver.execute(`${FRAME}
+    const el = f.querySelector(arguments[0]);
+    const w = d.createTreeWalker(el, 4); const nodes = []; let n; while ((n = w.nextNode())) nodes.push(n);
+    let node = el, off = 0, want = arguments[1];
+    if (nodes.length) {
+      if (want < 0) { node = nodes[nodes.length - 1]; off = node.data.length; }
+      else { let total = 0; for (const t of nodes) { if (want <= total + t.data.length) { node = t; off = want - total; break; } total += t.data.length; } }
+    }
+    const r = d.createRange(); r.setStart(node, off); r.collapse(true);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+    document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
+    return true;`, [selector, at]);
+}
+
+const markup = (driver) => flowMarkup(driver).then((h) => h.replace(/\n/g, ''));
+
+test('Enter splits a title into the title and a body paragraph; at the start of a heading the identity goes with the text', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<h1 class="s-title" data-block-id="T1">Annual report</h1><h2 class="s-h1" data-block-id="H1">Findings</h2>');
+  await caret(driver, 'h1', 6);
+  await press(driver, 'Enter');
+  let html = await markup(driver);
+  assert.match(html, /^<h1 class="s-title" data-block-id="T1">Annual<\/h1><p class="s-body" data-block-id="[0-9A-Z]{26}"> report<\/p>/);
+  await caret(driver, 'h2', 0);
+  await press(driver, 'Enter');
+  html = await markup(driver);
+  assert.match(html, /<h2 class="s-h1" data-block-id="[0-9A-Z]{26}"><br><\/h2><p class="s-body" data-block-id="H1">Findings<\/p>$/);
+});
+
+test('Enter on an empty paragraph makes a second one with a visible line; Backspace at the start joins a paragraph to the heading before it', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-block-id="E1"><br></p>');
+  await caret(driver, 'p', 0);
+  await press(driver, 'Enter');
+  let html = await markup(driver);
+  assert.match(html, /^<p class="s-body" data-block-id="[0-9A-Z]{26}"><br><\/p><p class="s-body" data-block-id="E1"><br><\/p>$/);
+  await setFlow(driver, '<h2 class="s-h1" data-block-id="H1">Intro</h2><p class="s-body" data-block-id="P1">Body text</p>');
+  await caret(driver, 'p', 0);
+  await press(driver, 'Backspace');
+  html = await markup(driver);
+  assert.equal(html, '<h2 class="s-h1" data-block-id="H1" data-merged-ids="P1">IntroBody text</h2>');
+  await typeText(driver, 'X');
+  html = await markup(driver);
+  assert.match(html, />IntroXBody text</, 'the caret stays where the two met');
+});
+
+test('Tab types a tab, moves between cells and adds a row at the last cell; Shift+Tab in the first cell does nothing', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body">ab</p><table><tbody><tr><td>1</td><td>2</td></tr></tbody></table><p class="s-body">after</p>');
+  await caret(driver, 'p', 1);
+  await press(driver, 'Tab');
+  let html = await markup(driver);
+  assert.match(html, /<p class="s-body">a<span class="doc-tab">\t<\/span>b<\/p>/);
+  await caret(driver, 'td', 0);
+  await press(driver, 'Shift+Tab');
+  assert.equal((await markup(driver)).match(/<tr>/g).length, 1);
+  await caret(driver, 'tr > td:last-child', 1);
+  await press(driver, 'Tab');
+  html = await markup(driver);
+  assert.equal(html.match(/<tr>/g).length, 2);
+  const where = await driver.execute(`${FRAME} const s = d.getSelection(); const c = s.anchorNode.nodeType === 1 ? s.anchorNode : s.anchorNode.parentElement; return c.closest('tr') === f.querySelectorAll('tr')[1];`);
+  assert.equal(where, true);
+  assert.equal(await driver.execute(`${FRAME} return d.activeElement === f;`), true, 'Tab keeps the focus in the document');
+});
+
+test('Page Down moves the caret one screen of the view, not most of a long document', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, longFlow(17, 21));
+  await caret(driver, 'p', 0);
+  const caretY = () => driver.execute(`${FRAME} const s = d.getSelection(); const r = d.createRange(); r.setStart(s.focusNode, s.focusOffset);
+    const b = r.getClientRects()[0] || (s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement).getBoundingClientRect();
+    return b.top - f.getBoundingClientRect().top;`);
+  const screen = await driver.execute(`return document.getElementById('doc-scroll').clientHeight * 0.875;`);
+  const pageHeight = await driver.execute(`return window.Paginate.geometry({}).height + 24;`);
+  const y0 = await caretY();
+  await press(driver, 'PageDown');
+  const y1 = await caretY();
+  // One screen, give or take a line and the margins and gutter the caret skips.
+  assert.ok(y1 - y0 > screen - 80 && y1 - y0 < screen + 260, `moved ${y1 - y0} for a screen of ${screen}`);
+  assert.ok(y1 < 2 * pageHeight, 'not most of the document away');
+  await press(driver, 'PageDown');
+  const y2 = await caretY();
+  assert.ok(y2 > y1);
+  await press(driver, 'PageUp');
+  const y3 = await caretY();
+  assert.ok(y3 < y2 && Math.abs(y3 - y1) < 120, `back up from ${y2} to ${y3}, near ${y1}`);
+});
+
+test('a paste of outside markup is rebuilt in the editor\'s own vocabulary and what was left out is counted', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-block-id="P1">Start</p>');
+  await caret(driver, 'p', -1);
+  await driver.execute(`${FRAME}
+    document.getElementById('toast-container').textContent = '';
+    const dt = new DataTransfer();
+    dt.setData('text/html', '<h2 onclick="alert(1)">Pasted</h2><p>One <img src="https://example.com/a.png"> two <img src="http://example.com/b.png"></p>' +
+      '<p><a href="javascript:alert(1)">bad</a> <a href="file:///etc/passwd">local</a> <a href="https://example.com/">good</a> <a href="#top">here</a></p><script>alert(2)</script>');
+    dt.setData('text/plain', 'Pasted One two');
+    f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+    return true;`);
+  const html = await markup(driver);
+  assert.doesNotMatch(html, /onclick|<script|<img|javascript:|file:/);
+  assert.match(html, /<a href="https:\/\/example.com\/">good<\/a>/);
+  assert.match(html, /<a href="#top">here<\/a>/);
+  assert.match(html, /<a>bad<\/a>/);
+  const said = await toasts(driver);
+  assert.ok(said.includes('2 pictures were left out: they live on somebody else\'s server, and a document has to stand on its own.'), JSON.stringify(said));
+  assert.ok(said.includes('2 link addresses were left out: only web, mail and in-document addresses are kept.'), JSON.stringify(said));
+  // The pasted blocks are new blocks, with identities of their own.
+  const ids = await driver.execute(`${FRAME} return Array.from(f.children).map((e) => e.getAttribute('data-block-id'));`);
+  assert.equal(new Set(ids).size, ids.length);
+});
+
+test('the ribbon follows the caret: style, keep with next, bold, and the contextual Table tab', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<h1 class="s-h1">Head</h1><p class="s-body">plain <b>bold</b> text</p><table><tbody><tr><td>cell</td></tr></tbody></table><p class="s-body">after</p>');
+  const ribbon = () => driver.execute(`return {
+    h1: document.getElementById('btn-style-h1').classList.contains('active'),
+    body: document.getElementById('btn-style-body').classList.contains('active'),
+    kwn: [document.getElementById('chk-keep-with-next').checked, document.getElementById('chk-keep-with-next').disabled],
+    bold: document.getElementById('btn-bold').classList.contains('active'),
+    table: !document.querySelector('.ribbon-tab[data-context="table"]').classList.contains('hidden'),
+    style: document.getElementById('status-style').textContent };`);
+  const settle = () => new Promise((r) => setTimeout(r, 150));
+  await caret(driver, 'h1', 2); await settle();
+  let r = await ribbon();
+  assert.deepEqual([r.h1, r.body, r.kwn, r.style], [true, false, [true, true], 'Heading 1']);
+  await caret(driver, 'p b', 2); await settle();
+  r = await ribbon();
+  assert.deepEqual([r.h1, r.body, r.kwn, r.bold, r.table], [false, true, [false, false], true, false]);
+  await caret(driver, 'td', 2); await settle();
+  assert.equal((await ribbon()).table, true);
+  await caret(driver, 'p:last-child', 1); await settle();
+  r = await ribbon();
+  assert.deepEqual([r.table, r.bold], [false, false]);
+});
+
+test('every ribbon control acts as one step of undo', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const cases = [
+    ['btn-bold', 'select'], ['btn-italic', 'select'], ['btn-underline', 'select'], ['btn-align-center', 'caret'], ['btn-bullets', 'caret'],
+    ['btn-numbering', 'caret'], ['btn-indent-more', 'caret'], ['btn-style-h2', 'caret'], ['btn-style-quote', 'caret'], ['btn-strike', 'select'],
+    ['btn-text-colour', 'select'], ['btn-highlight', 'select'], ['btn-insert-rule', 'caret'], ['btn-page-break', 'caret'], ['btn-insert-card', 'caret'],
+    ['btn-columns-two', 'caret'], ['btn-insert-code', 'caret'],
+  ];
+  for (const [id, how] of cases) {
+    await setFlow(driver, '<p class="s-body" data-block-id="P1">Some words here</p><p class="s-body" data-block-id="P2">More</p>');
+    const before = await markup(driver);
+    await driver.execute(`${FRAME}
+      const t = f.querySelector('p').firstChild; const r = d.createRange();
+      if (arguments[0] === 'select') { r.setStart(t, 5); r.setEnd(t, 10); } else { r.setStart(t, 3); r.collapse(true); }
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+      window.__steps = []; return true;`, [how]);
+    const steps = await driver.execute(`const el = document.getElementById(arguments[0]); el.click(); return true;`, [id]);
+    void steps;
+    const changed = await markup(driver);
+    assert.notEqual(changed, before, id + ' changed the document');
+    await press(driver, 'Control+z');
+    await driver.waitFor(`return window.Tavlen && true;`);
+    assert.equal(await markup(driver), before, id + ': one undo takes it back');
+  }
+});
+
+test('a right-click in the document opens the program\'s menu for the place: text, a table, a picture', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body">Some <a href="https://example.com">linked</a> words</p><table><tbody><tr><td>one</td><td>two</td></tr></tbody></table>' +
+    '<p class="s-figure"><img alt="dot" style="width:40px;height:40px" src="data:image/gif;base64,R0lGODlhAQABAAAAACw="></p>');
+  const menuAt = (selector) => driver.execute(`${FRAME}
+    const el = f.querySelector(arguments[0]); const r = el.getBoundingClientRect();
+    el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 2, clientY: r.top + 2, button: 2 }));
+    const m = document.querySelector('.context-menu');
+    if (!m) return null;
+    const items = Array.from(m.querySelectorAll('.context-menu-item, .context-menu-separator')).map((b) => b.classList.contains('context-menu-separator') ? '-' :
+      b.querySelector('.context-menu-label').textContent + (b.getAttribute('aria-disabled') === 'true' ? ' [' + (b.title || 'off') + ']' : ''));
+    window.ContextMenu.close(false);
+    return items;`, [selector]);
+  const text = await menuAt('p a');
+  assert.deepEqual(text.slice(0, 5), ['Cut [Select some text to cut it.]', 'Copy [Select some text to copy it.]', 'Paste', 'Paste as plain text', '-']);
+  assert.ok(text.includes('Edit link\u2026') && text.includes('Remove link') && !text.includes('Link\u2026'), JSON.stringify(text));
+  assert.ok(text.includes('Insert citation\u2026 [The citation pane is not available in this window.]'), JSON.stringify(text));
+  const table = await menuAt('td + td');
+  assert.ok(table.includes('Insert') && table.includes('Delete') && table.includes('Select'), JSON.stringify(table));
+  const caretCell = await driver.execute(`${FRAME} const s = d.getSelection(); return (s.anchorNode.nodeType === 1 ? s.anchorNode : s.anchorNode.parentElement).closest('td').textContent;`);
+  assert.equal(caretCell, 'two', 'the caret went to the cell clicked');
+  const picture = await menuAt('img');
+  assert.deepEqual(picture.slice(0, 3), ['Cut', 'Copy', 'Paste']);
+  assert.ok(picture.includes('Alt text\u2026') && !picture.includes('Font') && !picture.includes('Paste as plain text'), JSON.stringify(picture));
+});

@@ -1,0 +1,166 @@
+// Pagination in the product's own engine: the real binary, a generated long document, cuts and
+// merges, and the rules that only a real layout can show.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { binary, startEditor } from './session.mjs';
+import { longFlow } from './longdoc.mjs';
+
+const missing = fs.existsSync(binary) ? false : `the binary ${binary} is not built`;
+
+// Puts `html` in the document frame's flow and runs `body` (a function body given `f`, the flow,
+// `d`, its document, and `P`, the paginator) in the page.
+async function inFlow(driver, html, body) {
+  return driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+    const P = window.Paginate; if (arguments[0] !== null) f.innerHTML = arguments[0];
+    return (function () { ${body} })();`, [html]);
+}
+
+let session = null;
+async function editor() {
+  if (!session) session = await startEditor();
+  return session.driver;
+}
+test.after(async () => { if (session) await session.driver.quit(); });
+
+test('a 300-page document: the same page count on every pass, and fifty passes leave the markup byte for byte', { skip: missing, timeout: 800000 }, async () => {
+  const driver = await editor();
+  await inFlow(driver, longFlow(300), `window.__before = f.innerHTML; window.__counts = []; window.__again = 0; return true;`);
+  // A few passes per call: one call must answer within the driver's script time limit.
+  for (let i = 0; i < 10; i++) {
+    await inFlow(driver, null, `const g = P.geometry({});
+      for (let k = 0; k < 5; k++) { const r = P.repaginate(f, g, { gap: 24, keepCaret: false }); window.__counts.push(r.pages); if (r.again) window.__again++; }
+      return true;`);
+  }
+  const r = await inFlow(driver, null, `
+    const cut = f.querySelectorAll('[data-tavlen-cont]').length;
+    const ids = f.querySelectorAll('[data-tavlen-cont][data-block-id], [data-tavlen-cont][data-merged-ids]').length;
+    P.normalise(f);
+    return { passes: window.__counts.length, counts: Array.from(new Set(window.__counts)), same: f.innerHTML === window.__before, cut, ids };`);
+  assert.equal(r.passes, 50);
+  assert.equal(r.counts.length, 1, 'page counts ' + r.counts.join(', '));
+  assert.ok(r.counts[0] >= 250 && r.counts[0] <= 340, 'pages ' + r.counts[0]);
+  assert.ok(r.cut > 50, 'blocks cut at page ends: ' + r.cut);
+  assert.equal(r.ids, 0);
+  assert.equal(r.same, true);
+});
+
+test('a pass in the exact way and a fast pass give the same pages and the same starts', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const r = await inFlow(driver, longFlow(40, 11), `
+    const g = P.geometry({});
+    const texts = (r) => r.startsWith.map((el) => el.tagName + ':' + el.textContent.slice(0, 30));
+    const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
+    const a = texts(fast), pa = fast.pages;
+    const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
+    const b = texts(exact);
+    const gaps = Array.from(f.querySelectorAll('.page-gap')).map((x) => parseFloat(x.style.height));
+    const fast2 = P.repaginate(f, g, { gap: 24, keepCaret: false });
+    const gaps2 = Array.from(f.querySelectorAll('.page-gap')).map((x) => parseFloat(x.style.height));
+    const gapsSame = gaps.length === gaps2.length && gaps.every((h, i) => Math.abs(h - gaps2[i]) < 0.05);
+    return { firstDiff: a.map((x, i) => [i, x, b[i]]).filter(([i, x, y]) => x !== y).slice(0, 3), pa, pe: exact.pages, same: JSON.stringify(a) === JSON.stringify(b), gapsSame, again: !!fast.again || !!fast2.again, diff: gaps.map((h, i) => [h, gaps2[i]]).filter(([x, y]) => Math.abs(x - y) >= 0.05).slice(0, 5), n: [gaps.length, gaps2.length] };`);
+  assert.equal(r.pa, r.pe);
+  assert.equal(r.same, true, JSON.stringify(r.firstDiff));
+  assert.equal(r.gapsSame, true, JSON.stringify(r));
+  assert.equal(r.again, false);
+});
+
+test('every page starts at its page top: each page-starting spacer ends where the next page text begins', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const r = await inFlow(driver, longFlow(20, 3), `
+    const g = P.geometry({});
+    const res = P.repaginate(f, g, { gap: 24, keepCaret: false });
+    const top = f.getBoundingClientRect().top;
+    const off = [];
+    let i = 0;
+    for (const gap of f.querySelectorAll('.page-gap[data-page-start]')) {
+      i++;
+      const pageTop = i * (g.height + 24) + g.top;
+      // Spacers are as tall as the engine lays them out, to a 64th of a pixel.
+      off.push(Math.abs(gap.getBoundingClientRect().bottom - top - pageTop) < 0.05 ? 0 : gap.getBoundingClientRect().bottom - top - pageTop);
+    }
+    // no block crosses the foot of its page
+    const over = [];
+    for (const el of f.children) {
+      if (el.hasAttribute('data-tavlen-generated')) continue;
+      const b = el.getBoundingClientRect();
+      const y0 = b.top - top, y1 = b.bottom - top;
+      const page = Math.floor(y0 / (g.height + 24));
+      const foot = page * (g.height + 24) + g.height - g.bottom;
+      if (y1 > foot + 1) over.push(el.tagName + ' ' + (y1 - foot).toFixed(1));
+    }
+    return { pages: res.pages, off: Array.from(new Set(off)), over };`);
+  assert.deepEqual(r.off, [0]);
+  assert.deepEqual(r.over, []);
+});
+
+test('cuts at page ends: a table repeats its header row, a numbered list numbers on, a long word is cut inside', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  let rows = '';
+  for (let i = 1; i <= 150; i++) rows += '<tr><td>row ' + i + '</td><td>value</td></tr>';
+  let items = '';
+  for (let i = 1; i <= 80; i++) items += '<li>item ' + i + '</li>';
+  const html = '<p class="s-body">Before the table.</p><table><thead><tr><th>Name</th><th>Value</th></tr></thead><tbody>' + rows + '</tbody></table>' +
+    '<ol start="10">' + items + '</ol>' + '<p class="s-body">' + 'x'.repeat(8000) + '</p>';
+  const r = await inFlow(driver, html, `
+    const g = P.geometry({});
+    const before = f.innerHTML;
+    const res = P.repaginate(f, g, { gap: 24, keepCaret: false });
+    const tables = Array.from(f.querySelectorAll(':scope > table'));
+    const lists = Array.from(f.querySelectorAll(':scope > ol'));
+    const long = Array.from(f.querySelectorAll(':scope > p')).filter((p) => /^x+$/.test(p.textContent));
+    const out = {
+      pages: res.pages,
+      tables: tables.length,
+      headers: tables.map((t) => t.querySelectorAll('thead tr').length),
+      firstRows: tables.map((t) => t.querySelector('tbody tr td').textContent),
+      starts: lists.map((l) => l.getAttribute('start')),
+      firstItems: lists.map((l) => l.firstElementChild.textContent),
+      longPieces: long.length,
+    };
+    P.normalise(f);
+    out.same = f.innerHTML === before;
+    return out;`);
+  assert.ok(r.tables >= 3, 'table pieces ' + r.tables);
+  assert.deepEqual(new Set(r.headers), new Set([1]));
+  assert.equal(r.firstRows[0], 'row 1');
+  // each list piece numbers on from the items before it
+  r.starts.forEach((s, i) => { if (i) assert.equal(Number(s), 10 + Number(/\d+/.exec(r.firstItems[i])[0]) - 1); });
+  assert.ok(r.longPieces >= 2, 'a word longer than a line is cut inside');
+  assert.equal(r.same, true);
+});
+
+test('page rules: a heading moves with its paragraph, an odd-page section leaves a blank page, an oversized table spans pages', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const r = await inFlow(driver, null, `
+    const g = P.geometry({});
+    const H = g.contentHeight;
+    const run = (html, options) => { f.innerHTML = html; const res = P.repaginate(f, g, Object.assign({ gap: 24, keepCaret: false }, options || {})); return res; };
+    const out = {};
+    // A spacer paragraph fills the page but for a little room; the heading would sit at the foot.
+    let res = run('<p class="s-body" style="height:' + (H - 60) + 'px;margin:0">fill</p><h2 class="s-h1" id="h">Heading</h2><p class="s-body">' + 'word '.repeat(400) + '</p>');
+    out.headingPage = res.startsWith.length && res.startsWith[0].id === 'h';
+    // Section starting on an odd page, from the end of page 3: a blank page 4.
+    const breaks = '<p>one</p><div class="s-pagebreak" data-page-break="1"></div><p>two</p><div class="s-pagebreak" data-page-break="1"></div><p>three</p>' +
+      '<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="s1" data-break="oddPage"></div><p id="five">five</p>';
+    res = run(breaks);
+    out.oddPages = res.pages;
+    out.oddStart = res.startsWith[res.startsWith.length - 1].id;
+    // One row three and a half pages tall: it starts its page and the next block starts at a page top.
+    res = run('<p>before</p><table data-keep-together><tbody><tr><td style="height:' + (3.5 * H) + 'px">tall</td></tr></tbody></table><p id="after">after</p>');
+    out.tallPages = res.pages;
+    const top = f.getBoundingClientRect().top;
+    const after = document.getElementById('doc-frame').contentDocument.getElementById('after').getBoundingClientRect().top - top;
+    out.afterOffset = Math.round((after - (4 * (g.height + 24) + g.top)) * 100) / 100;
+    out.afterPage = Math.floor(after / (g.height + 24));
+    // An empty flow is one page.
+    res = run('');
+    out.empty = res.pages;
+    return out;`);
+  assert.equal(r.headingPage, true);
+  assert.equal(r.oddPages, 5);
+  assert.equal(r.oddStart, 'five');
+  assert.equal(r.tallPages, 6);
+  assert.equal(r.afterPage, 5);
+  assert.equal(r.empty, 1);
+});

@@ -1,0 +1,82 @@
+// The ribbon in the real window: narrowing the window sheds controls into the groups' Mores and
+// widening brings them back, with the same arrangement at each width both ways.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { missing, startEditor, endEditor, sleep } from './session.mjs';
+
+// Which controls every panel has shed, and which groups are folded to one button.
+const ARRANGEMENT = `const out = {};
+  for (const p of document.querySelectorAll('.ribbon-panel')) {
+    const shed = Array.from(p.querySelectorAll('.more-shed > *')).map((el) => el.id || el.className).sort();
+    const folded = Array.from(p.querySelectorAll('details.collapsed')).length;
+    out[p.dataset.tab] = shed.join(',') + '|' + folded + '|' + p.classList.contains('ribbon-overflowing');
+  }
+  return JSON.stringify(out);`;
+
+async function settled(driver) {
+  // The fitting runs on the next frame after the ribbon's size changes; wait until it holds still.
+  let last = null;
+  for (let i = 0; i < 40; i++) {
+    await sleep(60);
+    const now = await driver.execute(ARRANGEMENT);
+    if (now === last) return now;
+    last = now;
+  }
+  return last;
+}
+
+async function atWidth(driver, width) {
+  // The window goes down to its smallest width; narrower than that the editor itself is narrowed,
+  // which the fitting sees the same way (it watches the ribbon's own size).
+  const outer = Math.max(width, 720);
+  await driver.request('POST', driver.s('/window/rect'), { width: outer, height: 860 });
+  await driver.waitFor(`return window.innerWidth === ${outer};`, 10000);
+  // The virtual display draws no frames unless asked, so the engine's own resize event (sent with
+  // the next frame) stands in here as a dispatched one.
+  await driver.execute(`document.getElementById('editor').style.width = arguments[0] < 720 ? arguments[0] + 'px' : '';
+    window.dispatchEvent(new Event('resize')); return true;`, [width]);
+  return settled(driver);
+}
+
+test('narrowing the window to 600 px and widening it again gives the same ribbon at every width', { skip: missing, timeout: 180000 }, async () => {
+  const s = await startEditor({}, {});
+  const driver = s.driver;
+  try {
+    const widths = [1600, 1360, 1200, 1100, 1000, 900, 820, 760, 720, 680, 640, 600];
+    const down = [];
+    for (const w of widths) down.push(await atWidth(driver, w));
+    const up = [];
+    for (const w of widths.slice().reverse()) up.push(await atWidth(driver, w));
+    up.reverse();
+    widths.forEach((w, i) => assert.equal(up[i], down[i], 'at ' + w + ' px'));
+    // Everything is in its place at full width and something is shed at 600.
+    const full = JSON.parse(down[0]);
+    assert.ok(full.home.startsWith('|0|'), down[0]);
+    const narrow = JSON.parse(down[down.length - 1]);
+    assert.ok(narrow.home.split('|')[0].length > 0);
+    // Exactly one element answers to each id whatever the width.
+    const ids = await driver.execute(`const seen = {}; for (const el of document.querySelectorAll('[id]')) seen[el.id] = (seen[el.id] || 0) + 1; return Object.entries(seen).filter(([k, n]) => n > 1);`);
+    assert.deepEqual(ids, []);
+  } finally {
+    await endEditor(s);
+  }
+});
+
+test('a group that gave up every control shows one button with its name, and a hidden control never appears in a More', { skip: missing, timeout: 120000 }, async () => {
+  const s = await startEditor();
+  const driver = s.driver;
+  try {
+    await driver.execute(`document.getElementById('btn-strike').style.display = 'none'; return true;`);
+    await atWidth(driver, 420);
+    const r = await driver.execute(`const out = {};
+      out.strikeInMore = !!document.getElementById('btn-strike').closest('.more-shed');
+      const folded = Array.from(document.querySelectorAll('.ribbon-panel[data-tab="home"] details.group-more.collapsed > summary .more-name')).map((n) => n.textContent);
+      out.folded = folded;
+      return out;`);
+    assert.equal(r.strikeInMore, false);
+    assert.ok(r.folded.length > 0, 'a folded group at 420 px');
+    for (const name of r.folded) assert.ok(['Clipboard', 'Font', 'Paragraph', 'Styles', 'Editing'].includes(name), name);
+  } finally {
+    await endEditor(s);
+  }
+});

@@ -1,0 +1,688 @@
+/* Live: the parts of a document derived from the rest of it: contents lists, note numbers, caption
+   numbers, cross-references, and citations with their reference list. They are brought up to date
+   in the pause before each layout, and each is written only where it differs, so an update that
+   changes nothing never disturbs the caret. Page numbers come after the layout, in a second pass. */
+(function (root) {
+  'use strict';
+
+  const XREF_SHOW = Object.freeze({ label: 'Label and number', number: 'Number only', text: 'Text', page: 'Page number', position: 'Above or below', hnumber: 'Heading number' });
+  const CAPTION_KINDS = Object.freeze({ figure: 'Figure', table: 'Table', equation: 'Equation' });
+  const EMPTY_CONTENTS = 'Headings appear here as you add them.';
+  const NO_CITATIONS = 'No citations yet.';
+  const MISSING = '[missing reference]';
+
+  const seenNotes = new WeakMap();
+  let recovered = 0;
+
+  function generated(el) { return !!(el && el.closest && el.closest('[data-tavlen-generated]')); }
+  function isCont(el) { return el && el.getAttribute && el.getAttribute('data-tavlen-cont') === '1'; }
+  function setText(el, text) { if (el.textContent !== text) { el.textContent = text; return true; } return false; }
+  function setAttr(el, name, value) {
+    if (value === null || value === undefined) { if (el.hasAttribute(name)) { el.removeAttribute(name); return true; } return false; }
+    if (el.getAttribute(name) !== String(value)) { el.setAttribute(name, String(value)); return true; }
+    return false;
+  }
+
+  function mintId() {
+    const B = root.BlockIds;
+    try { if (B && typeof B.mint === 'function') return B.mint(); } catch (e) { /* fall back below */ }
+    let rnd = '';
+    for (let i = 0; i < 8; i++) rnd += Math.floor(Math.random() * 36).toString(36);
+    return 'N' + Date.now().toString(36) + rnd;
+  }
+
+  function own(flow, selector) {
+    return Array.from(flow.querySelectorAll(selector)).filter((el) => !generated(el) && !isCont(el));
+  }
+
+  // ---- contents --------------------------------------------------------------------------------------
+
+  // The headings a contents list shows: the outline's, without the title, empty ones or the
+  // reference list's own heading.
+  function outlineItems(flow) {
+    const O = root.Outline;
+    if (!O) return [];
+    return O.scan(flow).filter((i) => /^h[1-6]$/.test(i.level) && i.text !== '(empty)' && !i.el.closest('section[data-cite-bibliography]'));
+  }
+
+  function newContents(doc) {
+    const nav = doc.createElement('nav');
+    nav.className = 's-contents';
+    nav.setAttribute('contenteditable', 'false');
+    nav.appendChild(doc.createElement('ol'));
+    return nav;
+  }
+
+  function olOf(el) { return Array.from(el.children).find((c) => c.tagName === 'OL') || null; }
+
+  function contentsPieces(nav) {
+    const pieces = [nav];
+    for (let n = nav.nextElementSibling; n; n = n.nextElementSibling) {
+      if (n.hasAttribute('data-tavlen-generated')) continue;
+      if (isCont(n) && n.tagName === 'NAV') { pieces.push(n); continue; }
+      break;
+    }
+    return pieces;
+  }
+
+  function row(doc, want) {
+    const li = doc.createElement('li');
+    li.className = want.cls;
+    if (want.target) li.setAttribute('data-toc-target', want.target);
+    const t = doc.createElement('span');
+    t.className = 'toc-text';
+    t.textContent = want.text;
+    const p = doc.createElement('span');
+    p.className = 'toc-page';
+    p.textContent = want.page;
+    li.append(t, p);
+    return li;
+  }
+
+  function contents(flow, doc, pageOf) {
+    let changed = false;
+    const items = outlineItems(flow);
+    for (const nav of own(flow, 'nav.s-contents')) {
+      if (nav.getAttribute('contenteditable') !== 'false') { nav.setAttribute('contenteditable', 'false'); changed = true; }
+      const depth = parseInt(nav.getAttribute('data-levels'), 10);
+      const list = isFinite(depth) && depth >= 1 ? items.filter((i) => Number(i.level[1]) <= depth) : items;
+      let ol = olOf(nav);
+      if (!ol) { ol = doc.createElement('ol'); nav.appendChild(ol); changed = true; }
+      const pieces = contentsPieces(nav);
+      const rows = [];
+      for (const piece of pieces) { const o = olOf(piece); if (o) for (const li of Array.from(o.children)) if (li.tagName === 'LI') rows.push(li); }
+      const shownPage = (target, text) => {
+        const r = rows.find((x) => (x.getAttribute('data-toc-target') || '') === target && (x.querySelector('.toc-text') || {}).textContent === text);
+        const p = r && r.querySelector('.toc-page');
+        return p ? p.textContent : '';
+      };
+      const wanted = list.length ? list.map((i) => {
+        const text = (i.number ? i.number + ' ' : '') + i.text;
+        const target = i.el.getAttribute('data-block-id') || '';
+        let page = '';
+        if (pageOf) { const n = pageOf(i.el); page = n === null || n === undefined ? '' : String(n); } else page = shownPage(target, text);
+        return { cls: 'toc-' + i.level, text, target, page };
+      }) : [{ cls: 'toc-empty', text: EMPTY_CONTENTS, target: '', page: '' }];
+      const same = rows.length === wanted.length && rows.every((r, k) => {
+        const w = wanted[k];
+        const t = r.querySelector('.toc-text');
+        return r.className === w.cls && (r.getAttribute('data-toc-target') || '') === w.target && t && t.textContent === w.text && r.querySelector('.toc-page');
+      });
+      if (same) {
+        rows.forEach((r, k) => { if (setText(r.querySelector('.toc-page'), wanted[k].page)) changed = true; });
+        continue;
+      }
+      for (const piece of pieces.slice(1)) piece.remove();
+      while (ol.firstChild) ol.firstChild.remove();
+      for (const w of wanted) ol.appendChild(row(doc, w));
+      changed = true;
+    }
+    return changed;
+  }
+
+  function placeAtCaret(flow, doc, block) {
+    const sel = doc.getSelection();
+    let top = null;
+    if (sel && sel.rangeCount && flow.contains(sel.getRangeAt(0).startContainer)) {
+      top = sel.getRangeAt(0).startContainer;
+      while (top && top.parentNode !== flow) top = top.parentNode;
+    }
+    while (top && top.nodeType === 1 && top.hasAttribute('data-tavlen-generated')) top = top.previousElementSibling;
+    if (top && top.nodeType === 1 && top.tagName === 'P' && !/\S/.test(top.textContent) && !top.querySelector('img')) top.before(block);
+    else if (top) top.after(block);
+    else flow.appendChild(block);
+    let next = block.nextElementSibling;
+    while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+    if (!next || next.getAttribute('contenteditable') === 'false' || /^(TABLE|UL|OL|NAV|SECTION|HR)$/.test(next.tagName)) {
+      const p = doc.createElement('p');
+      p.className = 's-body';
+      p.appendChild(doc.createElement('br'));
+      block.after(p);
+      next = p;
+    }
+    const r = doc.createRange();
+    r.setStart(next, 0);
+    r.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(r);
+    return block;
+  }
+
+  // ---- notes -----------------------------------------------------------------------------------------
+
+  function noteLists(flow) {
+    const lists = own(flow, 'ol.s-footnotes');
+    return { foot: lists.find((l) => l.getAttribute('data-note-kind') === 'foot') || null, end: lists.find((l) => l.getAttribute('data-note-kind') !== 'foot') || null };
+  }
+
+  function seenOf(flow) { let s = seenNotes.get(flow); if (!s) { s = new Set(); seenNotes.set(flow, s); } return s; }
+
+  function markers(flow) { return own(flow, 'sup.footnote-ref, sup[data-note-id]'); }
+
+  function lastParagraph(flow) {
+    const ps = Array.from(flow.querySelectorAll('p')).filter((p) => !generated(p) && !p.closest('ol.s-footnotes') && !p.closest('[contenteditable="false"]'));
+    return ps.length ? ps[ps.length - 1] : null;
+  }
+
+  function newMarker(doc, id, foot) {
+    const sup = doc.createElement('sup');
+    sup.className = 'footnote-ref';
+    sup.setAttribute('data-note-id', id);
+    if (foot) sup.setAttribute('data-note-kind', 'foot');
+    sup.setAttribute('contenteditable', 'false');
+    sup.textContent = '*';
+    return sup;
+  }
+
+  function notes(flow, doc) {
+    let changed = false;
+    const seen = seenOf(flow);
+    let lists = noteLists(flow);
+    // Old markers pair with their endnote by position.
+    const endItems = lists.end ? Array.from(lists.end.children).filter((li) => li.tagName === 'LI') : [];
+    for (const m of markers(flow)) {
+      if (m.hasAttribute('data-note-id') || !m.hasAttribute('data-footnote')) continue;
+      const n = parseInt(m.getAttribute('data-footnote'), 10);
+      const li = endItems[n - 1];
+      if (!li || li.hasAttribute('data-note-id')) continue;
+      const id = mintId();
+      m.setAttribute('data-note-id', id);
+      li.setAttribute('data-note-id', id);
+      changed = true;
+    }
+    for (const sup of own(flow, 'sup[data-note-id]')) if (!sup.classList.contains('footnote-ref')) { sup.classList.add('footnote-ref'); changed = true; }
+    if (lists.foot) for (const li of Array.from(lists.foot.children)) {
+      if (li.tagName === 'LI' && !li.hasAttribute('data-note-id') && /\S/.test(li.textContent)) { li.setAttribute('data-note-id', mintId()); changed = true; }
+    }
+    const byId = new Map();
+    for (const m of markers(flow)) if (m.hasAttribute('data-note-id')) byId.set(m.getAttribute('data-note-id'), m);
+    for (const [kind, list] of [['foot', lists.foot], ['end', lists.end]]) {
+      if (!list) continue;
+      for (const li of Array.from(list.children)) {
+        const id = li.getAttribute('data-note-id');
+        if (!id) continue;
+        const m = byId.get(id);
+        if (m) {
+          if (!seen.has(id)) {
+            const foot = m.getAttribute('data-note-kind') === 'foot';
+            if (foot !== (kind === 'foot')) { if (kind === 'foot') m.setAttribute('data-note-kind', 'foot'); else m.removeAttribute('data-note-kind'); changed = true; }
+          }
+          seen.add(id);
+        } else if (!seen.has(id) && /\S/.test(li.textContent)) {
+          let p = lastParagraph(flow);
+          if (!p) { p = doc.createElement('p'); p.className = 's-body'; list.before(p); }
+          const sup = newMarker(doc, id, kind === 'foot');
+          p.appendChild(sup);
+          byId.set(id, sup);
+          seen.add(id);
+          recovered++;
+          changed = true;
+        }
+      }
+    }
+    // Numbers in document order: footnotes and note-style citations share one count.
+    const all = Array.from(flow.querySelectorAll('sup.footnote-ref[data-note-id], [data-field="cite"][data-cite-note]')).filter((el) => !generated(el) && !isCont(el));
+    const hasFoot = all.some((el) => el.matches('[data-field="cite"]') || el.getAttribute('data-note-kind') === 'foot');
+    let foot = 0, end = 0;
+    const footOrder = [], endOrder = [];
+    for (const el of all) {
+      if (el.matches('[data-field="cite"]')) { foot++; if (setAttr(el, 'data-note-number', foot)) changed = true; continue; }
+      if (el.getAttribute('data-note-kind') === 'foot') { foot++; if (setText(el, String(foot))) changed = true; footOrder.push(el.getAttribute('data-note-id')); continue; }
+      end++;
+      const label = hasFoot ? roman(end) : String(end);
+      if (setText(el, label)) changed = true;
+      if (setAttr(el, 'data-footnote', label)) changed = true;
+      endOrder.push(el.getAttribute('data-note-id'));
+    }
+    lists = noteLists(flow);
+    for (const [list, order, isEnd] of [[lists.foot, footOrder, false], [lists.end, endOrder, true]]) {
+      if (!list) continue;
+      const items = Array.from(list.children).filter((li) => li.tagName === 'LI');
+      for (const li of items) {
+        const id = li.getAttribute('data-note-id');
+        if (id && order.indexOf(id) < 0) { li.remove(); changed = true; }
+      }
+      const left = Array.from(list.children).filter((li) => li.tagName === 'LI' && li.hasAttribute('data-note-id'));
+      const ids = left.map((li) => li.getAttribute('data-note-id'));
+      const want = order.filter((id) => ids.indexOf(id) >= 0);
+      if (ids.join(' ') !== want.join(' ')) { for (const id of want) list.appendChild(left[ids.indexOf(id)]); changed = true; }
+      if (isEnd) { if (setAttr(list, 'type', hasFoot ? 'i' : null)) changed = true; }
+      if (!list.children.length) { list.remove(); changed = true; }
+    }
+    return changed;
+  }
+
+  function roman(n) {
+    const pairs = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'], [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
+    let v = Math.max(1, n), out = '';
+    for (const [k, t] of pairs) while (v >= k) { out += t; v -= k; }
+    return out;
+  }
+
+  function insertNote(flow, doc, kind) {
+    const sel = doc.getSelection();
+    if (!sel || !sel.rangeCount || !flow.contains(sel.getRangeAt(0).startContainer)) return null;
+    const foot = kind === 'foot';
+    const id = mintId();
+    const r = sel.getRangeAt(0).cloneRange();
+    r.collapse(false);
+    const sup = newMarker(doc, id, foot);
+    r.insertNode(sup);
+    const after = doc.createRange();
+    after.setStartAfter(sup);
+    after.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(after);
+    let list = noteLists(flow)[foot ? 'foot' : 'end'];
+    if (!list) {
+      list = doc.createElement('ol');
+      list.className = 's-footnotes';
+      if (foot) list.setAttribute('data-note-kind', 'foot');
+      let last = flow.lastElementChild;
+      while (last && last.hasAttribute('data-tavlen-generated')) last = last.previousElementSibling;
+      if (last) last.after(list); else flow.appendChild(list);
+    }
+    const li = doc.createElement('li');
+    li.setAttribute('data-note-id', id);
+    list.appendChild(li);
+    seenOf(flow).add(id);
+    notes(flow, doc);
+    return li;
+  }
+
+  function noteFor(flow, marker) {
+    const id = marker && marker.getAttribute('data-note-id');
+    if (!id) return null;
+    return Array.from(flow.querySelectorAll('ol.s-footnotes li[data-note-id]')).find((li) => li.getAttribute('data-note-id') === id) || null;
+  }
+
+  function footnotesIn(flow, doc, block) {
+    const out = [];
+    const marks = [];
+    if (block.matches && block.matches('[data-field="cite"][data-cite-note]')) marks.push(block);
+    for (const el of Array.from(block.querySelectorAll('sup.footnote-ref[data-note-kind="foot"], [data-field="cite"][data-cite-note]'))) if (!generated(el)) marks.push(el);
+    for (const m of marks) {
+      const p = doc.createElement('p');
+      p.className = 'page-note';
+      const num = doc.createElement('span');
+      num.className = 'page-note-number';
+      p.appendChild(num);
+      if (m.matches('[data-field="cite"]')) {
+        num.textContent = m.getAttribute('data-note-number') || '';
+        const html = m.getAttribute('data-cite-note-html');
+        if (html) p.appendChild(cleanHtml(doc, html)); else p.appendChild(doc.createTextNode(m.getAttribute('data-cite-note') || ''));
+      } else {
+        num.textContent = m.textContent;
+        const id = m.getAttribute('data-note-id');
+        p.setAttribute('data-note-id', id);
+        const li = noteFor(flow, m);
+        if (li) for (const c of Array.from(li.childNodes)) p.appendChild(c.cloneNode(true));
+      }
+      out.push(p);
+    }
+    return out;
+  }
+
+  function takeRecoveredNotes() { const n = recovered; recovered = 0; return n; }
+
+  // ---- captions --------------------------------------------------------------------------------------
+
+  function captionKind(el) { const k = el.getAttribute('data-caption-kind'); return Object.prototype.hasOwnProperty.call(CAPTION_KINDS, k) ? k : 'figure'; }
+
+  function captions(flow, doc) {
+    let changed = false;
+    const count = { figure: 0, table: 0, equation: 0 };
+    for (const cap of own(flow, 'p.s-caption[data-caption-kind]')) {
+      const kind = captionKind(cap);
+      const n = ++count[kind];
+      let label = cap.querySelector(':scope > [data-field="caption-label"]');
+      if (!label) {
+        label = doc.createElement('span');
+        label.setAttribute('data-field', 'caption-label');
+        label.setAttribute('contenteditable', 'false');
+        cap.insertBefore(label, cap.firstChild);
+        changed = true;
+      }
+      if (setAttr(cap, 'data-caption-number', n)) changed = true;
+      if (setText(label, CAPTION_KINDS[kind] + ' ' + n)) changed = true;
+    }
+    return changed;
+  }
+
+  function describes(kind, el) {
+    if (!el) return false;
+    if (kind === 'table') return el.tagName === 'TABLE';
+    return el.classList.contains('s-figure') || el.classList.contains('s-gallery') || el.classList.contains('s-chart') || el.classList.contains('s-equation') || el.tagName === 'IMG' || !!el.querySelector('img');
+  }
+
+  function insertCaption(flow, doc, kind, text) {
+    if (!Object.prototype.hasOwnProperty.call(CAPTION_KINDS, kind)) kind = 'figure';
+    const cap = doc.createElement('p');
+    cap.className = 's-caption';
+    cap.setAttribute('data-caption-kind', kind);
+    const label = doc.createElement('span');
+    label.setAttribute('data-field', 'caption-label');
+    label.setAttribute('contenteditable', 'false');
+    cap.append(label, doc.createTextNode(': ' + (text || '')));
+    cap.setAttribute('data-block-id', mintId());
+    const sel = doc.getSelection();
+    let top = sel && sel.rangeCount && flow.contains(sel.getRangeAt(0).startContainer) ? sel.getRangeAt(0).startContainer : null;
+    while (top && top.parentNode !== flow) top = top.parentNode;
+    let target = top && top.nodeType === 1 ? top : null;
+    if (target && !describes(kind, target)) {
+      let n = target.nextElementSibling;
+      while (n && n.hasAttribute('data-tavlen-generated')) n = n.nextElementSibling;
+      target = n;
+    }
+    if (target && describes(kind, target)) {
+      if (kind === 'table') { target.before(cap); cap.setAttribute('data-keep-with-next', '1'); }
+      else { target.after(cap); target.setAttribute('data-keep-with-next', '1'); }
+    } else if (target) target.after(cap);
+    else flow.appendChild(cap);
+    captions(flow, doc);
+    const r = doc.createRange();
+    r.selectNodeContents(cap);
+    r.collapse(false);
+    sel.removeAllRanges();
+    sel.addRange(r);
+    return cap;
+  }
+
+  // ---- cross-references ----------------------------------------------------------------------------------
+
+  function targetBlocks(flow) {
+    const out = [];
+    const push = (el) => { if (el.nodeType === 1 && !el.hasAttribute('data-tavlen-generated') && !isCont(el)) out.push(el); };
+    for (const el of Array.from(flow.children)) {
+      if (el.classList.contains('s-columns')) {
+        for (const c of Array.from(el.children)) { if (c.classList.contains('s-side')) Array.from(c.children).forEach(push); else push(c); }
+      } else push(el);
+    }
+    return out;
+  }
+
+  function captionText(cap) {
+    let text = '';
+    for (const n of Array.from(cap.childNodes)) if (!(n.nodeType === 1 && n.getAttribute('data-field') === 'caption-label')) text += n.textContent;
+    return text.replace(/^\s*[:.\u2013\u2014-]?\s*/, '').trim();
+  }
+
+  function targets(flow) {
+    const out = [];
+    for (const el of targetBlocks(flow)) {
+      const id = el.getAttribute('data-block-id');
+      if (!id) continue;
+      if (el.classList.contains('s-caption') && el.hasAttribute('data-caption-kind')) {
+        const label = el.querySelector('[data-field="caption-label"]');
+        const t = captionText(el);
+        out.push({ id, el, kind: captionKind(el), text: (label ? label.textContent : '') + (t ? ': ' + t : ''), label: label ? label.textContent : '' });
+      } else if (/\bs-h[1-6]\b/.test(el.className)) {
+        const t = (el.textContent || '').replace(/\s+/g, ' ').trim();
+        out.push({ id, el, kind: 'heading', text: t, label: t });
+      }
+    }
+    return out;
+  }
+
+  function findTarget(flow, id) {
+    const B = root.BlockIds;
+    if (B && typeof B.resolve === 'function') { try { return B.resolve(flow, id); } catch (e) { return null; } }
+    const all = Array.from(flow.querySelectorAll('[data-block-id]')).filter((el) => el.getAttribute('data-block-id') === id && !generated(el));
+    return all.length === 1 ? all[0] : null;
+  }
+
+  function xrefText(flow, ref, target, show, pageOf) {
+    const current = ref.textContent;
+    const O = root.Outline;
+    const isCaption = target.classList.contains('s-caption');
+    switch (show) {
+      case 'number': {
+        if (isCaption) return target.getAttribute('data-caption-number') || '';
+        const items = O ? O.scan(flow).filter((i) => /^h[1-6]$/.test(i.level)) : [];
+        const i = items.findIndex((x) => x.el === target);
+        return i >= 0 ? String(i + 1) : current;
+      }
+      case 'text': return isCaption ? captionText(target) : (target.textContent || '').replace(/\s+/g, ' ').trim();
+      case 'hnumber': {
+        if (isCaption || !O) return current;
+        const item = O.scan(flow).find((x) => x.el === target);
+        return item && item.number ? item.number : current;
+      }
+      case 'page': {
+        const n = pageOf ? pageOf(target) : null;
+        return n === null || n === undefined ? (current || '?') : String(n);
+      }
+      case 'position': return ref.compareDocumentPosition(target) & 4 ? 'below' : 'above';
+      default: {
+        if (isCaption) { const l = target.querySelector('[data-field="caption-label"]'); return l ? l.textContent : ''; }
+        return (target.textContent || '').replace(/\s+/g, ' ').trim();
+      }
+    }
+  }
+
+  function xrefs(flow, pageOf) {
+    let changed = false;
+    for (const ref of own(flow, '[data-field="xref"]')) {
+      let show = ref.getAttribute('data-xref-show') || 'label';
+      if (!Object.prototype.hasOwnProperty.call(XREF_SHOW, show)) show = 'label';
+      if (show === 'page' && !pageOf) continue;
+      const target = findTarget(flow, ref.getAttribute('data-xref') || '');
+      if (!target) {
+        if (setAttr(ref, 'data-xref-broken', '1')) changed = true;
+        if (!ref.textContent && setText(ref, MISSING)) changed = true;
+        continue;
+      }
+      if (setAttr(ref, 'data-xref-broken', null)) changed = true;
+      if (setText(ref, xrefText(flow, ref, target, show, pageOf))) changed = true;
+    }
+    return changed;
+  }
+
+  function insertXref(flow, doc, id, show) {
+    const sel = doc.getSelection();
+    if (!sel || !sel.rangeCount || !flow.contains(sel.getRangeAt(0).startContainer)) return null;
+    if (!Object.prototype.hasOwnProperty.call(XREF_SHOW, show)) show = 'label';
+    const ref = doc.createElement('span');
+    ref.className = 'doc-field';
+    ref.setAttribute('data-field', 'xref');
+    ref.setAttribute('data-xref', id);
+    ref.setAttribute('data-xref-show', show);
+    ref.setAttribute('contenteditable', 'false');
+    const r = sel.getRangeAt(0);
+    r.deleteContents();
+    r.insertNode(ref);
+    const target = findTarget(flow, id);
+    ref.textContent = target ? xrefText(flow, ref, target, show, null) : MISSING;
+    if (!target) ref.setAttribute('data-xref-broken', '1');
+    const after = doc.createRange();
+    after.setStartAfter(ref);
+    after.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(after);
+    return ref;
+  }
+
+  // ---- citations -----------------------------------------------------------------------------------------
+
+  function citationGroups(flow) {
+    const C = root.Commands;
+    const fields = own(flow, '[data-field="cite"]');
+    const groups = fields.map((f) => {
+      const keys = (f.getAttribute('data-cite') || '').split(/\s+/).filter(Boolean);
+      let loc = {};
+      try { const v = JSON.parse(f.getAttribute('data-cite-locators') || 'null'); if (v && typeof v === 'object' && !Array.isArray(v)) loc = v; } catch (e) { loc = {}; }
+      return keys.map((id) => (loc[id] && loc[id].locator ? { id, locator: loc[id].locator, label: loc[id].label || 'page' } : id));
+    });
+    void C;
+    return { fields, groups };
+  }
+
+  function cleanHtml(doc, html) {
+    const box = doc.createElement('div');
+    const P = root.DOMParser;
+    const parsed = P ? new P().parseFromString('<body>' + String(html), 'text/html').body : null;
+    if (!parsed) { box.textContent = String(html); return box; }
+    const copy = (from, to) => {
+      for (const n of Array.from(from.childNodes)) {
+        if (n.nodeType === 3) { to.appendChild(doc.createTextNode(n.data)); continue; }
+        if (n.nodeType !== 1) continue;
+        const tag = n.tagName;
+        // Code and styles are not text of a reference: dropped with what they hold.
+        if (/^(SCRIPT|STYLE|TEMPLATE|NOSCRIPT)$/.test(tag)) continue;
+        const style = (n.getAttribute('style') || '').toLowerCase();
+        if (tag === 'SPAN' && /font-style\s*:\s*(italic|oblique)|font-weight\s*:\s*(bold|[6-9]00)/.test(style)) {
+          const italic = /font-style\s*:\s*(italic|oblique)/.test(style);
+          const bold = /font-weight\s*:\s*(bold|[6-9]00)/.test(style);
+          let outer = null, inner = null;
+          if (italic) { outer = inner = doc.createElement('i'); }
+          if (bold) { const b = doc.createElement('b'); if (inner) inner.appendChild(b); else outer = b; inner = b; }
+          to.appendChild(outer);
+          copy(n, inner);
+          continue;
+        }
+        if (/^(I|B|EM|STRONG|SUP|SUB|SPAN|SMALL)$/.test(tag)) {
+          const el = doc.createElement(tag.toLowerCase());
+          const cls = n.getAttribute('class');
+          if (cls && /^[\w\s-]+$/.test(cls)) el.setAttribute('class', cls);
+          to.appendChild(el);
+          copy(n, el);
+          if (cls && /\bcsl-left-margin\b/.test(cls)) to.appendChild(doc.createTextNode(' '));
+          continue;
+        }
+        copy(n, to);
+        if (/^(DIV|P|LI|BR)$/.test(tag)) to.appendChild(doc.createTextNode(' '));
+        if (n.getAttribute('class') && /\bcsl-left-margin\b/.test(n.getAttribute('class'))) to.appendChild(doc.createTextNode(' '));
+      }
+    };
+    copy(parsed, box);
+    box.normalize();
+    const walker = doc.createTreeWalker(box, 4);
+    let t;
+    while ((t = walker.nextNode())) t.data = t.data.replace(/\s+/g, ' ');
+    return box;
+  }
+
+  function newBibliography(doc, style) {
+    const s = doc.createElement('section');
+    s.setAttribute('data-cite-bibliography', '');
+    s.setAttribute('contenteditable', 'false');
+    s.setAttribute('data-cite-style', style || '');
+    const h = doc.createElement('h2');
+    h.className = 's-bibliography-heading';
+    h.textContent = 'References';
+    const p = doc.createElement('p');
+    p.className = 'cite-bibliography-empty';
+    p.textContent = NO_CITATIONS;
+    s.append(h, p);
+    return s;
+  }
+
+  function applyCitations(flow, doc, fields, answer, style) {
+    let changed = false;
+    const a = answer || {};
+    const note = !!a.noteStyle;
+    (fields || []).forEach((f, i) => {
+      if (!flow.contains(f)) return;
+      const text = a.citations ? a.citations[i] : undefined;
+      if (typeof text === 'string' && text) {
+        if (setAttr(f, 'data-cite-unresolved', null)) changed = true;
+        if (note) {
+          if (setAttr(f, 'data-cite-note', text)) changed = true;
+          const html = a.citationsHtml ? a.citationsHtml[i] : null;
+          if (setAttr(f, 'data-cite-note-html', html && /<[a-z]/i.test(html) ? html : null)) changed = true;
+        } else {
+          const wasNote = f.hasAttribute('data-cite-note');
+          for (const m of ['data-cite-note', 'data-cite-note-html', 'data-note-number']) if (setAttr(f, m, null)) changed = true;
+          if (setText(f, text)) changed = true;
+          if (wasNote) {
+            const prev = f.previousSibling;
+            const before = prev ? prev.textContent : '';
+            if (!/[\s(\[{\u201c\u2018"']$/.test(before)) { f.before(doc.createTextNode(' ')); changed = true; }
+          }
+        }
+      } else if (!note) {
+        for (const m of ['data-cite-note', 'data-cite-note-html', 'data-note-number']) if (setAttr(f, m, null)) changed = true;
+      }
+    });
+    if (note) {
+      if (notes(flow, doc)) changed = true;
+      for (const f of fields || []) {
+        if (!flow.contains(f) || !f.hasAttribute('data-cite-note')) continue;
+        if (setText(f, f.getAttribute('data-note-number') || '')) changed = true;
+        const prev = f.previousSibling;
+        if (prev && prev.nodeType === 3 && /[ \t]+$/.test(prev.data)) { prev.data = prev.data.replace(/[ \t]+$/, ''); changed = true; }
+      }
+    }
+    for (const list of own(flow, 'section[data-cite-bibliography]')) {
+      if (setAttr(list, 'contenteditable', 'false')) changed = true;
+      if (setAttr(list, 'data-cite-style', style || '')) changed = true;
+      const pieces = [list];
+      for (let n = list.nextElementSibling; n; n = n.nextElementSibling) {
+        if (n.hasAttribute('data-tavlen-generated')) continue;
+        if (isCont(n) && n.tagName === 'SECTION') { pieces.push(n); continue; }
+        break;
+      }
+      const entries = Array.isArray(a.bibliography) ? a.bibliography : [];
+      const wanted = entries.length ? entries.map((e) => e.text || '') : [NO_CITATIONS];
+      const heading = list.querySelector('h1, h2, h3, h4');
+      const have = [];
+      for (const piece of pieces) for (const c of Array.from(piece.children)) if (c !== heading && !/^H[1-4]$/.test(c.tagName)) have.push(c.textContent);
+      if (have.length === wanted.length && have.every((t, k) => t === wanted[k])) continue;
+      for (const piece of pieces.slice(1)) piece.remove();
+      for (const c of Array.from(list.children)) if (c !== heading) c.remove();
+      if (!entries.length) {
+        const p = doc.createElement('p');
+        p.className = 'cite-bibliography-empty';
+        p.textContent = NO_CITATIONS;
+        list.appendChild(p);
+      } else for (const e of entries) {
+        const p = doc.createElement('p');
+        p.className = 'cite-bibliography-entry';
+        p.setAttribute('data-cite-entry', e.id || '');
+        const clean = e.html ? cleanHtml(doc, e.html) : null;
+        const same = clean && /\S/.test(clean.textContent) && clean.textContent.replace(/\s+/g, '') === String(e.text || '').replace(/\s+/g, '');
+        if (same) while (clean.firstChild) p.appendChild(clean.firstChild); else p.textContent = e.text || '';
+        list.appendChild(p);
+      }
+      changed = true;
+    }
+    return changed;
+  }
+
+  // ---- the passes ------------------------------------------------------------------------------------------
+
+  function structure(flow, doc) {
+    let changed = false;
+    if (captions(flow, doc)) changed = true;
+    if (notes(flow, doc)) changed = true;
+    if (contents(flow, doc, null)) changed = true;
+    if (xrefs(flow, null)) changed = true;
+    return changed;
+  }
+
+  function pages(flow, doc, pageOf) {
+    let changed = false;
+    if (contents(flow, doc, pageOf)) changed = true;
+    if (xrefs(flow, pageOf)) changed = true;
+    return changed;
+  }
+
+  function pageFinder(flow) {
+    return (el) => {
+      if (!el || !el.isConnected || !flow.contains(el)) return null;
+      let n = 1;
+      for (const gap of Array.from(flow.querySelectorAll('.page-gap[data-page-start]'))) {
+        if (gap.compareDocumentPosition(el) & 4) n++; else break;
+      }
+      return n;
+    };
+  }
+
+  const Live = {
+    XREF_SHOW, CAPTION_KINDS, structure, pages, pageFinder, contents, newContents, placeAtCaret, notes, insertNote, noteFor,
+    footnotesIn, takeRecoveredNotes, captions, insertCaption, targets, xrefs, insertXref, citationGroups, applyCitations,
+    newBibliography, cleanHtml,
+  };
+  root.Live = Live;
+  if (typeof module === 'object' && module.exports) module.exports = Live;
+})(typeof window !== 'undefined' ? window : globalThis);

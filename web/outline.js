@@ -1,0 +1,155 @@
+/* Outline: the document's headings in order, numbered as the document's heading numbering says
+   (kept from a Word file), and the panel that lists them. The same scan feeds contents lists,
+   cross-references and the running heading of each page. */
+(function (root) {
+  'use strict';
+
+  const LEVELS = Object.freeze([['s-title', 'title'], ['s-h1', 'h1'], ['s-h2', 'h2'], ['s-h3', 'h3'], ['s-h4', 'h4'], ['s-h5', 'h5'], ['s-h6', 'h6']]);
+
+  let main = null;
+  let further = [];
+
+  const sixLevels = (list) => Array.isArray(list) && list.length === 6;
+
+  function setNumbering(mainList, furtherLists) {
+    main = sixLevels(mainList) ? mainList : null;
+    further = Array.isArray(furtherLists) ? furtherLists.filter(sixLevels).slice(0, 11) : [];
+  }
+
+  function roman(n) {
+    const pairs = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'], [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
+    let v = n, out = '';
+    for (const [k, t] of pairs) while (v >= k) { out += t; v -= k; }
+    return out;
+  }
+
+  function letters(n) {
+    if (n <= 0) return '';
+    const round = Math.floor((n - 1) / 26);
+    return String.fromCharCode(97 + (n - 1) % 26).repeat(round + 1);
+  }
+
+  function formatCounter(n, fmt) {
+    switch (fmt) {
+      case 'lowerLetter': return letters(n);
+      case 'upperLetter': return letters(n).toUpperCase();
+      case 'lowerRoman': return n > 0 ? roman(n) : '';
+      case 'upperRoman': return n > 0 ? roman(n).toUpperCase() : '';
+      case 'decimalZero': return n >= 0 && n <= 9 ? '0' + n : String(n);
+      case 'none': return '';
+      default: return String(n);
+    }
+  }
+
+  const startOf = (lv) => { const s = lv && Number.isInteger(lv.start) && lv.start >= 0 ? lv.start : 1; return s; };
+
+  function numberLabels(mainList, entries, furtherLists) {
+    const lists = [mainList].concat(furtherLists || []);
+    if (!sixLevels(mainList)) return entries.map(() => '');
+    const counters = lists.map((l) => (sixLevels(l) ? l.map((lv) => startOf(lv) - 1) : null));
+    return entries.map((e) => {
+      if (!/^h[1-6]$/.test(e.level) || e.off) return '';
+      const heading = Number(e.level[1]);
+      const level = Number.isInteger(e.numLevel) && e.numLevel >= 1 && e.numLevel <= 6 ? e.numLevel : heading;
+      const li = Number.isInteger(e.list) && e.list >= 1 && e.list < lists.length && counters[e.list] ? e.list : 0;
+      const defs = lists[li];
+      const c = counters[li];
+      const i = level - 1;
+      c[i] = Number.isInteger(e.at) ? e.at : c[i] + 1;
+      for (let d = i + 1; d < 6; d++) {
+        const r = defs[d] ? defs[d].restart : undefined;
+        const keeps = Number.isInteger(r) && r >= 0 && r <= 9 && r < level;
+        if (!keeps) c[d] = startOf(defs[d]) - 1;
+      }
+      const def = defs[i] || {};
+      if (typeof def.text !== 'string' || !def.text) return '';
+      return def.text.replace(/%([1-6])/g, (m, k) => formatCounter(c[k - 1], def.legal ? 'decimal' : (defs[k - 1] || {}).fmt)).trim();
+    });
+  }
+
+  function levelOf(el) {
+    for (const [cls, level] of LEVELS) if (el.classList.contains(cls)) return level;
+    return null;
+  }
+
+  function intIn(v, min, max) { const n = Number(v); return v !== null && /^\d+$/.test(v) && n >= min && n <= max ? n : null; }
+
+  function blocks(flow) {
+    const out = [];
+    for (const el of Array.from(flow.children)) {
+      if (el.hasAttribute('data-tavlen-generated')) continue;
+      if (el.classList.contains('s-columns')) {
+        for (const c of Array.from(el.children)) {
+          if (c.classList.contains('s-side')) { for (const s of Array.from(c.children)) out.push(s); } else out.push(c);
+        }
+        continue;
+      }
+      out.push(el);
+    }
+    return out;
+  }
+
+  function scan(flow) {
+    const items = [];
+    const counted = [];
+    for (const el of blocks(flow)) {
+      if (el.nodeType !== 1 || el.hasAttribute('data-tavlen-generated') || el.getAttribute('data-tavlen-cont') === '1') continue;
+      if (el.tagName === 'SECTION' && el.hasAttribute('data-cite-bibliography')) {
+        const h = el.querySelector('h1, h2, h3, h4');
+        if (h) items.push({ el: h, level: h.tagName.toLowerCase(), text: (h.textContent || '').trim() || '(empty)', number: '', off: true });
+        continue;
+      }
+      const level = levelOf(el);
+      const marks = {
+        off: el.hasAttribute('data-tavlen-nonumber'),
+        at: intIn(el.getAttribute('data-tavlen-number-at'), 0, 999999),
+        list: intIn(el.getAttribute('data-tavlen-number-list'), 0, 99),
+        numLevel: intIn(el.getAttribute('data-tavlen-number-level'), 1, 6),
+      };
+      if (!level) {
+        const step = intIn(el.getAttribute('data-tavlen-number-step'), 1, 6);
+        if (step) counted.push({ level: 'h' + step, off: false, at: null, list: marks.list, numLevel: null, item: null });
+        continue;
+      }
+      const item = Object.assign({ el, level, text: (el.textContent || '').replace(/\s+/g, ' ').trim() || '(empty)', number: '' }, marks);
+      items.push(item);
+      counted.push(Object.assign({ item }, marks, { level }));
+    }
+    const labels = numberLabels(main, counted, further);
+    counted.forEach((e, i) => { if (e.item) e.item.number = labels[i] || ''; });
+    return items;
+  }
+
+  function listed(item) { return item.number ? item.number + ' ' + item.text : item.text; }
+
+  function spaced(text) {
+    return String(text).replace(/^(\d+(?:\.\d+)*\.?)(?=[A-Za-z\u00c0-\uffff])/, '$1 ');
+  }
+
+  function render(list, count, flow, pick) {
+    const doc = list.ownerDocument;
+    const items = scan(flow);
+    list.textContent = '';
+    if (count) count.textContent = items.length ? '(' + items.length + ')' : '';
+    if (!items.length) {
+      const empty = doc.createElement('div');
+      empty.className = 'outline-empty';
+      empty.textContent = 'Headings appear here as you write them.';
+      list.appendChild(empty);
+      return items;
+    }
+    for (const item of items) {
+      const b = doc.createElement('button');
+      b.className = 'outline-item lv-' + item.level;
+      b.textContent = spaced(listed(item));
+      b.title = b.textContent;
+      b.addEventListener('click', () => { if (pick) pick(item.el, b); });
+      list.appendChild(b);
+    }
+    return items;
+  }
+
+  const Outline = { LEVELS, setNumbering, scan, numberLabels, listed, render, formatCounter, spaced };
+  root.Outline = Outline;
+  if (typeof module === 'object' && module.exports) module.exports = Outline;
+})(typeof window !== 'undefined' ? window : globalThis);

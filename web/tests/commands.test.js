@@ -1,0 +1,155 @@
+'use strict';
+// The editing commands on a DOM without layout: block styles, lists, numbering, breaks, columns,
+// anchors, citations, the Tab key and the word count.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, dom, NO_DOM } = require('./helpers');
+const C = load('commands.js');
+
+// A flow with `html`; `at` is a CSS selector and a character offset where the caret goes (or a
+// pair of them for a selection).
+function setUp(html, at, to) {
+  const win = dom('<body><div id="flow">' + html + '</div></body>');
+  const doc = win.document;
+  const flow = doc.getElementById('flow');
+  globalThis.MutationObserver = win.MutationObserver;
+  C.init(flow, doc);
+  const point = ([sel, off]) => {
+    const el = flow.querySelector(sel);
+    const w = doc.createTreeWalker(el, 4);
+    let n, total = 0;
+    while ((n = w.nextNode())) { if (off <= total + n.data.length) return [n, off - total]; total += n.data.length; }
+    return [el, 0];
+  };
+  if (at) {
+    const r = doc.createRange();
+    const [a, ao] = point(at);
+    r.setStart(a, ao);
+    if (to) { const [b, bo] = point(to); r.setEnd(b, bo); } else r.collapse(true);
+    win.getSelection().removeAllRanges();
+    win.getSelection().addRange(r);
+  }
+  return { win, doc, flow };
+}
+
+test('a paragraph style keeps the block\'s other attributes and the caret; a list becomes one block per item; a chart takes no style', { skip: NO_DOM }, () => {
+  let t = setUp('<p class="s-body" id="x" data-block-id="B1" data-keep-with-next="1">text</p>', ['p', 2]);
+  C.applyStyle('h2');
+  assert.equal(t.flow.innerHTML, '<h2 id="x" data-block-id="B1" data-keep-with-next="1" class="s-h2">text</h2>');
+  assert.equal(C.currentStyle(), 'h2');
+  assert.equal(t.win.getSelection().anchorNode.parentNode.tagName, 'H2');
+  t = setUp('<ul><li>a</li><li>b</li><li>c</li></ul>', ['li', 0]);
+  C.applyStyle('quote');
+  assert.equal(t.flow.innerHTML, '<blockquote class="s-quote">a</blockquote><blockquote class="s-quote">b</blockquote><blockquote class="s-quote">c</blockquote>');
+  t = setUp('<div class="s-chart" contenteditable="false">chart</div>', ['div', 0]);
+  C.applyStyle('body');
+  assert.equal(t.flow.innerHTML, '<div class="s-chart" contenteditable="false">chart</div>');
+});
+
+test('lists: made from paragraphs, given back as body paragraphs; numbering restarts or continues', { skip: NO_DOM }, () => {
+  let t = setUp('<p class="s-body">a</p><p class="s-body">b</p>', ['p', 0], ['p + p', 1]);
+  C.toggleList('ordered');
+  assert.equal(t.flow.innerHTML, '<ol><li>a</li><li>b</li></ol>');
+  C.toggleList('ordered');
+  assert.equal(t.flow.innerHTML, '<p class="s-body">a</p><p class="s-body">b</p>');
+  t = setUp('<ol start="3"><li>a</li><li>b</li></ol><p>x</p><ol start="9"><li>c</li></ol>', ['ol:last-child li', 0]);
+  assert.equal(C.numbering('continue'), 1);
+  assert.equal(t.flow.lastElementChild.getAttribute('start'), '5');
+  C.numbering('restart');
+  assert.equal(t.flow.lastElementChild.hasAttribute('start'), false);
+  t = setUp('<p>x</p>', ['p', 0]);
+  assert.equal(C.numbering('restart'), 0);
+});
+
+test('nesting and lifting list items keeps every item at its level', { skip: NO_DOM }, () => {
+  const t = setUp('<ul><li>a</li><li id="b">b</li><li>c</li></ul>', ['#b', 0]);
+  C.indent(2);
+  assert.equal(t.flow.innerHTML, '<ul><li>a<ul><li id="b">b</li></ul></li><li>c</li></ul>');
+  C.indent(-2);
+  assert.equal(t.flow.innerHTML, '<ul><li>a</li><li id="b">b</li><li>c</li></ul>');
+});
+
+test('a page break: in the middle of a paragraph it splits it and the second half has no identity', { skip: NO_DOM }, () => {
+  const cases = [
+    { name: 'middle', html: '<p class="s-body" data-block-id="B1" id="a">onetwo</p>', at: ['p', 3],
+      want: '<p class="s-body" data-block-id="B1" id="a">one</p><div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body">two</p>' },
+    { name: 'start', html: '<p class="s-body">one</p>', at: ['p', 0],
+      want: '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body">one</p>' },
+    { name: 'end', html: '<p class="s-body">one</p>', at: ['p', 3],
+      want: '<p class="s-body">one</p><div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body"><br></p>' },
+  ];
+  for (const c of cases) {
+    const t = setUp(c.html, c.at);
+    C.insertPageBreak();
+    assert.equal(t.flow.innerHTML, c.want, c.name);
+  }
+  const t = setUp('<p class="s-body">one</p>', ['p', 3]);
+  C.insertPageBreak('S1');
+  assert.match(t.flow.innerHTML, /<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="S1" contenteditable="false"><\/div>/);
+});
+
+test('tables, columns and gaps as the format writes them', { skip: NO_DOM }, () => {
+  let t = setUp('<p class="s-body">x</p>', ['p', 1]);
+  C.insertTable(3, 2, true);
+  const table = t.flow.querySelector('table');
+  assert.equal(table.querySelectorAll('thead tr').length, 1);
+  assert.equal(table.querySelectorAll('tbody tr').length, 2);
+  t = setUp('<p class="s-body">x</p>', ['p', 1]);
+  C.insertTable(1, 2, true);
+  assert.equal(t.flow.querySelectorAll('tbody tr').length, 1);
+  for (const [count, gap, cols, style] of [[1, 6, '2', null], [7, 10, '4', 'column-gap: 10mm;'], ['x', 40, '2', null]]) {
+    t = setUp('<p class="s-body">x</p>', ['p', 1]);
+    const box = C.insertColumns(count, { gapMm: gap });
+    assert.equal(box.getAttribute('data-columns'), cols);
+    assert.equal(box.getAttribute('style'), style);
+  }
+});
+
+test('Tab: a tab in text, the next cell, a new row after the last cell; Shift+Tab in the first cell stays', { skip: NO_DOM }, () => {
+  let t = setUp('<p>ab</p>', ['p', 1]);
+  assert.equal(C.tabKey(false), true);
+  assert.equal(t.flow.innerHTML, '<p>a<span class="doc-tab">\t</span>b</p>');
+  t = setUp('<table><tbody><tr><td>1</td><td>2</td></tr></tbody></table>', ['td', 0]);
+  C.tabKey(true);
+  assert.equal(t.flow.querySelectorAll('tr').length, 1);
+  C.tabKey(false);
+  assert.equal(t.win.getSelection().toString(), '2');
+  C.tabKey(false);
+  assert.equal(t.flow.querySelectorAll('tr').length, 2);
+  assert.equal(t.flow.querySelectorAll('tr')[1].children.length, 2);
+});
+
+test('anchor names, and a second anchor of the same name', { skip: NO_DOM }, () => {
+  const t = setUp('<p>x</p>', ['p', 0]);
+  assert.equal(C.anchorName('Section 2: Results'), 'section-2-results');
+  assert.equal(C.anchorName('  ***  '), 'anchor');
+  C.insertAnchor('Section 2: Results');
+  assert.equal(C.anchorName('Section 2: Results'), 'section-2-results-2');
+  assert.equal(t.flow.querySelector('a.doc-anchor').id, 'section-2-results');
+});
+
+test('citations: a space after a full stop, none after a bracket; works sorted by what they show; the last removed takes the field', { skip: NO_DOM }, () => {
+  let t = setUp('<p>End.</p>', ['p', 4]);
+  const field = C.insertCitation([{ id: 'w2', inline: '(Smith, 2020)' }, { id: 'w1', inline: '(Adams, 2019)' }, { id: 'w2', inline: '(x)' }, { inline: '(none)' }]);
+  assert.equal(t.flow.innerHTML, '<p>End. <span class="doc-field" data-field="cite" data-cite="w1 w2">(Adams, 2019; Smith, 2020)</span></p>');
+  assert.equal(C.addToCitation(field, { id: 'w3', inline: '(Brown, 2001)' }), true);
+  assert.equal(field.textContent, '(Adams, 2019; Brown, 2001; Smith, 2020)');
+  assert.equal(C.setCitationLocator(field, 'w3', '12', ''), true);
+  assert.equal(C.setCitationLocator(field, 'w9', '12', ''), false);
+  assert.equal(C.removeFromCitation(field, 'w3'), true);
+  assert.equal(field.hasAttribute('data-cite-locators'), false);
+  C.removeFromCitation(field, 'w1');
+  C.removeFromCitation(field, 'w2');
+  assert.equal(t.flow.querySelector('[data-field]'), null);
+  t = setUp('<p>see (</p>', ['p', 5]);
+  C.insertCitation({ id: 'w1', inline: 'Adams 2019' });
+  assert.equal(t.flow.innerHTML, '<p>see (<span class="doc-field" data-field="cite" data-cite="w1">(Adams 2019)</span></p>');
+  assert.equal(C.citationGroupText(['b', '', 'a']), '(a; b)');
+});
+
+test('the word count leaves out what the editor drew, hidden and deleted text, and never runs two paragraphs together', { skip: NO_DOM }, () => {
+  const t = setUp('<p>one two</p><p>three</p><div data-tavlen-generated="notes">four five</div><p>six <span data-tavlen-hidden="1">seven</span> <del data-change="1">eight</del></p>');
+  assert.deepEqual(C.wordCount(), { words: 4, chars: 'one two three six'.length });
+  t.flow.querySelector('p').textContent = 'one';
+  assert.deepEqual(C.wordCount(), { words: 3, chars: 'one three six'.length });
+});

@@ -1,0 +1,108 @@
+'use strict';
+// Live parts and the outline: contents lists, notes, captions and cross-references, brought up to
+// date only where they differ; heading numbers as Word numbered them.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, dom, NO_DOM } = require('./helpers');
+const O = load('outline.js');
+const L = load('live.js');
+
+function setUp(html) {
+  const win = dom('<body><div id="flow">' + html + '</div></body>');
+  globalThis.Outline = O;
+  return { win, doc: win.document, flow: win.document.getElementById('flow') };
+}
+
+test('heading numbers: patterns per level, a counter set by a mark, a level that never restarts', () => {
+  const lv = (text, more) => Object.assign({ fmt: 'decimal', text, start: 1 }, more || {});
+  const main = [lv('%1.'), lv('%1.%2'), lv('%1.%2.%3'), lv(''), lv(''), lv('')];
+  const e = (level, more) => Object.assign({ level, off: false, at: null, list: null, numLevel: null }, more || {});
+  assert.deepEqual(O.numberLabels(main, [e('h1'), e('h2'), e('h2'), e('h1'), e('h2')], []), ['1.', '1.1', '1.2', '2.', '2.1']);
+  assert.deepEqual(O.numberLabels(main, [e('h1'), e('h2', { at: 5 }), e('h2')], []), ['1.', '1.5', '1.6']);
+  const keep = [lv('%1.'), lv('%2', { restart: 0 }), lv(''), lv(''), lv(''), lv('')];
+  assert.deepEqual(O.numberLabels(keep, [e('h1'), e('h2'), e('h1'), e('h2')], []), ['1.', '1', '2.', '2']);
+  assert.deepEqual(O.numberLabels([lv('%1')], [e('h1')], []), ['']);
+  assert.deepEqual(['lowerLetter', 'upperRoman', 'decimalZero', 'none'].map((f) => O.formatCounter(27, f)), ['aa', 'XXVII', '27', '']);
+  assert.equal(O.formatCounter(3, 'decimalZero'), '03');
+  assert.equal(O.spaced('1Access'), '1 Access');
+  assert.equal(O.spaced('2.3.Results'), '2.3. Results');
+});
+
+test('the outline lists headings in columns in reading order and empty ones as (empty)', { skip: NO_DOM }, () => {
+  const { flow } = setUp('<h1 class="s-title">T</h1><h2 class="s-h1"></h2><div class="s-columns"><div class="s-side"><h3 class="s-h2">side</h3></div><h2 class="s-h1">col</h2></div>');
+  O.setNumbering(null, []);
+  assert.deepEqual(O.scan(flow).map((i) => i.level + ':' + i.text), ['title:T', 'h1:(empty)', 'h2:side', 'h1:col']);
+});
+
+test('a contents list fills in from the headings, keeps to its depth, and a second run changes nothing', { skip: NO_DOM }, () => {
+  const { doc, flow } = setUp('<nav class="s-contents" data-levels="2"><ol></ol></nav><h2 class="s-h1" data-block-id="A">One</h2><h3 class="s-h2">Two</h3><h4 class="s-h3">Three</h4>');
+  O.setNumbering(null, []);
+  assert.equal(L.structure(flow, doc), true);
+  const rows = () => Array.from(flow.querySelectorAll('nav li')).map((li) => li.className + ':' + li.textContent + ':' + (li.getAttribute('data-toc-target') || ''));
+  assert.deepEqual(rows(), ['toc-h1:One:A', 'toc-h2:Two:']);
+  assert.equal(L.structure(flow, doc), false);
+  assert.equal(L.pages(flow, doc, (el) => (el.textContent === 'One' ? 3 : 4)), true);
+  assert.deepEqual(rows(), ['toc-h1:One3:A', 'toc-h2:Two4:']);
+  assert.equal(L.structure(flow, doc), false, 'pages shown stay while typing');
+  const empty = setUp('<nav class="s-contents"><ol></ol></nav>');
+  L.structure(empty.flow, empty.doc);
+  assert.equal(empty.flow.querySelector('li').className, 'toc-empty');
+  assert.equal(empty.flow.querySelector('.toc-text').textContent, 'Headings appear here as you add them.');
+});
+
+test('notes: deleting a marker takes its note and renumbers; endnotes turn Roman only while there are footnotes', { skip: NO_DOM }, () => {
+  const { doc, flow } = setUp('<p>a<sup class="footnote-ref" data-note-id="f1" data-note-kind="foot">*</sup> b<sup class="footnote-ref" data-note-id="e1">*</sup></p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="f1">foot one</li></ol><ol class="s-footnotes"><li data-note-id="e1">end one</li></ol>');
+  L.notes(flow, doc);
+  const end = flow.querySelector('sup[data-note-id="e1"]');
+  assert.equal(flow.querySelector('sup[data-note-id="f1"]').textContent, '1');
+  assert.equal(end.textContent, 'i');
+  assert.equal(flow.querySelector('ol.s-footnotes:not([data-note-kind])').getAttribute('type'), 'i');
+  flow.querySelector('sup[data-note-id="f1"]').remove();
+  L.notes(flow, doc);
+  assert.equal(end.textContent, '1');
+  assert.equal(flow.querySelector('ol[data-note-kind="foot"]'), null);
+  assert.equal(flow.querySelector('ol.s-footnotes').hasAttribute('type'), false);
+  const para = L.footnotesIn(flow, doc, flow.querySelector('p'));
+  assert.equal(para.length, 0, 'endnotes are not drawn at the foot of a page');
+});
+
+test('a note whose marker the file lost gets one at the end of the document, once', { skip: NO_DOM }, () => {
+  const { doc, flow } = setUp('<p>text</p><ol class="s-footnotes" data-note-kind="foot"><li data-note-id="x">orphan</li></ol>');
+  L.takeRecoveredNotes();
+  L.notes(flow, doc);
+  assert.equal(L.takeRecoveredNotes(), 1);
+  assert.equal(flow.querySelector('p sup.footnote-ref').getAttribute('data-note-id'), 'x');
+  flow.querySelector('p sup').remove();
+  L.notes(flow, doc);
+  assert.equal(L.takeRecoveredNotes(), 0);
+  assert.equal(flow.querySelector('li[data-note-id="x"]'), null, 'deleting a seen marker deletes its note');
+});
+
+test('captions are numbered per kind and a cross-reference follows its target', { skip: NO_DOM }, () => {
+  const { doc, flow } = setUp('<p class="s-caption" data-caption-kind="figure" data-block-id="F1">: first</p><p class="s-caption" data-caption-kind="table">: t</p>' +
+    '<p class="s-caption" data-caption-kind="figure" data-block-id="F2">: second</p><p>see <span class="doc-field" data-field="xref" data-xref="F2" data-xref-show="label"></span> and ' +
+    '<span class="doc-field" data-field="xref" data-xref="F2" data-xref-show="page"></span> <span class="doc-field" data-field="xref" data-xref="GONE" data-xref-show="text"></span></p>');
+  L.structure(flow, doc);
+  const labels = Array.from(flow.querySelectorAll('[data-field="caption-label"]')).map((l) => l.textContent);
+  assert.deepEqual(labels, ['Figure 1', 'Table 1', 'Figure 2']);
+  const refs = flow.querySelectorAll('[data-field="xref"]');
+  assert.equal(refs[0].textContent, 'Figure 2');
+  assert.equal(refs[1].textContent, '', 'a page form waits for the layout');
+  assert.equal(refs[2].textContent, '[missing reference]');
+  assert.equal(refs[2].getAttribute('data-xref-broken'), '1');
+  L.pages(flow, doc, () => 7);
+  assert.equal(refs[1].textContent, '7');
+  // Moving the second figure above the first swaps their numbers.
+  flow.insertBefore(flow.querySelector('[data-block-id="F2"]'), flow.firstChild);
+  L.structure(flow, doc);
+  assert.equal(refs[0].textContent, 'Figure 1');
+  assert.deepEqual(L.targets(flow).map((t) => t.text), ['Figure 1: second', 'Figure 2: first']);
+  assert.equal(L.structure(flow, doc), false);
+});
+
+test('cleaned citation markup keeps emphasis and nothing that could run', { skip: NO_DOM }, () => {
+  const { doc } = setUp('');
+  const box = L.cleanHtml(doc, '<div class="csl-entry"><div class="csl-left-margin">1.</div><span style="font-style:italic">Title</span> <a href="javascript:x" onclick="y()">link</a><script>z()</script></div>');
+  assert.equal(box.innerHTML, '1. <i>Title</i> link ');
+});

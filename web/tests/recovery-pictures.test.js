@@ -1,0 +1,86 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, dom, NO_DOM } = require('./helpers');
+const M = load('main.js');
+
+const PNG_A = 'data:image/png;base64,' + 'A'.repeat(400);
+const PNG_B = 'data:image/png;base64,' + 'B'.repeat(400);
+
+// A flow with two pictures of the same data, a remote picture and a picture with a class and
+// a description; every read of a picture's source is counted.
+function setUp() {
+  const win = dom('<!DOCTYPE html><body><article id="flow">' +
+    '<p><img src="' + PNG_A + '" alt="one" class="s-figure"></p>' +
+    '<p><img src="' + PNG_A + '" alt="same data"></p>' +
+    '<p><img src="http://example.invalid/x.png" alt="remote"></p>' +
+    '<p><img src="' + PNG_B + '" alt="other" style="width: 50%"></p>' +
+    '</article></body>');
+  const flow = win.document.getElementById('flow');
+  const reads = { n: 0 };
+  for (const img of flow.querySelectorAll('img')) {
+    const get = img.getAttribute.bind(img);
+    img.getAttribute = (name) => { if (name === 'src') reads.n++; return get(name); };
+  }
+  const digests = [];
+  const assetName = async (url) => { digests.push(url); return 'assets/' + url.slice(22, 26) + '.png'; };
+  const into = win.document.implementation.createHTMLDocument('');
+  return { win, flow, reads, digests, P: M.recoveryPictures(assetName), into };
+}
+
+test('pictures are digested once per data and their sources read once per element', { skip: NO_DOM }, async () => {
+  const { flow, reads, digests, P, into } = setUp();
+  const first = await P.name(flow, new Map());
+  assert.deepEqual([...first.entries()], [[PNG_A, 'assets/AAAA.png'], [PNG_B, 'assets/BBBB.png']]);
+  assert.deepEqual(digests, [PNG_A, PNG_B]);
+  assert.equal(reads.n, 4);
+
+  const second = await P.name(flow, first);
+  assert.deepEqual([...second.entries()], [...first.entries()]);
+  assert.equal(digests.length, 2, 'nothing digested again');
+  assert.equal(reads.n, 4, 'no named source read again');
+
+  const c = P.copy(flow, into);
+  assert.equal(reads.n, 4, 'the copy reads no named source');
+  assert.equal(c.flow.ownerDocument, into);
+  assert.equal(c.flow.innerHTML,
+    '<p><img alt="one" class="s-figure" src="../assets/AAAA.png"></p>' +
+    '<p><img alt="same data" src="../assets/AAAA.png"></p>' +
+    '<p><img src="http://example.invalid/x.png" alt="remote"></p>' +
+    '<p><img alt="other" style="width: 50%" src="../assets/BBBB.png"></p>');
+  assert.deepEqual([...c.used.entries()], [['assets/AAAA.png', PNG_A], ['assets/BBBB.png', PNG_B]]);
+  assert.equal(flow.querySelectorAll('img')[0].getAttribute('src'), PNG_A, 'the flow itself is untouched');
+});
+
+test('a picture given another source is named again; a picture known from the last copy is not digested', { skip: NO_DOM }, async () => {
+  const { flow, digests, P, into } = setUp();
+  const first = await P.name(flow, new Map([[PNG_A, 'assets/known-a.png']]));
+  assert.deepEqual(digests, [PNG_B], 'the known picture keeps the name of the last copy');
+  assert.equal(first.get(PNG_A), 'assets/known-a.png');
+
+  const PNG_C = 'data:image/png;base64,' + 'C'.repeat(400);
+  flow.querySelectorAll('img')[3].setAttribute('src', PNG_C);
+  const second = await P.name(flow, first);
+  assert.deepEqual(digests, [PNG_B, PNG_C]);
+  assert.equal(second.get(PNG_C), 'assets/CCCC.png');
+  assert.equal(second.has(PNG_B), false);
+  const c = P.copy(flow, into);
+  assert.match(c.flow.innerHTML, /alt="other" style="width: 50%" src="..\/assets\/CCCC.png"/);
+
+  // A source changed after naming and before the copy is copied as it is, to be named in the text.
+  flow.querySelectorAll('img')[1].setAttribute('src', PNG_B);
+  const late = P.copy(flow, into);
+  assert.match(late.flow.innerHTML, new RegExp('<img src="' + PNG_B.replace(/[+/]/g, '\\$&') + '" alt="same data">'));
+  assert.equal([...late.used.keys()].includes('assets/BBBB.png'), false);
+});
+
+test('another flow forgets every name', { skip: NO_DOM }, async () => {
+  const { win, flow, digests, P } = setUp();
+  await P.name(flow, new Map());
+  const other = win.document.createElement('article');
+  other.innerHTML = '<p><img src="' + PNG_A + '"></p>';
+  win.document.body.appendChild(other);
+  const names = await P.name(other, new Map());
+  assert.deepEqual([...names.entries()], [[PNG_A, 'assets/AAAA.png']]);
+  assert.deepEqual(digests, [PNG_A, PNG_B, PNG_A]);
+});
