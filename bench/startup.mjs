@@ -88,6 +88,7 @@ for (let i = 0; i < runs; i++) {
     add('first command call', at(mark('quelt-bridge:first-call')[1]));
     add('first command reply', at(mark('quelt-bridge:first-reply')[1]));
     add('load event', at(page.navigation.load));
+    if (showSteps) for (const [name, t] of page.parsed) add(`page: ${name} parsed`, at(t));
     if (showSteps) for (const [name, t] of page.ran) add(`page: ${name} loaded/ran`, at(t));
   } finally {
     if (!shared) fs.rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });

@@ -56,6 +56,7 @@ constexpr const char* kPageProbe = R"JS(
   'use strict';
   var post = function (v) { window.webkit.messageHandlers.queltStartupProbe.postMessage(JSON.stringify(v)); };
   var ran = [];
+  var parsed = [];
   var seen = new Set();
   new MutationObserver(function (records) {
     records.forEach(function (r) {
@@ -63,6 +64,7 @@ constexpr const char* kPageProbe = R"JS(
         if ((n.nodeName === 'SCRIPT' || n.nodeName === 'LINK') && !seen.has(n)) {
           seen.add(n);
           var name = n.getAttribute('src') || n.getAttribute('href') || '';
+          parsed.push([name, performance.now()]);
           n.addEventListener('load', function () { ran.push([name, performance.now()]); }, { once: true });
         }
       });
@@ -83,6 +85,7 @@ constexpr const char* kPageProbe = R"JS(
         return [r.name.replace(/^tavlen:\/\/localhost\//, ''), r.startTime, r.responseEnd];
       }),
       ran: ran,
+      parsed: parsed,
       navigation: { responseEnd: nav.responseEnd, domInteractive: nav.domInteractive,
                     domContentLoaded: domContentLoaded, load: loaded }
     });

@@ -17,7 +17,7 @@ const T* find_by_key(std::span<const T> sorted, std::string_view key) {
 }
 
 // One Brotli stream through 4 KiB blocks into a buffer that starts at the compressed size.
-std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> in) {
+std::optional<std::string> brotli_decompress_unsized(std::span<const std::uint8_t> in) {
   BrotliDecoderState* st = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (!st) return std::nullopt;
   std::string out;
@@ -42,6 +42,20 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> in) {
   bool ok = r == BROTLI_DECODER_RESULT_SUCCESS && avail_in == 0 && fed == in.size();
   BrotliDecoderDestroyInstance(st);
   if (!ok) return std::nullopt;
+  return out;
+}
+
+// A stream whose size the table records is decoded in one call straight into a buffer
+// of that size; a stream that does not fill it exactly is damaged.
+std::optional<std::string> brotli_decompress(const AssetEntry& e) {
+  if (e.size == 0) return brotli_decompress_unsized(e.data);
+  std::string out;
+  out.resize_and_overwrite(e.size + 1, [&](char* buf, std::size_t n) {
+    std::size_t decoded = n;
+    auto r = BrotliDecoderDecompress(e.data.size(), e.data.data(), &decoded, reinterpret_cast<std::uint8_t*>(buf));
+    return r == BROTLI_DECODER_RESULT_SUCCESS ? decoded : 0;
+  });
+  if (out.size() != e.size) return std::nullopt;
   return out;
 }
 
@@ -92,6 +106,22 @@ std::string lossy_utf8(std::string_view s) {
     }
   }
   return out;
+}
+
+// The bytes as valid UTF-8: moved through untouched when they already are.
+std::string lossy_utf8(std::string&& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    int n = utf8_step(s, i);
+    if (n <= 0) break;
+    i += static_cast<std::size_t>(n);
+  }
+  if (i == s.size()) return std::move(s);
+  return lossy_utf8(std::string_view(s));
 }
 
 std::vector<std::string_view> split_words(std::string_view s) {
@@ -154,7 +184,7 @@ std::string_view type_by_extension(std::string_view key) {
 std::optional<std::string> read_asset(const AssetTable& table, std::string_view key) {
   const AssetEntry* e = find_by_key(table.entries, key);
   if (!e) return std::nullopt;
-  return brotli_decompress(e->data);
+  return brotli_decompress(*e);
 }
 
 std::vector<CspHash> hashes_for_page(const AssetTable& table, std::string_view html_key) {
@@ -248,7 +278,7 @@ std::expected<AssetResponse, std::string> answer_asset_request(
   AssetResponse r;
   r.key = candidates[hit];
   if (r.key.ends_with(".html")) {
-    r.body = lossy_utf8(*bytes);
+    r.body = lossy_utf8(std::move(*bytes));
     if (!csp.empty()) {
       auto hashes = hashes_for_page(table, r.key);
       r.csp = policy_with_hashes(csp, hashes);

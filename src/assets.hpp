@@ -28,6 +28,7 @@ struct CspHash {
 struct AssetEntry {
   std::string_view key;               // "/main.js", "/shell/titlebar.js"
   std::span<const std::uint8_t> data;  // one Brotli stream
+  std::size_t size = 0;               // its decompressed size (0: not recorded)
 };
 
 struct PageHashes {

@@ -4,8 +4,9 @@
 //
 // Walks WEB_DIR (sorted, bytewise), Brotli-compresses every front-end file into
 // OUT_DIR/web_assets.bin and writes OUT_DIR/web_assets.cpp, which pulls the blob in
-// with .incbin and defines tavlen::embedded_assets() with the keys sorted and the
-// SHA-256 hash of every script for the page's content-security policy.
+// with .incbin and defines tavlen::embedded_assets() with the keys sorted (each with
+// its decompressed size) and the SHA-256 hash of every script for the page's
+// content-security policy.
 // Left out: dot files, node_modules/, tests/ and the npm manifests (test tooling,
 // not the page). Each KEY=FILE adds a file that lives outside WEB_DIR under the page
 // path KEY (the body faces come from the system's font package, not the repository).
@@ -134,7 +135,9 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!it->is_regular_file()) continue;
-      files.push_back({"/" + rel.generic_string(), read_all(it->path())});
+      std::string key = "/";
+      key += rel.generic_string();
+      files.push_back({std::move(key), read_all(it->path())});
     }
   }
   std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     std::string c = compress(f.bytes, f.key);
     src << "    {std::string_view(" << literal(f.key) << ", " << f.key.size() << "), {B + " << blob.size() << ", "
-        << c.size() << "}},\n";
+        << c.size() << "}, " << f.bytes.size() << "},\n";
     blob += c;
   }
   if (files.empty()) src << "    {std::string_view(), {B, 0}},\n";

@@ -35,11 +35,14 @@ std::string sha256_hash_text(const std::string& bytes) {
 // A small table built the way the generator builds the real one.
 class Fixture {
  public:
-  explicit Fixture(std::map<std::string, std::string> files, std::map<std::string, std::string> raw_streams = {}) {
-    for (auto& [key, bytes] : files) streams_[key] = brotli(bytes);
+  // Files get their decompressed size recorded, as the generator does, unless `sizes`
+  // says otherwise; raw streams get none.
+  explicit Fixture(std::map<std::string, std::string> files, std::map<std::string, std::string> raw_streams = {},
+                   std::map<std::string, std::size_t> sizes = {}) {
+    for (auto& [key, bytes] : files) streams_[key] = brotli(bytes), sizes.try_emplace(key, bytes.size());
     for (auto& [key, stream] : raw_streams) streams_[key] = stream;
     for (auto& [key, stream] : streams_) {  // std::map: sorted bytewise
-      entries_.push_back({key, {reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()}});
+      entries_.push_back({key, {reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()}, sizes[key]});
       if (key.ends_with(".js") && files.count(key)) {
         hash_texts_.push_back(sha256_hash_text(files[key]));
         hashes_.push_back({HashKind::Script, hash_texts_.back()});
@@ -128,6 +131,50 @@ TEST(AnswerAssetRequest, BodyIsTheDecompressedFile) {
   EXPECT_EQ(r->body, kPng);
 }
 
+TEST(ReadAsset, RecordedSizeMustMatchTheStream) {
+  const std::string text(10000, 'x');
+  struct Case {
+    const char* name;
+    std::size_t recorded;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"exact size", text.size(), true},
+      {"no size recorded", 0, true},
+      {"recorded one byte short", text.size() - 1, false},
+      {"recorded one byte long", text.size() + 1, false},
+  };
+  for (const auto& c : cases) {
+    Fixture f({{"/a.txt", text}}, {}, {{"/a.txt", c.recorded}});
+    auto bytes = read_asset(f.table(), "/a.txt");
+    EXPECT_EQ(bytes.has_value(), c.readable) << c.name;
+    if (bytes) {
+      EXPECT_EQ(*bytes, text) << c.name;
+    }
+  }
+  Fixture empty(std::map<std::string, std::string>{{"/empty.css", ""}});
+  EXPECT_EQ(read_asset(empty.table(), "/empty.css"), std::optional<std::string>(""));
+}
+
+TEST(AnswerAssetRequest, PageTextIsValidUtf8) {
+  struct Case {
+    std::string html;
+    std::string served;
+  };
+  const Case cases[] = {
+      {"<p>\xC3\xA5r \xE2\x82\xAC</p>", "<p>\xC3\xA5r \xE2\x82\xAC</p>"},
+      {"<p>\xFF</p>", "<p>\xEF\xBF\xBD</p>"},
+      {"<p>\xE2\x82</p>", "<p>\xEF\xBF\xBD</p>"},
+      {"<p>\xC3", "<p>\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    Fixture f({{"/index.html", c.html}});
+    auto r = answer_asset_request(f.table(), "tavlen://localhost/", kOrigin, kCsp);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, c.served);
+  }
+}
+
 TEST(AnswerAssetRequest, PageGetsPolicyWithSelfAndEveryScriptHash) {
   auto f = front_end();
   auto r = answer_asset_request(f.table(), "tavlen://localhost/", kOrigin, kCsp);
@@ -208,7 +255,12 @@ TEST(EmbeddedAssets, ScriptHashesMatchTheServedBytes) {
     actual.emplace_back(h.value);
   }
   EXPECT_EQ(actual, expected);
-  for (const auto& e : t.entries) EXPECT_FALSE(e.key.starts_with("/tests/")) << e.key;
+  for (const auto& e : t.entries) {
+    EXPECT_FALSE(e.key.starts_with("/tests/")) << e.key;
+    auto bytes = read_asset(t, e.key);
+    ASSERT_TRUE(bytes) << e.key;
+    EXPECT_EQ(bytes->size(), e.size) << e.key;
+  }
 }
 
 }  // namespace
