@@ -37,8 +37,8 @@ const body = [
   ...[11, 12, 13].map((n) => `<p class="s-body">${paragraph(n)}</p>`),
 ].join('\n');
 
-const session = await startEditor();
-const { driver } = session;
+let session = await startEditor();
+let driver = session.driver;
 try {
   await caretInBody(driver);
   await typeText(driver, 'Tavlen lays the document out in pages as you write.');
@@ -50,6 +50,12 @@ try {
   await sleep(500);
   await shot(driver, 'editor-dark.png');
   await driver.execute(`document.getElementById('btn-theme').click(); return true;`);
+  // The rest in a window of its own: on a busy virtual display, a capture of a scrolled page
+  // after captures of another palette could wait on the engine for good.
+  await sleep(1500);
+  await endEditor(session);
+  session = await startEditor();
+  driver = session.driver;
 
   // A document of two pages, scrolled to where the first ends and the second begins.
   await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
