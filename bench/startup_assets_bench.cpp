@@ -35,6 +35,23 @@ void BM_AnswerIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerIndex)->Unit(benchmark::kMicrosecond);
 
+// The largest asset (a bundled font face): what one request costs to decode.
+void BM_AnswerLargest(benchmark::State& state) {
+  const auto& table = tavlen::embedded_assets();
+  const std::string csp = tavlen::built_in_config().csp;
+  const tavlen::AssetEntry* largest = &table.entries.front();
+  for (const auto& e : table.entries)
+    if (e.size > largest->size) largest = &e;
+  const std::string url = "tavlen://localhost" + std::string(largest->key);
+  for (auto _ : state) {
+    auto r = tavlen::answer_asset_request(table, url, "tavlen://localhost", csp);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetLabel(std::string(largest->key));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largest->size));
+}
+BENCHMARK(BM_AnswerLargest)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,6 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include <expected>
+#include <string>
+#include <utility>
+
 #include "src/config.hpp"
 
 namespace tavlen::platform {
@@ -38,18 +42,49 @@ void respond(WebKitURISchemeRequest* request, guint status, const std::string& t
   g_bytes_unref(data);
 }
 
+// One request being answered: what the worker thread needs, copied, so that nothing
+// it reads can go away under it.
+struct Job {
+  WebKitURISchemeRequest* request;
+  const AssetTable* table;
+  std::string uri;
+  std::string csp;
+  std::expected<AssetResponse, std::string> answer = std::unexpected(std::string());
+};
+
+// Decoding an asset can take milliseconds (the bundled font faces are half a megabyte
+// each): answers are prepared on worker threads, side by side, and finished on the main
+// loop, which stays free for the page's calls in the meantime.
+void prepare(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<Job*>(data);
+  job->answer = answer_asset_request(*job->table, job->uri, kAppOrigin, job->csp,
+                                     [](std::string_view line) { g_debug("%.*s", int(line.size()), line.data()); });
+  g_task_return_boolean(task, TRUE);
+}
+
+// Main loop. The request is let go of here too: the engine's objects are finalised only
+// on the main thread.
+void finish(GObject*, GAsyncResult* result, gpointer) {
+  auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+  WebKitURISchemeRequest* request = std::exchange(job->request, nullptr);
+  if (!job->answer) {
+    g_warning("%s", job->answer.error().c_str());
+    respond(request, 404, "text/plain", job->answer.error(), nullptr);
+  } else {
+    std::string type = job->answer->content_type;
+    respond(request, 200, type, std::move(job->answer->body), &*job->answer);
+  }
+  g_object_unref(request);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* server = static_cast<Server*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto answer = answer_asset_request(*server->table, uri ? uri : "", kAppOrigin, server->csp,
-                                     [](std::string_view line) { g_debug("%.*s", int(line.size()), line.data()); });
-  if (!answer) {
-    g_warning("%s", answer.error().c_str());
-    respond(request, 404, "text/plain", answer.error(), nullptr);
-    return;
-  }
-  std::string type = answer->content_type;
-  respond(request, 200, type, std::move(answer->body), &*answer);
+  auto* job = new Job{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), server->table, uri ? uri : "", server->csp};
+  GTask* task = g_task_new(nullptr, nullptr, finish, nullptr);
+  g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Job*>(p); });
+  g_task_run_in_thread(task, prepare);
+  g_object_unref(task);
 }
 
 }  // namespace
