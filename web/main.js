@@ -732,6 +732,11 @@
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
         watchChanges(flow);
+        // Faces that arrive after a layout (a weight or style first used by new text) change
+        // every measure: the pages are laid out again in full.
+        if (doc.fonts && typeof doc.fonts.addEventListener === 'function') {
+          doc.fonts.addEventListener('loadingdone', () => { if (state.doc === doc && state.ready) scheduleLayout(); });
+        }
         const CM = root.ContextMenu;
         if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');

@@ -22,7 +22,6 @@
   const FLOATING_WRAPS = new Set(['square', 'tight', 'through']);
   const OUTSIDE_WRAPS = new Set(['behind', 'front']);
   const MIN_CHUNK = 24;
-  const MERGE_ROUNDS = 5000;
 
   let currentDoc = null;
   function useDocument(doc) { currentDoc = doc; }
@@ -349,9 +348,10 @@
     for (const el of Array.from(flow.querySelectorAll(GENERATED))) el.remove();
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-colfill]'))) takeOffColfill(el);
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-picked]'))) el.removeAttribute('data-tavlen-picked');
-    for (let round = 0; round < MERGE_ROUNDS; round++) {
-      const cont = flow.querySelector('[data-tavlen-cont="1"]');
-      if (!cont) break;
+    // In document order a continuation's head is whole again by the time the continuation is
+    // reached, however many pages one block spans; one sweep takes them all.
+    for (const cont of Array.from(flow.querySelectorAll('[data-tavlen-cont="1"]'))) {
+      if (!cont.isConnected) continue;
       const head = cont.previousElementSibling;
       if (head) {
         mergeContinuation(head, cont);
@@ -759,6 +759,10 @@
       probe.remove();
     }
 
+    // A hidden box of the flow's width beside the text, for measuring pieces of tables and lists
+    // without laying the text out again.
+    let scratch = null;
+    const dropScratch = () => { if (scratch) { scratch.remove(); scratch = null; } };
     const held = [];
     const pending = new Set();
     const recorded = new Map();
@@ -819,6 +823,7 @@
     const realOf = (b) => (b && b.x ? b.cont : b);
 
     const flushHeld = () => {
+      dropScratch();
       for (const vc of Array.from(pending)) materialise(vc);
       for (const g of held) {
         const before = realOf(g.before);
@@ -832,10 +837,17 @@
       const el = makeGap(doc, height, pageStartMark);
       if (exactWay) { before.parentNode.insertBefore(el, before); return 0; }
       const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
-      let a, b;
-      if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before); b = marginsOf(before).top; }
-      if (prevHeld) a = probeBottom;
-      const moved = floor64(Math.max(0, height)) + collapse(a, probeTop) + collapse(probeBottom, b) - collapse(a, b);
+      let moved;
+      if (before.measured) {
+        // Measured beside the text: what a page-start spacer adds between the two pieces.
+        const m = before.measured;
+        moved = floor64(Math.max(0, height)) + (prevHeld ? collapse(probeBottom, probeTop) : m.above + m.below - m.between);
+      } else {
+        let a, b;
+        if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before); b = marginsOf(before).top; }
+        if (prevHeld) a = probeBottom;
+        moved = floor64(Math.max(0, height)) + collapse(a, probeTop) + collapse(probeBottom, b) - collapse(a, b);
+      }
       shift += moved;
       held.push({ el, before });
       return moved;
@@ -959,6 +971,50 @@
       };
     };
 
+    // A table or list is cut on paper too: the head and continuation a cut there would make are
+    // built in the hidden box with a page-start spacer between them and measured; the text is
+    // laid out again only at the end of the walk, when the cut is made.
+    const flowStyle = win.getComputedStyle(flow);
+    const virtualContainerCut = (x, room, r, cs) => {
+      if (mode !== 'virtual' || pageNotes.length || flowStyle.position === 'static') return null;
+      if (x.tagName !== 'TABLE' && x.tagName !== 'UL' && x.tagName !== 'OL') return null;
+      const split = containerSplit(x, room, 1);
+      if (split < 1) return null;
+      if (!scratch) {
+        scratch = doc.createElement('div');
+        scratch.setAttribute('data-tavlen-generated', 'scratch');
+        scratch.setAttribute('contenteditable', 'false');
+        scratch.setAttribute('aria-hidden', 'true');
+        scratch.style.cssText = 'position:absolute;top:0;left:' + px(flowStyle.paddingLeft) + 'px;right:' + px(flowStyle.paddingRight) +
+          'px;margin:0;padding:0;border:0;display:flow-root;visibility:hidden;pointer-events:none;height:auto;min-height:0';
+        flow.appendChild(scratch);
+      }
+      const margins = [cs.marginTop, cs.marginRight, cs.marginBottom, cs.marginLeft];
+      const head = x.cloneNode(true);
+      head.removeAttribute('id');
+      scratch.appendChild(head);
+      const cont = containerCutAt(head, split);
+      for (const part of [head, cont]) {
+        ['margin-top', 'margin-right', 'margin-bottom', 'margin-left'].forEach((name, i) => part.style.setProperty(name, margins[i]));
+      }
+      const probe = makeGap(doc, 0, true);
+      probe.style.setProperty('margin', probeTop + 'px 0 ' + probeBottom + 'px');
+      cont.before(probe);
+      const hr = head.getBoundingClientRect(), pr = probe.getBoundingClientRect(), cr = cont.getBoundingClientRect();
+      scratch.textContent = '';
+      // The spacer always goes in between the two, so their distance without it never counts:
+      // it is taken as none, in the split and in what the spacer adds alike.
+      const measured = { between: 0, above: pr.top - hr.bottom, below: cr.top - pr.bottom };
+      if (![hr.height, cr.height, measured.above, measured.below].every(isFinite) || !(hr.height > 0) || !(cr.height > 0)) return null;
+      return {
+        x, row: split, mb: measured.above, mt: 0, measured,
+        headBottom: r.top + hr.height,
+        split: hr.height + cr.height - r.height,
+        realBottom: r.bottom - shift,
+        cont: null,
+      };
+    };
+
     const limitSteps = flowSteps(flow);
     let steps = 0;
     let el = flow.firstElementChild;
@@ -1063,28 +1119,29 @@
         continue;
       }
 
-      let cont = null;
+      let cont = null, vc = null;
       if (limit - r.top > MIN_CHUNK && breakable(el)) {
         const room = limit - r.top;
         if (isColumns(el)) cont = el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room);
         else if (isBibliography(el)) cont = containerCut(el, room, 2);
-        else if (el.tagName === 'TABLE' || isContents(el)) cont = containerCut(el, room, 1);
+        else if (el.tagName === 'TABLE') { vc = own.length ? null : virtualContainerCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
+        else if (isContents(el)) cont = containerCut(el, room, 1);
         else if (!own.length) {
           const list = el.tagName === 'UL' || el.tagName === 'OL';
-          const vc = list ? virtualListCut(el, room, r, cs) : virtualCut(el, room, r, cs);
-          if (!vc && list) cont = containerCut(el, room, 1);
-          else if (vc) {
-            pending.add(vc);
-            shift += vc.split;
-            recorded.set(el, { top: r.top, bottom: vc.headBottom });
-            const moved = endPage(vc, vc.headBottom + vc.mb, null, false);
-            startsWith.push(vc);
-            piece = { vc, top: vc.headBottom + collapse(vc.mb, vc.mt) + moved };
-            lastMoved = null;
-            continue;
-          } else cont = textCut(el, room);
+          vc = list ? (virtualListCut(el, room, r, cs) || virtualContainerCut(el, room, r, cs)) : virtualCut(el, room, r, cs);
+          if (!vc) cont = list ? containerCut(el, room, 1) : textCut(el, room);
         } else if (el.tagName === 'UL' || el.tagName === 'OL') cont = containerCut(el, room, 1);
         else cont = textCut(el, room);
+      }
+      if (vc) {
+        pending.add(vc);
+        shift += vc.split;
+        recorded.set(el, { top: r.top, bottom: vc.headBottom });
+        const moved = endPage(vc, vc.headBottom + vc.mb, null, false);
+        startsWith.push(vc);
+        piece = { vc, top: vc.headBottom + (vc.measured ? vc.measured.between : collapse(vc.mb, vc.mt)) + moved };
+        lastMoved = null;
+        continue;
       }
       if (cont) {
         const hr = rectOf(el);

@@ -26,6 +26,8 @@ test.after(async () => { if (session) await session.driver.quit(); });
 test('a 300-page document: the same page count on every pass, and fifty passes leave the markup byte for byte', { skip: missing, timeout: 800000 }, async () => {
   const driver = await editor();
   await inFlow(driver, longFlow(300), `window.__before = f.innerHTML; window.__counts = []; window.__again = 0; return true;`);
+  // Faces first used by the new text load after its first layout; the passes begin once they are in.
+  await inFlow(driver, null, `f.getBoundingClientRect(); f.lastElementChild.getBoundingClientRect(); return d.fonts.ready.then(() => d.fonts.status);`);
   // A few passes per call: one call must answer within the driver's script time limit.
   for (let i = 0; i < 10; i++) {
     await inFlow(driver, null, `const g = P.geometry({});

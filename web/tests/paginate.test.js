@@ -216,3 +216,19 @@ test('a numbered list cut after its fourth item numbers on from 5, or from 14 wh
     assert.equal(win.document.querySelectorAll('ol').length, 1);
   }
 });
+
+test('a block cut over thousands of pages is whole again after one normalise', { skip: NO_DOM }, () => {
+  const n = 6000;
+  let html = '<table data-tavlen-cut="1"><tbody><tr><td>0</td></tr></tbody></table>';
+  for (let i = 1; i < n; i++) {
+    html += '<div class="page-gap" data-tavlen-generated="gap"></div><table data-tavlen-cont="1"' + (i < n - 1 ? ' data-tavlen-cut="1"' : '') + '><tbody><tr><td>' + i + '</td></tr></tbody></table>';
+  }
+  const win = dom('<body><div id="flow"><p>before</p>' + html + '<p>after</p></div></body>');
+  const flow = win.document.getElementById('flow');
+  P.normalise(flow);
+  assert.equal(flow.querySelectorAll('table').length, 1);
+  assert.equal(flow.querySelectorAll('tr').length, n);
+  assert.equal(flow.querySelector('tr:last-child td').textContent, String(n - 1));
+  assert.equal(flow.querySelectorAll('[data-tavlen-cont], [data-tavlen-cut], [data-tavlen-generated]').length, 0);
+  assert.equal(flow.children.length, 3);
+});
