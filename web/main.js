@@ -356,8 +356,18 @@
     return { name, copy };
   }
 
+  // What a transfer carries as markup and text, read while its event lasts: the engine empties a
+  // transfer when the event is over, and reading its pictures waits past that. When none of its
+  // pictures can be read, the paste goes on with these.
+  function transferText(data) {
+    const read = (type) => { try { return (data && data.getData(type)) || ''; } catch (e) { return ''; } };
+    const html = read('text/html');
+    const plain = read('text/plain');
+    return { getData: (type) => (type === 'text/html' ? html : type === 'text/plain' ? plain : '') };
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
+    module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
       roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf };
     return;
   }
@@ -1598,16 +1608,25 @@
     return !!CI && CI.hasImages(data);
   }
 
+  function pasteFrom(data, step) {
+    if (history) history.commit(step);
+    let put = false;
+    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
+    if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
+    return put;
+  }
+
   function onPaste(e) {
     const data = e.clipboardData;
     if (!data) return;
     e.preventDefault();
     if (!state.ready) return;
-    if (hasPictureFiles(data)) { picturesFrom(data); return; }
-    if (history) history.commit('paste');
-    let put = false;
-    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
-    if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
+    if (hasPictureFiles(data)) {
+      const rest = transferText(data);
+      picturesFrom(data).then((done) => { if (!done) pasteFrom(rest, 'paste'); });
+      return;
+    }
+    pasteFrom(data, 'paste');
   }
 
   function onDrop(e) {
@@ -1625,17 +1644,19 @@
     }
     e.preventDefault();
     if (!data || !state.ready) return;
-    if (hasPictureFiles(data)) { picturesFrom(data); return; }
     const doc = state.doc;
-    // The caret goes where the drop landed before anything is read into it.
     const at = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(e.clientX, e.clientY) : null;
-    if (at && state.flow.contains(at.startContainer)) { const sel = doc.getSelection(); sel.removeAllRanges(); sel.addRange(at); }
-    if (history) history.commit('drop');
-    let put = false;
-    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
-    if (!put) { toast('Nothing was dropped that could be read.'); return; }
-    markDirty(true);
-    scheduleLayout();
+    const dropText = (transfer) => {
+      // The caret goes where the drop landed before anything is read into it.
+      if (at && state.flow.contains(at.startContainer)) { const sel = doc.getSelection(); sel.removeAllRanges(); sel.addRange(at); }
+      if (!pasteFrom(transfer, 'drop')) toast('Nothing was dropped that could be read.');
+    };
+    if (hasPictureFiles(data)) {
+      const rest = transferText(data);
+      picturesFrom(data).then((done) => { if (!done) dropText(rest); });
+      return;
+    }
+    dropText(data);
   }
 
   const RAW_INPUTS = new Set(['insertFromDrop', 'insertFromPaste', 'insertFromPasteAsQuotation', 'insertHTML']);
@@ -2641,7 +2662,7 @@
     ['btn-clear-format', 'clear'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript'], ['btn-align-left', 'alignLeft'],
     ['btn-align-center', 'alignCenter'], ['btn-align-right', 'alignRight'], ['btn-align-justify', 'justify'], ['btn-bullets', 'bullets'],
     ['btn-numbering', 'numbering'], ['btn-indent-more', 'indentMore'], ['btn-indent-less', 'indentLess'], ['btn-edit-header', 'header'],
-    ['btn-edit-footer', 'footer'], ['btn-format-painter', 'painter'], ['tavlen-view-prev', 'pagePrevious'], ['tavlen-view-next', 'pageNext'],
+    ['btn-edit-footer', 'footer'], ['btn-format-painter', 'painter'], ['page-view-prev', 'pagePrevious'], ['page-view-next', 'pageNext'],
     ['select-icon', 'select'], ['btn-find', 'find'], ['btn-find-2', 'replace'],
   ];
   const ICONS_KEEP = [

@@ -72,3 +72,19 @@ test('what navigates the frame or connects on its own is taken out, and nothing 
   assert.deepEqual(Array.from(doc.querySelectorAll('meta')).map((m) => m.getAttribute('http-equiv')), ['Content-Security-Policy', 'content-language']);
   assert.deepEqual(Array.from(doc.querySelectorAll('link')).map((l) => l.getAttribute('rel')), ['prefetcher']);
 });
+
+test('a transfer\'s markup and text are kept for a paste whose pictures cannot be read, after the engine empties it', () => {
+  const live = { html: '<p>kept</p>', plain: 'kept' };
+  const transfer = { getData: (t) => (t === 'text/html' ? live.html : t === 'text/plain' ? live.plain : '') };
+  const cases = [
+    [transfer, ['<p>kept</p>', 'kept', '']],
+    [{ getData() { throw new Error('gone'); } }, ['', '', '']],
+    [null, ['', '', '']],
+  ];
+  for (const [data, want] of cases) {
+    const rest = M.transferText(data);
+    live.html = ''; live.plain = '';
+    assert.deepEqual(['text/html', 'text/plain', 'Files'].map((t) => rest.getData(t)), want);
+    live.html = '<p>kept</p>'; live.plain = 'kept';
+  }
+});
