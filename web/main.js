@@ -858,11 +858,13 @@
 
   function pageIndexAt(y, gap) { return pageIndexAtY(y, gap, state.geom.height, pageHeights()); }
 
-  // The physical page (from 1) an element is on, from where the layout put it.
+  // The physical page (from 1) an element is on, from where the layout put it: with the gutter
+  // of the pass that put it there (none on paper), or a late page is counted a few pages early.
   function pageOfElement(el) {
     if (!el || !state.flow || !el.getClientRects().length) return 1;
     const y = el.getBoundingClientRect().top - state.flow.getBoundingClientRect().top;
-    return Math.min(state.pages, pageIndexAt(y, GAP) + 1);
+    const gap = typeof state.layoutGap === 'number' ? state.layoutGap : GAP;
+    return Math.min(state.pages, pageIndexAt(y, gap) + 1);
   }
 
   function computePageInfo() {
@@ -1307,6 +1309,7 @@
     if (!state.flow || !state.doc || !state.geom || !root.Paginate) return null;
     const P = root.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
+    state.layoutGap = gap;
     const attempt = o.attempt || 0;
     const t0 = o.t0 || performance.now();
     if (layoutTimer && !o.attempt) { clearTimeout(layoutTimer); layoutTimer = null; }

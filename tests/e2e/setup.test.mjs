@@ -183,3 +183,16 @@ test('Print lays the pages out on paper, each exactly one page below the last, a
   const frame = await driver.execute(`return parseFloat(document.getElementById('doc-frame').style.height);`);
   assert.ok(Math.abs(frame - (pages * printed.height + (pages - 1) * 24)) < 1, 'frame ' + frame);
 });
+
+test('laid out on paper, a long document numbers its pages as on screen: a late section still restarts on its own first page', { skip: missing, timeout: 240000 }, async () => {
+  const driver = await editor();
+  const flow = longFlow(60, 11) + '<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="late" contenteditable="false"></div>' + longFlow(3, 13);
+  const pages = await setUp(driver, flow, A4, { sections: { late: { numbering: { restart: 1, format: 'upperRoman' } } } });
+  assert.ok(pages > 50, 'pages ' + pages);
+  const labels = (gap) => driver.execute(`window.Tavlen.repaginate({ gap: arguments[0] }); return window.Tavlen.pageInfo().map((p) => p.label);`, [gap]);
+  const screen = await labels(24);
+  const paper = await labels(0);
+  await labels(24);
+  assert.ok(screen.includes('I'), JSON.stringify(screen.slice(-6)));
+  assert.deepEqual(paper, screen);
+});
