@@ -1629,9 +1629,15 @@
   }
 
   function insertPlainText(text) {
-    const pieces = String(text).split(/\n{2,}/);
+    const pieces = String(text).replace(/\r\n?/g, '\n').split(/\n{2,}/);
     if (pieces.length === 1) {
-      state.doc.execCommand('insertText', false, pieces[0]);
+      // A single line feed is a line break inside the block: left to the engine's typing it
+      // would split the block and give both halves the same identifier.
+      const lines = pieces[0].split('\n');
+      lines.forEach((line, i) => {
+        if (i) state.doc.execCommand('insertLineBreak');
+        if (line) state.doc.execCommand('insertText', false, line);
+      });
       return;
     }
     const nodes = pieces.map((piece) => {
