@@ -180,3 +180,60 @@ test('presses outside the text: the gap between pages puts the caret in the near
     return { inNav: !!el.closest('nav'), before: !!(el.closest('#flow > *') && el.closest('#flow > *').nextElementSibling && el.closest('#flow > *').nextElementSibling.matches('nav')) };`);
   assert.deepEqual(where, { inNav: false, before: true });
 });
+
+const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+test('a picture behind the text: a press on a letter places the caret, with Ctrl it picks the picture, and where no letter is drawn it picks it', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, `<p class="s-body" style="position:relative">Words over the picture<img data-wrap="behind" style="position:absolute;left:0;top:0;width:400px;height:120px;z-index:-1" src="${PNG}"></p>`);
+  const at = await driver.execute(`${FRAME} const t = f.querySelector('p').firstChild; const r = d.createRange(); r.setStart(t, 2); r.setEnd(t, 3);
+    const g = r.getBoundingClientRect(); const img = f.querySelector('img').getBoundingClientRect();
+    return { glyph: [g.left + g.width / 2, g.top + g.height / 2], empty: [img.left + 300, img.top + 100] };`);
+  const pressAt = (x, y, ctrl) => driver.execute(`${FRAME}
+    const target = d.elementFromPoint(arguments[0], arguments[1]) || d.body;
+    d.getSelection().removeAllRanges();
+    const ok = target.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, clientX: arguments[0], clientY: arguments[1], button: 0, detail: 1, ctrlKey: arguments[2] }));
+    return new Promise((done) => setTimeout(() => done({ prevented: !ok, picked: !!f.querySelector('img[data-tavlen-picked]') }), 40));`, [x, y, ctrl]);
+  assert.deepEqual(await pressAt(at.glyph[0], at.glyph[1], false), { prevented: false, picked: false });
+  assert.deepEqual(await pressAt(at.glyph[0], at.glyph[1], true), { prevented: true, picked: true });
+  assert.deepEqual(await pressAt(at.empty[0], at.empty[1], false), { prevented: true, picked: true });
+});
+
+test('with a picture picked, Tab moves to the next picture or floating text box in document order and stops at the last', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, `<p class="s-body">One <img id="i1" src="${PNG}" width="20" height="20"></p><div class="s-textbox" data-wrap="front"><p>Box line</p></div><p class="s-body">Two <img id="i2" src="${PNG}" width="20" height="20"></p>`);
+  await driver.execute(`${FRAME} const img = f.querySelector('#i1'); const r = d.createRange(); r.selectNode(img);
+    d.getSelection().removeAllRanges(); d.getSelection().addRange(r); document.getElementById('doc-frame').focus(); f.focus();
+    img.setAttribute('data-tavlen-picked', '1'); return true;`);
+  const where = () => driver.execute(`${FRAME} const s = d.getSelection(); const r = s.getRangeAt(0);
+    const node = r.startContainer.nodeType === 1 && r.endOffset === r.startOffset + 1 ? r.startContainer.childNodes[r.startOffset] : null;
+    if (node && node.tagName === 'IMG') return node.id;
+    const el = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+    return el.closest('.s-textbox') ? 'box' : 'text';`);
+  await press(driver, 'Tab');
+  assert.equal(await where(), 'box');
+  // From the box, Ctrl+Tab goes on to the next object.
+  await press(driver, 'Control+Tab');
+  assert.equal(await where(), 'i2');
+  await press(driver, 'Tab');
+  assert.equal(await where(), 'i2', 'the last object stays picked');
+  const html = await markup(driver);
+  assert.doesNotMatch(html, /\t/, 'no tab was typed');
+});
+
+test('a drop from another program is rebuilt in the editor\'s own vocabulary; a drop of nothing readable says so', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-block-id="D1">Target</p>');
+  await caret(driver, 'p', -1);
+  const drop = (data) => driver.execute(`${FRAME} const dt = new DataTransfer();
+    for (const [k, v] of Object.entries(arguments[0])) dt.setData(k, v);
+    const r = f.querySelector('p').getBoundingClientRect();
+    f.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true, clientX: r.right - 2, clientY: r.top + 5 })); return true;`, [data]);
+  await drop({ 'text/html': '<h3 style="color:red" onmouseover="x()">Dropped</h3><script>bad()</script>', 'text/plain': 'Dropped' });
+  const html = await markup(driver);
+  assert.match(html, /Dropped/);
+  assert.doesNotMatch(html, /onmouseover|<script|bad\(\)/);
+  await driver.execute(`document.getElementById('toast-container').textContent = ''; return true;`);
+  await drop({});
+  assert.deepEqual(await toasts(driver), ['Nothing was dropped that could be read.']);
+});
