@@ -141,3 +141,67 @@ test('a section with pages of its own prints under a page name made safe from it
   assert.match(css, /@page tavlen-a__b \{ size: [\d.]+px [\d.]+px; margin: 0; \}/);
   assert.match(css, /\.flow > \[data-tavlen-sect="a b"\] \{ page: tavlen-a__b; \}/);
 });
+
+// The zoom as the View tab and the status bar show it.
+function zoomShown(driver) {
+  return driver.execute(`const s = document.getElementById('doc-scroll'); const f = document.getElementById('doc-frame');
+    return { label: document.getElementById('zoom-label').textContent, slider: document.getElementById('zoom-slider').value,
+             list: document.getElementById('zoom-select').value, transform: f.style.transform,
+             stage: parseFloat(document.getElementById('doc-stage').style.width), frame: parseFloat(f.style.width),
+             scrollWidth: s.clientWidth, scrollTop: s.scrollTop };`);
+}
+const click = (driver, id) => driver.execute(`document.getElementById(arguments[0]).click(); return true;`, [id]);
+const pick = (driver, id, value, type) => driver.execute(`const s = document.getElementById(arguments[0]); s.value = arguments[1]; s.dispatchEvent(new Event(arguments[2])); return true;`, [id, value, type]);
+
+test('zoom: the ends of the range hold, Zoom in after Fit width starts from the zoom chosen by hand, the slider and label agree', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setUp(driver, longFlow(3, 6));
+  await pick(driver, 'zoom-select', '1.5', 'change');
+  for (let i = 0; i < 15; i++) await click(driver, 'btn-zoom-in');
+  assert.equal((await zoomShown(driver)).label, '250%');
+  for (let i = 0; i < 30; i++) await click(driver, 'btn-zoom-out');
+  const low = await zoomShown(driver);
+  assert.equal(low.label, '25%');
+  assert.equal(low.slider, '40', 'the slider rests at its minimum');
+  await pick(driver, 'zoom-slider', '40', 'input');
+  assert.equal((await zoomShown(driver)).label, '40%');
+  await pick(driver, 'zoom-select', '1.25', 'change');
+  await pick(driver, 'zoom-select', 'fit', 'change');
+  const fit = await zoomShown(driver);
+  assert.equal(fit.list, 'fit');
+  const want = Math.max(0.25, Math.min(2.5, (fit.scrollWidth - 56) / fit.frame));
+  assert.equal(fit.label, Math.round(want * 100) + '%');
+  assert.ok(Math.abs(fit.stage - fit.frame * want) < 1);
+  await click(driver, 'btn-zoom-in');
+  const after = await zoomShown(driver);
+  assert.equal(after.label, '135%', 'from the 125% chosen by hand');
+  assert.equal(after.list, '', 'a zoom the list does not offer selects none of its entries');
+  await pick(driver, 'zoom-select', '1', 'change');
+});
+
+test('zoom keeps the same point of the document at the top of the view', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setUp(driver, longFlow(6, 9));
+  await pick(driver, 'zoom-select', '1', 'change');
+  await driver.execute(`document.getElementById('doc-scroll').scrollTop = 2000; return true;`);
+  await pick(driver, 'zoom-select', '0.5', 'change');
+  const half = await zoomShown(driver);
+  assert.ok(Math.abs(half.scrollTop - 1000) < 2, 'scrolled to ' + half.scrollTop);
+  await pick(driver, 'zoom-select', '1', 'change');
+});
+
+test('Ctrl with the wheel over the document zooms the editor\'s view, never the engine\'s page; declined while a dialog is open', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setUp(driver, longFlow(3, 6));
+  await pick(driver, 'zoom-select', '1', 'change');
+  const wheel = (ctrl) => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+    const e = new WheelEvent('wheel', { deltaY: -100, deltaMode: 0, ctrlKey: arguments[0], clientX: 200, clientY: 200, bubbles: true, cancelable: true });
+    d.getElementById('flow').dispatchEvent(e);
+    return { cancelled: e.defaultPrevented, label: document.getElementById('zoom-label').textContent };`, [ctrl]);
+  assert.deepEqual(await wheel(false), { cancelled: false, label: '100%' });
+  assert.deepEqual(await wheel(true), { cancelled: true, label: '110%' });
+  await driver.execute(`document.getElementById('modal-setup').classList.remove('hidden'); return true;`);
+  assert.deepEqual(await wheel(true), { cancelled: true, label: '110%' });
+  await driver.execute(`document.getElementById('modal-setup').classList.add('hidden'); return true;`);
+  await pick(driver, 'zoom-select', '1', 'change');
+});
