@@ -196,3 +196,29 @@ test('laid out on paper, a long document numbers its pages as on screen: a late 
   assert.ok(screen.includes('I'), JSON.stringify(screen.slice(-6)));
   assert.deepEqual(paper, screen);
 });
+
+test('a language without a dictionary is told once in a row: French twice tells once, German and French again tell each', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  // A checker that draws nothing, and a host that has no dictionary but English.
+  await driver.execute(`window.TavlenSpelling = { attach: () => ({ setEnabled() {}, recheck() {}, destroy() {} }) };
+    const io = window.DocIO; const real = io.invoke; window.__realInvoke = real;
+    io.invoke = (name, args) => name === 'spell_resolve' ? Promise.resolve(args && /^en/.test(args.lang) ? { code: args.lang } : {}) : real.call(io, name, args);
+    return true;`);
+  await driver.executeAsync(`const done = arguments[0]; const d = document.getElementById('doc-frame').contentDocument;
+    window.Tavlen.mountForCheck('<!DOCTYPE html><html><head></head><body><article class="flow" id="flow"><p class="s-body">Bonjour</p></article></body></html>').then(() => done(true));`);
+  const box = await driver.execute(`const b = document.getElementById('spellcheck'); if (!b.checked) { b.checked = true; } return true;`);
+  assert.equal(box, true);
+  const told = [];
+  for (const lang of ['fr', 'fr', 'de', 'fr', 'en']) {
+    await driver.execute(`document.getElementById('toast-container').textContent = ''; const s = document.getElementById('doc-language'); s.value = arguments[0]; s.dispatchEvent(new Event('change')); return true;`, [lang]);
+    await driver.executeAsync(`const done = arguments[0]; setTimeout(() => done(true), 80);`);
+    told.push(await driver.execute(`return { toasts: Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent),
+      title: document.getElementById('spellcheck').title, lang: document.getElementById('doc-frame').contentDocument.documentElement.getAttribute('lang') };`));
+  }
+  const notice = (name) => 'There is no ' + name + ' dictionary yet. Dictionaries on the Review tab can download it.';
+  assert.deepEqual(told.map((t) => t.toasts), [[notice('French')], [], [notice('German')], [notice('French')], []]);
+  assert.equal(told[0].title, 'There is no French dictionary yet. Dictionaries on the Review tab lists the ones to download.');
+  assert.equal(told[4].title, 'Checking spelling in English');
+  assert.deepEqual(told.map((t) => t.lang), ['fr', 'fr', 'de', 'fr', 'en']);
+  await driver.execute(`window.DocIO.invoke = window.__realInvoke; delete window.TavlenSpelling; return true;`);
+});
