@@ -1068,18 +1068,25 @@
       'px;--pg-ht:' + Math.max(8, g.marginTop / 2.4) + 'px;--pg-fb:' + Math.max(8, g.marginBottom / 2.4) + 'px';
   }
 
-  function pageLayerHtml(options) {
-    const o = options || {};
-    const gap = typeof o.gap === 'number' ? o.gap : GAP;
+  // Whether the background part is drawn for print and export: as asked, else as the document says.
+  function backgroundWanted(withBackground) {
+    if (typeof withBackground === 'boolean') return withBackground;
+    return !!(state.manifest && state.manifest.furniture && state.manifest.furniture.printBackgrounds === true);
+  }
+
+  // The page layer's markup for pages `from` (default 0) to `pages` less one. The `pages` field
+  // of headers and footers counts the whole layout, also when a run of pages is made alone.
+  function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
+    void geom; // every box is placed from the layout's own page geometries
+    const g = typeof gap === 'number' ? gap : GAP;
     const total = state.pages;
-    const from = o.from || 0;
-    const to = typeof o.to === 'number' ? o.to : total;
-    const furn = (state.manifest && state.manifest.furniture) || {};
-    const background = typeof o.withBackground === 'boolean' ? o.withBackground : furn.printBackgrounds === true;
+    const start = from || 0;
+    const end = typeof pages === 'number' ? Math.min(pages, total) : total;
+    const background = backgroundWanted(withBackground);
     let out = '';
-    for (let i = from; i < to; i++) {
-      out += '<div class="tavlen-page" style="' + pageBoxStyle(i, gap, from) + '">';
-      if (background || !o.forExport) {
+    for (let i = start; i < end; i++) {
+      out += '<div class="tavlen-page" style="' + pageBoxStyle(i, g, start) + '">';
+      if (background || !forExport) {
         const bg = furnitureHtml('background', i, total);
         if (bg) out += '<div class="pg-background">' + bg + '</div>';
       }
@@ -1091,7 +1098,7 @@
       if (foot) out += '<div class="pg-foot"' + fb + '>' + foot + '</div>';
       out += '</div>';
     }
-    return { html: out, background };
+    return out;
   }
 
   function fitHeaders() {
@@ -1124,9 +1131,8 @@
     frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
     settleHead(doc);
     installFurnitureCss();
-    const made = pageLayerHtml({ gap });
-    layer.setAttribute('data-print-backgrounds', made.background ? 'on' : 'off');
-    layer.innerHTML = made.html;
+    layer.setAttribute('data-print-backgrounds', backgroundWanted() ? 'on' : 'off');
+    layer.innerHTML = pageLayerHtml(state.pages, state.geom, gap);
     fitHeaders();
     const guides = $('show-margins');
     doc.body.classList.toggle('tavlen-guides', !!(guides && guides.checked));
