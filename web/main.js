@@ -3756,6 +3756,7 @@
     // Review
     plain('btn-word-count', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); });
     plain('spellcheck', () => applySpelling(), 'change');
+    plain('btn-dictionaries', openDictionaries);
     plain('doc-language', () => { if (featureAllowed('document-language')) setLanguage($('doc-language').value); }, 'change');
     plain('changes-final', () => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); repaginate(); } }, 'change');
     plain('embed-selected-font', () => {

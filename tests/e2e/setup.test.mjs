@@ -221,4 +221,9 @@ test('a language without a dictionary is told once in a row: French twice tells 
   assert.equal(told[4].title, 'Checking spelling in English');
   assert.deepEqual(told.map((t) => t.lang), ['fr', 'fr', 'de', 'fr', 'en']);
   await driver.execute(`window.DocIO.invoke = window.__realInvoke; delete window.TavlenSpelling; return true;`);
+  // The Dictionaries button opens the dialog of dictionaries.
+  const shown = await driver.execute(`document.getElementById('btn-dictionaries').click();
+    const open = !document.getElementById('modal-dictionaries').classList.contains('hidden');
+    document.getElementById('dict-close').click(); return open;`);
+  assert.equal(shown, true);
 });
