@@ -90,3 +90,29 @@ test('a group that gave up every control shows one button with its name, and a h
     await endEditor(s);
   }
 });
+
+test('a collapsed ribbon drops its panel over the document, which neither moves nor resizes', { skip: missing, timeout: 120000 }, async () => {
+  const s = await startEditor();
+  const driver = s.driver;
+  try {
+    const box = `const r = document.getElementById('doc-scroll').getBoundingClientRect(); return [r.top, r.height];`;
+    const expanded = await driver.execute(box);
+    await driver.execute(`document.querySelector('.ribbon-collapse-btn').click(); return true;`);
+    await driver.waitFor(`return document.querySelector('.ribbon').classList.contains('is-collapsed');`);
+    await sleep(200);
+    const collapsed = await driver.execute(box);
+    assert.ok(collapsed[0] < expanded[0], 'the document takes the panel\'s room: ' + collapsed + ' / ' + expanded);
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="insert"]').click(); return true;`);
+    await driver.waitFor(`return document.querySelector('.ribbon').classList.contains('is-open');`);
+    await sleep(200);
+    assert.deepEqual(await driver.execute(box), collapsed, 'the overlay leaves the document where it was');
+    const over = await driver.execute(`const p = document.querySelector('.ribbon-panel[data-tab="insert"]').getBoundingClientRect();
+      const d = document.getElementById('doc-scroll').getBoundingClientRect(); return p.height > 40 && p.bottom > d.top;`);
+    assert.equal(over, true, 'the panel shows over the document');
+    // File opens its page and takes the overlay away.
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click(); return true;`);
+    await driver.waitFor(`return !document.querySelector('.ribbon').classList.contains('is-open');`);
+  } finally {
+    await endEditor(s);
+  }
+});
