@@ -259,6 +259,21 @@
   }
 
   // The furniture reserve from measured needs: `needs` lists {target, variant, edge, value}.
+  // Every occurrence of `what` in `text`, overlapping ones included, as offsets into `text`.
+  // Without Match case letters compare folded one by one, so an offset always names the same
+  // character in the text: lower-casing the whole text would lengthen it at a dotted capital I
+  // and every later match would land beside its words.
+  function findMatches(text, what, matchCase) {
+    const out = [];
+    if (!what) return out;
+    const re = new RegExp(what.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&'), matchCase ? 'gu' : 'giu');
+    for (let m = re.exec(text); m; m = re.exec(text)) {
+      out.push(m.index);
+      re.lastIndex = m.index + 1;
+    }
+    return out;
+  }
+
   function reserveOf(needs, extra) {
     const out = {};
     const entry = (t) => (out[t] = out[t] || { rest: { top: 0, bottom: 0 }, first: null });
@@ -395,7 +410,7 @@
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
     module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
-      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf };
+      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
 
@@ -2424,6 +2439,10 @@
     const M = root.TavlenMenu;
     if (!M) return null;
     const context = menuPlace(event, target);
+    // The items read the ribbon's pressed states: bring them to the selection the click left,
+    // not the one the last timer saw.
+    if (ribbonTimer) { clearTimeout(ribbonTimer); ribbonTimer = 0; }
+    syncRibbonState();
     const sel = state.doc.getSelection();
     const link = el.closest('a[href]');
     const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
@@ -4163,15 +4182,6 @@
     return { text, nodes };
   }
 
-  function matchesIn(text, what, matchCase) {
-    const hay = matchCase ? text : text.toLowerCase();
-    const needle = matchCase ? what : what.toLowerCase();
-    const out = [];
-    if (!needle) return out;
-    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + 1)) out.push(i);
-    return out;
-  }
-
   function pointAt(nodes, offset, forward) {
     for (let i = 0; i < nodes.length; i++) {
       const e = nodes[i];
@@ -4188,7 +4198,7 @@
     if (!what) return;
     const matchCase = $('find-case').checked;
     const { text, nodes } = flowText();
-    const all = matchesIn(text, what, matchCase);
+    const all = findMatches(text, what, matchCase);
     const status = $('find-status');
     if (!all.length) { status.textContent = 'Not found.'; return; }
     let i = all.findIndex((m) => m >= findAt);
@@ -4222,6 +4232,21 @@
     return C && typeof C.blockOf === 'function' ? C.blockOf(node) : node.parentElement;
   }
 
+  // A text node a replacement across formatting emptied goes, with the plain formatting around
+  // it that holds nothing else, so no empty bold or italic stays behind in the file.
+  const PLAIN_INLINE = new Set(['B', 'I', 'U', 'S', 'EM', 'STRONG', 'SUB', 'SUP', 'MARK', 'SPAN', 'FONT', 'CODE', 'STRIKE', 'DEL', 'INS']);
+  function dropEmptied(node, block) {
+    if (node.data !== '' || !node.parentNode) return;
+    let up = node.parentNode;
+    node.remove();
+    while (up && up !== block && !up.firstChild && PLAIN_INLINE.has(up.tagName) &&
+      Array.from(up.attributes).every((a) => a.name === 'class' || a.name === 'style')) {
+      const next = up.parentNode;
+      up.remove();
+      up = next;
+    }
+  }
+
   function replaceAll() {
     if (!state.ready) return;
     const what = $('find-what').value;
@@ -4231,7 +4256,7 @@
     let done = 0, found = 0;
     runEdit('replace all', () => {
       const { text, nodes } = flowText();
-      const all = matchesIn(text, what, matchCase);
+      const all = findMatches(text, what, matchCase);
       found = all.length;
       // Non-overlapping matches inside one block, replaced from the last, so earlier offsets hold.
       const chosen = [];
@@ -4252,9 +4277,11 @@
           a.node.replaceData(a.offset, b.offset - a.offset, by);
         } else {
           // Across formatting: the replacement takes the place of the first part.
+          const block = blockOfText(a.node);
           a.node.replaceData(a.offset, a.node.data.length - a.offset, by);
           for (let j = a.index + 1; j < b.index; j++) nodes[j].node.data = '';
           b.node.deleteData(0, b.offset);
+          for (let j = a.index; j <= b.index; j++) dropEmptied(nodes[j].node, block);
         }
         done++;
       }
