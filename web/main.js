@@ -3475,10 +3475,17 @@
     throw new Error((type === 'pdf' ? 'PDF' : 'Markdown') + ' copies are not available in this build yet');
   }
 
-  async function writeDocx(id) {
+  // A save over a Word file first keeps the file as it was beside itself (once); when that copy
+  // cannot be made, nothing is written.
+  async function writeDocx(id, keepOriginal) {
     const M = root.DocModel;
     if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
-    await invoke('export_docx', { id, doc: M.fromFlow(state.flow, state.manifest) });
+    const doc = M.fromFlow(state.flow, state.manifest);
+    if (keepOriginal) {
+      const kept = await invoke('keep_original', { id });
+      if (kept !== null && kept !== undefined) toast('Kept a copy of the original as ' + kept);
+    }
+    await invoke('export_docx', { id, doc });
   }
 
   async function saveNow(saveAs) {
@@ -3525,7 +3532,7 @@
       const loaded = state.loaded;
       const revision = state.revision || 0;
       let written;
-      if (target === 'docx') { await writeDocx(id); written = null; } else written = await writeQtvn(id);
+      if (target === 'docx') { await writeDocx(id, true); written = null; } else written = await writeQtvn(id);
       if (written === false) { toast('Not saved: ' + label + ' was left as it was'); return false; }
       if (state.loaded !== loaded) { toast('Saved ' + label, 'success'); return !state.dirty; }
       if (target !== formatId()) state.fmt.convert(target, 'save-as');
