@@ -259,6 +259,21 @@
   }
 
   // The furniture reserve from measured needs: `needs` lists {target, variant, edge, value}.
+  // Every occurrence of `what` in `text`, overlapping ones included, as offsets into `text`.
+  // Without Match case letters compare folded one by one, so an offset always names the same
+  // character in the text: lower-casing the whole text would lengthen it at a dotted capital I
+  // and every later match would land beside its words.
+  function findMatches(text, what, matchCase) {
+    const out = [];
+    if (!what) return out;
+    const re = new RegExp(what.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&'), matchCase ? 'gu' : 'giu');
+    for (let m = re.exec(text); m; m = re.exec(text)) {
+      out.push(m.index);
+      re.lastIndex = m.index + 1;
+    }
+    return out;
+  }
+
   function reserveOf(needs, extra) {
     const out = {};
     const entry = (t) => (out[t] = out[t] || { rest: { top: 0, bottom: 0 }, first: null });
@@ -383,9 +398,19 @@
     return { name, copy };
   }
 
+  // What a transfer carries as markup and text, read while its event lasts: the engine empties a
+  // transfer when the event is over, and reading its pictures waits past that. When none of its
+  // pictures can be read, the paste goes on with these.
+  function transferText(data) {
+    const read = (type) => { try { return (data && data.getData(type)) || ''; } catch (e) { return ''; } };
+    const html = read('text/html');
+    const plain = read('text/plain');
+    return { getData: (type) => (type === 'text/html' ? html : type === 'text/plain' ? plain : '') };
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
-      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf };
+    module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
+      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
 
@@ -1721,16 +1746,25 @@
     return !!CI && CI.hasImages(data);
   }
 
+  function pasteFrom(data, step) {
+    if (history) history.commit(step);
+    let put = false;
+    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
+    if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
+    return put;
+  }
+
   function onPaste(e) {
     const data = e.clipboardData;
     if (!data) return;
     e.preventDefault();
     if (!state.ready) return;
-    if (hasPictureFiles(data)) { picturesFrom(data); return; }
-    if (history) history.commit('paste');
-    let put = false;
-    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
-    if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
+    if (hasPictureFiles(data)) {
+      const rest = transferText(data);
+      picturesFrom(data).then((done) => { if (!done) pasteFrom(rest, 'paste'); });
+      return;
+    }
+    pasteFrom(data, 'paste');
   }
 
   function onDrop(e) {
@@ -1748,17 +1782,19 @@
     }
     e.preventDefault();
     if (!data || !state.ready) return;
-    if (hasPictureFiles(data)) { picturesFrom(data); return; }
     const doc = state.doc;
-    // The caret goes where the drop landed before anything is read into it.
     const at = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(e.clientX, e.clientY) : null;
-    if (at && state.flow.contains(at.startContainer)) { const sel = doc.getSelection(); sel.removeAllRanges(); sel.addRange(at); }
-    if (history) history.commit('drop');
-    let put = false;
-    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
-    if (!put) { toast('Nothing was dropped that could be read.'); return; }
-    markDirty(true);
-    scheduleLayout();
+    const dropText = (transfer) => {
+      // The caret goes where the drop landed before anything is read into it.
+      if (at && state.flow.contains(at.startContainer)) { const sel = doc.getSelection(); sel.removeAllRanges(); sel.addRange(at); }
+      if (!pasteFrom(transfer, 'drop')) toast('Nothing was dropped that could be read.');
+    };
+    if (hasPictureFiles(data)) {
+      const rest = transferText(data);
+      picturesFrom(data).then((done) => { if (!done) dropText(rest); });
+      return;
+    }
+    dropText(data);
   }
 
   const RAW_INPUTS = new Set(['insertFromDrop', 'insertFromPaste', 'insertFromPasteAsQuotation', 'insertHTML']);
@@ -2403,6 +2439,10 @@
     const M = root.TavlenMenu;
     if (!M) return null;
     const context = menuPlace(event, target);
+    // The items read the ribbon's pressed states: bring them to the selection the click left,
+    // not the one the last timer saw.
+    if (ribbonTimer) { clearTimeout(ribbonTimer); ribbonTimer = 0; }
+    syncRibbonState();
     const sel = state.doc.getSelection();
     const link = el.closest('a[href]');
     const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
@@ -2768,7 +2808,7 @@
     ['btn-clear-format', 'clear'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript'], ['btn-align-left', 'alignLeft'],
     ['btn-align-center', 'alignCenter'], ['btn-align-right', 'alignRight'], ['btn-align-justify', 'justify'], ['btn-bullets', 'bullets'],
     ['btn-numbering', 'numbering'], ['btn-indent-more', 'indentMore'], ['btn-indent-less', 'indentLess'], ['btn-edit-header', 'header'],
-    ['btn-edit-footer', 'footer'], ['btn-format-painter', 'painter'], ['tavlen-view-prev', 'pagePrevious'], ['tavlen-view-next', 'pageNext'],
+    ['btn-edit-footer', 'footer'], ['btn-format-painter', 'painter'], ['page-view-prev', 'pagePrevious'], ['page-view-next', 'pageNext'],
     ['select-icon', 'select'], ['btn-find', 'find'], ['btn-find-2', 'replace'],
   ];
   const ICONS_KEEP = [
@@ -4142,15 +4182,6 @@
     return { text, nodes };
   }
 
-  function matchesIn(text, what, matchCase) {
-    const hay = matchCase ? text : text.toLowerCase();
-    const needle = matchCase ? what : what.toLowerCase();
-    const out = [];
-    if (!needle) return out;
-    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + 1)) out.push(i);
-    return out;
-  }
-
   function pointAt(nodes, offset, forward) {
     for (let i = 0; i < nodes.length; i++) {
       const e = nodes[i];
@@ -4167,7 +4198,7 @@
     if (!what) return;
     const matchCase = $('find-case').checked;
     const { text, nodes } = flowText();
-    const all = matchesIn(text, what, matchCase);
+    const all = findMatches(text, what, matchCase);
     const status = $('find-status');
     if (!all.length) { status.textContent = 'Not found.'; return; }
     let i = all.findIndex((m) => m >= findAt);
@@ -4201,6 +4232,21 @@
     return C && typeof C.blockOf === 'function' ? C.blockOf(node) : node.parentElement;
   }
 
+  // A text node a replacement across formatting emptied goes, with the plain formatting around
+  // it that holds nothing else, so no empty bold or italic stays behind in the file.
+  const PLAIN_INLINE = new Set(['B', 'I', 'U', 'S', 'EM', 'STRONG', 'SUB', 'SUP', 'MARK', 'SPAN', 'FONT', 'CODE', 'STRIKE', 'DEL', 'INS']);
+  function dropEmptied(node, block) {
+    if (node.data !== '' || !node.parentNode) return;
+    let up = node.parentNode;
+    node.remove();
+    while (up && up !== block && !up.firstChild && PLAIN_INLINE.has(up.tagName) &&
+      Array.from(up.attributes).every((a) => a.name === 'class' || a.name === 'style')) {
+      const next = up.parentNode;
+      up.remove();
+      up = next;
+    }
+  }
+
   function replaceAll() {
     if (!state.ready) return;
     const what = $('find-what').value;
@@ -4210,7 +4256,7 @@
     let done = 0, found = 0;
     runEdit('replace all', () => {
       const { text, nodes } = flowText();
-      const all = matchesIn(text, what, matchCase);
+      const all = findMatches(text, what, matchCase);
       found = all.length;
       // Non-overlapping matches inside one block, replaced from the last, so earlier offsets hold.
       const chosen = [];
@@ -4231,9 +4277,11 @@
           a.node.replaceData(a.offset, b.offset - a.offset, by);
         } else {
           // Across formatting: the replacement takes the place of the first part.
+          const block = blockOfText(a.node);
           a.node.replaceData(a.offset, a.node.data.length - a.offset, by);
           for (let j = a.index + 1; j < b.index; j++) nodes[j].node.data = '';
           b.node.deleteData(0, b.offset);
+          for (let j = a.index; j <= b.index; j++) dropEmptied(nodes[j].node, block);
         }
         done++;
       }
