@@ -72,6 +72,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// The page prints its pages edge to edge, each one sheet tall; the engine leaves the page's own
+// paper margins of 0 to the print dialog, whose default margins would push every sheet's text
+// down and let the running headers drift a little further off each sheet. The dialog opens on
+// the default paper without margins; the engine's own dialog still prints the frame that asked.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
+  webkit_print_operation_set_page_setup(operation, setup);
+  g_object_unref(setup);
+  return FALSE;
+}
+
 // The engine's own menu offers browser actions (reload, back, open in a new window,
 // save to disk) that would throw the open document away or leave the app: only the
 // editing entries stay. The page shows its own menus where it has them.
@@ -219,6 +234,7 @@ MainWindow::MainWindow(WebKitWebContext* context, const AppConfig& app, const Wi
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view_, "print", G_CALLBACK(on_print), nullptr);
   // Only an automation session closes the view itself (a page's window.close() on a
   // window it did not open is ignored by the engine).
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
