@@ -312,7 +312,14 @@ std::string write_block(const Block& block, ExportRels& rels, MediaList& media, 
     std::string run = write_kept_drawing(block, rels, media);
     return run.empty() ? std::string() : "<w:p>" + run + "</w:p>";
   }
-  if (kind == "textbox") return "<w:p>" + write_anchored_drawing(block, width, rels, media) + "</w:p>";
+  if (kind == "textbox") {
+    std::string run = write_anchored_drawing(block, width, rels, media);
+    if (!run.empty()) return "<w:p>" + run + "</w:p>";
+    // A box that cannot be drawn keeps its text as paragraphs where it stood.
+    std::string text;
+    for (const auto& inner : block.blocks) text += write_block(inner, rels, media, width);
+    return text.empty() ? "<w:p></w:p>" : text;
+  }
   return write_paragraph(block, rels, media, width, top_level);
 }
 

@@ -175,6 +175,11 @@ class BodyWalk {
     }
     if (kind == "textbox") {
       std::string run = write_anchored_drawing(block, width, rels_, media_);
+      if (run.empty()) {
+        // A box that cannot be drawn keeps its text as paragraphs where it stood.
+        for (const auto& inner : block.blocks) visit(inner);
+        return;
+      }
       if (pending_.empty() && body_.ends_with("</w:p>") && body_.size() > mark_) {
         body_.insert(body_.size() - 6, run);
       } else {

@@ -3,6 +3,7 @@
 
 #include "docx_body.hpp"
 #include "export_test_support.hpp"
+#include "xmllint.hpp"
 
 namespace export_test {
 namespace {
@@ -135,6 +136,34 @@ TEST(ExportBody, FloatingDrawings) {
   EXPECT_FALSE(docx::is_floating_drawing(shape));
   shape.wrap = docx::Wrap{};
   EXPECT_TRUE(docx::is_floating_drawing(shape));
+}
+
+// Until boxes are drawn, a text box's text is written where the box stood, never dropped,
+// wherever the box is.
+TEST(ExportBody, TextBoxTextIsKept) {
+  const std::string box = R"({"kind":"textbox","blocks":[{"kind":"p","runs":[{"text":"Boxed words"}]},{"kind":"p","runs":[{"text":"Second line"}]}]})";
+  struct Case {
+    const char* where;
+    std::string json;
+  };
+  std::vector<Case> cases = {
+      {"in the body", R"({"blocks":[{"kind":"p","runs":[{"text":"Before"}]},)" + box + R"(,{"kind":"p","runs":[{"text":"After"}]}]})"},
+      {"first in the body", R"({"blocks":[)" + box + "]}"},
+      {"in a table cell", R"({"blocks":[{"kind":"table","rows":[[{"blocks":[)" + box + R"(]}]]}]})"},
+  };
+  for (const auto& c : cases) {
+    auto list = entries(doc(c.json));
+    std::string all;
+    for (const auto& e : list) {
+      if (!e.name.ends_with(".xml") && !e.name.ends_with(".rels")) continue;
+      EXPECT_EQ(xmllint(e.bytes), "") << c.where << " " << e.name;
+      all += e.bytes;
+    }
+    EXPECT_NE(all.find("Boxed words"), std::string::npos) << c.where;
+    EXPECT_LT(all.find("Boxed words"), all.find("Second line")) << c.where;
+  }
+  auto empty = body(doc(R"({"blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"textbox"}]}]]}]})"));
+  EXPECT_NE(empty.find("<w:p></w:p></w:tc>"), std::string::npos) << "a cell still ends with a paragraph: " << empty;
 }
 
 }  // namespace
