@@ -13,11 +13,18 @@ const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).t
 
 const { driver } = await startEditor();
 try {
-  const pages = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
-    d.getElementById('flow').innerHTML = arguments[0];
-    window.Tavlen.repaginate();
-    return window.Tavlen.pages();`, [longFlow(300)]);
-  console.log(`document: ${pages} pages`);
+  // The generator's page estimate is rough: grow the document until this engine lays out at
+  // least 300 pages.
+  let size = 300, pages = 0;
+  for (let tries = 0; tries < 4; tries++) {
+    pages = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      d.getElementById('flow').innerHTML = arguments[0];
+      window.Tavlen.repaginate();
+      return window.Tavlen.pages();`, [longFlow(size)]);
+    if (pages >= 300) break;
+    size = Math.ceil(size * 302 / pages);
+  }
+  console.log(`document: ${pages} pages (generated for ${size})`);
 
   const full = [], fullPaginator = [];
   for (let i = 0; i < RUNS; i++) {
@@ -47,6 +54,25 @@ try {
   console.log(`keystroke re-layout pass:          ${fmt(relayout)}`);
   console.log(`keystroke to finished re-layout:   ${fmt(endToEnd)} (key down in the page to the end of the pass, including the 90 ms pause)`);
   console.log(`page counts after the keys: ${Array.from(new Set(changed)).join(', ')}`);
+
+  // Enter in the middle of a paragraph: a new block, so the pages after it move.
+  const split = [], splitEnd = [];
+  for (let i = 0; i < RUNS; i++) {
+    await driver.execute(`const f = document.getElementById('doc-frame'); const d = f.contentDocument; const flow = d.getElementById('flow');
+      const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
+      const p = ps[Math.floor(ps.length / 2) + ${i} * 3];
+      const t = p.firstChild && p.firstChild.nodeType === 3 ? p.firstChild : null;
+      const r = d.createRange(); if (t) r.setStart(t, Math.min(12, t.data.length)); else r.setStart(p, 0); r.collapse(true);
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); f.focus(); flow.focus({ preventScroll: true }); return true;`);
+    await new Promise((r) => setTimeout(r, 1500));
+    const before = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
+    await press(driver, 'Enter');
+    const after = await driver.waitFor(`const s = window.Tavlen.layoutStats(); return s.layouts > ${before} ? [s.passMs, s.passEnd - s.keyAt] : null;`, 20000);
+    split.push(after[0]);
+    splitEnd.push(after[1]);
+  }
+  console.log(`Enter re-layout pass:              ${fmt(split)}`);
+  console.log(`Enter to finished re-layout:       ${fmt(splitEnd)} (including the pause before a layout)`);
 } finally {
   await driver.quit();
 }

@@ -424,16 +424,61 @@
     return i > 0 ? i : lo;
   }
 
+  // Where the text up to `offset` ends: the bottom of the last box of the range from the block's
+  // start. A range over many lines lists a box per line, so the range is first taken from a few
+  // characters back, which ends in the same last box unless all of them take no room.
+  const NEAR = 64;
+  function bottomTo(block, offset) {
+    const r = rangeTo(block, offset);
+    if (offset > NEAR) {
+      const from = nodeAt(block, offset - NEAR, true);
+      if (from && !r.collapsed) {
+        const end = [r.endContainer, r.endOffset];
+        r.setStart(from.node, from.offset);
+        r.setEnd(end[0], end[1]);
+        const rects = r.getClientRects();
+        for (let i = rects.length - 1; i >= 0; i--) if (rects[i].width > 0) return rects[i].bottom;
+        r.setStart(block, 0);
+      }
+    }
+    const last = lastRect(r);
+    return last ? last.bottom : null;
+  }
+
+  // The search's answer in one step: the engine's caret at the start of the line that crosses the
+  // height, taken only when the offsets either side of it confirm that it is the last one whose
+  // text ends above the height. -1 when it cannot tell.
+  function lineStartBelow(block, box, height, length, bottomAt) {
+    const doc = docOf(block);
+    if (typeof doc.caretRangeFromPoint !== 'function' || !doc.defaultView) return -1;
+    const cs = doc.defaultView.getComputedStyle(block);
+    const left = box.left + parseFloat(cs.borderLeftWidth || 0) + parseFloat(cs.paddingLeft || 0);
+    const right = box.right - parseFloat(cs.borderRightWidth || 0) - parseFloat(cs.paddingRight || 0);
+    const x = cs.direction === 'rtl' ? right - 1 : left + 1;
+    const r = doc.caretRangeFromPoint(x, box.top + height + 0.5);
+    if (!r || !block.contains(r.startContainer)) return -1;
+    const c = offsetOf(block, r.startContainer, r.startOffset);
+    if (!(c > 0 && c <= length)) return -1;
+    if (bottomAt(c) > height) return -1;
+    if (c < length && bottomAt(c + 1) <= height) return -1;
+    return c;
+  }
+
   // The offset of the block's text where it crosses `height` px below its top; 0 when it does not.
   function textCutOffset(block, height) {
     const text = plainText(block);
     if (!text) return 0;
-    const top = block.getBoundingClientRect().top;
-    const bottomAt = (off) => { const r = lastRect(rangeTo(block, off)); return r ? r.bottom - top : 0; };
-    let lo = 0, hi = text.length;
-    while (lo < hi) {
-      const mid = Math.ceil((lo + hi) / 2);
-      if (bottomAt(mid) <= height) lo = mid; else hi = mid - 1;
+    const box = block.getBoundingClientRect();
+    const top = box.top;
+    const bottomAt = (off) => { const b = bottomTo(block, off); return b === null ? 0 : b - top; };
+    let lo = lineStartBelow(block, box, height, text.length, bottomAt);
+    if (lo < 0) {
+      lo = 0;
+      let hi = text.length;
+      while (lo < hi) {
+        const mid = Math.ceil((lo + hi) / 2);
+        if (bottomAt(mid) <= height) lo = mid; else hi = mid - 1;
+      }
     }
     if (lo <= 0 || lo >= text.length) return 0;
     return backToWord(text, lo);

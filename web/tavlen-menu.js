@@ -46,7 +46,8 @@
       image ? null : { item: { label: 'Paste as plain text', icon: 'pastePlain', shortcut: 'Mod+Shift+V', disabled: false, action: () => a.paste && a.paste(true) } },
     ];
     const text = image ? [] : [
-      { group: 'Font', icon: 'text', commands: ['bold', 'italic', 'underline', 'strike'] },
+      { group: 'Font', icon: 'text', commands: [
+        { command: 'bold', shortcut: 'Mod+B' }, { command: 'italic', shortcut: 'Mod+I' }, { command: 'underline', shortcut: 'Mod+U' }, 'strike'] },
       { group: 'Paragraph', icon: 'alignLeft', commands: ['align-left', 'align-center', 'align-right', 'bullets', 'numbering', 'indent-less', 'indent-more'] },
     ];
     const links = !textual ? [] : f.link

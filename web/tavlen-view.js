@@ -36,7 +36,7 @@
     if (facing) return facing;
     facing = root.document.createElement('iframe');
     facing.id = 'doc-facing';
-    facing.className = 'tavlen-view-facing';
+    facing.className = 'page-view-facing';
     facing.title = 'Facing page';
     facing.tabIndex = -1;
     facing.hidden = true;
@@ -51,9 +51,9 @@
     const z = hooks.zoom() || 1;
     const stage = $('doc-stage');
     const frame = $('doc-frame');
-    const at = $('tavlen-view-at');
-    const prev = $('tavlen-view-prev');
-    const next = $('tavlen-view-next');
+    const at = $('page-view-at');
+    const prev = $('page-view-prev');
+    const next = $('page-view-next');
     if (mode === 'one') {
       stage.style.height = hooks.pageHeight(shown) * z + 'px';
       frame.style.transform = 'translate(0px, ' + (-hooks.pageTop(shown) * z) + 'px) scale(' + z + ')';
@@ -205,8 +205,8 @@
     try { root.localStorage.setItem(KEY, m); } catch (e) { /* kept for this window */ }
     root.document.documentElement.setAttribute('data-page-view', active() ? 'pages' : 'scroll');
     const scroll = $('doc-scroll');
-    if (scroll) scroll.classList.toggle('tavlen-view-pages', active());
-    const nav = $('tavlen-view-nav');
+    if (scroll) scroll.classList.toggle('page-view-pages', active());
+    const nav = $('page-view-nav');
     if (nav) nav.hidden = !active();
     for (const [id, v] of [['btn-view-scroll', 'scroll'], ['btn-view-pages', 'one'], ['btn-view-two', 'two']]) { const b = $(id); if (b) b.setAttribute('aria-pressed', v === m ? 'true' : 'false'); }
     if (active()) { shown = hooks ? hooks.caretPage() : 0; }
@@ -220,7 +220,7 @@
     hooks = h;
     const scroll = $('doc-scroll');
     if (scroll) watchTurning(scroll);
-    const prev = $('tavlen-view-prev'), next = $('tavlen-view-next');
+    const prev = $('page-view-prev'), next = $('page-view-next');
     if (prev) prev.addEventListener('click', () => turn(-1));
     if (next) next.addEventListener('click', () => turn(1));
     for (const [id, v] of [['btn-view-scroll', 'scroll'], ['btn-view-pages', 'one'], ['btn-view-two', 'two']]) { const b = $(id); if (b) b.addEventListener('click', () => setMode(v)); }

@@ -37,7 +37,10 @@
           continue;
         }
         if (entry.group) {
-          const sub = (entry.commands || []).filter(usable).map((id) => fromCommand(id));
+          // A group's command is its id, or {command, ...fields} to override the registry's item.
+          const sub = (entry.commands || []).map((c) => (typeof c === 'string' ? { command: c } : c))
+            .filter((c) => c && usable(c.command))
+            .map((c) => { const over = Object.assign({}, c); delete over.command; return fromCommand(c.command, over); });
           if (sub.length) items.push({ label: entry.group, icon: entry.icon, submenu: sub });
           continue;
         }

@@ -160,3 +160,15 @@ test('the status bar and the File page carry the texts they start with', { skip:
   assert.equal(d.getElementById('embed-selected-font').checked, true);
   assert.equal(d.getElementById('meta-tags').getAttribute('placeholder'), 'comma separated');
 });
+
+test('the view modes and the page turns carry their labels and tooltips', { skip: NO_DOM }, () => {
+  const d = page();
+  const seen = (id) => [d.getElementById(id).textContent.trim(), d.getElementById(id).getAttribute('title')];
+  assert.deepEqual(['btn-view-scroll', 'btn-view-pages', 'btn-view-two'].map(seen), [
+    ['Scroll', 'Scroll through the pages as one column'],
+    ['One page', 'Show one page at a time and turn pages'],
+    ['Two pages', 'Show two pages side by side and turn them in pairs']]);
+  assert.equal(d.getElementById('page-view-prev').getAttribute('title'), 'Previous page (Page Up)');
+  assert.equal(d.getElementById('page-view-next').getAttribute('title'), 'Next page (Page Down)');
+  assert.equal(d.getElementById('page-view-at').textContent, 'Page 1 of 1');
+});

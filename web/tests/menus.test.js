@@ -70,6 +70,8 @@ test('the document menu sets: what each place offers', () => {
   assert.deepEqual(text, ['Cut', 'Copy', 'Paste', 'Paste as plain text', '-',
     'Font[Bold,Italic,Underline,Strikethrough]', 'Paragraph[Align left,Centre,Align right,Bulleted list,Numbered list]', '-',
     'Link\u2026', '-', 'New comment', 'Insert citation\u2026']);
+  const font = TM.build(null, { context: 'text', selected: true }, act).find((i) => i.label === 'Font').submenu;
+  assert.deepEqual(font.map((i) => [i.label, i.shortcut]), [['Bold', 'Mod+B'], ['Italic', 'Mod+I'], ['Underline', 'Mod+U'], ['Strikethrough', undefined]]);
   const list = labels(TM.build(null, { context: 'list', selected: true, link: {} }, act));
   assert.ok(list.includes('Paragraph[Align left,Centre,Align right,Bulleted list,Numbered list,Outdent,Indent]'));
   assert.ok(list.includes('Edit link\u2026') && list.includes('Remove link') && !list.includes('Link\u2026'));
