@@ -37,12 +37,15 @@ async function atWidth(driver, width) {
   // The window goes down to its smallest width; narrower than that the editor itself is narrowed,
   // which the fitting sees the same way (it watches the ribbon's own size).
   const outer = Math.max(width, 720);
+  const before = await driver.execute(`return window.RibbonFit.passes();`);
   await driver.request('POST', driver.s('/window/rect'), { width: outer, height: 860 });
   await driver.waitFor(`return window.innerWidth === ${outer};`, 10000);
   // The virtual display draws no frames unless asked, so the engine's own resize event (sent with
   // the next frame) stands in here as a dispatched one.
   await driver.execute(`document.getElementById('editor').style.width = arguments[0] < 720 ? arguments[0] + 'px' : '';
     window.dispatchEvent(new Event('resize')); return true;`, [width]);
+  // At least one pass has run since the size changed, then the arrangement holds still.
+  await driver.waitFor(`return window.RibbonFit.passes() > ${before};`, 10000);
   return settled(driver);
 }
 
