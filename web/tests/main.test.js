@@ -73,6 +73,22 @@ test('what navigates the frame or connects on its own is taken out, and nothing 
   assert.deepEqual(Array.from(doc.querySelectorAll('link')).map((l) => l.getAttribute('rel')), ['prefetcher']);
 });
 
+test('a transfer\'s markup and text are kept for a paste whose pictures cannot be read, after the engine empties it', () => {
+  const live = { html: '<p>kept</p>', plain: 'kept' };
+  const transfer = { getData: (t) => (t === 'text/html' ? live.html : t === 'text/plain' ? live.plain : '') };
+  const cases = [
+    [transfer, ['<p>kept</p>', 'kept', '']],
+    [{ getData() { throw new Error('gone'); } }, ['', '', '']],
+    [null, ['', '', '']],
+  ];
+  for (const [data, want] of cases) {
+    const rest = M.transferText(data);
+    live.html = ''; live.plain = '';
+    assert.deepEqual(['text/html', 'text/plain', 'Files'].map((t) => rest.getData(t)), want);
+    live.html = '<p>kept</p>'; live.plain = 'kept';
+  }
+});
+
 test('find counts every occurrence at offsets into the text itself, whatever the case folding', () => {
   const cases = [
     // [text, search, match case, offsets]
@@ -93,21 +109,5 @@ test('find counts every occurrence at offsets into the text itself, whatever the
     const got = M.findMatches(text, what, matchCase);
     assert.deepEqual(got, want, JSON.stringify([text, what, matchCase]));
     for (const at of got) assert.equal(text.substr(at, what.length).toLowerCase(), what.toLowerCase());
-  }
-});
-
-test('a transfer\'s markup and text are kept for a paste whose pictures cannot be read, after the engine empties it', () => {
-  const live = { html: '<p>kept</p>', plain: 'kept' };
-  const transfer = { getData: (t) => (t === 'text/html' ? live.html : t === 'text/plain' ? live.plain : '') };
-  const cases = [
-    [transfer, ['<p>kept</p>', 'kept', '']],
-    [{ getData() { throw new Error('gone'); } }, ['', '', '']],
-    [null, ['', '', '']],
-  ];
-  for (const [data, want] of cases) {
-    const rest = M.transferText(data);
-    live.html = ''; live.plain = '';
-    assert.deepEqual(['text/html', 'text/plain', 'Files'].map((t) => rest.getData(t)), want);
-    live.html = '<p>kept</p>'; live.plain = 'kept';
   }
 });
