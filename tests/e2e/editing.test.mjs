@@ -232,6 +232,32 @@ test('the menu\'s Paragraph items are ticked for the paragraph just selected, no
   assert.deepEqual(ticked, ['Centre']);
 });
 
+test('on a citation the menu offers to add a work and to take each one out, named by its shown part or else its key; Paste from the menu says to use the keys', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const menuOn = (choose) => driver.execute(`${FRAME}
+    const el = f.querySelector('[data-field="cite"]'); const r = el.getBoundingClientRect();
+    el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 2, clientY: r.top + 2, button: 2 }));
+    const items = Array.from(document.querySelectorAll('.context-menu .context-menu-item'));
+    const labels = items.map((b) => b.querySelector('.context-menu-label').textContent + (b.getAttribute('aria-disabled') === 'true' ? ' [' + b.title + ']' : ''));
+    const pick = items.find((b) => b.querySelector('.context-menu-label').textContent === arguments[0]);
+    if (pick) pick.click(); else window.ContextMenu.close(false);
+    return labels.filter((l) => /citation|Paste$/.test(l));`, [choose || '']);
+  await setFlow(driver, '<p class="s-body">As shown <span class="doc-field" data-field="cite" data-cite="jones2019 smith2020">(Jones 2019; Smith 2020)</span> here.</p>');
+  let labels = await menuOn('Remove Jones 2019 from this citation');
+  assert.deepEqual(labels, ['Paste', 'Insert citation\u2026 [The citation pane is not available in this window.]',
+    'Add a reference to this citation [The citation pane is not available in this window.]', 'Remove Jones 2019 from this citation', 'Remove Smith 2020 from this citation']);
+  assert.equal(await markup(driver), '<p class="s-body">As shown <span class="doc-field" data-field="cite" data-cite="smith2020">(Smith 2020)</span> here.</p>');
+  await press(driver, 'Control+z');
+  assert.match(await markup(driver), /data-cite="jones2019 smith2020">\(Jones 2019; Smith 2020\)/, 'taking a work out is one step of undo');
+  // Three shown parts for two works: the items name the works by their keys.
+  await setFlow(driver, '<p class="s-body">See <span class="doc-field" data-field="cite" data-cite="jones2019 smith2020">(Jones 2019; Smith 2020; ibid.)</span>.</p>');
+  labels = await menuOn('');
+  assert.deepEqual(labels.slice(-2), ['Remove jones2019 from this citation', 'Remove smith2020 from this citation']);
+  await caret(driver, 'p', 1);
+  await menuOn('Paste');
+  await driver.waitFor(`return Array.from(document.querySelectorAll('#toast-container .toast')).some((t) => t.textContent.includes('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'));`);
+});
+
 test('Replace all replaces every match Find counts, across formatting inside a paragraph, and says what it could not', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   const run = async (html, what, by, matchCase) => {

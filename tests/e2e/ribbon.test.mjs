@@ -2,7 +2,7 @@
 // widening brings them back, with the same arrangement at each width both ways.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, startEditor, endEditor, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, sleep, press } from './session.mjs';
 
 // The whole arrangement of every panel, group by group: which controls sit in the group's More
 // and in what order, whether the group is folded to one button, its label hidden, which of its
@@ -37,12 +37,15 @@ async function atWidth(driver, width) {
   // The window goes down to its smallest width; narrower than that the editor itself is narrowed,
   // which the fitting sees the same way (it watches the ribbon's own size).
   const outer = Math.max(width, 720);
+  const before = await driver.execute(`return window.RibbonFit.passes();`);
   await driver.request('POST', driver.s('/window/rect'), { width: outer, height: 860 });
   await driver.waitFor(`return window.innerWidth === ${outer};`, 10000);
   // The virtual display draws no frames unless asked, so the engine's own resize event (sent with
   // the next frame) stands in here as a dispatched one.
   await driver.execute(`document.getElementById('editor').style.width = arguments[0] < 720 ? arguments[0] + 'px' : '';
     window.dispatchEvent(new Event('resize')); return true;`, [width]);
+  // At least one pass has run since the size changed, then the arrangement holds still.
+  await driver.waitFor(`return window.RibbonFit.passes() > ${before};`, 10000);
   return settled(driver);
 }
 
@@ -112,6 +115,44 @@ test('a collapsed ribbon drops its panel over the document, which neither moves 
     // File opens its page and takes the overlay away.
     await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click(); return true;`);
     await driver.waitFor(`return !document.querySelector('.ribbon').classList.contains('is-open');`);
+  } finally {
+    await endEditor(s);
+  }
+});
+
+test('Mores at a narrow width: shed tiles above the style list, Links shown with nothing shed, one More open at a time, kept open and inside the window through a relayout, Escape one level at a time', { skip: missing, timeout: 120000 }, async () => {
+  const s = await startEditor();
+  const driver = s.driver;
+  try {
+    const links = await driver.execute(`return document.getElementById('insert-links-more').hidden;`);
+    assert.equal(links, false, 'the Links More shows with nothing shed');
+    await atWidth(driver, 640);
+    const styles = await driver.execute(`const m = document.getElementById('style-menu');
+      return [m.firstElementChild.className, Array.from(m.firstElementChild.children).map((t) => t.getAttribute('data-style') || t.id).length];`);
+    assert.equal(styles[0], 'more-shed');
+    assert.ok(styles[1] > 0, 'shed style tiles stand above the style list');
+    const fontMore = `document.getElementById('text-colour-menu').closest('details.group-more')`;
+    assert.equal(await driver.execute(`return !!${fontMore};`), true, 'the text colour has left for the Font More at 640 px');
+    await driver.execute(`${fontMore}.querySelector('summary').click(); return true;`);
+    await driver.waitFor(`return ${fontMore}.open;`);
+    await driver.execute(`document.querySelector('#style-more > summary').click(); return true;`);
+    await driver.waitFor(`return document.getElementById('style-more').open;`);
+    assert.equal(await driver.execute(`return ${fontMore}.open;`), false, 'opening the Styles More closed the Font More');
+    await driver.execute(`document.querySelector('#style-more > summary').click(); ${fontMore}.querySelector('summary').click(); return true;`);
+    await driver.waitFor(`return ${fontMore}.open;`);
+    // A relayout (fonts landing, a tab click) leaves the More open and its menu inside the window.
+    await driver.execute(`window.RibbonFit.layout(); return true;`);
+    const placed = await driver.execute(`const d = ${fontMore}; const r = d.querySelector('[data-more-menu]').getBoundingClientRect();
+      return [d.open, r.left >= 8 - 0.5, r.right <= window.innerWidth - 8 + 0.5];`);
+    assert.deepEqual(placed, [true, true, true]);
+    // Escape closes the palette inside the More and focuses its chevron, then the More.
+    await driver.execute(`const p = document.getElementById('text-colour-menu'); p.open = true; p.querySelector('summary').focus(); return true;`);
+    await driver.waitFor(`return document.getElementById('text-colour-menu').open;`);
+    await press(driver, 'Escape');
+    const first = await driver.execute(`return [document.getElementById('text-colour-menu').open, ${fontMore}.open, document.activeElement === document.querySelector('#text-colour-menu > summary')];`);
+    assert.deepEqual(first, [false, true, true]);
+    await press(driver, 'Escape');
+    assert.equal(await driver.execute(`return ${fontMore}.open;`), false);
   } finally {
     await endEditor(s);
   }

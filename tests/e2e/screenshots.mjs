@@ -2,6 +2,7 @@
 // document of two pages at the break between them, a long document at 100% and fitted to the
 // page, headers and footers, the ribbon at 1360 and at 700 pixels, and the document's context menu.
 // Run under a virtual display: xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/screenshots.mjs
+// Names given after the script (context-menu.png ribbon-700.png) take only those shots.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -10,11 +11,16 @@ import { longFlow } from './longdoc.mjs';
 
 const out = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'docs', 'screenshots');
 fs.mkdirSync(out, { recursive: true });
-// The virtual display draws when asked: the first capture brings a scroll on screen, the second keeps it.
+// The virtual display draws when asked: the first capture brings a scroll on screen, the second
+// keeps it. A page with nothing changing (a menu holding the focus, no caret blinking) may never
+// draw the frame a second capture waits for: the first one is kept then.
+const only = process.argv.slice(2);
 const shot = async (driver, name) => {
-  await driver.screenshot();
+  if (only.length && !only.includes(name)) return;
+  let png = await driver.screenshot();
   await sleep(150);
-  fs.writeFileSync(path.join(out, name), Buffer.from(await driver.screenshot(), 'base64'));
+  try { png = await driver.screenshot(); } catch (e) { console.warn(`${name}: the second capture did not come, the first is kept`); }
+  fs.writeFileSync(path.join(out, name), Buffer.from(png, 'base64'));
 };
 
 const paragraph = (n) => [
@@ -37,23 +43,27 @@ const body = [
   ...[11, 12, 13].map((n) => `<p class="s-body">${paragraph(n)}</p>`),
 ].join('\n');
 
-let session = await startEditor();
-let driver = session.driver;
+let session = null;
+let driver = null;
 try {
-  await caretInBody(driver);
-  await typeText(driver, 'Tavlen lays the document out in pages as you write.');
-  // The start-up toast has gone by the time somebody has typed a sentence.
-  await driver.waitFor(`return !document.querySelector('#toast-container .toast');`, 10000);
-  await sleep(300);
-  await shot(driver, 'editor-light.png');
-  await driver.execute(`document.getElementById('btn-theme').click(); return true;`);
-  await sleep(500);
-  await shot(driver, 'editor-dark.png');
-  await driver.execute(`document.getElementById('btn-theme').click(); return true;`);
-  // The rest in a window of its own: on a busy virtual display, a capture of a scrolled page
-  // after captures of another palette could wait on the engine for good.
-  await sleep(1500);
-  await endEditor(session);
+  if (!only.length || only.includes('editor-light.png') || only.includes('editor-dark.png')) {
+    session = await startEditor();
+    driver = session.driver;
+    await caretInBody(driver);
+    await typeText(driver, 'Tavlen lays the document out in pages as you write.');
+    // The start-up toast has gone by the time somebody has typed a sentence.
+    await driver.waitFor(`return !document.querySelector('#toast-container .toast');`, 10000);
+    await sleep(300);
+    await shot(driver, 'editor-light.png');
+    await driver.execute(`document.getElementById('btn-theme').click(); return true;`);
+    await sleep(500);
+    await shot(driver, 'editor-dark.png');
+    await driver.execute(`document.getElementById('btn-theme').click(); return true;`);
+    // The rest in a window of its own: on a busy virtual display, a capture of a scrolled page
+    // after captures of another palette could wait on the engine for good.
+    await sleep(1500);
+    await endEditor(session);
+  }
   session = await startEditor();
   driver = session.driver;
 
@@ -111,10 +121,17 @@ try {
   await sleep(600);
   await shot(driver, 'headers-footers.png');
 
+  // The context menu and the ribbon in a window of their own too: after the scrolled and zoomed
+  // captures above, a capture could again wait on the engine for good.
+  await endEditor(session);
+  session = await startEditor();
+  driver = session.driver;
+  await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow'); flow.innerHTML = arguments[0];
+    flow.dispatchEvent(new InputEvent('input', { bubbles: true })); window.Tavlen.repaginate(); return true;`, [body]);
+  await sleep(800);
+
   // The document's context menu on a word.
-  await setZoom('1', '100%');
-  await driver.execute(`document.getElementById('doc-scroll').scrollTop = 0; return true;`);
-  await sleep(300);
   await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const p = d.querySelectorAll('#flow p.s-body')[1];
     const r = d.createRange(); r.setStart(p.firstChild, 4); r.setEnd(p.firstChild, 10); const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
     const b = r.getBoundingClientRect();
@@ -127,7 +144,8 @@ try {
   await driver.execute(`window.ContextMenu.close(false); return true;`);
 
   // The ribbon at 1360 and at 700 pixels.
-  for (const [w, name] of [[1360, 'ribbon-1360.png'], [700, 'ribbon-700.png']]) {
+  // Narrow first: a capture at the width the window already has could wait for a frame that never comes.
+  for (const [w, name] of [[700, 'ribbon-700.png'], [1360, 'ribbon-1360.png']]) {
     await driver.request('POST', driver.s('/window/rect'), { width: Math.max(w, 720), height: 860 });
     await driver.waitFor(`return window.innerWidth === ${Math.max(w, 720)};`, 10000);
     await driver.execute(`document.getElementById('editor').style.width = arguments[0] < 720 ? arguments[0] + 'px' : ''; window.dispatchEvent(new Event('resize')); return true;`, [w]);

@@ -128,10 +128,14 @@
     if (collapsed) {
       if (!name) { name = document.createElement('span'); name.className = 'more-name'; summary.appendChild(name); }
       name.textContent = text;
+      // The markup's own tooltip ("Every style") comes back when the group opens up again.
+      if (summary.title && summary.title !== text && !summary.hasAttribute('data-fit-title')) summary.setAttribute('data-fit-title', summary.title);
       summary.title = text;
     } else {
       if (name && !more.classList.contains('style-more')) name.remove();
-      if (summary.title === text) summary.removeAttribute('title');
+      if (summary.title === text) {
+        if (summary.hasAttribute('data-fit-title')) summary.title = summary.getAttribute('data-fit-title'); else summary.removeAttribute('title');
+      }
     }
   }
 
