@@ -4208,15 +4208,28 @@
     const all = findMatches(text, what, matchCase);
     const status = $('find-status');
     if (!all.length) { status.textContent = 'Not found.'; return; }
+    const rangeOf = (at) => {
+      const a = pointAt(nodes, at, true);
+      const b = pointAt(nodes, at + what.length, false);
+      const r = state.doc.createRange();
+      r.setStart(a.node, a.offset);
+      r.setEnd(b.node, b.offset);
+      return { a, r };
+    };
+    const sel = state.doc.getSelection();
     let i = all.findIndex((m) => m >= findAt);
+    // Replace acts on the match already shown and selected, not on the one after it.
+    if (replace && sel.rangeCount) {
+      const shown = all.indexOf(findAt - what.length);
+      if (shown >= 0) {
+        const cur = sel.getRangeAt(0);
+        const { r: candidate } = rangeOf(all[shown]);
+        if (cur.compareBoundaryPoints(Range.START_TO_START, candidate) === 0 && cur.compareBoundaryPoints(Range.END_TO_END, candidate) === 0) i = shown;
+      }
+    }
     if (i < 0) i = 0;
     const at = all[i];
-    const a = pointAt(nodes, at, true);
-    const b = pointAt(nodes, at + what.length, false);
-    const r = state.doc.createRange();
-    r.setStart(a.node, a.offset);
-    r.setEnd(b.node, b.offset);
-    const sel = state.doc.getSelection();
+    const { a, r } = rangeOf(at);
     sel.removeAllRanges();
     sel.addRange(r);
     const box = a.node.parentElement;

@@ -284,6 +284,23 @@ test('Replace all replaces every match Find counts, across formatting inside a p
   assert.equal(await markup(driver), '<p class="s-body">aaa</p><p class="s-body">a</p><p class="s-body">a</p>', 'Replace all is one step of undo');
 });
 
+test('Replace changes the match Find next has shown, then the next one on each press', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body">one cat, two cat, three cat</p>');
+  const click = (id) => driver.execute(`document.getElementById('find-what').value = 'cat'; document.getElementById('find-with').value = 'dog';
+    document.getElementById('find-case').checked = false; document.getElementById(arguments[0]).click();
+    return document.getElementById('find-status').textContent;`, [id]);
+  assert.equal(await click('find-next'), 'Match 1 of 3.');
+  await click('find-replace');
+  assert.equal(await markup(driver), '<p class="s-body">one dog, two cat, three cat</p>', 'the shown match is the one replaced');
+  await click('find-replace');
+  assert.equal(await markup(driver), '<p class="s-body">one dog, two dog, three cat</p>');
+  // Without a match shown, Replace finds the next one and replaces it.
+  await setFlow(driver, '<p class="s-body">cat and cat</p>');
+  await click('find-replace');
+  assert.equal(await markup(driver), '<p class="s-body">dog and cat</p>');
+});
+
 test('tab stops: text after a left stop starts at it, after a right stop ends at it, with the leader drawn', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-tavlen-tabs="left:720 right:9000:dot">a<span class="doc-tab">\t</span>b<span class="doc-tab">\t</span><span id="end">12</span></p>' +
