@@ -4,6 +4,18 @@
 #include "docx_runs.hpp"
 
 namespace quelt::docx {
+namespace {
+
+bool starts_with_space(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.br) return false;
+    if (run.text.empty()) continue;
+    return run.text.front() == ' ' || run.text.front() == '\t';
+  }
+  return false;
+}
+
+}  // namespace
 
 std::string write_notes_part(std::string_view kind, const std::vector<NumberedNote>& notes) {
   bool foot = kind == "foot";
@@ -27,8 +39,10 @@ std::string write_notes_part(std::string_view kind, const std::vector<NumberedNo
   for (const auto& [number, entry] : notes) {
     out += "<w:" + note + " w:id=\"" + std::to_string(number) + "\">";
     out += paragraph_start;
-    out += "<w:r><w:rPr><w:rStyle w:val=\"" + mark_style + "\"/></w:rPr><w:" + mark +
-           "/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
+    out += "<w:r><w:rPr><w:rStyle w:val=\"" + mark_style + "\"/></w:rPr><w:" + mark + "/></w:r>";
+    // Text from a Word file already carries the space after the mark; a second one would
+    // grow by one space on every save.
+    if (!starts_with_space(entry->runs)) out += "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
     for (const Run& run : entry->runs) {
       if (run.br) {
         out += "</w:p>" + paragraph_start;

@@ -48,6 +48,30 @@ TEST(ExportNotes, LabelsAndParts) {
                             "w:val=\"EndnoteReference\"/></w:rPr><w:endnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p></w:endnote>"));
 }
 
+// The space between a note's mark and its text is written once, whether or not the text
+// brought its own (as text read from a Word file does).
+TEST(ExportNotes, OneSpaceAfterTheMark) {
+  struct Case {
+    const char* runs;
+    const char* after_mark;
+  };
+  const std::string mark = "<w:footnoteRef/></w:r>";
+  for (const auto& c : std::vector<Case>{
+           {R"([{"text":"Hello"}])", R"(<w:r><w:t xml:space="preserve"> </w:t></w:r><w:r><w:t xml:space="preserve">Hello</w:t></w:r>)"},
+           {R"([{"text":" Hello"}])", R"(<w:r><w:t xml:space="preserve"> Hello</w:t></w:r>)"},
+           {R"([{"text":""},{"text":"\tHello"}])", R"(<w:r><w:t xml:space="preserve"></w:t></w:r>)"},
+           {R"([{"br":true},{"text":" x"}])", R"(<w:r><w:t xml:space="preserve"> </w:t></w:r></w:p>)"},
+           {R"([])", R"(<w:r><w:t xml:space="preserve"> </w:t></w:r></w:p>)"},
+       }) {
+    auto d = doc(std::string(R"({"blocks":[{"kind":"p","runs":[{"text":"a","noteId":"n"}]}],"notes":[{"id":"n","kind":"foot","runs":)") + c.runs + "}]}");
+    std::string foot = part(entries(d), "word/footnotes.xml");
+    EXPECT_EQ(xmllint(foot), "") << c.runs;
+    auto at = foot.find(mark);
+    ASSERT_NE(at, std::string::npos) << c.runs;
+    EXPECT_EQ(foot.substr(at + mark.size(), std::string_view(c.after_mark).size()), c.after_mark) << c.runs;
+  }
+}
+
 TEST(ExportReview, ChangeRecordsAndCommentNumbers) {
   auto records = docx::make_change_records(
       doc(R"({"changes":[{"id":"a","kind":"del","author":"A","at":"T"},{"id":"b","kind":"ins"},{"id":"c","kind":"Del"},{"id":"d","kind":"format"}]})").changes);
