@@ -6,26 +6,12 @@
 #include <string>
 
 #include "src/dispatch.hpp"
+#include "src/tests/fake_app.hpp"
 #include "src/runtime.hpp"
 
 namespace {
 
-class NoDialogs : public tavlen::Dialogs {
- public:
-  std::vector<std::filesystem::path> pick_open(const tavlen::OpenDialogRequest&) override { return {}; }
-  std::optional<std::filesystem::path> pick_save(const tavlen::SaveDialogRequest&) override { return std::nullopt; }
-};
-
-class NoApp : public tavlen::AppHandle {
- public:
-  std::filesystem::path config_dir() const override { return "/nonexistent"; }
-  std::filesystem::path data_dir() const override { return "/nonexistent"; }
-  void emit(std::string_view, std::string) override {}
-  tavlen::Dialogs& dialogs() override { return dialogs_; }
-
- private:
-  NoDialogs dialogs_;
-};
+using NoApp = tavlen::fakes::FakeApp;
 
 // A save of a document with `kib` KiB of flow text and 20 pictures of 50 KiB each.
 std::string save_body(std::size_t kib) {

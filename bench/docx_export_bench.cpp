@@ -1,12 +1,25 @@
 // The Word export of a generated 500-page document: the whole package built, archived
 // and checked in memory, and the same written to a file. The rate is the bytes of
 // word/document.xml made per second.
+//
+// With TAVLEN_EXPORT_BENCH_FILES (Word files separated by ":") also, for each file, the
+// export alone of the file's imported Document, and the whole round trip the program
+// makes of it: import, the Document's JSON out and back in (the page's crossing), export
+// to a file. bench/docx_roundtrip.sh runs these beside pandoc and LibreOffice.
+//
+// `docx_export_bench --roundtrip IN.docx OUT.docx` makes that round trip once (for
+// tests/corpus/export_roundtrip.py): exit 3 and "ERROR" with the import's sentence when
+// the import refuses the file, exit 1 with the writer's sentence when the export fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <string_view>
 
 #include "quelt-docx/src/docx_export.hpp"
+#include "quelt-docx/src/docx_import.hpp"
 #include "quelt-docx/src/docx_model.hpp"
 
 namespace {
@@ -126,6 +139,118 @@ void BM_BuildParts(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr std::string_view kExportTime = "2026-01-02T03:04:05Z";
+
+// What the host does between import and export: the Document goes to the page as JSON
+// and comes back as the `doc` argument, stamped.
+std::expected<Document, std::string> crossed_and_stamped(const Document& doc) {
+  auto back = document_from_text(document_to_json(doc));
+  if (!back) return std::unexpected("the Document's JSON does not read back: " + back.error());
+  back->generator = "Tavlen";
+  back->lastSavedBy = "";
+  return std::move(*back);
+}
+
+std::expected<Document, std::string> imported_for_export(const std::string& path) {
+  auto doc = read_docx(path);
+  if (!doc) return std::unexpected(doc.error());
+  return crossed_and_stamped(*doc);
+}
+
+std::size_t written_document_xml_size(const Document& doc) {
+  auto entries = build_docx_entries(doc, kExportTime);
+  if (!entries) return 0;
+  for (const auto& e : *entries)
+    if (e.name == "word/document.xml") return e.bytes.size();
+  return 0;
+}
+
+void BM_ExportImported(benchmark::State& state, const std::string& path) {
+  auto doc = imported_for_export(path);
+  if (!doc) {
+    state.SkipWithError(doc.error().c_str());
+    return;
+  }
+  const std::size_t part = written_document_xml_size(*doc);
+  for (auto _ : state) {
+    auto package = write_docx_package(*doc, kExportTime);
+    if (!package) {
+      state.SkipWithError(package.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(package);
+  }
+  state.counters["document_xml_MB"] = static_cast<double>(part) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part));
+}
+
+void BM_RoundTrip(benchmark::State& state, const std::string& path) {
+  auto target = std::filesystem::temp_directory_path() / ("tavlen-roundtrip-" + std::to_string(getpid()) + ".docx");
+  for (auto _ : state) {
+    auto doc = imported_for_export(path);
+    if (!doc) {
+      state.SkipWithError(doc.error().c_str());
+      break;
+    }
+    auto written = export_docx_to_path(*doc, target, kExportTime);
+    if (!written) {
+      state.SkipWithError(written.error().c_str());
+      break;
+    }
+  }
+  std::filesystem::remove(target);
+}
+
+std::vector<std::string> bench_files() {
+  std::vector<std::string> files;
+  const char* list = std::getenv("TAVLEN_EXPORT_BENCH_FILES");
+  if (!list) return files;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    const auto cut = rest.find(':');
+    if (cut != 0) files.emplace_back(rest.substr(0, cut));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return files;
+}
+
+int round_trip_once(const std::string& in, const std::string& out) {
+  auto doc = read_docx(in);
+  if (!doc) {
+    std::cout << "ERROR\t" << doc.error() << "\n";
+    return 3;
+  }
+  auto back = crossed_and_stamped(*doc);
+  if (!back) {
+    std::cerr << in << ": " << back.error() << "\n";
+    return 1;
+  }
+  auto written = export_docx_to_path(*back, out, kExportTime);
+  if (!written) {
+    std::cerr << out << ": " << written.error() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--roundtrip") return round_trip_once(argv[2], argv[3]);
+  for (const std::string& file : bench_files()) {
+    benchmark::RegisterBenchmark(("export_imported/" + file).c_str(),
+                                 [file](benchmark::State& state) { BM_ExportImported(state, file); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("roundtrip/" + file).c_str(),
+                                 [file](benchmark::State& state) { BM_RoundTrip(state, file); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -223,6 +223,33 @@
     return Math.max(0, heights.length - 1);
   }
 
+  // The body rows a continuation piece of a styled table continues from, modulo two bands, so a
+  // style's banded rows run on across the cut. `before` holds the piece's preceding siblings,
+  // nearest first, each { generated, style (null for anything but a table), cont, rows }.
+  function rowOffset(style, before, band) {
+    let rows = 0;
+    for (const el of before) {
+      if (el.generated) continue;
+      if (el.style !== style) break;
+      rows += el.rows;
+      if (!el.cont) break;
+    }
+    return rows % (2 * (band > 0 ? band : 1));
+  }
+
+  // A value of the document's theme ("body-font", "body-size", "body-leading"): the text after
+  // "--name:" up to the next semicolon, trimmed; undefined when the theme does not set it.
+  function themeValueOf(theme, name) {
+    const text = String(theme || '');
+    const key = '--' + name + ':';
+    const at = text.indexOf(key);
+    if (at < 0) return undefined;
+    const end = text.indexOf(';', at + key.length);
+    if (end < 0) return undefined;
+    const v = text.slice(at + key.length, end).trim();
+    return v || undefined;
+  }
+
   function pageName(id) { return 'tavlen-' + String(id).replace(/[^A-Za-z0-9_-]/g, '_'); }
 
   function wordsText(n) {
@@ -232,6 +259,21 @@
   }
 
   // The furniture reserve from measured needs: `needs` lists {target, variant, edge, value}.
+  // Every occurrence of `what` in `text`, overlapping ones included, as offsets into `text`.
+  // Without Match case letters compare folded one by one, so an offset always names the same
+  // character in the text: lower-casing the whole text would lengthen it at a dotted capital I
+  // and every later match would land beside its words.
+  function findMatches(text, what, matchCase) {
+    const out = [];
+    if (!what) return out;
+    const re = new RegExp(what.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&'), matchCase ? 'gu' : 'giu');
+    for (let m = re.exec(text); m; m = re.exec(text)) {
+      out.push(m.index);
+      re.lastIndex = m.index + 1;
+    }
+    return out;
+  }
+
   function reserveOf(needs, extra) {
     const out = {};
     const entry = (t) => (out[t] = out[t] || { rest: { top: 0, bottom: 0 }, first: null });
@@ -368,7 +410,7 @@
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
     module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
-      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf };
+      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
 
@@ -828,7 +870,10 @@
     return state.sectionLayout && state.pageGeoms ? state.pageGeoms.map((g) => g.height) : null;
   }
 
-  function pageTopOf(i, gap) {
+  // Page i's geometry: its own from the last layout, else the document's.
+  function pageGeom(i) { return (state.pageGeoms && state.pageGeoms[i]) || state.geom; }
+
+  function pageTop(i, gap) {
     const heights = pageHeights();
     if (!heights) return i * (state.geom.height + gap);
     let y = 0;
@@ -838,11 +883,13 @@
 
   function pageIndexAt(y, gap) { return pageIndexAtY(y, gap, state.geom.height, pageHeights()); }
 
-  // The physical page (from 1) an element is on, from where the layout put it.
+  // The physical page (from 1) an element is on, from where the layout put it: with the gutter
+  // of the pass that put it there (none on paper), or a late page is counted a few pages early.
   function pageOfElement(el) {
     if (!el || !state.flow || !el.getClientRects().length) return 1;
     const y = el.getBoundingClientRect().top - state.flow.getBoundingClientRect().top;
-    return Math.min(state.pages, pageIndexAt(y, GAP) + 1);
+    const gap = typeof state.layoutGap === 'number' ? state.layoutGap : GAP;
+    return Math.min(state.pages, pageIndexAt(y, gap) + 1);
   }
 
   function computePageInfo() {
@@ -1031,8 +1078,8 @@
 
   // The page box of page i, for a layer that starts at page `from`.
   function pageBoxStyle(i, gap, from) {
-    let style = 'top:' + (pageTopOf(i, gap) - (from ? pageTopOf(from, gap) : 0)) + 'px';
-    const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+    let style = 'top:' + (pageTop(i, gap) - (from ? pageTop(from, gap) : 0)) + 'px';
+    const g = pageGeom(i);
     if (!state.sectionLayout) {
       if (g.top !== g.marginTop || g.bottom !== g.marginBottom) style += ';--pg-t:' + g.top + 'px;--pg-b:' + g.bottom + 'px';
       return style;
@@ -1046,18 +1093,25 @@
       'px;--pg-ht:' + Math.max(8, g.marginTop / 2.4) + 'px;--pg-fb:' + Math.max(8, g.marginBottom / 2.4) + 'px';
   }
 
-  function pageLayerHtml(options) {
-    const o = options || {};
-    const gap = typeof o.gap === 'number' ? o.gap : GAP;
+  // Whether the background part is drawn for print and export: as asked, else as the document says.
+  function backgroundWanted(withBackground) {
+    if (typeof withBackground === 'boolean') return withBackground;
+    return !!(state.manifest && state.manifest.furniture && state.manifest.furniture.printBackgrounds === true);
+  }
+
+  // The page layer's markup for pages `from` (default 0) to `pages` less one. The `pages` field
+  // of headers and footers counts the whole layout, also when a run of pages is made alone.
+  function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
+    void geom; // every box is placed from the layout's own page geometries
+    const g = typeof gap === 'number' ? gap : GAP;
     const total = state.pages;
-    const from = o.from || 0;
-    const to = typeof o.to === 'number' ? o.to : total;
-    const furn = (state.manifest && state.manifest.furniture) || {};
-    const background = typeof o.withBackground === 'boolean' ? o.withBackground : furn.printBackgrounds === true;
+    const start = from || 0;
+    const end = typeof pages === 'number' ? Math.min(pages, total) : total;
+    const background = backgroundWanted(withBackground);
     let out = '';
-    for (let i = from; i < to; i++) {
-      out += '<div class="tavlen-page" style="' + pageBoxStyle(i, gap, from) + '">';
-      if (background || !o.forExport) {
+    for (let i = start; i < end; i++) {
+      out += '<div class="tavlen-page" style="' + pageBoxStyle(i, g, start) + '">';
+      if (background || !forExport) {
         const bg = furnitureHtml('background', i, total);
         if (bg) out += '<div class="pg-background">' + bg + '</div>';
       }
@@ -1069,7 +1123,7 @@
       if (foot) out += '<div class="pg-foot"' + fb + '>' + foot + '</div>';
       out += '</div>';
     }
-    return { html: out, background };
+    return out;
   }
 
   function fitHeaders() {
@@ -1081,7 +1135,7 @@
     if (!layer) return;
     const boxes = layer.querySelectorAll(':scope > .tavlen-page');
     for (let i = 0; i < boxes.length; i++) {
-      const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+      const g = pageGeom(i);
       for (const [kind, sel, list, prop] of [['header', '.pg-head', state.headTops, 'top'], ['footer', '.pg-foot', state.footBottoms, 'bottom']]) {
         const el = boxes[i].querySelector(':scope > ' + sel);
         list[i] = null;
@@ -1102,12 +1156,87 @@
     frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
     settleHead(doc);
     installFurnitureCss();
-    const made = pageLayerHtml({ gap });
-    layer.setAttribute('data-print-backgrounds', made.background ? 'on' : 'off');
-    layer.innerHTML = made.html;
+    layer.setAttribute('data-print-backgrounds', backgroundWanted() ? 'on' : 'off');
+    layer.innerHTML = pageLayerHtml(state.pages, state.geom, gap);
     fitHeaders();
     const guides = $('show-margins');
     doc.body.classList.toggle('tavlen-guides', !!(guides && guides.checked));
+  }
+
+  // Pictures, text boxes and shapes behind or in front of the text, placed on the page that holds
+  // their paragraph as their anchors say.
+  function placeWrapped() {
+    const W = root.TavlenWrap;
+    const layer = state.doc && state.doc.getElementById('tavlen-pages');
+    if (!W || typeof W.placeAnchored !== 'function' || !W.BEHIND_FRONT_SELECTOR || !layer) return;
+    if (!state.flow.querySelector(W.BEHIND_FRONT_SELECTOR)) return;
+    const pages = Array.from(layer.querySelectorAll(':scope > .tavlen-page')).map((box, i) => {
+      const r = box.getBoundingClientRect();
+      const g = pageGeom(i);
+      return { top: r.top, left: r.left, width: r.width, height: r.height, marginTop: g.marginTop, marginBottom: g.marginBottom };
+    });
+    try { W.placeAnchored(state.flow, pages); } catch (e) { /* the pictures stay where they were */ }
+  }
+
+  // The rules of the table styles the flow uses, written only when they changed.
+  let tableRules = null;
+  function installTableStyles() {
+    const TS = root.TableStyles;
+    const doc = state.doc;
+    if (!TS || typeof TS.css !== 'function' || !state.flow || !doc || !state.manifest) return;
+    const DM = root.DocModel;
+    const kept = DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles;
+    let css;
+    try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { return; }
+    let el = doc.getElementById('tavlen-table-styles');
+    if (css === tableRules && el) return;
+    tableRules = css;
+    state.tableCss = css;
+    if (!el) {
+      el = doc.createElement('style');
+      el.id = 'tavlen-table-styles';
+      el.setAttribute('data-tavlen-generated', 'table-styles');
+      doc.head.appendChild(el);
+    }
+    el.textContent = css;
+  }
+
+  // Continuation pieces of a styled table count their banded rows on from the pieces before them.
+  function markTableRows() {
+    const flow = state.flow;
+    if (!flow) return;
+    for (const t of Array.from(flow.querySelectorAll('table[data-tavlen-row-offset]'))) t.removeAttribute('data-tavlen-row-offset');
+    const TS = root.TableStyles;
+    let styles = null;
+    const bandOf = (style) => {
+      if (!styles) {
+        styles = {};
+        const DM = root.DocModel;
+        const kept = state.manifest && (DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles);
+        if (TS && typeof TS.parse === 'function' && Array.isArray(kept)) { try { styles = TS.parse(kept) || {}; } catch (e) { styles = {}; } }
+      }
+      const st = styles instanceof Map ? styles.get(style) : styles[style];
+      return st && st.rowBand > 0 ? st.rowBand : 1;
+    };
+    const bodyRows = (t) => Array.from(t.children).filter((c) => c.tagName === 'TBODY').reduce((n, b) => n + Array.from(b.children).filter((r) => r.tagName === 'TR').length, 0);
+    const describe = (el) => ({
+      generated: el.hasAttribute('data-tavlen-generated'),
+      style: el.tagName === 'TABLE' ? el.getAttribute('data-tavlen-table-style') : null,
+      cont: el.hasAttribute('data-tavlen-cont'),
+      rows: el.tagName === 'TABLE' ? bodyRows(el) : 0,
+    });
+    for (const t of Array.from(flow.querySelectorAll('table[data-tavlen-cont][data-tavlen-table-style]'))) {
+      const style = t.getAttribute('data-tavlen-table-style');
+      const before = [];
+      for (let el = t.previousElementSibling; el; el = el.previousElementSibling) {
+        const d = describe(el);
+        before.push(d);
+        if (!d.generated && (d.style !== style || !d.cont)) break;
+      }
+      const offset = rowOffset(style, before, bandOf(style));
+      if (offset > 0) t.setAttribute('data-tavlen-row-offset', String(offset));
+    }
+    installTableStyles();
   }
 
   // Each page shows the last heading that begins on an earlier page.
@@ -1131,7 +1260,7 @@
   }
 
   // The line numbering of the document and its sections, as the line-numbers module takes it.
-  function lineConfig() {
+  function lineNumberConfig() {
     const m = state.manifest || {};
     const M = root.DocModel;
     const clean = (n) => (n && typeof n === 'object' ? (M && typeof M.cleanLineNumbers === 'function' ? M.cleanLineNumbers(n) : n) : null);
@@ -1149,7 +1278,7 @@
     const TL = root.TavlenLines;
     if (!TL || !state.doc) return;
     if (state.lineDetach) { state.lineDetach(); state.lineDetach = null; }
-    const config = lineConfig();
+    const config = lineNumberConfig();
     if (!config) { TL.remove(state.doc); return; }
     const top = () => state.flow.getBoundingClientRect().top;
     TL.apply(state.doc, state.flow, config, { pageAt: (y) => pageIndexAt(y - top(), gap) });
@@ -1157,7 +1286,7 @@
 
   function attachLineNumbers(gap) {
     const TL = root.TavlenLines;
-    const config = lineConfig();
+    const config = lineNumberConfig();
     if (!TL || !config || !state.doc) return null;
     const tmp = state.doc.createElement('style');
     tmp.textContent = '.page-gap[data-page-start] + * { margin-top: 0 !important; }';
@@ -1171,11 +1300,10 @@
   }
 
   function sizeFrame(gap) {
-    const g = state.geom;
     const frame = $('doc-frame');
     const last = state.pages - 1;
-    const lastGeom = (state.pageGeoms && state.pageGeoms[last]) || g;
-    const height = pageTopOf(last, gap) + lastGeom.height;
+    const lastGeom = pageGeom(last);
+    const height = pageTop(last, gap) + lastGeom.height;
     state.documentHeight = height;
     frame.style.width = frameWidth() + 'px';
     frame.style.height = height + 'px';
@@ -1212,9 +1340,11 @@
     if (!state.flow || !state.doc || !state.geom || !root.Paginate) return null;
     const P = root.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
+    state.layoutGap = gap;
     const attempt = o.attempt || 0;
     const t0 = o.t0 || performance.now();
     if (layoutTimer && !o.attempt) { clearTimeout(layoutTimer); layoutTimer = null; }
+    installTableStyles();
     const pages = sectionPages();
     state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
     const flowStyle = frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
@@ -1248,6 +1378,7 @@
       finishLayout(r, t0);
       return r;
     }
+    markTableRows();
     state.pages = r.pages;
     state.pageGeoms = r.pageGeoms || null;
     state.pageSections = r.pageSections || null;
@@ -1261,6 +1392,7 @@
     state.pageStarts = r.startsWith;
     trackHeadings(gap);
     paintPages(gap);
+    placeWrapped();
     drawLineNumbers(gap);
     if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
       const extra = (o.extra || []).slice();
@@ -1276,7 +1408,7 @@
       return repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 }));
     }
     sizeFrame(gap);
-    renderOutline();
+    refreshOutline();
     finishLayout(r, t0);
     if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
     return r;
@@ -1314,7 +1446,7 @@
     scroll.scrollTo({ top: Math.max(0, scroll.scrollTop + dist - (where === 'center' ? scroll.clientHeight / 3 : 40)), behavior: 'smooth' });
   }
 
-  function renderOutline() {
+  function refreshOutline() {
     const list = $('outline-list');
     const O = root.Outline;
     if (!list || !state.flow || !O) return;
@@ -1528,9 +1660,15 @@
   }
 
   function insertPlainText(text) {
-    const pieces = String(text).split(/\n{2,}/);
+    const pieces = String(text).replace(/\r\n?/g, '\n').split(/\n{2,}/);
     if (pieces.length === 1) {
-      state.doc.execCommand('insertText', false, pieces[0]);
+      // A single line feed is a line break inside the block: left to the engine's typing it
+      // would split the block and give both halves the same identifier.
+      const lines = pieces[0].split('\n');
+      lines.forEach((line, i) => {
+        if (i) state.doc.execCommand('insertLineBreak');
+        if (line) state.doc.execCommand('insertText', false, line);
+      });
       return;
     }
     const nodes = pieces.map((piece) => {
@@ -1881,7 +2019,7 @@
     for (let i = 0; i < boxes.length; i++) {
       const r = boxes[i].getBoundingClientRect();
       if (e.clientX < r.left || e.clientX > r.right || e.clientY < r.top || e.clientY > r.bottom) continue;
-      const g = (state.pageGeoms && state.pageGeoms[i]) || state.geom;
+      const g = pageGeom(i);
       if (e.clientY - r.top < g.top) { e.preventDefault(); openFurnitureDialog('header', i); }
       else if (r.bottom - e.clientY < g.bottom) { e.preventDefault(); openFurnitureDialog('footer', i); }
       return;
@@ -2060,7 +2198,11 @@
     const W = root.TavlenWrap;
     let found = null;
     for (const img of Array.from(state.flow.querySelectorAll('img'))) {
-      const behind = img.getAttribute('data-wrap') === 'behind' || (W && typeof W.mode === 'function' && (img.hasAttribute('style') || img.hasAttribute('data-wrap')) && W.mode(img) === 'behind');
+      let behind = img.getAttribute('data-wrap') === 'behind';
+      if (!behind && W && typeof W.fromImg === 'function' && (img.hasAttribute('data-wrap') || /position\s*:\s*(absolute|relative|fixed)/i.test(img.getAttribute('style') || ''))) {
+        const wrap = W.fromImg(img);
+        behind = !!(wrap && wrap.mode === 'behind');
+      }
       if (behind && pointIn(img, x, y)) found = img;
     }
     return found;
@@ -2297,6 +2439,10 @@
     const M = root.TavlenMenu;
     if (!M) return null;
     const context = menuPlace(event, target);
+    // The items read the ribbon's pressed states: bring them to the selection the click left,
+    // not the one the last timer saw.
+    if (ribbonTimer) { clearTimeout(ribbonTimer); ribbonTimer = 0; }
+    syncRibbonState();
     const sel = state.doc.getSelection();
     const link = el.closest('a[href]');
     const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
@@ -3650,6 +3796,7 @@
     // Review
     plain('btn-word-count', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); });
     plain('spellcheck', () => applySpelling(), 'change');
+    plain('btn-dictionaries', openDictionaries);
     plain('doc-language', () => { if (featureAllowed('document-language')) setLanguage($('doc-language').value); }, 'change');
     plain('changes-final', () => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); repaginate(); } }, 'change');
     plain('embed-selected-font', () => {
@@ -4035,15 +4182,6 @@
     return { text, nodes };
   }
 
-  function matchesIn(text, what, matchCase) {
-    const hay = matchCase ? text : text.toLowerCase();
-    const needle = matchCase ? what : what.toLowerCase();
-    const out = [];
-    if (!needle) return out;
-    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + 1)) out.push(i);
-    return out;
-  }
-
   function pointAt(nodes, offset, forward) {
     for (let i = 0; i < nodes.length; i++) {
       const e = nodes[i];
@@ -4060,7 +4198,7 @@
     if (!what) return;
     const matchCase = $('find-case').checked;
     const { text, nodes } = flowText();
-    const all = matchesIn(text, what, matchCase);
+    const all = findMatches(text, what, matchCase);
     const status = $('find-status');
     if (!all.length) { status.textContent = 'Not found.'; return; }
     let i = all.findIndex((m) => m >= findAt);
@@ -4094,6 +4232,21 @@
     return C && typeof C.blockOf === 'function' ? C.blockOf(node) : node.parentElement;
   }
 
+  // A text node a replacement across formatting emptied goes, with the plain formatting around
+  // it that holds nothing else, so no empty bold or italic stays behind in the file.
+  const PLAIN_INLINE = new Set(['B', 'I', 'U', 'S', 'EM', 'STRONG', 'SUB', 'SUP', 'MARK', 'SPAN', 'FONT', 'CODE', 'STRIKE', 'DEL', 'INS']);
+  function dropEmptied(node, block) {
+    if (node.data !== '' || !node.parentNode) return;
+    let up = node.parentNode;
+    node.remove();
+    while (up && up !== block && !up.firstChild && PLAIN_INLINE.has(up.tagName) &&
+      Array.from(up.attributes).every((a) => a.name === 'class' || a.name === 'style')) {
+      const next = up.parentNode;
+      up.remove();
+      up = next;
+    }
+  }
+
   function replaceAll() {
     if (!state.ready) return;
     const what = $('find-what').value;
@@ -4103,7 +4256,7 @@
     let done = 0, found = 0;
     runEdit('replace all', () => {
       const { text, nodes } = flowText();
-      const all = matchesIn(text, what, matchCase);
+      const all = findMatches(text, what, matchCase);
       found = all.length;
       // Non-overlapping matches inside one block, replaced from the last, so earlier offsets hold.
       const chosen = [];
@@ -4124,9 +4277,11 @@
           a.node.replaceData(a.offset, b.offset - a.offset, by);
         } else {
           // Across formatting: the replacement takes the place of the first part.
+          const block = blockOfText(a.node);
           a.node.replaceData(a.offset, a.node.data.length - a.offset, by);
           for (let j = a.index + 1; j < b.index; j++) nodes[j].node.data = '';
           b.node.deleteData(0, b.offset);
+          for (let j = a.index; j <= b.index; j++) dropEmptied(nodes[j].node, block);
         }
         done++;
       }
@@ -4203,11 +4358,8 @@
   const ROLE_LABELS = { header: 'Header', footer: 'Footer', headerFirst: 'Header, first page', footerFirst: 'Footer, first page', headerEven: 'Header, even pages', footerEven: 'Footer, even pages' };
 
   function themeValue(name) {
-    const T = root.TavlenDoc;
-    const theme = state.parsed && state.parsed.regions && state.parsed.regions.theme ? String(state.parsed.regions.theme.text || state.parsed.regions.theme) : '';
-    const m = new RegExp('--' + name + ':([^;]*);').exec(theme);
-    void T;
-    return m ? m[1].trim() : undefined;
+    const theme = state.parsed && state.parsed.regions && state.parsed.regions.theme ? String(state.parsed.regions.theme.text || '') : '';
+    return themeValueOf(theme, name);
   }
 
   function applyPage(page) {
@@ -4462,6 +4614,7 @@
         toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
         const E = root.TavlenExport;
         if (E && typeof E.pdf === 'function') E.pdf();
+        else { const pdf = $('btn-export-pdf'); if (pdf) pdf.click(); }
         return;
       }
     }
@@ -4484,6 +4637,8 @@
     $('btn-import-docx').addEventListener('click', importDocx);
     $('btn-import-md').addEventListener('click', importMarkdown);
     $('btn-import').addEventListener('click', importBrowse);
+    // Print waits for the File page to be gone, so the dialog shows the document and not the page.
+    $('btn-print-dialog').addEventListener('click', () => { hideBackstage(); setTimeout(printDocument, 150); });
     $('meta-title').addEventListener('change', () => markDirty(true));
     $('meta-author').addEventListener('change', () => markDirty(true));
     $('meta-tags').addEventListener('change', () => markDirty(true));
@@ -4522,8 +4677,8 @@
     V.init({
       zoom: () => state.effectiveZoom || 1,
       pages: () => Math.max(1, state.pages || 1),
-      pageTop: (i) => pageTopOf(i, GAP),
-      pageHeight: (i) => ((state.pageGeoms && state.pageGeoms[i]) || state.geom).height,
+      pageTop: (i) => pageTop(i, GAP),
+      pageHeight: (i) => pageGeom(i).height,
       pageAt: (y) => Math.min(state.pages - 1, pageIndexAt(y, GAP)),
       caretPage: () => currentPage() - 1,
       flowTopOf: (el) => el.getBoundingClientRect().top - flowTop(),
@@ -4536,7 +4691,7 @@
       relayout: () => applyZoom(),
       revealCaret: () => {
         const stage = $('doc-stage');
-        $('doc-scroll').scrollTop = stage.offsetTop + pageTopOf(currentPage() - 1, GAP) * (state.effectiveZoom || 1);
+        $('doc-scroll').scrollTop = stage.offsetTop + pageTop(currentPage() - 1, GAP) * (state.effectiveZoom || 1);
       },
     });
     viewReady = true;
@@ -4583,7 +4738,7 @@
     watchNoteCancel();
     loadInstalledFonts();
     wirePanes();
-    if (root.MarginSelect) root.MarginSelect.init({ flow: () => state.flow, pageGeom: (i) => (state.pageGeoms && state.pageGeoms[i]) || state.geom });
+    if (root.MarginSelect) root.MarginSelect.init({ flow: () => state.flow, pageGeom });
     initView();
     const RV = root.QueltReveal;
     if (RV) {
@@ -4683,6 +4838,7 @@
       state.furniture = Object.assign({}, furniture || {});
       state.sectionFurniture = Object.assign({}, sectionFurniture || {});
       furnitureChanged();
+      syncFurnitureControls();
     },
     pageInfo: () => (state.pageInfo || []).map((p) => Object.assign({}, p)),
     isDirty: () => state.dirty,

@@ -573,6 +573,41 @@ struct Document {
 template <class T>
 using Read = std::expected<T, std::string>;
 
+// Every record with its snake-case name, for declaring and defining the per-record functions once.
+#define QUELT_DOCX_RECORDS(X) \
+  X(Document, document) \
+  X(Block, block) \
+  X(Run, run) \
+  X(Locator, locator) \
+  X(Section, section) \
+  X(Page, page) \
+  X(LineNumbers, line_numbers) \
+  X(SectionDirection, section_direction) \
+  X(Furniture, furniture) \
+  X(Note, note) \
+  X(Change, change) \
+  X(Thread, thread) \
+  X(Reply, reply) \
+  X(Cell, cell) \
+  X(SdtLayer, sdt_layer) \
+  X(Item, item) \
+  X(TabStop, tab_stop) \
+  X(TocLine, toc_line) \
+  X(HeadingLevel, heading_level) \
+  X(StyleLook, style_look) \
+  X(Protection, protection) \
+  X(KeptSettings, kept_settings) \
+  X(Picture, picture) \
+  X(Turn, turn) \
+  X(Wrap, wrap) \
+  X(Pos, pos) \
+  X(PageBox, page_box) \
+  X(Shape, shape) \
+  X(ShapeRel, shape_rel) \
+  X(Chart, chart) \
+  X(KeptPart, kept_part) \
+  X(KeptRel, kept_rel)
+
 #define QUELT_DOCX_RECORD_JSON(Rec, snake)                            \
   Read<Rec> snake##_from_json(const quelt::json::Value& object);       \
   Read<Rec> snake##_from_json_array(const quelt::json::Value& array);  \
@@ -580,38 +615,7 @@ using Read = std::expected<T, std::string>;
   void snake##_to_json(const Rec& record, std::string& out);           \
   int snake##_json_key(std::string_view key);
 
-QUELT_DOCX_RECORD_JSON(Document, document)
-QUELT_DOCX_RECORD_JSON(Block, block)
-QUELT_DOCX_RECORD_JSON(Run, run)
-QUELT_DOCX_RECORD_JSON(Locator, locator)
-QUELT_DOCX_RECORD_JSON(Section, section)
-QUELT_DOCX_RECORD_JSON(Page, page)
-QUELT_DOCX_RECORD_JSON(LineNumbers, line_numbers)
-QUELT_DOCX_RECORD_JSON(SectionDirection, section_direction)
-QUELT_DOCX_RECORD_JSON(Furniture, furniture)
-QUELT_DOCX_RECORD_JSON(Note, note)
-QUELT_DOCX_RECORD_JSON(Change, change)
-QUELT_DOCX_RECORD_JSON(Thread, thread)
-QUELT_DOCX_RECORD_JSON(Reply, reply)
-QUELT_DOCX_RECORD_JSON(Cell, cell)
-QUELT_DOCX_RECORD_JSON(SdtLayer, sdt_layer)
-QUELT_DOCX_RECORD_JSON(Item, item)
-QUELT_DOCX_RECORD_JSON(TabStop, tab_stop)
-QUELT_DOCX_RECORD_JSON(TocLine, toc_line)
-QUELT_DOCX_RECORD_JSON(HeadingLevel, heading_level)
-QUELT_DOCX_RECORD_JSON(StyleLook, style_look)
-QUELT_DOCX_RECORD_JSON(Protection, protection)
-QUELT_DOCX_RECORD_JSON(KeptSettings, kept_settings)
-QUELT_DOCX_RECORD_JSON(Picture, picture)
-QUELT_DOCX_RECORD_JSON(Turn, turn)
-QUELT_DOCX_RECORD_JSON(Wrap, wrap)
-QUELT_DOCX_RECORD_JSON(Pos, pos)
-QUELT_DOCX_RECORD_JSON(PageBox, page_box)
-QUELT_DOCX_RECORD_JSON(Shape, shape)
-QUELT_DOCX_RECORD_JSON(ShapeRel, shape_rel)
-QUELT_DOCX_RECORD_JSON(Chart, chart)
-QUELT_DOCX_RECORD_JSON(KeptPart, kept_part)
-QUELT_DOCX_RECORD_JSON(KeptRel, kept_rel)
+QUELT_DOCX_RECORDS(QUELT_DOCX_RECORD_JSON)
 
 #undef QUELT_DOCX_RECORD_JSON
 

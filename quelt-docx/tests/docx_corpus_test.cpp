@@ -2,6 +2,8 @@
 // end, and every kept tree must write back to itself.
 #include <gtest/gtest.h>
 
+#include "corpus_files.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,25 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shared folder beside the repository, or the one TAVLEN_SHARED names (a worktree
-// stands elsewhere).
-fs::path corpus_root() {
-  const char* shared = std::getenv("TAVLEN_SHARED");
-  return fs::path(shared && *shared ? shared : TAVLEN_SHARED_DIR) / "corpus" / "docx";
-}
+fs::path corpus_root() { return corpus::docx_root(); }
 
 std::vector<fs::path> corpus_files() {
-  std::vector<fs::path> files;
-  const fs::path root = corpus_root();
-  if (!fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const auto ext = e.path().extension().string();
-    if (e.is_regular_file() && (ext == ".docx" || ext == ".docm" || ext == ".dotx" || ext == ".dotm")) {
-      files.push_back(e.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return corpus::docx_files([](const fs::path& p) {
+    const auto ext = p.extension().string();
+    return ext == ".docx" || ext == ".docm" || ext == ".dotx" || ext == ".dotm";
+  });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // into a Document whose JSON reads back, or ends with one of the import's sentences.
 #include <gtest/gtest.h>
 
+#include "corpus_files.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -17,20 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path corpus_root() {
-  const char* shared = std::getenv("TAVLEN_SHARED");
-  return fs::path(shared && *shared ? shared : TAVLEN_SHARED_DIR) / "corpus" / "docx";
-}
+fs::path corpus_root() { return corpus::docx_root(); }
 
 std::vector<fs::path> corpus_files() {
-  std::vector<fs::path> files;
-  const fs::path root = corpus_root();
-  if (!fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return corpus::docx_files();
 }
 
 bool is_import_sentence(const std::string& path, const std::string& error) {

@@ -2,6 +2,8 @@
 // every question the body reader asks of them stays within its bounds.
 #include <gtest/gtest.h>
 
+#include "corpus_files.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -18,20 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path corpus_root() {
-  const char* shared = std::getenv("TAVLEN_SHARED");
-  return fs::path(shared && *shared ? shared : TAVLEN_SHARED_DIR) / "corpus" / "docx";
-}
+fs::path corpus_root() { return corpus::docx_root(); }
 
 std::vector<fs::path> corpus_files() {
-  std::vector<fs::path> files;
-  const fs::path root = corpus_root();
-  if (!fs::is_directory(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file() && e.path().extension() == ".docx") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return corpus::docx_files([](const fs::path& p) { return p.extension() == ".docx"; });
 }
 
 // The style ids of the w:style start tags, found by plain text search ("" for a

@@ -7,25 +7,11 @@
 #include <string_view>
 
 #include "src/dispatch.hpp"
+#include "src/tests/fake_app.hpp"
 
 namespace {
 
-class NoDialogs : public tavlen::Dialogs {
- public:
-  std::vector<std::filesystem::path> pick_open(const tavlen::OpenDialogRequest&) override { return {}; }
-  std::optional<std::filesystem::path> pick_save(const tavlen::SaveDialogRequest&) override { return std::nullopt; }
-};
-
-class NoApp : public tavlen::AppHandle {
- public:
-  std::filesystem::path config_dir() const override { return "/nonexistent"; }
-  std::filesystem::path data_dir() const override { return "/nonexistent"; }
-  void emit(std::string_view, std::string) override {}
-  tavlen::Dialogs& dialogs() override { return dialogs_; }
-
- private:
-  NoDialogs dialogs_;
-};
+using NoApp = tavlen::fakes::FakeApp;
 
 // Reads every sent argument back through the accessors a real body would use.
 tavlen::Reply read_everything(const tavlen::Args& args, tavlen::CallContext& ctx) {

@@ -185,6 +185,13 @@ TEST(Dispatch, ArgumentsAreReadInTableOrderWithTheirSentences) {
       {"export_docx", R"({"id":"f","doc":1})", false,
        R"("invalid args `doc` for command `export_docx`: invalid type: integer `1`, expected struct Document")"},
       {"export_docx", R"({"id":"f","doc":[]})", true, R"("ran")"},
+      // The id is read before the document: with both wrong, the id is the one reported.
+      {"export_docx", R"({"id":1,"doc":1})", false,
+       R"("invalid args `id` for command `export_docx`: invalid type: integer `1`, expected a string")"},
+      {"export_docx", R"({"doc":null})", false,
+       R"("invalid args `id` for command `export_docx`: command export_docx missing required key id")"},
+      {"export_docx", R"({"id":"f"})", false,
+       R"("invalid args `doc` for command `export_docx`: command export_docx missing required key doc")"},
       {"convert_done", R"({"outcome":{}})", false,
        R"("invalid args `outcome` for command `convert_done`: missing field `ok`")"},
       {"convert_done", R"({"outcome":{"ok":true,"pages":-2}})", false,

@@ -56,6 +56,9 @@ TEST(DocxCommands, Refusals) {
        "invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected struct Document"},
       {R"({"id":)" + js(id) + R"(,"doc":{"blocks":[{"style":"Body"}]}})",
        "invalid args `doc` for command `export_docx`: missing field `kind`"},
+      // The whole document is read as an argument before the body looks the id up.
+      {R"({"id":"f00000000000000000000000000000000","doc":{"blocks":[{"style":"Body"}]}})",
+       "invalid args `doc` for command `export_docx`: missing field `kind`"},
   };
   for (const auto& c : cases) {
     auto reply = host.call(bodies::export_docx, c.args, "export_docx");

@@ -211,6 +211,27 @@ test('a right-click in the document opens the program\'s menu for the place: tex
   assert.ok(picture.includes('Alt text\u2026') && !picture.includes('Font') && !picture.includes('Paste as plain text'), JSON.stringify(picture));
 });
 
+test('the menu\'s Paragraph items are ticked for the paragraph just selected, not the one the ribbon last showed', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" id="plain" style="text-align: left">Left words here</p><p class="s-body" id="mid" style="text-align: center">Centred words here</p>');
+  await caret(driver, '#plain', 2);
+  await driver.waitFor(`return document.getElementById('btn-align-left').classList.contains('active');`);
+  // Select in the centred paragraph and right-click at once, before the ribbon's timer runs.
+  const ticked = await driver.execute(`${FRAME}
+    const p = f.querySelector('#mid'); const r = d.createRange(); r.setStart(p.firstChild, 0); r.setEnd(p.firstChild, 7);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+    const b = r.getBoundingClientRect();
+    p.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: b.left + 3, clientY: b.top + 3, button: 2 }));
+    const top = document.querySelector('.context-menu');
+    const para = Array.from(top.querySelectorAll('.context-menu-item')).find((b) => b.querySelector('.context-menu-label').textContent === 'Paragraph');
+    para.dispatchEvent(new MouseEvent('mouseenter'));
+    const sub = document.querySelectorAll('.context-menu')[1];
+    const out = Array.from(sub.querySelectorAll('.context-menu-item')).filter((b) => b.getAttribute('aria-checked') === 'true').map((b) => b.querySelector('.context-menu-label').textContent);
+    window.ContextMenu.close(false);
+    return out;`);
+  assert.deepEqual(ticked, ['Centre']);
+});
+
 test('Replace all replaces every match Find counts, across formatting inside a paragraph, and says what it could not', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   const run = async (html, what, by, matchCase) => {
@@ -223,7 +244,11 @@ test('Replace all replaces every match Find counts, across formatting inside a p
   };
   let r = await run('<p class="s-body">The th<b>e</b>me of <i>t</i>he day</p>', 'the', 'a');
   assert.deepEqual(r, ['Match 1 of 3.', '3 replaced.']);
-  assert.equal(await markup(driver), '<p class="s-body">a th<b>e</b>me of <i>a</i> day</p>'.replace('th<b>e</b>me', 'a<b></b>me'));
+  assert.equal(await markup(driver), '<p class="s-body">a ame of <i>a</i> day</p>', 'the emptied bold goes with its text');
+  // A dotted capital I lower-cases to two characters; the match must stay on its word.
+  r = await run('<p class="s-body">\u0130stanbul and the sea</p>', 'THE', 'a');
+  assert.deepEqual(r, ['Match 1 of 1.', '1 replaced.']);
+  assert.equal(await markup(driver), '<p class="s-body">\u0130stanbul and a sea</p>');
   r = await run('<p class="s-body">The theme</p>', 'the', 'X', true);
   assert.deepEqual(r, ['Match 1 of 1.', '1 replaced.']);
   r = await run('<p class="s-body">aaa</p><p class="s-body">a</p><p class="s-body">a</p>', 'aa', 'b');

@@ -84,7 +84,7 @@
       paint();
       if (fromKeyboard) {
         const panel = content.querySelector('.ribbon-panel.active') || content;
-        const first = Array.from(panel.querySelectorAll(FOCUSABLE)).find((el) => !el.disabled && el.getClientRects().length && getComputedStyle(el).visibility !== 'hidden');
+        const first = Array.from(panel.querySelectorAll(FOCUSABLE)).find((el) => !el.disabled && el.tabIndex >= 0 && el.getClientRects().length && getComputedStyle(el).visibility !== 'hidden');
         if (first) first.focus();
       }
     }

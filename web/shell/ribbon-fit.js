@@ -75,6 +75,10 @@
       items.push({ el, order: shedValue(el.getAttribute('data-shed')), parent: el.parentNode, next: el.nextSibling,
         index: Array.prototype.indexOf.call(el.parentNode.childNodes, el) });
     }
+    if (more && !more.hasAttribute('data-fit-placed')) {
+      more.setAttribute('data-fit-placed', '');
+      more.addEventListener('toggle', () => { if (more.open) placeMore(more); });
+    }
     rec = { group, menu, more, items: leavingOrder(items), floor: Math.max(1, shedValue(group.getAttribute('data-floor')) || 1), total: count, shed: [], queue: [] };
     records.set(group, rec);
     return rec;
@@ -191,7 +195,8 @@
 
   // ---- Mores as a set ---------------------------------------------------------------------------------
 
-  const MORES = 'details.group-more';
+  // Every group's More, whatever the application calls it: the ones the records have met.
+  const MORES = 'details[data-fit-placed]';
   let escapeTarget = null;
 
   function wireMores() {
@@ -199,7 +204,6 @@
       const d = e.target;
       if (!(d instanceof root.HTMLDetailsElement) || !d.open || !d.matches(MORES)) return;
       for (const other of document.querySelectorAll(MORES + '[open]')) if (other !== d && !other.contains(d)) other.open = false;
-      placeMore(d);
     }, true);
     document.addEventListener('click', (e) => {
       for (const d of document.querySelectorAll(MORES + '[open]')) if (!d.contains(e.target)) d.open = false;

@@ -88,3 +88,26 @@ test('a transfer\'s markup and text are kept for a paste whose pictures cannot b
     live.html = '<p>kept</p>'; live.plain = 'kept';
   }
 });
+
+test('find counts every occurrence at offsets into the text itself, whatever the case folding', () => {
+  const cases = [
+    // [text, search, match case, offsets]
+    ['The theme', 'the', false, [0, 4]],
+    ['The theme', 'the', true, [4]],
+    ['aaa', 'aa', false, [0, 1]],
+    ['a.b a*b (x)', 'a.b', false, [0]],
+    ['a.b a*b (x)', '(x)', false, [8]],
+    ['x\\y', '\\', false, [1]],
+    // A dotted capital I lower-cases to two characters: later offsets must not move.
+    ['\u0130stanbul and the sea', 'the', false, [13]],
+    ['\u0130stanbul and the sea', 'THE', false, [13]],
+    ['hidden \u0000\u0000\u0000 the', 'the', false, [11]],
+    ['', 'x', false, []],
+    ['abc', '', false, []],
+  ];
+  for (const [text, what, matchCase, want] of cases) {
+    const got = M.findMatches(text, what, matchCase);
+    assert.deepEqual(got, want, JSON.stringify([text, what, matchCase]));
+    for (const at of got) assert.equal(text.substr(at, what.length).toLowerCase(), what.toLowerCase());
+  }
+});

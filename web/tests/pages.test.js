@@ -88,3 +88,28 @@ test('page names for sections, and the word count', () => {
   assert.equal(M.wordsText(1234), '1,234 words');
   assert.equal(M.wordsText(0), '0 words');
 });
+
+test('banded rows of a table cut across pages count on from the pieces before each continuation', () => {
+  const gap = { generated: true, style: null, cont: false, rows: 0 };
+  const piece = (rows, cont, style) => ({ generated: false, style: style || 'Grid', cont, rows });
+  // Preceding siblings are listed nearest first, as the walk back meets them.
+  const cases = [
+    { name: 'second piece after 5 rows, band 1', before: [gap, piece(5, false)], band: 1, want: 1 },
+    { name: 'third piece after 5 and 4 rows, band 1', before: [gap, piece(4, true), gap, piece(5, false)], band: 1, want: 1 },
+    { name: 'second piece after 4 rows, band 1: no offset', before: [gap, piece(4, false)], band: 1, want: 0 },
+    { name: 'band 2 counts modulo 4', before: [gap, piece(7, false)], band: 2, want: 3 },
+    { name: 'an unknown style counts a band of 1', before: [gap, piece(3, false)], band: undefined, want: 1 },
+    { name: 'the walk stops at the head piece', before: [gap, piece(3, false), piece(8, false)], band: 1, want: 1 },
+    { name: 'the walk stops at another style', before: [gap, piece(2, true), piece(5, false, 'Other')], band: 1, want: 0 },
+    { name: 'the walk stops at a paragraph', before: [{ generated: false, style: null, cont: false, rows: 0 }, piece(5, false)], band: 1, want: 0 },
+  ];
+  for (const c of cases) assert.equal(M.rowOffset('Grid', c.before, c.band), c.want, c.name);
+});
+
+test('a page setup keeps the body font, size and leading the document\'s theme names', () => {
+  const theme = ":root { --page-width: 210mm; --body-font: Georgia, 'Times New Roman', serif; --body-size:  12pt ; --body-leading: 1.3; }\nbody { font-family: var(--body-font); }";
+  const cases = [['body-font', "Georgia, 'Times New Roman', serif"], ['body-size', '12pt'], ['body-leading', '1.3'], ['heading-font', undefined]];
+  for (const [name, want] of cases) assert.equal(M.themeValueOf(theme, name), want, name);
+  assert.equal(M.themeValueOf('', 'body-font'), undefined);
+  assert.equal(M.themeValueOf('--body-font: Georgia', 'body-font'), undefined, 'no semicolon, no value');
+});
