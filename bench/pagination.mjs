@@ -2,7 +2,10 @@
 //  - a full layout pass of a generated 300-page document (paginator alone, and the whole pass
 //    with painting), over 10 runs;
 //  - a key typed in the middle of it, over 10 runs: the re-layout pass that follows, and the
-//    time from the key to the finished re-layout (which includes the editor's 90 ms pause).
+//    time from the key to the finished re-layout (which includes the editor's 90 ms pause);
+//  - Enter in the middle of a paragraph, over 10 runs: a new block, so the pages after it move
+//    and the re-layout is a full pass.
+// The document is grown until this engine lays out at least 300 pages.
 // Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs
 import { startEditor, press } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';

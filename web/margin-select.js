@@ -149,7 +149,10 @@
     doc.addEventListener('pointerdown', (e) => { mouse = e.pointerType === 'mouse' || !e.pointerType; }, true);
     doc.addEventListener('mousemove', onMove);
     doc.addEventListener('mouseup', () => { drag = null; });
-    doc.addEventListener('mouseleave', () => { if (doc.documentElement) doc.documentElement.style.cursor = ''; });
+    // A document gets no mouseleave of its own: the pointer has left when a mouseout leads nowhere.
+    const away = () => { if (doc.documentElement) doc.documentElement.style.cursor = ''; };
+    doc.addEventListener('mouseout', (e) => { if (!e.relatedTarget) away(); });
+    if (doc.documentElement) doc.documentElement.addEventListener('mouseleave', away);
   }
 
   const MarginSelect = { init, mount, press, arrow };

@@ -822,6 +822,7 @@
     const pageSections = [''];
     const startsWith = [];
     let pageNotes = [];
+    let pageNotesH = null;
     let pendingCont = null;
     let lastMoved = null;
     let lastBottom = pageStart;
@@ -1076,7 +1077,15 @@
       const marginBottom = px(cs.marginBottom);
       if (held.length || pending.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
       const own = !piece && notesFor ? (notesFor(el) || []) : [];
-      const notesH = own.length || pageNotes.length ? notesHeight(pageNotes.concat(own)) : 0;
+      // The page's notes only change when a block brings its own: until then their height stands.
+      let notesH = 0;
+      if (own.length) notesH = notesHeight(pageNotes.concat(own));
+      else if (pageNotes.length) {
+        if (!pageNotesH || pageNotesH.list !== pageNotes || pageNotesH.count !== pageNotes.length || pageNotesH.section !== section) {
+          pageNotesH = { list: pageNotes, count: pageNotes.length, section, h: notesHeight(pageNotes) };
+        }
+        notesH = pageNotesH.h;
+      }
       const limit = pageStart + H - notesH;
       const atTop = !placed || r.top <= pageStart + 0.5;
 

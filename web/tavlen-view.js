@@ -125,7 +125,8 @@
       const ldoc = live.ownerDocument;
       if (MS) {
         const fake = { button: 0, detail: e.detail, shiftKey: e.shiftKey, clientX: e.clientX, clientY: e.clientY, target: ldoc.body, preventDefault() {} };
-        if (MS.press(fake)) { follow(); return; }
+        // A click shows the caret's page however soon after a turn it comes.
+        if (MS.press(fake)) { lastTurn = -Infinity; follow(); return; }
       }
       const at = caretFromPoint(doc, e.clientX, e.clientY);
       if (!at || !flow || !flow.contains(at.node)) return;

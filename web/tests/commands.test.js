@@ -153,3 +153,48 @@ test('the word count leaves out what the editor drew, hidden and deleted text, a
   t.flow.querySelector('p').textContent = 'one';
   assert.deepEqual(C.wordCount(), { words: 3, chars: 'one three six'.length });
 });
+
+test('select similar: the run around the caret and how many match elsewhere; run twice it selects the same run', { skip: NO_DOM }, () => {
+  const html = '<p class="s-body">a</p><p class="s-body">b</p><h1 class="s-h1">h</h1><p class="s-body">c</p><p class="s-body">d</p>';
+  const cases = [
+    [['p', 0], { count: 2, elsewhere: 2 }, 'ab'],
+    [['h1', 0], { count: 1, elsewhere: 0 }, 'h'],
+  ];
+  for (const [at, want, text] of cases) {
+    const t = setUp(html, at);
+    assert.deepEqual(C.selectSimilar(), want);
+    assert.equal(t.win.getSelection().toString(), text);
+    assert.deepEqual(C.selectSimilar(), want, 'again, from a selection that starts between blocks');
+    assert.equal(t.win.getSelection().toString(), text);
+  }
+  const g = setUp('<p class="s-body">a</p><div class="page-gap" data-tavlen-generated="gap"></div><p class="s-body">b</p>', ['p', 0]);
+  assert.deepEqual(C.selectSimilar(), { count: 1, elsewhere: 1 }, 'a generated element ends the run');
+  void g;
+  const none = setUp('<p class="s-body">a</p>');
+  none.win.getSelection().removeAllRanges();
+  assert.deepEqual(C.selectSimilar(), { count: 0, elsewhere: 0 });
+});
+
+test('units that cannot be typed in keep their order when inserted one after another, each followed by a paragraph to type in', { skip: NO_DOM }, () => {
+  const t = setUp('<p class="s-body">text</p>', ['p', 4]);
+  C.insertEquation('x^2');
+  C.insertChart({ columns: ['a'], rows: [] }, '');
+  const kids = Array.from(t.flow.children).map((e) => e.tagName.toLowerCase() + (e.className ? '.' + e.className : ''));
+  assert.deepEqual(kids, ['p.s-body', 'div.s-equation', 'div.s-chart', 'p.s-body']);
+  assert.equal(t.flow.lastElementChild.innerHTML, '<br>');
+  const sel = t.win.getSelection();
+  assert.equal(sel.anchorNode === t.flow.lastElementChild || sel.anchorNode.parentNode === t.flow.lastElementChild, true, 'the caret waits in the paragraph after them');
+});
+
+test('font size: whole blocks take the size and lose the sizes inside; part of a paragraph is wrapped', { skip: NO_DOM }, () => {
+  let t = setUp('<p class="s-body">one <span style="font-size: 9pt; color: red">two</span></p>', ['p', 0], ['p', 7]);
+  C.fontSize(14);
+  assert.equal(t.flow.innerHTML, '<p class="s-body" style="font-size: 14pt;">one <span style="color: red;">two</span></p>');
+  t = setUp('<p class="s-body">one two</p>', ['p', 2]);
+  C.fontSize(12);
+  C.fontSize('');
+  assert.equal(t.flow.innerHTML, '<p class="s-body">one two</p>', 'a collapsed caret sets the block, and empty clears it');
+  t = setUp('<p class="s-body">one two</p>', ['p', 0], ['p', 3]);
+  C.fontSize(24);
+  assert.equal(t.flow.innerHTML, '<p class="s-body"><span style="font-size: 24pt;">one</span> two</p>');
+});
