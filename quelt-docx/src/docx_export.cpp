@@ -237,6 +237,7 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
       write_list_numbering(write_numbering_part(collect_heading_level_sets(doc), collect_heading_restarts(doc)),
                            export_state().listVariants),
       export_state().pictureBullets, media);
+  numbering = write_list_restarts(std::move(numbering), export_state().listRestarts);
   add("word/numbering.xml", std::move(numbering));
   if (!numbering_rels.empty()) add("word/_rels/numbering.xml.rels", std::move(numbering_rels));
   if (furniture.defaultHeader) add("word/header1.xml", write_default_header(doc.header));

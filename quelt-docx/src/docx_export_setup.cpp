@@ -111,6 +111,8 @@ ExportLocals fill_export_state(const Document& doc) {
 
   state.headingRestartsUsed = 0;
   state.pictureBullets.clear();
+  state.countedListNums.clear();
+  state.listRestarts.clear();
   state.headingRestartCount = static_cast<std::uint32_t>(collect_heading_restarts(doc).size());
   state.sectionLineNumbers = write_line_numbering(doc.lineNumbers);
   state.drawingCounter = 0;

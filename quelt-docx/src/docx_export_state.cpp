@@ -1,6 +1,7 @@
 #include "docx_export_state.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace quelt::docx {
 
@@ -56,6 +57,19 @@ void set_list_variants(std::vector<ListVariant> variants) {
   state.listVariantIndex.clear();
   for (std::size_t i = 0; i < state.listVariants.size(); ++i)
     state.listVariantIndex.try_emplace(list_variant_key(state.listVariants[i]), i);
+}
+
+std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start) {
+  auto& state = export_state();
+  // The page draws starts below 2 as 1; Word reads a start as a 32-bit number.
+  std::int64_t first = start >= 2 ? std::min<std::int64_t>(start, std::numeric_limits<std::int32_t>::max()) : 1;
+  bool begun = !state.countedListNums.insert(shared_num_id).second;
+  if ((!begun && first == 1) || state.listRestarts.size() >= kMaxListRestarts) return shared_num_id;
+  // The fixed nums 1..6 point at abstractNums 0..5; every other list num at its own id.
+  std::uint32_t abstract_id = shared_num_id <= 6 ? shared_num_id - 1 : shared_num_id;
+  std::uint32_t id = kListRestartBase + static_cast<std::uint32_t>(state.listRestarts.size());
+  state.listRestarts.push_back({id, abstract_id, first});
+  return id;
 }
 
 std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index) {

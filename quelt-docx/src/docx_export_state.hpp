@@ -43,6 +43,15 @@ struct ListVariant {
   bool operator==(const ListVariant&) const = default;
 };
 
+// A numbered list that starts its own count: a num of its own on the definition the
+// list's shared num points at, starting level 0 at `start`.
+struct ListRestart {
+  std::uint32_t numId = 0;
+  std::uint32_t abstractNumId = 0;
+  std::int64_t start = 1;
+  bool operator==(const ListRestart&) const = default;
+};
+
 // A paragraph that cross-references point at, with its bookmark.
 struct XrefTarget {
   std::string bookmark;       // "_Ref" + the id made safe, at most 38 characters
@@ -57,6 +66,9 @@ inline constexpr std::uint32_t kPictureBulletBase = 10000;
 inline constexpr std::size_t kMaxHeadingNumIds = kListVariantBase - kHeadingNumIdBase;   // sets + restarts
 inline constexpr std::size_t kMaxListVariants = kPictureBulletBase - kListVariantBase;
 inline constexpr std::size_t kMaxPictureBullets = 32;
+// Restarted numbered lists take ids above every other kind's range.
+inline constexpr std::uint32_t kListRestartBase = 20000;
+inline constexpr std::size_t kMaxListRestarts = 1000000;
 inline constexpr std::size_t kMaxXrefTargets = 33000;
 inline constexpr std::uint32_t kTocBookmarkFirst = 100000;
 inline constexpr std::uint32_t kTocBookmarkEnd = 200000;  // first number not handed out
@@ -73,6 +85,10 @@ struct DocxExportState {
   std::vector<ListVariant> listVariants;
   std::unordered_map<std::string, std::size_t> listVariantIndex;  // by `list_variant_key`
   std::vector<std::string> pictureBullets;
+  // The shared nums some numbered list has already counted on, and the nums of the
+  // lists that start their own count instead.
+  std::unordered_set<std::uint32_t> countedListNums;
+  std::vector<ListRestart> listRestarts;
   std::string sectionLineNumbers;
   std::string sectionExtras;
   std::uint64_t drawingCounter = 0;
@@ -112,6 +128,12 @@ std::optional<std::size_t> list_variant_index(const ListVariant& variant);
 std::string list_variant_key(const ListVariant& variant);
 // Sets the list and its index.
 void set_list_variants(std::vector<ListVariant> variants);
+
+// The numId a numbered list writes, given the shared num its format and levels name
+// and its `start`. The first list on a shared num that starts at 1 keeps that num;
+// any other gets a new num of its own that starts it at `start` (1 when below 2), so
+// no list continues the count of an earlier, separate one.
+std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start);
 
 // 10000 + the bullet's position; a new name is taken only while `index` is below 32.
 std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index);

@@ -299,6 +299,22 @@ std::string write_list_numbering(std::string text, const std::vector<ListVariant
   return text;
 }
 
+std::string write_list_restarts(std::string text, const std::vector<ListRestart>& restarts) {
+  std::size_t end = text.rfind("</w:numbering>");
+  if (restarts.empty() || end == std::string::npos) return text;
+  std::string nums;
+  for (const auto& restart : restarts) {
+    std::string id = std::to_string(restart.numId);
+    std::string key = "<w:num w:numId=\"" + id + "\">";
+    if (text.find(key) != std::string::npos || nums.find(key) != std::string::npos) continue;
+    nums += key + "<w:abstractNumId w:val=\"" + std::to_string(restart.abstractNumId) +
+            "\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"" + std::to_string(restart.start) +
+            "\"/></w:lvlOverride></w:num>";
+  }
+  text.insert(end, nums);
+  return text;
+}
+
 std::string hex_character_references(std::string_view text) {
   std::string out;
   std::size_t i = 0;

@@ -39,6 +39,9 @@ void collect_numbering_instances(const std::vector<Block>& blocks, std::vector<L
 std::string write_numbering_part(const std::vector<const std::vector<HeadingLevel>*>& sets,
                                  const std::vector<HeadingRestart>& restarts);
 std::string write_list_numbering(std::string text, const std::vector<ListVariant>& table);
+// Appends, last before "</w:numbering>", the nums of the lists that start their own
+// count. A num whose id the text already holds is not written a second time.
+std::string write_list_restarts(std::string text, const std::vector<ListRestart>& restarts);
 
 // Each character as "&#x{hex};", upper-case hex.
 std::string hex_character_references(std::string_view text);

@@ -1,0 +1,215 @@
+// Numbered lists in the Word export: each list block counts from its own start, as the
+// page draws it, instead of going on with the count of an earlier list of its format.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "docx_import.hpp"
+#include "docx_list_numbers.hpp"
+#include "docx_lists.hpp"
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+#include "xmllint.hpp"
+
+namespace export_test {
+namespace {
+
+// The last fixed num; with no heading numbering, list instances or picture bullets,
+// whatever follows it up to "</w:numbering>" are the lists' own nums.
+constexpr std::string_view kLastFixedNum = "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"5\"/></w:num>";
+
+std::string restart_num(int id, int abstract_id, long long start) {
+  return "<w:num w:numId=\"" + std::to_string(id) + "\"><w:abstractNumId w:val=\"" + std::to_string(abstract_id) +
+         "\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"" + std::to_string(start) +
+         "\"/></w:lvlOverride></w:num>";
+}
+
+// The values of one attribute form ("<w:numId w:val=\"") in order.
+std::vector<std::string> values_after(std::string_view text, std::string_view lead) {
+  std::vector<std::string> out;
+  for (std::size_t at = text.find(lead); at != std::string_view::npos; at = text.find(lead, at + 1)) {
+    std::size_t from = at + lead.size();
+    out.emplace_back(text.substr(from, text.find('"', from) - from));
+  }
+  return out;
+}
+
+std::string nums_after_fixed(const std::string& numbering) {
+  std::size_t from = numbering.find(kLastFixedNum);
+  std::size_t to = numbering.rfind("</w:numbering>");
+  if (from == std::string::npos || to == std::string::npos) return "?";
+  from += kLastFixedNum.size();
+  return numbering.substr(from, to - from);
+}
+
+// The numbers Word shows in front of the document's numbered paragraphs, counted as
+// Word counts them (per definition, an instance's start override restarting it once).
+std::vector<std::string> shown_numbers(const std::vector<docx::PackageEntry>& list) {
+  docx::NumberingDefs defs = docx::read_numbering(part(list, "word/numbering.xml"));
+  std::string document = part(list, "word/document.xml");
+  auto levels = values_after(document, "<w:ilvl w:val=\"");
+  auto ids = values_after(document, "<w:numId w:val=\"");
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < ids.size() && i < levels.size(); ++i) {
+    auto number = docx::list_number_text(defs, static_cast<std::uint32_t>(std::stoul(levels[i])), ids[i]);
+    out.push_back(number ? number->text : "?");
+  }
+  return out;
+}
+
+const std::string kPara = R"({"kind":"p","runs":[{"text":"between"}]})";
+
+std::string list(std::string_view members, std::string_view items = R"([{"runs":[{"text":"x"}]},{"runs":[{"text":"y"}]}])") {
+  return "{\"kind\":\"list\"" + std::string(members) + ",\"items\":" + std::string(items) + "}";
+}
+
+TEST(ExportLists, EachNumberedListCountsFromItsOwnStart) {
+  const std::string kOrdered = R"(,"ordered":true)";
+  const std::string kMarks = R"(,"ordered":true,"levelMarks":["right::"])";
+  struct Case {
+    std::string name;
+    std::string blocks;
+    std::vector<std::string> numIds;   // of the item paragraphs, in order
+    std::string nums;                  // the nums written after the fixed ones
+    std::vector<std::string> shown;    // the numbers Word shows
+  };
+  std::vector<Case> cases = {
+      {"a single numbered list keeps the shared num", "[" + list(kOrdered) + "]", {"2", "2"}, "", {"1.", "2."}},
+      {"two numbered lists around a paragraph: the second starts again",
+       "[" + list(kOrdered) + "," + kPara + "," + list(kOrdered) + "]", {"2", "2", "20000", "20000"},
+       restart_num(20000, 1, 1), {"1.", "2.", "1.", "2."}},
+      {"two numbered lists side by side stay two lists", "[" + list(kOrdered) + "," + list(kOrdered) + "]",
+       {"2", "2", "20000", "20000"}, restart_num(20000, 1, 1), {"1.", "2.", "1.", "2."}},
+      {"a list starting at 5", "[" + list(kOrdered + R"(,"start":5)") + "]", {"20000", "20000"},
+       restart_num(20000, 1, 5), {"5.", "6."}},
+      {"starts 0, 1 and below are the ordinary start",
+       "[" + list(kOrdered + R"(,"start":1)") + "," + list(kOrdered + R"(,"start":0)") + "," +
+           list(kOrdered + R"(,"start":-3)") + "]",
+       {"2", "2", "20000", "20000", "20001", "20001"}, restart_num(20000, 1, 1) + restart_num(20001, 1, 1),
+       {"1.", "2.", "1.", "2.", "1.", "2."}},
+      {"a start past Word's range is held to it", "[" + list(kOrdered + R"(,"start":9999999999)") + "]",
+       {"20000", "20000"}, restart_num(20000, 1, 2147483647), {"2147483647.", "2147483648."}},
+      {"bullet lists share num 1 and need no restart",
+       "[" + list("") + "," + kPara + "," + list(R"(,"start":4)") + "]", {"1", "1", "1", "1"}, "",
+       {"", "", "", ""}},
+      {"lists of different formats count apart already",
+       "[" + list(kOrdered) + "," + list(kOrdered + R"(,"listFormat":"upperRoman")") + "]", {"2", "2", "6", "6"}, "",
+       {"1.", "2.", "I.", "II."}},
+      {"deeper levels stay on the list's own num",
+       "[" + list(kOrdered) + "," + kPara + "," +
+           list(kOrdered, R"([{"runs":[{"text":"a"}]},{"level":1,"runs":[{"text":"b"}]},{"runs":[{"text":"c"}]}])") + "]",
+       {"2", "2", "20000", "20000", "20000"}, restart_num(20000, 1, 1), {"1.", "2.", "1.", "a.", "2."}},
+      {"a list in a table cell starts again too",
+       "[" + list(kOrdered) + R"(,{"kind":"table","rows":[[{"blocks":[)" + list(kOrdered + R"(,"start":3)") + "]}]]}]",
+       {"2", "2", "20000", "20000"}, restart_num(20000, 1, 3), {"1.", "2.", "3.", "4."}},
+      {"a list with no items takes nothing", "[" + list(kOrdered, "[]") + "," + list(kOrdered) + "]", {"2", "2"}, "",
+       {"1.", "2."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = entries(doc("{\"blocks\":" + c.blocks + "}"));
+    EXPECT_EQ(values_after(part(written, "word/document.xml"), "<w:numId w:val=\""), c.numIds);
+    EXPECT_EQ(nums_after_fixed(part(written, "word/numbering.xml")), c.nums);
+    EXPECT_EQ(shown_numbers(written), c.shown);
+  }
+
+  // Lists with their own level definitions restart on that definition.
+  auto written = entries(doc("{\"blocks\":[" + list(kMarks) + "," + kPara + "," + list(kMarks + R"(,"start":7)") + "]}"));
+  EXPECT_EQ(values_after(part(written, "word/document.xml"), "<w:numId w:val=\""),
+            (std::vector<std::string>{"1000", "1000", "20000", "20000"}));
+  std::string numbering = part(written, "word/numbering.xml");
+  EXPECT_TRUE(numbering.ends_with("<w:num w:numId=\"1000\"><w:abstractNumId w:val=\"1000\"/></w:num>" +
+                                  restart_num(20000, 1000, 7) + "</w:numbering>"))
+      << numbering;
+  EXPECT_EQ(shown_numbers(written), (std::vector<std::string>{"1.", "2.", "7.", "8."}));
+}
+
+TEST(ExportLists, OneListWritesWhatItWroteBefore) {
+  // A document with one numbered list (or none) has exactly the fixed numbering part.
+  std::string bare = part(entries(doc(R"({"blocks":[]})")), "word/numbering.xml");
+  for (std::string blocks : {"[" + list(R"(,"ordered":true)") + "]", "[" + list("") + "," + list("") + "]"}) {
+    auto written = entries(doc("{\"blocks\":" + blocks + "}"));
+    EXPECT_EQ(part(written, "word/numbering.xml"), bare) << blocks;
+  }
+}
+
+TEST(ExportLists, EveryNumIdIsWrittenOnceAndEveryPartReads) {
+  // Heading numbering with a restart, list instances and restarted lists all at once.
+  std::string json = R"({"headingNumbers":[{},{},{},{},{},{}],"blocks":[
+      {"kind":"p","style":"Heading1","runs":[{"text":"h"}]},
+      {"kind":"p","style":"Heading1","numberAt":3,"runs":[{"text":"h"}]},)" +
+                     list(R"(,"ordered":true)") + "," + list(R"(,"ordered":true,"levelMarks":["right::"])") + "," +
+                     kPara + "," + list(R"(,"ordered":true)") + "," +
+                     list(R"(,"ordered":true,"levelMarks":["right::"],"start":2)") + "," +
+                     list(R"(,"ordered":true,"listFormat":"lowerRoman","start":12)") + "]}";
+  auto written = entries(doc(json));
+  std::string numbering = part(written, "word/numbering.xml");
+  auto ids = values_after(numbering, "<w:num w:numId=\"");
+  std::set<std::string> unique(ids.begin(), ids.end());
+  EXPECT_EQ(unique.size(), ids.size()) << numbering;
+  auto abstracts = values_after(numbering, "<w:abstractNum w:abstractNumId=\"");
+  std::set<std::string> defined(abstracts.begin(), abstracts.end());
+  for (const auto& used : values_after(numbering, "<w:abstractNumId w:val=\""))
+    EXPECT_TRUE(defined.contains(used)) << used;
+  std::set<std::string> nums(ids.begin(), ids.end());
+  for (const auto& used : values_after(part(written, "word/document.xml"), "<w:numId w:val=\""))
+    EXPECT_TRUE(nums.contains(used)) << used;
+  for (const auto& entry : written) {
+    if (!entry.name.ends_with(".xml") && !entry.name.ends_with(".rels")) continue;
+    EXPECT_EQ(xmllint(entry.bytes), "") << entry.name;
+  }
+  EXPECT_EQ(shown_numbers(written),
+            (std::vector<std::string>{"", "", "1.", "2.", "1.", "2.", "1.", "2.", "2.", "3.", "xii.", "xiii."}))
+      << "the two headings first, then the lists";
+}
+
+TEST(ExportLists, ReadBackTheListsStaySeparateAndStartWhereTheModelSaid) {
+  // The import reads a list's start from its definition's own w:start, not from a start
+  // override; the numbers it counts for the items do apply overrides, as Word does.
+  struct Case {
+    std::string name;
+    std::string blocks;
+    std::vector<long long> starts;     // of the list blocks read back
+    std::vector<std::string> shown;    // the numbers counted while reading
+  };
+  const std::string kOrdered = R"(,"ordered":true)";
+  std::vector<Case> cases = {
+      {"two lists around a paragraph", "[" + list(kOrdered) + "," + kPara + "," + list(kOrdered) + "]", {0, 0},
+       {"1.", "2.", "1.", "2."}},
+      {"two lists side by side", "[" + list(kOrdered) + "," + list(kOrdered) + "]", {0, 0}, {"1.", "2.", "1.", "2."}},
+      {"a later list starting at 5", "[" + list(kOrdered) + "," + kPara + "," + list(kOrdered + R"(,"start":5)") + "]",
+       {0, 0}, {"1.", "2.", "5.", "6."}},
+      {"a first list starting at 3", "[" + list(kOrdered + R"(,"start":3)") + "," + kPara + "," + list(kOrdered) + "]",
+       {0, 0}, {"3.", "4.", "1.", "2."}},
+  };
+  quelt::test::ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    docx::Document model = doc("{\"blocks\":" + c.blocks + "}");
+    std::string path = dir.path("lists.docx");
+    auto exported = docx::export_docx_to_path(model, path, kTime);
+    ASSERT_TRUE(exported.has_value()) << exported.error();
+    auto read = docx::read_docx(path);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    std::vector<long long> starts;
+    std::vector<std::size_t> sizes;
+    for (const auto& block : read->blocks)
+      if (block.kind == "list") {
+        EXPECT_TRUE(block.ordered);
+        starts.push_back(block.start);
+        sizes.push_back(block.items.size());
+      }
+    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(sizes, std::vector<std::size_t>(c.starts.size(), 2));
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<docx::PackageEntry> parts;
+    for (auto& [name, content] : unzip(bytes)) parts.push_back({name, content});
+    EXPECT_EQ(shown_numbers(parts), c.shown);
+  }
+}
+
+}  // namespace
+}  // namespace export_test
