@@ -72,7 +72,9 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   list.num_id = num_id;
   list.ordered = is_numbered_level(*s.in.numbering, num_id);
   if (const ListLevelDef* zero = find_list_level(*s.in.numbering, num_id, 0)) list.list_format = zero->num_fmt;
-  list.start = item.level == 0 && marker_found && f.level ? f.level->start : 1;
+  // The number Word shows on the first item: a list that goes on counting an earlier
+  // one of the same definition, or whose instance overrides the start, starts there.
+  list.start = item.level == 0 && marker_found && f.level ? f.shown : 1;
   compare_hang(s, list.first_hangs, item);
   list.items.push_back(std::move(item));
   s.pending_list = std::move(list);

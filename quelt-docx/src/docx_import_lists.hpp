@@ -13,8 +13,8 @@ namespace quelt::docx {
 // The item a numbered paragraph makes (its runs moved in).
 Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& facts);
 // Adds a body item: to the pending list when it has the same w:numId, else to a new one.
-// `marker_found` tells that the paragraph's marker level was found (it gives the
-// list's start when the item is on level 0).
+// `marker_found` tells that the paragraph's marker level was found (the number it
+// shows is the list's start when the item is on level 0).
 void add_list_item(BodyState& s, Item item, const ParagraphFacts& facts, bool marker_found);
 // Adds an item to the open text box.
 void add_textbox_list_item(BodyState& s, Item item, const ParagraphFacts& facts);

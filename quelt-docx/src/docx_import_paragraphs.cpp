@@ -56,6 +56,7 @@ void settle_numbering(BodyState& s, ParagraphFacts& f) {
     marker = list_number_text(*s.in.numbering, f.ilvl, *f.num_id);
   }
   f.marker_found = marker.has_value();
+  if (marker) f.shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl).value_or(0);
   if (marker && !f.heading && s.numbered_records.size() < kMaxNumberedRecords) {
     if (auto levels = list_level_lookup2(*s.in.numbering, *f.num_id)) {
       NumberedRecord record;

@@ -25,6 +25,7 @@ struct ParagraphFacts {
   bool list_kept = false;  // the numbering makes it a list item
   bool bullet_heading = false;
   bool marker_found = false;  // the body paragraph's marker level was found
+  std::int64_t shown = 0;     // the number its marker shows on its level, when found
   std::optional<std::uint32_t> outline;
   std::optional<WordNumbering> heading_numbering;
   std::optional<std::size_t> record;  // index of its numbered-paragraph record

@@ -10,6 +10,7 @@
 #include "docx_import_runs.hpp"
 #include "docx_keep.hpp"
 #include "docx_line_spacing.hpp"
+#include "docx_list_numbers.hpp"
 #include "docx_record_filters.hpp"
 #include "docx_values.hpp"
 
@@ -748,6 +749,11 @@ void cell_paragraph_end(BodyState& s, bool empty) {
   ParagraphFacts f = paragraph_basics(s);
   const std::string jc = f.effective.align.value_or("");
   if (!t.cell_align) t.cell_align = jc;
+  // Word numbers the lists in cells in document order, on the same counters as the body's.
+  std::optional<std::int64_t> shown;
+  if (f.num_id && !empty && list_number_text(*s.in.numbering, f.ilvl, *f.num_id)) {
+    shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl);
+  }
 
   if (s.table_depth == 1) {
     const ParaProps& own = s.paragraph.state.props;
@@ -756,6 +762,7 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     count_record(s, c.runs.size() * sizeof(Run));
     c.numId = f.num_id;
     c.ilvl = f.ilvl;
+    c.shown = shown;
     const bool has_text = any_run_with_text_or_math(c.runs);
     if (f.num_id && f.level) {
       c.spacing = paragraph_spacing_values(own, f.effective, c.runs, s.in.body.font, f.ilvl, f.level->left_twips,

@@ -86,6 +86,7 @@ std::vector<Block> build_list_blocks(std::vector<PendingParagraph> entries, cons
     Block list = new_block();
     list.kind = "list";
     list.ordered = ordered;
+    if (ordered && item.level == 0 && c.shown && *c.shown >= 2) list.start = *c.shown;
     list.levelMarks = level_marks(defs, num_id);
     list.levelKept = level_kept_texts(defs, num_id);
     list.levelBullets = level_bullets(defs, num_id);

@@ -32,6 +32,7 @@ struct ListCandidate {
   std::string sdtPr;
   std::optional<std::string> numId;
   std::uint32_t ilvl = 0;  // as written
+  std::optional<std::int64_t> shown;  // the number Word shows on its level, when counted
   std::optional<std::uint32_t> outline;
 };
 

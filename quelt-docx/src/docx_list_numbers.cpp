@@ -107,6 +107,14 @@ std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t le
   return ListNumber{std::move(text), def.num_fmt};
 }
 
+std::optional<std::int64_t> counted_number(const NumberingDefs& defs, std::string_view num_id, std::uint32_t level) {
+  auto instance = defs.nums.find(std::string(num_id));
+  if (instance == defs.nums.end()) return std::nullopt;
+  auto counter = defs.counters.find(instance->second.abstract_id);
+  if (counter == defs.counters.end()) return std::nullopt;
+  return counter->second[std::min<std::uint32_t>(level, kListLevels - 1)];
+}
+
 std::string format_list_number(std::uint64_t n, std::string_view format) {
   if (format == "none" || format == "bullet") return {};
   if (format == "lowerRoman" || format == "upperRoman") {

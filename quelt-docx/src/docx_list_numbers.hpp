@@ -32,6 +32,10 @@ struct ListNumber {
 // counts as 8), advancing the counters. Nothing, and no counter touched, when the list
 // or its abstract definition is unknown.
 std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t level, std::string_view num_id);
+// The number list `num_id`'s counter at `level` stands at: what the last paragraph
+// counted on that level shows. Nothing when the list, its definition or its counter
+// is not there yet.
+std::optional<std::int64_t> counted_number(const NumberingDefs& defs, std::string_view num_id, std::uint32_t level);
 // The instance's override for the level, else the level's start, else 1.
 std::int64_t level_start(const std::unordered_map<std::uint32_t, std::int64_t>& overrides, const AbstractLevels& levels,
                          std::uint32_t level);

@@ -166,8 +166,8 @@ TEST(ExportLists, EveryNumIdIsWrittenOnceAndEveryPartReads) {
 }
 
 TEST(ExportLists, ReadBackTheListsStaySeparateAndStartWhereTheModelSaid) {
-  // The import reads a list's start from its definition's own w:start, not from a start
-  // override; the numbers it counts for the items do apply overrides, as Word does.
+  // The import takes a list's start from the number Word shows on its first item, so a
+  // start written as a start override comes back.
   struct Case {
     std::string name;
     std::string blocks;
@@ -180,9 +180,9 @@ TEST(ExportLists, ReadBackTheListsStaySeparateAndStartWhereTheModelSaid) {
        {"1.", "2.", "1.", "2."}},
       {"two lists side by side", "[" + list(kOrdered) + "," + list(kOrdered) + "]", {0, 0}, {"1.", "2.", "1.", "2."}},
       {"a later list starting at 5", "[" + list(kOrdered) + "," + kPara + "," + list(kOrdered + R"(,"start":5)") + "]",
-       {0, 0}, {"1.", "2.", "5.", "6."}},
+       {0, 5}, {"1.", "2.", "5.", "6."}},
       {"a first list starting at 3", "[" + list(kOrdered + R"(,"start":3)") + "," + kPara + "," + list(kOrdered) + "]",
-       {0, 0}, {"3.", "4.", "1.", "2."}},
+       {3, 0}, {"3.", "4.", "1.", "2."}},
   };
   quelt::test::ScratchDir dir;
   for (const auto& c : cases) {
