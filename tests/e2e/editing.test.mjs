@@ -3,40 +3,20 @@
 // control acting as one step of undo.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, startEditor, endEditor, press, typeText, toasts, flowMarkup } from './session.mjs';
+import { missing, press, typeText, toasts, sharedEditor, FRAME, flatMarkup, caretAt } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
-let session = null;
-async function editor() {
-  if (!session) session = await startEditor();
-  return session.driver;
-}
-test.after(async () => { await endEditor(session); });
+const editor = sharedEditor(test);
 
-const FRAME = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');`;
 
 // Replaces the flow and lays it out; the undo history starts from here.
 function setFlow(driver, html) {
   return driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [html]);
 }
 
-// Puts the caret in the element `selector` matches, at character `at` of its text (-1: the end).
-function caret(driver, selector, at) {
-  return driver.execute(`${FRAME}
-    const el = f.querySelector(arguments[0]);
-    const w = d.createTreeWalker(el, 4); const nodes = []; let n; while ((n = w.nextNode())) nodes.push(n);
-    let node = el, off = 0, want = arguments[1];
-    if (nodes.length) {
-      if (want < 0) { node = nodes[nodes.length - 1]; off = node.data.length; }
-      else { let total = 0; for (const t of nodes) { if (want <= total + t.data.length) { node = t; off = want - total; break; } total += t.data.length; } }
-    }
-    const r = d.createRange(); r.setStart(node, off); r.collapse(true);
-    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
-    document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
-    return true;`, [selector, at]);
-}
+const caret = caretAt;
 
-const markup = (driver) => flowMarkup(driver).then((h) => h.replace(/\n/g, ''));
+const markup = flatMarkup;
 
 test('Enter splits a title into the title and a body paragraph; at the start of a heading the identity goes with the text', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();

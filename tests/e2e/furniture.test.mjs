@@ -3,15 +3,10 @@
 // first-page header, and the print rules of sections.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, startEditor, endEditor } from './session.mjs';
+import { missing, sharedEditor } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
-let session = null;
-async function editor() {
-  if (!session) session = await startEditor();
-  return session.driver;
-}
-test.after(async () => { await endEditor(session); });
+const editor = sharedEditor(test);
 
 const A4 = { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] };
 const part = (body) => '<!DOCTYPE html><html><head><style>/* tavlen:furniture:start */\n.furniture { font-size: 10pt; }\n/* tavlen:furniture:end */</style></head><body><div class="furniture">' + body + '</div></body></html>';

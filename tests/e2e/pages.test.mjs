@@ -3,17 +3,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { binary, startEditor } from './session.mjs';
+import { binary, sharedEditor } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const missing = fs.existsSync(binary) ? false : `the binary ${binary} is not built`;
 
-let session = null;
-async function editor() {
-  if (!session) session = await startEditor();
-  return session.driver;
-}
-test.after(async () => { if (session) await session.driver.quit(); });
+const editor = sharedEditor(test);
 
 const part = (body) => '<!DOCTYPE html><html><head><style>/* tavlen:furniture:start */\n.furniture { font-size: 10pt; }\n/* tavlen:furniture:end */</style></head><body><div class="furniture">' + body + '</div></body></html>';
 

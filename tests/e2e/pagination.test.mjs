@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { binary, startEditor } from './session.mjs';
+import { binary, sharedEditor } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const missing = fs.existsSync(binary) ? false : `the binary ${binary} is not built`;
@@ -16,12 +16,7 @@ async function inFlow(driver, html, body) {
     return (function () { ${body} })();`, [html]);
 }
 
-let session = null;
-async function editor() {
-  if (!session) session = await startEditor();
-  return session.driver;
-}
-test.after(async () => { if (session) await session.driver.quit(); });
+const editor = sharedEditor(test);
 
 test('a 300-page document: the same page count on every pass, and fifty passes leave the markup byte for byte', { skip: missing, timeout: 800000 }, async () => {
   const driver = await editor();

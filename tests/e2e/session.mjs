@@ -165,3 +165,36 @@ export function unsavedCopies(dataDir) {
   try { names = fs.readdirSync(dataDir); } catch { return []; }
   return names.filter((n) => /^unsaved-\d+\.recover$/.test(n)).map((n) => path.join(dataDir, n));
 }
+
+// One editor for all the tests of a file, started by the first test that asks and ended after
+// the last.
+export function sharedEditor(testApi) {
+  let session = null;
+  testApi.after(async () => { await endEditor(session); });
+  return async () => {
+    if (!session) session = await startEditor();
+    return session.driver;
+  };
+}
+
+// The document frame's document `d` and its flow `f`, for scripts run in the page.
+export const FRAME = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');`;
+
+// The flow's markup on one line.
+export const flatMarkup = (driver) => flowMarkup(driver).then((h) => h.replace(/\n/g, ''));
+
+// Puts the caret in the element `selector` matches, at character `at` of its text (-1: the end).
+export function caretAt(driver, selector, at) {
+  return driver.execute(`${FRAME}
+    const el = f.querySelector(arguments[0]);
+    const w = d.createTreeWalker(el, 4); const nodes = []; let n; while ((n = w.nextNode())) nodes.push(n);
+    let node = el, off = 0, want = arguments[1];
+    if (nodes.length) {
+      if (want < 0) { node = nodes[nodes.length - 1]; off = node.data.length; }
+      else { let total = 0; for (const t of nodes) { if (want <= total + t.data.length) { node = t; off = want - total; break; } total += t.data.length; } }
+    }
+    const r = d.createRange(); r.setStart(node, off); r.collapse(true);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+    document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
+    return true;`, [selector, at]);
+}

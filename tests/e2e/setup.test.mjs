@@ -4,17 +4,11 @@
 // on paper first.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, startEditor, endEditor, press, sleep, until } from './session.mjs';
+import { missing, press, sleep, until, sharedEditor, FRAME } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
-let session = null;
-async function editor() {
-  if (!session) session = await startEditor();
-  return session.driver;
-}
-test.after(async () => { await endEditor(session); });
+const editor = sharedEditor(test);
 
-const FRAME = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');`;
 const A4 = { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] };
 
 // A fresh flow and page setup, with the document's own furniture parts and no sections.

@@ -3,17 +3,11 @@
 // panel as one step of undo.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, startEditor, endEditor, press, typeText, flowMarkup } from './session.mjs';
+import { missing, press, typeText, sharedEditor, FRAME, flatMarkup } from './session.mjs';
 
-let session = null;
-async function editor() {
-  if (!session) session = await startEditor();
-  return session.driver;
-}
-test.after(async () => { await endEditor(session); });
+const editor = sharedEditor(test);
 
-const FRAME = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');`;
-const markup = (driver) => flowMarkup(driver).then((h) => h.replace(/\n/g, ''));
+const markup = flatMarkup;
 const settle = (driver) => driver.executeAsync(`const done = arguments[0]; setTimeout(() => done(true), 120);`);
 
 function setFlow(driver, html) {
