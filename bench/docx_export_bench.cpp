@@ -11,6 +11,8 @@
 // tests/corpus/export_roundtrip.py): exit 3 and "ERROR" with the import's sentence when
 // the import refuses the file, exit 1 with the writer's sentence when the export fails.
 #include <benchmark/benchmark.h>
+
+#include "bench_files.hpp"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -201,19 +203,7 @@ void BM_RoundTrip(benchmark::State& state, const std::string& path) {
   std::filesystem::remove(target);
 }
 
-std::vector<std::string> bench_files() {
-  std::vector<std::string> files;
-  const char* list = std::getenv("TAVLEN_EXPORT_BENCH_FILES");
-  if (!list) return files;
-  std::string_view rest(list);
-  while (!rest.empty()) {
-    const auto cut = rest.find(':');
-    if (cut != 0) files.emplace_back(rest.substr(0, cut));
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
-  }
-  return files;
-}
+std::vector<std::string> bench_files() { return bench_files_from("TAVLEN_EXPORT_BENCH_FILES"); }
 
 int round_trip_once(const std::string& in, const std::string& out) {
   auto doc = read_docx(in);

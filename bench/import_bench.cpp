@@ -7,6 +7,8 @@
 // import's sentence), for tests/corpus/import_report.py.
 #include <benchmark/benchmark.h>
 
+#include "bench_files.hpp"
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -43,19 +45,7 @@ void import_to_json(benchmark::State& state, const std::string& path) {
   state.counters["document_xml_bytes"] = static_cast<double>(part);
 }
 
-std::vector<std::string> bench_files() {
-  std::vector<std::string> files;
-  const char* list = std::getenv("TAVLEN_IMPORT_BENCH_FILES");
-  if (!list) return files;
-  std::string_view rest(list);
-  while (!rest.empty()) {
-    const auto cut = rest.find(':');
-    if (cut != 0) files.emplace_back(rest.substr(0, cut));
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
-  }
-  return files;
-}
+std::vector<std::string> bench_files() { return bench_files_from("TAVLEN_IMPORT_BENCH_FILES"); }
 
 }  // namespace
 

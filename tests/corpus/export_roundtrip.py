@@ -44,16 +44,8 @@ OFFICE_TIMEOUT = 180
 PANDOC_TIMEOUT = 120
 THRESHOLD = 0.98
 
-EDGE = re.compile(r"^[\W_]+|[\W_]+$", re.UNICODE)
-
-
-def words(text):
-    out = []
-    for token in text.split():
-        token = EDGE.sub("", token).lower()
-        if token:
-            out.append(token)
-    return out
+sys.path.insert(0, HERE)
+from import_report import words  # noqa: E402  one way of cutting text into words for both reports
 
 
 def agreement(a, b):
