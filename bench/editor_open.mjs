@@ -18,6 +18,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Driver } from '../tests/e2e/webdriver.mjs';
+import { folders } from '../tests/e2e/session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const runs = Number(process.argv[2] || 10);
@@ -29,22 +30,6 @@ const median = (xs) => {
   const m = s.length >> 1;
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
-
-function folders() {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-bench-'));
-  return {
-    home,
-    env: {
-      HOME: home,
-      XDG_CONFIG_HOME: path.join(home, 'config'),
-      XDG_DATA_HOME: path.join(home, 'data'),
-      XDG_STATE_HOME: path.join(home, 'state'),
-      XDG_CACHE_HOME: path.join(home, 'cache'),
-      GDK_BACKEND: 'x11',
-      MESA_SHADER_CACHE_DISABLE: 'true',
-    },
-  };
-}
 
 const READY = `const m = performance.getEntriesByName('tavlen:document-ready');
   const f = document.getElementById('doc-frame');

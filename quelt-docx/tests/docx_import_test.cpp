@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "docx_import.hpp"
+#include "import_test_support.hpp"
 #include "quelt-container/tests/test_zip.hpp"
 
 using namespace quelt::docx;
@@ -14,23 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/tavlen-docx-import-XXXXXX";
-    path_ = ::mkdtemp(name);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    const std::string p = path_ + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  std::string path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = quelt::test::ScratchDir;
 
 std::string error_of(const std::string& path) {
   auto opened = open_docx_package(path);
