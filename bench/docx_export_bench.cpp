@@ -20,9 +20,9 @@
 #include <iostream>
 #include <string_view>
 
-#include "quelt-docx/src/docx_export.hpp"
-#include "quelt-docx/src/docx_import.hpp"
-#include "quelt-docx/src/docx_model.hpp"
+#include "quelt-docx/src/export/export.hpp"
+#include "quelt-docx/src/import/import.hpp"
+#include "quelt-docx/src/model/model.hpp"
 
 namespace {
 

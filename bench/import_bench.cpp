@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "quelt-container/src/zip.hpp"
-#include "quelt-docx/src/docx_import.hpp"
-#include "quelt-docx/src/docx_model.hpp"
+#include "quelt-docx/src/import/import.hpp"
+#include "quelt-docx/src/model/model.hpp"
 
 namespace {
 

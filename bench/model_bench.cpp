@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "quelt-docx/src/docx_model.hpp"
+#include "quelt-docx/src/model/model.hpp"
 #include "quelt-json/src/json.hpp"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "quelt-docx/src/docx_keep.hpp"
-#include "quelt-docx/src/docx_ns.hpp"
-#include "quelt-docx/src/xml_reader.hpp"
-#include "quelt-docx/src/xml_writer.hpp"
+#include "quelt-docx/src/keep/keep.hpp"
+#include "quelt-docx/src/ns/ns.hpp"
+#include "quelt-docx/src/xml/reader.hpp"
+#include "quelt-docx/src/xml/writer.hpp"
 
 using namespace quelt::docx;
 

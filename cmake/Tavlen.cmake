@@ -1,9 +1,14 @@
-# tavlen_library(NAME <target> [LINK <libs...>])
-#   A static library from this folder's src/*.cpp; headers sit beside the sources
-#   and are included as "<folder>/src/x.hpp" relative to the repository root or as "x.hpp".
+# tavlen_library(NAME <target> [FOLDERS] [LINK <libs...>])
+#   A static library from this folder's src/*.cpp (with FOLDERS, also every module folder
+#   below src/); headers sit beside the sources and are included as "<folder>/src/x.hpp"
+#   relative to the repository root or as "x.hpp" ("module/x.hpp" with FOLDERS).
 function(tavlen_library)
-  cmake_parse_arguments(A "" "NAME" "LINK" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  cmake_parse_arguments(A "FOLDERS" "NAME" "LINK" ${ARGN})
+  if(A_FOLDERS)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "quelt-docx/src/docx_export.hpp"
-#include "quelt-docx/src/docx_model.hpp"
+#include "quelt-docx/src/export/export.hpp"
+#include "quelt-docx/src/model/model.hpp"
 #include "src/allowed.hpp"
 #include "src/file_commands.hpp"
 #include "src/file_hooks.hpp"

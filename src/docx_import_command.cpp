@@ -1,7 +1,7 @@
 #include "src/docx_import_command.hpp"
 
-#include "quelt-docx/src/docx_import.hpp"
-#include "quelt-docx/src/docx_model.hpp"
+#include "quelt-docx/src/import/import.hpp"
+#include "quelt-docx/src/model/model.hpp"
 #include "src/allowed.hpp"
 
 namespace tavlen {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "docx_import.hpp"
-#include "docx_model.hpp"
+#include "import/import.hpp"
+#include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 
 using namespace quelt::docx;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "docx_model.hpp"
+#include "model/model.hpp"
 
 namespace {
 

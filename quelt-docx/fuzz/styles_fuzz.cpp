@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "docx_block_styles.hpp"
-#include "docx_line_spacing.hpp"
-#include "docx_list_numbers.hpp"
-#include "docx_lists.hpp"
-#include "docx_run_format.hpp"
-#include "docx_style_sheet.hpp"
-#include "docx_symbols.hpp"
-#include "docx_toc_values.hpp"
+#include "import/block_styles.hpp"
+#include "import/line_spacing.hpp"
+#include "import/list_numbers.hpp"
+#include "import/numbering.hpp"
+#include "import/run_format.hpp"
+#include "import/style_sheet.hpp"
+#include "import/symbols.hpp"
+#include "import/toc_values.hpp"
 
 using namespace quelt::docx;
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "docx_keep.hpp"
-#include "docx_ns.hpp"
-#include "docx_parts.hpp"
-#include "docx_values.hpp"
-#include "xml_reader.hpp"
-#include "xml_writer.hpp"
+#include "keep/keep.hpp"
+#include "ns/ns.hpp"
+#include "import/rels.hpp"
+#include "model/values.hpp"
+#include "xml/reader.hpp"
+#include "xml/writer.hpp"
 
 using namespace quelt::docx;
 

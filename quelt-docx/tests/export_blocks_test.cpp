@@ -2,8 +2,8 @@
 // captions, cross-reference and contents bookmarks.
 #include <gtest/gtest.h>
 
-#include "docx_blocks.hpp"
-#include "docx_export_setup.hpp"
+#include "export/blocks.hpp"
+#include "export/setup.hpp"
 #include "export_test_support.hpp"
 
 namespace export_test {

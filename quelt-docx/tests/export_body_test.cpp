@@ -1,7 +1,7 @@
 // word/document.xml: sections, page sizes, columns, floating runs and content controls.
 #include <gtest/gtest.h>
 
-#include "docx_body.hpp"
+#include "export/body.hpp"
 #include "export_test_support.hpp"
 #include "xmllint.hpp"
 

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <set>
 
-#include "docx_import.hpp"
-#include "docx_list_numbers.hpp"
-#include "docx_lists.hpp"
+#include "import/import.hpp"
+#include "import/list_numbers.hpp"
+#include "import/numbering.hpp"
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "xmllint.hpp"

@@ -2,8 +2,8 @@
 // archived, content types, relationships, document properties and the settings part.
 #include <gtest/gtest.h>
 
-#include "docx_properties.hpp"
-#include "docx_rels.hpp"
+#include "export/doc_properties.hpp"
+#include "export/rels.hpp"
 #include "export_test_support.hpp"
 #include "xmllint.hpp"
 

@@ -2,12 +2,12 @@
 // state that every export starts afresh.
 #include <gtest/gtest.h>
 
-#include "docx_bookmarks.hpp"
-#include "docx_comments.hpp"
-#include "docx_runs.hpp"
-#include "docx_export_setup.hpp"
-#include "docx_notes.hpp"
-#include "docx_numbering.hpp"
+#include "export/bookmarks.hpp"
+#include "export/comments.hpp"
+#include "export/runs.hpp"
+#include "export/setup.hpp"
+#include "export/notes.hpp"
+#include "export/numbering.hpp"
 #include "export_test_support.hpp"
 #include "xmllint.hpp"
 

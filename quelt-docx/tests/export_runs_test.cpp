@@ -1,8 +1,8 @@
 // Runs: one run's WordprocessingML, the groupings of a run sequence, run properties.
 #include <gtest/gtest.h>
 
-#include "docx_export_setup.hpp"
-#include "docx_runs.hpp"
+#include "export/setup.hpp"
+#include "export/runs.hpp"
 #include "export_test_support.hpp"
 
 namespace export_test {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "docx_export_setup.hpp"
-#include "docx_neighbours.hpp"
-#include "docx_spacing.hpp"
+#include "export/setup.hpp"
+#include "export/neighbours.hpp"
+#include "export/spacing.hpp"
 #include "export_test_support.hpp"
 
 namespace export_test {

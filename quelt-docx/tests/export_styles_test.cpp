@@ -1,9 +1,9 @@
 // The styles part and the numbering part.
 #include <gtest/gtest.h>
 
-#include "docx_export_setup.hpp"
-#include "docx_numbering.hpp"
-#include "docx_styles.hpp"
+#include "export/setup.hpp"
+#include "export/numbering.hpp"
+#include "export/styles.hpp"
 #include "export_test_support.hpp"
 #include "xmllint.hpp"
 

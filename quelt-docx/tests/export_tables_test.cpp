@@ -1,8 +1,8 @@
 // Tables: the grid, table, row and cell properties, nested blocks and content controls.
 #include <gtest/gtest.h>
 
-#include "docx_export_setup.hpp"
-#include "docx_tables.hpp"
+#include "export/setup.hpp"
+#include "export/tables.hpp"
 #include "export_test_support.hpp"
 
 namespace export_test {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "docx_export.hpp"
-#include "docx_model.hpp"
+#include "export/export.hpp"
+#include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 
 namespace export_test {

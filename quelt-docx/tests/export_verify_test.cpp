@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "docx_verify.hpp"
+#include "export/verify.hpp"
 #include "export_test_support.hpp"
 
 namespace export_test {

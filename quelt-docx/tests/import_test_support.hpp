@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "docx_import.hpp"
-#include "docx_model.hpp"
+#include "import/import.hpp"
+#include "model/model.hpp"
 #include "quelt-container/tests/test_zip.hpp"
 
 namespace quelt::test {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "docx_model.hpp"
+#include "model/model.hpp"
 
 using namespace quelt::docx;
 using quelt::json::Value;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "docx_model.hpp"
+#include "model/model.hpp"
 #include "model_test_support.hpp"
 
 using namespace quelt::docx;

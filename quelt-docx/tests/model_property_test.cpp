@@ -2,7 +2,7 @@
 // and every record reads alike from its object form and its array form.
 #include <gtest/gtest.h>
 
-#include "docx_model.hpp"
+#include "model/model.hpp"
 #include "model_test_support.hpp"
 
 using namespace quelt::docx;

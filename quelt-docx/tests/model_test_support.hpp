@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "docx_model.hpp"
-#include "docx_model_desc.hpp"
+#include "model/model.hpp"
+#include "model/desc.hpp"
 
 namespace model_test {
 

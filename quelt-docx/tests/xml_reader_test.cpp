@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "xml_reader.hpp"
+#include "xml/reader.hpp"
 
 using namespace quelt::docx;
 

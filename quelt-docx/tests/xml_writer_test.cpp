@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "xml_writer.hpp"
+#include "xml/writer.hpp"
 #include "xmllint.hpp"
 
 using namespace quelt::docx;

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "quelt-docx/src/docx_export.hpp"
-#include "quelt-docx/src/docx_model.hpp"
+#include "quelt-docx/src/export/export.hpp"
+#include "quelt-docx/src/model/model.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

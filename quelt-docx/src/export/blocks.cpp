@@ -1,0 +1,363 @@
+#include "export/blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "export/bookmarks.hpp"
+#include "export/neighbours.hpp"
+#include "export/numbering.hpp"
+#include "export/runs.hpp"
+#include "export/spacing.hpp"
+#include "export/tables.hpp"
+#include "model/values.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "xml/writer.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::string_view kParagraphStyles[] = {"Body",     "Code",     "Title",    "Quote",    "Caption",
+                                                 "Subtitle", "Heading1", "Heading2", "Heading3", "Heading4",
+                                                 "Heading5", "Heading6", "ListParagraph"};
+
+// N of "Heading1" .. "Heading6", 0 for any other style id.
+int heading_digit(std::string_view style_id) {
+  if (style_id.size() == 8 && style_id.starts_with("Heading") && style_id[7] >= '1' && style_id[7] <= '6')
+    return style_id[7] - '0';
+  return 0;
+}
+
+// "Heading" followed by an unsigned decimal 1..6 (one leading "+" allowed).
+bool is_numbered_heading_style(std::string_view style) {
+  if (!style.starts_with("Heading")) return false;
+  std::string_view digits = style.substr(7);
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 10) return false;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value >= 1 && value <= 6;
+}
+
+std::int64_t round_saturating(double value) {
+  if (std::isnan(value)) return 0;
+  double r = std::round(value);
+  if (r >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+  if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+
+std::string kept(std::string_view tokens, std::initializer_list<std::string_view> names) {
+  return write_kept(tokens, KeptPlace::Paragraph, names);
+}
+
+std::string num_pr(std::uint64_t ilvl, std::uint64_t num_id) {
+  return "<w:numPr><w:ilvl w:val=\"" + std::to_string(ilvl) + "\"/><w:numId w:val=\"" + std::to_string(num_id) +
+         "\"/></w:numPr>";
+}
+
+std::string heading_numbering(const Block& block, std::string_view style_id, bool top_level) {
+  auto& state = export_state();
+  if (!state.headingNumberingOn || block.numberOff) return {};
+  int n = heading_digit(style_id);
+  if (n) {
+    std::size_t index = heading_scheme_index(block);
+    if (top_level && block.numberAt && *block.numberAt >= 0 && *block.numberAt <= 100000 &&
+        state.headingRestartsUsed < state.headingRestartCount) {
+      set_heading_num_id(index, kHeadingNumIdBase + static_cast<std::uint32_t>(heading_scheme_count()) +
+                                    state.headingRestartsUsed);
+      ++state.headingRestartsUsed;
+    }
+    std::uint64_t ilvl = block.numberLevel >= 1 && block.numberLevel <= 6 ? block.numberLevel - 1 : n - 1;
+    return num_pr(ilvl, heading_num_id(index));
+  }
+  if (!style_id.starts_with("Heading") && block.numberStep >= 1 && block.numberStep <= 6) {
+    std::uint32_t id = heading_scheme_count() == 0 ? kHeadingNumIdBase : heading_num_id(heading_scheme_index(block));
+    return num_pr(block.numberStep - 1, id);
+  }
+  return {};
+}
+
+std::string paragraph_indentation(const Block& block) {
+  std::int64_t left = block.indentEm > 0 ? round_saturating(240.0 * block.indentEm) : 0;
+  std::optional<float> first;
+  if (block.firstLinePt && std::isfinite(*block.firstLinePt) && std::fabs(*block.firstLinePt) <= 200)
+    first = block.firstLinePt;
+  if (first && *first > 0)
+    return "<w:ind w:left=\"" + std::to_string(left) + "\" w:firstLine=\"" +
+           std::to_string(round_saturating(20.0 * *first)) + "\"/>";
+  if (first && *first < 0) {
+    std::int64_t hanging = round_saturating(20.0 * -*first);
+    std::int64_t value = block.indentEm > 0 && left >= hanging ? left : hanging;
+    return "<w:ind w:left=\"" + std::to_string(value) + "\" w:hanging=\"" + std::to_string(hanging) + "\"/>";
+  }
+  if (first) return "<w:ind w:left=\"" + std::to_string(left) + "\" w:firstLine=\"0\"/>";
+  if (block.indentEm > 0) return "<w:ind w:left=\"" + std::to_string(left) + "\"/>";
+  return {};
+}
+
+std::string paragraph_spacing(const Block& block) {
+  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs);
+  std::string automatic;
+  if (block.spaceAuto == "both") automatic = " w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"";
+  else if (block.spaceAuto == "before") automatic = " w:beforeAutospacing=\"1\"";
+  else if (block.spaceAuto == "after") automatic = " w:afterAutospacing=\"1\"";
+  if (automatic.empty()) return spacing;
+  if (spacing.empty()) return "<w:spacing" + automatic + "/>";
+  spacing.insert(std::string_view("<w:spacing").size(), automatic);
+  return spacing;
+}
+
+std::string paragraph_properties(const Block& block, std::string_view style_id, bool top_level) {
+  const auto& state = export_state();
+  std::string p = "<w:pStyle w:val=\"" + std::string(style_id) + "\"/>";
+  if (block.keepNext) p += "<w:keepNext/>";
+  if (block.keepTogether) p += "<w:keepLines/>";
+  p += kept(block.kept, {"framePr"});
+  if (state.widowControlOff && !block.noWidowControl) p += "<w:widowControl/>";
+  else if (!state.widowControlOff && block.noWidowControl) p += "<w:widowControl w:val=\"0\"/>";
+  p += heading_numbering(block, style_id, top_level);
+  if (block.noLineNumbers) p += "<w:suppressLineNumbers/>";
+  p += write_tabs(block.tabs);
+  p += kept(block.kept, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct", "autoSpaceDE",
+                         "autoSpaceDN"});
+  if (block.rtl) p += "<w:bidi/>";
+  p += kept(block.kept, {"adjustRightInd", "snapToGrid"});
+  p += paragraph_spacing(block);
+  p += paragraph_indentation(block);
+  p += kept(block.kept, {"mirrorIndents"});
+  p += write_justification(block.align);
+  p += kept(block.kept, {"textAlignment"});
+  if (block.outline && *block.outline < 9 && !style_id.starts_with("Heading"))
+    p += "<w:outlineLvl w:val=\"" + std::to_string(*block.outline) + "\"/>";
+  p += kept(block.kept, {"cnfStyle"});
+  return "<w:p><w:pPr>" + p + "</w:pPr>";
+}
+
+std::string bookmark_start(std::uint64_t id, std::string_view name) {
+  return "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + std::string(name) + "\"/>";
+}
+std::string bookmark_end(std::uint64_t id) { return "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>"; }
+
+std::string caption_content(const Block& block, std::string_view label, ExportRels& rels, MediaList& media,
+                            std::int64_t width) {
+  std::uint32_t n = next_caption_number(block);
+  const XrefTarget* target = xref_target_of_block(block);
+  std::string out;
+  if (target) out += bookmark_start(target->bookmarkId, target->bookmark);
+  out += "<w:r><w:t xml:space=\"preserve\">" + std::string(label) + " </w:t></w:r>";
+  if (target) out += bookmark_start(target->bookmarkId + 1, target->bookmark + "_n");
+  out += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> SEQ " +
+         std::string(label) +
+         " \\* ARABIC </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+         std::to_string(n) + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  if (target) {
+    out += bookmark_end(target->bookmarkId + 1);
+    out += bookmark_end(target->bookmarkId);
+    out += bookmark_start(target->bookmarkId + 2, target->bookmark + "_t");
+  }
+  out += write_runs(block.runs, rels, media, width, false);
+  if (target) out += bookmark_end(target->bookmarkId + 2);
+  out += "</w:p>";
+  return out;
+}
+
+std::string write_paragraph(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width,
+                            bool top_level) {
+  std::string_view style_id = paragraph_style_id(block.style);
+  std::string out = paragraph_properties(block, style_id, top_level);
+  std::string_view label = block.captionKind == "table"      ? "Table"
+                           : block.captionKind == "equation" ? "Equation"
+                           : block.captionKind == "figure"   ? "Figure"
+                                                             : "";
+  if (!label.empty()) return out + caption_content(block, label, rels, media, width);
+
+  const XrefTarget* target = xref_target_of_block(block);
+  if (target) out += bookmark_start(target->bookmarkId, target->bookmark);
+  auto toc = renumber_toc_bookmarks(block.tocMarks);
+  for (const auto& [number, name] : toc) out += bookmark_start(number, name);
+  out += write_runs(block.runs, rels, media, width, false);
+  for (auto it = toc.rbegin(); it != toc.rend(); ++it) out += bookmark_end(it->first);
+  if (target) out += bookmark_end(target->bookmarkId);
+  out += "</w:p>";
+  return out;
+}
+
+std::string item_indentation(const Item& item) {
+  std::optional<std::int64_t> indent, hang;
+  if (item.indentPt && std::isfinite(*item.indentPt) && std::fabs(*item.indentPt) <= 400)
+    indent = round_saturating(20.0 * *item.indentPt);
+  if (item.hangPt && std::isfinite(*item.hangPt) && *item.hangPt > 0.5f && *item.hangPt <= 200)
+    hang = round_saturating(20.0 * *item.hangPt);
+  if (!indent && !hang) return {};
+  std::int64_t level = std::min<std::uint32_t>(item.level, 8);
+  std::int64_t left = 720 + 720 * level + indent.value_or(0);
+  if (left <= 0) left = 0;
+  return "<w:ind w:left=\"" + std::to_string(left) + "\" w:hanging=\"" + std::to_string(hang.value_or(360)) + "\"/>";
+}
+
+std::string write_list(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
+  ListVariant variant = list_variant_of(block);
+  std::uint32_t num_id = variant.kind;
+  if (variant.hiddenLevels != 0 || !variant.signature.empty())
+    if (auto index = list_variant_index(variant)) num_id = kListVariantBase + static_cast<std::uint32_t>(*index);
+  // Every numbered list block counts from its own start, as the page draws it.
+  if (block.ordered && !block.items.empty()) num_id = numbered_list_num_id(num_id, block.start);
+
+  if (!block.ordered && !block.bulletData.empty() && block.bulletData.size() <= 131072) {
+    std::string decoded;
+    std::optional<std::string> bytes;
+    if (quelt::container::base64_decode(block.bulletData, decoded)) bytes = std::move(decoded);
+    if (bytes) {
+      auto type = sniff_picture_type(*bytes);
+      if (type && *type == block.bulletMime) {
+        std::size_t before = export_state().pictureBullets.size();
+        ExportRels scratch;
+        if (auto name = add_media_part(*bytes, block.bulletMime, scratch, media))
+          if (auto id = intern_picture_bullet(*name, before)) num_id = *id;
+      }
+    }
+  }
+
+  std::string out;
+  for (const Item& item : block.items) {
+    std::string style = is_numbered_heading_style(item.style) ? item.style : std::string("ListParagraph");
+    out += "<w:p><w:pPr><w:pStyle w:val=\"" + escape_xml_text(style) + "\"/>";
+    out += kept(item.kept, {"framePr"});
+    out += num_pr(std::min<std::uint32_t>(item.level, 8), num_id);
+    if (item.noLineNumbers) out += "<w:suppressLineNumbers/>";
+    out += write_tabs(item.tabs);
+    out += kept(item.kept, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct",
+                            "autoSpaceDE", "autoSpaceDN"});
+    if (item.rtl) out += "<w:bidi/>";
+    out += kept(item.kept, {"adjustRightInd", "snapToGrid"});
+    out += write_spacing(item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs);
+    out += item_indentation(item);
+    out += kept(item.kept, {"mirrorIndents"});
+    out += kept(item.kept, {"textAlignment"});
+    out += kept(item.kept, {"cnfStyle"});
+    out += "</w:pPr>";
+    for (const Run& run : item.runs) {
+      if (run.picture) {
+        out += write_inline_picture(*run.picture, width, rels, media);
+      } else if (!run.link.empty()) {
+        std::string id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
+        out += write_run(run, std::string_view(id));
+      } else {
+        out += write_run(run);
+      }
+    }
+    out += "</w:p>";
+  }
+  return out;
+}
+
+std::string write_equation(const Block& block) {
+  std::string_view omml = block.omml;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!omml.empty() && space(omml.front())) omml.remove_prefix(1);
+  while (!omml.empty() && space(omml.back())) omml.remove_suffix(1);
+  if (is_omml_fragment(omml))
+    return "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><m:oMathPara>" + std::string(omml) + "</m:oMathPara></w:p>";
+  if (!block.tex.empty())
+    return "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" +
+           escape_xml_text(block.tex) + "</w:t></w:r></w:p>";
+  return {};
+}
+
+std::string write_image(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
+  std::string_view align = block.align == "left" ? "left" : block.align == "right" ? "right" : "center";
+  std::string chart = write_kept_chart(block, std::nullopt, width, rels, media);
+  if (chart.empty()) chart = write_inline_chart(block, std::nullopt, width, rels);
+  if (!chart.empty())
+    return "<w:p><w:pPr><w:jc w:val=\"" + std::string(align) + "\"/></w:pPr>" + chart + "</w:p>";
+  Picture picture;
+  picture.mime = block.mime;
+  picture.data = block.data;
+  picture.widthPx = block.widthPx;
+  picture.heightPx = block.heightPx;
+  picture.alt = block.alt;
+  picture.crop = block.crop;
+  picture.turn = block.turn;
+  std::string run = write_inline_picture(picture, width, rels, media);
+  if (run.empty()) return {};
+  return "<w:p><w:pPr>" + std::string(block.keepNext ? "<w:keepNext/>" : "") + "<w:jc w:val=\"" + std::string(align) +
+         "\"/></w:pPr>" + run + "</w:p>";
+}
+
+}  // namespace
+
+std::string_view paragraph_style_id(std::string_view style) {
+  for (auto id : kParagraphStyles)
+    if (style == id) return id;
+  return "Body";
+}
+
+std::string write_block(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
+  // Only a block the body walk hands over itself may take a heading restart: the
+  // numbering part counts the restarts among the top-level blocks alone.
+  bool top_level = std::exchange(export_state().topLevelCall, false);
+  const std::string& kind = block.kind;
+  if (kind == "list") return write_list(block, rels, media, width);
+  if (kind == "table") return write_table(block, rels, media, width);
+  if (kind == "rule")
+    return "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" "
+           "w:color=\"C9D0DC\"/></w:pBdr></w:pPr></w:p>";
+  if (kind == "pagebreak") return "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  if (kind == "equation") return write_equation(block);
+  if (kind == "image") return write_image(block, rels, media, width);
+  if (kind == "shape") {
+    std::string run = write_kept_drawing(block, rels, media);
+    return run.empty() ? std::string() : "<w:p>" + run + "</w:p>";
+  }
+  if (kind == "textbox") {
+    std::string run = write_anchored_drawing(block, width, rels, media);
+    if (!run.empty()) return "<w:p>" + run + "</w:p>";
+    // A box that cannot be drawn keeps its text as paragraphs where it stood.
+    std::string text;
+    for (const auto& inner : block.blocks) text += write_block(inner, rels, media, width);
+    return text.empty() ? "<w:p></w:p>" : text;
+  }
+  return write_paragraph(block, rels, media, width, top_level);
+}
+
+std::string write_tabs(const std::vector<TabStop>& tabs) {
+  std::string inner;
+  int count = 0;
+  for (const auto& tab : tabs) {
+    if (count == 64) break;
+    bool kind = tab.kind == "left" || tab.kind == "right" || tab.kind == "center" || tab.kind == "decimal" ||
+                tab.kind == "bar";
+    bool leader = tab.leader.empty() || tab.leader == "dot" || tab.leader == "heavy" || tab.leader == "hyphen" ||
+                  tab.leader == "middleDot" || tab.leader == "underscore";
+    if (!kind || !leader || tab.pos < -31680 || tab.pos > 31680) continue;
+    inner += "<w:tab w:val=\"" + tab.kind + "\"";
+    if (!tab.leader.empty()) inner += " w:leader=\"" + tab.leader + "\"";
+    inner += " w:pos=\"" + std::to_string(tab.pos) + "\"/>";
+    ++count;
+  }
+  if (inner.empty()) return {};
+  return "<w:tabs>" + inner + "</w:tabs>";
+}
+
+std::string write_justification(std::string_view align) {
+  if (align == "left") return "<w:jc w:val=\"left\"/>";
+  if (align == "right") return "<w:jc w:val=\"right\"/>";
+  if (align == "center") return "<w:jc w:val=\"center\"/>";
+  if (align == "justify") return "<w:jc w:val=\"both\"/>";
+  return {};
+}
+
+std::optional<std::string> sniff_picture_type(std::string_view bytes) {
+  if (bytes.size() > 65536) return std::nullopt;
+  if (bytes.size() >= 8 && bytes.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "image/png";
+  if (bytes.size() >= 3 && bytes.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
+  if (bytes.size() >= 6 && (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))) return "image/gif";
+  return std::nullopt;
+}
+
+}  // namespace quelt::docx

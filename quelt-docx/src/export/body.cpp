@@ -1,0 +1,386 @@
+#include "export/body.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "export/blocks.hpp"
+#include "export/root_xml.hpp"
+#include "export/neighbours.hpp"
+#include "model/values.hpp"
+#include "xml/writer.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::int64_t kMaxTextWidth = std::int64_t{1} << 31;
+
+std::int64_t round_float_saturating(float value) {
+  if (std::isnan(value)) return 0;
+  float r = std::round(value);
+  if (r >= 9.2233720368547758e18f) return std::numeric_limits<std::int64_t>::max();
+  if (r <= -9.2233720368547758e18f) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+
+bool is_wrappable(std::string_view kind) {
+  return kind == "p" || kind == "list" || kind == "table" || kind == "image" || kind == "chart" || kind == "equation";
+}
+
+bool is_float_mode(std::string_view mode) {
+  return mode == "square" || mode == "tight" || mode == "through" || mode == "top-bottom" || mode == "behind" ||
+         mode == "front";
+}
+
+std::string sect_pr_kept(const std::optional<SectionDirection>& direction, std::initializer_list<std::string_view> names) {
+  if (!direction) return {};
+  return write_kept(direction->kept, KeptPlace::Section, names);
+}
+
+const std::string& references_for(const SectionProps& props, const SectionReferences& refs) {
+  if (props.hidden) return refs.hidden;
+  if (!props.ownReferences.empty()) return props.ownReferences;
+  return refs.document;
+}
+
+// Where runs go into a paragraph text: after its w:pPr when it has one, else right
+// after "<w:p>"; a text that is no paragraph gets a paragraph of its own before it.
+std::string insert_runs(std::string_view text, std::string_view runs) {
+  if (text.starts_with("<w:p>") || text.starts_with("<w:p ")) {
+    std::size_t point = text.find('>') + 1;
+    std::string_view rest = text.substr(point);
+    if (rest.size() > 6 && rest.starts_with("<w:pPr>")) {
+      std::size_t end = text.find("</w:pPr>");
+      if (end != std::string_view::npos) point = end + 8;
+    }
+    std::string out(text.substr(0, point));
+    out += runs;
+    out += text.substr(point);
+    return out;
+  }
+  return "<w:p>" + std::string(runs) + "</w:p>" + std::string(text);
+}
+
+class BodyWalk {
+ public:
+  BodyWalk(const Document& doc, const SectionReferences& refs, const PageText& page, ExportRels& rels,
+           MediaList& media)
+      : doc_(doc), refs_(refs), page_(page), rels_(rels), media_(media) {
+    for (std::size_t i = 0; i < doc.sections.size(); ++i) sections_.try_emplace(doc.sections[i].id, i);
+    start_first_section();
+  }
+
+  std::string run(const std::vector<Block>& blocks) {
+    for (const Block& block : blocks) visit(block);
+    if (!pending_.empty()) body_ += "<w:p>" + take_pending() + "</w:p>";
+    close_control();
+    std::string out(kXmlDeclaration);
+    out.reserve(body_.size() + 2048);
+    out += "<w:document";
+    out += kDocumentNamespaces;
+    out += "><w:body>";
+    out += body_;
+    out += write_section_properties(refs_.hidden, refs_.document, props_, after_columns_);
+    out += "</w:body></w:document>";
+    return out;
+  }
+
+ private:
+  void start_first_section() {
+    const auto& direction = doc_.sectionDirection;
+    props_ = SectionProps{};
+    if (doc_.numberFrom >= 2) props_.restart = doc_.numberFrom;
+    props_.breakKind = "nextPage";
+    props_.pageNumberFormat = doc_.numberFormat;
+    props_.pageXml = page_.xml + sect_pr_kept(direction, {"paperSrc"});
+    props_.lineNumbersXml = write_line_numbering(doc_.lineNumbers);
+    props_.keptXml = sect_pr_kept(direction, {"formProt", "noEndnote"});
+    props_.directionXml = write_section_text_direction(direction);
+    props_.textWidth = page_.textWidth;
+    props_.titlePage = doc_.differentFirstPage;
+    props_.hidden = false;
+    publish_section();
+  }
+
+  void start_section(const Section& section) {
+    const std::optional<SectionDirection>& direction = section.direction ? section.direction : doc_.sectionDirection;
+    props_ = SectionProps{};
+    props_.restart = section.restart;
+    props_.breakKind = section.break_;
+    props_.pageNumberFormat = section.format;
+    props_.titlePage = section.differentFirstPage;
+    props_.hidden = section.hidden;
+    if (auto own = refs_.sections.find(section.id); own != refs_.sections.end()) props_.ownReferences = own->second;
+    PageText page = section.page ? write_page_size(*section.page) : page_;
+    props_.pageXml = page.xml + sect_pr_kept(direction, {"paperSrc"});
+    props_.textWidth = page.textWidth;
+    if (!section.noLineNumbers)
+      props_.lineNumbersXml = write_line_numbering(section.lineNumbers ? section.lineNumbers : doc_.lineNumbers);
+    props_.keptXml = sect_pr_kept(direction, {"formProt", "noEndnote"});
+    props_.directionXml = write_section_text_direction(direction);
+    after_columns_ = false;
+    publish_section();
+  }
+
+  // The columns block reads the current section's line numbering and extras back.
+  void publish_section() {
+    set_section_line_numbers(props_.lineNumbersXml);
+    set_section_extras(props_.keptXml, props_.directionXml);
+  }
+
+  std::string take_pending() { return std::exchange(pending_, std::string()); }
+
+  void close_control() {
+    if (open_control_.empty()) return;
+    body_ += "</w:sdtContent></w:sdt>";
+    open_control_.clear();
+  }
+
+  void content_control(const Block& block) {
+    bool wrappable = is_wrappable(block.kind);
+    if (block.sdt != open_control_) {
+      close_control();
+      if (!block.sdt.empty() && wrappable)
+        if (auto props = keep_sdt_properties(block.sdtPr)) {
+          body_ += "<w:sdt>" + *props + "<w:sdtContent>";
+          open_control_ = block.sdt;
+        }
+    } else if (!open_control_.empty() && !wrappable) {
+      close_control();
+    }
+  }
+
+  void visit(const Block& block) {
+    const std::int64_t width = props_.textWidth;
+    content_control(block);
+    const std::string& kind = block.kind;
+
+    if (kind == "image" && block.wrap && is_float_mode(block.wrap->mode)) {
+      std::string run = write_kept_chart(block, block.wrap, width, rels_, media_);
+      if (run.empty()) run = write_inline_chart(block, block.wrap, width, rels_);
+      if (run.empty()) run = write_block_picture(block, *block.wrap, width, rels_, media_);
+      pending_ += run;
+      return;
+    }
+    if (kind == "shape") {
+      std::string run = write_kept_drawing(block, rels_, media_);
+      if (run.empty()) return;
+      if (is_floating_drawing(block)) {
+        pending_ += run;
+      } else {
+        body_ += "<w:p>" + take_pending() + run + "</w:p>";
+      }
+      return;
+    }
+    if (kind == "textbox") {
+      std::string run = write_anchored_drawing(block, width, rels_, media_);
+      if (run.empty()) {
+        // A box that cannot be drawn keeps its text as paragraphs where it stood.
+        for (const auto& inner : block.blocks) visit(inner);
+        return;
+      }
+      if (pending_.empty() && body_.ends_with("</w:p>") && body_.size() > mark_) {
+        body_.insert(body_.size() - 6, run);
+      } else {
+        pending_ += run;
+      }
+      return;
+    }
+    if (!pending_.empty() && kind != "p") body_ += "<w:p>" + take_pending() + "</w:p>";
+
+    if (kind == "pagebreak" || kind == "sectionmark") {
+      auto found = block.section.empty() ? sections_.end() : sections_.find(block.section);
+      if (found != sections_.end()) {
+        end_section();
+        start_section(doc_.sections[found->second]);
+        return;
+      }
+      if (kind == "sectionmark") return;
+    }
+    if (kind == "columns") {
+      columns(block);
+      return;
+    }
+    if (kind == "contents" || kind == "bibliography") {
+      export_state().topLevelCall = true;
+      body_ += write_contents_or_bibliography(block, width, rels_, media_);
+      export_state().topLevelCall = false;
+      return;
+    }
+    export_state().topLevelCall = true;
+    std::string text = write_block(block, rels_, media_, width);
+    export_state().topLevelCall = false;
+    if (kind == "p" && !pending_.empty()) text = insert_runs(text, take_pending());
+    body_ += text;
+  }
+
+  void end_section() {
+    body_ += "<w:p><w:pPr>" + write_section_properties(refs_.hidden, refs_.document, props_, after_columns_) +
+             "</w:pPr></w:p>";
+    mark_ = body_.size();
+  }
+
+  void columns(const Block& block) {
+    const auto& state = export_state();
+    std::string head = props_.pageXml + page_number_type_xml(props_, false);
+    const std::string& references = references_for(props_, refs_);
+    std::uint32_t count = std::clamp<std::uint32_t>(block.count, 2, 4);
+    std::int64_t gap = block.gapMm > 0 && block.gapMm <= 30 ? mm_to_twips(block.gapMm) : 340;
+    std::string separator = block.rule ? " w:sep=\"1\"" : "";
+    const std::string& line_numbers = state.sectionLineNumbers;
+    const std::string& extras = state.sectionExtras;
+
+    if (body_.size() > mark_)
+      body_ += "<w:p><w:pPr><w:sectPr>" + references + section_type_xml(props_, mark_ == 0 || after_columns_) + head +
+               line_numbers + extras + "</w:sectPr></w:pPr></w:p>";
+
+    auto inner = blocks_without_columns(block.blocks);
+    std::size_t n = inner.size();
+    std::int64_t width = props_.textWidth;
+    bool sidebar = (block.sidebar == "right" || block.sidebar == "left") && n > 0;
+    if (sidebar) {
+      double pct = block.sideWidthPct >= 10 && block.sideWidthPct <= 60 ? block.sideWidthPct : 30.0;
+      auto side = static_cast<std::int64_t>(std::round(static_cast<double>(width) * pct / 100.0));
+      std::int64_t main = width - side - gap;
+      if (main < 721) main = 720;
+      std::size_t k = std::min<std::size_t>(n, block.sideBlocks);
+      bool right = block.sidebar == "right";
+      std::size_t first_count = right ? n - k : k;
+      std::int64_t first_width = right ? main : side;
+      std::int64_t second_width = right ? side : main;
+      for (std::size_t i = 0; i < first_count; ++i) body_ += write_block(*inner[i], rels_, media_, first_width);
+      std::string second;
+      for (std::size_t i = first_count; i < n; ++i) second += write_block(*inner[i], rels_, media_, second_width);
+      body_ += insert_runs(second, "<w:r><w:br w:type=\"column\"/></w:r>");
+      body_ += "<w:p><w:pPr><w:sectPr>" + references + "<w:type w:val=\"continuous\"/>" + head + line_numbers +
+               "<w:cols w:num=\"2\" w:space=\"" + std::to_string(gap) + "\"" + separator +
+               " w:equalWidth=\"0\"><w:col w:w=\"" + std::to_string(first_width) + "\" w:space=\"" +
+               std::to_string(gap) + "\"/><w:col w:w=\"" + std::to_string(second_width) + "\"/></w:cols>" + extras +
+               "</w:sectPr></w:pPr></w:p>";
+    } else {
+      std::int64_t column = (width - static_cast<std::int64_t>(count - 1) * gap) / static_cast<std::int64_t>(count);
+      for (const Block* b : inner) body_ += write_block(*b, rels_, media_, column);
+      body_ += "<w:p><w:pPr><w:sectPr>" + references + "<w:type w:val=\"continuous\"/>" + head + line_numbers +
+               "<w:cols w:num=\"" + std::to_string(count) + "\" w:space=\"" + std::to_string(gap) + "\"" + separator +
+               " w:equalWidth=\"1\"/>" + extras + "</w:sectPr></w:pPr></w:p>";
+    }
+    mark_ = body_.size();
+    after_columns_ = true;
+  }
+
+  const Document& doc_;
+  const SectionReferences& refs_;
+  const PageText& page_;
+  ExportRels& rels_;
+  MediaList& media_;
+  std::unordered_map<std::string, std::size_t> sections_;
+  SectionProps props_;
+  std::string body_;
+  std::string open_control_;
+  std::string pending_;
+  std::size_t mark_ = 0;
+  bool after_columns_ = false;
+};
+
+}  // namespace
+
+std::int64_t mm_to_twips(float mm) { return round_float_saturating((mm * 1440.0f) / 25.4f); }
+
+std::int64_t margin_distance_twips(float mm) { return round_float_saturating(((mm / 2.4f) * 1440.0f) / 25.4f); }
+
+PageText write_page_size(const Page& page) {
+  std::vector<float> margins = page.margins.size() == 4 ? page.margins : std::vector<float>{25, 25, 25, 25};
+  std::int64_t w = mm_to_twips(page.widthMm), h = mm_to_twips(page.heightMm);
+  std::int64_t t = mm_to_twips(margins[0]), r = mm_to_twips(margins[1]), b = mm_to_twips(margins[2]),
+               l = mm_to_twips(margins[3]);
+  std::string xml = "<w:pgSz w:w=\"" + std::to_string(w) + "\" w:h=\"" + std::to_string(h) + "\"" +
+                    (page.landscape ? " w:orient=\"landscape\"" : "") + "/>";
+  xml += "<w:pgMar w:top=\"" + std::to_string(t) + "\" w:right=\"" + std::to_string(r) + "\" w:bottom=\"" +
+         std::to_string(b) + "\" w:left=\"" + std::to_string(l) + "\" w:header=\"" +
+         std::to_string(margin_distance_twips(margins[0])) + "\" w:footer=\"" +
+         std::to_string(margin_distance_twips(margins[2])) + "\" w:gutter=\"0\"/>";
+  // Page values saturate; the text width the writers compute with is held to a range
+  // in which no later sum or product can overflow.
+  std::int64_t width = 0;
+  bool overflow = __builtin_sub_overflow(w, r, &width) || __builtin_sub_overflow(width, l, &width);
+  if (overflow) width = w > 0 ? kMaxTextWidth : -kMaxTextWidth;
+  return {xml, std::clamp(width, -kMaxTextWidth, kMaxTextWidth)};
+}
+
+std::string page_number_type_xml(const SectionProps& props, bool with_start) {
+  std::string attributes;
+  const std::string& format = props.pageNumberFormat;
+  if (format == "decimal" || format == "lowerRoman" || format == "upperRoman") attributes += " w:fmt=\"" + format + "\"";
+  if (with_start && props.restart) attributes += " w:start=\"" + std::to_string(std::max<std::int64_t>(*props.restart, 0)) + "\"";
+  if (attributes.empty()) return {};
+  return "<w:pgNumType" + attributes + "/>";
+}
+
+std::string section_type_xml(const SectionProps& props, bool force_continuous) {
+  if (force_continuous || props.breakKind == "continuous") return "<w:type w:val=\"continuous\"/>";
+  if (props.breakKind == "oddPage" || props.breakKind == "evenPage") return "<w:type w:val=\"" + props.breakKind + "\"/>";
+  return {};
+}
+
+std::string write_section_properties(std::string_view hidden_refs, std::string_view document_refs,
+                                     const SectionProps& props, bool force_continuous) {
+  std::string_view references = props.hidden                  ? hidden_refs
+                                : !props.ownReferences.empty() ? std::string_view(props.ownReferences)
+                                                               : document_refs;
+  std::string out = "<w:sectPr>";
+  out += references;
+  out += section_type_xml(props, force_continuous);
+  out += props.pageXml;
+  out += props.lineNumbersXml;
+  out += page_number_type_xml(props, true);
+  out += props.keptXml;
+  if (props.titlePage) out += "<w:titlePg/>";
+  out += props.directionXml;
+  out += "</w:sectPr>";
+  return out;
+}
+
+std::string write_line_numbering(const std::optional<LineNumbers>& numbers) {
+  if (!numbers) return {};
+  std::uint32_t count_by = std::clamp<std::uint32_t>(numbers->countBy, 1, 31680);
+  std::string out = "<w:lnNumType w:countBy=\"" + std::to_string(count_by) + "\"";
+  if (numbers->start && *numbers->start <= 31680) out += " w:start=\"" + std::to_string(*numbers->start) + "\"";
+  if (numbers->distance && *numbers->distance <= 31680) out += " w:distance=\"" + std::to_string(*numbers->distance) + "\"";
+  const std::string& restart = numbers->restart;
+  if (restart == "newPage" || restart == "newSection" || restart == "continuous") out += " w:restart=\"" + restart + "\"";
+  return out + "/>";
+}
+
+std::string write_section_text_direction(const std::optional<SectionDirection>& direction) {
+  if (!direction) return {};
+  std::string out;
+  if (direction->textDirection == "lrTb" || is_vertical_text_direction(direction->textDirection))
+    out += "<w:textDirection w:val=\"" + direction->textDirection + "\"/>";
+  if (direction->bidi) out += "<w:bidi/>";
+  out += write_kept(direction->kept, KeptPlace::Section, {"docGrid"});
+  return out;
+}
+
+std::vector<const Block*> blocks_without_columns(const std::vector<Block>& blocks) {
+  std::vector<const Block*> out;
+  for (const auto& block : blocks)
+    if (block.kind != "columns") out.push_back(&block);
+  return out;
+}
+
+bool is_floating_drawing(const Block& block) {
+  if (block.wrap) return true;
+  if (block.shape && block.shape->xml.starts_with("<w:pict") &&
+      block.shape->xml.find("position:absolute") != std::string::npos)
+    return true;
+  return is_absolute_kept_pict(block.shape ? std::string_view(block.shape->id) : std::string_view());
+}
+
+std::string write_document_part(const std::vector<Block>& blocks, const Document& doc,
+                                const SectionReferences& references, const PageText& page, ExportRels& rels,
+                                MediaList& media) {
+  return BodyWalk(doc, references, page, rels, media).run(blocks);
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,432 @@
+#include "export/runs.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "export/neighbours.hpp"
+#include "model/values.hpp"
+#include "xml/writer.hpp"
+#include "export/verify.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::string_view kFieldEnd = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+constexpr std::string_view kControlEnd = "</w:sdtContent></w:sdt>";
+
+
+// An unsigned 32-bit decimal number, one leading "+" allowed.
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+// The five-run complex field around a shown text; `props` goes into every run.
+std::string complex_field(std::string_view props, std::string_view instruction, std::string_view shown) {
+  std::string out;
+  out.reserve(props.size() * 5 + instruction.size() + shown.size() + 300);
+  out += "<w:r>";
+  out += props;
+  out += "<w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>";
+  out += props;
+  out += "<w:instrText xml:space=\"preserve\">";
+  out += instruction;
+  out += "</w:instrText></w:r><w:r>";
+  out += props;
+  out += "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r>";
+  out += props;
+  out += "<w:t xml:space=\"preserve\">";
+  out += shown;
+  out += "</w:t></w:r><w:r>";
+  out += props;
+  out += "<w:fldChar w:fldCharType=\"end\"/></w:r>";
+  return out;
+}
+
+// An escaped field instruction with its double quotes back as plain characters.
+std::string instruction_text(std::string_view instruction) {
+  std::string escaped = escape_xml_text(instruction);
+  std::string out;
+  out.reserve(escaped.size());
+  for (std::size_t i = 0; i < escaped.size();) {
+    if (escaped.compare(i, 6, "&quot;") == 0) {
+      out += '"';
+      i += 6;
+    } else {
+      out += escaped[i++];
+    }
+  }
+  return out;
+}
+
+// Unicode white space, as UTF-8.
+std::size_t white_space_length(std::string_view s, std::size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  auto next = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+  if (c == 0xC2 && (next(1) == 0x85 || next(1) == 0xA0)) return 2;
+  if (c == 0xE1 && next(1) == 0x9A && next(2) == 0x80) return 3;  // U+1680
+  if (c == 0xE2 && next(1) == 0x80 &&
+      ((next(2) >= 0x80 && next(2) <= 0x8A) || next(2) == 0xA8 || next(2) == 0xA9 || next(2) == 0xAF))
+    return 3;                                                    // U+2000..200A, 2028, 2029, 202F
+  if (c == 0xE2 && next(1) == 0x81 && next(2) == 0x9F) return 3;  // U+205F
+  if (c == 0xE3 && next(1) == 0x80 && next(2) == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+std::string_view trim_white(std::string_view s) {
+  while (!s.empty()) {
+    std::size_t n = white_space_length(s, 0);
+    if (n == 0) break;
+    s.remove_prefix(n);
+  }
+  // Trailing: step back over complete white-space sequences.
+  for (;;) {
+    bool cut = false;
+    for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len)
+      if (white_space_length(s, s.size() - len) == len) {
+        s.remove_suffix(len);
+        cut = true;
+        break;
+      }
+    if (!cut) return s;
+  }
+}
+
+std::string without_white_space(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = white_space_length(s, i);
+    if (n) {
+      i += n;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+bool is_clean_base64(std::string_view data) {
+  if (data.empty() || data.size() > 200000) return false;
+  for (unsigned char c : data) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+              c == '=';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string note_reference(std::string_view note_id) {
+  std::size_t colon = note_id.find(':');
+  bool foot = note_id.substr(0, colon) == "f";
+  auto number = parse_u32(note_id.substr(colon + 1));
+  if (!number) return {};
+  std::string out = "<w:r><w:rPr><w:rStyle w:val=\"";
+  out += foot ? "FootnoteReference" : "EndnoteReference";
+  out += "\"/></w:rPr><w:";
+  out += foot ? "footnoteReference" : "endnoteReference";
+  out += " w:id=\"";
+  out += std::to_string(*number);
+  out += "\"/></w:r>";
+  return out;
+}
+
+std::string citation_field(const Run& run, std::string_view props) {
+  std::string data;
+  std::string cleaned = without_white_space(run.citeData);
+  if (is_clean_base64(cleaned) && is_endnote_cite_field(run.cite)) {
+    data = "<w:r><w:fldChar w:fldCharType=\"begin\"><w:fldData xml:space=\"preserve\">" + cleaned +
+           "</w:fldData></w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> ADDIN EN.CITE.DATA "
+           "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  }
+  std::string out = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> ";
+  out += escape_xml_text(run.cite);
+  out += " </w:instrText></w:r>";
+  out += data;
+  out += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r>";
+  out += props;
+  out += "<w:t xml:space=\"preserve\">";
+  out += escape_xml_text(run.text);
+  out += "</w:t></w:r>";
+  out += kFieldEnd;
+  return out;
+}
+
+std::optional<std::string_view> simple_field_keyword(std::string_view field) {
+  if (field == "page") return "PAGE";
+  if (field == "pages") return "NUMPAGES";
+  if (field == "title") return "TITLE";
+  if (field == "author") return "AUTHOR";
+  if (field == "date") return "DATE";
+  if (field == "heading") return "STYLEREF \"Heading 1\"";
+  return std::nullopt;
+}
+
+std::string text_run(const Run& run, std::string_view props, std::optional<std::string_view> hyperlink_id) {
+  auto parts = split_text(run.change, kChangeFieldSeparator);
+  bool tracked = parts.size() == 4;
+  bool deletion = tracked && parts[0] == "del";
+
+  std::string inner = "<w:r>";
+  inner += props;
+  inner += write_text_with_tabs(run.text, deletion ? "delText" : "t");
+  inner += "</w:r>";
+  if (hyperlink_id) inner = "<w:hyperlink r:id=\"" + std::string(*hyperlink_id) + "\">" + inner + "</w:hyperlink>";
+  if (tracked) {
+    std::string_view element = deletion ? "del" : "ins";
+    inner = "<w:" + std::string(element) + " w:id=\"" + escape_xml_text(parts[1]) + "\" w:author=\"" +
+            escape_xml_text(parts[2]) + "\" w:date=\"" + escape_xml_text(parts[3]) + "\">" + inner + "</w:" +
+            std::string(element) + ">";
+  }
+
+  std::string starts, ends;
+  for (const auto& entry : run.comments) {
+    if (entry.empty() || (entry[0] != '<' && entry[0] != '>')) continue;
+    std::string number = escape_xml_text(std::string_view(entry).substr(1));
+    if (entry[0] == '<') {
+      starts += "<w:commentRangeStart w:id=\"" + number + "\"/>";
+    } else {
+      ends += "<w:commentRangeEnd w:id=\"" + number +
+              "\"/><w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr><w:commentReference w:id=\"" + number +
+              "\"/></w:r>";
+    }
+  }
+  return starts + inner + ends;
+}
+
+}  // namespace
+
+std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_id) {
+  if (run.br) return "<w:r><w:br/></w:r>";
+  if (run.noteId.find(':') != std::string::npos) return note_reference(run.noteId);
+
+  std::string props = write_run_properties(run);
+  if (!run.xref.empty())
+    if (auto instruction = xref_field_instruction(run))
+      return complex_field(props, instruction_text(*instruction), escape_xml_text(run.text));
+  if (run.cite.starts_with("ADDIN ")) return citation_field(run, props);
+  if (!run.field.empty()) {
+    auto keyword = simple_field_keyword(run.field);
+    if (!keyword) return {};
+    std::string shown = run.text.empty() ? std::string("1") : escape_xml_text(run.text);
+    return complex_field(props, " " + std::string(*keyword) + " ", shown);
+  }
+  if (!run.omml.empty() || !run.math.empty()) {
+    std::string_view omml = trim_white(run.omml);
+    if (is_omml_fragment(omml)) return std::string(omml);
+    return "<w:r><w:t xml:space=\"preserve\">" + escape_xml_text(run.math) + "</w:t></w:r>";
+  }
+  return text_run(run, props, hyperlink_id);
+}
+
+std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
+                       bool bold) {
+  std::string out;
+  std::optional<std::string> open_field;
+  bool check_box = false;
+  // The content-control group the runs are in, and whether its w:sdt was written: a
+  // group whose properties are refused is still one group, so its later runs neither
+  // try to open it again nor end a field that spans them.
+  std::optional<std::string> group;
+  bool control_open = false;
+  std::string current_mark;
+  std::optional<std::uint64_t> open_bookmark;
+
+  for (const Run& run : runs) {
+    bool group_changes = run.sdt != group.value_or("");
+    if (open_field && (run.fld != *open_field || group_changes)) {
+      out += kFieldEnd;
+      open_field.reset();
+    }
+    if (group_changes) {
+      if (control_open) out += kControlEnd;
+      control_open = false;
+      group.reset();
+      if (!run.sdt.empty()) {
+        group = run.sdt;
+        if (auto props = keep_sdt_properties(run.sdtPr)) {
+          out += "<w:sdt>" + *props + "<w:sdtContent>";
+          control_open = true;
+        }
+      }
+    }
+    if (run.mark != current_mark) {
+      if (open_bookmark) out += "<w:bookmarkEnd w:id=\"" + std::to_string(*open_bookmark) + "\"/>";
+      open_bookmark.reset();
+      current_mark = run.mark;
+      if (is_bookmark_name(run.mark))
+        if (auto number = claim_bookmark(run.mark)) {
+          out += "<w:bookmarkStart w:id=\"" + std::to_string(*number) + "\" w:name=\"" + run.mark + "\"/>";
+          open_bookmark = number;
+        }
+    }
+    if (!run.fld.empty() && !open_field) {
+      FieldCheck check = check_field_instruction(run.fldCode);
+      if (check.verdict == FieldCheck::Verdict::Keep) {
+        auto kind = form_field_kind(check.instruction);
+        std::optional<std::string> begin;
+        if (kind) {
+          if (auto data = sanitise_ffdata(run.fldForm))
+            begin = "<w:r><w:fldChar w:fldCharType=\"begin\">" + *data + "</w:fldChar></w:r>";
+        } else {
+          begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+        }
+        if (begin) {
+          out += *begin;
+          out += "<w:r><w:instrText xml:space=\"preserve\"> ";
+          out += instruction_text(check.instruction);
+          out += " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+          open_field = run.fld;
+          check_box = kind && *kind == "check";
+        }
+      }
+    }
+    if (check_box && open_field) continue;
+    if (run.picture) {
+      out += write_inline_picture(*run.picture, width, rels, media);
+      continue;
+    }
+    std::optional<std::string> link_id;
+    if (!run.link.empty()) link_id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
+    std::optional<std::string_view> id;
+    if (link_id) id = *link_id;
+    if (bold && !run.b) {
+      Run copy = clone_run(run);
+      copy.b = true;
+      out += write_run(copy, id);
+    } else {
+      out += write_run(run, id);
+    }
+  }
+  if (open_field) out += kFieldEnd;
+  if (control_open) out += kControlEnd;
+  if (open_bookmark) out += "<w:bookmarkEnd w:id=\"" + std::to_string(*open_bookmark) + "\"/>";
+  return out;
+}
+
+std::string write_run_properties(const Run& run) {
+  std::string p;
+  auto kept = [&](std::initializer_list<std::string_view> names) {
+    p += write_kept(run.kept, KeptPlace::Run, names);
+  };
+  if (!run.font.empty() || run.mono) {
+    std::string font = escape_xml_text(run.font.empty() ? std::string_view("Consolas") : std::string_view(run.font));
+    p += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:cs=\"" + font + "\"/>";
+  }
+  if (run.b) p += "<w:b/>";
+  kept({"bCs"});
+  if (run.i) p += "<w:i/>";
+  kept({"iCs"});
+  if (run.caps) p += "<w:caps/>";
+  else if (run.smallCaps) p += "<w:smallCaps/>";
+  if (run.strike) p += "<w:strike/>";
+  kept({"dstrike", "outline", "shadow", "emboss", "imprint"});
+  if (run.noProof) p += "<w:noProof/>";
+  kept({"snapToGrid"});
+  if (run.hidden) p += "<w:vanish/>";
+  kept({"webHidden"});
+  std::string_view color = !run.color.empty() ? std::string_view(run.color)
+                           : !run.link.empty() ? std::string_view("C23049")
+                                               : std::string_view();
+  if (!color.empty()) p += "<w:color w:val=\"" + escape_xml_text(color) + "\"/>";
+  kept({"kern", "position"});
+  if (run.sizePt > 0 && std::isfinite(run.sizePt)) {
+    double half_points = std::round(static_cast<double>(run.sizePt) * 2.0);
+    std::int64_t value = half_points >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
+                                               : static_cast<std::int64_t>(half_points);
+    std::string v = std::to_string(value);
+    p += "<w:sz w:val=\"" + v + "\"/><w:szCs w:val=\"" + v + "\"/>";
+  }
+  if (run.u || !run.link.empty()) p += "<w:u w:val=\"single\"/>";
+  kept({"effect", "bdr"});
+  if (!run.highlight.empty()) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + escape_xml_text(run.highlight) + "\"/>";
+  // One w:vertAlign only: superscript wins when both are set.
+  if (run.sup) p += "<w:vertAlign w:val=\"superscript\"/>";
+  else if (run.sub) p += "<w:vertAlign w:val=\"subscript\"/>";
+  if (run.rtl) p += "<w:rtl/>";
+  kept({"em"});
+  if (is_language_tag(run.lang)) p += "<w:lang w:val=\"" + run.lang + "\"/>";
+  kept({"specVanish", "oMath", "w14:ligatures", "w14:numForm", "w14:numSpacing", "w14:stylisticSets", "w14:cntxtAlts"});
+  if (p.empty()) return {};
+  return "<w:rPr>" + p + "</w:rPr>";
+}
+
+std::vector<std::string> write_text_pieces(std::string_view text, std::string_view element) {
+  std::vector<std::string> pieces;
+  for (std::string_view piece : split_text(text, '\t')) {
+    std::string out = "<w:";
+    out += element;
+    out += " xml:space=\"preserve\">";
+    out += escape_xml_text(piece);
+    out += "</w:";
+    out += element;
+    out += ">";
+    pieces.push_back(std::move(out));
+  }
+  return pieces;
+}
+
+std::string write_text_with_tabs(std::string_view text, std::string_view element) {
+  std::string out;
+  bool first = true;
+  for (auto& piece : write_text_pieces(text, element)) {
+    if (!first) out += "<w:tab/>";
+    first = false;
+    out += piece;
+  }
+  return out;
+}
+
+bool is_bookmark_name(std::string_view name) {
+  if (name.empty() || name.size() > 40) return false;
+  if (name[0] >= '0' && name[0] <= '9') return false;
+  for (unsigned char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool is_omml_fragment(std::string_view text) {
+  if (text.size() < 10 || !text.starts_with("<m:oMath>") || !text.ends_with("</m:oMath>")) return false;
+  std::vector<std::string_view> open;
+  std::size_t i = 0;
+  while ((i = text.find('<', i)) != std::string_view::npos) {
+    std::size_t close = text.find('>', i);
+    if (close == std::string_view::npos) return false;
+    std::string_view tag = text.substr(i + 1, close - i - 1);
+    i = close + 1;
+    bool end = !tag.empty() && tag[0] == '/';
+    if (end) tag.remove_prefix(1);
+    bool empty = false;
+    while (!tag.empty() && tag.back() == '/') {
+      tag.remove_suffix(1);
+      empty = true;
+    }
+    std::size_t stop = 0;
+    while (stop < tag.size() && tag[stop] != ' ' && tag[stop] != '\t' && tag[stop] != '\n' && tag[stop] != '\r') ++stop;
+    std::string_view name = tag.substr(0, stop);
+    if (name.size() < 3 || !name.starts_with("m:")) return false;
+    for (unsigned char c : name.substr(2))
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    if (end) {
+      if (open.empty() || open.back() != name) return false;
+      open.pop_back();
+    } else if (!empty) {
+      open.push_back(name);
+    }
+  }
+  // Attribute values and references must hold up as XML too, or the whole part would.
+  return open.empty() && check_xml_well_formed(text).has_value();
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,51 @@
+// Runs of an exported Word document: one `Run` as WordprocessingML (text, breaks,
+// note references, cross-reference, citation and simple fields, inline equations,
+// tracked changes, links and comment marks), a sequence of runs with the groupings
+// that span several runs (kept fields, content controls, kept bookmarks), and the
+// run properties.
+//
+// The runs arrive in the forms the package writer prepares: `noteId` "f:N" or "e:N",
+// `change` as kind, number, author and date joined by U+0001, `comments` as "<N"
+// (range starts) and ">N" (range ends), a citation's `cite` as its whole field
+// instruction beginning "ADDIN ".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/state.hpp"
+#include "model/model.hpp"
+#include "export/rels.hpp"
+
+namespace quelt::docx {
+
+// One run; with a relationship id the text run is wrapped in a hyperlink.
+std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_id = std::nullopt);
+
+// The runs of one paragraph or table cell, with fields, content controls and kept
+// bookmarks opened and closed around them; every grouping is closed at the end.
+// `bold`: runs that are not bold are written bold (table header cells).
+std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
+                       bool bold);
+
+// The run's <w:rPr>, or the empty text when it has no property.
+std::string write_run_properties(const Run& run);
+
+// The text split at tabs, each piece as <w:{element} xml:space="preserve">, joined
+// with <w:tab/>.
+std::vector<std::string> write_text_pieces(std::string_view text, std::string_view element);
+std::string write_text_with_tabs(std::string_view text, std::string_view element);
+
+// 1 to 40 bytes of ASCII letters, digits and "_", not starting with a digit.
+bool is_bookmark_name(std::string_view name);
+
+// One complete <m:oMath> element with only m: elements in it, every one closed.
+bool is_omml_fragment(std::string_view text);
+
+// The U+0001 that joins the fields of a prepared change.
+inline constexpr char kChangeFieldSeparator = '\x01';
+
+}  // namespace quelt::docx

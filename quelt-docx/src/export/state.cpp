@@ -1,0 +1,165 @@
+#include "export/state.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace quelt::docx {
+
+DocxExportState& export_state() {
+  thread_local DocxExportState state;
+  return state;
+}
+
+bool is_known_style_id(const Block& table) {
+  const auto& ids = export_state().knownStyleIds;
+  return std::find(ids.begin(), ids.end(), table.tableStyle) != ids.end();
+}
+
+bool document_has_table_grid() {
+  const auto& ids = export_state().knownStyleIds;
+  return std::find(ids.begin(), ids.end(), "TableGrid") != ids.end();
+}
+
+std::size_t heading_scheme_count() { return export_state().headingNumIds.size(); }
+
+std::size_t heading_scheme_index(const Block& block) {
+  std::size_t count = heading_scheme_count();
+  if (count == 0) return 0;
+  return std::min<std::size_t>(block.numberList, count - 1);
+}
+
+std::uint32_t heading_num_id(std::size_t index) {
+  const auto& ids = export_state().headingNumIds;
+  return index < ids.size() ? ids[index] : kHeadingNumIdBase;
+}
+
+void set_heading_num_id(std::size_t index, std::uint32_t id) {
+  auto& ids = export_state().headingNumIds;
+  if (index < ids.size()) ids[index] = id;
+}
+
+std::optional<std::size_t> list_variant_index(const ListVariant& variant) {
+  const auto& index = export_state().listVariantIndex;
+  auto it = index.find(list_variant_key(variant));
+  if (it == index.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string list_variant_key(const ListVariant& variant) {
+  std::string key = std::to_string(variant.kind) + "/" + std::to_string(variant.hiddenLevels) + "/";
+  key += variant.signature;
+  return key;
+}
+
+void set_list_variants(std::vector<ListVariant> variants) {
+  auto& state = export_state();
+  state.listVariants = std::move(variants);
+  state.listVariantIndex.clear();
+  for (std::size_t i = 0; i < state.listVariants.size(); ++i)
+    state.listVariantIndex.try_emplace(list_variant_key(state.listVariants[i]), i);
+}
+
+std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start) {
+  auto& state = export_state();
+  // The page draws starts below 2 as 1; Word reads a start as a 32-bit number.
+  std::int64_t first = start >= 2 ? std::min<std::int64_t>(start, std::numeric_limits<std::int32_t>::max()) : 1;
+  bool begun = !state.countedListNums.insert(shared_num_id).second;
+  if ((!begun && first == 1) || state.listRestarts.size() >= kMaxListRestarts) return shared_num_id;
+  // The fixed nums 1..6 point at abstractNums 0..5; every other list num at its own id.
+  std::uint32_t abstract_id = shared_num_id <= 6 ? shared_num_id - 1 : shared_num_id;
+  std::uint32_t id = kListRestartBase + static_cast<std::uint32_t>(state.listRestarts.size());
+  state.listRestarts.push_back({id, abstract_id, first});
+  return id;
+}
+
+std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index) {
+  auto& bullets = export_state().pictureBullets;
+  for (std::size_t i = 0; i < bullets.size(); ++i)
+    if (bullets[i] == media_name) return kPictureBulletBase + static_cast<std::uint32_t>(i);
+  if (index >= kMaxPictureBullets) return std::nullopt;
+  bullets.emplace_back(media_name);
+  return kPictureBulletBase + static_cast<std::uint32_t>(bullets.size() - 1);
+}
+
+void set_section_line_numbers(std::string text) { export_state().sectionLineNumbers = std::move(text); }
+
+void set_section_extras(std::string_view kept, std::string_view direction) {
+  export_state().sectionExtras = std::string(kept) + std::string(direction);
+}
+
+std::optional<Shape> find_kept_shape(std::string_view id) {
+  for (const auto& shape : export_state().keptFragments)
+    if (shape.id == id) return clone_shape(shape);
+  return std::nullopt;
+}
+
+bool is_anchored_kept_shape(std::string_view id) {
+  for (const auto& shape : export_state().keptFragments)
+    if (shape.id == id && shape.xml.starts_with("<w:drawing") && shape.xml.find("<wp:anchor") != std::string::npos)
+      return true;
+  return false;
+}
+
+bool is_absolute_kept_pict(std::string_view id) {
+  for (const auto& shape : export_state().keptFragments)
+    if (shape.id == id && shape.xml.starts_with("<w:pict") && shape.xml.find("position:absolute") != std::string::npos)
+      return true;
+  return false;
+}
+
+std::optional<Shape> find_kept_chart(std::string_view id) {
+  for (const auto& shape : export_state().keptCharts)
+    if (shape.id == id) return clone_shape(shape);
+  return std::nullopt;
+}
+
+void add_chart_part(std::vector<PackagePart> parts, std::uint64_t bytes) {
+  auto& state = export_state();
+  for (auto& part : parts) state.chartParts.push_back(std::move(part));
+  state.chartBytes += bytes;
+}
+
+void add_chart_part_inline(std::vector<PackagePart> parts, std::uint64_t bytes) {
+  add_chart_part(std::move(parts), bytes);
+}
+
+std::vector<PackagePart> take_chart_parts() {
+  auto& state = export_state();
+  std::vector<PackagePart> parts = std::move(state.chartParts);
+  state.chartParts.clear();
+  return parts;
+}
+
+const XrefTarget* xref_target_of_block(const Block& block) {
+  const auto& targets = export_state().xrefTargets;
+  auto it = targets.find(block.id);
+  return it == targets.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> xref_field_instruction(const Run& run) {
+  const auto& targets = export_state().xrefTargets;
+  auto it = targets.find(run.xref);
+  if (it == targets.end()) return std::nullopt;
+  const XrefTarget& target = it->second;
+  const std::string& name = target.bookmark;
+  const std::string& show = run.xrefShow;
+  if (show == "label") return " REF " + name + " \\h ";
+  if (show == "text") return target.isCaption ? " REF " + name + "_t \\h " : " REF " + name + " \\h ";
+  if (show == "number" && target.isCaption) return " REF " + name + "_n \\h ";
+  if (show == "hnumber" && !target.isCaption) return " REF " + name + " \\r \\h ";
+  if (show == "position") return " REF " + name + " \\p \\h ";
+  if (show == "page") return " PAGEREF " + name + " \\h ";
+  return std::nullopt;
+}
+
+std::uint32_t next_caption_number(const Block& block) { return ++export_state().captionCounters[block.captionKind]; }
+
+bool is_toc_bookmark(std::string_view name) { return export_state().tocBookmarks.contains(std::string(name)); }
+
+std::optional<std::uint64_t> claim_bookmark(std::string_view name) {
+  auto& state = export_state();
+  if (!state.bookmarksInUse.insert(std::string(name)).second) return std::nullopt;
+  return ++state.bookmarkCounter;
+}
+
+}  // namespace quelt::docx

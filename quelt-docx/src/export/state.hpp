@@ -1,0 +1,164 @@
+// The facts one Word export shares between its writers.
+//
+// The writers are a tree of plain functions many levels deep; what belongs to the whole
+// export (the body font, the numbering ids handed out, the bookmarks, the chart parts)
+// lives here instead of travelling as arguments. There is one state per thread: an
+// export runs on one thread from start to end, and `fill_export_state` overwrites every
+// value at its start, so nothing of one export reaches the next and two threads never
+// share anything.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/model.hpp"
+
+namespace quelt::docx {
+
+// One part of the package the writers made or carry (charts, kept parts).
+struct PackagePart {
+  std::string name;  // package path without a leading "/"
+  std::string contentType;
+  std::string bytes;
+};
+
+// One picture of the export: "word/media/" + name in the package.
+struct MediaEntry {
+  std::string name;
+  std::string bytes;
+};
+using MediaList = std::vector<MediaEntry>;
+
+// One list numbering instance that needs a definition of its own.
+struct ListVariant {
+  std::uint8_t kind = 2;             // 1 bullets, 2 decimal, 3..6 letters and romans
+  std::uint16_t hiddenLevels = 0;    // bit L: a marker hidden at level L (8 for 8 and up)
+  std::string signature;             // the list's own level definitions
+  bool operator==(const ListVariant&) const = default;
+};
+
+// A numbered list that starts its own count: a num of its own on the definition the
+// list's shared num points at, starting level 0 at `start`.
+struct ListRestart {
+  std::uint32_t numId = 0;
+  std::uint32_t abstractNumId = 0;
+  std::int64_t start = 1;
+  bool operator==(const ListRestart&) const = default;
+};
+
+// A paragraph that cross-references point at, with its bookmark.
+struct XrefTarget {
+  std::string bookmark;       // "_Ref" + the id made safe, at most 38 characters
+  std::uint32_t bookmarkId = 0;  // 3k + 1 for the k-th target; a caption also uses +1 and +2
+  bool isCaption = false;
+};
+
+// Limits that keep the numbering ids of one kind from reaching the next kind's range.
+inline constexpr std::uint32_t kHeadingNumIdBase = 20;
+inline constexpr std::uint32_t kListVariantBase = 1000;
+inline constexpr std::uint32_t kPictureBulletBase = 10000;
+inline constexpr std::size_t kMaxHeadingNumIds = kListVariantBase - kHeadingNumIdBase;   // sets + restarts
+inline constexpr std::size_t kMaxListVariants = kPictureBulletBase - kListVariantBase;
+inline constexpr std::size_t kMaxPictureBullets = 32;
+// Restarted numbered lists take ids above every other kind's range.
+inline constexpr std::uint32_t kListRestartBase = 20000;
+inline constexpr std::size_t kMaxListRestarts = 1000000;
+inline constexpr std::size_t kMaxXrefTargets = 33000;
+inline constexpr std::uint32_t kTocBookmarkFirst = 100000;
+inline constexpr std::uint32_t kTocBookmarkEnd = 200000;  // first number not handed out
+inline constexpr std::uint64_t kKeptBookmarkBase = 200000;
+
+struct DocxExportState {
+  std::string bodyFont;
+  bool headingNumberingOn = false;
+  bool widowControlOff = false;
+  std::vector<std::string> knownStyleIds;
+  std::vector<std::uint32_t> headingNumIds;
+  std::uint32_t headingRestartCount = 0;
+  std::uint32_t headingRestartsUsed = 0;
+  std::vector<ListVariant> listVariants;
+  std::unordered_map<std::string, std::size_t> listVariantIndex;  // by `list_variant_key`
+  std::vector<std::string> pictureBullets;
+  // The shared nums some numbered list has already counted on, and the nums of the
+  // lists that start their own count instead.
+  std::unordered_set<std::uint32_t> countedListNums;
+  std::vector<ListRestart> listRestarts;
+  std::string sectionLineNumbers;
+  std::string sectionExtras;
+  std::uint64_t drawingCounter = 0;
+  std::vector<Shape> keptFragments;
+  std::vector<Shape> keptCharts;
+  std::vector<PackagePart> chartParts;
+  std::uint64_t chartBytes = 0;
+  std::unordered_map<std::string, XrefTarget> xrefTargets;
+  std::unordered_map<std::string, std::uint32_t> captionCounters;
+  std::uint32_t tocCounter = kTocBookmarkFirst;
+  std::unordered_set<std::string> tocBookmarks;
+  std::uint64_t bookmarkCounter = kKeptBookmarkBase;
+  std::unordered_set<std::string> bookmarksInUse;
+  // The contents bookmarks written so far: a name is written once per package.
+  std::unordered_set<std::string> tocWritten;
+  // Set by the body walk just before it hands a top-level block to `write_block`.
+  bool topLevelCall = false;
+};
+
+// The calling thread's state.
+DocxExportState& export_state();
+
+// ---- access operations ---------------------------------------------------------
+
+bool is_known_style_id(const Block& table);
+// The document keeps a "TableGrid" of its own: the writer's grid is "QueltTableGrid".
+bool document_has_table_grid();
+
+std::size_t heading_scheme_count();
+// The block's `numberList`, or the last index when it is larger (0 for no schemes).
+std::size_t heading_scheme_index(const Block& block);
+std::uint32_t heading_num_id(std::size_t index);
+void set_heading_num_id(std::size_t index, std::uint32_t id);
+
+std::optional<std::size_t> list_variant_index(const ListVariant& variant);
+// One text for the three fields of a variant (equal texts, equal variants).
+std::string list_variant_key(const ListVariant& variant);
+// Sets the list and its index.
+void set_list_variants(std::vector<ListVariant> variants);
+
+// The numId a numbered list writes, given the shared num its format and levels name
+// and its `start`. The first list on a shared num that starts at 1 keeps that num;
+// any other gets a new num of its own that starts it at `start` (1 when below 2), so
+// no list continues the count of an earlier, separate one.
+std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start);
+
+// 10000 + the bullet's position; a new name is taken only while `index` is below 32.
+std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index);
+
+void set_section_line_numbers(std::string text);
+void set_section_extras(std::string_view kept, std::string_view direction);
+
+std::optional<Shape> find_kept_shape(std::string_view id);
+bool is_anchored_kept_shape(std::string_view id);
+bool is_absolute_kept_pict(std::string_view id);
+std::optional<Shape> find_kept_chart(std::string_view id);
+void add_chart_part(std::vector<PackagePart> parts, std::uint64_t bytes);
+void add_chart_part_inline(std::vector<PackagePart> parts, std::uint64_t bytes);
+// The chart parts collected so far, taken out of the state.
+std::vector<PackagePart> take_chart_parts();
+
+const XrefTarget* xref_target_of_block(const Block& block);
+// The REF or PAGEREF instruction of a cross-reference run, or none.
+std::optional<std::string> xref_field_instruction(const Run& run);
+
+std::uint32_t next_caption_number(const Block& block);
+bool is_toc_bookmark(std::string_view name);
+
+// A kept bookmark of a run: its number when the name is free (the name is then taken),
+// none when the name is already written or reserved.
+std::optional<std::uint64_t> claim_bookmark(std::string_view name);
+
+}  // namespace quelt::docx

@@ -1,0 +1,31 @@
+// The styles part of an exported document, "word/styles.xml": document defaults from
+// the document's body font, size, language and widow setting, the fixed "Normal" and
+// grid styles, the table styles the document kept, the thirteen paragraph styles the
+// body refers to (with the looks the document gives them), the note and comment styles
+// and the contents styles TOC1 to TOC9.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model.hpp"
+
+namespace quelt::docx {
+
+std::string write_styles_part(std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
+                              std::string_view language, std::string_view widow_default,
+                              const std::vector<TextPair>& kept_table_styles);
+
+// The run properties a look gives a style (font, colour, size unless it equals the
+// default size in half-points); may be empty.
+std::string write_style_run_properties(const StyleLook& look, std::int64_t default_size);
+
+// A style id the styles part always writes itself, in any letter case (TableGrid is
+// not one: a document's own grid style is kept).
+bool is_builtin_style_id(std::string_view id);
+
+// Drops the pairs whose id is built in, keeping the order of the others.
+void remove_builtin_style_entries(std::vector<TextPair>& pairs);
+
+}  // namespace quelt::docx

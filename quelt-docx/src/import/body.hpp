@@ -1,0 +1,362 @@
+// The body reader: one pull loop over the events of word/document.xml that turns the
+// body into the Document's blocks. The loop owns one `BodyState`, which every handler
+// reads and changes; the handlers of runs, paragraphs, lists and tables have modules of
+// their own (import/runs, _paragraphs, _lists, _tables), and those of later
+// readers are reached through import/neighbours.
+//
+// Contexts nest as the XML does: a paragraph holds runs; a text box (w:txbxContent)
+// inside a run saves the paragraph around it and restores it at its end; a table sends
+// the runs and paragraphs of its cells to the open cell. Elements the loop does not
+// know are transparent: their children are read as if they stood in the parent. The
+// property changes of tracked formatting (names ending in "PrChange",
+// w:tblGridChange, w:numberingChange) are skipped whole.
+//
+// Limits: the XML reader holds at most 8192 open elements; tables nest as tables to 8
+// levels (deeper ones come in as lines of text); at most 20,000 numbered-paragraph
+// records; and the records the body makes (blocks, runs, cells, items) may take at
+// most `kMaxBodyRecordBytes` by their sizes, after which the rest of the body is not
+// read and a notice says so.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "import/notes.hpp"
+#include "import/notices.hpp"
+#include "import/line_spacing.hpp"
+#include "import/list_blocks.hpp"
+#include "import/numbering.hpp"
+#include "model/model.hpp"
+#include "import/paragraph_blocks.hpp"
+#include "import/rels.hpp"
+#include "import/properties.hpp"
+#include "import/style_sheet.hpp"
+#include "import/toc_values.hpp"
+#include "quelt-container/src/zip.hpp"
+#include "xml/reader.hpp"
+
+namespace quelt::docx {
+
+inline constexpr std::size_t kMaxNumberedRecords = 20000;
+inline constexpr std::uint64_t kMaxBodyRecordBytes = 512ull << 20;
+
+// What the parts read before the body lend the body reader.
+struct BodyInputs {
+  std::string_view path;  // for the error sentence
+  const container::ZipArchive* package = nullptr;
+  const StyleSheet* sheet = nullptr;
+  NumberingDefs* numbering = nullptr;  // its counters advance
+  const RelTargets* document_rels = nullptr;
+  const RelTargets* numbering_rels = nullptr;
+  // Block style -> the Word paragraph style chosen for it.
+  const std::unordered_map<std::string, std::string>* chosen_styles = nullptr;
+  BodyDefaults body;                // the document's body font and size
+  LineSetting body_line_spacing;    // of the Body look; a multiple of 1 when none
+  NoteTable* notes = nullptr;       // emptied as the body places notes
+  // The ids of the Word table styles the document keeps for a save.
+  const std::vector<std::string>* kept_table_style_ids = nullptr;
+  std::uint64_t record_budget = kMaxBodyRecordBytes;
+};
+
+// ---- Paragraphs -----------------------------------------------------------------------
+
+struct OpenParagraph {
+  std::string style_id;  // w:pStyle, "" when none
+  ParagraphState state;  // its runs, its own w:pPr (`props`), bookmarks, prefix length
+  RunProps mark;         // the w:rPr of the paragraph mark
+  bool holds_object = false;  // a drawing, picture, object, alternate content, field or column break
+  bool section_break = false;  // a w:sectPr in its w:pPr
+};
+
+// One numbered body paragraph that is not a heading, for heading numbering.
+struct NumberedRecord {
+  std::string num_id;
+  std::string abstract_id;
+  std::vector<HeadingLevel> levels;  // the list's first six levels
+  std::string number_text;
+  std::uint32_t level = 0;  // w:ilvl, at most 8
+  std::size_t block_count = 0;  // body blocks when it was met
+  bool taken = false;  // it became a list item or a numbered caption
+};
+
+// ---- Lists ----------------------------------------------------------------------------
+
+// The hang of the first item of each level of a list (outer optional: such an item
+// exists), which later items of the level are compared with.
+using FirstHangs = std::array<std::optional<std::optional<float>>, 9>;
+
+struct PendingList {
+  std::string num_id;
+  std::string list_format;  // w:numFmt of level 0
+  std::int64_t start = 1;
+  bool ordered = false;
+  std::vector<Item> items;
+  FirstHangs first_hangs;
+};
+
+// ---- Tables ---------------------------------------------------------------------------
+
+enum class VMerge : std::uint8_t { None, Restart, Continue };
+
+// Where a vertical merge began in a grid column.
+struct MergeTarget {
+  std::uint64_t row = 0;
+  bool head = false;
+  std::size_t cell = 0;
+};
+
+// A table at depths 2 to 8, kept as rows of text cells.
+struct NestedTable {
+  std::vector<std::vector<Cell>> rows;
+  std::vector<Cell> current_row;
+  std::vector<std::pair<std::size_t, Block>> inner_blocks;  // deeper tables, at their run positions
+  std::size_t runs_at_table_start = 0;
+  std::size_t runs_at_cell_start = 0;
+  bool in_textbox = false;  // its paragraphs went to a text box: it adds no table
+};
+
+// The open top-level table. Widths, heights, indents and margins are twips.
+struct TableState {
+  // Rows being built.
+  std::vector<std::vector<Cell>> head_rows;
+  std::vector<std::vector<Cell>> body_rows;
+  std::vector<Cell> current_row;
+  std::uint64_t rows_done = 0;
+  bool row_open = false;
+  bool cell_open = false;
+  bool header_row = false;
+  std::uint32_t column = 0;
+  std::uint32_t grid_after = 0;
+  // The current cell.
+  std::vector<Run> cell_runs;  // all its text, paragraphs separated by line breaks
+  std::vector<PendingParagraph> cell_entries;
+  std::size_t runs_at_paragraph_end = 0;
+  std::uint32_t paragraphs_in_cell = 0;
+  std::optional<std::string> cell_align;
+  std::uint32_t grid_span = 1;
+  VMerge vmerge = VMerge::None;
+  std::optional<std::uint32_t> cell_width;
+  std::string cell_shade;
+  std::string cell_valign;
+  std::array<std::string, 6> cell_borders;
+  std::array<std::int32_t, 4> cell_margins{-1, -1, -1, -1};
+  bool no_wrap = false;
+  bool hide_mark = false;
+  std::string cell_text_direction;
+  std::vector<std::string> cell_kept;
+  // Merging and widths.
+  std::unordered_map<std::uint32_t, MergeTarget> merge_targets;
+  std::vector<std::uint32_t> grid_cols;
+  std::vector<CellWidth> first_row_widths;
+  // Rows.
+  std::uint32_t row_height = 0;
+  bool row_exact = false;
+  bool row_cant_split = false;
+  std::vector<std::string> row_kept;
+  std::vector<std::uint32_t> row_heights;
+  std::vector<std::uint32_t> row_exact_rows;
+  std::vector<std::uint32_t> row_no_split_rows;
+  std::vector<RowKept> row_kept_pairs;
+  std::vector<std::vector<SdtLayer>> row_sdt;
+  // The table.
+  std::string table_width;
+  std::int32_t table_indent = 0;
+  std::string table_layout;
+  std::optional<std::uint32_t> table_look;
+  std::vector<TextPair> table_float;
+  std::string table_caption;
+  std::string table_description;
+  bool table_rtl = false;
+  std::string table_style_id;
+  std::array<std::string, 6> table_borders;
+  std::string first_border_colour;
+  bool visible_border_seen = false;
+  bool no_border_seen = false;
+  std::array<std::int32_t, 4> table_cell_margins{-1, -1, -1, -1};
+  std::vector<std::string> table_kept;
+  bool in_table_borders = false;
+  bool in_table_cell_margins = false;
+  // Tables open inside the current top-level cell.
+  std::vector<NestedTable> nested_tables;
+  std::size_t cells = 0;  // made so far, nested ones included
+};
+
+TableState new_table_state();
+
+// A run look resolved once: the properties it was made from, and the look with its link
+// and with a symbol font taken off it (its text is mapped instead).
+struct LookEntry {
+  bool used = false;
+  std::string para_style;
+  OwnRunProps own;
+  std::optional<std::string> link;
+  Run look;
+  std::string symbol_font;
+};
+
+// ---- Text boxes and alternate content -------------------------------------------------
+
+// What a text box saves of the paragraph that holds it.
+struct SavedParagraph {
+  OpenParagraph paragraph;
+  OwnRunProps run_props;
+  bool in_paragraph = false;
+  bool in_ppr = false;
+  bool in_rpr = false;
+  bool in_run = false;
+  bool in_text = false;
+  std::vector<Block> paragraph_blocks;
+};
+
+struct AlternateFrame {
+  std::uint64_t shapes = 0;
+  std::uint64_t drawings = 0;
+};
+
+// ---- The reader's state ----------------------------------------------------------------
+
+struct BodyState {
+  BodyState(const BodyInputs& inputs, ImportCounts& counts, std::string_view text)
+      : in(inputs), counts(counts), text(text), reader(text) {}
+
+  const BodyInputs& in;
+  ImportCounts& counts;
+  std::string_view text;
+  XmlReader reader;
+
+  // Output.
+  std::vector<Block> body_blocks;
+  std::vector<Block> paragraph_blocks;  // placed by the open paragraph, emitted with it
+  std::vector<std::size_t> picture_slots;
+  std::vector<Note> notes;  // placed, in the order of their first reference
+
+  // Paragraph and run.
+  OpenParagraph paragraph;
+  OwnRunProps run_props;  // the open w:r's w:rPr and w:rStyle
+  int run_look = -1;       // its entry in `looks`, found at its first text; -1 before
+  // The looks resolved last: most runs repeat the properties of a run before them.
+  std::array<LookEntry, 16> looks;
+  std::size_t next_look = 0;
+  bool in_paragraph = false;
+  bool in_ppr = false;
+  bool in_section = false;  // inside a w:sectPr (of the body or of a paragraph)
+  bool in_rpr = false;
+  bool in_run = false;
+  bool in_text = false;
+  bool in_instr = false;
+  bool in_field_data = false;
+  bool title_seen = false;
+
+  // Lists.
+  std::optional<PendingList> pending_list;
+  std::vector<NumberedRecord> numbered_records;
+  // Picture bullets by w:numId, each read from the package once.
+  std::unordered_map<std::string, std::optional<BulletPicture>> picture_bullets;
+
+  // Tables.
+  std::optional<TableState> table;
+  std::uint32_t table_depth = 0;
+  bool table_in_textbox = false;  // the open top-level table stands in a text box
+  bool in_cell_props = false;
+  bool in_row_props = false;
+  bool in_exceptions = false;
+  bool in_cell_margins = false;
+  bool in_cell_borders = false;
+
+  // Text boxes.
+  std::uint32_t textbox_depth = 0;
+  std::vector<SavedParagraph> textbox_stack;
+  std::vector<Block> textbox_blocks;
+  std::vector<Block> after_paragraph_blocks;
+  FirstHangs textbox_list_hangs;  // of the last list of the open text box
+
+  // Alternate content.
+  std::uint32_t fallback_depth = 0;
+  std::size_t fallback_start = 0;
+  std::vector<AlternateFrame> alternate_frames;
+  std::vector<bool> choice_taken;
+
+  // Review, links and fields (their readers are neighbours).
+  std::optional<std::string> change_id;
+  bool in_deletion = false;
+  std::vector<Change> changes;
+  std::vector<std::string> open_comments;
+  std::optional<std::string> link;
+  // Open fields and content controls; while either is open every run is stamped and
+  // merged through `push_run_merging`.
+  std::uint32_t open_fields = 0;
+  std::uint32_t open_controls = 0;
+
+  // Drawings and sections.
+  std::uint64_t shape_count = 0;
+  std::uint64_t drawing_count = 0;
+  std::vector<std::size_t> column_breaks;  // body positions of column breaks
+
+  // What the style sheet answers per paragraph style id, asked once.
+  std::unordered_map<std::string, ParaProps> style_props_cache;
+  std::unordered_map<std::string, std::string> block_style_cache;
+  std::unordered_map<std::string, std::string> look_font_cache;
+
+  // Budget of the records made.
+  std::uint64_t record_bytes = 0;
+  bool over_budget = false;
+};
+
+// What the body gives the rest of the import.
+struct BodyResult {
+  std::vector<Block> blocks;
+  std::vector<Note> notes;
+  std::vector<NumberedRecord> numbered_records;
+  std::vector<Change> changes;
+  bool cut_short = false;  // the record budget ran out
+};
+
+// Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".
+std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
+                                                 ImportCounts& counts);
+
+// ---- Shared by the handlers --------------------------------------------------------------
+
+// The elements the loop knows, by qualified name.
+enum class BodyTag : std::uint8_t {
+  Other,
+  // Paragraphs and runs.
+  P, PPr, PStyle, R, RPr, RStyle, T, DelText, Tab, Br, Sym, NoBreakHyphen, SoftHyphen, Ruby, FootnoteReference,
+  EndnoteReference,
+  // Alternate content and equations.
+  AlternateContent, Choice, Fallback, OMath, OMathPara,
+  // Fields, links, content controls.
+  FldSimple, FldChar, InstrText, DelInstrText, FldData, FfData, Hyperlink, BookmarkStart, BookmarkEnd, Sdt, SdtPr,
+  DocPartObj,
+  // Drawings.
+  Drawing, Pict, Object, DrawingPart, VmlShape, TxbxContent,
+  // Tables.
+  Tbl, TblStyle, TblW, TblInd, TblLayout, TblLook, TblBorders, TblCellMar, TblCellSpacing, TblOverlap, TblpPr,
+  TblCaption, TblDescription, BidiVisual, TblPrEx, GridCol, Tr, TrPr, TrHeight, CantSplit, TblHeader, GridBefore,
+  GridAfter, CnfStyle, Tc, TcPr, TcW, GridSpan, VMergeTag, VAlign, TcBorders, TcMar, Shd, NoWrap, HideMark,
+  TextDirection, Top, Left, Bottom, Right, InsideH, InsideV, Tl2br, Tr2bl,
+  // Review.
+  Ins, Del, MoveFrom, MoveTo, CommentRangeStart, CommentRangeEnd, CommentReference,
+  // Sections.
+  SectPr, SectionPart,
+};
+BodyTag body_tag(std::string_view name);
+
+// Where new runs go: the open cell while a table is open outside text boxes, else the
+// open paragraph.
+std::vector<Run>& run_target(BodyState& s);
+bool in_table_cell(const BodyState& s);
+// Appends without merging, counting the record.
+void push_run(BodyState& s, Run run);
+void count_record(BodyState& s, std::uint64_t bytes);
+// Appends to the body's blocks after flushing the pending list.
+void emit_body_block(BodyState& s, Block block);
+
+}  // namespace quelt::docx

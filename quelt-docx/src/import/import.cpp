@@ -1,0 +1,258 @@
+#include "import/import.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <filesystem>
+
+#include "import/body.hpp"
+#include "import/neighbours.hpp"
+#include "import/notes.hpp"
+#include "import/notices.hpp"
+#include "import/settings.hpp"
+#include "import/state.hpp"
+#include "import/styles.hpp"
+#include "model/notice_words.hpp"
+#include "export/styles.hpp"
+#include "model/values.hpp"
+#include "quelt-container/src/limits.hpp"
+#include "quelt-container/src/zip_end.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+// The compound-file signature of Word 97-2003 files and of encrypted Word files.
+constexpr std::array<unsigned char, 8> kCompoundFileSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+bool starts_with_compound_file_signature(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::array<unsigned char, 8> head{};
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return got == head.size() && head == kCompoundFileSignature;
+}
+
+std::string not_a_docx(const std::string& path, const std::string& zip_error) {
+  if (starts_with_compound_file_signature(path)) {
+    return "not a .docx: this is an older Word file or one protected with a password, and Tavlen cannot open those (" +
+           zip_error + ")";
+  }
+  return "not a .docx: " + zip_error;
+}
+
+std::vector<std::string> table_style_ids(const std::vector<KeptTableStyle>& styles) {
+  std::vector<std::string> ids;
+  ids.reserve(styles.size());
+  for (const KeptTableStyle& style : styles) ids.push_back(style.id);
+  return ids;
+}
+
+// Trailing empty paragraphs of the body go.
+void drop_trailing_empty_paragraphs(std::vector<Block>& blocks) {
+  while (!blocks.empty() && blocks.back().kind == "p" && blocks.back().runs.empty() && blocks.back().id.empty()) {
+    blocks.pop_back();
+  }
+}
+
+}  // namespace
+
+std::expected<Document, std::string> read_docx(const std::string& path) {
+  auto opened = open_docx_package(path);
+  if (!opened) return std::unexpected(opened.error());
+  const container::ZipArchive& zip = opened->zip;
+  reset_import_state(zip);
+
+  const auto main_text = read_package_part(zip, "word/document.xml");
+  if (!main_text) return std::unexpected(not_word_document_message(path));
+
+  LookupParts parts = read_lookup_parts(zip);
+  // What the drawing reader is handed: the relationships with their types, the root
+  // namespaces and the theme colours.
+  const auto shape_rels_text = read_package_part(zip, "word/_rels/document.xml.rels");
+  const ShapeRels shape_rels = shape_rels_text ? read_shape_rels(*shape_rels_text) : ShapeRels{};
+  (void)shape_rels;
+  (void)root_namespaces(*main_text);
+  (void)read_theme_colours(parts.theme);
+  if (const auto types = read_package_part(zip, "[Content_Types].xml")) {
+    parts.content_types = read_content_types(*types);
+  } else {
+    parts.content_types = empty_content_types();
+  }
+
+  // word/styles.xml serves the style sheet, the kept table styles and the language. A
+  // text once read serves them all; a part that gave none is asked for again by each.
+  const auto styles_text = read_package_part(zip, "word/styles.xml");
+  auto styles_again = [&]() { return styles_text ? styles_text : read_package_part(zip, "word/styles.xml"); };
+  const StyleSheet sheet = read_styles(styles_text, parts.theme);
+  std::vector<KeptTableStyle> kept_table_styles;
+  if (const auto again = styles_again()) kept_table_styles = read_kept_table_styles(*again);
+  std::erase_if(kept_table_styles, [](const KeptTableStyle& style) { return is_builtin_style_id(style.id); });
+  const std::vector<std::string> kept_style_ids = table_style_ids(kept_table_styles);
+
+  const ChosenStyles chosen = count_style_text(*main_text, sheet);
+  const BodyLook body = body_look(sheet, chosen);
+  NoteTable notes = read_note_table(zip, sheet);
+
+  Document doc = new_document();
+  {
+    const auto again = styles_again();
+    doc.lang = doc_defaults_language(again ? std::string_view(*again) : std::string_view());
+  }
+  doc.widowDefault = widow_default(sheet);
+  doc.bodyFont = body.font;
+  doc.bodySizePt = body.size_pt;
+  doc.looks = make_style_looks(sheet, chosen, body.font);
+  apply_settings(zip, doc);
+
+  (void)collect_ref_bookmarks(*main_text);
+  ImportCounts counts;
+  BodyInputs inputs;
+  inputs.path = path;
+  inputs.package = &zip;
+  inputs.sheet = &sheet;
+  inputs.numbering = &parts.numbering;
+  inputs.document_rels = &parts.document_rels;
+  inputs.numbering_rels = &parts.numbering_rels;
+  inputs.chosen_styles = &chosen;
+  inputs.body = BodyDefaults{body.font, body.size_pt};
+  inputs.body_line_spacing = body.line_spacing;
+  inputs.notes = &notes;
+  inputs.kept_table_style_ids = &kept_style_ids;
+  auto read = read_body(*main_text, inputs, counts);
+  if (!read) return std::unexpected(read.error());
+  BodyResult& result = *read;
+
+  // After the body.
+  drop_trailing_empty_paragraphs(result.blocks);
+  if (result.cut_short) {
+    doc.importNotes.push_back("The document was too large to come in whole: it came in up to the point where it "
+                              "reached the 512 MiB Tavlen gives one document, and the rest was left out");
+  }
+  resolve_cross_references(result, counts);
+  finish_citations(result, zip, doc);
+  refine_contents_looks(doc.looks, sheet, {}, {}, body);
+  doc.title = import_title(result.blocks, path);
+  append_drawing_notices(counts, doc.importNotes);
+  finish_heading_numbering(result, doc, counts);
+  append_body_notices(counts, doc.importNotes);
+  finish_first_section(result, doc);
+  finish_furniture(result, zip, doc, counts);
+  append_furniture_notices(counts, doc.importNotes);
+  finish_later_sections(result, doc, counts);
+  append_section_notices(counts, doc.importNotes);
+  append_equation_notice(counts, doc.importNotes);
+
+  doc.tableStyles = select_table_styles(kept_table_styles, result.blocks);
+  doc.blocks = std::move(result.blocks);
+  doc.notes = std::move(result.notes);
+  doc.changes = keep_used_changes(std::move(result.changes), doc.blocks);
+  doc.comments = read_comment_threads(zip);
+
+  // Closing steps.
+  append_part_problem_notices(take_part_problems(), doc.importNotes);
+  KeptPackageParts kept = collect_kept_package_parts(zip, opened->entry_names);
+  doc.keptParts = std::move(kept.parts);
+  doc.keptRels = std::move(kept.rels);
+  append_never_kept_notice(never_kept_part_names(opened->entry_names), doc.importNotes);
+  for (std::string& notice : kept.notices) {
+    if (notice.ends_with('.')) notice.pop_back();
+    doc.importNotes.push_back(std::move(notice));
+  }
+  if (auto notice = unread_parts_notice(zip, opened->entry_names)) doc.importNotes.push_back(std::move(*notice));
+  const auto core = read_package_part(zip, "docProps/core.xml");
+  auto [author, created] = read_core_properties(core ? std::optional<std::string_view>(*core) : std::nullopt);
+  doc.author = std::move(author);
+  doc.created = std::move(created);
+  return doc;
+}
+
+std::string import_title(const std::vector<Block>& blocks, std::string_view path) {
+  for (const Block& block : blocks) {
+    if (block.kind != "p" || block.runs.empty()) continue;
+    std::string text;
+    for (const Run& run : block.runs) text += run.text;
+    if (!is_blank(text)) return text;
+    break;
+  }
+  const std::filesystem::path file(std::string{path});
+  if (!file.has_filename()) return default_import_title();
+  const std::string stem = file.stem().string();
+  return stem.empty() ? default_import_title() : lossy_string(stem);
+}
+
+LookupParts read_lookup_parts(const container::ZipArchive& package) {
+  LookupParts parts;
+  if (const auto rels = read_package_part(package, "word/_rels/document.xml.rels")) {
+    parts.document_rels = read_relationships(*rels);
+  }
+  if (const auto numbering = read_package_part(package, "word/numbering.xml")) {
+    parts.numbering = read_numbering(*numbering);
+  } else {
+    parts.numbering = new_numbering_defs();
+  }
+  if (!parts.numbering.picture_bullets.empty()) {
+    if (const auto rels = read_package_part(package, "word/_rels/numbering.xml.rels")) {
+      parts.numbering_rels = read_relationships(*rels);
+    }
+  }
+  if (const auto theme = theme_part_name(parts.document_rels)) parts.theme = read_part_owned_name(package, *theme);
+  return parts;
+}
+
+ContentTypes empty_content_types() { return ContentTypes{}; }
+
+std::expected<DocxPackage, std::string> open_docx_package(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("cannot open " + path + ": " + std::strerror(errno));
+  if (auto checked = container::check_zip_end_of_file(fd); !checked) {
+    ::close(fd);
+    return std::unexpected(not_a_docx(path, "i/o error: " + checked.error()));
+  }
+  auto zip = container::ZipArchive::open_file(fd);  // takes the descriptor
+  if (!zip) return std::unexpected(not_a_docx(path, zip.error()));
+  if (auto limits = container::check_archive_limits(*zip, IMPORT_LIMITS); !limits) {
+    return std::unexpected(path + " was not opened: " + container::describe_limit_error(limits.error()));
+  }
+  DocxPackage package{std::move(*zip), {}};
+  const std::uint64_t count = package.zip.entry_count();
+  package.entry_names.reserve(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (auto entry = package.zip.entry(i)) package.entry_names.push_back(std::move(entry->name));
+  }
+  return package;
+}
+
+void reset_import_state(const container::ZipArchive& package) {
+  clear_read_part_names();
+  clear_fallback_marks();
+  clear_part_problems();
+  load_document_language(package);
+}
+
+std::optional<std::string> theme_part_name(const RelTargets& document_rels) {
+  const std::pair<const std::string, std::string>* chosen = nullptr;
+  for (const auto& rel : document_rels) {
+    if (ascii_lower(rel.second).find("theme") == std::string::npos) continue;
+    if (!chosen || rel.first < chosen->first) chosen = &rel;
+  }
+  if (!chosen) return std::nullopt;
+  return resolve_rel_target(chosen->second);
+}
+
+std::string not_readable_message(std::string_view path, std::string_view xml_error) {
+  return std::string(path) + " is not readable: " + std::string(xml_error);
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,136 @@
+#include "import/list_items.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "import/line_spacing.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+std::string join_kept(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (k > 0) out.push_back(';');
+    out += tokens[k];
+  }
+  return out;
+}
+
+// Counts an item whose hang differs from the first item of its level in the group.
+void compare_hang(BodyState& s, FirstHangs& first, const Item& item) {
+  auto& level = first[std::min<std::uint32_t>(item.level, 8)];
+  if (!level) {
+    level = item.hangPt;
+  } else if (*level != item.hangPt) {
+    ++s.counts.hang_differs;
+  }
+}
+
+}  // namespace
+
+std::optional<float> level_hang(const ListLevelDef* level) {
+  if (!level || !level->hanging_pt) return std::nullopt;
+  const double h = *level->hanging_pt;
+  if (!std::isfinite(h) || h <= 0.5 || h > 200.0 || std::fabs(h - 18.0) <= 1.0) return std::nullopt;
+  return static_cast<float>(std::round(h * 10.0) / 10.0);
+}
+
+Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f) {
+  const ParaProps& own = s.paragraph.state.props;
+  const std::optional<float> level_left = f.level ? f.level->left_twips : std::nullopt;
+  const ListSpacing spacing =
+      paragraph_spacing_values(own, f.effective, runs, s.in.body.font, f.ilvl, level_left, s.in.body_line_spacing);
+  Item item;
+  item.runs = std::move(runs);
+  item.level = std::min<std::uint32_t>(f.ilvl, 8);
+  item.spaceBeforePt = spacing.spaceBeforePt;
+  item.spaceAfterPt = spacing.spaceAfterPt;
+  item.lineHeight = spacing.lineHeight;
+  item.indentPt = spacing.indentPt;
+  item.hangPt = spacing.hangPt ? spacing.hangPt : level_hang(f.level);
+  if (f.bullet_heading) item.style = f.block_style;
+  item.markerHidden = f.level && f.level->vanish;
+  item.noLineNumbers = f.effective.suppress_line_numbers.value_or(false);
+  item.rtl = f.effective.bidi.value_or(false);
+  item.tabs = resolve_paragraph_tabs(own, *s.in.sheet, s.paragraph.style_id, f.level ? &f.level->para : nullptr);
+  item.kept = join_kept(own.kept);
+  count_record(s, sizeof(Item));
+  return item;
+}
+
+void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker_found) {
+  const std::string& num_id = *f.num_id;
+  if (s.pending_list && s.pending_list->num_id == num_id) {
+    compare_hang(s, s.pending_list->first_hangs, item);
+    s.pending_list->items.push_back(std::move(item));
+    return;
+  }
+  flush_pending_list(s);
+  PendingList list;
+  list.num_id = num_id;
+  list.ordered = is_numbered_level(*s.in.numbering, num_id);
+  if (const ListLevelDef* zero = find_list_level(*s.in.numbering, num_id, 0)) list.list_format = zero->num_fmt;
+  // The number Word shows on the first item: a list that goes on counting an earlier
+  // one of the same definition, or whose instance overrides the start, starts there.
+  list.start = item.level == 0 && marker_found && f.level ? f.shown : 1;
+  compare_hang(s, list.first_hangs, item);
+  list.items.push_back(std::move(item));
+  s.pending_list = std::move(list);
+}
+
+void add_textbox_list_item(BodyState& s, Item item, const ParagraphFacts& f) {
+  const std::string& num_id = *f.num_id;
+  const bool ordered = is_numbered_level(*s.in.numbering, num_id);
+  if (!s.textbox_blocks.empty() && s.textbox_blocks.back().kind == "list" && s.textbox_blocks.back().ordered == ordered) {
+    compare_hang(s, s.textbox_list_hangs, item);
+    s.textbox_blocks.back().items.push_back(std::move(item));
+    return;
+  }
+  Block list = new_block();
+  list.kind = "list";
+  list.ordered = ordered;
+  if (ordered) {
+    if (const ListLevelDef* zero = find_list_level(*s.in.numbering, num_id, 0)) list.listFormat = zero->num_fmt;
+  }
+  list.levelMarks = level_marks(*s.in.numbering, num_id);
+  list.levelKept = level_kept_texts(*s.in.numbering, num_id);
+  list.levelBullets = level_bullets(*s.in.numbering, num_id);
+  s.textbox_list_hangs = {};
+  compare_hang(s, s.textbox_list_hangs, item);
+  list.items.push_back(std::move(item));
+  count_record(s, sizeof(Block));
+  s.textbox_blocks.push_back(std::move(list));
+}
+
+void flush_pending_list(BodyState& s) {
+  if (!s.pending_list) return;
+  PendingList group = std::move(*s.pending_list);
+  s.pending_list.reset();
+  Block list = new_block();
+  list.kind = "list";
+  list.items = std::move(group.items);
+  list.ordered = group.ordered;
+  if (group.ordered) {
+    list.start = group.start >= 2 ? group.start : 0;
+    list.listFormat = std::move(group.list_format);
+  } else if (!s.in.numbering->picture_bullets.empty() && s.in.package && s.in.numbering_rels) {
+    auto cached = s.picture_bullets.find(group.num_id);
+    if (cached == s.picture_bullets.end()) {
+      auto bullet = picture_bullet(*s.in.numbering, *s.in.package, *s.in.numbering_rels, group.num_id);
+      cached = s.picture_bullets.emplace(group.num_id, std::move(bullet)).first;
+    }
+    if (cached->second) {
+      list.bulletMime = cached->second->mime;
+      list.bulletData = cached->second->data;
+    }
+  }
+  list.levelMarks = level_marks(*s.in.numbering, group.num_id);
+  list.levelKept = level_kept_texts(*s.in.numbering, group.num_id);
+  list.levelBullets = level_bullets(*s.in.numbering, group.num_id);
+  count_record(s, sizeof(Block));
+  s.body_blocks.push_back(std::move(list));
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,147 @@
+#include "import/list_numbers.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "model/values.hpp"
+#include "xml/reader.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::int64_t kMaxRoman = 100000;
+constexpr std::uint64_t kMaxLetters = 2600;
+
+std::int64_t minus_one(std::int64_t v) { return v == std::numeric_limits<std::int64_t>::min() ? v : v - 1; }
+std::int64_t plus_one(std::int64_t v) { return v == std::numeric_limits<std::int64_t>::max() ? v : v + 1; }
+
+// The text cut to at most `limit` bytes, at a character boundary.
+std::string_view cut_at_char(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, at)) {
+    out.append(text, at, hit - at);
+    out += to;
+    at = hit + from.size();
+  }
+  out.append(text, at, std::string::npos);
+  text = std::move(out);
+}
+
+std::string letters(std::uint64_t n, char first) {
+  if (n == 0) return {};
+  if (n > kMaxLetters) return std::to_string(n);
+  return std::string(static_cast<std::size_t>((n - 1) / 26 + 1), static_cast<char>(first + (n - 1) % 26));
+}
+
+}  // namespace
+
+std::int64_t level_start(const std::unordered_map<std::uint32_t, std::int64_t>& overrides, const AbstractLevels& levels,
+                         std::uint32_t level) {
+  if (auto o = overrides.find(level); o != overrides.end()) return o->second;
+  if (auto l = levels.find(level); l != levels.end()) return l->second.start;
+  return 1;
+}
+
+std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t level, std::string_view num_id) {
+  const std::uint32_t t = std::min<std::uint32_t>(level, kListLevels - 1);
+  auto instance_it = defs.nums.find(std::string(num_id));
+  if (instance_it == defs.nums.end()) return std::nullopt;
+  const NumInstance& instance = instance_it->second;
+  auto levels_it = defs.abstracts.find(instance.abstract_id);
+  if (levels_it == defs.abstracts.end()) return std::nullopt;
+  const AbstractLevels& levels = levels_it->second;
+  const auto& overrides = instance.start_overrides;
+  auto start = [&](std::uint32_t i) { return level_start(overrides, levels, i); };
+
+  auto [counter_it, fresh] = defs.counters.try_emplace(instance.abstract_id);
+  auto& counter = counter_it->second;
+  if (fresh) {
+    for (std::uint32_t i = 0; i < kListLevels; ++i) counter[i] = minus_one(start(i));
+  }
+  if (!overrides.empty() && defs.restarted.insert(std::string(num_id)).second) {
+    for (const auto& [i, value] : overrides) {
+      if (i < kListLevels) counter[i] = minus_one(value);
+    }
+  }
+  for (std::uint32_t j = 0; j < t; ++j) {
+    if (counter[j] == minus_one(start(j))) counter[j] = start(j);
+  }
+  counter[t] = plus_one(counter[t]);
+  for (std::uint32_t i = t + 1; i < kListLevels; ++i) {
+    auto l = levels.find(i);
+    const bool keeps = l != levels.end() && l->second.restart && t >= *l->second.restart;
+    if (!keeps) counter[i] = minus_one(start(i));
+  }
+
+  ListLevelDef stand_in;
+  stand_in.num_fmt.clear();
+  stand_in.start = 0;
+  auto own = levels.find(t);
+  const ListLevelDef& def = own != levels.end() ? own->second : stand_in;
+
+  std::string text(cut_at_char(def.lvl_text, kMaxNumberTextBytes));
+  for (std::uint32_t r = 9; r >= 1; --r) {
+    const std::string placeholder = "%" + std::to_string(r);
+    if (text.find(placeholder) == std::string::npos) continue;
+    std::string format = "decimal";
+    if (!def.is_lgl) {
+      if (auto above = levels.find(r - 1); above != levels.end()) format = above->second.num_fmt;
+    }
+    const std::int64_t value = counter[r - 1] < 1 ? 0 : counter[r - 1];
+    replace_all(text, placeholder, format_list_number(static_cast<std::uint64_t>(value), format));
+  }
+  if (def.num_fmt == "none" || def.num_fmt == "bullet") {
+    text.clear();
+  } else {
+    text = std::string(cut_at_char(trim_white_space(text), kMaxNumberTextBytes));
+  }
+  return ListNumber{std::move(text), def.num_fmt};
+}
+
+std::optional<std::int64_t> counted_number(const NumberingDefs& defs, std::string_view num_id, std::uint32_t level) {
+  auto instance = defs.nums.find(std::string(num_id));
+  if (instance == defs.nums.end()) return std::nullopt;
+  auto counter = defs.counters.find(instance->second.abstract_id);
+  if (counter == defs.counters.end()) return std::nullopt;
+  return counter->second[std::min<std::uint32_t>(level, kListLevels - 1)];
+}
+
+std::string format_list_number(std::uint64_t n, std::string_view format) {
+  if (format == "none" || format == "bullet") return {};
+  if (format == "lowerRoman" || format == "upperRoman") {
+    if (n > static_cast<std::uint64_t>(kMaxRoman)) return std::to_string(n);
+    std::string roman = roman_numeral(static_cast<std::int64_t>(n));
+    return format == "upperRoman" ? ascii_upper(roman) : roman;
+  }
+  if (format == "lowerLetter") return letters(n, 'a');
+  if (format == "upperLetter") return letters(n, 'A');
+  std::string digits = std::to_string(n);
+  if (format == "decimalZero" && digits.size() < 2) digits.insert(0, "0");
+  return digits;
+}
+
+std::string roman_numeral(std::int64_t n) {
+  static constexpr std::pair<std::int64_t, std::string_view> kPairs[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+  std::string out;
+  if (n > kMaxRoman) return std::to_string(n);
+  for (const auto& [value, letters] : kPairs) {
+    while (n >= value) {
+      out += letters;
+      n -= value;
+    }
+  }
+  return out;
+}
+
+}  // namespace quelt::docx

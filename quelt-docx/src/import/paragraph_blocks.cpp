@@ -1,0 +1,295 @@
+#include "import/paragraph_blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "import/line_spacing.hpp"
+#include "model/values.hpp"
+#include "xml/reader.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+bool is_char_boundary(std::string_view text, std::size_t p) {
+  return p == 0 || p == text.size() || (p < text.size() && (static_cast<unsigned char>(text[p]) & 0xC0) != 0x80);
+}
+
+// A run that holds only text: the only kind a split or a mark may touch.
+bool is_plain_text_run(const Run& r) {
+  return !r.picture && r.noteId.empty() && r.math.empty() && r.xref.empty() && r.field.empty() && r.fld.empty() &&
+         r.cite.empty() && r.sdt.empty() && !r.br;
+}
+
+// The words of a text joined by single spaces.
+std::string collapse_words(std::string_view text) {
+  std::string out;
+  bool gap = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t c = next_utf8(text, i);
+    if (is_white_space(c)) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out.push_back(' ');
+    gap = false;
+    out.append(text.substr(at, i - at));
+  }
+  return out;
+}
+
+std::string joined_text(const std::vector<Run>& runs) {
+  std::string out;
+  for (const Run& r : runs) out += r.text;
+  return out;
+}
+
+std::string join_tokens(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (k > 0) out.push_back(';');
+    out += tokens[k];
+  }
+  return out;
+}
+
+void cut_caption(std::vector<Run>& runs, const CaptionMark& caption) {
+  const std::size_t m = std::min(caption.runCount, runs.size());
+  if (m == 0) return;
+  runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(m - 1));
+  std::string& text = runs.front().text;
+  if (caption.byteOffset >= text.size() || !is_char_boundary(text, caption.byteOffset)) {
+    runs.erase(runs.begin());
+  } else {
+    text.erase(0, caption.byteOffset);
+  }
+}
+
+void mark_bookmark(std::vector<Run>& runs, const BookmarkRange& range, std::size_t prefix) {
+  const std::string whole = joined_text(runs);
+  const std::size_t s = range.start + prefix;
+  const std::size_t e = range.end + prefix;
+  if (range.start >= range.end || e > whole.size() || !is_char_boundary(whole, s) || !is_char_boundary(whole, e)) {
+    return;
+  }
+  const std::string_view covered = std::string_view(whole).substr(s, e - s);
+  if (is_blank(covered)) return;
+  // A bookmark around the whole paragraph says nothing about its runs.
+  if (prefix <= whole.size() && is_char_boundary(whole, prefix) &&
+      collapse_words(covered) == collapse_words(std::string_view(whole).substr(prefix))) {
+    return;
+  }
+  split_run_at(runs, e);
+  split_run_at(runs, s);
+
+  std::optional<std::size_t> first, last;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const std::size_t end = at + runs[k].text.size();
+    if (!runs[k].text.empty() && at >= s && end <= e) {
+      if (!first) first = k;
+      last = k;
+    }
+    at = end;
+  }
+  if (!first) return;
+  std::size_t length = 0;
+  for (std::size_t k = *first; k <= *last; ++k) length += runs[k].text.size();
+  if (length != range.end - range.start) return;
+  for (std::size_t k = *first; k <= *last; ++k) {
+    if (!is_plain_text_run(runs[k]) || !runs[k].mark.empty()) return;
+  }
+  for (std::size_t k = *first; k <= *last; ++k) runs[k].mark = range.name;
+}
+
+struct BaseLook {
+  std::optional<float> before;
+  std::optional<float> after;
+  std::optional<float> first_line;
+  LineSetting line;
+};
+
+BaseLook base_look(const FinishContext& context, const std::string& style) {
+  BaseLook look;
+  if (context.styleIds && context.sheet) {
+    if (auto id = context.styleIds->find(style); id != context.styleIds->end()) {
+      const ParaProps props = style_para_props(*context.sheet, id->second);
+      return BaseLook{props.space_before, props.space_after, props.first_line, props.line_spacing};
+    }
+  }
+  if (auto builtin = builtin_style_spacing(style)) {
+    look.before = builtin->first;
+    look.after = builtin->second;
+    return look;
+  }
+  look.before = 0.0f;
+  look.after = 0.0f;
+  return look;
+}
+
+// The paragraph's value where it differs from the base look by more than 0.05 pt.
+std::optional<float> differing(const std::optional<float>& value, const std::optional<float>& base) {
+  const float v = value.value_or(0.0f);
+  const float b = base.value_or(0.0f);
+  if (std::fabs(v - b) > 0.05f) return v;
+  return std::nullopt;
+}
+
+LineSetting or_single(const LineSetting& line) { return line.is_set() ? line : LineSetting::multiple(1.0f); }
+
+struct SizeGroup {
+  std::string font;
+  float size = 0;
+  std::size_t count = 0;
+};
+
+// A Body paragraph set mostly (90 %) in one size other than the body size takes that
+// size's line height.
+std::optional<std::string> body_size_line_height(const std::vector<Run>& runs, const FinishContext& context) {
+  std::vector<SizeGroup> groups;
+  std::size_t total = 0;
+  for (const Run& run : runs) {
+    if (!run.noteId.empty() || !run.math.empty() || run.sup || run.sub) continue;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < run.text.size();) {
+      if (!is_white_space(next_utf8(run.text, i))) ++count;
+    }
+    const float size = run.sizePt > 0 ? run.sizePt : context.bodySizePt;
+    total += count;
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const SizeGroup& g) { return std::fabs(g.size - size) < 0.01f; });
+    if (group != groups.end()) {
+      group->count += count;
+    } else {
+      groups.push_back(SizeGroup{run.font, size, count});
+    }
+  }
+  const auto best = max_by_count(groups);
+  if (!best) return std::nullopt;
+  if (total == 0 || 10 * best->count < 9 * total || std::fabs(best->size - context.bodySizePt) < 0.5f) {
+    return std::nullopt;
+  }
+  const std::string& font = best->font.empty() ? context.bodyFont : best->font;
+  const float multiple = context.props.line_spacing.kind == LineSetting::Kind::Multiple ? context.props.line_spacing.value : 1.0f;
+  const double height = static_cast<double>(best->size) * font_line_factor(font) * multiple;
+  return one_decimal_text(height) + "pt";
+}
+
+}  // namespace
+
+Block finish_paragraph(ParagraphState& state, FinishContext& context) {
+  std::vector<Run> runs = std::exchange(state.runs, {});
+  if (context.caption) cut_caption(runs, *context.caption);
+  const std::string style = context.caption ? "Caption" : context.blockStyle;
+
+  const bool caption_with_kind = context.caption && !context.caption->kind.empty();
+  if (!caption_with_kind) {
+    for (const BookmarkRange& range : state.bookmarkRanges) mark_bookmark(runs, range, state.prefixLength);
+  }
+  state.bookmarkRanges.clear();
+  state.openBookmarks.clear();
+
+  const ParaProps& props = context.props;
+  const BaseLook base = base_look(context, style);
+  Block block = new_block();
+  block.kind = "p";
+  block.style = style;
+  const LineSetting line = or_single(props.line_spacing);
+  if (!(line == or_single(base.line))) block.lineHeight = line_height_text(context.lineFont, line);
+
+  const bool auto_before = props.before_autospacing.value_or(false);
+  const bool auto_after = props.after_autospacing.value_or(false);
+  block.spaceBeforePt = auto_before ? std::optional<float>(14.0f) : differing(props.space_before, base.before);
+  block.spaceAfterPt = auto_after ? std::optional<float>(14.0f) : differing(props.space_after, base.after);
+  block.spaceAuto = auto_before && auto_after ? "both" : auto_before ? "before" : auto_after ? "after" : "";
+  if (context.headingEntry) block.wordNumbering = std::exchange(*context.headingEntry, std::nullopt);
+  block.captionKind = context.caption ? context.caption->kind : std::string();
+  block.firstLinePt = differing(props.first_line, base.first_line);
+  block.align = props.align.value_or("");
+  const double left = props.indent_left.value_or(0.0f);
+  block.indentEm = static_cast<float>(std::round(left / 240.0 * 10.0) / 10.0);
+  block.outline = context.outline;
+  block.keepNext = props.keep_next.value_or(false);
+  block.keepTogether = props.keep_lines.value_or(false);
+  block.noLineNumbers = props.suppress_line_numbers.value_or(false);
+  block.rtl = props.bidi.value_or(false);
+  block.noWidowControl = props.widow_control == false;
+  block.kept = join_tokens(state.props.kept);
+  block.tabs = collect_tab_stops(props.tabs);
+  if (style == "Body" && props.line_spacing.kind != LineSetting::Kind::Points) {
+    if (auto height = body_size_line_height(runs, context)) block.lineHeight = std::move(*height);
+  }
+  block.runs = std::move(runs);
+  return block;
+}
+
+void split_run_at(std::vector<Run>& runs, std::size_t p) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const std::size_t end = at + runs[k].text.size();
+    if (at < p && p < end) {
+      Run& run = runs[k];
+      const std::size_t cut = p - at;
+      if (!is_plain_text_run(run) || !is_char_boundary(run.text, cut)) return;
+      Run tail = run;
+      tail.text = run.text.substr(cut);
+      run.text.resize(cut);
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
+      return;
+    }
+    at = end;
+  }
+}
+
+std::optional<std::pair<float, float>> builtin_style_spacing(std::string_view style) {
+  struct Row {
+    std::string_view style;
+    float before, after;
+  };
+  // The spacings the export writes for the paragraph styles it defines for these.
+  static constexpr Row kRows[] = {
+      {"Title", 0, 6},      {"Subtitle", 0, 18},  {"Heading1", 16, 5}, {"Heading2", 14, 4.5f}, {"Heading3", 13, 4},
+      {"Heading4", 12, 3.5f}, {"Heading5", 11, 3}, {"Heading6", 10, 3}, {"Body", 0, 6},        {"Quote", 6, 6},
+      {"Code", 4, 4},       {"Caption", 3, 10},   {"ListParagraph", 0, 3},
+  };
+  for (const Row& row : kRows) {
+    if (row.style == style) return std::make_pair(row.before, row.after);
+  }
+  return std::nullopt;
+}
+
+Block new_body_paragraph(std::vector<Run> runs) {
+  Block block = new_block();
+  block.kind = "p";
+  block.style = "Body";
+  block.runs = std::move(runs);
+  block.spaceBeforePt = 0.0f;
+  block.spaceAfterPt = 0.0f;
+  return block;
+}
+
+std::vector<Run> clone_run_range(const std::vector<Run>& runs, std::size_t from, std::size_t to) {
+  to = std::min(to, runs.size());
+  from = std::min(from, to);
+  std::vector<Run> out(runs.begin() + static_cast<std::ptrdiff_t>(from), runs.begin() + static_cast<std::ptrdiff_t>(to));
+  while (!out.empty() && out.back().br) out.pop_back();
+  return out;
+}
+
+WordNumbering make_list_entry(std::string key, std::vector<HeadingLevel> levels, std::optional<std::string_view> num_id,
+                              std::string_view marker, std::uint32_t level) {
+  WordNumbering entry;
+  entry.abstractId = std::move(key);
+  entry.levels = std::move(levels);
+  entry.numId = num_id ? std::string(*num_id) : std::string();
+  entry.numberText = std::string(marker);
+  entry.level = std::min<std::uint32_t>(level, 8);
+  return entry;
+}
+
+float style_number_or(const StyleSheet& sheet, std::string_view style_id, float fallback) {
+  return style_look_of(sheet, style_id).size_pt.value_or(fallback);
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,347 @@
+#include "import/paragraphs.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "import/block_styles.hpp"
+#include "import/list_items.hpp"
+#include "import/runs.hpp"
+#include "import/tables.hpp"
+#include "import/line_spacing.hpp"
+#include "import/list_numbers.hpp"
+#include "import/record_filters.hpp"
+#include "model/values.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+bool has_text_or_math(const std::vector<Run>& runs) {
+  for (const Run& r : runs) {
+    if (!r.math.empty() || !is_blank(r.text)) return true;
+  }
+  return false;
+}
+
+// Text that is not blank, an equation or a note reference.
+bool has_content(const std::vector<Run>& runs) { return any_run_with_content(runs); }
+
+bool has_break_run(const std::vector<Run>& runs) {
+  for (const Run& r : runs) {
+    if (r.br) return true;
+  }
+  return false;
+}
+
+bool is_page_break_run(const Run& r) { return r.br && r.text == "\f"; }
+
+std::string heading_for_outline(std::uint32_t level) { return "Heading" + std::to_string(std::min<std::uint32_t>(level, 5) + 1); }
+
+// The font the paragraph's line factor comes from: its style's look font, else the
+// document's body font.
+const std::string& look_font(BodyState& s, const std::string& style_id) {
+  auto it = s.look_font_cache.find(style_id);
+  if (it == s.look_font_cache.end()) {
+    std::string font = style_look_of(*s.in.sheet, style_id).font;
+    if (font.empty()) font = s.in.body.font;
+    it = s.look_font_cache.emplace(style_id, std::move(font)).first;
+  }
+  return it->second;
+}
+
+// Common steps 3 to 10 for a paragraph of the body or of a text box.
+void settle_numbering(BodyState& s, ParagraphFacts& f) {
+  std::optional<ListNumber> marker;
+  if (f.body && f.num_id && !(s.paragraph.section_break && !f.has_text)) {
+    marker = list_number_text(*s.in.numbering, f.ilvl, *f.num_id);
+  }
+  f.marker_found = marker.has_value();
+  if (marker) f.shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl).value_or(0);
+  if (marker && !f.heading && s.numbered_records.size() < kMaxNumberedRecords) {
+    if (auto levels = list_level_lookup2(*s.in.numbering, *f.num_id)) {
+      NumberedRecord record;
+      record.num_id = *f.num_id;
+      record.abstract_id = std::move(levels->abstract_id);
+      record.levels = std::move(levels->levels);
+      record.number_text = marker->text;
+      record.level = std::min<std::uint32_t>(f.ilvl, 8);
+      record.block_count = s.body_blocks.size();
+      f.record = s.numbered_records.size();
+      s.numbered_records.push_back(std::move(record));
+    }
+  }
+  const bool level_is_bullet = f.level && f.level->num_fmt == "bullet";
+  f.bullet_heading = f.body && f.heading && level_is_bullet;
+  f.list_kept = f.num_id && (f.block_style == "Body" || f.bullet_heading);
+
+  const auto& own = s.paragraph.state.props;
+  if (own.outline_level && f.body && !f.heading && !f.list_kept) f.outline = own.outline_level;
+  if (f.has_text && own.outline_level && f.body && !f.heading && f.list_kept) ++s.counts.outline_dropped;
+  // A heading in a text box cannot be a list item: its Word bullet is dropped.
+  if (f.heading && f.has_text && s.textbox_depth > 0 && level_is_bullet) ++s.counts.bullet_headings_dropped;
+
+  if (!marker || marker->text.empty() || f.block_style == "Body" || f.block_style == "Caption" || f.bullet_heading ||
+      !(f.has_text || f.heading)) {
+    return;
+  }
+  if (f.heading && marker->num_fmt != "bullet") {
+    ++s.counts.numbered_headings;
+    if (auto levels = list_level_lookup2(*s.in.numbering, *f.num_id)) {
+      f.heading_numbering =
+          make_list_entry(std::move(levels->abstract_id), std::move(levels->levels), *f.num_id, marker->text, f.ilvl);
+    }
+  }
+  Run prefix = new_run();
+  prefix.text = marker->text + " ";
+  s.paragraph.state.prefixLength = prefix.text.size();
+  auto& runs = s.paragraph.state.runs;
+  runs.insert(runs.begin(), std::move(prefix));
+  count_record(s, sizeof(Run));
+}
+
+Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
+  FinishContext context;
+  context.blockStyle = f.block_style;
+  context.styleIds = s.in.chosen_styles;
+  context.sheet = s.in.sheet;
+  context.props = f.effective;
+  context.lineFont = look_font(s, s.paragraph.style_id);
+  context.headingEntry = &f.heading_numbering;
+  context.outline = f.outline;
+  context.bodyFont = s.in.body.font;
+  context.bodySizePt = s.in.body.size_pt;
+  count_record(s, sizeof(Block));
+  return finish_paragraph(state, context);
+}
+
+// Body steps 4 and 5 for one piece of a paragraph: a list item, or a "p" Block with
+// its rules. False when the piece was empty and left to the caller.
+bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
+  const bool content = has_content(state.runs);
+  const bool breaks = has_break_run(state.runs);
+  if (f.list_kept) {
+    if (content || breaks) {
+      Item item = make_list_item(s, std::exchange(state.runs, {}), f);
+      add_list_item(s, std::move(item), f, f.marker_found);
+      if (f.record) s.numbered_records[*f.record].taken = true;
+    }
+    return true;
+  }
+  flush_pending_list(s);
+  if (!content && !breaks) return false;
+  if (f.effective.border_top.value_or(false)) emit_body_block(s, kind_block("rule"));
+  Block block = make_p_block(s, state, f);
+  if (f.record && is_caption_paragraph(&block)) s.numbered_records[*f.record].taken = true;
+  s.body_blocks.push_back(std::move(block));
+  if (f.effective.border_bottom.value_or(false)) emit_body_block(s, kind_block("rule"));
+  return true;
+}
+
+// An empty body paragraph keeps its place, with the height of its mark when that
+// differs from the body size.
+void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
+  Block block = make_p_block(s, s.paragraph.state, f);
+  const RunProps mark = merge_run_props(s.paragraph.mark, body_run_props(*s.in.sheet, s.paragraph.style_id, ""));
+  const float size = mark.size_pt.value_or(s.in.body.size_pt);
+  const auto kind = f.effective.line_spacing.kind;
+  if (std::fabs(size - s.in.body.size_pt) > 0.5f && kind != LineSetting::Kind::Points) {
+    std::string font = mark.font ? resolve_theme_font(*s.in.sheet, *mark.font) : look_font(s, s.paragraph.style_id);
+    const double multiple = kind == LineSetting::Kind::Multiple ? f.effective.line_spacing.value : 1.0;
+    block.lineHeight = one_decimal_text(static_cast<double>(size) * font_line_factor(font) * multiple) + "pt";
+  }
+  s.body_blocks.push_back(std::move(block));
+}
+
+void emit_after_paragraph_blocks(BodyState& s) {
+  if (s.after_paragraph_blocks.empty()) return;
+  flush_pending_list(s);
+  for (Block& block : s.after_paragraph_blocks) s.body_blocks.push_back(std::move(block));
+  s.after_paragraph_blocks.clear();
+}
+
+void body_destination(BodyState& s, ParagraphFacts& f) {
+  ParagraphState& state = s.paragraph.state;
+  if (f.effective.page_break_before.value_or(false) && !s.body_blocks.empty()) {
+    emit_body_block(s, kind_block("pagebreak"));
+  }
+  // Each piece before a page break is a paragraph of its own.
+  std::vector<std::size_t> breaks;
+  for (std::size_t k = 0; k < state.runs.size(); ++k) {
+    if (is_page_break_run(state.runs[k])) breaks.push_back(k);
+  }
+  const bool had_page_breaks = !breaks.empty();
+  if (had_page_breaks) {
+    std::vector<Run> all = std::exchange(state.runs, {});
+    std::size_t from = 0;
+    for (const std::size_t at : breaks) {
+      ParagraphState piece;
+      piece.props = state.props;
+      piece.runs.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(from)),
+                        std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(at)));
+      from = at + 1;
+      bool pictures = false;
+      for (const Run& r : piece.runs) pictures = pictures || r.picture.has_value();
+      if (has_content(piece.runs) || pictures) {
+        ParagraphFacts piece_facts = f;
+        piece_facts.heading_numbering = std::exchange(f.heading_numbering, std::nullopt);
+        emit_body_piece(s, piece, piece_facts);
+      }
+      emit_body_block(s, kind_block("pagebreak"));
+    }
+    state.runs.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(from)),
+                      std::make_move_iterator(all.end()));
+  }
+  if (!s.paragraph_blocks.empty()) {
+    flush_pending_list(s);
+    for (Block& block : s.paragraph_blocks) s.body_blocks.push_back(std::move(block));
+    s.paragraph_blocks.clear();
+    if (f.list_kept && !has_content(state.runs) && !has_break_run(state.runs)) {
+      emit_after_paragraph_blocks(s);
+      return;
+    }
+    if (!emit_body_piece(s, state, f)) {
+      // Empty: dropped, since the paragraph placed blocks.
+    }
+    emit_after_paragraph_blocks(s);
+    return;
+  }
+  if (!emit_body_piece(s, state, f)) {
+    const bool last_is_table = !s.body_blocks.empty() && s.body_blocks.back().kind == "table";
+    if (!(had_page_breaks || s.paragraph.section_break || s.paragraph.holds_object || last_is_table)) {
+      empty_body_paragraph(s, f);
+    }
+  }
+  emit_after_paragraph_blocks(s);
+}
+
+void textbox_destination(BodyState& s, ParagraphFacts& f) {
+  for (Block& block : s.paragraph_blocks) s.textbox_blocks.push_back(std::move(block));
+  s.paragraph_blocks.clear();
+  ParagraphState& state = s.paragraph.state;
+  if (!has_content(state.runs) && !has_break_run(state.runs)) return;
+  if (f.list_kept) {
+    Item item = make_list_item(s, std::exchange(state.runs, {}), f);
+    add_textbox_list_item(s, std::move(item), f);
+    return;
+  }
+  s.textbox_blocks.push_back(make_p_block(s, state, f));
+}
+
+void reset_paragraph(BodyState& s) {
+  s.paragraph = OpenParagraph{};
+  s.paragraph_blocks.clear();
+  s.picture_slots.clear();
+  s.in_paragraph = false;
+  s.in_ppr = false;
+  s.in_rpr = false;
+}
+
+}  // namespace
+
+Block kind_block(std::string_view kind) {
+  Block block = new_block();
+  block.kind = std::string(kind);
+  return block;
+}
+
+const ParaProps& style_props_of(BodyState& s, const std::string& style_id) {
+  auto it = s.style_props_cache.find(style_id);
+  if (it == s.style_props_cache.end()) {
+    it = s.style_props_cache.emplace(style_id, style_para_props(*s.in.sheet, style_id)).first;
+  }
+  return it->second;
+}
+
+std::string block_style_for(const StyleSheet& sheet, std::string_view style_id) {
+  if (auto named = block_style_of(sheet, style_id)) return std::string(*named);
+  return std::string(block_style_fallback(style_id));
+}
+
+ParagraphFacts paragraph_basics(BodyState& s) {
+  ParagraphFacts f;
+  const ParaProps& own = s.paragraph.state.props;
+  f.effective = overlay_para_props(own, style_props_of(s, s.paragraph.style_id));
+  if (f.effective.num_id && *f.effective.num_id != "0") f.num_id = f.effective.num_id;
+  f.ilvl = f.effective.ilvl.value_or(0);
+  if (f.num_id) f.level = find_list_level(*s.in.numbering, *f.num_id, f.ilvl);
+  f.has_text = has_text_or_math(s.paragraph.state.runs);
+  return f;
+}
+
+void paragraph_start(BodyState& s) {
+  reset_paragraph(s);
+  s.in_paragraph = true;
+}
+
+void paragraph_end(BodyState& s) {
+  s.in_paragraph = false;
+  s.in_ppr = false;
+  s.in_rpr = false;
+  if (in_table_cell(s)) {
+    cell_paragraph_end(s, false);
+    reset_paragraph(s);
+    return;
+  }
+  ParagraphFacts f = paragraph_basics(s);
+  f.body = s.textbox_depth == 0 && !s.table;
+  auto cached = s.block_style_cache.find(s.paragraph.style_id);
+  if (cached == s.block_style_cache.end()) {
+    cached = s.block_style_cache.emplace(s.paragraph.style_id, block_style_for(*s.in.sheet, s.paragraph.style_id)).first;
+  }
+  f.block_style = cached->second;
+  if (f.block_style == "Body" && s.paragraph.state.props.outline_level) {
+    f.block_style = heading_for_outline(*s.paragraph.state.props.outline_level);
+  }
+  if (f.block_style == "Title" && f.has_text && f.body) {
+    if (s.title_seen) f.block_style = "Subtitle";
+    s.title_seen = true;
+  }
+  f.heading = f.block_style.starts_with("Heading");
+
+  // Pictures placed as blocks take the paragraph's alignment.
+  const std::string jc = f.effective.align.value_or("");
+  for (Block& block : s.paragraph_blocks) {
+    if (block.kind != "image" || block.wrap) continue;
+    block.align = jc == "right" || jc == "end" ? "right" : jc == "center" ? "" : "left";
+    if (f.effective.keep_next.value_or(false) && !has_content(s.paragraph.state.runs)) block.keepNext = true;
+  }
+
+  settle_numbering(s, f);
+  if (s.textbox_depth > 0) {
+    textbox_destination(s, f);
+  } else {
+    body_destination(s, f);
+  }
+  reset_paragraph(s);
+}
+
+void empty_paragraph(BodyState& s) {
+  if (in_table_cell(s)) {
+    const bool was_in_paragraph = s.in_paragraph;
+    OpenParagraph saved = std::exchange(s.paragraph, OpenParagraph{});
+    cell_paragraph_end(s, true);
+    s.paragraph = std::move(saved);
+    s.in_paragraph = was_in_paragraph;
+    return;
+  }
+  if (s.textbox_depth > 0) return;
+  flush_pending_list(s);
+  if (s.body_blocks.empty() || s.body_blocks.back().kind != "table") {
+    Block block = kind_block("p");
+    block.style = "Body";
+    count_record(s, sizeof(Block));
+    s.body_blocks.push_back(std::move(block));
+  }
+  emit_after_paragraph_blocks(s);
+}
+
+void finish_textbox(BodyState& s) {
+  if (s.textbox_blocks.empty()) return;
+  Block box = kind_block("textbox");
+  box.blocks = std::move(s.textbox_blocks);
+  s.textbox_blocks.clear();
+  count_record(s, sizeof(Block));
+  s.after_paragraph_blocks.push_back(std::move(box));
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,53 @@
+// Paragraphs of the body: each w:p becomes a "p" Block (sometimes with "rule" and
+// "pagebreak" Blocks around it), a list item, a paragraph entry of a table cell, a
+// Block of a text box, or nothing. Its block style, effective properties, numbering and
+// marker text are worked out at its end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/body.hpp"
+
+namespace quelt::docx {
+
+// What the end of a paragraph works out once.
+struct ParagraphFacts {
+  ParaProps effective;                  // style chain, then the paragraph's own properties
+  std::optional<std::string> num_id;    // w:numId, "0" counting as none
+  std::uint32_t ilvl = 0;               // w:ilvl, 0 when absent
+  const ListLevelDef* level = nullptr;  // the numbering's level, when it exists
+  std::string block_style;
+  bool heading = false;
+  bool has_text = false;  // non-blank text or an equation
+  bool body = false;      // neither in a table nor in a text box
+  bool list_kept = false;  // the numbering makes it a list item
+  bool bullet_heading = false;
+  bool marker_found = false;  // the body paragraph's marker level was found
+  std::int64_t shown = 0;     // the number its marker shows on its level, when found
+  std::optional<std::uint32_t> outline;
+  std::optional<WordNumbering> heading_numbering;
+  std::optional<std::size_t> record;  // index of its numbered-paragraph record
+};
+
+// w:p start and end; an empty w:p element.
+void paragraph_start(BodyState& s);
+void paragraph_end(BodyState& s);
+void empty_paragraph(BodyState& s);
+
+// The end of the outermost text box: its blocks become one "textbox" Block waiting to
+// follow the next body paragraph.
+void finish_textbox(BodyState& s);
+
+// The properties a paragraph of the style has before its own (cached per style id).
+const ParaProps& style_props_of(BodyState& s, const std::string& style_id);
+// The block style a style id names, before the outline and title rules.
+std::string block_style_for(const StyleSheet& sheet, std::string_view style_id);
+// The effective properties and the numbering reference of the open paragraph.
+ParagraphFacts paragraph_basics(BodyState& s);
+
+// A Block of one kind with nothing else set ("rule", "pagebreak").
+Block kind_block(std::string_view kind);
+
+}  // namespace quelt::docx

@@ -1,0 +1,70 @@
+// The import's decisions over model records: whether a section's record repeats the
+// document's, whether a block is of a kind or a run has content, and the walks over
+// the runs of a block that the reader and the writer share.
+//
+// Text values are filtered in model/values; these need the records themselves.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/model.hpp"
+
+namespace quelt::docx {
+
+// ---- Section records kept only where they differ from the document's ----------------
+
+std::optional<LineNumbers> line_numbers_if_different(std::optional<LineNumbers> section,
+                                                     const std::optional<LineNumbers>& document);
+std::optional<SectionDirection> direction_if_different(std::optional<SectionDirection> section,
+                                                       const std::optional<SectionDirection>& document);
+// Sizes and margins count as the same within 0.15 mm.
+std::optional<Page> page_if_different(std::optional<Page> section, const Page& document);
+
+// ---- Blocks and runs -------------------------------------------------------------
+
+std::optional<Block> is_image_block(std::optional<Block> block);
+bool is_caption_paragraph(const Block* block);  // "p" styled "Caption"
+bool is_page_break_block(const Block* block);   // "pagebreak" that starts no section
+bool find_page_break(std::span<const Block> blocks);
+// The characters of the trimmed plain text of each block, summed.
+std::size_t count_blocks_chars(std::span<const Block> blocks);
+// Text that is not blank, an equation or a note reference.
+bool any_run_with_content(std::span<const Run> runs);
+bool any_run_with_text_or_math(std::span<const Run> runs);
+// ... or a picture.
+bool any_run_with_any_content(std::span<const Run> runs);
+
+// ---- Walks over the runs of a block -------------------------------------------------
+
+// Every run of the block: its runs, its items' runs, its head and body cells' runs,
+// and (after each cell's runs) the blocks nested in that cell, then its own nested
+// blocks, at any depth.
+template <typename Visitor>
+void for_each_run_in_block(const Block& block, Visitor&& visit);
+// The distinct cited ids of the body and the notes, ascending.
+std::vector<std::string> collect_cited_ids(const Document& doc);
+
+template <typename Visitor>
+void for_each_run_in_block(const Block& block, Visitor&& visit) {
+  // Recursion follows the nesting of blocks, which the JSON reader and the table
+  // reader both bound.
+  for (const Run& run : block.runs) visit(run);
+  for (const Item& item : block.items) {
+    for (const Run& run : item.runs) visit(run);
+  }
+  for (const auto* rows : {&block.head, &block.rows}) {
+    for (const auto& row : *rows) {
+      for (const Cell& cell : row) {
+        for (const Run& run : cell.runs) visit(run);
+        for (const Block& nested : cell.blocks) for_each_run_in_block(nested, visit);
+      }
+    }
+  }
+  for (const Block& nested : block.blocks) for_each_run_in_block(nested, visit);
+}
+
+}  // namespace quelt::docx

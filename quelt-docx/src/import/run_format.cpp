@@ -1,0 +1,96 @@
+#include "import/run_format.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "import/block_styles.hpp"
+#include "import/state.hpp"
+#include "model/values.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+bool is_on(const std::optional<bool>& flag) { return flag.value_or(false); }
+
+std::string kept_text(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (k > 0) out.push_back(';');
+    out += tokens[k];
+  }
+  return out;
+}
+
+// Black and automatic text both come in without a colour.
+std::string run_colour(const std::optional<std::string>& colour) {
+  if (!colour || *colour == "000000" || *colour == "AUTO") return {};
+  return *colour;
+}
+
+bool carries_object(const Run& r) {
+  return r.br || r.picture || !r.math.empty() || !r.field.empty() || !r.xref.empty() || !r.cite.empty();
+}
+
+}  // namespace
+
+Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, const OwnRunProps& own, bool in_link,
+                       const BodyDefaults& defaults, std::string_view body_look_style) {
+  const auto named = block_style_of(sheet, para_style);
+  const std::string_view block_style = named ? *named : block_style_fallback(para_style);
+  const std::string_view own_style =
+      para_style.empty() && sheet.default_para_style ? std::string_view(*sheet.default_para_style) : para_style;
+  const bool carries_body_look = !body_look_style.empty() && own_style == body_look_style;
+  const RunProps base = block_style == "Body" && !carries_body_look ? body_run_props(sheet, para_style, own.char_style)
+                                                                     : style_run_props(sheet, own.char_style);
+  const RunProps m = merge_run_props(own, base);
+
+  Run run = new_run();
+  run.b = is_on(m.bold);
+  run.i = is_on(m.italic);
+  run.strike = is_on(m.strike);
+  run.noProof = is_on(m.no_proof);
+  run.hidden = is_on(m.hidden);
+  run.rtl = is_on(m.rtl);
+  run.caps = is_on(m.caps);
+  run.u = is_on(in_link ? own.underline : m.underline);
+  run.color = run_colour(in_link ? own.color : m.color);
+  run.smallCaps = is_on(m.small_caps) && !run.caps;
+  run.sup = m.vert_align == "superscript";
+  run.sub = m.vert_align == "subscript";
+  run.highlight = m.background.value_or("");
+  if (m.lang && differs_from_document_language(*m.lang)) run.lang = *m.lang;
+  run.kept = kept_text(own.kept);
+  if (m.size_pt && std::fabs(*m.size_pt - defaults.size_pt) > 0.01f) run.sizePt = *m.size_pt;
+  if (m.font) {
+    std::string font = resolve_theme_font(sheet, *m.font);
+    if (ascii_lower(font) != ascii_lower(defaults.font)) run.font = std::move(font);
+  }
+  return run;
+}
+
+bool same_run_format(const Run& a, const Run& b) {
+  return a.b == b.b && a.i == b.i && a.u == b.u && a.strike == b.strike && a.sup == b.sup && a.sub == b.sub &&
+         a.mono == b.mono && a.color == b.color && a.highlight == b.highlight && a.sizePt == b.sizePt &&
+         a.font == b.font && a.link == b.link && a.lang == b.lang && a.noProof == b.noProof &&
+         a.hidden == b.hidden && a.caps == b.caps && a.smallCaps == b.smallCaps && a.rtl == b.rtl &&
+         a.kept == b.kept;
+}
+
+void push_run_merging(std::vector<Run>& runs, Run run) {
+  if (!runs.empty()) {
+    Run& last = runs.back();
+    // A note reference never joins the run before it either: its text would lose the note.
+    const bool joins = !carries_object(last) && !carries_object(run) && last.noteId.empty() && run.noteId.empty() && last.sdt == run.sdt &&
+                       last.mark == run.mark && last.fld == run.fld && last.change == run.change &&
+                       last.comments == run.comments && run.sdtPr.empty() && run.fldCode.empty() &&
+                       run.fldForm.empty() && same_run_format(last, run);
+    if (joins) {
+      last.text += run.text;
+      return;
+    }
+  }
+  runs.push_back(std::move(run));
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,172 @@
+#include "import/runs.hpp"
+
+#include <utility>
+
+#include "import/neighbours.hpp"
+#include "import/run_format.hpp"
+#include "import/symbols.hpp"
+#include "model/values.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+// The Word style whose look the Document carries for Body paragraphs.
+std::string_view body_look_style(const BodyState& s) {
+  if (!s.in.chosen_styles) return {};
+  const auto it = s.in.chosen_styles->find("Body");
+  return it == s.in.chosen_styles->end() ? std::string_view() : std::string_view(it->second);
+}
+
+// The open run's look, from the entry of a run before it with the same properties, or
+// resolved now into the entry used longest ago.
+const LookEntry& run_look(BodyState& s) {
+  if (s.run_look >= 0) return s.looks[static_cast<std::size_t>(s.run_look)];
+  for (std::size_t k = 0; k < s.looks.size(); ++k) {
+    const LookEntry& e = s.looks[k];
+    if (e.used && e.link == s.link && e.para_style == s.paragraph.style_id && e.own == s.run_props) {
+      s.run_look = static_cast<int>(k);
+      return e;
+    }
+  }
+  const std::size_t k = s.next_look;
+  s.next_look = (k + 1) % s.looks.size();
+  LookEntry& e = s.looks[k];
+  e.used = true;
+  e.para_style = s.paragraph.style_id;
+  e.own = s.run_props;
+  e.link = s.link;
+  e.look = resolve_run_format(*s.in.sheet, s.paragraph.style_id, s.run_props, s.link.has_value(), s.in.body,
+                              body_look_style(s));
+  e.symbol_font.clear();
+  if (is_symbol_font(e.look.font)) e.symbol_font = std::exchange(e.look.font, std::string());
+  if (s.link) e.look.link = *s.link;
+  s.run_look = static_cast<int>(k);
+  return e;
+}
+
+bool is_plain(const Run& r) {
+  return !r.br && !r.picture && r.math.empty() && r.field.empty() && r.xref.empty() && r.cite.empty() &&
+         r.noteId.empty();
+}
+
+// The run before joins the new text directly: both plain text of one look, change,
+// comment set and link, with no field or content control open to stamp the new run.
+bool joins_last(const BodyState& s, const Run& last, const Run& look) {
+  return s.open_fields == 0 && s.open_controls == 0 && is_plain(last) && last.sdt.empty() && last.mark.empty() &&
+         last.fld.empty() && last.change == (s.change_id ? std::string_view(*s.change_id) : std::string_view()) &&
+         last.comments == s.open_comments && same_run_format(last, look);
+}
+
+}  // namespace
+
+Run new_page_break_run() {
+  Run run = new_run();
+  run.text = "\f";
+  run.br = true;
+  return run;
+}
+
+Run new_break_run() {
+  Run run = new_run();
+  run.br = true;
+  return run;
+}
+
+void run_start(BodyState& s, bool empty) {
+  s.run_props = OwnRunProps{};
+  s.run_look = -1;
+  s.in_run = !empty;
+  s.in_rpr = false;
+}
+
+void add_text_run(BodyState& s, std::string text) {
+  if (text.empty()) return;
+  const LookEntry& entry = run_look(s);
+  const Run& look = entry.look;
+  if (!entry.symbol_font.empty()) text = map_symbol_run_text(text, entry.symbol_font);
+  std::vector<Run>& target = run_target(s);
+  if (!target.empty() && joins_last(s, target.back(), look)) {
+    target.back().text += text;
+    return;
+  }
+  Run run = look;
+  run.text = std::move(text);
+  if (s.change_id) run.change = *s.change_id;
+  run.comments = s.open_comments;
+  if (s.open_fields == 0 && s.open_controls == 0) {
+    // Nothing to stamp, and `joins_last` already said the run stands alone.
+    count_record(s, sizeof(Run));
+    target.push_back(std::move(run));
+    return;
+  }
+  stamp_field(s, run);
+  stamp_content_control(s, run);
+  const std::size_t before = target.size();
+  push_run_merging(target, std::move(run));
+  if (target.size() > before) count_record(s, sizeof(Run));
+}
+
+void run_child(BodyState& s, const XmlEvent& e, BodyTag tag) {
+  switch (tag) {
+    case BodyTag::Tab:
+      if (s.in_run && !s.in_ppr) add_text_run(s, "\t");
+      return;
+    case BodyTag::NoBreakHyphen:
+      if (s.in_run) add_text_run(s, "\u2011");
+      return;
+    case BodyTag::SoftHyphen:
+      if (s.in_run) add_text_run(s, "\u00AD");
+      return;
+    case BodyTag::Sym: {
+      if (!s.in_run) return;
+      const auto code = attr_value(e, "w:char");
+      if (!code) return;
+      if (auto text = symbol_char(attr_value(e, "w:font").value_or(""), *code)) add_text_run(s, std::move(*text));
+      return;
+    }
+    case BodyTag::Ruby:
+      ++s.counts.ruby;
+      return;
+    case BodyTag::FootnoteReference:
+    case BodyTag::EndnoteReference: {
+      if (!s.in_run) return;
+      if (auto id = attr_value(e, "w:id")) place_note_run(s, tag == BodyTag::FootnoteReference ? "foot" : "end", *id);
+      return;
+    }
+    case BodyTag::Br:
+      break;
+    default:
+      return;
+  }
+  if (!s.in_paragraph) return;
+  const auto type = attr_value(e, "w:type");
+  const bool plain_body = !s.table && s.textbox_depth == 0;
+  if (type == "page") {
+    push_run(s, plain_body ? new_page_break_run() : new_break_run());
+  } else if (type == "column") {
+    if (!plain_body) return;
+    std::size_t at = s.body_blocks.size() + (s.pending_list ? 1 : 0);
+    for (const Run& r : s.paragraph.state.runs) {
+      if (!is_blank(r.text)) {
+        ++at;
+        break;
+      }
+    }
+    s.column_breaks.push_back(at);
+    s.paragraph.holds_object = true;
+  } else {
+    push_run(s, new_break_run());
+  }
+}
+
+void place_note_run(BodyState& s, std::string_view kind, std::string_view word_id) {
+  if (!s.in.notes) return;
+  auto id = place_note(*s.in.notes, kind, word_id, s.notes);
+  if (!id) return;
+  Run run = new_run();
+  run.noteId = std::move(*id);
+  push_run(s, std::move(run));
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,34 @@
+// The Document an import starts from and the document-wide settings that do not depend
+// on the body: the default page, the widow default, and what word/settings.xml says
+// about odd and even headers, protection against editing, write protection and Word's
+// other settings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/model.hpp"
+#include "import/style_sheet.hpp"
+#include "quelt-container/src/zip.hpp"
+
+namespace quelt::docx {
+
+// Every text and list empty, numbers 0, flags false, optional members absent and the
+// default page (210 x 297 mm, margins 25 mm, portrait).
+Document new_document();
+
+// "unset", "off" or "on" from the document default's w:widowControl.
+std::string widow_default(const StyleSheet& sheet);
+
+// The first w:documentProtection of word/settings.xml when its w:edit is "readOnly",
+// "comments", "trackedChanges" or "forms": enforced for a w:enforcement of "1", "on" or
+// "true", with the password-hash attributes kept in their order where their values are
+// short plain ASCII.
+std::optional<Protection> read_document_protection(std::string_view settings_xml);
+
+// Reads word/settings.xml (once for each use) into the Document: `differentOddEven`,
+// `protection`, `settings` and the write-protection notice.
+void apply_settings(const container::ZipArchive& package, Document& doc);
+
+}  // namespace quelt::docx

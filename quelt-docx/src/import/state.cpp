@@ -1,0 +1,132 @@
+#include "import/state.hpp"
+
+#include <algorithm>
+#include <expected>
+#include <type_traits>
+#include <unordered_set>
+#include <variant>
+
+#include "ns/ns.hpp"
+#include "model/values.hpp"
+
+namespace quelt::docx {
+
+const container::ArchiveLimits& IMPORT_LIMITS = container::DOCX_LIMITS;
+
+namespace {
+
+// One set of records per thread; an import never hands its readers to another thread.
+struct ImportRecords {
+  std::unordered_set<std::string> read_part_names;
+  std::vector<PartProblem> part_problems;
+  std::string document_language;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> fallback_marks;
+};
+
+ImportRecords& records() {
+  thread_local ImportRecords r;
+  return r;
+}
+
+bool is_size_problem(const container::ArchiveLimitError& e) {
+  return std::holds_alternative<container::PartTooLarge>(e) || std::holds_alternative<container::RatioTooHigh>(e);
+}
+
+// The bookkeeping every limited read does: a missing part leaves no trace, any other
+// refusal notes the part as read, and a size or ratio refusal is kept as a problem.
+template <typename T>
+std::optional<T> account_for(std::string_view name, std::expected<T, container::ArchiveLimitError> result) {
+  if (result) {
+    note_part_read(name);
+    return std::move(*result);
+  }
+  if (std::holds_alternative<container::PartMissing>(result.error())) return std::nullopt;
+  note_part_read(name);
+  if (is_size_problem(result.error())) push_part_problem(std::move(result.error()));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void clear_read_part_names() { records().read_part_names.clear(); }
+void note_part_read(std::string_view name) { records().read_part_names.emplace(name); }
+bool part_was_read(std::string_view name) { return records().read_part_names.contains(std::string(name)); }
+void forget_part_read(std::string_view name) { records().read_part_names.erase(std::string(name)); }
+
+std::vector<std::string> read_part_names() {
+  const auto& set = records().read_part_names;
+  std::vector<std::string> out(set.begin(), set.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void clear_part_problems() { records().part_problems.clear(); }
+void push_part_problem(PartProblem problem) { records().part_problems.push_back(std::move(problem)); }
+
+std::optional<PartProblem> first_part_problem() {
+  const auto& list = records().part_problems;
+  if (list.empty()) return std::nullopt;
+  return list.front();
+}
+
+std::vector<PartProblem> take_part_problems() { return std::exchange(records().part_problems, {}); }
+
+std::string doc_defaults_language(std::string_view styles) {
+  const std::size_t open = styles.find("<w:docDefaults>");
+  if (open == std::string_view::npos) return {};
+  const std::size_t close = styles.find("</w:docDefaults>", open);
+  if (close == std::string_view::npos) return {};
+  const std::string_view stretch = styles.substr(open, close - open);
+  const std::size_t lang = stretch.find("<w:lang ");
+  if (lang == std::string_view::npos) return {};
+  std::string_view tag = stretch.substr(lang);
+  tag = tag.substr(0, tag.find('>'));
+  const std::size_t val = tag.find("w:val=\"");
+  if (val == std::string_view::npos) return {};
+  std::string_view value = tag.substr(val + 7);
+  value = value.substr(0, value.find('"'));
+  if (value.empty() || !is_language_tag(value)) return {};
+  return std::string(value);
+}
+
+void load_document_language(const container::ZipArchive& package) {
+  const auto styles = read_package_part(package, "word/styles.xml");
+  records().document_language = styles ? doc_defaults_language(*styles) : std::string();
+}
+
+void set_document_language(std::string tag) { records().document_language = std::move(tag); }
+
+bool differs_from_document_language(std::string_view tag) {
+  const std::string& own = records().document_language;
+  const std::string_view reference = own.empty() ? std::string_view("en-US") : std::string_view(own);
+  if (reference.size() != tag.size()) return true;
+  return ascii_lower(reference) != ascii_lower(tag);
+}
+
+void clear_fallback_marks() { records().fallback_marks.clear(); }
+void push_fallback_mark(std::uint64_t start, std::uint64_t end) { records().fallback_marks.emplace_back(start, end); }
+std::vector<std::pair<std::uint64_t, std::uint64_t>> copy_fallback_marks() { return records().fallback_marks; }
+
+std::optional<std::string> read_part_limited(const container::ZipArchive& package, std::string_view name) {
+  return account_for(name, container::read_archive_part(package, name, IMPORT_LIMITS));
+}
+
+std::optional<std::string> read_package_part(const container::ZipArchive& package, std::string_view name) {
+  auto text = account_for(name, container::read_archive_part_text(package, name, IMPORT_LIMITS));
+  if (!text) return std::nullopt;
+  if (auto canonical = canonicalise_namespaces(*text)) return canonical;
+  return text;
+}
+
+std::optional<std::string> read_part_owned_name(const container::ZipArchive& package, std::string name) {
+  return read_package_part(package, name);
+}
+
+std::string not_word_document_message(std::string_view path) {
+  if (const auto problem = first_part_problem()) {
+    return std::string(path) + " was not opened: " + container::describe_limit_error(*problem);
+  }
+  return "no word/document.xml: this is not a Word document";
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,288 @@
+#include "import/styles.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "import/block_styles.hpp"
+#include "import/paragraph_blocks.hpp"
+#include "import/line_spacing.hpp"
+#include "model/values.hpp"
+#include "xml/reader.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+// Fields open at a point of the census; flagged when it is a contents list or a
+// reference list, whose text is not counted.
+class Census {
+ public:
+  Census(std::string_view xml, const StyleSheet& sheet) : reader_(xml), sheet_(sheet) {}
+
+  ChosenStyles run() {
+    for (;;) {
+      const XmlEvent e = reader_.next();
+      switch (e.kind) {
+        case XmlEventKind::Start:
+          start(e, false);
+          break;
+        case XmlEventKind::Empty:
+          start(e, true);
+          break;
+        case XmlEventKind::End:
+          end(e.name);
+          break;
+        case XmlEventKind::Text:
+          text(e.body);
+          break;
+        case XmlEventKind::Reference:
+          if (in_instr_) instruction_text(xml_reference_text(e.name));
+          break;
+        case XmlEventKind::Eof:
+          return choose();
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  bool any_flagged() const { return flagged_ > 0; }
+
+  void start(const XmlEvent& e, bool empty) {
+    const std::string_view name = e.name;
+    if (name == "w:p") {
+      style_.clear();
+      numbered_ = false;
+      length_ = 0;
+      skip_ = any_flagged();
+      if (empty) paragraph_end();
+    } else if (name == "w:pPr") {
+      in_ppr_ = !empty;
+    } else if (name == "w:tbl") {
+      if (!empty) ++table_depth_;
+    } else if (name == "w:numPr" && in_ppr_) {
+      numbered_ = true;
+    } else if (name == "w:pStyle" && in_ppr_) {
+      style_ = attr_value(e, "w:val").value_or("");
+    } else if (name == "w:fldChar") {
+      const auto type = attr_value(e, "w:fldCharType");
+      if (type == "begin") {
+        fields_.push_back(false);
+        instruction_.clear();
+      } else if (type == "end" && !fields_.empty()) {
+        if (fields_.back()) --flagged_;
+        fields_.pop_back();
+      }
+    } else if (name == "w:instrText") {
+      in_instr_ = !empty;
+    } else if (name == "w:t") {
+      in_text_ = !empty;
+    }
+  }
+
+  void end(std::string_view name) {
+    if (name == "w:p") {
+      paragraph_end();
+    } else if (name == "w:pPr") {
+      in_ppr_ = false;
+    } else if (name == "w:tbl") {
+      if (table_depth_ > 0) --table_depth_;
+    } else if (name == "w:instrText") {
+      in_instr_ = false;
+    } else if (name == "w:t") {
+      in_text_ = false;
+    }
+  }
+
+  void text(std::string_view raw) {
+    if (in_instr_) {
+      instruction_text(raw);
+    } else if (in_text_) {
+      length_ += raw.size();
+    }
+  }
+
+  void instruction_text(std::string_view raw) {
+    if (instruction_.size() < kMaxInstruction) instruction_ += ascii_upper(xml_unescape(raw));
+    if (fields_.empty() || fields_.back()) return;
+    const std::string_view trimmed = trim_white_space(instruction_);
+    if (instruction_.find("ZOTERO_BIBL") != std::string::npos ||
+        instruction_.find("MENDELEY BIBLIOGRAPHY") != std::string::npos ||
+        instruction_.find("EN.REFLIST") != std::string::npos || trimmed.starts_with("TOC")) {
+      fields_.back() = true;
+      ++flagged_;
+      skip_ = true;
+    }
+  }
+
+  void paragraph_end() {
+    if (skip_ || length_ == 0) return;
+    std::string id = !style_.empty() ? style_ : sheet_.default_para_style.value_or("");
+    if (table_depth_ > 0) {
+      totals_[{"Table", std::move(id)}] += length_;
+      return;
+    }
+    if (numbered_) return;
+    std::string block = [&] {
+      if (auto named = block_style_of(sheet_, id)) return std::string(*named);
+      return std::string(block_style_fallback(id));
+    }();
+    if (block == "Title") {
+      if (title_seen_) block = "Subtitle";
+      title_seen_ = true;
+    }
+    totals_[{std::move(block), std::move(id)}] += length_;
+  }
+
+  ChosenStyles choose() const {
+    ChosenStyles chosen;
+    std::map<std::string, std::pair<std::uint64_t, std::string>> best;
+    for (const auto& [key, total] : totals_) {
+      auto it = best.find(key.first);
+      // Keys come in id order, so the first of equal totals is the smaller id.
+      if (it == best.end() || total > it->second.first) best[key.first] = {total, key.second};
+    }
+    for (auto& [block, pick] : best) chosen.emplace(block, pick.second);
+    return chosen;
+  }
+
+  static constexpr std::size_t kMaxInstruction = 4096;
+
+  XmlReader reader_;
+  const StyleSheet& sheet_;
+  std::vector<bool> fields_;  // one flag per open field
+  std::size_t flagged_ = 0;   // how many of them are flagged
+  std::string instruction_;
+  bool in_text_ = false, in_instr_ = false, in_ppr_ = false;
+  std::size_t table_depth_ = 0;
+  std::string style_;
+  bool numbered_ = false;
+  std::uint64_t length_ = 0;
+  bool skip_ = false;
+  bool title_seen_ = false;
+  std::map<std::pair<std::string, std::string>, std::uint64_t> totals_;
+};
+
+std::string look_colour(const std::optional<std::string>& colour) {
+  if (!colour || *colour == "000000") return {};
+  return *colour;
+}
+
+StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::string& id, std::string_view body_font) {
+  const ResolvedLook look = style_look_of(sheet, id);
+  StyleLook out;
+  out.style = name;
+  out.font = look.font;
+  out.color = look_colour(look.color);
+  out.bold = look.bold;
+  out.italic = look.italic;
+  out.sizePt = look.size_pt;
+  out.firstLinePt = look.first_line;
+  out.align = look.align.value_or("left");
+  out.beforePt = look.space_before.value_or(0.0f);
+  out.afterPt = look.space_after.value_or(0.0f);
+  const std::string_view font = look.font.empty() ? body_font : std::string_view(look.font);
+  out.lineHeight = line_height_text(font, look.line_spacing);
+  if (!name.starts_with("TOC")) out.kept = style_kept_run_attrs(sheet, id);
+  return out;
+}
+
+}  // namespace
+
+ChosenStyles count_style_text(std::string_view document_xml, const StyleSheet& sheet) {
+  return Census(document_xml, sheet).run();
+}
+
+BodyLook body_look(const StyleSheet& sheet, const ChosenStyles& chosen) {
+  const BodyDefaults defaults = default_font_and_size(sheet);
+  BodyLook out{defaults.font, defaults.size_pt, LineSetting::multiple(1.0f)};
+  const auto it = chosen.find("Body");
+  if (it == chosen.end()) return out;
+  const ResolvedLook look = style_look_of(sheet, it->second);
+  if (!look.font.empty()) out.font = look.font;
+  if (look.size_pt) out.size_pt = *look.size_pt;
+  if (look.line_spacing.is_set()) out.line_spacing = look.line_spacing;
+  return out;
+}
+
+std::vector<StyleLook> make_style_looks(const StyleSheet& sheet, const ChosenStyles& chosen,
+                                        std::string_view body_font) {
+  std::vector<StyleLook> looks;
+  // The census's map is unordered; go through it by name so that equal names cannot occur
+  // in a varying order.
+  std::map<std::string, std::string> ordered(chosen.begin(), chosen.end());
+  for (const auto& [name, id] : ordered) looks.push_back(look_of(sheet, name, id, body_font));
+  for (std::uint32_t level = 1; level <= 9; ++level) {
+    if (const auto& id = sheet.toc_style_ids[level - 1]) {
+      looks.push_back(look_of(sheet, "TOC" + std::to_string(level), *id, body_font));
+    }
+  }
+  std::stable_sort(looks.begin(), looks.end(), [](const StyleLook& a, const StyleLook& b) { return a.style < b.style; });
+  return looks;
+}
+
+void refine_contents_looks(std::vector<StyleLook>& looks, const StyleSheet& sheet,
+                           const std::vector<ContentsRunRecord>& runs,
+                           const std::vector<ContentsParagraphRecord>& paragraphs, const BodyLook& body) {
+  for (StyleLook& look : looks) {
+    if (!look.style.starts_with("TOC")) continue;
+    const auto level = parse_u32_owned(std::string_view(look.style).substr(3));
+    if (!level || *level < 1 || *level > 9) continue;
+    const auto& id = sheet.toc_style_ids[*level - 1];
+    if (!id) continue;
+
+    struct RunGroup {
+      std::string font;
+      std::int64_t tenths = 0;
+      bool bold = false;
+      std::size_t count = 0;
+    };
+    std::vector<RunGroup> run_groups;
+    for (const ContentsRunRecord& r : runs) {
+      if (r.style_id != *id) continue;
+      const float size = r.size_pt > 0 ? r.size_pt : body.size_pt;
+      const auto tenths = static_cast<std::int64_t>(std::llround(static_cast<double>(size) * 10.0));
+      auto g = std::find_if(run_groups.begin(), run_groups.end(), [&](const RunGroup& x) {
+        return x.font == r.font && x.tenths == tenths && x.bold == r.bold;
+      });
+      if (g == run_groups.end()) {
+        run_groups.push_back(RunGroup{r.font, tenths, r.bold, r.text_bytes});
+      } else {
+        g->count += r.text_bytes;
+      }
+    }
+    const auto run_pick = max_by_count(run_groups);
+    if (!run_pick) continue;
+
+    struct ParaGroup {
+      float before = 0, after = 0;
+      LineSetting line;
+      std::size_t count = 0;
+    };
+    std::vector<ParaGroup> para_groups;
+    for (const ContentsParagraphRecord& p : paragraphs) {
+      if (p.style_id != *id) continue;
+      auto g = std::find_if(para_groups.begin(), para_groups.end(), [&](const ParaGroup& x) {
+        return x.before == p.before_pt && x.after == p.after_pt && x.line == p.line_spacing;
+      });
+      if (g == para_groups.end()) {
+        para_groups.push_back(ParaGroup{p.before_pt, p.after_pt, p.line_spacing, 1});
+      } else {
+        ++g->count;
+      }
+    }
+    const ParaGroup para = max_by_count(para_groups).value_or(ParaGroup{});
+
+    look.font = run_pick->font.empty() ? body.font : run_pick->font;
+    look.sizePt = static_cast<float>(run_pick->tenths) / 10.0f;
+    look.bold = run_pick->bold;
+    look.beforePt = para.before;
+    look.afterPt = para.after;
+    look.lineHeight = line_height_text(look.font, para.line);
+  }
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,792 @@
+#include "import/tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "import/list_items.hpp"
+#include "import/paragraphs.hpp"
+#include "import/runs.hpp"
+#include "keep/keep.hpp"
+#include "import/line_spacing.hpp"
+#include "import/list_numbers.hpp"
+#include "import/record_filters.hpp"
+#include "model/values.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+using enum BodyTag;
+
+std::string join_kept(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (k > 0) out.push_back(';');
+    out += tokens[k];
+  }
+  return out;
+}
+
+std::optional<std::uint32_t> u32_attr(const XmlEvent& e, std::string_view name) {
+  const auto text = attr_value(e, name);
+  return text ? parse_u32_owned(*text) : std::nullopt;
+}
+
+// A margin edge: w:w in twips when w:type is absent or "dxa" and 0 <= w:w <= 31680.
+std::int32_t margin_value(const XmlEvent& e) {
+  if (!is_dxa_or_absent(attr_value(e, "w:type"))) return -1;
+  const auto w = attr_value(e, "w:w");
+  const auto n = w ? parse_i32_owned(*w) : std::nullopt;
+  return n && *n >= 0 && *n <= 31680 ? *n : -1;
+}
+
+std::size_t edge_index(BodyTag tag, bool cell_borders) {
+  switch (tag) {
+    case Top:
+      return 0;
+    case Left:
+      return 1;
+    case Bottom:
+      return 2;
+    case InsideH:
+      return cell_borders ? 3 : 4;
+    case InsideV:
+      return cell_borders ? 3 : 5;
+    case Tl2br:
+      return cell_borders ? 4 : 3;
+    case Tr2bl:
+      return cell_borders ? 5 : 3;
+    default:
+      return 3;
+  }
+}
+
+bool is_edge(BodyTag tag) { return tag >= Top && tag <= Tr2bl; }
+
+// "pct:N" from a percentage width: "50%" is 2500, "5000" is 5000 (fiftieths).
+std::optional<std::string> pct_width(const XmlEvent& e) {
+  if (attr_value(e, "w:type") != "pct") return std::nullopt;
+  const auto w = attr_value(e, "w:w");
+  if (!w) return std::nullopt;
+  std::int64_t fiftieths = 0;
+  if (w->ends_with('%')) {
+    const auto number = parse_f64_text(trim_white_space(std::string_view(*w).substr(0, w->size() - 1)));
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    const double scaled = std::round(*number * 50.0);
+    if (scaled >= 9.2e18) {
+      fiftieths = std::numeric_limits<std::int64_t>::max();
+    } else if (scaled <= -9.2e18) {
+      fiftieths = std::numeric_limits<std::int64_t>::min();
+    } else {
+      fiftieths = static_cast<std::int64_t>(scaled);
+    }
+  } else {
+    const auto n = parse_i64_owned(*w);
+    if (!n) return std::nullopt;
+    fiftieths = *n;
+  }
+  if (fiftieths < 1 || fiftieths > 10000) return std::nullopt;
+  return "pct:" + std::to_string(fiftieths);
+}
+
+void read_table_look(TableState& t, const XmlEvent& e) {
+  std::uint32_t v = 0;
+  bool set = false;
+  if (const auto val = attr_value(e, "w:val")) {
+    if (const auto n = parse_hex_u32_owned(*val); n && *n < 0x10000) {
+      v = *n;
+      set = true;
+    }
+  }
+  static constexpr std::pair<std::string_view, std::uint32_t> kBits[] = {
+      {"w:firstRow", 0x20}, {"w:lastRow", 0x40}, {"w:firstColumn", 0x80},
+      {"w:lastColumn", 0x100}, {"w:noHBand", 0x200}, {"w:noVBand", 0x400},
+  };
+  for (const auto& [name, bit] : kBits) {
+    const auto value = attr_value(e, name);
+    if (!value) continue;
+    if (*value == "1" || *value == "true" || *value == "on") {
+      v |= bit;
+    } else {
+      v &= ~bit;
+    }
+    set = true;
+  }
+  if (set) t.table_look = v;
+}
+
+void keep_float_pairs(TableState& t, std::vector<TextPair> pairs) {
+  std::vector<TextPair> out;
+  for (TextPair& pair : pairs) {
+    if (is_valid_float_attribute(pair.first, pair.second)) out.push_back(std::move(pair));
+  }
+  t.table_float = std::move(out);
+}
+
+void read_float(TableState& t, const XmlEvent& e, BodyTag tag) {
+  std::vector<TextPair> pairs;
+  if (tag == TblpPr) {
+    static constexpr std::string_view kNames[] = {"leftFromText", "rightFromText", "topFromText", "bottomFromText",
+                                                  "vertAnchor",   "horzAnchor",    "tblpXSpec",   "tblpX",
+                                                  "tblpYSpec",    "tblpY"};
+    for (std::string_view name : kNames) {
+      if (auto value = attr_value(e, "w:" + std::string(name))) pairs.emplace_back(std::string(name), std::move(*value));
+    }
+    for (const TextPair& pair : t.table_float) {
+      if (pair.first == "overlap") pairs.push_back(pair);
+    }
+  } else {
+    pairs = t.table_float;
+    pairs.emplace_back("overlap", attr_value(e, "w:val").value_or(""));
+  }
+  keep_float_pairs(t, std::move(pairs));
+}
+
+void read_table_border(TableState& t, const XmlEvent& e, BodyTag tag) {
+  t.table_borders[edge_index(tag, false)] = border_spec(e);
+  const auto val = attr_value(e, "w:val");
+  if (!val || *val == "none" || *val == "nil") {
+    t.no_border_seen = true;
+    return;
+  }
+  t.visible_border_seen = true;
+  if (t.first_border_colour.empty()) {
+    const auto colour = attr_value(e, "w:color");
+    t.first_border_colour = colour && keep_hex_colour(colour) ? *colour : std::string("000000");
+  }
+}
+
+// The table properties of w:tblPr (and w:tblStyle anywhere).
+void table_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag, bool empty) {
+  if (tag == TblStyle) {
+    t.table_style_id = attr_value(e, "w:val").value_or("");
+    return;
+  }
+  if (s.in_exceptions) return;
+  const bool in_cell = s.in_cell_props;
+  switch (tag) {
+    case TblW:
+      if (in_cell) return;
+      if (auto width = pct_width(e)) t.table_width = std::move(*width);
+      return;
+    case TblInd: {
+      if (in_cell) return;
+      t.table_indent = 0;
+      if (!is_dxa_or_absent(attr_value(e, "w:type"))) return;
+      const auto w = attr_value(e, "w:w");
+      const auto n = w ? parse_i32_owned(*w) : std::nullopt;
+      if (n && *n >= -2880 && *n <= 14400) t.table_indent = *n;
+      return;
+    }
+    case TblLayout:
+      if (attr_value(e, "w:type") == "fixed") t.table_layout = "fixed";
+      return;
+    case TblLook:
+      read_table_look(t, e);
+      return;
+    case BidiVisual:
+      t.table_rtl = on_off_value(attr_value(e, "w:val"));
+      return;
+    case TblCaption:
+      if (!in_cell) t.table_caption = clip_to_1000_chars(attr_value(e, "w:val").value_or(""));
+      return;
+    case TblDescription:
+      if (!in_cell) t.table_description = clip_to_1000_chars(attr_value(e, "w:val").value_or(""));
+      return;
+    case TblpPr:
+    case TblOverlap:
+      read_float(t, e, tag);
+      return;
+    case TblBorders:
+      if (!empty) t.in_table_borders = true;
+      return;
+    case TblCellMar:
+      if (!empty) t.in_table_cell_margins = true;
+      return;
+    case TblCellSpacing:
+      if (in_cell) return;
+      read_kept_properties(e, s.in_row_props ? KeptPlace::Row : KeptPlace::Table,
+                           s.in_row_props ? t.row_kept : t.table_kept);
+      return;
+    default:
+      return;
+  }
+}
+
+void row_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag) {
+  switch (tag) {
+    case TrHeight: {
+      const auto h = u32_attr(e, "w:val");
+      if (h && *h >= 1 && *h <= 31680) {
+        t.row_height = *h;
+        t.row_exact = attr_value(e, "w:hRule") == "exact";
+      } else {
+        t.row_height = 0;
+        t.row_exact = false;
+      }
+      return;
+    }
+    case CantSplit:
+      if (!s.in_cell_props) t.row_cant_split = on_off_value(attr_value(e, "w:val"));
+      return;
+    case CnfStyle:
+      if (s.in_ppr) return;
+      if (s.in_cell_props) {
+        read_kept_properties(e, KeptPlace::Cell, t.cell_kept);
+      } else {
+        read_kept_properties(e, KeptPlace::Row, t.row_kept);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void cell_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag, bool empty) {
+  switch (tag) {
+    case Shd: {
+      if (!s.in_cell_props) return;
+      const auto fill = keep_hex_colour(attr_value(e, "w:fill"));
+      if (fill && is_plain_shading(attr_value(e, "w:val"))) t.cell_shade = *fill;
+      return;
+    }
+    case VAlign: {
+      if (!s.in_cell_props) return;
+      const auto val = attr_value(e, "w:val");
+      t.cell_valign = val == "center" || val == "bottom" ? *val : std::string();
+      return;
+    }
+    case NoWrap:
+      if (s.in_cell_props) t.no_wrap = on_off_value(attr_value(e, "w:val"));
+      return;
+    case HideMark:
+      if (s.in_cell_props) t.hide_mark = on_off_value(attr_value(e, "w:val"));
+      return;
+    case TextDirection:
+      if (s.in_cell_props) t.cell_text_direction = keep_cell_text_direction(attr_value(e, "w:val")).value_or("");
+      return;
+    case TcBorders:
+      if (s.in_cell_props && !empty) s.in_cell_borders = true;
+      return;
+    case TcMar:
+      if (s.in_cell_props && !empty) s.in_cell_margins = true;
+      return;
+    default:
+      return;
+  }
+}
+
+void edge(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag) {
+  if (s.in_cell_borders) {
+    t.cell_borders[edge_index(tag, true)] = border_spec(e);
+  } else if (s.in_cell_margins) {
+    t.cell_margins[std::min<std::size_t>(edge_index(tag, false), 3)] = margin_value(e);
+  } else if (t.in_table_borders && !s.in_exceptions) {
+    read_table_border(t, e, tag);
+  } else if (t.in_table_cell_margins && !s.in_exceptions) {
+    t.table_cell_margins[std::min<std::size_t>(edge_index(tag, false), 3)] = margin_value(e);
+  }
+}
+
+Cell plain_cell(std::uint32_t colspan) {
+  Cell cell;
+  cell.colspan = colspan;
+  cell.rowspan = 1;
+  return cell;
+}
+
+void row_start(BodyState& s, TableState& t, bool empty) {
+  t.current_row.clear();
+  t.header_row = false;
+  t.column = 0;
+  t.row_open = !empty;
+  (void)s;
+}
+
+void cell_start(TableState& t, bool empty) {
+  t.cell_entries.clear();
+  t.runs_at_paragraph_end = 0;
+  t.paragraphs_in_cell = 0;
+  t.nested_tables.clear();
+  t.cell_runs.clear();
+  t.cell_align.reset();
+  t.cell_shade.clear();
+  t.cell_valign.clear();
+  t.no_wrap = false;
+  t.hide_mark = false;
+  t.cell_text_direction.clear();
+  t.cell_kept.clear();
+  t.cell_borders = {};
+  t.cell_margins = {-1, -1, -1, -1};
+  t.grid_span = 1;
+  t.vmerge = VMerge::None;
+  t.cell_open = !empty;
+}
+
+bool is_paragraph_entry(const PendingParagraph& entry) { return std::holds_alternative<ListCandidate>(entry); }
+
+bool takes_block_form(const std::vector<PendingParagraph>& entries) {
+  std::size_t paragraphs = 0;
+  for (const PendingParagraph& entry : entries) {
+    const auto* c = std::get_if<ListCandidate>(&entry);
+    if (!c) return true;
+    ++paragraphs;
+    if (c->numId || !c->tabs.empty() || !c->kept.empty() || c->rtl || !c->sdt.empty()) return true;
+    if (c->outline && *c->outline <= 8 && any_run_with_text_or_math(c->runs)) return true;
+  }
+  return paragraphs >= 2;
+}
+
+void cell_end(BodyState& s, TableState& t) {
+  t.cell_open = false;
+  std::vector<Run> runs = std::exchange(t.cell_runs, {});
+  while (!runs.empty() && runs.back().br) runs.pop_back();
+  std::vector<PendingParagraph> entries = std::exchange(t.cell_entries, {});
+  t.paragraphs_in_cell = 0;
+
+  Cell content;
+  if (takes_block_form(entries)) {
+    const bool all_plain = std::all_of(entries.begin(), entries.end(), [](const PendingParagraph& e) {
+      const auto* c = std::get_if<ListCandidate>(&e);
+      return c && !c->numId;
+    });
+    content.blocks = build_list_blocks(std::move(entries), *s.in.numbering, all_plain);
+    count_record(s, content.blocks.size() * sizeof(Block));
+  } else {
+    content.runs = std::move(runs);
+  }
+
+  const std::uint32_t c = t.column;
+  const std::uint32_t span = t.grid_span;
+  t.column = c > std::numeric_limits<std::uint32_t>::max() - span ? std::numeric_limits<std::uint32_t>::max() : c + span;
+  if (t.rows_done == 0) t.first_row_widths.push_back(CellWidth{span, t.cell_width});
+  t.cell_width.reset();
+
+  const bool any_border = std::any_of(t.cell_borders.begin(), t.cell_borders.end(), [](auto& b) { return !b.empty(); });
+  const bool six = !t.cell_borders[4].empty() || !t.cell_borders[5].empty();
+  std::vector<std::string> borders;
+  if (any_border) borders.assign(t.cell_borders.begin(), t.cell_borders.begin() + (six ? 6 : 4));
+
+  if (t.vmerge == VMerge::Continue) {
+    const auto target = t.merge_targets.find(c);
+    if (target != t.merge_targets.end() && target->second.head == t.header_row) {
+      auto& rows = target->second.head ? t.head_rows : t.body_rows;
+      if (target->second.row < rows.size() && target->second.cell < rows[target->second.row].size()) {
+        Cell& origin = rows[target->second.row][target->second.cell];
+        origin.rowspan = std::max<std::uint32_t>(origin.rowspan, 1) + 1;
+        if (any_border) {
+          const std::size_t at = origin.rowspan - 2;
+          if (origin.underBorders.size() <= at) origin.underBorders.resize(at + 1);
+          origin.underBorders[at] = borders;
+        }
+        if (!content.runs.empty()) {
+          if (!origin.runs.empty()) origin.runs.push_back(new_break_run());
+          for (Run& r : content.runs) origin.runs.push_back(std::move(r));
+        }
+        t.cell_margins = {-1, -1, -1, -1};
+        return;
+      }
+    }
+  }
+  if (t.cells >= kMaxTableCells) return;
+  ++t.cells;
+  Cell cell = std::move(content);
+  cell.align = keep_alignment(t.cell_align).value_or("");
+  if (!t.header_row) cell.shade = t.cell_shade;
+  cell.valign = t.cell_valign;
+  cell.noWrap = t.no_wrap;
+  cell.hideMark = t.hide_mark;
+  cell.textDirection = t.cell_text_direction;
+  cell.kept = join_kept(t.cell_kept);
+  cell.borders = std::move(borders);
+  if (std::any_of(t.cell_margins.begin(), t.cell_margins.end(), [](std::int32_t m) { return m >= 0; })) {
+    cell.margins.assign(t.cell_margins.begin(), t.cell_margins.end());
+  }
+  cell.head = t.header_row;
+  cell.colspan = span;
+  cell.rowspan = 1;
+  t.cell_margins = {-1, -1, -1, -1};
+  count_record(s, sizeof(Cell));
+  t.current_row.push_back(std::move(cell));
+  if (t.vmerge == VMerge::Restart) {
+    const std::uint64_t row = t.header_row ? t.head_rows.size() : t.body_rows.size();
+    t.merge_targets[c] = MergeTarget{row, t.header_row, t.current_row.size() - 1};
+  } else {
+    t.merge_targets.erase(c);
+  }
+}
+
+void row_end(TableState& t) {
+  if (t.grid_after != 0) {
+    Cell filler = plain_cell(t.grid_after);
+    filler.ragged = "after";
+    t.current_row.push_back(std::move(filler));
+  }
+  t.grid_after = 0;
+  t.row_open = false;
+  t.row_sdt.emplace_back();
+  ++t.rows_done;
+  const auto row_index = static_cast<std::uint32_t>(std::min<std::size_t>(t.row_heights.size(), UINT32_MAX));
+  if (!t.row_kept.empty()) {
+    t.row_kept_pairs.emplace_back(row_index, join_kept(t.row_kept));
+    t.row_kept.clear();
+  }
+  if (t.row_cant_split) t.row_no_split_rows.push_back(row_index);
+  if (t.row_exact) t.row_exact_rows.push_back(row_index);
+  t.row_heights.push_back(t.row_height);
+  t.row_cant_split = false;
+  t.row_exact = false;
+  t.row_height = 0;
+  std::vector<Cell> row = std::exchange(t.current_row, {});
+  const bool all_head = std::all_of(row.begin(), row.end(), [](const Cell& c) { return c.head; });
+  if (t.header_row || (t.head_rows.empty() && t.body_rows.empty() && all_head)) {
+    t.head_rows.push_back(std::move(row));
+  } else {
+    t.body_rows.push_back(std::move(row));
+  }
+}
+
+void nested_cell_end(BodyState& s, TableState& t) {
+  if (t.nested_tables.empty()) return;
+  NestedTable& n = t.nested_tables.back();
+  const std::size_t b = t.cell_runs.size();
+  const std::size_t a = std::min(n.runs_at_cell_start, b);
+  Cell cell = plain_cell(1);
+  if (n.inner_blocks.empty()) {
+    cell.runs = clone_run_range(t.cell_runs, a, b);
+  } else {
+    std::size_t from = a;
+    for (auto& [position, block] : n.inner_blocks) {
+      auto runs = clone_run_range(t.cell_runs, from, position);
+      if (!runs.empty()) cell.blocks.push_back(new_body_paragraph(std::move(runs)));
+      cell.blocks.push_back(std::move(block));
+      from = position;
+    }
+    auto runs = clone_run_range(t.cell_runs, from, b);
+    if (!runs.empty()) cell.blocks.push_back(new_body_paragraph(std::move(runs)));
+    n.inner_blocks.clear();
+  }
+  count_record(s, sizeof(Cell) + cell.runs.size() * sizeof(Run) + cell.blocks.size() * sizeof(Block));
+  if (t.cells < kMaxTableCells) {
+    ++t.cells;
+    n.current_row.push_back(std::move(cell));
+  }
+}
+
+void nested_table_end(BodyState& s, TableState& t) {
+  const std::uint32_t depth = s.table_depth;
+  if (t.nested_tables.empty()) return;
+  NestedTable n = std::move(t.nested_tables.back());
+  t.nested_tables.pop_back();
+  if (depth >= 3) t.cell_runs.resize(std::min(t.cell_runs.size(), n.runs_at_table_start));
+  if (n.rows.empty() || n.in_textbox) return;
+  Block block = kind_block("table");
+  block.borderColor = "none";
+  block.rows = std::move(n.rows);
+  count_record(s, sizeof(Block));
+  if (depth == 2) {
+    t.cell_entries.emplace_back(std::move(block));
+  } else if (!t.nested_tables.empty()) {
+    t.nested_tables.back().inner_blocks.emplace_back(n.runs_at_table_start, std::move(block));
+  }
+}
+
+void table_start(BodyState& s) {
+  if (s.table_depth >= 1 && s.table_depth <= 7 && s.table) {
+    NestedTable n;
+    n.runs_at_table_start = s.table->cell_runs.size();
+    n.in_textbox = s.textbox_depth > 0;
+    s.table->nested_tables.push_back(std::move(n));
+  }
+  const std::uint32_t old_depth = s.table_depth;
+  if (s.table_depth < std::numeric_limits<std::uint32_t>::max()) ++s.table_depth;
+  if (s.table_depth > kMaxTableDepth) {
+    ++s.counts.too_deep_tables;
+    return;
+  }
+  if (old_depth == 0) {
+    flush_pending_list(s);
+    s.table = new_table_state();
+    s.table_in_textbox = s.textbox_depth > 0;
+  }
+}
+
+void top_table_end(BodyState& s) {
+  TableState t = std::move(*s.table);
+  s.table.reset();
+  s.table_depth = 0;
+  s.in_cell_props = s.in_row_props = s.in_exceptions = s.in_cell_margins = s.in_cell_borders = false;
+  // A table inside a text box: its paragraphs already went to the text box as lines.
+  if (std::exchange(s.table_in_textbox, false)) return;
+
+  std::vector<const std::vector<Cell>*> rows;
+  for (const auto& row : t.head_rows) rows.push_back(&row);
+  for (const auto& row : t.body_rows) rows.push_back(&row);
+  const std::size_t columns = table_grid_column_count(rows);
+  std::vector<std::uint32_t> widths = table_column_widths(t.grid_cols, t.first_row_widths);
+
+  Block block = kind_block("table");
+  if (widths.size() == columns) {
+    block.colWidths = std::move(widths);
+  } else if (t.grid_cols.size() >= 2) {
+    const auto [lo, hi] = std::minmax_element(t.grid_cols.begin(), t.grid_cols.end());
+    if (static_cast<float>(*hi) > 1.1f * static_cast<float>(*lo)) ++s.counts.width_mismatch_tables;
+  }
+  const bool kept_style = !t.table_style_id.empty() && s.in.kept_table_style_ids &&
+                          std::find(s.in.kept_table_style_ids->begin(), s.in.kept_table_style_ids->end(),
+                                    t.table_style_id) != s.in.kept_table_style_ids->end();
+  settle_table_borders(t, kept_style, block);
+  block.head = std::move(t.head_rows);
+  block.rows = std::move(t.body_rows);
+  const bool any_height = std::any_of(t.row_heights.begin(), t.row_heights.end(), [](std::uint32_t h) { return h; });
+  if (any_height) {
+    block.rowHeights = std::move(t.row_heights);
+    block.rowExact = std::move(t.row_exact_rows);
+  }
+  block.rowNoSplit = std::move(t.row_no_split_rows);
+  block.rowKept = std::move(t.row_kept_pairs);
+  if (std::any_of(t.row_sdt.begin(), t.row_sdt.end(), [](const auto& layers) { return !layers.empty(); })) {
+    block.rowSdt = std::move(t.row_sdt);
+  }
+  block.tableIndent = t.table_indent;
+  block.tableWidth = std::move(t.table_width);
+  block.tableLayout = std::move(t.table_layout);
+  block.tableLook = t.table_look;
+  block.tableFloat = std::move(t.table_float);
+  block.tableCaption = std::move(t.table_caption);
+  block.tableDescription = std::move(t.table_description);
+  block.tableRtl = t.table_rtl;
+  if (std::any_of(t.table_cell_margins.begin(), t.table_cell_margins.end(), [](std::int32_t m) { return m >= 0; })) {
+    block.cellMargins.assign(t.table_cell_margins.begin(), t.table_cell_margins.end());
+  }
+  block.tableKept = join_kept(t.table_kept);
+  emit_body_block(s, std::move(block));
+}
+
+}  // namespace
+
+void settle_table_borders(const TableState& t, bool kept_style, Block& block) {
+  const std::string& style = t.table_style_id;
+  const bool any_border = std::any_of(t.table_borders.begin(), t.table_borders.end(), [](auto& b) { return !b.empty(); });
+  if (kept_style && any_border) {
+    block.tableBorders.assign(t.table_borders.begin(), t.table_borders.end());
+    block.tableStyle = style;
+    return;
+  }
+  if (kept_style) block.tableStyle = style;
+  if (t.visible_border_seen) {
+    block.borderColor = t.first_border_colour;
+  } else if (t.no_border_seen || style.empty()) {
+    block.borderColor = "none";
+  } else if (ascii_lower(style).find("grid") != std::string::npos) {
+    block.borderColor = "000000";
+    if (kept_style) block.tableStyleBorder = "000000";
+  }
+}
+
+void table_element_start(BodyState& s, const XmlEvent& e, BodyTag tag, bool empty) {
+  if (tag == Tbl) {
+    table_start(s);
+    if (empty) table_element_end(s, Tbl);
+    return;
+  }
+  if (!s.table) return;
+  TableState& t = *s.table;
+  const std::uint32_t depth = s.table_depth;
+  switch (tag) {
+    case Tr:
+      if (depth <= 1) {
+        row_start(s, t, empty);
+        if (empty) table_element_end(s, Tr);
+      } else if (empty) {
+        table_element_end(s, Tr);
+      }
+      return;
+    case Tc:
+      if (depth == 1) {
+        cell_start(t, empty);
+        if (empty) cell_end(s, t);
+      } else if (depth <= kMaxTableDepth && !t.nested_tables.empty()) {
+        t.nested_tables.back().runs_at_cell_start = t.cell_runs.size();
+        t.nested_tables.back().inner_blocks.clear();
+        if (empty) nested_cell_end(s, t);
+      }
+      return;
+    case TblHeader:
+      if (depth <= 1) t.header_row = true;
+      return;
+    default:
+      break;
+  }
+  if (depth != 1) return;
+  switch (tag) {
+    case GridCol:
+      t.grid_cols.push_back(u32_attr(e, "w:w").value_or(0));
+      return;
+    case GridSpan: {
+      const auto n = u32_attr(e, "w:val");
+      t.grid_span = std::clamp<std::uint32_t>(n.value_or(1), 1, kMaxSpan);
+      return;
+    }
+    case VMergeTag:
+      t.vmerge = attr_value(e, "w:val") == "restart" ? VMerge::Restart : VMerge::Continue;
+      return;
+    case TcW: {
+      t.cell_width.reset();
+      if (!is_dxa_or_absent(attr_value(e, "w:type"))) return;
+      if (const auto w = u32_attr(e, "w:w"); w && *w != 0) t.cell_width = *w;
+      return;
+    }
+    case GridBefore: {
+      const auto n = std::min<std::uint32_t>(u32_attr(e, "w:val").value_or(0), kMaxSpan);
+      if (n == 0) return;
+      Cell filler = plain_cell(n);
+      filler.ragged = "before";
+      t.current_row.push_back(std::move(filler));
+      t.column += n;
+      return;
+    }
+    case GridAfter:
+      t.grid_after = std::min<std::uint32_t>(u32_attr(e, "w:val").value_or(0), kMaxSpan);
+      return;
+    case TcPr:
+      if (!empty) s.in_cell_props = true;
+      return;
+    case TrPr:
+      if (!empty) s.in_row_props = true;
+      return;
+    case TblPrEx:
+      if (!empty) s.in_exceptions = true;
+      return;
+    case TrHeight:
+    case CantSplit:
+    case CnfStyle:
+      row_property(s, t, e, tag);
+      return;
+    case Shd:
+    case VAlign:
+    case NoWrap:
+    case HideMark:
+    case TextDirection:
+    case TcBorders:
+    case TcMar:
+      cell_property(s, t, e, tag, empty);
+      return;
+    default:
+      break;
+  }
+  if (is_edge(tag)) {
+    edge(s, t, e, tag);
+    return;
+  }
+  table_property(s, t, e, tag, empty);
+}
+
+void table_element_end(BodyState& s, BodyTag tag) {
+  if (tag == Tbl) {
+    if (s.table && s.table_depth <= 1) {
+      top_table_end(s);
+    } else {
+      if (s.table && s.table_depth >= 2 && s.table_depth <= kMaxTableDepth) nested_table_end(s, *s.table);
+      if (s.table_depth > 0) --s.table_depth;
+    }
+    return;
+  }
+  if (!s.table) return;
+  TableState& t = *s.table;
+  const std::uint32_t depth = s.table_depth;
+  switch (tag) {
+    case Tr:
+      if (depth <= 1) {
+        count_record(s, 3 * sizeof(std::vector<Cell>));
+        row_end(t);
+      } else if (depth <= kMaxTableDepth && !t.nested_tables.empty()) {
+        NestedTable& n = t.nested_tables.back();
+        if (!n.current_row.empty()) n.rows.push_back(std::exchange(n.current_row, {}));
+      }
+      return;
+    case Tc:
+      if (depth <= 1) {
+        cell_end(s, t);
+      } else if (depth <= kMaxTableDepth) {
+        nested_cell_end(s, t);
+      }
+      return;
+    case TcPr:
+      s.in_cell_props = false;
+      s.in_cell_margins = false;
+      s.in_cell_borders = false;
+      return;
+    case TrPr:
+      s.in_row_props = false;
+      return;
+    case TblPrEx:
+      s.in_exceptions = false;
+      return;
+    case TblBorders:
+      t.in_table_borders = false;
+      return;
+    case TblCellMar:
+      t.in_table_cell_margins = false;
+      return;
+    case TcBorders:
+      s.in_cell_borders = false;
+      return;
+    case TcMar:
+      s.in_cell_margins = false;
+      return;
+    default:
+      return;
+  }
+}
+
+void cell_paragraph_end(BodyState& s, bool empty) {
+  s.paragraph_blocks.clear();
+  s.picture_slots.clear();
+  TableState& t = *s.table;
+  ParagraphFacts f = paragraph_basics(s);
+  const std::string jc = f.effective.align.value_or("");
+  if (!t.cell_align) t.cell_align = jc;
+  // Word numbers the lists in cells in document order, on the same counters as the body's.
+  std::optional<std::int64_t> shown;
+  if (f.num_id && !empty && list_number_text(*s.in.numbering, f.ilvl, *f.num_id)) {
+    shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl);
+  }
+
+  if (s.table_depth == 1) {
+    const ParaProps& own = s.paragraph.state.props;
+    ListCandidate c;
+    c.runs = clone_run_range(t.cell_runs, t.runs_at_paragraph_end, t.cell_runs.size());
+    count_record(s, c.runs.size() * sizeof(Run));
+    c.numId = f.num_id;
+    c.ilvl = f.ilvl;
+    c.shown = shown;
+    const bool has_text = any_run_with_text_or_math(c.runs);
+    if (f.num_id && f.level) {
+      c.spacing = paragraph_spacing_values(own, f.effective, c.runs, s.in.body.font, f.ilvl, f.level->left_twips,
+                                           s.in.body_line_spacing);
+    }
+    c.align = jc;
+    const LineSetting& line = f.effective.line_spacing;
+    if (line.is_set() && !(line.kind == LineSetting::Kind::Multiple && line.value == 1.0f)) {
+      c.bodyLineHeight = line_height_text(s.in.body.font, line);
+    }
+    c.bodyBeforePt = f.effective.space_before.value_or(0);
+    c.bodyAfterPt = f.effective.space_after.value_or(0);
+    c.rtl = f.effective.bidi.value_or(false);
+    c.tabs = f.num_id ? resolve_paragraph_tabs(own, *s.in.sheet, s.paragraph.style_id, f.level ? &f.level->para : nullptr)
+                      : collect_tab_stops(f.effective.tabs);
+    c.kept = join_kept(own.kept);
+    if (own.outline_level && has_text && !f.num_id) c.outline = own.outline_level;
+    if (f.num_id && own.outline_level && has_text) ++s.counts.outline_dropped;
+    if (empty) c = ListCandidate{};
+    ++t.paragraphs_in_cell;
+    t.cell_entries.emplace_back(std::move(c));
+  }
+  push_run(s, new_break_run());
+  t.runs_at_paragraph_end = t.cell_runs.size();
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,97 @@
+#include "import/toc_values.hpp"
+
+#include <algorithm>
+
+#include "export/tables.hpp"
+#include "model/values.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::size_t kMaxGridPlaces = 4000000;
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+std::optional<std::uint32_t> is_toc_style(const StyleSheet& sheet, std::string_view style_id) {
+  for (std::uint32_t n = 1; n <= 9; ++n) {
+    if (toc_style_matches(sheet, style_id, n)) return n;
+  }
+  return std::nullopt;
+}
+
+bool toc_style_matches(const StyleSheet& sheet, std::string_view style_id, std::uint32_t level) {
+  if (level < 1 || level > 9) return false;
+  const auto& id = sheet.toc_style_ids[level - 1];
+  return id && *id == style_id;
+}
+
+bool is_contents_bookmark(std::string_view name) {
+  return name.size() >= 4 && name.size() <= 40 && name.starts_with("_Toc") &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+         });
+}
+
+TocLine toc_line(std::string_view text, std::string_view anchor, const std::vector<Run>& runs, bool break_before,
+                 std::uint32_t level) {
+  TocLine line;
+  line.level = level;
+  line.text = std::string(text);
+  line.anchor = std::string(anchor);
+  line.breakBefore = break_before;
+  if (!runs.empty() && runs.back().xrefShow == "page" && is_contents_bookmark(runs.back().xref)) {
+    line.pageref = "PAGEREF " + runs.back().xref + " \\h";
+  }
+  return line;
+}
+
+std::vector<std::uint32_t> table_column_widths(const std::vector<std::uint32_t>& grid,
+                                               const std::vector<CellWidth>& first_row) {
+  if (!grid.empty() && std::none_of(grid.begin(), grid.end(), [](std::uint32_t w) { return w == 0; })) return grid;
+  if (first_row.empty() || std::any_of(first_row.begin(), first_row.end(), [](const CellWidth& c) { return !c.width; })) {
+    return {};
+  }
+  std::size_t columns = 0;
+  for (const CellWidth& cell : first_row) {
+    columns += std::max<std::uint32_t>(cell.span, 1);
+    if (columns > kMaxTableColumns) return {};
+  }
+  std::vector<std::uint32_t> out;
+  out.reserve(columns);
+  for (const CellWidth& cell : first_row) {
+    const std::uint32_t span = std::max<std::uint32_t>(cell.span, 1);
+    const std::uint32_t w = *cell.width;
+    for (std::uint32_t k = 0; k < span; ++k) out.push_back(w / span + (k < w % span ? 1 : 0));
+  }
+  return out;
+}
+
+std::size_t table_grid_column_count(const std::vector<const std::vector<Cell>*>& rows) {
+  const auto laid_out = resolve_table_spans(rows, kMaxTableColumns, kMaxGridPlaces);
+  return laid_out ? laid_out->columns : 0;
+}
+
+std::string border_spec(const XmlEvent& side) {
+  const auto val = attr_value(side, "w:val");
+  if (!val || val->empty()) return {};
+  if (*val == "nil" || *val == "none") return "nil";
+
+  std::string colour = "auto";
+  if (auto c = attr_value(side, "w:color"); c && c->size() == 6 && std::all_of(c->begin(), c->end(), is_hex_digit)) {
+    colour = ascii_upper(*c);
+  }
+  std::uint32_t size = 4;
+  if (auto sz = attr_value(side, "w:sz")) {
+    if (auto n = parse_u32_owned(*sz)) size = std::min<std::uint32_t>(*n, 96);
+  }
+  std::string style = "single";
+  if (*val == "double") style = "double";
+  if (*val == "dotted") style = "dotted";
+  if (*val == "dashed" || *val == "dashSmallGap") style = "dashed";
+  return style + ":" + std::to_string(size) + ":" + colour;
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,747 @@
+#include "keep/keep.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "model/values.hpp"
+#include "xml/writer.hpp"
+
+namespace quelt::docx {
+
+// ---- Kept XML tree -----------------------------------------------------------------
+
+XmlNode XmlNode::element(std::string name) {
+  XmlNode n;
+  n.name = std::move(name);
+  return n;
+}
+
+XmlNode XmlNode::text_node(std::string text) {
+  XmlNode n;
+  n.kind = Kind::Text;
+  n.text = std::move(text);
+  return n;
+}
+
+namespace {
+
+// Characters XML 1.0 cannot carry even as references: a fragment holding them could
+// not be written back as well-formed XML, so it is not kept.
+bool has_forbidden_char(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return true;
+      ++i;
+      continue;
+    }
+    const char32_t c = next_utf8(text, i);
+    if (c == 0xFFFE || c == 0xFFFF) return true;
+  }
+  return false;
+}
+
+// Every "&" of an escaped value must start a reference that can be written back.
+bool references_well_formed(std::string_view value) {
+  for (std::size_t amp = value.find('&'); amp != std::string_view::npos; amp = value.find('&', amp + 1)) {
+    const std::size_t semi = value.find(';', amp + 1);
+    if (semi == std::string_view::npos || !is_well_formed_reference(value.substr(amp + 1, semi - amp - 1))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<XmlNode> read_xml_attributes(const XmlEvent& tag) {
+  XmlNode node = XmlNode::element(lossy_utf8(tag.name));
+  XmlAttributes attrs(tag, /*check_repeats=*/true);
+  XmlAttribute a;
+  for (;;) {
+    const auto step = attrs.next(a);
+    if (step == XmlAttributes::Step::End) return node;
+    if (step == XmlAttributes::Step::Malformed) return std::nullopt;
+    std::string value = lossy_utf8(a.value);
+    if (has_forbidden_char(value) || !references_well_formed(value)) return std::nullopt;
+    node.attrs.emplace_back(lossy_utf8(a.name), std::move(value));
+  }
+}
+
+std::optional<XmlNode> parse_xml_tree(std::string_view xml) {
+  if (xml.size() > kXmlTreeMaxBytes) return std::nullopt;
+  // The reader refuses a start tag while 128 are open; an empty tag may still stand there.
+  XmlReader reader(xml, XmlReaderOptions{.max_depth = kXmlTreeMaxOpen});
+  std::vector<XmlNode> open;
+  std::optional<XmlNode> root;
+  std::size_t elements = 0;
+
+  auto attach = [&](XmlNode node) {
+    if (open.empty()) root = std::move(node);
+    else open.back().children.push_back(std::move(node));
+  };
+
+  for (;;) {
+    const XmlEvent e = reader.next();
+    switch (e.kind) {
+      case XmlEventKind::Start:
+      case XmlEventKind::Empty: {
+        if (++elements > kXmlTreeMaxElements || root) return std::nullopt;
+        auto node = read_xml_attributes(e);
+        if (!node) return std::nullopt;
+        if (e.kind == XmlEventKind::Start) open.push_back(std::move(*node));
+        else attach(std::move(*node));
+        break;
+      }
+      case XmlEventKind::End: {
+        // The reader has already matched the end tag with its start tag.
+        XmlNode done = std::move(open.back());
+        open.pop_back();
+        attach(std::move(done));
+        break;
+      }
+      case XmlEventKind::Text: {
+        if (open.empty()) break;
+        std::string text = lossy_utf8(e.body);
+        if (has_forbidden_char(text) || text.find("]]>") != std::string::npos) return std::nullopt;
+        open.back().children.push_back(XmlNode::text_node(std::move(text)));
+        break;
+      }
+      case XmlEventKind::Reference:
+        if (open.empty()) break;
+        if (!is_well_formed_reference(e.name)) return std::nullopt;
+        open.back().children.push_back(XmlNode::text_node("&" + lossy_utf8(e.name) + ";"));
+        break;
+      case XmlEventKind::CData: {
+        if (open.empty()) break;
+        std::string content = lossy_utf8(e.body);
+        if (has_forbidden_char(content)) return std::nullopt;
+        open.back().children.push_back(XmlNode::text_node("<![CDATA[" + content + "]]>"));
+        break;
+      }
+      case XmlEventKind::Comment:
+      case XmlEventKind::Declaration:
+      case XmlEventKind::Instruction:
+      case XmlEventKind::DocType:
+        break;
+      case XmlEventKind::Eof:
+        if (reader.error() != XmlError::None) return std::nullopt;
+        return root;
+    }
+  }
+}
+
+void write_xml_tree(const XmlNode& element, std::string& out) {
+  XmlWriter w(out);
+  // (node, index of the next child); a stack keeps hand-built deep trees off the call stack.
+  std::vector<std::pair<const XmlNode*, std::size_t>> stack;
+  auto open_element = [&](const XmlNode& node) {
+    w.open(node.name);
+    for (const auto& [name, value] : node.attrs) w.attr_raw(name, value);
+    if (node.children.empty()) {
+      w.close_empty();
+    } else {
+      w.close();
+      stack.emplace_back(&node, 0);
+    }
+  };
+  if (!element.is_element()) {
+    out.append(element.text);
+    return;
+  }
+  open_element(element);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->children.size()) {
+      w.end(node->name);
+      stack.pop_back();
+      continue;
+    }
+    const XmlNode& child = node->children[next++];
+    if (child.is_element()) open_element(child);
+    else out.append(child.text);
+  }
+}
+
+const XmlNode* find_child(const XmlNode& element, std::string_view name) {
+  for (const auto& child : element.children) {
+    if (child.is_element() && child.name == name) return &child;
+  }
+  return nullptr;
+}
+
+const XmlNode* find_descendant(const XmlNode& element, std::string_view name) {
+  const XmlNode* found = nullptr;
+  std::vector<const XmlNode*> stack;
+  for (auto it = element.children.rbegin(); it != element.children.rend(); ++it) {
+    if (it->is_element()) stack.push_back(&*it);
+  }
+  while (!stack.empty() && !found) {
+    const XmlNode* node = stack.back();
+    stack.pop_back();
+    if (node->name == name) {
+      found = node;
+      break;
+    }
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+      if (it->is_element()) stack.push_back(&*it);
+    }
+  }
+  return found;
+}
+
+std::optional<std::string> attr_text(const XmlNode& element, std::string_view name) {
+  for (const auto& [n, v] : element.attrs) {
+    if (n == name) return xml_unescape(v);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> attr_number(const XmlNode& element, std::string_view name) {
+  const auto text = attr_text(element, name);
+  if (!text) return std::nullopt;
+  const auto v = parse_f64_text(trim_white_space(*text));
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+bool on_off_flag(const XmlNode* element) {
+  if (!element) return false;
+  const auto val = attr_text(*element, "w:val");
+  return !val || (*val != "0" && *val != "off" && *val != "false");
+}
+
+// ---- Kept tokens: the table ----------------------------------------------------------
+
+namespace {
+
+using Words = std::span<const std::string_view>;
+
+constexpr std::string_view kEm[] = {"none", "dot", "comma", "circle", "underDot"};
+constexpr std::string_view kEffect[] = {"none", "lights", "blinkBackground", "sparkle", "antsBlack", "antsRed",
+                                        "shimmer"};
+constexpr std::string_view kLigatures[] = {"none",
+                                           "standard",
+                                           "contextual",
+                                           "historical",
+                                           "discretional",
+                                           "standardContextual",
+                                           "standardHistorical",
+                                           "contextualHistorical",
+                                           "standardDiscretional",
+                                           "contextualDiscretional",
+                                           "historicalDiscretional",
+                                           "standardContextualHistorical",
+                                           "standardContextualDiscretional",
+                                           "standardHistoricalDiscretional",
+                                           "contextualHistoricalDiscretional",
+                                           "all"};
+constexpr std::string_view kNumForm[] = {"default", "lining", "oldStyle"};
+constexpr std::string_view kNumSpacing[] = {"default", "proportional", "tabular"};
+constexpr std::string_view kTextAlignment[] = {"top", "center", "baseline", "bottom", "auto"};
+
+constexpr std::string_view kBorderStyles[] = {
+    "nil", "none", "single", "thick", "double", "dotted", "dashed", "dotDash", "dotDotDash", "triple",
+    "thinThickSmallGap", "thickThinSmallGap", "thinThickThinSmallGap", "thinThickMediumGap",
+    "thickThinMediumGap", "thinThickThinMediumGap", "thinThickLargeGap", "thickThinLargeGap",
+    "thinThickThinLargeGap", "wave", "doubleWave", "dashSmallGap", "dashDotStroked", "threeDEmboss",
+    "threeDEngrave", "outset", "inset"};
+constexpr KeptAttrSpec kBdr[] = {
+    {"val", KeptAttrKind::Choice, 0, kBorderStyles},
+    {"sz", KeptAttrKind::Signed, 96},
+    {"space", KeptAttrKind::Signed, 31},
+    {"color", KeptAttrKind::Colour},
+    {"shadow", KeptAttrKind::OnOff},
+    {"frame", KeptAttrKind::OnOff},
+};
+
+constexpr std::string_view kHRule[] = {"auto", "exact", "atLeast"};
+constexpr std::string_view kWrap[] = {"auto", "notBeside", "around", "tight", "through", "none"};
+constexpr std::string_view kAnchor[] = {"text", "margin", "page"};
+constexpr std::string_view kXAlign[] = {"left", "center", "right", "inside", "outside"};
+constexpr std::string_view kYAlign[] = {"inline", "top", "center", "bottom", "inside", "outside"};
+constexpr std::string_view kDropCap[] = {"none", "drop", "margin"};
+constexpr KeptAttrSpec kFramePr[] = {
+    {"w", KeptAttrKind::Unsigned, 1000000},
+    {"h", KeptAttrKind::Unsigned, 1000000},
+    {"hRule", KeptAttrKind::Choice, 0, kHRule},
+    {"hSpace", KeptAttrKind::Unsigned, 1000000},
+    {"vSpace", KeptAttrKind::Unsigned, 1000000},
+    {"wrap", KeptAttrKind::Choice, 0, kWrap},
+    {"hAnchor", KeptAttrKind::Choice, 0, kAnchor},
+    {"vAnchor", KeptAttrKind::Choice, 0, kAnchor},
+    {"x", KeptAttrKind::Signed, 1000000},
+    {"xAlign", KeptAttrKind::Choice, 0, kXAlign},
+    {"y", KeptAttrKind::Signed, 1000000},
+    {"yAlign", KeptAttrKind::Choice, 0, kYAlign},
+    {"dropCap", KeptAttrKind::Choice, 0, kDropCap},
+    {"lines", KeptAttrKind::Unsigned, 10},
+    {"anchorLock", KeptAttrKind::OnOff},
+};
+
+constexpr std::string_view kSpacingType[] = {"dxa", "nil", "pct", "auto"};
+constexpr KeptAttrSpec kTblCellSpacing[] = {
+    {"w", KeptAttrKind::Signed, 31680},
+    {"type", KeptAttrKind::Choice, 0, kSpacingType},
+};
+
+constexpr KeptAttrSpec kCnfStyle[] = {
+    {"val", KeptAttrKind::Bits, 12},
+    {"firstRow", KeptAttrKind::OnOff},
+    {"lastRow", KeptAttrKind::OnOff},
+    {"firstColumn", KeptAttrKind::OnOff},
+    {"lastColumn", KeptAttrKind::OnOff},
+    {"oddVBand", KeptAttrKind::OnOff},
+    {"evenVBand", KeptAttrKind::OnOff},
+    {"oddHBand", KeptAttrKind::OnOff},
+    {"evenHBand", KeptAttrKind::OnOff},
+    {"firstRowFirstColumn", KeptAttrKind::OnOff},
+    {"firstRowLastColumn", KeptAttrKind::OnOff},
+    {"lastRowFirstColumn", KeptAttrKind::OnOff},
+    {"lastRowLastColumn", KeptAttrKind::OnOff},
+};
+
+constexpr KeptAttrSpec kPaperSrc[] = {
+    {"first", KeptAttrKind::Unsigned, 65535},
+    {"other", KeptAttrKind::Unsigned, 65535},
+};
+
+constexpr std::string_view kGridType[] = {"default", "lines", "linesAndChars", "snapToChars"};
+constexpr KeptAttrSpec kDocGrid[] = {
+    {"type", KeptAttrKind::Choice, 0, kGridType},
+    {"linePitch", KeptAttrKind::Signed, 1000000},
+    {"charSpace", KeptAttrKind::Signed, 100000000},
+};
+
+constexpr KeptPlaces kRun{.run = true};
+constexpr KeptPlaces kPara{.paragraph = true};
+constexpr KeptPlaces kSection{.section = true};
+
+constexpr KeptPropertySpec kTable[] = {
+    {"dstrike", "w:dstrike", kRun, KeptValueKind::OnOff},
+    {"position", "w:position", kRun, KeptValueKind::Signed, 100000},
+    {"bdr", "w:bdr", kRun, KeptValueKind::Attributes, 0, {}, kBdr},
+    {"outline", "w:outline", kRun, KeptValueKind::OnOff},
+    {"shadow", "w:shadow", kRun, KeptValueKind::OnOff},
+    {"emboss", "w:emboss", kRun, KeptValueKind::OnOff},
+    {"imprint", "w:imprint", kRun, KeptValueKind::OnOff},
+    {"specVanish", "w:specVanish", kRun, KeptValueKind::OnOff},
+    {"em", "w:em", kRun, KeptValueKind::Choice, 0, kEm},
+    {"effect", "w:effect", kRun, KeptValueKind::Choice, 0, kEffect},
+    {"oMath", "w:oMath", kRun, KeptValueKind::OnOff},
+    {"suppressAutoHyphens", "w:suppressAutoHyphens", kPara, KeptValueKind::OnOff},
+    {"framePr", "w:framePr", kPara, KeptValueKind::Attributes, 0, {}, kFramePr},
+    {"tblCellSpacing", "w:tblCellSpacing", KeptPlaces{.table = true, .row = true}, KeptValueKind::Attributes, 0, {},
+     kTblCellSpacing},
+    {"bCs", "w:bCs", kRun, KeptValueKind::OnOff},
+    {"iCs", "w:iCs", kRun, KeptValueKind::OnOff},
+    {"webHidden", "w:webHidden", kRun, KeptValueKind::OnOff},
+    {"snapToGrid", "w:snapToGrid", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::OnOff},
+    {"kern", "w:kern", kRun, KeptValueKind::Unsigned, 100000},
+    {"w14:ligatures", "w14:ligatures", kRun, KeptValueKind::Choice, 0, kLigatures},
+    {"w14:numForm", "w14:numForm", kRun, KeptValueKind::Choice, 0, kNumForm},
+    {"w14:numSpacing", "w14:numSpacing", kRun, KeptValueKind::Choice, 0, kNumSpacing},
+    {"w14:stylisticSets", "w14:stylisticSets", kRun, KeptValueKind::StylisticSets},
+    {"w14:cntxtAlts", "w14:cntxtAlts", kRun, KeptValueKind::OnOff},
+    {"kinsoku", "w:kinsoku", kPara, KeptValueKind::OnOff},
+    {"wordWrap", "w:wordWrap", kPara, KeptValueKind::OnOff},
+    {"overflowPunct", "w:overflowPunct", kPara, KeptValueKind::OnOff},
+    {"topLinePunct", "w:topLinePunct", kPara, KeptValueKind::OnOff},
+    {"autoSpaceDE", "w:autoSpaceDE", kPara, KeptValueKind::OnOff},
+    {"autoSpaceDN", "w:autoSpaceDN", kPara, KeptValueKind::OnOff},
+    {"adjustRightInd", "w:adjustRightInd", kPara, KeptValueKind::OnOff},
+    {"mirrorIndents", "w:mirrorIndents", kPara, KeptValueKind::OnOff},
+    {"textAlignment", "w:textAlignment", kPara, KeptValueKind::Choice, 0, kTextAlignment},
+    {"cnfStyle", "w:cnfStyle", KeptPlaces{.paragraph = true, .cell = true}, KeptValueKind::Attributes, 0, {},
+     kCnfStyle},
+    {"formProt", "w:formProt", kSection, KeptValueKind::OnOff},
+    {"noEndnote", "w:noEndnote", kSection, KeptValueKind::OnOff},
+    {"paperSrc", "w:paperSrc", kSection, KeptValueKind::Attributes, 0, {}, kPaperSrc},
+    {"docGrid", "w:docGrid", kSection, KeptValueKind::Attributes, 0, {}, kDocGrid},
+};
+static_assert(std::size(kTable) == 38);
+
+// Row properties also take what cell properties take (cnfStyle in w:trPr).
+bool admits(const KeptPropertySpec& spec, KeptPlace place) {
+  const KeptPlaces& p = spec.places;
+  switch (place) {
+    case KeptPlace::Run: return p.run;
+    case KeptPlace::Paragraph: return p.paragraph;
+    case KeptPlace::Cell: return p.cell;
+    case KeptPlace::Section: return p.section;
+    case KeptPlace::Row: return p.row || p.cell;
+    case KeptPlace::Table: return p.table;
+  }
+  return false;
+}
+
+const KeptPropertySpec* spec_by_element(std::string_view element, KeptPlace place) {
+  for (const auto& spec : kTable) {
+    if (spec.element == element && admits(spec, place)) return &spec;
+  }
+  return nullptr;
+}
+
+const KeptPropertySpec* spec_by_name(std::string_view name, KeptPlace place) {
+  for (const auto& spec : kTable) {
+    if (spec.name == name && admits(spec, place)) return &spec;
+  }
+  return nullptr;
+}
+
+std::string_view entry_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+// The value after the first "=", or nothing.
+std::optional<std::string_view> entry_value(std::string_view entry) {
+  const std::size_t eq = entry.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return entry.substr(eq + 1);
+}
+
+
+bool is_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool unsigned_ok(std::string_view v, std::uint32_t bound) {
+  if (!is_digits(v)) return false;
+  const auto n = parse_u32_owned(v);
+  return n && *n <= bound;
+}
+
+bool signed_ok(std::string_view v, std::uint32_t bound) {
+  const std::string_view digits = v.starts_with('-') ? v.substr(1) : v;
+  if (!is_digits(digits)) return false;
+  const auto n = parse_i32_owned(v);
+  return n && static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(*n))) <= bound;
+}
+
+bool choice_ok(std::string_view v, Words choices) {
+  return std::find(choices.begin(), choices.end(), v) != choices.end();
+}
+
+bool attr_value_ok(const KeptAttrSpec& attr, std::string_view v) {
+  switch (attr.kind) {
+    case KeptAttrKind::OnOff: return v == "0" || v == "1";
+    case KeptAttrKind::Bits:
+      return v.size() == attr.bound && std::all_of(v.begin(), v.end(), [](char c) { return c == '0' || c == '1'; });
+    case KeptAttrKind::Choice: return choice_ok(v, attr.choices);
+    case KeptAttrKind::Signed: return signed_ok(v, attr.bound);
+    case KeptAttrKind::Unsigned: return unsigned_ok(v, attr.bound);
+    case KeptAttrKind::Colour:
+      return v == "auto" || (v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) {
+                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                             }));
+  }
+  return false;
+}
+
+bool style_set_id_ok(std::string_view id) { return unsigned_ok(id, 255); }
+
+std::string join(const std::vector<std::string>& pieces, char sep) {
+  std::string out;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0) out.push_back(sep);
+    out += pieces[k];
+  }
+  return out;
+}
+
+std::string_view value_attribute(const KeptPropertySpec& spec) {
+  return spec.element.starts_with("w14:") ? "w14:val" : "w:val";
+}
+
+}  // namespace
+
+const std::span<const KeptPropertySpec> KEPT_PROPERTIES{kTable};
+
+// ---- Kept tokens: checks and list operations -----------------------------------------
+
+KeptOnOff parse_kept_on_off(const std::optional<std::string>& value) {
+  if (!value || *value == "1" || *value == "on" || *value == "true") return KeptOnOff::On;
+  if (*value == "0" || *value == "off" || *value == "false") return KeptOnOff::Off;
+  return KeptOnOff::Invalid;
+}
+
+bool check_kept_value(const KeptPropertySpec& spec, std::string_view value) {
+  switch (spec.kind) {
+    case KeptValueKind::OnOff: return value == "0";
+    case KeptValueKind::Unsigned: return unsigned_ok(value, spec.bound);
+    case KeptValueKind::Signed: return signed_ok(value, spec.bound);
+    case KeptValueKind::Choice: return choice_ok(value, spec.choices);
+    case KeptValueKind::Attributes: {
+      if (value.empty()) return false;
+      std::vector<std::string_view> seen;
+      for (std::string_view piece : split_text(value, ',')) {
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string_view::npos) return false;
+        const std::string_view name = piece.substr(0, colon);
+        const auto attr = std::find_if(spec.attributes.begin(), spec.attributes.end(),
+                                       [&](const KeptAttrSpec& a) { return a.name == name; });
+        if (attr == spec.attributes.end()) return false;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return false;
+        seen.push_back(name);
+        if (!attr_value_ok(*attr, piece.substr(colon + 1))) return false;
+      }
+      return true;
+    }
+    case KeptValueKind::StylisticSets: {
+      if (value.empty()) return false;
+      std::vector<std::string_view> ids;
+      for (std::string_view piece : split_text(value, ',')) {
+        const std::size_t colon = piece.find(':');
+        if (colon == std::string_view::npos) return false;
+        const std::string_view id = piece.substr(0, colon);
+        if (!style_set_id_ok(id) || std::find(ids.begin(), ids.end(), id) != ids.end()) return false;
+        ids.push_back(id);
+        const std::string_view flag = piece.substr(colon + 1);
+        if (flag != "0" && flag != "1") return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool border_has_val(std::string_view name, std::string_view value) {
+  if (name != "bdr") return true;
+  for (std::string_view piece : split_text(value, ',')) {
+    if (piece.starts_with("val:")) return true;
+  }
+  return false;
+}
+
+void remove_kept_entries_named(std::vector<std::string>& entries, std::string_view name) {
+  std::erase_if(entries, [&](const std::string& e) { return entry_name(e) == name; });
+}
+
+void remove_items_with_key(std::vector<std::string>& items, std::string_view key) {
+  std::erase_if(items, [&](const std::string& item) {
+    return std::string_view(item).substr(0, item.find(':')) == key;
+  });
+}
+
+void push_kept_entry(std::vector<std::string>& entries, std::string_view name, std::string entry) {
+  remove_kept_entries_named(entries, name);
+  entries.push_back(std::move(entry));
+}
+
+// ---- Kept tokens: reading ------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kStylisticSets = "w14:stylisticSets";
+
+void read_style_set(const XmlEvent& start, std::vector<std::string>& entries) {
+  const auto id = attr_value(start, "w14:id");
+  const KeptOnOff flag = parse_kept_on_off(attr_value(start, "w14:val"));
+  if (!id || !style_set_id_ok(*id) || flag == KeptOnOff::Invalid) return;
+  std::string piece = *id + ":" + (flag == KeptOnOff::On ? "1" : "0");
+
+  const auto entry = std::find_if(entries.begin(), entries.end(),
+                                  [](const std::string& e) { return entry_name(e) == kStylisticSets; });
+  if (entry == entries.end()) {
+    entries.push_back(std::string(kStylisticSets) + "=" + piece);
+    return;
+  }
+  std::vector<std::string> pieces;
+  if (const auto value = entry_value(*entry)) {
+    for (std::string_view p : split_text(*value, ',')) pieces.emplace_back(p);
+  }
+  remove_items_with_key(pieces, *id);
+  pieces.push_back(std::move(piece));
+  *entry = std::string(kStylisticSets) + "=" + join(pieces, ',');
+}
+
+}  // namespace
+
+bool read_kept_properties(const XmlEvent& start, KeptPlace place, std::vector<std::string>& entries) {
+  if (place == KeptPlace::Run && start.name == "w14:styleSet") {
+    read_style_set(start, entries);
+    return true;
+  }
+  const KeptPropertySpec* spec = spec_by_element(start.name, place);
+  if (!spec) return false;
+  const std::string name(spec->name);
+  switch (spec->kind) {
+    case KeptValueKind::OnOff:
+      switch (parse_kept_on_off(attr_value(start, value_attribute(*spec)))) {
+        case KeptOnOff::On: push_kept_entry(entries, name, name); break;
+        case KeptOnOff::Off: push_kept_entry(entries, name, name + "=0"); break;
+        case KeptOnOff::Invalid: break;
+      }
+      break;
+    case KeptValueKind::Unsigned:
+    case KeptValueKind::Signed:
+    case KeptValueKind::Choice:
+      if (const auto value = attr_value(start, value_attribute(*spec)); value && check_kept_value(*spec, *value)) {
+        push_kept_entry(entries, name, name + "=" + *value);
+      }
+      break;
+    case KeptValueKind::Attributes: {
+      std::vector<std::string> pieces;
+      for (const auto& attr : spec->attributes) {
+        const auto value = attr_value(start, "w:" + std::string(attr.name));
+        if (!value) continue;
+        if (attr.kind == KeptAttrKind::OnOff) {
+          const KeptOnOff flag = parse_kept_on_off(value);
+          if (flag == KeptOnOff::Invalid) continue;
+          pieces.push_back(std::string(attr.name) + (flag == KeptOnOff::On ? ":1" : ":0"));
+        } else {
+          pieces.push_back(std::string(attr.name) + ":" + *value);
+        }
+      }
+      const std::string joined = join(pieces, ',');
+      if (check_kept_value(*spec, joined) && border_has_val(name, joined)) {
+        push_kept_entry(entries, name, name + "=" + joined);
+      }
+      break;
+    }
+    case KeptValueKind::StylisticSets:
+      if (std::none_of(entries.begin(), entries.end(),
+                       [](const std::string& e) { return entry_name(e) == kStylisticSets; })) {
+        entries.push_back(name);
+      }
+      break;
+  }
+  return true;
+}
+
+std::string parse_kept_properties(std::string_view text, KeptPlace place) {
+  std::vector<std::string_view> admitted;
+  std::vector<std::string_view> names;
+  std::size_t count = 0;
+  for (std::size_t from = 0; from <= text.size() && count < 64; ++count) {
+    std::size_t at = text.find(';', from);
+    if (at == std::string_view::npos) at = text.size();
+    const std::string_view piece = text.substr(from, at - from);
+    from = at + 1;
+
+    const std::string_view name = entry_name(piece);
+    const auto value = entry_value(piece);
+    const KeptPropertySpec* spec = spec_by_name(name, place);
+    if (!spec) continue;
+    bool ok;
+    if (spec->kind == KeptValueKind::OnOff || spec->kind == KeptValueKind::StylisticSets) {
+      ok = !value || check_kept_value(*spec, *value);
+    } else {
+      ok = value && check_kept_value(*spec, *value) && border_has_val(name, *value);
+    }
+    if (!ok || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(name);
+    admitted.push_back(piece);
+  }
+  std::string out;
+  for (std::size_t k = 0; k < admitted.size(); ++k) {
+    if (k > 0) out.push_back(';');
+    out.append(admitted[k]);
+  }
+  return out;
+}
+
+// ---- Kept tokens: writing ------------------------------------------------------------
+
+std::string write_kept_properties(std::string_view text, KeptPlace place, std::span<const std::string_view> names) {
+  if (text.empty()) return {};
+  const std::string clean = parse_kept_properties(text, place);
+  const auto entries = split_text(clean, ';');
+  std::string out;
+  XmlWriter w(out);
+  // Values passed the table's checks, so they hold nothing that needs escaping.
+  for (std::string_view name : names) {
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](std::string_view e) { return !e.empty() && entry_name(e) == name; });
+    if (entry == entries.end()) continue;
+    const KeptPropertySpec* spec = spec_by_name(name, place);
+    if (!spec) continue;
+    const auto value = entry_value(*entry);
+    const bool w14 = spec->element.starts_with("w14:");
+    auto open_with_namespace = [&] {
+      w.open(spec->element);
+      if (w14) w.attr_raw("xmlns:w14", W14_NAMESPACE);
+    };
+    switch (spec->kind) {
+      case KeptValueKind::OnOff:
+        open_with_namespace();
+        if (value) w.attr_raw(value_attribute(*spec), *value);
+        w.close_empty();
+        break;
+      case KeptValueKind::Unsigned:
+      case KeptValueKind::Signed:
+      case KeptValueKind::Choice:
+        if (!value) break;
+        open_with_namespace();
+        w.attr_raw(value_attribute(*spec), *value);
+        w.close_empty();
+        break;
+      case KeptValueKind::Attributes:
+        if (!value) break;
+        w.open(spec->element);
+        for (std::string_view piece : split_text(*value, ',')) {
+          const std::size_t colon = piece.find(':');
+          if (colon == std::string_view::npos) continue;
+          w.attr_raw("w:" + std::string(piece.substr(0, colon)), piece.substr(colon + 1));
+        }
+        w.close_empty();
+        break;
+      case KeptValueKind::StylisticSets: {
+        std::vector<std::string_view> sets;
+        if (value) {
+          for (std::string_view piece : split_text(*value, ',')) {
+            if (piece.find(':') != std::string_view::npos) sets.push_back(piece);
+          }
+        }
+        open_with_namespace();
+        if (sets.empty()) {
+          w.close_empty();
+          break;
+        }
+        w.close();
+        for (std::string_view piece : sets) {
+          const std::size_t colon = piece.find(':');
+          w.open("w14:styleSet");
+          w.attr_raw("w14:id", piece.substr(0, colon));
+          w.attr_raw("w14:val", piece.substr(colon + 1));
+          w.close_empty();
+        }
+        w.end(spec->element);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font) {
+  static constexpr std::string_view kBefore[] = {"bCs", "iCs", "dstrike", "outline",
+                                                 "shadow", "emboss", "imprint", "snapToGrid"};
+  static constexpr std::string_view kAfter[] = {"webHidden", "kern", "position", "effect",
+                                                "bdr", "em", "specVanish", "oMath"};
+  const std::string b = write_kept_properties(kept, KeptPlace::Run, kBefore);
+  const std::string d = write_kept_properties(kept, KeptPlace::Run, kAfter);
+  std::string a;
+  const bool font_ok = !font.empty() && font.size() <= 40 && trim_white_space(font) == font &&
+                       std::all_of(font.begin(), font.end(), [](char c) {
+                         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == ' ' || c == '-' || c == '.' || c == '_';
+                       });
+  if (font_ok) {
+    XmlWriter w(a);
+    w.open("w:rFonts");
+    w.attr("w:ascii", font);
+    w.attr("w:hAnsi", font);
+    w.attr("w:hint", "default");
+    w.close_empty();
+  }
+  if (a.empty() && b.empty() && d.empty() && !vanish) return {};
+  std::string out = "<w:rPr>";
+  out += a;
+  out += b;
+  if (vanish) out += "<w:vanish/>";
+  out += d;
+  out += "</w:rPr>";
+  return out;
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,146 @@
+// What the editor carries from a Word file without modelling it.
+//
+// Kept XML tree: a fragment of a Word part as a tree that writes back as it was read.
+// Names keep their prefixes, attribute values and text keep their escaped form, each
+// reference and CDATA section is a text node of its own, and namespace declarations
+// are ordinary attributes. Read from at most 4 MiB with at most 100,000 elements, 128
+// open at once and one root; a fragment beyond these or not well-formed gives nothing.
+//
+// Kept tokens: Word properties of runs, paragraphs, tables, rows, cells and sections
+// that the editor does not model, carried in the model's kept strings as entries
+// "name" or "name=value" joined by ";". One table of 38 properties decides what may
+// travel, where, and with which values; the writer cleans every text against it
+// again, so only admitted values, which need no escaping, reach the output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "xml/reader.hpp"
+
+namespace quelt::docx {
+
+// ---- Kept XML tree -----------------------------------------------------------------
+
+struct XmlNode {
+  enum class Kind : std::uint8_t { Element, Text };
+
+  Kind kind = Kind::Element;
+  std::string name;                                        // element: qualified name as written
+  std::vector<std::pair<std::string, std::string>> attrs;  // element: (name, escaped value), in order
+  std::vector<XmlNode> children;                           // element: in document order
+  std::string text;                                        // text: as written, escaped
+
+  static XmlNode element(std::string name);
+  static XmlNode text_node(std::string text);
+  bool is_element() const { return kind == Kind::Element; }
+  bool operator==(const XmlNode&) const = default;
+};
+
+inline constexpr std::size_t kXmlTreeMaxBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kXmlTreeMaxElements = 100000;
+inline constexpr std::size_t kXmlTreeMaxOpen = 128;
+
+// The root element of a document or a one-root fragment, or nothing.
+std::optional<XmlNode> parse_xml_tree(std::string_view xml);
+// Appends the element: attributes double-quoted, childless elements as empty tags,
+// no declaration, indentation or line breaks.
+void write_xml_tree(const XmlNode& element, std::string& out);
+// An element with the tag's name and attributes and no children; nothing when an
+// attribute is malformed or repeated.
+std::optional<XmlNode> read_xml_attributes(const XmlEvent& tag);
+
+// Queries compare whole qualified names exactly and skip text nodes.
+const XmlNode* find_child(const XmlNode& element, std::string_view name);
+// The first descendant in depth-first pre-order, the element itself excluded.
+const XmlNode* find_descendant(const XmlNode& element, std::string_view name);
+// The element and every descendant element, depth-first pre-order.
+template <typename Visitor>
+void visit_elements(const XmlNode& element, Visitor&& visitor);
+// The first attribute of that name, unescaped.
+std::optional<std::string> attr_text(const XmlNode& element, std::string_view name);
+// The trimmed attribute read as a finite decimal number.
+std::optional<double> attr_number(const XmlNode& element, std::string_view name);
+// A WordprocessingML on/off property element: absent is false, no w:val is true,
+// w:val "0", "off" or "false" is false, anything else true.
+bool on_off_flag(const XmlNode* element);
+
+// ---- Kept tokens -------------------------------------------------------------------
+
+enum class KeptPlace : std::uint8_t { Run = 0, Paragraph = 1, Cell = 2, Section = 3, Row = 4, Table = 5 };
+
+enum class KeptValueKind : std::uint8_t { OnOff, Unsigned, Signed, Choice, Attributes, StylisticSets };
+enum class KeptAttrKind : std::uint8_t { OnOff, Bits, Choice, Signed, Unsigned, Colour };
+
+struct KeptAttrSpec {
+  std::string_view name;  // without "w:"
+  KeptAttrKind kind;
+  std::uint32_t bound = 0;  // Signed and Unsigned: the largest magnitude; Bits: the length
+  std::span<const std::string_view> choices = {};
+};
+
+struct KeptPlaces {
+  bool run = false, paragraph = false, cell = false, section = false, table = false, row = false;
+};
+
+struct KeptPropertySpec {
+  std::string_view name;     // the entry name
+  std::string_view element;  // the qualified element name
+  KeptPlaces places;
+  KeptValueKind kind;
+  std::uint32_t bound = 0;                          // Unsigned and Signed
+  std::span<const std::string_view> choices = {};   // Choice
+  std::span<const KeptAttrSpec> attributes = {};    // Attributes
+};
+
+// The 38 properties that travel.
+extern const std::span<const KeptPropertySpec> KEPT_PROPERTIES;
+
+// The Word 2010 wordml namespace declared on every w14 element written.
+inline constexpr std::string_view W14_NAMESPACE = "http://schemas.microsoft.com/office/word/2010/wordml";
+
+enum class KeptOnOff : std::uint8_t { Off, On, Invalid };
+
+// Reads one child of a property element (its start or empty tag) into `entries`.
+// False only when the element is not a kept property admitted at the place.
+bool read_kept_properties(const XmlEvent& start, KeptPlace place, std::vector<std::string>& entries);
+// The clean form of a kept-tokens text for a place: entries of other places, failing
+// values, repeated names and everything after the 64th piece left out.
+std::string parse_kept_properties(std::string_view text, KeptPlace place);
+// The elements of the named properties of the cleaned text, in the order of `names`.
+std::string write_kept_properties(std::string_view text, KeptPlace place, std::span<const std::string_view> names);
+// The w:rPr of a numbering level, or "".
+std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font);
+
+// Removes the entries of that name (the text before the first "=") and appends `entry`.
+void push_kept_entry(std::vector<std::string>& entries, std::string_view name, std::string entry);
+bool check_kept_value(const KeptPropertySpec& spec, std::string_view value);
+bool border_has_val(std::string_view name, std::string_view value);
+KeptOnOff parse_kept_on_off(const std::optional<std::string>& value);
+
+// List operations the kept-token reader and the namespace code share.
+void remove_kept_entries_named(std::vector<std::string>& entries, std::string_view name);
+void remove_items_with_key(std::vector<std::string>& items, std::string_view key);
+
+// ---- Template definitions ----------------------------------------------------------
+
+template <typename Visitor>
+void visit_elements(const XmlNode& element, Visitor&& visitor) {
+  // An explicit stack: trees built by hand are not bound by the parser's nesting limit.
+  std::vector<const XmlNode*> stack{&element};
+  while (!stack.empty()) {
+    const XmlNode* node = stack.back();
+    stack.pop_back();
+    visitor(*node);
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+      if (it->is_element()) stack.push_back(&*it);
+    }
+  }
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,682 @@
+// The interchange model: one tree of plain records (a `Document` holding `Block`s that
+// hold `Run`s, and 29 smaller records) that stands between the editor page and the Word
+// format, with its JSON reading and writing, deep copies and prints.
+//
+// Every record is read and written by one set of rules, driven by one description per
+// record (model/desc.hpp): members in declaration order, each with its JSON key, its
+// kind, whether it is required and whether the writer leaves it out when empty.
+//
+// Reading (`x_from_json`, `x_from_json_array`, `x_from_value`) works on a parsed JSON value.
+// Failures are one sentence from five templates: "missing field `k`", "duplicate field `k`",
+// "invalid type: D, expected E", "invalid value: D, expected E", "invalid length N, expected E".
+// Writing (`x_to_json`) appends compact JSON, keys in declaration order, 32-bit floats in
+// their shortest form, non-finite floats as null; it cannot fail.
+//
+// Limits against hostile input: blocks nest at most `kMaxBlockDepth` deep (blocks in
+// blocks, in cells, ...: "recursion limit exceeded"); the records of one reading take at
+// most `kMaxRecordBytes` ("document too large: ..."), since a few bytes of JSON (`["p"]`)
+// make a record of kilobytes; a list reserves ahead at most 1 MiB of elements, whatever
+// length its array has. JSON text is parsed with the JSON reader's depth limit (128).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quelt-json/src/json.hpp"
+
+namespace quelt::docx {
+
+inline constexpr int kMaxBlockDepth = 64;
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 30;
+
+using TextPair = std::pair<std::string, std::string>;
+using RowKept = std::pair<std::uint32_t, std::string>;
+
+// ---------------------------------------------------------------- pictures and placement
+
+// Rotation (1/60000 degree, clockwise) and mirroring of a picture.
+struct Turn {
+  std::int32_t rot = 0;
+  bool flipH = false;
+  bool flipV = false;
+  bool operator==(const Turn&) const = default;
+};
+
+// A picture inside a line of text (the `picture` of a `Run`).
+struct Picture {
+  std::string mime;                                 // required
+  std::string data;                                 // required, base64
+  float widthPx = 0;
+  float heightPx = 0;
+  std::string alt;
+  std::optional<std::array<std::int32_t, 4>> crop;  // left, top, right, bottom
+  std::optional<Turn> turn;
+  std::string preview;
+  bool operator==(const Picture&) const = default;
+};
+
+// One axis of a wrap: measured from, aligned, or offset in CSS px.
+struct Pos {
+  std::string from;
+  std::string align;
+  double offset = 0;
+  bool operator==(const Pos&) const = default;
+};
+
+// How text flows around a floating object and where it is anchored.
+struct Wrap {
+  std::string mode;  // required
+  std::string side;
+  std::array<double, 4> dist{};  // top, bottom, left, right
+  Pos h;
+  Pos v;
+  std::string extra;  // Word's other anchor settings, as JSON text
+  bool operator==(const Wrap&) const = default;
+};
+
+// How a page number is set in a header or footer drawing that holds only that number.
+struct PageBox {
+  std::string align;
+  std::string valign;
+  float sizePt = 0;
+  std::string color;
+  bool bold = false;
+  bool operator==(const PageBox&) const = default;
+};
+
+// ---------------------------------------------------------------- kept Word data
+
+// One package part (or one file of a kept drawing) carried unchanged.
+struct KeptPart {
+  std::string name;  // required
+  std::string contentType;
+  std::string data;  // required, base64
+  bool operator==(const KeptPart&) const = default;
+};
+
+// One relationship of the package or of the main document part to a kept part.
+struct KeptRel {
+  std::string from;    // required: "package" or "document"
+  std::string id;      // required
+  std::string type;    // required
+  std::string target;  // required
+  bool operator==(const KeptRel&) const = default;
+};
+
+// One relationship of a kept drawing's XML.
+struct ShapeRel {
+  std::string id;      // required
+  std::string type;    // required
+  std::string target;  // required
+  bool external = false;
+  bool operator==(const ShapeRel&) const = default;
+};
+
+// A drawing or chart part kept from Word, with its relationships, media and a preview.
+struct Shape {
+  std::string id;
+  std::string xml;
+  std::vector<ShapeRel> rels;
+  std::vector<KeptPart> media;
+  std::string svg;
+  bool operator==(const Shape&) const = default;
+};
+
+// A chart as a small table of texts.
+struct Chart {
+  std::string type;  // required
+  std::string title;
+  std::vector<std::string> columns;            // required
+  std::vector<std::vector<std::string>> rows;  // required
+  bool operator==(const Chart&) const = default;
+};
+
+// Word's document protection.
+struct Protection {
+  std::string edit;
+  bool enforced = false;
+  std::vector<TextPair> kept;
+  bool operator==(const Protection&) const = default;
+};
+
+// Word's settings part as it came.
+struct KeptSettings {
+  std::vector<TextPair> attrs;
+  std::vector<TextPair> items;
+  bool operator==(const KeptSettings&) const = default;
+};
+
+// ---------------------------------------------------------------- runs
+
+// Where a citation points inside one cited work.
+struct Locator {
+  std::string locator;  // required
+  std::string label;
+  bool operator==(const Locator&) const = default;
+};
+
+// A stretch of text with its marks, or one inline object.
+struct Run {
+  std::string text;
+  bool br = false;
+  bool b = false;
+  bool i = false;
+  bool u = false;
+  bool strike = false;
+  bool sup = false;
+  bool sub = false;
+  bool mono = false;
+  std::string color;
+  std::string highlight;
+  std::string lang;
+  bool noProof = false;
+  bool hidden = false;
+  bool rtl = false;
+  std::string kept;
+  bool caps = false;
+  bool smallCaps = false;
+  float sizePt = 0;
+  std::string font;
+  std::string link;
+  std::string noteId;
+  std::string math;
+  std::string omml;
+  std::string xref;
+  std::string xrefShow;
+  std::string change;
+  std::vector<std::string> comments;
+  std::string field;
+  std::optional<Picture> picture;
+  std::string cite;
+  std::map<std::string, Locator> citeLocators;  // keys in byte order
+  std::string citeOriginal;
+  std::string citeShown;
+  std::string citePrint;
+  std::string citeData;
+  std::string sdt;
+  std::string sdtPr;
+  std::string mark;
+  std::string fld;
+  std::string fldCode;
+  std::string fldForm;
+  bool operator==(const Run&) const = default;
+};
+
+// ---------------------------------------------------------------- parts of blocks
+
+// One tab stop (position in twips).
+struct TabStop {
+  std::int32_t pos = 0;
+  std::string kind;
+  std::string leader;
+  bool operator==(const TabStop&) const = default;
+};
+
+// One entry of a list or of a kept reference list.
+struct Item {
+  std::vector<Run> runs;
+  std::uint32_t level = 0;
+  std::optional<float> spaceBeforePt;
+  std::optional<float> spaceAfterPt;
+  std::string lineHeight;
+  std::optional<float> indentPt;
+  std::optional<float> hangPt;
+  std::string style;
+  bool markerHidden = false;
+  bool noLineNumbers = false;
+  std::vector<TabStop> tabs;
+  bool rtl = false;
+  std::string kept;
+  bool operator==(const Item&) const = default;
+};
+
+// One content control around a table row or cell.
+struct SdtLayer {
+  std::string id;
+  std::string pr;
+  bool operator==(const SdtLayer&) const = default;
+};
+
+// One line of a kept Word contents list.
+struct TocLine {
+  std::uint32_t level = 0;
+  std::string text;
+  std::string anchor;
+  std::string pageref;
+  bool breakBefore = false;
+  bool operator==(const TocLine&) const = default;
+};
+
+// One level of a heading numbering.
+struct HeadingLevel {
+  std::string fmt;
+  std::string text;
+  std::int64_t start = 0;
+  bool legal = false;
+  std::int32_t left = 0;
+  std::int32_t hanging = 0;
+  std::string jc;
+  std::string suff;
+  std::optional<std::uint32_t> restart;
+  std::string kept;
+  bool operator==(const HeadingLevel&) const = default;
+};
+
+struct Block;
+
+// One table cell: runs, or blocks when it holds more than one paragraph.
+struct Cell {
+  std::vector<Run> runs;
+  bool head = false;
+  std::string align;
+  std::uint32_t colspan = 0;
+  std::uint32_t rowspan = 0;
+  std::string shade;
+  std::vector<std::int32_t> margins;
+  std::vector<std::string> borders;
+  std::vector<std::vector<std::string>> underBorders;
+  std::string valign;
+  bool noWrap = false;
+  bool hideMark = false;
+  std::string textDirection;
+  std::string kept;
+  std::string ragged;
+  std::vector<Block> blocks;
+  std::vector<SdtLayer> sdtWrap;
+  bool operator==(const Cell&) const;
+};
+
+// The Word numbering a heading paragraph had; only the DOCX reader holds it, JSON never.
+struct WordNumbering {
+  std::string abstractId;
+  std::string numId;
+  std::string numberText;
+  std::vector<HeadingLevel> levels;  // the list's first six levels
+  std::uint32_t level = 0;
+  bool operator==(const WordNumbering&) const = default;
+};
+
+// ---------------------------------------------------------------- blocks
+
+// One block of a flow; `kind` says which, each kind uses its own members.
+struct Block {
+  std::string kind;  // required
+  std::string style;
+  std::string align;
+  float indentEm = 0;
+  std::optional<std::uint32_t> outline;
+  bool keepNext = false;
+  bool keepTogether = false;
+  bool noLineNumbers = false;
+  bool noWidowControl = false;
+  std::vector<TabStop> tabs;
+  bool rtl = false;
+  std::string kept;
+  bool tableRtl = false;
+  std::vector<Run> runs;
+  bool ordered = false;
+  std::int64_t start = 0;
+  std::string bulletMime;
+  std::string bulletData;
+  std::string listFormat;
+  std::vector<std::string> levelMarks;
+  std::vector<std::string> levelKept;
+  std::vector<std::string> levelBullets;
+  std::vector<Item> items;
+  std::vector<std::vector<Cell>> head;
+  std::vector<std::vector<Cell>> rows;
+  std::string mime;
+  std::string data;
+  std::string alt;
+  float widthPx = 0;
+  float heightPx = 0;
+  std::optional<Wrap> wrap;
+  std::optional<std::array<std::int32_t, 4>> crop;
+  std::optional<Turn> turn;
+  std::string preview;
+  std::string tex;
+  std::string omml;
+  std::uint32_t count = 0;
+  float gapMm = 0;
+  bool rule = false;
+  std::string sidebar;
+  std::uint32_t sideBlocks = 0;
+  float sideWidthPct = 0;
+  std::vector<Block> blocks;
+  std::string section;
+  std::optional<float> spaceBeforePt;
+  std::optional<float> spaceAfterPt;
+  std::string lineHeight;
+  std::optional<float> firstLinePt;
+  std::optional<Chart> chart;
+  std::string spaceAuto;
+  bool numberOff = false;
+  std::optional<std::int64_t> numberAt;
+  std::uint32_t numberList = 0;
+  std::uint32_t numberLevel = 0;
+  std::uint32_t numberStep = 0;
+  std::string borderColor;
+  std::vector<std::uint32_t> colWidths;
+  std::vector<std::uint32_t> rowHeights;
+  std::int32_t tableIndent = 0;
+  std::vector<std::int32_t> cellMargins;
+  std::vector<std::uint32_t> rowExact;
+  std::string tableWidth;
+  std::string tableLayout;
+  std::optional<std::uint32_t> tableLook;
+  std::vector<TextPair> tableFloat;
+  std::vector<std::uint32_t> rowNoSplit;
+  std::vector<RowKept> rowKept;
+  std::string tableKept;
+  std::string tableCaption;
+  std::string tableDescription;
+  std::string tableStyle;
+  std::string tableStyleBorder;
+  std::vector<std::string> tableBorders;
+  std::vector<std::vector<SdtLayer>> rowSdt;
+  std::string id;
+  std::string captionKind;
+  std::uint32_t levels = 0;
+  bool unpopulated = false;
+  std::string tocInstr;
+  std::vector<TocLine> tocLines;
+  std::string tocPrint;
+  std::string tocPlaceholder;
+  bool tocBreakEnd = false;
+  std::string sdt;
+  std::string sdtPr;
+  std::string bibOriginal;
+  std::vector<Item> bibItems;
+  std::string bibPrint;
+  std::vector<std::string> tocMarks;
+  std::optional<Shape> shape;
+  std::optional<Shape> chartPart;
+  std::optional<PageBox> pageBox;
+  // Not in JSON: the DOCX reader's Word numbering of a heading paragraph.
+  std::optional<WordNumbering> wordNumbering;
+  // Defined in model/model.cpp: clang 16 crashes on a defaulted comparison of this
+  // self-containing record when every includer instantiates it.
+  bool operator==(const Block&) const;
+};
+
+
+// ---------------------------------------------------------------- pages and sections
+
+// Paper, margins (top, right, bottom, left, in mm) and orientation.
+struct Page {
+  float widthMm = 0;               // required
+  float heightMm = 0;              // required
+  std::vector<float> margins;      // required
+  bool landscape = false;
+  bool operator==(const Page&) const = default;
+};
+
+// A4 upright with 25 mm margins.
+Page default_page();
+
+// Word's line numbering.
+struct LineNumbers {
+  std::uint32_t countBy = 0;
+  std::optional<std::uint32_t> start;
+  std::optional<std::uint32_t> distance;
+  std::string restart;
+  bool operator==(const LineNumbers&) const = default;
+};
+
+// A section's direction and the section properties the model does not otherwise carry.
+struct SectionDirection {
+  bool bidi = false;
+  std::string textDirection;
+  std::string kept;
+  bool operator==(const SectionDirection&) const = default;
+};
+
+// One header or footer part.
+struct Furniture {
+  std::string role;  // required
+  std::vector<Block> blocks;
+  bool operator==(const Furniture&) const = default;
+};
+
+// A section after the first.
+struct Section {
+  std::string id;     // required
+  std::string break_; // required; JSON key "break"
+  std::optional<std::int64_t> restart;
+  std::string format;
+  bool differentFirstPage = false;
+  bool hidden = false;
+  std::vector<Furniture> furniture;
+  std::optional<Page> page;
+  std::optional<LineNumbers> lineNumbers;
+  bool noLineNumbers = false;
+  std::optional<SectionDirection> direction;
+  bool operator==(const Section&) const = default;
+};
+
+// ---------------------------------------------------------------- notes and review
+
+struct Note {
+  std::string id;    // required
+  std::string kind;  // required: "foot" or "end"
+  std::vector<Run> runs;
+  bool operator==(const Note&) const = default;
+};
+
+struct Change {
+  std::string id;    // required
+  std::string kind;  // required: "ins" or "del"
+  std::string author;
+  std::string at;
+  bool operator==(const Change&) const = default;
+};
+
+struct Reply {
+  std::string id;  // required
+  std::string author;
+  std::string at;
+  std::string text;
+  std::string para;
+  bool operator==(const Reply&) const = default;
+};
+
+struct Thread {
+  std::string id;  // required
+  std::string author;
+  std::string at;
+  std::string text;
+  std::vector<Reply> replies;
+  bool resolved = false;
+  std::string para;
+  bool operator==(const Thread&) const = default;
+};
+
+// ---------------------------------------------------------------- styles
+
+// The look of one paragraph style.
+struct StyleLook {
+  std::string style;  // required
+  std::string font;
+  std::optional<float> sizePt;
+  std::string color;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::string align;
+  std::optional<float> beforePt;
+  std::optional<float> afterPt;
+  std::string lineHeight;
+  std::optional<float> firstLinePt;
+  std::string kept;
+  bool operator==(const StyleLook&) const = default;
+};
+
+// ---------------------------------------------------------------- the document
+
+struct Document {
+  std::string title;
+  std::string author;
+  std::string created;
+  std::string generator;
+  std::string lastSavedBy;
+  Page page = default_page();
+  std::string header;
+  std::string footer;
+  bool pageNumbers = false;
+  std::string lang;
+  std::string widowDefault;
+  std::string bodyFont;
+  float bodySizePt = 0;
+  std::vector<Block> blocks;
+  std::vector<Note> notes;
+  std::vector<Section> sections;
+  std::int64_t numberFrom = 0;
+  std::string numberFormat;
+  bool differentFirstPage = false;
+  std::optional<LineNumbers> lineNumbers;
+  std::optional<SectionDirection> sectionDirection;
+  bool differentOddEven = false;
+  std::optional<Protection> protection;
+  std::optional<KeptSettings> settings;
+  std::vector<TextPair> tableStyles;
+  std::vector<Furniture> furniture;
+  std::vector<StyleLook> looks;
+  std::vector<Change> changes;
+  std::vector<Thread> comments;
+  std::vector<std::string> importNotes;
+  std::string citationsPart;
+  std::string citationStyle;
+  std::vector<HeadingLevel> headingNumbers;
+  std::vector<std::vector<HeadingLevel>> headingLists;
+  std::vector<KeptPart> keptParts;
+  std::vector<KeptRel> keptRels;
+  std::vector<Shape> keptFragments;
+  std::vector<Shape> keptCharts;
+  bool operator==(const Document&) const = default;
+};
+
+// ---------------------------------------------------------------- JSON, per record
+//
+// For each record X (snake name x):
+//   x_from_json(object)       the object form; another value is refused as not an X
+//   x_from_json_array(array)  the array form: values in declaration order
+//   x_from_value(value)       an object or an array, anything else refused
+//   x_to_json(record, out)    appends the object form
+//   x_json_key(key)           the member's position in declaration order, or -1 (skipped)
+
+template <class T>
+using Read = std::expected<T, std::string>;
+
+// Every record with its snake-case name, for declaring and defining the per-record functions once.
+#define QUELT_DOCX_RECORDS(X) \
+  X(Document, document) \
+  X(Block, block) \
+  X(Run, run) \
+  X(Locator, locator) \
+  X(Section, section) \
+  X(Page, page) \
+  X(LineNumbers, line_numbers) \
+  X(SectionDirection, section_direction) \
+  X(Furniture, furniture) \
+  X(Note, note) \
+  X(Change, change) \
+  X(Thread, thread) \
+  X(Reply, reply) \
+  X(Cell, cell) \
+  X(SdtLayer, sdt_layer) \
+  X(Item, item) \
+  X(TabStop, tab_stop) \
+  X(TocLine, toc_line) \
+  X(HeadingLevel, heading_level) \
+  X(StyleLook, style_look) \
+  X(Protection, protection) \
+  X(KeptSettings, kept_settings) \
+  X(Picture, picture) \
+  X(Turn, turn) \
+  X(Wrap, wrap) \
+  X(Pos, pos) \
+  X(PageBox, page_box) \
+  X(Shape, shape) \
+  X(ShapeRel, shape_rel) \
+  X(Chart, chart) \
+  X(KeptPart, kept_part) \
+  X(KeptRel, kept_rel)
+
+#define QUELT_DOCX_RECORD_JSON(Rec, snake)                            \
+  Read<Rec> snake##_from_json(const quelt::json::Value& object);       \
+  Read<Rec> snake##_from_json_array(const quelt::json::Value& array);  \
+  Read<Rec> snake##_from_value(const quelt::json::Value& value);       \
+  void snake##_to_json(const Rec& record, std::string& out);           \
+  int snake##_json_key(std::string_view key);
+
+QUELT_DOCX_RECORDS(QUELT_DOCX_RECORD_JSON)
+
+#undef QUELT_DOCX_RECORD_JSON
+
+// The whole document as one JSON text (the reply of `import_docx`).
+std::string document_to_json(const Document& doc);
+
+// A `Document` read from JSON text directly: objects keep their source order, and a
+// key that names a member twice in one object is refused ("duplicate field `k`").
+Read<Document> document_from_text(std::string_view text);
+
+// The readers of int64 members in the object form (`numberFrom`, `start`, `numberAt`, `restart`).
+Read<std::int64_t> integer_from_value(const quelt::json::Value& value);
+Read<std::optional<std::int64_t>> optional_integer_from_value(const quelt::json::Value& value);
+
+// The `citeLocators` map of a run.
+Read<std::map<std::string, Locator>> cite_locators_from_json(const quelt::json::Value& value);
+
+// ---------------------------------------------------------------- the crossing
+
+// Reads the `doc` argument of `export_docx` (nullptr when the arguments have none). The
+// failure is the whole refusal sentence:
+// "invalid args `doc` for command `export_docx`: <reading failure>".
+Read<Document> doc_argument_from_invoke(const quelt::json::Value* doc);
+
+// ---------------------------------------------------------------- empty records and copies
+
+Block new_block();
+Run new_run();
+
+// Deep copies (every member, at every depth; lists allocated for exactly their length).
+std::vector<Block> clone_blocks(const std::vector<Block>& blocks);
+Run clone_run(const Run& run);
+std::vector<Run> clone_runs(const std::vector<Run>& runs);
+std::vector<std::vector<Cell>> clone_table_rows(const std::vector<std::vector<Cell>>& rows);
+std::vector<Item> clone_items(const std::vector<Item>& items);
+Shape clone_shape(const Shape& shape);
+std::vector<Shape> clone_shapes(const std::vector<Shape>& shapes);
+std::vector<HeadingLevel> clone_heading_levels(const std::vector<HeadingLevel>& levels);
+std::vector<TabStop> clone_tab_stops(const std::vector<TabStop>& stops);
+std::vector<TocLine> clone_toc_lines(const std::vector<TocLine>& lines);
+std::vector<KeptPart> clone_kept_parts(const std::vector<KeptPart>& parts);
+std::vector<ShapeRel> clone_shape_rels(const std::vector<ShapeRel>& rels);
+std::vector<std::vector<SdtLayer>> clone_sdt_layers(const std::vector<std::vector<SdtLayer>>& rows);
+std::vector<SdtLayer> clone_sdt_layers(const std::vector<SdtLayer>& layers);
+
+// The DOCX writer's names of the notes: the n-th footnote "f:n", the n-th other note "e:n".
+std::map<std::string, std::string> note_names(const std::vector<Note>& notes);
+// A copy of the body in which every note reference carries the note's name from `names`;
+// a run that refers to a note not in `names` is left out.
+std::vector<Block> collect_cloned_blocks(const std::vector<Block>& blocks,
+                                         const std::map<std::string, std::string>& names);
+
+// ---------------------------------------------------------------- prints
+
+// FNV-1a 64 over the texts, each followed by a 0 byte; 16 lower-case hex digits.
+std::string fnv_hex(const std::vector<std::string_view>& parts);
+// The print of a citation run under the document's citation style ("apa" when empty).
+std::string citation_print(const Run& run, std::string_view citation_style);
+// The print of a reference list: "bib", the style (or "apa"), the distinct cited ids sorted.
+std::string bibliography_key(std::string_view citation_style, const std::vector<std::string>& cited_ids);
+// The print of the headings a contents list of depth `levels` is made from (0 taken as 3).
+std::string toc_key(const std::vector<Block>& blocks, std::uint32_t levels);
+
+}  // namespace quelt::docx

@@ -1,0 +1,385 @@
+// The body reader: the event loop, runs and their look, paragraphs to blocks, and
+// numbered paragraphs as lists.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "import/import.hpp"
+#include "import/body.hpp"
+#include "import_test_support.hpp"
+
+using namespace quelt::docx;
+using namespace quelt::test;
+
+namespace {
+
+const std::string kStyles = word_part("w:styles", R"(
+  <w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/><w:sz w:val="22"/>
+    <w:lang w:val="en-GB"/></w:rPr></w:rPrDefault></w:docDefaults>
+  <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/>
+    <w:pPr><w:spacing w:after="160"/></w:pPr></w:style>
+  <w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/>
+    <w:rPr><w:color w:val="2F5496"/><w:sz w:val="32"/></w:rPr></w:style>
+  <w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/><w:basedOn w:val="Normal"/></w:style>
+  <w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/><w:basedOn w:val="Normal"/></w:style>
+  <w:style w:type="paragraph" w:styleId="Quote"><w:name w:val="Quote"/><w:basedOn w:val="Normal"/></w:style>
+  <w:style w:type="paragraph" w:styleId="MyBody"><w:name w:val="My body"/><w:basedOn w:val="Normal"/>
+    <w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial"/><w:color w:val="112233"/></w:rPr></w:style>
+  <w:style w:type="character" w:styleId="Strong"><w:name w:val="Strong"/><w:rPr><w:b/></w:rPr></w:style>
+)");
+
+const std::string kNumbering = word_part("w:numbering", R"X(
+  <w:abstractNum w:abstractNumId="1">
+    <w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/>
+      <w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl>
+    <w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%2)"/>
+      <w:pPr><w:ind w:left="1440" w:hanging="480"/></w:pPr></w:lvl>
+  </w:abstractNum>
+  <w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="bullet"/>
+    <w:lvlText w:val="o"/></w:lvl></w:abstractNum>
+  <w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="5"/><w:numFmt w:val="decimal"/>
+    <w:lvlText w:val="%1."/></w:lvl></w:abstractNum>
+  <w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>
+  <w:num w:numId="2"><w:abstractNumId w:val="2"/></w:num>
+  <w:num w:numId="3"><w:abstractNumId w:val="3"/></w:num>
+  <w:num w:numId="4"><w:abstractNumId w:val="1"/></w:num>
+)X");
+
+std::string p(std::string_view text, std::string_view ppr = "") {
+  std::string out = "<w:p>";
+  if (!ppr.empty()) out += "<w:pPr>" + std::string(ppr) + "</w:pPr>";
+  if (!text.empty()) out += "<w:r><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>";
+  return out + "</w:p>";
+}
+
+std::string num(int id, int level = 0) {
+  return "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" + std::to_string(id) +
+         "\"/></w:numPr>";
+}
+
+Document styled(std::string_view body) {
+  return import_body(body, {{"word/styles.xml", kStyles}, {"word/numbering.xml", kNumbering}});
+}
+
+struct Case {
+  std::string name;
+  std::string body;
+  std::vector<std::string> outline;
+  std::function<void(const Document&)> check = nullptr;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document doc = styled(c.body);
+    EXPECT_EQ(outline(doc.blocks), c.outline);
+    if (c.check) c.check(doc);
+  }
+}
+
+const Run& first_run(const Document& doc) {
+  static const Run none;
+  if (doc.blocks.empty() || doc.blocks[0].runs.empty()) {
+    ADD_FAILURE() << "no run";
+    return none;
+  }
+  return doc.blocks[0].runs[0];
+}
+
+}  // namespace
+
+TEST(BodyLoop, ReadsThroughWrappersAndSkipsRecordedChanges) {
+  run_cases({
+      {"wrappers are transparent",
+       "<w:p><w:smartTag><w:r><w:t>a</w:t></w:r></w:smartTag><w:customXml><w:r><w:t>b</w:t></w:r></w:customXml>"
+       "<w:proofErr w:type=\"spellStart\"/></w:p>",
+       {"p:ab"}},
+      {"white space between elements is no text",
+       "<w:p>\n  <w:r><w:t>a</w:t></w:r>\n  <w:r>\n <w:t/>\n </w:r>\n  <w:r><w:t>b</w:t></w:r>\n</w:p>", {"p:ab"}},
+      {"references", "<w:p><w:r><w:t>a&amp;&#x42;&#67;&nosuch;</w:t></w:r></w:p>", {"p:a&BC"}},
+      {"a recorded run change does not reach the look",
+       "<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id=\"1\"><w:rPr><w:i/><w:u w:val=\"single\"/></w:rPr></w:rPrChange>"
+       "</w:rPr><w:t>x</w:t></w:r></w:p>",
+       {"p:x"},
+       [](const Document& d) {
+         EXPECT_TRUE(first_run(d).b);
+         EXPECT_FALSE(first_run(d).i);
+         EXPECT_FALSE(first_run(d).u);
+       }},
+      {"a recorded paragraph change does not reach the paragraph",
+       p("x", "<w:pPrChange w:id=\"2\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:pPrChange>"), {"p:x"},
+       [](const Document& d) { EXPECT_EQ(d.blocks[0].align, ""); }},
+      {"an empty paragraph after a table adds nothing, elsewhere it is kept",
+       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>" + p("x") + "<w:p/>" +
+           p("y"),
+       {"table:", "p:x", "p:", "p:y"}},
+      {"a paragraph that carries a section break and no text adds nothing",
+       p("a") + "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr></w:p>" + p("b"),
+       {"p:a", "p:b"}},
+      {"a text box keeps the paragraph around it whole",
+       "<w:p><w:r><w:t xml:space=\"preserve\">before </w:t></w:r><w:r><w:drawing><wps:wsp><wps:txbx>"
+       "<w:txbxContent><w:p><w:r><w:t>inside</w:t></w:r></w:p><w:p/></w:txbxContent></wps:txbx></wps:wsp>"
+       "</w:drawing></w:r><w:r><w:t>after</w:t></w:r></w:p>" +
+           p("next"),
+       {"p:before after", "textbox:", "p:next"},
+       [](const Document& d) { EXPECT_EQ(outline(d.blocks[1].blocks), std::vector<std::string>{"p:inside"}); }},
+      {"alternate content reads one choice only",
+       "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:t>chosen</w:t></mc:Choice>"
+       "<mc:Fallback><w:t>fallback</w:t></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"p:chosen"}},
+      {"a fallback is read when there is no choice",
+       "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"x\"/><mc:Fallback><w:t>fallback</w:t></mc:Fallback>"
+       "</mc:AlternateContent></w:r></w:p>",
+       {"p:fallback"}},
+      {"an equation is read whole", "<w:p><w:r><w:t>a</w:t></w:r><m:oMath><m:r><w:t>zz</w:t></m:r></m:oMath></w:p>",
+       {"p:a"}},
+  });
+}
+
+TEST(BodyRuns, LookMergingBreaksAndSymbols) {
+  run_cases({
+      {"runs of one look join, a tab with them",
+       "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>b</w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+       "<w:t>c</w:t></w:r></w:p>",
+       {"p:a\tbc"},
+       [](const Document& d) {
+         ASSERT_EQ(d.blocks[0].runs.size(), 2u);
+         EXPECT_EQ(d.blocks[0].runs[0].text, "a\tb");
+         EXPECT_TRUE(d.blocks[0].runs[1].b);
+       }},
+      {"a line break never joins", "<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t></w:r></w:p>", {"p:a\nb"},
+       [](const Document& d) { EXPECT_EQ(d.blocks[0].runs.size(), 3u); }},
+      {"symbol fonts come in as Unicode without the font",
+       "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/></w:rPr><w:t>\xEF\x82\xB7</w:t></w:r>"
+       "<w:r><w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/></w:r></w:p>",
+       {"p:\xE2\x80\xA2\xE2\x9C\x94"},
+       [](const Document& d) { EXPECT_EQ(first_run(d).font, ""); }},
+      {"black, automatic colour and the default size are left out",
+       "<w:p><w:r><w:rPr><w:color w:val=\"auto\"/><w:sz w:val=\"22\"/></w:rPr><w:t>a</w:t></w:r>"
+       "<w:r><w:rPr><w:color w:val=\"000000\"/></w:rPr><w:t>b</w:t></w:r>"
+       "<w:r><w:rPr><w:color w:val=\"ff0000\"/><w:sz w:val=\"28\"/></w:rPr><w:t>c</w:t></w:r></w:p>",
+       {"p:abc"},
+       [](const Document& d) {
+         ASSERT_EQ(d.blocks[0].runs.size(), 2u);
+         EXPECT_EQ(d.blocks[0].runs[0].color, "");
+         EXPECT_EQ(d.blocks[0].runs[0].sizePt, 0.0f);
+         EXPECT_EQ(d.blocks[0].runs[1].color, "FF0000");
+         EXPECT_EQ(d.blocks[0].runs[1].sizePt, 14.0f);
+       }},
+      {"the document language is left out of runs, others kept",
+       "<w:p><w:r><w:rPr><w:lang w:val=\"EN-gb\"/></w:rPr><w:t>a</w:t></w:r>"
+       "<w:r><w:rPr><w:lang w:val=\"fr-FR\"/></w:rPr><w:t>b</w:t></w:r></w:p>",
+       {"p:ab"},
+       [](const Document& d) {
+         EXPECT_EQ(d.blocks[0].runs[0].lang, "");
+         EXPECT_EQ(d.blocks[0].runs[1].lang, "fr-FR");
+       }},
+      {"a heading's style colour stays with the style, a Body style's font comes along",
+       p("Head", "<w:pStyle w:val=\"Heading1\"/>") + p("Body text", "<w:pStyle w:val=\"MyBody\"/>") + p("Plain text, the most"),
+       {"p:Head", "p:Body text", "p:Plain text, the most"},
+       [](const Document& d) {
+         EXPECT_EQ(d.blocks[0].style, "Heading1");
+         EXPECT_EQ(d.blocks[0].runs[0].color, "");
+         EXPECT_EQ(d.blocks[0].runs[0].sizePt, 0.0f);
+         EXPECT_EQ(d.blocks[1].style, "Body");
+         EXPECT_EQ(d.blocks[1].runs[0].font, "Arial");
+         EXPECT_EQ(d.blocks[1].runs[0].color, "112233");
+         EXPECT_EQ(d.blocks[2].runs[0].font, "");
+       }},
+      {"caps wins over small caps; a character style applies",
+       "<w:p><w:r><w:rPr><w:rStyle w:val=\"Strong\"/><w:caps/><w:smallCaps/></w:rPr><w:t>x</w:t></w:r></w:p>",
+       {"p:x"},
+       [](const Document& d) {
+         EXPECT_TRUE(first_run(d).caps);
+         EXPECT_FALSE(first_run(d).smallCaps);
+         EXPECT_TRUE(first_run(d).b);
+       }},
+      {"a page break cuts the paragraph",
+       "<w:p><w:r><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t></w:r></w:p>", {"p:a", "pagebreak:", "p:b"}},
+      {"hyphens", "<w:p><w:r><w:t>a</w:t><w:noBreakHyphen/><w:softHyphen/><w:t>b</w:t></w:r></w:p>",
+       {"p:a\u2011\u00ADb"}},
+      {"a ruby annotation is counted", "<w:p><w:r><w:ruby><w:rt><w:r><w:t>g</w:t></w:r></w:rt><w:rubyBase><w:r>"
+       "<w:t>B</w:t></w:r></w:rubyBase></w:ruby></w:r></w:p>",
+       {"p:gB"},
+       [](const Document& d) {
+         ASSERT_EQ(d.importNotes.size(), 1u);
+         EXPECT_TRUE(d.importNotes[0].starts_with("1 ruby annotation (phonetic guides")) << d.importNotes[0];
+       }},
+  });
+}
+
+TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
+  run_cases({
+      {"an outline level makes a Body paragraph a heading",
+       p("a", "<w:outlineLvl w:val=\"1\"/>") + p("b", "<w:outlineLvl w:val=\"7\"/>"), {"p:a", "p:b"},
+       [](const Document& d) {
+         EXPECT_EQ(d.blocks[0].style, "Heading2");
+         EXPECT_EQ(d.blocks[1].style, "Heading6");
+       }},
+      {"a second title is a subtitle",
+       p("One", "<w:pStyle w:val=\"Title\"/>") + p("Two", "<w:pStyle w:val=\"Title\"/>"), {"p:One", "p:Two"},
+       [](const Document& d) {
+         EXPECT_EQ(d.blocks[0].style, "Title");
+         EXPECT_EQ(d.blocks[1].style, "Subtitle");
+       }},
+      {"a page break before at the start adds no page break",
+       p("a", "<w:pageBreakBefore/>") + p("b", "<w:pageBreakBefore/>"), {"p:a", "pagebreak:", "p:b"}},
+      {"borders become rules", p("a", "<w:pBdr><w:top w:val=\"single\"/><w:bottom w:val=\"single\"/></w:pBdr>"),
+       {"rule:", "p:a", "rule:"}},
+      {"an empty paragraph with a large mark takes its height",
+       p("a") + "<w:p><w:pPr><w:rPr><w:sz w:val=\"40\"/></w:rPr></w:pPr></w:p>" + p("b"), {"p:a", "p:", "p:b"},
+       [](const Document& d) { EXPECT_EQ(d.blocks[1].lineHeight, "24.4pt"); }},
+      {"spacing equal to the chosen style's is not written, other spacing is",
+       p("a") + p("b", "<w:spacing w:after=\"0\" w:before=\"240\"/>"), {"p:a", "p:b"},
+       [](const Document& d) {
+         EXPECT_FALSE(d.blocks[0].spaceAfterPt.has_value());
+         EXPECT_FALSE(d.blocks[0].spaceBeforePt.has_value());
+         EXPECT_EQ(d.blocks[1].spaceAfterPt, 0.0f);
+         EXPECT_EQ(d.blocks[1].spaceBeforePt, 12.0f);
+       }},
+      {"alignment and flags", p("a", "<w:jc w:val=\"both\"/><w:keepNext/><w:widowControl w:val=\"0\"/>"), {"p:a"},
+       [](const Document& d) {
+         EXPECT_EQ(d.blocks[0].align, "justify");
+         EXPECT_TRUE(d.blocks[0].keepNext);
+         EXPECT_TRUE(d.blocks[0].noWidowControl);
+       }},
+      {"a text box holding only a line break keeps it, an empty one adds nothing",
+       "<w:p><w:r><w:t>x</w:t><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent>"
+       "<w:p><w:r><w:br/></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"
+       "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent><w:p/>"
+       "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>",
+       {"p:x", "textbox:"},
+       [](const Document& d) { EXPECT_EQ(outline(d.blocks[1].blocks), std::vector<std::string>{"p:\n"}); }},
+  });
+}
+
+TEST(BodyLists, NumberedParagraphsBecomeLists) {
+  run_cases({
+      {"one numbering, one ordered list", p("a", num(1)) + p("b", num(1)) + p("c", num(1)),
+       {"item:a", "item:b", "item:c"},
+       [](const Document& d) {
+         ASSERT_EQ(d.blocks.size(), 1u);
+         EXPECT_TRUE(d.blocks[0].ordered);
+         EXPECT_EQ(d.blocks[0].start, 0);
+         EXPECT_EQ(d.blocks[0].listFormat, "decimal");
+       }},
+      {"a list starting at 5", p("a", num(3)) + p("b", num(3)), {"item:a", "item:b"},
+       [](const Document& d) { EXPECT_EQ(d.blocks[0].start, 5); }},
+      {"different instances, different lists", p("a", num(1)) + p("b", num(4)), {"item:a", "item:b"},
+       [](const Document& d) { EXPECT_EQ(d.blocks.size(), 2u); }},
+      {"a plain paragraph splits a list", p("a", num(1)) + p("x") + p("b", num(1)), {"item:a", "p:x", "item:b"},
+       [](const Document& d) { EXPECT_EQ(d.blocks.size(), 3u); }},
+      {"numId 0 is no numbering", p("a", num(0)), {"p:a"}},
+      {"an empty numbered paragraph adds nothing", p("a", num(1)) + p("", num(1)) + p("b", num(1)),
+       {"item:a", "item:b"}, [](const Document& d) { EXPECT_EQ(d.blocks.size(), 1u); }},
+      {"an unknown numbering still makes a bulleted list", p("a", num(99)), {"item:a"},
+       [](const Document& d) {
+         EXPECT_FALSE(d.blocks[0].ordered);
+         EXPECT_EQ(d.blocks[0].listFormat, "");
+       }},
+      {"a numbered heading carries its number as text",
+       p("Intro", "<w:pStyle w:val=\"Heading1\"/>" + num(1)) + p("", "<w:pStyle w:val=\"Heading1\"/>" + num(1)),
+       {"p:1. Intro", "p:2. "},
+       [](const Document& d) {
+         ASSERT_EQ(d.importNotes.size(), 1u);
+         EXPECT_TRUE(d.importNotes[0].starts_with("2 headings were numbered by Word")) << d.importNotes[0];
+       }},
+      {"a bulleted heading is a list item with its style", p("Point", "<w:pStyle w:val=\"Heading2\"/>" + num(2)),
+       {"item:Point"}, [](const Document& d) { EXPECT_EQ(d.blocks[0].items[0].style, "Heading2"); }},
+      {"a numbered quote keeps its marker as text", p("Said", "<w:pStyle w:val=\"Quote\"/>" + num(1)),
+       {"p:1. Said"}, [](const Document& d) { EXPECT_TRUE(d.importNotes.empty()); }},
+      {"hangs that differ within a level are counted",
+       p("a", num(1) + "<w:ind w:left=\"720\" w:hanging=\"480\"/>") + p("b", num(1)) + p("c", num(1, 1)) +
+           p("d", num(1, 1) + "<w:ind w:left=\"1440\" w:hanging=\"360\"/>"),
+       {"item:a", "item:b", "item:c", "item:d"},
+       [](const Document& d) {
+         EXPECT_EQ(d.blocks[0].items[0].hangPt, 24.0f);
+         EXPECT_FALSE(d.blocks[0].items[1].hangPt.has_value());
+         // An own hang of 18 pt is the default: the level's 24 pt stands, as on the item before.
+         EXPECT_EQ(d.blocks[0].items[3].hangPt, 24.0f);
+         ASSERT_EQ(d.importNotes.size(), 1u);
+         EXPECT_TRUE(d.importNotes[0].starts_with("1 list item hung its marker differently")) << d.importNotes[0];
+       }},
+      {"own hang, indent and spacing of items",
+       p("a", num(1) + "<w:ind w:left=\"1440\" w:hanging=\"540\"/><w:spacing w:after=\"60\"/>") +
+           p("b", num(1, 1) + "<w:ind w:left=\"1440\"/><w:spacing w:after=\"0\"/>"),
+       {"item:a", "item:b"},
+       [](const Document& d) {
+         const auto& items = d.blocks[0].items;
+         EXPECT_EQ(items[0].hangPt, 27.0f);
+         EXPECT_EQ(items[0].indentPt, 36.0f);
+         EXPECT_FALSE(items[0].spaceAfterPt.has_value());
+         EXPECT_FALSE(items[1].indentPt.has_value());
+         EXPECT_EQ(items[1].spaceAfterPt, 0.0f);
+       }},
+  });
+}
+
+TEST(BodyNotes, NotesComeInTheOrderOfTheirFirstReference) {
+  const std::string footnotes = word_part("w:footnotes", R"(
+    <w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>
+    <w:footnote w:id="1"><w:p><w:r><w:t>one a</w:t></w:r></w:p><w:p><w:r><w:t>one b</w:t></w:r></w:p><w:p/></w:footnote>
+    <w:footnote w:id="2"><w:p><w:hyperlink r:id="rL"><w:r><w:rPr><w:sz w:val="22"/></w:rPr><w:t>two</w:t></w:r></w:hyperlink></w:p></w:footnote>
+    <w:footnote w:id="3"><w:p><w:r><w:instrText>REF x</w:instrText><w:t>shown</w:t></w:r></w:p></w:footnote>)");
+  const std::string endnotes = word_part("w:endnotes", R"(<w:endnote w:id="1"><w:p><w:r><w:t>end</w:t></w:r></w:p></w:endnote>)");
+  const std::string rels = relationships(R"(<Relationship Id="rL" Type="h" Target="https://example.org/" TargetMode="External"/>)");
+  const std::string body =
+      "<w:p><w:r><w:t>x</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r><w:r><w:t>y</w:t></w:r>"
+      "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r>"
+      "<w:r><w:footnoteReference w:id=\"-1\"/></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r>"
+      "<m:oMath><w:r><w:footnoteReference w:id=\"3\"/></w:r></m:oMath></w:p>";
+  const Document doc = import_body(body, {{"word/styles.xml", kStyles},
+                                          {"word/footnotes.xml", footnotes},
+                                          {"word/endnotes.xml", endnotes},
+                                          {"word/_rels/footnotes.xml.rels", rels}});
+  ASSERT_EQ(doc.notes.size(), 4u);
+  EXPECT_EQ(doc.notes[0].id, "wf2");
+  EXPECT_EQ(doc.notes[1].id, "wf1");
+  EXPECT_EQ(doc.notes[2].id, "we1");
+  EXPECT_EQ(doc.notes[2].kind, "end");
+  EXPECT_EQ(doc.notes[3].id, "wf3");
+  EXPECT_EQ(run_texts(doc.notes[1].runs), "one a\none b");
+  EXPECT_EQ(doc.notes[0].runs[0].link, "https://example.org/");
+  EXPECT_EQ(doc.notes[0].runs[0].sizePt, 0.0f);
+  EXPECT_EQ(run_texts(doc.notes[3].runs), "shown");
+  std::vector<std::string> refs;
+  for (const quelt::docx::Run& r : doc.blocks[0].runs) refs.push_back(r.noteId.empty() ? r.text : "[" + r.noteId + "]");
+  EXPECT_EQ(refs, (std::vector<std::string>{"x", "[wf2]", "y", "[wf1]", "[we1]", "[wf3]"}));
+}
+
+TEST(BodyLoop, TheRecordBudgetEndsTheBodyWithWhatWasRead) {
+  std::string body;
+  for (int k = 0; k < 50; ++k) body += "<w:p><w:r><w:t>p" + std::to_string(k) + "</w:t></w:r></w:p>";
+  const StyleSheet sheet = read_styles(std::nullopt, std::nullopt);
+  NumberingDefs numbering = new_numbering_defs();
+  NoteTable notes;
+  BodyInputs inputs;
+  inputs.path = "x.docx";
+  inputs.sheet = &sheet;
+  inputs.numbering = &numbering;
+  inputs.notes = &notes;
+  inputs.record_budget = 10 * (sizeof(Block) + sizeof(quelt::docx::Run));
+  ImportCounts counts;
+  auto result = read_body(document_xml(body), inputs, counts);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_TRUE(result->cut_short);
+  ASSERT_GE(result->blocks.size(), 9u);
+  EXPECT_LT(result->blocks.size(), 12u);
+  EXPECT_EQ(run_texts(result->blocks[0].runs), "p0");
+
+  inputs.record_budget = kMaxBodyRecordBytes;
+  auto whole = read_body(document_xml(body), inputs, counts);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_FALSE(whole->cut_short);
+  EXPECT_EQ(whole->blocks.size(), 50u);
+}
+
+TEST(BodyTextBoxes, ATextBoxInACellFollowsTheFirstParagraphAfterTheTable) {
+  const std::string box =
+      "<w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent><w:p><w:r>"
+      "<w:t>boxed</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+  const Document doc = styled("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r>" + box +
+                              "</w:p></w:tc></w:tr></w:tbl>" + p("after") + p("later"));
+  EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"table:", "p:after", "textbox:", "p:later"}));
+  EXPECT_EQ(run_texts(doc.blocks[0].rows[0][0].runs), "cell");
+}

@@ -1,0 +1,117 @@
+// The styles behind the editor's block styles: the census of the text, the body font,
+// size and line spacing, and the looks.
+#include <gtest/gtest.h>
+
+#include "import/styles.hpp"
+#include "import_test_support.hpp"
+
+using namespace quelt::docx;
+using namespace quelt::test;
+
+namespace {
+
+std::string para(std::string_view style, std::size_t bytes, std::string_view extra = "") {
+  return "<w:p><w:pPr><w:pStyle w:val=\"" + std::string(style) + "\"/>" + std::string(extra) + "</w:pPr><w:r><w:t>" +
+         std::string(bytes, 'x') + "</w:t></w:r></w:p>";
+}
+
+StyleSheet sheet_of(std::string_view styles) {
+  const std::string xml = word_part("w:styles", styles);
+  return read_styles(xml, std::nullopt);
+}
+
+const std::string kHeadings = R"(
+  <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
+  <w:style w:type="paragraph" w:styleId="H1a"><w:name w:val="heading 1"/></w:style>
+  <w:style w:type="paragraph" w:styleId="H1b"><w:name w:val="Heading 1"/></w:style>
+  <w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/></w:style>)";
+
+}  // namespace
+
+TEST(StyleCensus, ChoosesTheStyleWithTheMostText) {
+  const StyleSheet sheet = sheet_of(kHeadings);
+  struct Case {
+    std::string name;
+    std::string body;
+    ChosenStyles chosen;
+  };
+  const std::string numbered = "<w:numPr><w:numId w:val=\"1\"/></w:numPr>";
+  const std::vector<Case> cases = {
+      {"more text wins", para("H1a", 300) + para("H1b", 200), {{"Heading1", "H1a"}}},
+      {"equal totals: the smaller id", para("H1b", 250) + para("H1a", 250), {{"Heading1", "H1a"}}},
+      {"a second title counts as subtitle", para("Title", 5) + para("Title", 7),
+       {{"Title", "Title"}, {"Subtitle", "Title"}}},
+      {"numbered paragraphs outside tables count nowhere, inside tables as Table",
+       para("Normal", 10, numbered) + "<w:tbl><w:tr><w:tc>" + para("Normal", 4, numbered) + "</w:tc></w:tr></w:tbl>",
+       {{"Table", "Normal"}}},
+      {"no style is the default style", "<w:p><w:r><w:t>abc</w:t></w:r></w:p>", {{"Body", "Normal"}}},
+      {"contents and reference lists are not counted",
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC \\o</w:instrText></w:r>"
+       "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>" +
+           para("H1a", 50) + "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" +
+           "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>ADDIN ZOTERO_BIBL {}</w:instrText>"
+           "</w:r></w:p>" + para("H1b", 60) + "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" +
+           para("Normal", 1),
+       {{"Body", "Normal"}}},
+      {"entity references add nothing", "<w:p><w:r><w:t>&amp;&amp;</w:t></w:r></w:p>", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count_style_text(document_xml(c.body), sheet), c.chosen) << c.name;
+  }
+}
+
+TEST(StyleLooks, LooksOfTheChosenStyles) {
+  const StyleSheet sheet = sheet_of(R"(
+    <w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri"/><w:sz w:val="22"/></w:rPr></w:rPrDefault>
+    </w:docDefaults>
+    <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/>
+      <w:pPr><w:spacing w:line="480" w:lineRule="auto"/></w:pPr></w:style>
+    <w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/>
+      <w:pPr><w:spacing w:before="240" w:line="265" w:lineRule="atLeast"/><w:jc w:val="center"/></w:pPr>
+      <w:rPr><w:b/><w:color w:val="000000"/><w:sz w:val="32"/></w:rPr></w:style>
+    <w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/></w:style>)");
+  const ChosenStyles chosen = {{"Body", "Normal"}, {"Heading1", "Heading1"}};
+  const BodyLook body = body_look(sheet, chosen);
+  EXPECT_EQ(body.font, "Calibri");
+  EXPECT_EQ(body.size_pt, 11.0f);
+  EXPECT_EQ(body.line_spacing, LineSetting::multiple(2.0f));
+
+  const auto looks = make_style_looks(sheet, chosen, body.font);
+  ASSERT_EQ(looks.size(), 3u);
+  EXPECT_EQ(looks[0].style, "Body");
+  EXPECT_EQ(looks[0].lineHeight, "2.44");
+  EXPECT_EQ(looks[0].align, "left");
+  EXPECT_EQ(looks[0].beforePt, 0.0f);
+  EXPECT_EQ(looks[1].style, "Heading1");
+  EXPECT_EQ(looks[1].lineHeight, "13.3pt");
+  EXPECT_EQ(looks[1].color, "");
+  EXPECT_EQ(looks[1].bold, true);
+  EXPECT_EQ(looks[1].sizePt, 16.0f);
+  EXPECT_EQ(looks[1].align, "center");
+  EXPECT_EQ(looks[1].beforePt, 12.0f);
+  EXPECT_EQ(looks[2].style, "TOC1");
+  EXPECT_EQ(looks[2].kept, "");
+
+  // Without a Body style the defaults hold.
+  const BodyLook bare = body_look(sheet, {});
+  EXPECT_EQ(bare.line_spacing, LineSetting::multiple(1.0f));
+}
+
+TEST(StyleLooks, ContentsLooksFollowTheContentsParagraphs) {
+  const StyleSheet sheet = sheet_of(R"(<w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/></w:style>
+    <w:style w:type="paragraph" w:styleId="TOC2"><w:name w:val="toc 2"/></w:style>)");
+  std::vector<StyleLook> looks = make_style_looks(sheet, {}, "Calibri");
+  ASSERT_EQ(looks.size(), 2u);
+  const std::vector<ContentsRunRecord> runs = {
+      {"TOC1", "Arial", 12, true, 50}, {"TOC1", "", 0, false, 20}, {"TOC1", "", 0, false, 20}};
+  const std::vector<ContentsParagraphRecord> paragraphs = {{"TOC1", 6, 0, {}}, {"TOC1", 0, 3, LineSetting::points(14)},
+                                                           {"TOC1", 0, 3, LineSetting::points(14)}};
+  refine_contents_looks(looks, sheet, runs, paragraphs, BodyLook{"Calibri", 11, LineSetting::multiple(1)});
+  EXPECT_EQ(looks[0].font, "Arial");
+  EXPECT_EQ(looks[0].sizePt, 12.0f);
+  EXPECT_EQ(looks[0].bold, true);
+  EXPECT_EQ(looks[0].afterPt, 3.0f);
+  EXPECT_EQ(looks[0].lineHeight, "14pt");
+  // TOC2 has no record and keeps its look.
+  EXPECT_EQ(looks[1].font, "");
+}

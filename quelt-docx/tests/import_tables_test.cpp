@@ -1,0 +1,271 @@
+// Tables of the body: rows and cells, merges, nesting, widths, and the table, row and
+// cell properties.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "import/import.hpp"
+#include "import/tables.hpp"
+#include "import_test_support.hpp"
+
+using namespace quelt::docx;
+using namespace quelt::test;
+
+namespace {
+
+std::string tc(std::string_view text, std::string_view tcpr = "") {
+  std::string out = "<w:tc>";
+  if (!tcpr.empty()) out += "<w:tcPr>" + std::string(tcpr) + "</w:tcPr>";
+  return out + "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p></w:tc>";
+}
+
+std::string tr(std::string_view cells, std::string_view trpr = "") {
+  std::string out = "<w:tr>";
+  if (!trpr.empty()) out += "<w:trPr>" + std::string(trpr) + "</w:trPr>";
+  return out + std::string(cells) + "</w:tr>";
+}
+
+std::string tbl(std::string_view rows, std::string_view tblpr = "", std::string_view grid = "") {
+  std::string out = "<w:tbl>";
+  if (!tblpr.empty()) out += "<w:tblPr>" + std::string(tblpr) + "</w:tblPr>";
+  if (!grid.empty()) out += "<w:tblGrid>" + std::string(grid) + "</w:tblGrid>";
+  return out + std::string(rows) + "</w:tbl>";
+}
+
+// The table Block of a body holding only that table.
+Block table_of(const std::string& body) {
+  const Document doc = import_body(body);
+  for (const Block& b : doc.blocks) {
+    if (b.kind == "table") return b;
+  }
+  ADD_FAILURE() << "no table";
+  return Block{};
+}
+
+std::vector<std::vector<std::string>> texts(const std::vector<std::vector<Cell>>& rows) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& row : rows) {
+    out.emplace_back();
+    for (const Cell& c : row) {
+      std::string t = run_texts(c.runs);
+      if (!c.blocks.empty()) t = "[" + std::to_string(c.blocks.size()) + " blocks]";
+      out.back().push_back(t);
+    }
+  }
+  return out;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+}  // namespace
+
+TEST(BodyTables, RowsCellsMergesAndBlockForm) {
+  struct Case {
+    std::string name;
+    std::string body;
+    Rows head, rows;
+    std::function<void(const Block&)> check = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"a vertical merge joins the texts",
+       tbl(tr(tc("a", "<w:vMerge w:val=\"restart\"/>") + tc("b")) +
+           tr(tc("c", "<w:vMerge/><w:tcBorders><w:top w:val=\"single\" w:sz=\"8\"/></w:tcBorders>") + tc("d"))),
+       {},
+       {{"a\nc", "b"}, {"d"}},
+       [](const Block& t) {
+         EXPECT_EQ(t.rows[0][0].rowspan, 2u);
+         ASSERT_EQ(t.rows[0][0].underBorders.size(), 1u);
+         EXPECT_EQ(t.rows[0][0].underBorders[0], (std::vector<std::string>{"single:8:auto", "", "", ""}));
+       }},
+      {"a merge does not cross the header boundary",
+       tbl(tr(tc("h", "<w:vMerge w:val=\"restart\"/>"), "<w:tblHeader/>") + tr(tc("b", "<w:vMerge/>"))), {{"h"}},
+       {{"b"}},
+       [](const Block& t) {
+         EXPECT_EQ(t.head[0][0].rowspan, 1u);
+         EXPECT_TRUE(t.head[0][0].head);
+       }},
+      {"plain text cells keep runs, two paragraphs make blocks",
+       tbl(tr(tc("one") + "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>")), {},
+       {{"one", "[2 blocks]"}}},
+      {"a row without cells first is a head row, later a body row",
+       tbl("<w:tr></w:tr>" + tr(tc("a")) + "<w:tr/>"), {{}}, {{"a"}, {}}},
+      {"grid before and after are ragged fillers",
+       tbl(tr("<w:trPr><w:gridBefore w:val=\"2\"/><w:gridAfter w:val=\"1\"/></w:trPr>" + tc("a") + tc("b"))), {},
+       {{"", "a", "b", ""}},
+       [](const Block& t) {
+         EXPECT_EQ(t.rows[0][0].colspan, 2u);
+         EXPECT_EQ(t.rows[0][0].ragged, "before");
+         EXPECT_EQ(t.rows[0][3].ragged, "after");
+       }},
+      {"a nested table makes its cell a block cell",
+       tbl(tr("<w:tc>" + tbl(tr(tc("in1") + tc("in2"))) + "<w:p/></w:tc>")), {}, {{"[1 blocks]"}},
+       [](const Block& t) {
+         const Block& nested = t.rows[0][0].blocks[0];
+         EXPECT_EQ(nested.kind, "table");
+         EXPECT_EQ(nested.borderColor, "none");
+         EXPECT_EQ(texts(nested.rows), (Rows{{"in1", "in2"}}));
+       }},
+      {"a table in a text box in a cell adds no table; its text goes to the text box",
+       tbl(tr("<w:tc><w:p><w:r><w:t>c</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+              "<v:textbox><w:txbxContent>" +
+              tbl(tr(tc("boxed"))) + "<w:p/></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p></w:tc>")),
+       {},
+       {{"c"}}},
+      {"a list paragraph makes a block cell",
+       tbl(tr("<w:tc><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"7\"/></w:numPr></w:pPr><w:r>"
+              "<w:t>li</w:t></w:r></w:p></w:tc>")),
+       {},
+       {{"[1 blocks]"}},
+       [](const Block& t) { EXPECT_EQ(t.rows[0][0].blocks[0].kind, "list"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Block t = table_of(c.body);
+    EXPECT_EQ(texts(t.head), c.head);
+    EXPECT_EQ(texts(t.rows), c.rows);
+    if (c.check) c.check(t);
+  }
+}
+
+TEST(BodyTables, TablesDeeperThanEightComeInAsLines) {
+  std::string body = "<w:p><w:r><w:t>deep</w:t></w:r></w:p>";
+  for (int depth = 0; depth < 9; ++depth) body = tbl(tr("<w:tc>" + body + "<w:p/></w:tc>"));
+  const Document doc = import_body(body);
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  ASSERT_EQ(doc.importNotes.size(), 1u);
+  EXPECT_EQ(doc.importNotes[0],
+            "1 table nested more than 8 deep came in as lines of text, one cell after another, not as a table");
+  // Down through the nested tables, the deepest one that came in holds the text.
+  const Block* t = &doc.blocks[0];
+  int depth = 1;
+  while (!t->rows.empty() && !t->rows[0].empty() && !t->rows[0][0].blocks.empty() &&
+         t->rows[0][0].blocks[0].kind == "table") {
+    t = &t->rows[0][0].blocks[0];
+    ++depth;
+  }
+  EXPECT_EQ(depth, 8);
+  EXPECT_EQ(run_texts(t->rows[0][0].runs), "deep");
+}
+
+TEST(BodyTables, ColumnWidths) {
+  struct Case {
+    std::string grid;
+    std::string rows;
+    std::vector<std::uint32_t> widths;
+    bool notice;
+  };
+  const std::string two = tr(tc("a") + tc("b"));
+  const std::vector<Case> cases = {
+      {"<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/>", two, {2000, 3000}, false},
+      {"<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2500\"/>",
+       tr(tc("a", "<w:gridSpan w:val=\"2\"/>") + tc("b", "<w:gridSpan w:val=\"2\"/>")), {}, true},
+      {"<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2100\"/><w:gridCol w:w=\"2000\"/>", two, {}, false},
+      {"", tr(tc("a", "<w:tcW w:w=\"1001\" w:type=\"dxa\"/><w:gridSpan w:val=\"2\"/>") + tc("b", "<w:tcW w:w=\"500\"/>")),
+       {501, 500, 500}, false},
+  };
+  for (const Case& c : cases) {
+    const Document doc = import_body(tbl(c.rows, "", c.grid));
+    ASSERT_FALSE(doc.blocks.empty());
+    EXPECT_EQ(doc.blocks[0].colWidths, c.widths) << c.grid;
+    EXPECT_EQ(doc.importNotes.size(), c.notice ? 1u : 0u) << c.grid;
+  }
+}
+
+TEST(BodyTables, TableRowAndCellProperties) {
+  struct Case {
+    std::string name;
+    std::string tblpr;
+    std::string rows;
+    std::function<void(const Block&)> check;
+  };
+  const std::string cell = tr(tc("a"));
+  const std::vector<Case> cases = {
+      {"percentage widths", "<w:tblW w:w=\"50%\" w:type=\"pct\"/>", cell,
+       [](const Block& t) { EXPECT_EQ(t.tableWidth, "pct:2500"); }},
+      {"fiftieths", "<w:tblW w:w=\"5000\" w:type=\"pct\"/>", cell, [](const Block& t) { EXPECT_EQ(t.tableWidth, "pct:5000"); }},
+      {"no width", "<w:tblW w:w=\"0\" w:type=\"pct\"/><w:tblW w:w=\"5000\" w:type=\"dxa\"/>", cell,
+       [](const Block& t) { EXPECT_EQ(t.tableWidth, ""); }},
+      {"border texts",
+       "<w:tblBorders><w:top w:val=\"single\" w:sz=\"200\"/><w:left w:val=\"dashSmallGap\" w:sz=\"4\" "
+       "w:color=\"FF0000\"/><w:bottom w:val=\"none\"/></w:tblBorders>",
+       cell,
+       [](const Block& t) {
+         EXPECT_EQ(t.borderColor, "000000");
+         EXPECT_TRUE(t.tableBorders.empty());
+       }},
+      {"a grid style draws black lines", "<w:tblStyle w:val=\"TableGrid\"/>", cell,
+       [](const Block& t) { EXPECT_EQ(t.borderColor, "000000"); }},
+      {"a grid style with nil borders draws none",
+       "<w:tblStyle w:val=\"TableGrid\"/><w:tblBorders><w:top w:val=\"nil\"/></w:tblBorders>", cell,
+       [](const Block& t) { EXPECT_EQ(t.borderColor, "none"); }},
+      {"look bits", "<w:tblLook w:val=\"04A0\" w:noVBand=\"1\"/>", cell,
+       [](const Block& t) { EXPECT_EQ(t.tableLook, 0x04A0u); }},
+      {"look bit cleared", "<w:tblLook w:firstRow=\"0\"/>", cell, [](const Block& t) { EXPECT_EQ(t.tableLook, 0u); }},
+      {"look without attributes", "<w:tblLook/>", cell, [](const Block& t) { EXPECT_FALSE(t.tableLook.has_value()); }},
+      {"indent out of range", "<w:tblInd w:w=\"20000\" w:type=\"dxa\"/>", cell,
+       [](const Block& t) { EXPECT_EQ(t.tableIndent, 0); }},
+      {"floating position without its bad pair",
+       "<w:tblpPr w:leftFromText=\"180\" w:vertAnchor=\"text\" w:tblpX=\"99999\" w:tblpY=\"10\"/>"
+       "<w:tblOverlap w:val=\"never\"/>",
+       cell,
+       [](const Block& t) {
+         EXPECT_EQ(t.tableFloat, (std::vector<TextPair>{{"leftFromText", "180"}, {"vertAnchor", "text"},
+                                                         {"tblpY", "10"}, {"overlap", "never"}}));
+       }},
+      {"cell margins and shading",
+       "<w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar>",
+       tr(tc("a", "<w:shd w:val=\"clear\" w:fill=\"D9E2F3\"/><w:tcMar><w:top w:w=\"-5\"/><w:start w:w=\"40\"/>"
+                  "</w:tcMar><w:vAlign w:val=\"center\"/><w:noWrap/><w:textDirection w:val=\"btLr\"/>")),
+       [](const Block& t) {
+         EXPECT_EQ(t.cellMargins, (std::vector<std::int32_t>{-1, 108, -1, -1}));
+         const Cell& c = t.rows[0][0];
+         EXPECT_EQ(c.shade, "D9E2F3");
+         EXPECT_EQ(c.margins, (std::vector<std::int32_t>{-1, 40, -1, -1}));
+         EXPECT_EQ(c.valign, "center");
+         EXPECT_TRUE(c.noWrap);
+         EXPECT_EQ(c.textDirection, "btLr");
+       }},
+      {"row heights", "",
+       tr(tc("a"), "<w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:cantSplit/>") + tr(tc("b")),
+       [](const Block& t) {
+         EXPECT_EQ(t.rowHeights, (std::vector<std::uint32_t>{400, 0}));
+         EXPECT_EQ(t.rowExact, (std::vector<std::uint32_t>{0}));
+         EXPECT_EQ(t.rowNoSplit, (std::vector<std::uint32_t>{0}));
+       }},
+      {"no heights, no margins", "", tr(tc("a")) + tr(tc("b")),
+       [](const Block& t) {
+         EXPECT_TRUE(t.rowHeights.empty());
+         EXPECT_TRUE(t.rowExact.empty());
+         EXPECT_TRUE(t.cellMargins.empty());
+       }},
+      {"exceptions change nothing", "", "<w:tr><w:tblPrEx><w:tblBorders><w:top w:val=\"single\"/></w:tblBorders>"
+       "<w:tblW w:w=\"50%\" w:type=\"pct\"/></w:tblPrEx>" + tc("a") + "</w:tr>",
+       [](const Block& t) {
+         EXPECT_EQ(t.tableWidth, "");
+         EXPECT_EQ(t.borderColor, "none");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check(table_of(tbl(c.rows, c.tblpr)));
+  }
+}
+
+TEST(BodyTables, BorderLookOfKeptStyles) {
+  TableState t = new_table_state();
+  t.table_style_id = "Fancy";
+  t.table_borders[0] = "single:4:auto";
+  Block b;
+  settle_table_borders(t, true, b);
+  EXPECT_EQ(b.tableStyle, "Fancy");
+  EXPECT_EQ(b.tableBorders.size(), 6u);
+  EXPECT_EQ(b.borderColor, "");
+
+  TableState grid = new_table_state();
+  grid.table_style_id = "MyGrid";
+  Block g;
+  settle_table_borders(grid, true, g);
+  EXPECT_EQ(g.borderColor, "000000");
+  EXPECT_EQ(g.tableStyleBorder, "000000");
+  EXPECT_EQ(g.tableStyle, "MyGrid");
+}

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "keep/keep.hpp"
+#include "xmllint.hpp"
+
+using namespace quelt::docx;
+
+namespace {
+
+std::optional<std::string> round_trip(std::string_view xml) {
+  auto tree = parse_xml_tree(xml);
+  if (!tree) return std::nullopt;
+  std::string out;
+  write_xml_tree(*tree, out);
+  return out;
+}
+
+std::vector<std::string> text_children(const XmlNode& n) {
+  std::vector<std::string> out;
+  for (const auto& c : n.children) {
+    if (!c.is_element()) out.push_back(c.text);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- Kept XML tree -----------------------------------------------------------------
+
+TEST(KeptTree, WritesBackWhatItRead) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"<a>x&amp;y</a>", "<a>x&amp;y</a>"},
+      {"<a><![CDATA[<b>]]></a>", "<a><![CDATA[<b>]]></a>"},
+      {"<?xml version=\"1.0\"?><!-- c --><a x='1'></a>", "<a x=\"1\"/>"},
+      {"<a x='say \"hi\"'/>", "<a x=\"say &quot;hi&quot;\"/>"},
+      {"<a>\n  <b />\n</a>", "<a>\n  <b/>\n</a>"},
+      {"lead<a/>trail", "<a/>"},
+      {"<a>&nbsp;&#x20;&#160;</a>", "<a>&nbsp;&#x20;&#160;</a>"},
+      {"<w:r  xmlns:w=\"u\"\n w:x = 'a&amp;b' ><w:t xml:space=\"preserve\"> t </w:t ></w:r>",
+       "<w:r xmlns:w=\"u\" w:x=\"a&amp;b\"><w:t xml:space=\"preserve\"> t </w:t></w:r>"},
+      {"<a>\xFF</a>", "<a>\xEF\xBF\xBD</a>"},
+      {"<!DOCTYPE a><a/>", "<a/>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(round_trip(c.in), c.out) << c.in;
+}
+
+TEST(KeptTree, ReferencesAndCDataAreTextNodesOfTheirOwn) {
+  auto tree = parse_xml_tree("<w:t>a&amp;b<![CDATA[c]]></w:t>");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(text_children(*tree), (std::vector<std::string>{"a", "&amp;", "b", "<![CDATA[c]]>"}));
+}
+
+TEST(KeptTree, TextAroundADroppedCommentStaysTwoNodes) {
+  auto tree = parse_xml_tree("<a>x<!-- c -->y<?p i?>z</a>");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(text_children(*tree), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(round_trip("<a>x<!-- c -->y<?p i?>z</a>"), "<a>xyz</a>");
+}
+
+TEST(KeptTree, GivesNothingForWhatItCannotKeep) {
+  const char* cases[] = {
+      "<a/><b/>",                 // two roots
+      "<a>",                      // left open
+      "<a></b>",                  // end tag does not match
+      "",                         // no element
+      "text only",
+      "<a x=\"1\" x=\"2\"/>",     // repeated attribute
+      "<a x/>",                   // attribute without = and value
+      "<a x=1/>",                 // unquoted
+      "<a>x & y</a>",             // an ampersand that starts no reference
+      "<a>&#1;</a>",              // a reference XML cannot carry
+      "<a x=\"&#X41;\"/>",        // nor this one in a value
+      "<a x=\"a & b\"/>",         // a bare ampersand in a value
+      "<a>\x01</a>",              // a control character
+      "<a>]]></a>",               // would close a CDATA section that is not there
+  };
+  for (const char* c : cases) EXPECT_FALSE(parse_xml_tree(c)) << c;
+}
+
+TEST(KeptTree, SizeLimitIsExactlyFourMebibytes) {
+  const std::string head = "<a>", tail = "</a>";
+  std::string exact = head + std::string(kXmlTreeMaxBytes - head.size() - tail.size(), 'x') + tail;
+  ASSERT_EQ(exact.size(), 4194304u);
+  EXPECT_TRUE(parse_xml_tree(exact));
+  std::string over = head + std::string(kXmlTreeMaxBytes - head.size() - tail.size() + 1, 'x') + tail;
+  EXPECT_FALSE(parse_xml_tree(over));
+}
+
+TEST(KeptTree, NestingLimitIs128OpenElements) {
+  auto nested = [](int depth, bool empty_inside) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<a>";
+    if (empty_inside) s += "<b/>";
+    for (int i = 0; i < depth; ++i) s += "</a>";
+    return s;
+  };
+  EXPECT_TRUE(parse_xml_tree(nested(128, false)));
+  EXPECT_TRUE(parse_xml_tree(nested(128, true)));
+  EXPECT_FALSE(parse_xml_tree(nested(129, false)));
+  // The written tree of the deepest one reads back the same.
+  auto deep = parse_xml_tree(nested(128, true));
+  std::string out;
+  write_xml_tree(*deep, out);
+  EXPECT_EQ(out, nested(128, true));
+}
+
+TEST(KeptTree, ElementLimitIs100000) {
+  auto many = [](int n) {
+    std::string s = "<r>";
+    for (int i = 1; i < n; ++i) s += "<e/>";
+    return s + "</r>";
+  };
+  EXPECT_TRUE(parse_xml_tree(many(100000)));
+  EXPECT_FALSE(parse_xml_tree(many(100001)));
+}
+
+TEST(KeptTree, Queries) {
+  auto tree = parse_xml_tree(
+      "<r xmlns:w=\"u\"><a><x n=\"1\"/></a><x n=\"2\"/>text<w:b/><w:i w:val=\"false\"/><w:u w:val=\"True\"/>"
+      "<s v=\" 2.5e1 \" u=\"12pt\" e=\"\" i=\"inf\" n=\"NaN\" q=\"a&amp;&lt;&#x41;\"/></r>");
+  ASSERT_TRUE(tree);
+  ASSERT_TRUE(find_descendant(*tree, "x"));
+  EXPECT_EQ(attr_text(*find_descendant(*tree, "x"), "n"), "1");
+  EXPECT_EQ(attr_text(*find_child(*tree, "x"), "n"), "2");
+  EXPECT_EQ(find_descendant(*tree, "r"), nullptr);
+  EXPECT_EQ(find_child(*tree, "missing"), nullptr);
+
+  std::vector<std::string> order;
+  visit_elements(*tree, [&](const XmlNode& e) { order.push_back(e.name); });
+  EXPECT_EQ(order, (std::vector<std::string>{"r", "a", "x", "x", "w:b", "w:i", "w:u", "s"}));
+
+  const XmlNode& s = *find_child(*tree, "s");
+  EXPECT_EQ(attr_number(s, "v"), 25.0);
+  for (const char* name : {"u", "e", "i", "n", "missing"}) EXPECT_EQ(attr_number(s, name), std::nullopt) << name;
+  EXPECT_EQ(attr_text(s, "q"), "a&<A");
+
+  EXPECT_TRUE(on_off_flag(find_child(*tree, "w:b")));
+  EXPECT_FALSE(on_off_flag(find_child(*tree, "w:i")));
+  EXPECT_TRUE(on_off_flag(find_child(*tree, "w:u")));
+  EXPECT_FALSE(on_off_flag(find_child(*tree, "w:strike")));
+}
+
+TEST(KeptTree, WrittenTreesAreWellFormed) {
+  const char* docs[] = {
+      "<w:drawing xmlns:w=\"u\" xmlns:a=\"v\"><a:x a:y='q\"uote' z=\"&lt;&amp;&#x9;\">"
+      "t&gt;<![CDATA[ <>& ]]>&#160;</a:x><w:e></w:e></w:drawing>",
+      "<a>\n\t<b c='&apos;'/>\r\n</a>",
+  };
+  for (const char* d : docs) {
+    auto out = round_trip(d);
+    ASSERT_TRUE(out) << d;
+    EXPECT_EQ(xmllint(*out), "") << *out;
+  }
+}
+
+TEST(KeptTree, HandBuiltDeepTreesNeedNoRecursion) {
+  XmlNode root = XmlNode::element("a");
+  XmlNode* at = &root;
+  for (int i = 0; i < 5000; ++i) {
+    at->children.push_back(XmlNode::element("a"));
+    at = &at->children.back();
+  }
+  at->children.push_back(XmlNode::element("leaf"));
+  std::string out;
+  write_xml_tree(root, out);
+  EXPECT_EQ(out.size(), 5001 * 3 + 5001 * 4 + 7u);
+  EXPECT_NE(find_descendant(root, "leaf"), nullptr);
+  int count = 0;
+  visit_elements(root, [&](const XmlNode&) { ++count; });
+  EXPECT_EQ(count, 5002);
+  // Unwind by hand so the destructor's own recursion stays shallow.
+  while (!root.children.empty()) {
+    XmlNode child = std::move(root.children.back());
+    root.children.clear();
+    root = std::move(child);
+  }
+}
+
+// ---- Kept tokens: reading --------------------------------------------------------------
+
+namespace {
+
+struct ReadCase {
+  const char* tag;
+  KeptPlace place;
+  bool taken;
+  std::vector<std::string> entries;
+};
+
+std::vector<std::string> read_all(std::string_view tags, KeptPlace place, bool* all_taken = nullptr) {
+  std::string xml(tags);
+  XmlReader r(xml);
+  std::vector<std::string> entries;
+  bool taken = true;
+  for (XmlEvent e = r.next(); e.kind != XmlEventKind::Eof; e = r.next()) {
+    if (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) {
+      taken = read_kept_properties(e, place, entries) && taken;
+    }
+  }
+  if (all_taken) *all_taken = taken;
+  return entries;
+}
+
+}  // namespace
+
+TEST(KeptTokens, ReadingOneElement) {
+  using V = std::vector<std::string>;
+  const ReadCase cases[] = {
+      {"<w:dstrike/>", KeptPlace::Run, true, V{"dstrike"}},
+      {"<w:dstrike w:val=\"false\"/>", KeptPlace::Run, true, V{"dstrike=0"}},
+      {"<w:dstrike w:val=\"False\"/>", KeptPlace::Run, true, V{}},
+      {"<w:dstrike/>", KeptPlace::Paragraph, false, V{}},
+      {"<w:kern w:val=\"28\"/>", KeptPlace::Run, true, V{"kern=28"}},
+      {"<w:kern w:val=\"100000\"/>", KeptPlace::Run, true, V{"kern=100000"}},
+      {"<w:kern w:val=\"100001\"/>", KeptPlace::Run, true, V{}},
+      {"<w:kern w:val=\"+28\"/>", KeptPlace::Run, true, V{}},
+      {"<w:kern w:val=\"-1\"/>", KeptPlace::Run, true, V{}},
+      {"<w:kern/>", KeptPlace::Run, true, V{}},
+      {"<w:position w:val=\"-100000\"/>", KeptPlace::Run, true, V{"position=-100000"}},
+      {"<w:position w:val=\"-100001\"/>", KeptPlace::Run, true, V{}},
+      {"<w:position w:val=\"-\"/>", KeptPlace::Run, true, V{}},
+      {"<w:bdr w:sz=\"4\"/>", KeptPlace::Run, true, V{}},
+      {"<w:bdr w:val=\"single\" w:shadow=\"maybe\"/>", KeptPlace::Run, true, V{"bdr=val:single"}},
+      {"<w:bdr w:val=\"single\" w:sz=\"97\"/>", KeptPlace::Run, true, V{}},
+      {"<w:bdr w:frame=\"on\" w:color=\"00ff00\" w:space=\"0\" w:sz=\"4\" w:shadow=\"false\" w:val=\"double\"/>",
+       KeptPlace::Run, true, V{"bdr=val:double,sz:4,space:0,color:00ff00,shadow:0,frame:1"}},
+      {"<w:cnfStyle w:val=\"100000000000\" w:firstRow=\"1\"/>", KeptPlace::Row, true,
+       V{"cnfStyle=val:100000000000,firstRow:1"}},
+      {"<w:cnfStyle w:val=\"10000000000\"/>", KeptPlace::Cell, true, V{}},
+      {"<w:tblCellSpacing w:w=\"20\" w:type=\"dxa\"/>", KeptPlace::Cell, false, V{}},
+      {"<w:tblCellSpacing w:w=\"20\" w:type=\"dxa\"/>", KeptPlace::Table, true, V{"tblCellSpacing=w:20,type:dxa"}},
+      {"<w:framePr/>", KeptPlace::Paragraph, true, V{}},
+      {"<w14:ligatures w14:val=\"standardContextual\"/>", KeptPlace::Run, true, V{"w14:ligatures=standardContextual"}},
+      {"<w14:ligatures w:val=\"standard\"/>", KeptPlace::Run, true, V{}},
+      {"<w14:cntxtAlts/>", KeptPlace::Run, true, V{"w14:cntxtAlts"}},
+      {"<w:textAlignment w:val=\"Center\"/>", KeptPlace::Paragraph, true, V{}},
+      {"<w:docGrid w:linePitch=\"360\" w:type=\"lines\"/>", KeptPlace::Section, true,
+       V{"docGrid=type:lines,linePitch:360"}},
+      {"<w:b/>", KeptPlace::Run, false, V{}},
+  };
+  for (const auto& c : cases) {
+    bool taken = false;
+    EXPECT_EQ(read_all(c.tag, c.place, &taken), c.entries) << c.tag;
+    EXPECT_EQ(taken, c.taken) << c.tag;
+  }
+}
+
+TEST(KeptTokens, LaterValueWinsAndMovesToTheEnd) {
+  EXPECT_EQ(read_all("<w:kern w:val=\"1\"/><w:dstrike/><w:kern w:val=\"2\"/>", KeptPlace::Run),
+            (std::vector<std::string>{"dstrike", "kern=2"}));
+}
+
+TEST(KeptTokens, StylisticSets) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* tags;
+    V entries;
+  };
+  const Case cases[] = {
+      {"<w14:styleSet w14:id=\"256\" w14:val=\"1\"/>", V{}},
+      {"<w14:styleSet w14:id=\"+1\" w14:val=\"1\"/>", V{}},
+      {"<w14:styleSet w14:val=\"1\"/>", V{}},
+      {"<w14:styleSet w14:id=\"3\" w14:val=\"maybe\"/>", V{}},
+      {"<w14:styleSet w14:id=\"03\"/>", V{"w14:stylisticSets=03:1"}},
+      {"<w14:stylisticSets><w14:styleSet w14:id=\"3\" w14:val=\"1\"/><w14:styleSet w14:id=\"4\"/>"
+       "<w14:styleSet w14:id=\"3\" w14:val=\"0\"/></w14:stylisticSets>",
+       V{"w14:stylisticSets=4:1,3:0"}},
+      {"<w14:stylisticSets/>", V{"w14:stylisticSets"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_all(c.tags, KeptPlace::Run), c.entries) << c.tags;
+}
+
+// ---- Kept tokens: cleaning and writing -------------------------------------------------
+
+TEST(KeptTokens, Cleaning) {
+  struct Case {
+    std::string text;
+    KeptPlace place;
+    std::string clean;
+  };
+  std::string sixty_four_empty(63, ';');
+  const Case cases[] = {
+      {"dstrike;dstrike=0", KeptPlace::Run, "dstrike"},
+      {"dstrike=1;dstrike=0", KeptPlace::Run, "dstrike=0"},
+      {";;dstrike", KeptPlace::Run, "dstrike"},
+      {sixty_four_empty + "dstrike", KeptPlace::Run, "dstrike"},
+      {sixty_four_empty + ";dstrike", KeptPlace::Run, ""},
+      {"dstrike=;bdr;kern=28", KeptPlace::Run, "kern=28"},
+      {"kern=28", KeptPlace::Paragraph, ""},
+      {"bdr=sz:4", KeptPlace::Run, ""},
+      {"bdr=val:single,val:double", KeptPlace::Run, ""},
+      {"cnfStyle=val:000000000000", KeptPlace::Row, "cnfStyle=val:000000000000"},
+      {"w14:stylisticSets;w14:stylisticSets=1:1", KeptPlace::Run, "w14:stylisticSets"},
+      {"w14:stylisticSets=1:1,01:0", KeptPlace::Run, "w14:stylisticSets=1:1,01:0"},
+      {"w14:stylisticSets=1:1,1:0", KeptPlace::Run, ""},
+      {"unknown=1;framePr=x:-5,lines:10;snapToGrid", KeptPlace::Paragraph, "framePr=x:-5,lines:10;snapToGrid"},
+      {"framePr=w:1,w:2", KeptPlace::Paragraph, ""},
+      {"docGrid=charSpace:-100000000", KeptPlace::Section, "docGrid=charSpace:-100000000"},
+      {"bdr=val:single,color:<&>\"", KeptPlace::Run, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_kept_properties(c.text, c.place), c.clean) << c.text;
+}
+
+TEST(KeptTokens, Writing) {
+  struct Case {
+    const char* text;
+    KeptPlace place;
+    std::vector<std::string_view> names;
+    const char* xml;
+  };
+  const std::string w14 = "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
+  const Case cases[] = {
+      {"", KeptPlace::Run, {"dstrike"}, ""},
+      {"dstrike;kern=28", KeptPlace::Run, {"kern", "dstrike"}, "<w:kern w:val=\"28\"/><w:dstrike/>"},
+      {"dstrike=0", KeptPlace::Run, {"dstrike"}, "<w:dstrike w:val=\"0\"/>"},
+      {"dstrike;kern=28", KeptPlace::Run, {"kern"}, "<w:kern w:val=\"28\"/>"},
+      {"bdr=val:single,sz:4", KeptPlace::Run, {"bdr"}, "<w:bdr w:val=\"single\" w:sz=\"4\"/>"},
+      {"w14:stylisticSets", KeptPlace::Run, {"w14:stylisticSets"},
+       "<w14:stylisticSets xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"/>"},
+      {"w14:stylisticSets=1:1,2:0", KeptPlace::Run, {"w14:stylisticSets"},
+       "<w14:stylisticSets xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">"
+       "<w14:styleSet w14:id=\"1\" w14:val=\"1\"/><w14:styleSet w14:id=\"2\" w14:val=\"0\"/></w14:stylisticSets>"},
+      {"w14:ligatures=all", KeptPlace::Run, {"w14:ligatures"},
+       "<w14:ligatures xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" w14:val=\"all\"/>"},
+      {"kern=28", KeptPlace::Paragraph, {"kern"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(write_kept_properties(c.text, c.place, c.names), c.xml) << c.text;
+}
+
+TEST(KeptTokens, EveryWrittenPropertyIsWellFormed) {
+  std::vector<std::string_view> all;
+  for (const auto& spec : KEPT_PROPERTIES) all.push_back(spec.name);
+  const char* texts[] = {
+      "dstrike;position=-5;bdr=val:single,sz:4,space:0,color:auto,shadow:1,frame:0;outline=0;em=dot;"
+      "effect=shimmer;bCs;kern=28;w14:ligatures=all;w14:numForm=lining;w14:stylisticSets=1:1;w14:cntxtAlts",
+  };
+  for (const char* text : texts) {
+    const std::string xml = write_kept_properties(text, KeptPlace::Run, all);
+    EXPECT_EQ(xmllint("<w:rPr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + xml +
+                      "</w:rPr>"),
+              "")
+        << xml;
+  }
+}
+
+TEST(KeptTokens, LevelRunProperties) {
+  EXPECT_EQ(write_level_run_properties("", false, "Symbol"),
+            "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr>");
+  for (std::string font : {std::string(41, 'a'), std::string(" Symbol"), std::string("A&B"), std::string()}) {
+    EXPECT_EQ(write_level_run_properties("", false, font), "") << font;
+  }
+  EXPECT_EQ(write_level_run_properties("kern=2;bCs", true, ""), "<w:rPr><w:bCs/><w:vanish/><w:kern w:val=\"2\"/></w:rPr>");
+  EXPECT_EQ(write_level_run_properties("", true, ""), "<w:rPr><w:vanish/></w:rPr>");
+}
+
+TEST(KeptTokens, ChecksAndOnOff) {
+  EXPECT_EQ(parse_kept_on_off(std::nullopt), KeptOnOff::On);
+  EXPECT_EQ(parse_kept_on_off("on"), KeptOnOff::On);
+  EXPECT_EQ(parse_kept_on_off("off"), KeptOnOff::Off);
+  EXPECT_EQ(parse_kept_on_off("True"), KeptOnOff::Invalid);
+  EXPECT_EQ(parse_kept_on_off("yes"), KeptOnOff::Invalid);
+  EXPECT_TRUE(border_has_val("bdr", "sz:4,val:none"));
+  EXPECT_FALSE(border_has_val("bdr", "sz:4"));
+  EXPECT_TRUE(border_has_val("framePr", "w:1"));
+  const KeptPropertySpec& position = KEPT_PROPERTIES[1];
+  ASSERT_EQ(position.name, "position");
+  EXPECT_TRUE(check_kept_value(position, "100000"));
+  EXPECT_FALSE(check_kept_value(position, "2147483648"));
+  EXPECT_FALSE(check_kept_value(position, "+1"));
+  EXPECT_FALSE(check_kept_value(position, ""));
+}
+
+// ---- List operations ----------------------------------------------------------------
+
+TEST(KeptLists, RemoveEntriesAndItems) {
+  std::vector<std::string> entries{"kern=24", "position=-2", "kern"};
+  remove_kept_entries_named(entries, "kern");
+  EXPECT_EQ(entries, (std::vector<std::string>{"position=-2"}));
+  std::vector<std::string> items{"1:on", "2:off", "10:on"};
+  remove_items_with_key(items, "1");
+  EXPECT_EQ(items, (std::vector<std::string>{"2:off", "10:on"}));
+  std::vector<std::string> pushed{"a=1", "b", "a=2"};
+  push_kept_entry(pushed, "a", "a=3");
+  EXPECT_EQ(pushed, (std::vector<std::string>{"b", "a=3"}));
+}
