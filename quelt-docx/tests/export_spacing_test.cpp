@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "export/setup.hpp"
-#include "export/neighbours.hpp"
 #include "export/spacing.hpp"
+#include "model/line_factor.hpp"
 #include "export_test_support.hpp"
 
 namespace export_test {

@@ -5,7 +5,12 @@
 #include <limits>
 
 #include "export/bookmarks.hpp"
-#include "export/neighbours.hpp"
+#include "anchor/anchor.hpp"
+#include "chartkeep/chartkeep.hpp"
+#include "chartwrite/chartwrite.hpp"
+#include "export/pictures.hpp"
+#include "keep/keep.hpp"
+#include "shape/shape.hpp"
 #include "export/numbering.hpp"
 #include "export/runs.hpp"
 #include "export/spacing.hpp"

@@ -6,7 +6,13 @@
 
 #include "export/blocks.hpp"
 #include "export/root_xml.hpp"
-#include "export/neighbours.hpp"
+#include "anchor/anchor.hpp"
+#include "chartkeep/chartkeep.hpp"
+#include "chartwrite/chartwrite.hpp"
+#include "export/pictures.hpp"
+#include "fields/fields.hpp"
+#include "keep/keep.hpp"
+#include "shape/shape.hpp"
 #include "model/values.hpp"
 #include "xml/writer.hpp"
 

@@ -6,7 +6,7 @@
 #include "export/root_xml.hpp"
 #include "quelt-container/src/meta.hpp"
 #include "xml/reader.hpp"
-#include "export/neighbours.hpp"
+#include "cite/cite.hpp"
 #include "model/values.hpp"
 #include "xml/writer.hpp"
 

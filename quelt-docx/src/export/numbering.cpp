@@ -1,4 +1,3 @@
-#include "export/neighbours.hpp"
 #include "export/numbering.hpp"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <unordered_set>
 
 #include "export/root_xml.hpp"
+#include "keep/keep.hpp"
 #include "model/values.hpp"
 #include "xml/writer.hpp"
 

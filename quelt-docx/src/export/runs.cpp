@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "export/neighbours.hpp"
+#include "cite/cite.hpp"
+#include "export/pictures.hpp"
+#include "fields/fields.hpp"
+#include "keep/keep.hpp"
 #include "model/values.hpp"
 #include "xml/writer.hpp"
 #include "export/verify.hpp"

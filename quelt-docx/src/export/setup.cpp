@@ -3,7 +3,8 @@
 #include <unordered_set>
 
 #include "export/bookmarks.hpp"
-#include "export/neighbours.hpp"
+#include "cite/cite.hpp"
+#include "keep/keep.hpp"
 #include "export/numbering.hpp"
 #include "export/styles.hpp"
 

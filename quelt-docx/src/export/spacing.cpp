@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "export/state.hpp"
-#include "export/neighbours.hpp"
+#include "model/line_factor.hpp"
 
 namespace quelt::docx {
 

@@ -1,4 +1,4 @@
-#include "export/neighbours.hpp"
+#include "keep/keep.hpp"
 #include "export/styles.hpp"
 
 #include <algorithm>

@@ -5,7 +5,8 @@
 #include <optional>
 
 #include "export/blocks.hpp"
-#include "export/neighbours.hpp"
+#include "anchor/anchor.hpp"
+#include "keep/keep.hpp"
 #include "export/runs.hpp"
 #include "export/spacing.hpp"
 #include "model/values.hpp"

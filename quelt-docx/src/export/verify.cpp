@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "export/neighbours.hpp"
+#include "metadata/metadata.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "quelt-container/src/zip_end.hpp"
 #include "xml/reader.hpp"

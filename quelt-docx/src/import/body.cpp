@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "import/list_items.hpp"
-#include "import/neighbours.hpp"
+#include "fields/fields.hpp"
+#include "furniture/furniture.hpp"
+#include "import/review.hpp"
+#include "math/math.hpp"
+#include "shape/shape.hpp"
 #include "import/paragraphs.hpp"
 #include "import/runs.hpp"
 #include "import/tables.hpp"

@@ -10,7 +10,14 @@
 #include <filesystem>
 
 #include "import/body.hpp"
-#include "import/neighbours.hpp"
+#include "cite/cite.hpp"
+#include "fields/fields.hpp"
+#include "furniture/furniture.hpp"
+#include "import/review.hpp"
+#include "keep/keep.hpp"
+#include "metadata/metadata.hpp"
+#include "ns/ns.hpp"
+#include "shape/shape.hpp"
 #include "import/notes.hpp"
 #include "import/notices.hpp"
 #include "import/settings.hpp"

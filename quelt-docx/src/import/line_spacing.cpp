@@ -5,53 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/line_factor.hpp"
 #include "model/values.hpp"
 
 namespace quelt::docx {
-
-namespace {
-
-struct FamilyFactor {
-  std::string_view family;
-  bool prefix;  // the family followed by one space and a style also matches
-  float factor;
-};
-
-constexpr FamilyFactor kFactors[] = {
-    {"calibri", true, 1.2207f},         {"aptos", true, 1.2207f},        {"candara", true, 1.2207f},
-    {"carlito", true, 1.2207f},         {"cambria", true, 1.1724f},      {"caladea", true, 1.1724f},
-    {"palatino linotype", false, 1.3491f}, {"segoe ui", true, 1.3301f},  {"noto sans", true, 1.362f},
-    {"noto serif", true, 1.362f},       {"dejavu sans", true, 1.1641f},  {"dejavu serif", true, 1.1641f},
-    {"courier new", false, 1.1328f},    {"liberation mono", false, 1.1328f},
-};
-
-double round_one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
-
-}  // namespace
-
-bool starts_with_family(std::string_view lower_name, std::string_view family) {
-  return lower_name == family ||
-         (lower_name.size() > family.size() && lower_name.starts_with(family) && lower_name[family.size()] == ' ');
-}
-
-float font_line_factor(std::string_view font) {
-  const std::string name = ascii_lower(trim_white_space(font));
-  // Cambria Math is a font of its own with a line of its own.
-  if (name == "cambria math") return 1.15f;
-  for (const auto& row : kFactors) {
-    if (row.prefix ? starts_with_family(name, row.family) : name == row.family) return row.factor;
-  }
-  return 1.15f;
-}
-
-std::string one_decimal_text(double value) {
-  const float rounded = static_cast<float>(round_one_decimal(value));
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
-  if (r.ec != std::errc()) return "0";
-  std::string out(buf, r.ptr);
-  return out == "-0" ? "0" : out;
-}
 
 std::string line_height_text(std::string_view font, const LineSetting& setting) {
   if (setting.kind == LineSetting::Kind::Points) return one_decimal_text(setting.value) + "pt";

@@ -1,8 +1,7 @@
 // Line heights as the editor writes them, from Word's line spacing: a multiple of the
 // font's single line becomes a factor (with the font's own line factor, 0.8 to 4.0,
-// two decimals), a height in points becomes "{}pt". The export turns them back with
-// the same font factors. Also the spacing values a numbered paragraph keeps for the
-// list item it may become.
+// two decimals), a height in points becomes "{}pt". Also the spacing values a numbered
+// paragraph keeps for the list item it may become.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "model/line_factor.hpp"
 #include "model/model.hpp"
 #include "import/properties.hpp"
 
 namespace quelt::docx {
 
-// A family's natural line height over its size: 1.2207 for Calibri and its kin, 1.15
-// for families the table does not list. Trimmed, ASCII case ignored; most families
-// also match with a style after one space ("Calibri Light").
-float font_line_factor(std::string_view font);
-// The lower-cased name is the family or begins with the family and one space.
-bool starts_with_family(std::string_view lower_name, std::string_view family);
 // "{}pt" for points (one decimal, shortest form), a factor with two decimals for a
 // multiple. An unset setting counts as a multiple of 1.
 std::string line_height_text(std::string_view font, const LineSetting& setting);
@@ -42,8 +36,5 @@ struct ListSpacing {
 ListSpacing paragraph_spacing_values(const ParaProps& own, const ParaProps& effective, const std::vector<Run>& runs,
                                      std::string_view fallback_font, std::uint32_t level,
                                      std::optional<float> level_left, const LineSetting& base);
-
-// A number rounded to one decimal (halves away from zero) in its shortest form.
-std::string one_decimal_text(double value);
 
 }  // namespace quelt::docx

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "import/neighbours.hpp"
+#include "math/math.hpp"
 #include "import/state.hpp"
 #include "import/run_format.hpp"
 #include "import/symbols.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "import/neighbours.hpp"
+#include "fields/fields.hpp"
 #include "import/run_format.hpp"
 #include "import/symbols.hpp"
 #include "model/values.hpp"

@@ -1,6 +1,6 @@
 #include "import/settings.hpp"
 
-#include "import/neighbours.hpp"
+#include "settings/settings.hpp"
 #include "import/state.hpp"
 #include "model/values.hpp"
 #include "xml/reader.hpp"

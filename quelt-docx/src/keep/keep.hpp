@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/model.hpp"
+#include "quelt-container/src/zip.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {
@@ -142,5 +145,49 @@ void visit_elements(const XmlNode& element, Visitor&& visitor) {
     }
   }
 }
+
+// ---- Kept parts of a package -------------------------------------------------------
+//
+// Until the keeping steps land, nothing is kept: a save writes only what the editor
+// models.
+
+struct PackagePart;
+
+inline std::string write_kept(std::string_view text, KeptPlace place, std::initializer_list<std::string_view> names) {
+  return write_kept_properties(text, place, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+// Word's table styles kept for a save: (id, XML, basedOn).
+struct KeptTableStyle {
+  std::string id;
+  std::string xml;
+  std::string based_on;
+};
+std::vector<KeptTableStyle> read_kept_table_styles(std::string_view styles_xml);
+// The kept table styles that the tables use, as the Document's `tableStyles`.
+std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kept, const std::vector<Block>& blocks);
+std::vector<TextPair> check_kept_table_styles(const std::vector<TextPair>& pairs);
+// The w:sdtPr element cleaned to its allowed children, or none.
+std::optional<std::string> keep_sdt_properties(std::string_view sdt_pr);
+
+// Parts a Word save must give back, and the notices of the keeper.
+struct KeptPackageParts {
+  std::vector<KeptPart> parts;
+  std::vector<KeptRel> rels;
+  std::vector<std::string> notices;
+};
+KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package,
+                                            const std::vector<std::string>& entry_names);
+// "{} of the file {} not read, so {} not in the saved file: {}{}", or nothing.
+std::optional<std::string> unread_parts_notice(const container::ZipArchive& package,
+                                               const std::vector<std::string>& entry_names);
+
+// What the export carries over unchanged from the Word file the document came from.
+struct KeptPartsOutput {
+  std::vector<PackagePart> parts;
+  std::vector<KeptRel> rels;
+  std::optional<std::string> customProperties;  // docProps/custom.xml as it came
+};
+KeptPartsOutput write_kept_parts(const Document& doc);
 
 }  // namespace quelt::docx

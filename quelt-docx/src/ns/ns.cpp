@@ -236,4 +236,6 @@ std::optional<std::string> canonicalise_namespaces(std::string_view xml) {
   }
 }
 
+std::vector<std::pair<std::string, std::string>> root_namespaces(std::string_view) { return {}; }
+
 }  // namespace quelt::docx

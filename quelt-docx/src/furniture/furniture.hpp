@@ -1,0 +1,64 @@
+// Sections, headers and footers, and heading numbering of a Word file: read after the
+// body, written as the header and footer parts and the references the sections carry.
+//
+// Until this module lands, every Word file opens on the default page without headers
+// or footers, and a save writes the editor's plain default header and footer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/model.hpp"
+#include "quelt-container/src/zip.hpp"
+#include "xml/reader.hpp"
+
+namespace quelt::docx {
+
+struct BodyState;
+struct BodyResult;
+struct ImportCounts;
+struct FurniturePart;
+struct FurnitureRel;
+struct MediaEntry;
+using MediaList = std::vector<MediaEntry>;
+
+// ---- Reading -------------------------------------------------------------------------
+
+// Sections: w:sectPr and its children (in the body or in a paragraph's w:pPr).
+bool section_start(BodyState& s, const XmlEvent& e, bool empty);
+void section_end(BodyState& s, std::string_view name);
+
+// The headings numbered by Word's lists and the contents prints.
+void finish_heading_numbering(BodyResult& body, Document& doc, ImportCounts& counts);
+// The first section's page, page numbers and first-page values; then, after the
+// headers and footers, the line numbering and direction and the sections after it.
+void finish_first_section(BodyResult& body, Document& doc);
+void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts);
+// Headers and footers.
+void finish_furniture(BodyResult& body, const container::ZipArchive& package, Document& doc, ImportCounts& counts);
+
+// ---- Writing -------------------------------------------------------------------------
+
+// The header and footer parts of an export and the references the sections carry.
+struct FurnitureOutput {
+  std::vector<FurniturePart> parts;
+  std::vector<FurniturePart> relParts;  // relationships texts of those parts
+  std::vector<FurnitureRel> rels;
+  std::string documentReferences;
+  std::string hiddenReferences;
+  std::unordered_map<std::string, std::string> sectionReferences;
+  bool defaultHeader = false;
+  bool defaultFooter = false;
+};
+// `furniture` and `section_furniture` are the export's prepared copies of the
+// document's and the sections' furniture (review marks and citations rewritten).
+FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture>& furniture,
+                                const std::vector<std::vector<Furniture>>& section_furniture, std::int64_t text_width,
+                                MediaList& media);
+std::string write_default_header(std::string_view header);
+std::string write_default_footer(std::string_view footer, bool page_numbers);
+
+}  // namespace quelt::docx
