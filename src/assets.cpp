@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "quelt-container/src/utf8.hpp"
+
 namespace tavlen {
 
 namespace {
@@ -66,62 +68,10 @@ int hex_value(char c) {
   return -1;
 }
 
-// Length of the valid UTF-8 sequence at s[i], or the length of the maximal invalid
-// prefix as a negative number (each such prefix becomes one U+FFFD).
-int utf8_step(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  int need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) need = 1;
-  else if (c == 0xE0) need = 2, lo = 0xA0;
-  else if (c >= 0xE1 && c <= 0xEC) need = 2;
-  else if (c == 0xED) need = 2, hi = 0x9F;
-  else if (c >= 0xEE && c <= 0xEF) need = 2;
-  else if (c == 0xF0) need = 3, lo = 0x90;
-  else if (c >= 0xF1 && c <= 0xF3) need = 3;
-  else if (c == 0xF4) need = 3, hi = 0x8F;
-  else return -1;
-  for (int k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return -k;
-    unsigned char x = b(i + k);
-    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (x < l || x > h) return -k;
-  }
-  return need + 1;
-}
-
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    int n = utf8_step(s, i);
-    if (n > 0) {
-      out.append(s.substr(i, static_cast<std::size_t>(n)));
-      i += static_cast<std::size_t>(n);
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += static_cast<std::size_t>(-n);
-    }
-  }
-  return out;
-}
-
 // The bytes as valid UTF-8: moved through untouched when they already are.
 std::string lossy_utf8(std::string&& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    int n = utf8_step(s, i);
-    if (n <= 0) break;
-    i += static_cast<std::size_t>(n);
-  }
-  if (i == s.size()) return std::move(s);
-  return lossy_utf8(std::string_view(s));
+  if (quelt::container::is_valid_utf8(s)) return std::move(s);
+  return quelt::container::utf8_lossy(s);
 }
 
 std::vector<std::string_view> split_words(std::string_view s) {
@@ -249,7 +199,7 @@ std::string percent_decode_lossy(std::string_view s) {
     }
     raw.push_back(s[i]);
   }
-  return lossy_utf8(raw);
+  return quelt::container::utf8_lossy(raw);
 }
 
 std::expected<AssetResponse, std::string> answer_asset_request(

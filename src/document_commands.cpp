@@ -2,6 +2,7 @@
 #include <deque>
 #include <map>
 
+#include "quelt-container/src/ascii.hpp"
 #include "quelt-container/src/atomic_write.hpp"
 #include "quelt-container/src/meta.hpp"
 #include "quelt-container/src/package.hpp"
@@ -18,13 +19,6 @@ namespace container = quelt::container;
 using quelt::json::Value;
 
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // The reply of open_document, written straight out: parts and assets can be large.
 std::string opened_document_json(const container::PackageContents& contents, const std::string& id,
@@ -96,7 +90,7 @@ Reply save_document(const Args& args, CallContext& ctx) {
     for (const auto& [name, value] : parts->members()) {
       if (!value.is_string()) continue;
       std::string_view part = value.as_string();
-      if (ascii_lower(name).ends_with(".html") && ascii_lower(part).find("<head") != std::string::npos) {
+      if (container::ascii_lower(name).ends_with(".html") && container::ascii_lower(part).find("<head") != std::string::npos) {
         part = stamped.emplace_back(container::stamp_html_text(part, stamp.generator));
       }
       package.parts.insert_or_assign(name, part);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "quelt-container/src/ascii.hpp"
+
 namespace tavlen {
 
 namespace {
@@ -16,13 +18,6 @@ std::uint32_t saturating_u32(double v) {
 }
 
 std::uint32_t minus(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0; }
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -61,7 +56,7 @@ bool is_wayland() {
   const char* backend = std::getenv("GDK_BACKEND");
   std::string_view b = backend ? backend : "";
   if (auto comma = b.find(','); comma != std::string_view::npos) b = b.substr(0, comma);
-  if (trim(b) == "x11") return false;
+  if (quelt::container::trim_ascii_space(b) == "x11") return false;
   const char* display = std::getenv("WAYLAND_DISPLAY");
   return display && *display;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "ascii.hpp"
 #include "utf8.hpp"
 #include "zip.hpp"
 
@@ -19,13 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 21> kMediaExtensions = {
     "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp", "emf", "wmf", "svg",
     "mp3", "mp4", "m4a", "wav", "mov", "avi", "wmv", "bin", "odttf", "fntdata"};
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::uint64_t div_round_up(std::uint64_t n, std::uint64_t d) { return n / d + (n % d != 0); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ascii.hpp"
 #include "utf8.hpp"
 
 namespace quelt::container {
@@ -26,26 +27,12 @@ constexpr std::string_view kExtendedProperties =
 constexpr std::string_view kDocPropsVTypes = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
 constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = lower(c);
-  return out;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower_char(x) == ascii_lower_char(y); });
 }
 
 void set_member(Value& object, std::string_view key, Value value) {
@@ -113,7 +100,7 @@ bool is_generator_meta(std::string_view text, std::size_t from, std::size_t end)
       ++i;  // a stray "=" or the like: step over it
       continue;
     }
-    if (equals_ignoring_case(name, "name")) return equals_ignoring_case(trim(value), "generator");
+    if (equals_ignoring_case(name, "name")) return equals_ignoring_case(trim_ascii_space(value), "generator");
   }
   return false;
 }
@@ -140,7 +127,7 @@ class CoreScanner {
         std::string_view raw = s_.substr(p_, next - p_);
         p_ = next;
         if (open.empty()) {
-          if (!trim(raw).empty()) return std::nullopt;
+          if (!trim_ascii_space(raw).empty()) return std::nullopt;
           continue;
         }
         std::string decoded;
@@ -171,7 +158,7 @@ class CoreScanner {
         if (name.empty() || p_ >= s_.size() || s_[p_] != '>' || open.empty() || open.back() != name) return std::nullopt;
         ++p_;
         if (open.size() == 2 && collecting != Collect::None) {
-          std::string value(trim(collected));
+          std::string value(trim_ascii_space(collected));
           if (collecting == Collect::Creator) {
             found.creator = std::move(value);
           } else {
@@ -247,13 +234,13 @@ class CoreScanner {
 
   bool skip_space() {
     const std::size_t start = p_;
-    while (p_ < s_.size() && is_space(s_[p_])) ++p_;
+    while (p_ < s_.size() && is_ascii_space(s_[p_])) ++p_;
     return p_ > start;
   }
 
   std::string_view read_name() {
     const std::size_t start = p_;
-    while (p_ < s_.size() && !is_space(s_[p_]) && s_[p_] != '>' && s_[p_] != '/' && s_[p_] != '=' && s_[p_] != '<' &&
+    while (p_ < s_.size() && !is_ascii_space(s_[p_]) && s_[p_] != '>' && s_[p_] != '/' && s_[p_] != '=' && s_[p_] != '<' &&
            s_[p_] != '"' && s_[p_] != '\'') {
       ++p_;
     }
@@ -296,7 +283,7 @@ class CoreScanner {
     if (digits.empty() || digits.size() > 8) return std::nullopt;
     std::uint32_t value = 0;
     for (char c : digits) {
-      int d = is_digit(c) ? c - '0' : base == 16 && lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : -1;
+      int d = is_digit(c) ? c - '0' : base == 16 && ascii_lower_char(c) >= 'a' && ascii_lower_char(c) <= 'f' ? ascii_lower_char(c) - 'a' + 10 : -1;
       if (d < 0) return std::nullopt;
       value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
     }
@@ -333,9 +320,9 @@ class CoreScanner {
 
 std::string producer_text(std::string_view name, std::string_view version) {
   std::string n, v;
-  for (char c : trim(name))
+  for (char c : trim_ascii_space(name))
     if (is_ascii_alnum(c)) n += c;
-  for (char c : trim(version))
+  for (char c : trim_ascii_space(version))
     if (is_ascii_alnum(c) || c == '.' || c == '+' || c == '-') v += c;
   if (n.empty()) return "Morsund";
   if (v.empty()) return "Morsund " + n;
@@ -349,7 +336,7 @@ void stamp_manifest(Value& manifest, std::string_view generator, const std::opti
   if (modified && modified->is_string() && !modified->as_string().empty()) {
     Value saved = Value::object();
     saved.push("at", Value(modified->as_string()));
-    if (author && !trim(*author).empty()) saved.push("by", Value(*author));
+    if (author && !trim_ascii_space(*author).empty()) saved.push("by", Value(*author));
     set_member(manifest, "lastSaved", std::move(saved));
   } else {
     std::erase_if(manifest.members(), [](const auto& m) { return m.first == "lastSaved"; });
@@ -517,7 +504,7 @@ ImportedCoreProperties read_core_properties(std::string_view xml) {
 }
 
 std::optional<std::string> format_meta_value(std::string_view text) {
-  const std::string_view t = trim(text);
+  const std::string_view t = trim_ascii_space(text);
   auto digits = [&](std::size_t at, std::size_t n) {
     if (at + n > t.size()) return false;
     for (std::size_t k = 0; k < n; ++k)

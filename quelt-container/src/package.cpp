@@ -13,6 +13,7 @@
 #include "atomic_write.hpp"
 #include "base64.hpp"
 #include "limits.hpp"
+#include "ascii.hpp"
 #include "utf8.hpp"
 #include "zip.hpp"
 #include "zip_end.hpp"
@@ -27,13 +28,6 @@ constexpr std::uint64_t kMostMimetypeBytes = 256;
 const char* const kNothingWritten = " Nothing was written; the file that was there is unchanged.";
 const char* const kWouldOverwrite =
     " Opening it here would show it as an empty document, and saving would write over it.";
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view last_component(std::string_view name) {
   const std::size_t slash = name.rfind('/');

@@ -6,54 +6,64 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the valid sequence at `i`, or 0 with `bad` set to how many bytes form the
-// invalid start to replace.
-std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the first continuation byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) {
-      bad = k;
-      return 0;
-    }
-    const unsigned char x = byte(i + k);
-    const bool ok = k == 1 ? (x >= lo && x <= hi) : (x >= 0x80 && x <= 0xBF);
-    if (!ok) {
-      bad = k;
-      return 0;
-    }
-  }
-  return len;
-}
+const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t& bad) {
+  if (bytes.empty()) {
+    bad = 0;
+    return 0;
+  }
+  return utf8_sequence(bytes_of(bytes), bytes.size(), bad);
+}
+
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {
+  const unsigned char* p = bytes_of(text) + pos;
+  std::size_t bad = 0;
+  const std::size_t len = utf8_sequence(p, text.size() - pos, bad);
+  if (len == 0) {
+    pos += bad;
+    return std::nullopt;
+  }
+  pos += len;
+  if (len == 1) return p[0];
+  char32_t c = p[0] & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (p[k] & 0x3F);
+  return c;
+}
+
+char32_t next_utf8(std::string_view text, std::size_t& pos) { return next_code_point(text, pos).value_or(0xFFFD); }
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0, bad = 0;
-  while (i < bytes.size()) {
+  const unsigned char* p = bytes_of(bytes);
+  const std::size_t n = bytes.size();
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < n;) {
     // ASCII runs are the common case.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    std::size_t len = sequence_at(bytes, i, bad);
+    const std::size_t len = utf8_sequence(p + i, n - i, bad);
     if (len == 0) return false;
     i += len;
   }
@@ -62,20 +72,41 @@ bool is_valid_utf8(std::string_view bytes) {
 
 std::string utf8_lossy(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
+  const unsigned char* p = bytes_of(bytes);
+  const std::size_t n = bytes.size();
   std::string out;
-  out.reserve(bytes.size() + 16);
-  std::size_t i = 0, bad = 0;
-  while (i < bytes.size()) {
-    std::size_t len = sequence_at(bytes, i, bad);
+  out.reserve(n + 16);
+  for (std::size_t i = 0, bad = 0; i < n;) {
+    const std::size_t len = utf8_sequence(p + i, n - i, bad);
     if (len == 0) {
       out += kReplacement;
       i += bad;
     } else {
-      out.append(bytes, i, len);
+      out.append(bytes.substr(i, len));
       i += len;
     }
   }
   return out;
 }
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t first = std::string_view::npos, last = 0, i = 0;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    if (!is_white_space(next_utf8(text, i))) {
+      if (first == std::string_view::npos) first = at;
+      last = i;
+    }
+  }
+  if (first == std::string_view::npos) return text.substr(text.size());
+  return text.substr(first, last - first);
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 }  // namespace quelt::container

@@ -294,5 +294,5 @@ TEST(Utf8, LossyReadingReplacesEachBrokenSequenceOnce) {
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"\xC0\xAF", r + r},
   };
-  for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out);
+  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
 }

@@ -14,13 +14,6 @@ namespace quelt::docx {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Pieces of at most `count` Unicode scalar values.
 std::vector<std::string> cut_characters(std::string_view text, std::size_t count) {
   std::vector<std::string> pieces;
@@ -68,15 +61,15 @@ std::string core_properties_text(const Document& doc, std::string_view export_ti
   quelt::container::CoreProperties properties;
   properties.modified = xml_characters(export_time);
   if (!doc.title.empty()) properties.title = xml_characters(doc.title);
-  if (!trim(doc.author).empty()) properties.creator = xml_characters(doc.author);
-  if (!trim(doc.lastSavedBy).empty()) properties.last_modified_by = xml_characters(doc.lastSavedBy);
-  std::string_view created = trim(doc.created);
+  if (!trim_ascii_space(doc.author).empty()) properties.creator = xml_characters(doc.author);
+  if (!trim_ascii_space(doc.lastSavedBy).empty()) properties.last_modified_by = xml_characters(doc.lastSavedBy);
+  std::string_view created = trim_ascii_space(doc.created);
   properties.created = xml_characters(created.empty() ? export_time : created);
   return quelt::container::write_core_properties(properties);
 }
 
 std::string app_properties_text(std::string_view generator) {
-  std::string_view name = trim(generator);
+  std::string_view name = trim_ascii_space(generator);
   return quelt::container::write_app_properties(xml_characters(name.empty() ? std::string_view("Morsund Tavlen") : name));
 }
 

@@ -65,13 +65,6 @@ constexpr std::string_view kNoteStyles =
     "w:type=\"character\" w:styleId=\"CommentReference\"><w:name w:val=\"annotation reference\"/><w:rPr><w:sz "
     "w:val=\"16\"/><w:szCs w:val=\"16\"/></w:rPr></w:style>";
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool title_like(std::string_view id) { return id == "Title" || id == "Subtitle" || id.starts_with("Heading"); }
 
 const StyleLook* own_look(const std::vector<StyleLook>& looks, std::string_view id) {
@@ -137,7 +130,7 @@ std::string paragraph_style(const StyleRow& row, const std::vector<StyleLook>& l
   if (heading) out += "<w:outlineLvl w:val=\"" + std::to_string(row.outline) + "\"/>";
   out += "</w:pPr><w:rPr>";
 
-  if (!look || trim(look->font).empty()) {
+  if (!look || trim_ascii_space(look->font).empty()) {
     if (row.mono) out += "<w:rFonts w:ascii=\"Consolas\" w:hAnsi=\"Consolas\" w:cs=\"Consolas\"/>";
     else if (heading || row.id == "Subtitle") out += "<w:rFonts w:ascii=\"Segoe UI\" w:hAnsi=\"Segoe UI\" w:cs=\"Segoe UI\"/>";
   }
@@ -154,7 +147,7 @@ std::string paragraph_style(const StyleRow& row, const std::vector<StyleLook>& l
   }
   if (bold) out += "<w:b/>";
   if (italic) out += "<w:i/>";
-  if ((row.id == "Caption" || row.id == "Subtitle") && (!look || trim(look->color).empty()))
+  if ((row.id == "Caption" || row.id == "Subtitle") && (!look || trim_ascii_space(look->color).empty()))
     out += "<w:color w:val=\"5B6270\"/>";
   bool look_size = look && look->sizePt && *look->sizePt >= 4 && *look->sizePt <= 72;
   if (!look_size && row.size != 22) out += size_element(row.size);
@@ -198,7 +191,7 @@ std::string write_styles_part(std::string_view body_font, float body_size_pt, co
   out += "<w:styles";
   out += kDocumentNamespaces;
   out += ">";
-  std::string_view font = trim(body_font);
+  std::string_view font = trim_ascii_space(body_font);
   std::string escaped = escape_xml_text(font.empty() ? std::string_view("Georgia") : font);
   out += "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"" + escaped + "\" w:hAnsi=\"" + escaped +
          "\" w:cs=\"" + escaped + "\"/>";
@@ -229,12 +222,12 @@ std::string write_styles_part(std::string_view body_font, float body_size_pt, co
 
 std::string write_style_run_properties(const StyleLook& look, std::int64_t default_size) {
   std::string out;
-  std::string_view font = trim(look.font);
+  std::string_view font = trim_ascii_space(look.font);
   if (!font.empty()) {
     std::string f = escape_xml_text(font);
     out += "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:cs=\"" + f + "\"/>";
   }
-  std::string_view color = trim(look.color);
+  std::string_view color = trim_ascii_space(look.color);
   while (!color.empty() && color.front() == '#') color.remove_prefix(1);
   bool hex = color.size() == 6 && std::all_of(color.begin(), color.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -128,7 +128,7 @@ class BodyLoop {
           end(e);
           break;
         case XmlEventKind::Text:
-          if (s_.fallback_depth == 0 && wants_text()) text(lossy_utf8(e.body));
+          if (s_.fallback_depth == 0 && wants_text()) text(utf8_lossy(e.body));
           break;
         case XmlEventKind::Reference:
           if (s_.fallback_depth == 0 && wants_text()) text(xml_reference_text(e.name));

@@ -3,20 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include "keep/keep.hpp"
 #include "import/line_spacing.hpp"
 
 namespace quelt::docx {
 
 namespace {
-
-std::string join_kept(const std::vector<std::string>& tokens) {
-  std::string out;
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (k > 0) out.push_back(';');
-    out += tokens[k];
-  }
-  return out;
-}
 
 // Counts an item whose hang differs from the first item of its level in the group.
 void compare_hang(BodyState& s, FirstHangs& first, const Item& item) {

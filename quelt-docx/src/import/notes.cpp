@@ -51,7 +51,7 @@ class NotesReader {
           end(e.name);
           break;
         case XmlEventKind::Text:
-          if (in_text_ && !in_instr_) add_text(lossy_utf8(e.body));
+          if (in_text_ && !in_instr_) add_text(utf8_lossy(e.body));
           break;
         case XmlEventKind::Reference:
           if (in_text_ && !in_instr_) add_text(xml_reference_text(e.name));

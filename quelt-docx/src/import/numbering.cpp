@@ -195,15 +195,6 @@ std::vector<std::string> per_level(const NumberingDefs& defs, std::string_view n
   return out;
 }
 
-std::string join_kept(const std::vector<std::string>& tokens) {
-  std::string out;
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (k > 0) out.push_back(';');
-    out += tokens[k];
-  }
-  return out;
-}
-
 // The editor's bullet for a level: it repeats every three levels.
 char32_t own_bullet(std::uint32_t level) {
   static constexpr char32_t kBullets[3] = {0x2022, 0x25E6, 0x25AA};

@@ -145,7 +145,7 @@ std::optional<std::string> start_tag_attr(const XmlEvent& tag, std::string_view 
     const auto step = attrs.next(a);
     if (step == XmlAttributes::Step::End) return std::nullopt;
     if (step != XmlAttributes::Step::Attribute || a.name != name) continue;
-    std::string text = lossy_utf8(a.value);
+    std::string text = utf8_lossy(a.value);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

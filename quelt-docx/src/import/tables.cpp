@@ -20,15 +20,6 @@ namespace {
 
 using enum BodyTag;
 
-std::string join_kept(const std::vector<std::string>& tokens) {
-  std::string out;
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (k > 0) out.push_back(';');
-    out += tokens[k];
-  }
-  return out;
-}
-
 std::optional<std::uint32_t> u32_attr(const XmlEvent& e, std::string_view name) {
   const auto text = attr_value(e, name);
   return text ? parse_u32_owned(*text) : std::nullopt;

@@ -56,16 +56,16 @@ bool references_well_formed(std::string_view value) {
 }  // namespace
 
 std::optional<XmlNode> read_xml_attributes(const XmlEvent& tag) {
-  XmlNode node = XmlNode::element(lossy_utf8(tag.name));
+  XmlNode node = XmlNode::element(utf8_lossy(tag.name));
   XmlAttributes attrs(tag, /*check_repeats=*/true);
   XmlAttribute a;
   for (;;) {
     const auto step = attrs.next(a);
     if (step == XmlAttributes::Step::End) return node;
     if (step == XmlAttributes::Step::Malformed) return std::nullopt;
-    std::string value = lossy_utf8(a.value);
+    std::string value = utf8_lossy(a.value);
     if (has_forbidden_char(value) || !references_well_formed(value)) return std::nullopt;
-    node.attrs.emplace_back(lossy_utf8(a.name), std::move(value));
+    node.attrs.emplace_back(utf8_lossy(a.name), std::move(value));
   }
 }
 
@@ -103,7 +103,7 @@ std::optional<XmlNode> parse_xml_tree(std::string_view xml) {
       }
       case XmlEventKind::Text: {
         if (open.empty()) break;
-        std::string text = lossy_utf8(e.body);
+        std::string text = utf8_lossy(e.body);
         if (has_forbidden_char(text) || text.find("]]>") != std::string::npos) return std::nullopt;
         open.back().children.push_back(XmlNode::text_node(std::move(text)));
         break;
@@ -111,11 +111,11 @@ std::optional<XmlNode> parse_xml_tree(std::string_view xml) {
       case XmlEventKind::Reference:
         if (open.empty()) break;
         if (!is_well_formed_reference(e.name)) return std::nullopt;
-        open.back().children.push_back(XmlNode::text_node("&" + lossy_utf8(e.name) + ";"));
+        open.back().children.push_back(XmlNode::text_node("&" + utf8_lossy(e.name) + ";"));
         break;
       case XmlEventKind::CData: {
         if (open.empty()) break;
-        std::string content = lossy_utf8(e.body);
+        std::string content = utf8_lossy(e.body);
         if (has_forbidden_char(content)) return std::nullopt;
         open.back().children.push_back(XmlNode::text_node("<![CDATA[" + content + "]]>"));
         break;
@@ -741,6 +741,15 @@ std::string write_level_run_properties(std::string_view kept, bool vanish, std::
   if (vanish) out += "<w:vanish/>";
   out += d;
   out += "</w:rPr>";
+  return out;
+}
+
+std::string join_kept(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (k > 0) out.push_back(';');
+    out += tokens[k];
+  }
   return out;
 }
 

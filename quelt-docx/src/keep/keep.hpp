@@ -120,6 +120,8 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
 // The w:rPr of a numbering level, or "".
 std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font);
 
+// Kept-token entries joined into one kept text (";" between them).
+std::string join_kept(const std::vector<std::string>& tokens);
 // Removes the entries of that name (the text before the first "=") and appends `entry`.
 void push_kept_entry(std::vector<std::string>& entries, std::string_view name, std::string entry);
 bool check_kept_value(const KeptPropertySpec& spec, std::string_view value);

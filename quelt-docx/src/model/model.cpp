@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "quelt-container/src/utf8.hpp"
+
 namespace quelt::docx {
 
 // ---------------------------------------------------------------- empty records
@@ -127,30 +129,6 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
   return cp;
 }
 
-// Unicode White_Space.
-bool is_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size()) {
-    std::size_t len;
-    if (!is_space(decode_at(s, b, len))) break;
-    b += len;
-  }
-  std::size_t e = s.size();
-  while (e > b) {
-    std::size_t start = e - 1;
-    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    std::size_t len;
-    if (!is_space(decode_at(s, start, len))) break;
-    e = start;
-  }
-  return s.substr(b, e - b);
-}
-
 // The first `n` characters (code points) of a text.
 std::string_view first_chars(std::string_view s, std::size_t n) {
   std::size_t i = 0;
@@ -190,7 +168,7 @@ std::string fnv_hex(const std::vector<std::string_view>& parts) {
 std::string citation_print(const Run& run, std::string_view citation_style) {
   std::string located;
   for (const auto& [id, loc] : run.citeLocators) {  // ids in byte order
-    std::string_view where = first_chars(trim(loc.locator), 64);
+    std::string_view where = first_chars(container::trim_white_space(loc.locator), 64);
     if (where.empty()) continue;
     if (!located.empty()) located += ';';
     located += id;
@@ -221,7 +199,7 @@ std::string toc_key(const std::vector<Block>& blocks, std::uint32_t levels) {
     if (level < 0 || level > depth) return;
     text.clear();
     for (const auto& r : b.runs) text += r.text;
-    std::string_view t = trim(text);
+    std::string_view t = container::trim_white_space(text);
     if (t.empty()) return;
     char digit = static_cast<char>('0' + level);
     fnv_add(h, std::string_view(&digit, 1));

@@ -13,7 +13,7 @@ std::string count_symbols_text(std::uint64_t n) { return n == 1 ? "1 symbol" : s
 
 std::string default_import_title() { return "Imported document"; }
 
-std::string lossy_string(std::string_view name) { return lossy_utf8(name); }
+std::string lossy_string(std::string_view name) { return utf8_lossy(name); }
 
 void stamp_citation_print(std::string_view citation_style, Run& run) {
   if (!run.citeOriginal.empty()) run.citePrint = citation_print(run, citation_style);

@@ -13,7 +13,6 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool all_of(std::string_view s, bool (*pred)(char)) {
   return std::all_of(s.begin(), s.end(), pred);
@@ -106,53 +105,6 @@ bool is_bullet_char(char32_t c) {
 double round_half_away(double v) { return std::round(v); }
 
 }  // namespace
-
-// ---- Text helpers ---------------------------------------------------------------
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t first = std::string_view::npos, last = 0, i = 0;
-  while (i < text.size()) {
-    const std::size_t at = i;
-    if (!is_white_space(next_utf8(text, i))) {
-      if (first == std::string_view::npos) first = at;
-      last = i;
-    }
-  }
-  if (first == std::string_view::npos) return text.substr(text.size());
-  return text.substr(first, last - first);
-}
-
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
-std::vector<std::string_view> split_text(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = s.find(sep, from);
-    out.push_back(s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) return out;
-    from = at + 1;
-  }
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 namespace {
 
@@ -265,7 +217,7 @@ std::optional<std::string> attr_value(const XmlEvent& tag, std::string_view name
     const auto step = attrs.next(a);
     if (step == XmlAttributes::Step::End) return std::nullopt;
     if (step == XmlAttributes::Step::Attribute && a.name == name) {
-      return xml_unescape(lossy_utf8(a.value));
+      return xml_unescape(utf8_lossy(a.value));
     }
   }
 }

@@ -21,15 +21,7 @@
 
 namespace quelt::docx {
 
-// ---- Text helpers ---------------------------------------------------------------
-
-bool is_white_space(char32_t c);                 // Unicode White_Space
-std::string_view trim_white_space(std::string_view text);
-bool is_blank(std::string_view text);            // nothing left after trimming
-std::string ascii_lower(std::string_view text);
-std::string ascii_upper(std::string_view text);
-// The pieces between separators, empty ones included ("a,,b" gives three).
-std::vector<std::string_view> split_text(std::string_view text, char sep);
+// ---- Numbers -------------------------------------------------------------------
 
 // Numbers in the float grammar the readers share: an optional sign, digits with an
 // optional decimal point (".5" and "5." count), an optional exponent, or the words

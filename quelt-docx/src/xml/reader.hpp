@@ -23,6 +23,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "quelt-container/src/ascii.hpp"
+#include "quelt-container/src/utf8.hpp"
+
 namespace quelt::docx {
 
 enum class XmlEventKind : std::uint8_t {
@@ -194,17 +197,21 @@ std::string xml_unescape(std::string_view text);
 // The same rule under the name the field code uses.
 std::string xml_unescape_b(std::string_view text);
 
-// ---- UTF-8 ---------------------------------------------------------------------
+// ---- Text rules shared with the other libraries ----------------------------------
 
-void append_utf8(std::string& out, char32_t c);
-// The character that starts at byte `i` (U+FFFD for a broken sequence); moves `i`
-// past it. `i` must be below the size.
-char32_t next_utf8(std::string_view text, std::size_t& i);
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
-// The length of the UTF-8 sequence that `bytes` starts with, or 0 when it is broken,
-// with `bad` set to the bytes the broken sequence spans (they make one U+FFFD).
-std::size_t utf8_sequence_length(std::string_view bytes, std::size_t& bad);
+// UTF-8 and White_Space (quelt-container/src/utf8.hpp) and ASCII case and trimming
+// (quelt-container/src/ascii.hpp), one rule for every library.
+using container::append_utf8;
+using container::ascii_lower;
+using container::ascii_upper;
+using container::is_blank;
+using container::is_valid_utf8;
+using container::is_white_space;
+using container::next_utf8;
+using container::split_text;
+using container::trim_ascii_space;
+using container::trim_white_space;
+using container::utf8_lossy;
+using container::utf8_sequence_length;
 
 }  // namespace quelt::docx

@@ -1,0 +1,26 @@
+// ASCII text rules every library shares: case folding of ASCII letters only (no
+// locale), trimming of ASCII white space, and splitting at one separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelt::container {
+
+inline constexpr char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline constexpr char ascii_upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+
+// Space, tab, line feed, carriage return, form feed and vertical tab.
+inline constexpr bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+// The text without ASCII white space at either end.
+std::string_view trim_ascii_space(std::string_view text);
+
+// The pieces between separators, empty ones included ("a,,b" gives three).
+std::vector<std::string_view> split_text(std::string_view text, char sep);
+
+}  // namespace quelt::container
