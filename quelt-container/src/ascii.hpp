@@ -12,6 +12,8 @@ inline constexpr char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? s
 inline constexpr char ascii_upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
+// Equal but for the case of ASCII letters.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // Space, tab, line feed, carriage return, form feed and vertical tab.
 inline constexpr bool is_ascii_space(char c) {

@@ -31,10 +31,6 @@ bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alnum(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower_char(x) == ascii_lower_char(y); });
-}
-
 void set_member(Value& object, std::string_view key, Value value) {
   for (auto& [k, v] : object.members()) {
     if (k == key) {
@@ -100,7 +96,7 @@ bool is_generator_meta(std::string_view text, std::size_t from, std::size_t end)
       ++i;  // a stray "=" or the like: step over it
       continue;
     }
-    if (equals_ignoring_case(name, "name")) return equals_ignoring_case(trim_ascii_space(value), "generator");
+    if (equals_ignoring_ascii_case(name, "name")) return equals_ignoring_ascii_case(trim_ascii_space(value), "generator");
   }
   return false;
 }

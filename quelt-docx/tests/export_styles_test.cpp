@@ -4,6 +4,7 @@
 #include "export/setup.hpp"
 #include "export/numbering.hpp"
 #include "export/styles.hpp"
+#include "model/style_ids.hpp"
 #include "export_test_support.hpp"
 #include "xmllint.hpp"
 

@@ -1,4 +1,5 @@
 #include "export/setup.hpp"
+#include "model/style_ids.hpp"
 
 #include <unordered_set>
 

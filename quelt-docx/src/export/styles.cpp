@@ -7,6 +7,7 @@
 #include "export/blocks.hpp"
 #include "export/root_xml.hpp"
 #include "export/spacing.hpp"
+#include "model/style_ids.hpp"
 #include "model/values.hpp"
 #include "xml/writer.hpp"
 
@@ -41,6 +42,15 @@ constexpr StyleRow kRows[] = {
     {"Caption", "caption", -1, 18, 60, 200, "center", 0, false, false, false, false},
     {"ListParagraph", "List Paragraph", -1, 22, 0, 60, "", 0, false, false, false, false},
 };
+
+// The rows are the paragraph styles every written document defines.
+constexpr bool rows_are_the_paragraph_styles() {
+  if (std::size(kRows) != std::size(kParagraphStyleIds)) return false;
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (kRows[i].id != kParagraphStyleIds[i]) return false;
+  return true;
+}
+static_assert(rows_are_the_paragraph_styles());
 
 constexpr std::string_view kFixedStyles =
     "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
@@ -171,17 +181,6 @@ std::string contents_style(int n, const std::vector<StyleLook>& looks, std::int6
          "\"/><w:basedOn w:val=\"Normal\"/><w:pPr>" + spacing + indent + "</w:pPr>" + run + "</w:style>";
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string write_styles_part(std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
@@ -243,21 +242,6 @@ std::string write_style_run_properties(const StyleLook& look, std::int64_t defau
     if (size != default_size) out += size_element(size);
   }
   return out;
-}
-
-bool is_builtin_style_id(std::string_view id) {
-  static constexpr std::string_view kBuiltIn[] = {"QueltTableGrid", "Normal",         "FootnoteText",
-                                                  "FootnoteReference", "EndnoteText", "EndnoteReference",
-                                                  "CommentText",    "CommentReference"};
-  for (auto name : kBuiltIn)
-    if (equals_ignoring_case(id, name)) return true;
-  for (const auto& row : kRows)
-    if (equals_ignoring_case(id, row.id)) return true;
-  return id.size() == 4 && equals_ignoring_case(id.substr(0, 3), "toc") && id[3] >= '0' && id[3] <= '9';
-}
-
-void remove_builtin_style_entries(std::vector<TextPair>& pairs) {
-  std::erase_if(pairs, [](const TextPair& pair) { return is_builtin_style_id(pair.first); });
 }
 
 }  // namespace quelt::docx

@@ -21,11 +21,4 @@ std::string write_styles_part(std::string_view body_font, float body_size_pt, co
 // default size in half-points); may be empty.
 std::string write_style_run_properties(const StyleLook& look, std::int64_t default_size);
 
-// A style id the styles part always writes itself, in any letter case (TableGrid is
-// not one: a document's own grid style is kept).
-bool is_builtin_style_id(std::string_view id);
-
-// Drops the pairs whose id is built in, keeping the order of the others.
-void remove_builtin_style_entries(std::vector<TextPair>& pairs);
-
 }  // namespace quelt::docx

@@ -9,6 +9,7 @@
 #include "keep/keep.hpp"
 #include "export/runs.hpp"
 #include "export/spacing.hpp"
+#include "model/table_grid.hpp"
 #include "model/values.hpp"
 #include "xml/writer.hpp"
 
@@ -28,14 +29,6 @@ std::uint32_t next_sdt_id() {
   return value;
 }
 
-std::uint32_t counted(std::uint32_t span) { return span == 0 ? 1 : std::min(span, kMaxSpan); }
-
-struct Carry {
-  std::uint32_t remaining = 0;
-  std::uint32_t span = 1;
-  bool head = false;
-  const Cell* cell = nullptr;
-};
 
 bool is_hex6(std::string_view text) {
   return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -132,69 +125,6 @@ std::string cell_blocks(const std::vector<Block>& blocks, ExportRels& rels, Medi
 
 }  // namespace
 
-std::optional<ResolvedTable> resolve_table_spans(const std::vector<const std::vector<Cell>*>& rows,
-                                                 std::size_t max_columns, std::size_t max_entries) {
-  ResolvedTable table;
-  std::vector<Carry> carry;
-  std::size_t width = 0;
-  std::size_t widest = 0;
-  std::size_t entries = 0;
-  for (const auto* row : rows) {
-    std::vector<GridEntry> resolved;
-    std::size_t f = 0;
-    std::size_t row_width = 0;
-    auto push = [&](GridEntry entry, std::uint32_t span) {
-      resolved.push_back(entry);
-      row_width += span;
-      f += span;
-      return ++entries <= max_entries;
-    };
-    auto take_continuations = [&] {
-      while (f < width && carry[f].remaining > 0) {
-        Carry& c = carry[f];
-        std::uint32_t rowspan = std::min(std::max(c.cell->rowspan, 1u), kMaxSpan);
-        std::int64_t k = static_cast<std::int64_t>(rowspan) - static_cast<std::int64_t>(c.remaining) - 1;
-        --c.remaining;
-        GridContinuation next{c.head, c.span, nullptr};
-        if (k >= 0 && static_cast<std::size_t>(k) < c.cell->underBorders.size()) next.borders = &c.cell->underBorders[k];
-        if (!push(next, c.span)) return false;
-      }
-      return true;
-    };
-    if (!take_continuations()) return std::nullopt;
-    for (const Cell& cell : *row) {
-      std::uint32_t span = counted(cell.colspan);
-      if (f + span > width) {
-        if (f + span > max_columns) return std::nullopt;
-        carry.resize(f + span);
-        width = f + span;
-      }
-      std::uint32_t rowspan = cell.rowspan <= 1 ? 0 : std::min(cell.rowspan, kMaxSpan) - 1;
-      carry[f] = Carry{rowspan, span, cell.head, &cell};
-      if (!push(&cell, span) || !take_continuations()) return std::nullopt;
-    }
-    while (f < width) {
-      if (carry[f].remaining > 0) {
-        if (!take_continuations()) return std::nullopt;
-      } else {
-        ++f;
-      }
-    }
-    widest = std::max(widest, row_width);
-    table.rows.push_back(std::move(resolved));
-  }
-  table.columns = std::max<std::size_t>(widest, 1);
-  return table;
-}
-
-std::vector<const std::vector<Cell>*> table_rows(const Block& table) {
-  std::vector<const std::vector<Cell>*> rows;
-  rows.reserve(table.head.size() + table.rows.size());
-  for (const auto& row : table.head) rows.push_back(&row);
-  for (const auto& row : table.rows) rows.push_back(&row);
-  return rows;
-}
-
 std::string write_table(const Block& table, ExportRels& rels, MediaList& media, std::int64_t width) {
   // The export measured every table before writing began, so this always lays out.
   std::optional<ResolvedTable> laid_out = resolve_table_spans(table_rows(table));
@@ -257,12 +187,12 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
     std::uint32_t grid_before = 0, grid_after = 0;
     if (entries.size() >= 2)
       if (auto* cell = std::get_if<const Cell*>(&entries.front()); cell && (*cell)->ragged == "before") {
-        grid_before = counted((*cell)->colspan);
+        grid_before = counted_span((*cell)->colspan);
         first = 1;
       }
     if (!entries.empty() && entries.size() > 1 + (grid_before ? 1 : 0))
       if (auto* cell = std::get_if<const Cell*>(&entries.back()); cell && (*cell)->ragged == "after") {
-        grid_after = counted((*cell)->colspan);
+        grid_after = counted_span((*cell)->colspan);
         last = entries.size() - 1;
       }
 
@@ -307,7 +237,7 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
       }
       const Cell& cell = *std::get<const Cell*>(entry);
       out += write_content_control(cell_stack, cell_ids, cell.sdtWrap);
-      std::uint32_t s = counted(cell.colspan);
+      std::uint32_t s = counted_span(cell.colspan);
       std::int64_t cell_width = span_width(g, s);
       out += "<w:tc><w:tcPr>" + kept(cell.kept, KeptPlace::Cell, {"cnfStyle"}) + "<w:tcW w:w=\"" +
              std::to_string(cell_width) + "\" w:type=\"dxa\"/>";

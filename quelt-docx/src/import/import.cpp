@@ -24,7 +24,7 @@
 #include "import/state.hpp"
 #include "import/styles.hpp"
 #include "model/notice_words.hpp"
-#include "export/styles.hpp"
+#include "model/style_ids.hpp"
 #include "model/values.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip_end.hpp"

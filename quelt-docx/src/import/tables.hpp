@@ -9,11 +9,11 @@
 #pragma once
 
 #include "import/body.hpp"
+#include "model/table_grid.hpp"
 
 namespace quelt::docx {
 
 inline constexpr std::size_t kMaxTableCells = 1'000'000;
-inline constexpr std::uint32_t kMaxSpan = 1000;
 
 // An element of the table group (w:tbl to the border edges) starts or ends.
 void table_element_start(BodyState& s, const XmlEvent& e, BodyTag tag, bool empty);

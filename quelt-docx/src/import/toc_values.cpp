@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "export/tables.hpp"
+#include "model/table_grid.hpp"
 #include "model/values.hpp"
 
 namespace quelt::docx {

@@ -204,6 +204,7 @@ std::string xml_unescape_b(std::string_view text);
 using container::append_utf8;
 using container::ascii_lower;
 using container::ascii_upper;
+using container::equals_ignoring_ascii_case;
 using container::is_blank;
 using container::is_valid_utf8;
 using container::is_white_space;
