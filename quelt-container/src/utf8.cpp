@@ -109,4 +109,21 @@ std::string_view trim_white_space(std::string_view text) {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
+std::vector<std::string_view> split_white_space(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0, word = std::string_view::npos;
+  while (i < s.size()) {
+    const std::size_t at = i;
+    const char32_t c = next_utf8(s, i);
+    if (is_white_space(c)) {
+      if (word != std::string_view::npos) out.push_back(s.substr(word, at - word));
+      word = std::string_view::npos;
+    } else if (word == std::string_view::npos) {
+      word = at;
+    }
+  }
+  if (word != std::string_view::npos) out.push_back(s.substr(word));
+  return out;
+}
+
 }  // namespace quelt::container

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelt::container {
 
@@ -63,5 +64,7 @@ bool is_white_space(char32_t c);
 std::string_view trim_white_space(std::string_view text);
 // Nothing left after trimming.
 bool is_blank(std::string_view text);
+// The pieces between runs of White_Space, empty ones dropped.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 }  // namespace quelt::container

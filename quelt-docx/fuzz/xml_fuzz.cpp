@@ -10,8 +10,11 @@
 #include "ns/ns.hpp"
 #include "import/rels.hpp"
 #include "model/values.hpp"
+#include "model/captions.hpp"
+#include "model/value_texts.hpp"
 #include "xml/reader.hpp"
 #include "xml/writer.hpp"
+#include "xml/attributes.hpp"
 
 using namespace quelt::docx;
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "model/values.hpp"
+#include "model/captions.hpp"
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 
 using namespace quelt::docx;
 

@@ -1,7 +1,7 @@
 #include "anchor/anchor.hpp"
 
 #include "export/rels.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
 
 namespace quelt::docx {
 

@@ -4,19 +4,18 @@
 #include <cmath>
 #include <limits>
 
-#include "export/bookmarks.hpp"
 #include "anchor/anchor.hpp"
 #include "chartkeep/chartkeep.hpp"
 #include "chartwrite/chartwrite.hpp"
-#include "export/pictures.hpp"
-#include "keep/keep.hpp"
-#include "shape/shape.hpp"
+#include "export/bookmarks.hpp"
 #include "export/numbering.hpp"
+#include "export/pictures.hpp"
 #include "export/runs.hpp"
 #include "export/spacing.hpp"
 #include "export/tables.hpp"
-#include "model/values.hpp"
+#include "keep/keep.hpp"
 #include "quelt-container/src/base64.hpp"
+#include "shape/shape.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {

@@ -4,16 +4,17 @@
 #include <cmath>
 #include <limits>
 
-#include "export/blocks.hpp"
-#include "export/root_xml.hpp"
 #include "anchor/anchor.hpp"
 #include "chartkeep/chartkeep.hpp"
 #include "chartwrite/chartwrite.hpp"
+#include "export/blocks.hpp"
 #include "export/pictures.hpp"
+#include "export/root_xml.hpp"
 #include "fields/fields.hpp"
 #include "keep/keep.hpp"
+#include "model/value_texts.hpp"
 #include "shape/shape.hpp"
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {

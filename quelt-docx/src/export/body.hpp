@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/rels.hpp"
 #include "export/state.hpp"
 #include "model/model.hpp"
-#include "export/rels.hpp"
 
 namespace quelt::docx {
 

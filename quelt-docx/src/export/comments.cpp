@@ -4,7 +4,8 @@
 
 #include "export/root_xml.hpp"
 #include "export/runs.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <limits>
 
+#include "cite/cite.hpp"
 #include "export/root_xml.hpp"
 #include "quelt-container/src/meta.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
-#include "cite/cite.hpp"
-#include "model/values.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {

@@ -6,13 +6,13 @@
 
 #include "export/root_xml.hpp"
 #include "keep/keep.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
 
 namespace {
-
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;

@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "model/values.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {

@@ -5,11 +5,12 @@
 
 #include "cite/cite.hpp"
 #include "export/pictures.hpp"
+#include "export/verify.hpp"
 #include "fields/fields.hpp"
 #include "keep/keep.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 #include "xml/writer.hpp"
-#include "export/verify.hpp"
 
 namespace quelt::docx {
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::string_view kFieldEnd = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
 constexpr std::string_view kControlEnd = "</w:sdtContent></w:sdt>";
-
 
 // An unsigned 32-bit decimal number, one leading "+" allowed.
 std::optional<std::uint32_t> parse_u32(std::string_view text) {

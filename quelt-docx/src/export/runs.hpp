@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "export/rels.hpp"
 #include "export/state.hpp"
 #include "model/model.hpp"
-#include "export/rels.hpp"
 
 namespace quelt::docx {
 

@@ -1,13 +1,13 @@
 #include "export/setup.hpp"
-#include "model/style_ids.hpp"
 
 #include <unordered_set>
 
-#include "export/bookmarks.hpp"
 #include "cite/cite.hpp"
-#include "keep/keep.hpp"
+#include "export/bookmarks.hpp"
 #include "export/numbering.hpp"
 #include "export/styles.hpp"
+#include "keep/keep.hpp"
+#include "model/style_ids.hpp"
 
 namespace quelt::docx {
 

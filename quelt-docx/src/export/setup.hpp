@@ -19,8 +19,8 @@
 
 #include "export/body.hpp"
 #include "export/comments.hpp"
-#include "model/model.hpp"
 #include "export/notes.hpp"
+#include "model/model.hpp"
 
 namespace quelt::docx {
 

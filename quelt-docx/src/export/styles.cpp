@@ -1,14 +1,14 @@
-#include "keep/keep.hpp"
-#include "export/styles.hpp"
-
 #include <algorithm>
 #include <cmath>
 
 #include "export/blocks.hpp"
 #include "export/root_xml.hpp"
 #include "export/spacing.hpp"
+#include "export/styles.hpp"
+#include "keep/keep.hpp"
 #include "model/style_ids.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {

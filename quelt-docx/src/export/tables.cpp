@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "export/blocks.hpp"
 #include "anchor/anchor.hpp"
-#include "keep/keep.hpp"
+#include "export/blocks.hpp"
 #include "export/runs.hpp"
 #include "export/spacing.hpp"
+#include "keep/keep.hpp"
 #include "model/table_grid.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
@@ -28,7 +29,6 @@ std::uint32_t next_sdt_id() {
   if (counter < 4294967295u) ++counter;
   return value;
 }
-
 
 bool is_hex6(std::string_view text) {
   return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "export/rels.hpp"
 #include "export/state.hpp"
 #include "model/model.hpp"
 #include "model/table_grid.hpp"
-#include "export/rels.hpp"
 
 namespace quelt::docx {
 

@@ -3,7 +3,6 @@
 #include "export/blocks.hpp"
 #include "import/body.hpp"
 #include "import/notices.hpp"
-#include "model/values.hpp"
 
 namespace quelt::docx {
 

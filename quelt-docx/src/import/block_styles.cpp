@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

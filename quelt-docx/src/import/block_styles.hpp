@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/model.hpp"
 #include "import/style_sheet.hpp"
-#include "model/values.hpp"
+#include "model/model.hpp"
+#include "model/value_texts.hpp"
 
 namespace quelt::docx {
 

@@ -3,16 +3,16 @@
 #include <array>
 #include <utility>
 
-#include "import/list_items.hpp"
 #include "fields/fields.hpp"
 #include "furniture/furniture.hpp"
-#include "import/review.hpp"
-#include "math/math.hpp"
-#include "shape/shape.hpp"
+#include "import/list_items.hpp"
 #include "import/paragraphs.hpp"
+#include "import/review.hpp"
 #include "import/runs.hpp"
 #include "import/tables.hpp"
-#include "model/values.hpp"
+#include "math/math.hpp"
+#include "shape/shape.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

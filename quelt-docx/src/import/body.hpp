@@ -28,17 +28,17 @@
 #include <utility>
 #include <vector>
 
-#include "import/notes.hpp"
-#include "import/notices.hpp"
 #include "import/line_spacing.hpp"
 #include "import/list_blocks.hpp"
+#include "import/notes.hpp"
+#include "import/notices.hpp"
 #include "import/numbering.hpp"
-#include "model/model.hpp"
 #include "import/paragraph_blocks.hpp"
-#include "import/rels.hpp"
 #include "import/properties.hpp"
+#include "import/rels.hpp"
 #include "import/style_sheet.hpp"
 #include "import/toc_values.hpp"
+#include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "xml/reader.hpp"
 

@@ -1,33 +1,31 @@
 #include "import/import.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
-
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
-#include "import/body.hpp"
 #include "cite/cite.hpp"
 #include "fields/fields.hpp"
 #include "furniture/furniture.hpp"
-#include "import/review.hpp"
-#include "keep/keep.hpp"
-#include "metadata/metadata.hpp"
-#include "ns/ns.hpp"
-#include "shape/shape.hpp"
+#include "import/body.hpp"
 #include "import/notes.hpp"
 #include "import/notices.hpp"
+#include "import/review.hpp"
 #include "import/settings.hpp"
 #include "import/state.hpp"
 #include "import/styles.hpp"
+#include "keep/keep.hpp"
+#include "metadata/metadata.hpp"
 #include "model/notice_words.hpp"
 #include "model/style_ids.hpp"
-#include "model/values.hpp"
+#include "ns/ns.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip_end.hpp"
+#include "shape/shape.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

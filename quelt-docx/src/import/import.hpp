@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/model.hpp"
 #include "import/numbering.hpp"
 #include "import/rels.hpp"
+#include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 
 namespace quelt::docx {

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "model/line_factor.hpp"
-#include "model/values.hpp"
 
 namespace quelt::docx {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "import/properties.hpp"
 #include "model/line_factor.hpp"
 #include "model/model.hpp"
-#include "import/properties.hpp"
 
 namespace quelt::docx {
 

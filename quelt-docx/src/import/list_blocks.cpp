@@ -3,8 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "model/values.hpp"
-
 namespace quelt::docx {
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "keep/keep.hpp"
 #include "import/line_spacing.hpp"
+#include "keep/keep.hpp"
 
 namespace quelt::docx {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

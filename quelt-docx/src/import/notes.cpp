@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "math/math.hpp"
-#include "import/state.hpp"
 #include "import/run_format.hpp"
+#include "import/state.hpp"
 #include "import/symbols.hpp"
-#include "model/values.hpp"
+#include "math/math.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

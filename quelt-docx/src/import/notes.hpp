@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/model.hpp"
 #include "import/rels.hpp"
 #include "import/style_sheet.hpp"
+#include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 
 namespace quelt::docx {

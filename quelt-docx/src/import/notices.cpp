@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "model/notice_words.hpp"
-#include "model/values.hpp"
 #include "quelt-container/src/limits.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

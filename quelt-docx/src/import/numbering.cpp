@@ -6,9 +6,10 @@
 
 #include "import/state.hpp"
 #include "keep/keep.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/limits.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

@@ -18,9 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/model.hpp"
-#include "import/rels.hpp"
 #include "import/properties.hpp"
+#include "import/rels.hpp"
+#include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 
 namespace quelt::docx {

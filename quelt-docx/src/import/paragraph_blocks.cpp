@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "import/line_spacing.hpp"
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

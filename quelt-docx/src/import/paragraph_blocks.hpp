@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/model.hpp"
 #include "import/properties.hpp"
 #include "import/style_sheet.hpp"
+#include "model/model.hpp"
 
 namespace quelt::docx {
 

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "import/block_styles.hpp"
-#include "import/list_items.hpp"
-#include "import/runs.hpp"
-#include "import/tables.hpp"
 #include "import/line_spacing.hpp"
+#include "import/list_items.hpp"
 #include "import/list_numbers.hpp"
 #include "import/record_filters.hpp"
-#include "model/values.hpp"
+#include "import/runs.hpp"
+#include "import/tables.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

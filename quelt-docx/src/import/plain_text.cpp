@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

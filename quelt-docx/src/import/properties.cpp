@@ -1,14 +1,14 @@
 #include "import/properties.hpp"
 
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unicode/ustring.h>
 #include <utility>
 
 #include "keep/keep.hpp"
-#include "model/values.hpp"
+#include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 
@@ -21,10 +21,6 @@ std::optional<float> finite_float(const std::optional<std::string>& text) {
   auto v = parse_f32_text(*text);
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
-}
-
-bool is_one_of(std::string_view value, std::initializer_list<std::string_view> words) {
-  return std::find(words.begin(), words.end(), value) != words.end();
 }
 
 std::optional<bool> on_off_attr(const XmlEvent& tag) { return on_off_value(start_tag_attr(tag, "w:val")); }

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "import/plain_text.hpp"
-#include "model/values.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

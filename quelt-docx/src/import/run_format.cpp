@@ -5,7 +5,6 @@
 
 #include "import/block_styles.hpp"
 #include "import/state.hpp"
-#include "model/values.hpp"
 
 namespace quelt::docx {
 

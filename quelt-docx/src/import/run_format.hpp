@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/model.hpp"
 #include "import/properties.hpp"
 #include "import/style_sheet.hpp"
+#include "model/model.hpp"
 
 namespace quelt::docx {
 

@@ -5,7 +5,7 @@
 #include "fields/fields.hpp"
 #include "import/run_format.hpp"
 #include "import/symbols.hpp"
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

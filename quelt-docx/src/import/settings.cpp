@@ -1,8 +1,10 @@
 #include "import/settings.hpp"
 
-#include "settings/settings.hpp"
 #include "import/state.hpp"
+#include "model/value_texts.hpp"
 #include "model/values.hpp"
+#include "settings/settings.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

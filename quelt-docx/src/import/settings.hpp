@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/model.hpp"
 #include "import/style_sheet.hpp"
+#include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 
 namespace quelt::docx {

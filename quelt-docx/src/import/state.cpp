@@ -6,8 +6,9 @@
 #include <unordered_set>
 #include <variant>
 
+#include "model/value_texts.hpp"
 #include "ns/ns.hpp"
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

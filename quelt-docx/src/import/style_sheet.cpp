@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "keep/keep.hpp"
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "import/block_styles.hpp"
-#include "import/paragraph_blocks.hpp"
 #include "import/line_spacing.hpp"
-#include "model/values.hpp"
+#include "import/paragraph_blocks.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/model.hpp"
 #include "import/properties.hpp"
 #include "import/style_sheet.hpp"
+#include "model/model.hpp"
 
 namespace quelt::docx {
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 
-#include "model/values.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

@@ -5,14 +5,16 @@
 #include <limits>
 #include <utility>
 
+#include "import/line_spacing.hpp"
 #include "import/list_items.hpp"
+#include "import/list_numbers.hpp"
 #include "import/paragraphs.hpp"
+#include "import/record_filters.hpp"
 #include "import/runs.hpp"
 #include "keep/keep.hpp"
-#include "import/line_spacing.hpp"
-#include "import/list_numbers.hpp"
-#include "import/record_filters.hpp"
+#include "model/value_texts.hpp"
 #include "model/values.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/table_grid.hpp"
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/model.hpp"
 #include "import/style_sheet.hpp"
+#include "model/model.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

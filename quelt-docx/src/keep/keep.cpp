@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "model/values.hpp"
+#include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
@@ -398,7 +398,6 @@ std::optional<std::string_view> entry_value(std::string_view entry) {
   if (eq == std::string_view::npos) return std::nullopt;
   return entry.substr(eq + 1);
 }
-
 
 bool is_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "model/model.hpp"
 #include "model/desc.hpp"
+#include "model/model.hpp"
 
 namespace quelt::docx {
 

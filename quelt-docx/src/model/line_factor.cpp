@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "model/values.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 

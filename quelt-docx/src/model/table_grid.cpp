@@ -70,7 +70,6 @@ std::optional<ResolvedTable> resolve_table_spans(const std::vector<const std::ve
   return table;
 }
 
-
 std::vector<const std::vector<Cell>*> table_rows(const Block& table) {
   std::vector<const std::vector<Cell>*> rows;
   rows.reserve(table.head.size() + table.rows.size());
@@ -78,6 +77,5 @@ std::vector<const std::vector<Cell>*> table_rows(const Block& table) {
   for (const auto& row : table.rows) rows.push_back(&row);
   return rows;
 }
-
 
 }  // namespace quelt::docx
