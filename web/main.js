@@ -5,7 +5,7 @@
 (function (root) {
   'use strict';
 
-  // ---- constants and state ----------------------------------------------------------------------
+  // ---- constants ---------------------------------------------------------------------------------------
 
   const GAP = 24;
   const AUTOSAVE_PAUSE = 2000;
@@ -39,30 +39,87 @@
     { file: 'NotoSans-BoldItalic.ttf', weight: 700, style: 'italic' },
   ];
 
+  // ---- state --------------------------------------------------------------------------------------
+  // The one open document and this window, declared whole; the regions below read and write it.
+
   const state = {
-    path: '',
-    manifest: null,
-    parsed: null,
-    geom: null,
-    doc: null,
-    flow: null,
-    pages: 1,
-    furniture: {},
-    headingByPage: [],
-    zoom: 1,
-    fitWidth: false,
-    effectiveZoom: 1,
-    documentHeight: 0,
-    dirty: false,
-    ready: false,
-    pastePlain: false,
-    internalDrag: false,
-    allowRawInput: false,
+    // the document and its file
+    path: '',                  // the open file's id; '' for a document never saved
+    docName: '',               // the file's name as the person sees it
+    fmt: null,                 // the format tracker of the open document, when formats are loaded
+    manifest: null,            // the document's settings: page, title, language, furniture, sections
+    parsed: null,              // the document's markup split into its regions
+    furniture: {},             // the whole document's headers and footers, by role
+    sectionFurniture: null,    // each section's own headers and footers, by section id and role
+    comments: null,            // the comments carried with the document
+    changes: null,             // the tracked changes carried with the document
+    carried: null,             // parts of an opened file kept as they were, to write back
+    carriedAssets: null,       // the pictures and files those kept parts use, by path
+    importNotes: null,         // what the reader noted while reading a Word file
+    openedWithRemovals: '',    // the sentence on what was cleaned out when the file was opened
+    lossAcknowledged: null,    // the losses the person already agreed to, for this document
+    loaded: 0,                 // how many documents this window has put on screen
+    autoTitle: null,           // the title taken from the first heading, while it follows it
+    // the frame
+    doc: null,                 // the document frame's document
+    flow: null,                // the editable body in the frame
+    ready: false,              // a document is on screen and may be edited
+    unlocked: false,           // a protected document was opened for editing
+    fontsMoved: false,         // fonts arrived before the document was ready: lay out again
+    afterFirstLayout: null,    // what to do once the first layout of a document is done
+    viewReady: false,          // the paged view has its hooks
+    // layout and painting
+    geom: null,                // the page geometry of the document's first section
+    pageGeoms: null,           // each page's geometry when sections differ
+    sectionLayout: null,       // the section layout of the last pass, when sections differ
+    pages: 1,                  // the number of pages
+    pageInfo: null,            // each page's number, section and furniture roles
+    pageSections: null,        // each page's section id
+    pageStarts: null,          // the block each page starts with
+    layoutGap: null,           // the gap between pages of the last layout
+    headingByPage: [],         // the heading each page falls under, for the outline
+    headTops: null,            // each page's header top, moved to fit its header
+    footBottoms: null,         // each page's footer bottom, moved to fit its footer
+    shortfalls: null,          // headers and footers that did not fit on their page
+    reserveKey: null,          // the furniture reserve of the last layout, to see a change
+    documentHeight: 0,         // the height of all pages with their gaps
+    tableCss: null,            // the table styles' rules in the frame
+    lineDetach: null,          // removes the line numbers' watch, when it is on
+    layoutTimer: null,         // the pending layout pass
+    layouts: 0,                // layout passes done, for checks
+    lastLayoutMs: 0,           // the last pagination's time
+    lastPassMs: 0,             // the last whole pass's time
+    lastPassEnd: 0,            // when the last pass ended
+    lastKeyAt: 0,              // when the last key went down in the frame
+    // zoom
+    zoom: 1,                   // the chosen zoom
+    fitWidth: false,           // zoom follows the window's width
+    fitPage: false,            // zoom shows one whole page
+    paneFit: false,            // zoom shrinks to leave room for the side pane
+    effectiveZoom: 1,          // the zoom in effect after fitting
+    // editing
+    history: null,             // the undo history of the open document
+    dirty: false,              // changed since the last save
+    revision: 0,               // counts changes, to see one made while saving
+    pastePlain: false,         // the next paste keeps only the text
+    internalDrag: false,       // a drag started inside the document
+    allowRawInput: false,      // let the engine insert a drop or paste as it is
+    formLocked: false,         // only form fields may be edited
+    tracking: false,           // changes are being tracked
+    // services and wiring
+    autosaveTimer: null,       // the pending recovery copy
+    recovered: false,          // the shown document came from a recovery copy
+    watcher: null,             // watches the open file for changes by others
+    reveal: null,              // the File page's "show in folder" entry
+    ribbonCollapse: null,      // the collapsed ribbon's state, when that module is loaded
+    ribbonTimer: 0,            // the pending ribbon update
+    tabBeforeFile: null,       // the tab shown before the File page
+    newFormat: 'qtvn',         // the format a new document gets
+    formatPicker: null,        // the File page's format picker
+    spellChecker: null,        // the spelling checker on the frame, when loaded
+    spellMissing: false,       // the language's dictionary is not installed
   };
-  let history = null;
   const fileNames = new Map();
-  let layoutTimer = null;
-  let autosaveTimer = null;
   let lastLayoutMs = 0;
 
   // ---- pure helpers (tested under node) -----------------------------------------------------------
@@ -766,7 +823,7 @@
         if (P) P.useDocument(doc);
         watchFrameWheel(doc);
         if (root.MarginSelect) root.MarginSelect.mount(doc);
-        if (root.TavlenView && viewReady) root.TavlenView.mount(doc);
+        if (root.TavlenView && state.viewReady) root.TavlenView.mount(doc);
         if (root.Commands) root.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
@@ -842,8 +899,8 @@
   }
 
   function scheduleRepaginate() {
-    if (layoutTimer) clearTimeout(layoutTimer);
-    layoutTimer = setTimeout(() => { layoutTimer = null; repaginate(); }, lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    if (state.layoutTimer) clearTimeout(state.layoutTimer);
+    state.layoutTimer = setTimeout(() => { state.layoutTimer = null; repaginate(); }, lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
   }
   const scheduleLayout = scheduleRepaginate;
 
@@ -1343,7 +1400,7 @@
     state.layoutGap = gap;
     const attempt = o.attempt || 0;
     const t0 = o.t0 || performance.now();
-    if (layoutTimer && !o.attempt) { clearTimeout(layoutTimer); layoutTimer = null; }
+    if (state.layoutTimer && !o.attempt) { clearTimeout(state.layoutTimer); state.layoutTimer = null; }
     installTableStyles();
     const pages = sectionPages();
     state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
@@ -1539,12 +1596,12 @@
   function runEdit(label, fn, args) {
     if (!state.ready) return undefined;
     if (formLocked()) { toast('This form is locked. Only its fields can be filled in.'); return undefined; }
-    if (history) history.commit(label);
+    if (state.history) state.history.commit(label);
     try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
     try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
     let out;
     try { out = fn.apply(null, args || []); } finally {
-      if (history) history.settle();
+      if (state.history) state.history.settle();
       markDirty(true);
       scheduleLayout();
       syncRibbonState();
@@ -1582,7 +1639,7 @@
     if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
     const T = root.TavlenTrack;
     if (T && typeof T.afterTyping === 'function') { try { T.afterTyping(state.flow); } catch (err) { /* typing stays as typed */ } }
-    if (history) history.typed();
+    if (state.history) state.history.typed();
     markDirty(true);
     scheduleLayout();
   }
@@ -1747,9 +1804,9 @@
   }
 
   function pasteFrom(data, step) {
-    if (history) history.commit(step);
+    if (state.history) state.history.commit(step);
     let put = false;
-    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
+    try { put = insertFromClipboard(data); } finally { if (state.history) state.history.settle(); }
     if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
     return put;
   }
@@ -1770,11 +1827,11 @@
   function onDrop(e) {
     const data = e.dataTransfer;
     if (state.internalDrag) {
-      if (history) history.commit('move');
+      if (state.history) state.history.commit('move');
       setTimeout(() => {
         state.allowRawInput = false;
         state.internalDrag = false;
-        if (history) history.settle();
+        if (state.history) state.history.settle();
         markDirty(true);
         scheduleLayout();
       }, 0);
@@ -1835,7 +1892,7 @@
     if (!block || !/^(P|H1|H2|H3|BLOCKQUOTE)$/.test(block.tagName) || block.closest('li')) return false;
     if (block.getAttribute('contenteditable') === 'false') return false;
     e.preventDefault();
-    if (history) history.commit('paragraph');
+    if (state.history) state.history.commit('paragraph');
     const doc = state.doc;
     const r = sel.getRangeAt(0);
     const tail = doc.createRange();
@@ -1855,7 +1912,7 @@
     const B = root.BlockIds;
     if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
     setCaret(next, 0);
-    if (history) history.settle();
+    if (state.history) state.history.settle();
     markDirty(true);
     scheduleLayout();
     syncRibbonState();
@@ -1883,7 +1940,7 @@
     const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
     if (!ordinary(block) || !ordinary(prev) || block.parentNode !== prev.parentNode) return false;
     e.preventDefault();
-    if (history) history.commit('merge');
+    if (state.history) state.history.commit('merge');
     // The point where the two meet: after the last of the previous block's own content.
     let seam = prev.lastChild;
     if (seam && seam.nodeName === 'BR') { seam.remove(); seam = prev.lastChild; }
@@ -1894,7 +1951,7 @@
     block.remove();
     if (!prev.childNodes.length) prev.appendChild(state.doc.createElement('br'));
     if (at) setCaret(at.node, at.offset); else setCaret(prev, childCount);
-    if (history) history.settle();
+    if (state.history) state.history.settle();
     markDirty(true);
     scheduleLayout();
     syncRibbonState();
@@ -2046,15 +2103,15 @@
     if (TR && typeof TR.attach === 'function') {
       TR.attach({
         doc, flow: () => state.flow, tables: root.TavlenTables, zoom: () => 1,
-        begin: () => { if (history) history.commit('column width'); },
+        begin: () => { if (state.history) state.history.commit('column width'); },
         change: () => scheduleLayout(),
-        end: () => { if (history) history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
+        end: () => { if (state.history) state.history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
       });
     }
     doc.addEventListener('dblclick', marginDoubleClick);
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
-    doc.addEventListener('keydown', (e) => { if (ribbonCollapse) ribbonCollapse.handleKey(e); });
+    doc.addEventListener('keydown', (e) => { if (state.ribbonCollapse) state.ribbonCollapse.handleKey(e); });
     const T = root.TavlenTrack;
     if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
     flow.addEventListener('input', onInput);
@@ -2183,7 +2240,7 @@
   }
 
   function selectUnit(unit) {
-    if (layoutTimer) repaginate();
+    if (state.layoutTimer) repaginate();
     const r = state.doc.createRange();
     r.selectNode(unit);
     const sel = state.doc.getSelection();
@@ -2405,9 +2462,9 @@
       label: 'Remove ' + names[i] + ' from this citation', icon: 'trash',
       action: () => {
         if (!state.ready || !state.flow.contains(field)) return;
-        if (history) history.commit('citation');
+        if (state.history) state.history.commit('citation');
         const done = C.removeFromCitation(field, key);
-        if (history) history.settle();
+        if (state.history) state.history.settle();
         if (!done) return;
         markDirty(true);
         repaginate();
@@ -2419,9 +2476,9 @@
 
   function withSpelling(event, standard) {
     const box = $('spellcheck');
-    if (!spellChecker || !box || !box.checked) return standard;
-    if (event && event.type === 'contextmenu' && typeof spellChecker.suggestionsAt === 'function') {
-      const pending = spellChecker.suggestionsAt(event.clientX, event.clientY);
+    if (!state.spellChecker || !box || !box.checked) return standard;
+    if (event && event.type === 'contextmenu' && typeof state.spellChecker.suggestionsAt === 'function') {
+      const pending = state.spellChecker.suggestionsAt(event.clientX, event.clientY);
       if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
     }
     if (state.spellMissing) return [{ label: 'Download the ' + languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
@@ -2441,7 +2498,7 @@
     const context = menuPlace(event, target);
     // The items read the ribbon's pressed states: bring them to the selection the click left,
     // not the one the last timer saw.
-    if (ribbonTimer) { clearTimeout(ribbonTimer); ribbonTimer = 0; }
+    if (state.ribbonTimer) { clearTimeout(state.ribbonTimer); state.ribbonTimer = 0; }
     syncRibbonState();
     const sel = state.doc.getSelection();
     const link = el.closest('a[href]');
@@ -2469,10 +2526,9 @@
 
   // Many selection changes in a row bring the ribbon up to date once. A timer, not an animation
   // frame: a window the compositor is not drawing gets no frames.
-  let ribbonTimer = 0;
   function scheduleRibbonSync() {
-    if (ribbonTimer) return;
-    ribbonTimer = setTimeout(() => { ribbonTimer = 0; syncRibbonState(); }, 16);
+    if (state.ribbonTimer) return;
+    state.ribbonTimer = setTimeout(() => { state.ribbonTimer = 0; syncRibbonState(); }, 16);
   }
   const updateRibbon = () => syncRibbonState();
 
@@ -2779,8 +2835,8 @@
     return false;
   }
 
-  function undo() { if (history && state.ready) { history.undo(); } }
-  function redo() { if (history && state.ready) { history.redo(); } }
+  function undo() { if (state.history && state.ready) { state.history.undo(); } }
+  function redo() { if (state.history && state.ready) { state.history.redo(); } }
 
   function wireKeys() {
     document.addEventListener('keydown', (e) => {
@@ -2928,7 +2984,7 @@
     state.importNotes = Array.isArray(record.importNotes) ? record.importNotes : [];
     state.lossAcknowledged = new Set();
     state.path = record.id || '';
-    if (watcher) { watcher.track(state.path || null); }
+    if (state.watcher) { state.watcher.track(state.path || null); }
     state.docName = record.name || '';
     showCaption();
 
@@ -2988,12 +3044,12 @@
 
     if (root.Commands && root.Commands.refreshFields) { try { root.Commands.refreshFields(); } catch (e) { /* fields stay as written */ } }
 
-    history = root.History.create({
+    state.history = root.History.create({
       read: snapshot,
       write: restoreSnapshot,
       onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
     });
-    history.reset();
+    state.history.reset();
 
     fillPageControls();
     $('meta-title').value = manifest.title || '';
@@ -3007,7 +3063,7 @@
     markDirty(repaired);
     applyFormat();
     if (state.path) remember(state.path, manifest.title);
-    if (reveal) reveal.refresh();
+    if (state.reveal) state.reveal.refresh();
     try { state.flow.focus(); } catch (e) { /* focus stays */ }
     if (discarding !== null) {
       const old = discarding;
@@ -3043,7 +3099,7 @@
         if ((await save(false)) !== true) return false;
       } else {
         discarding = state.path || '';
-        if (autosaveTimer) { clearTimeout(autosaveTimer); autosaveTimer = null; }
+        if (state.autosaveTimer) { clearTimeout(state.autosaveTimer); state.autosaveTimer = null; }
       }
     }
     try {
@@ -3166,15 +3222,13 @@
     }
     const style = storage.get('tavlen.citation-style');
     if (style) record.manifest.citations = { style };
-    await loadState(Object.assign({ format: newFormat }, record, { id: '' }));
-    newFormat = 'qtvn';
-    if (formatPicker) formatPicker.select('qtvn');
+    await loadState(Object.assign({ format: state.newFormat }, record, { id: '' }));
+    state.newFormat = 'qtvn';
+    if (state.formatPicker) state.formatPicker.select('qtvn');
     hideBackstage();
     toast('New document');
   }
 
-  let newFormat = 'qtvn';
-  let formatPicker = null;
 
   async function openBrowse() {
     const picked = await pickFile('Tavlen or Word document', ['qtvn', 'docx']);
@@ -3240,8 +3294,8 @@
 
   function scheduleAutosave() {
     if (!state.ready) return;
-    if (autosaveTimer) clearTimeout(autosaveTimer);
-    autosaveTimer = setTimeout(() => { autosaveTimer = null; if (state.dirty) writeRecoveryNow(); }, AUTOSAVE_PAUSE);
+    if (state.autosaveTimer) clearTimeout(state.autosaveTimer);
+    state.autosaveTimer = setTimeout(() => { state.autosaveTimer = null; if (state.dirty) writeRecoveryNow(); }, AUTOSAVE_PAUSE);
   }
 
   // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
@@ -3322,7 +3376,7 @@
   }
 
   async function discardRecovery() {
-    if (autosaveTimer) { clearTimeout(autosaveTimer); autosaveTimer = null; }
+    if (state.autosaveTimer) { clearTimeout(state.autosaveTimer); state.autosaveTimer = null; }
     try { await clearRecovery(state.path); } catch (e) { /* a leftover copy is harmless */ }
   }
 
@@ -3521,7 +3575,7 @@
       if (answer === 'copy') return saveNow(true);
       for (const k of notice.keys) state.lossAcknowledged.add(k);
     }
-    if (!picked && watcher && !(await watcher.beforeSave(id))) return false;
+    if (!picked && state.watcher && !(await state.watcher.beforeSave(id))) return false;
     if (picked) { state.docName = picked.name; showCaption(); }
     const label = fileLabel(id);
     try {
@@ -3538,7 +3592,7 @@
       if (target !== formatId()) state.fmt.convert(target, 'save-as');
       const previous = state.path;
       state.path = id;
-      if (watcher) watcher.track(id);
+      if (state.watcher) state.watcher.track(id);
       const current = (state.revision || 0) === revision;
       if (current && written) state.manifest = written;
       if (current) {
@@ -3551,7 +3605,7 @@
         if (state.recovered && previous !== id) clearRecovery(previous).catch(() => {});
       }
       remember(id, state.manifest.title);
-      if (reveal) reveal.refresh();
+      if (state.reveal) state.reveal.refresh();
       toast(current ? 'Saved ' + label : 'Saved ' + label + ', but not what you typed while it was saving. Save again to include it.', current ? 'success' : undefined);
       return current;
     } catch (e) {
@@ -3592,7 +3646,6 @@
 
   // ---- wiring the ribbon ------------------------------------------------------------------------------
 
-  let ribbonCollapse = null;
 
   function wireRibbon() {
     const C = root.Commands;
@@ -3845,7 +3898,7 @@
     plain('import-notes-ok', () => closeModal('modal-import-notes'));
     wireRibbonMenus();
     const RC = root.QueltRibbonCollapse;
-    if (RC && typeof RC.init === 'function') ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
+    if (RC && typeof RC.init === 'function') state.ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
     const F = root.RibbonFit;
     if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
   }
@@ -3972,9 +4025,9 @@
     const id = sectionEditing;
     const br = id && state.flow ? Array.from(state.flow.querySelectorAll('.s-sectionbreak')).find((b) => b.getAttribute('data-section') === id) : null;
     if (!br) return;
-    if (history) history.commit('remove section break');
+    if (state.history) state.history.commit('remove section break');
     br.remove();
-    if (history) history.settle();
+    if (state.history) state.history.settle();
     markDirty(true);
     repaginate();
   }
@@ -3997,11 +4050,11 @@
     if (!state.ready || !L || !featureAllowed(kind === 'end' ? 'endnote' : 'footnote')) return;
     const sel = state.doc.getSelection();
     if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { toast('Put the caret in the text where the note goes.'); return; }
-    if (history) history.commit(kind === 'end' ? 'endnote' : 'footnote');
+    if (state.history) state.history.commit(kind === 'end' ? 'endnote' : 'footnote');
     focusText();
     const li = L.insertNote(state.flow, state.doc, kind);
     const id = li ? li.getAttribute('data-note-id') : null;
-    if (history) history.settle();
+    if (state.history) state.history.settle();
     markDirty(true);
     repaginate();
     if (!id) return;
@@ -4030,9 +4083,9 @@
     if (!li) return;
     const text = $('note-text').value;
     if (text === li.textContent) return;
-    if (history) history.commit('note');
+    if (state.history) state.history.commit('note');
     li.textContent = text;
-    if (history) history.settle();
+    if (state.history) state.history.settle();
     markDirty(true);
     repaginate();
   }
@@ -4399,9 +4452,9 @@
 
   function setPage(changes) {
     if (!state.ready || !featureAllowed('page-setup')) return;
-    if (history) history.commit('page');
+    if (state.history) state.history.commit('page');
     applyPage(changes);
-    if (history) history.settle();
+    if (state.history) state.history.settle();
     markDirty(true);
     repaginate();
   }
@@ -4566,18 +4619,17 @@
     applySpelling();
   }
 
-  let spellChecker = null;
   let lastMissingTold = null;
 
   function startSpelling(idoc) {
     const S = root.TavlenSpelling;
-    if (spellChecker && typeof spellChecker.destroy === 'function') spellChecker.destroy();
-    spellChecker = null;
+    if (state.spellChecker && typeof state.spellChecker.destroy === 'function') state.spellChecker.destroy();
+    state.spellChecker = null;
     if (S && typeof S.attach === 'function') {
-      try { spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit }); } catch (e) { spellChecker = null; }
+      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit }); } catch (e) { state.spellChecker = null; }
     }
     const box = $('spellcheck');
-    state.flow.setAttribute('spellcheck', !spellChecker && box && box.checked ? 'true' : 'false');
+    state.flow.setAttribute('spellcheck', !state.spellChecker && box && box.checked ? 'true' : 'false');
   }
 
   async function applySpelling() {
@@ -4585,11 +4637,11 @@
     const box = $('spellcheck');
     const on = !!(box && box.checked);
     const lang = state.manifest.lang || 'en';
-    if (spellChecker) {
+    if (state.spellChecker) {
       state.flow.setAttribute('spellcheck', 'false');
       state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
-      if (typeof spellChecker.setEnabled === 'function') spellChecker.setEnabled(on);
-      if (typeof spellChecker.recheck === 'function') spellChecker.recheck();
+      if (typeof state.spellChecker.setEnabled === 'function') state.spellChecker.setEnabled(on);
+      if (typeof state.spellChecker.recheck === 'function') state.spellChecker.recheck();
       state.spellMissing = false;
       box.title = 'Spelling';
       if (!on) return;
@@ -4663,7 +4715,7 @@
     $('meta-author').addEventListener('change', () => markDirty(true));
     $('meta-tags').addEventListener('change', () => markDirty(true));
     const F = root.QueltFormats;
-    if (F) formatPicker = F.mountPicker($('format-picker'), { app: 'tavlen', selected: 'qtvn', onChoose: (id) => { newFormat = id; } });
+    if (F) state.formatPicker = F.mountPicker($('format-picker'), { app: 'tavlen', selected: 'qtvn', onChoose: (id) => { state.newFormat = id; } });
     const grid = $('template-grid');
     const templates = [
       { title: 'Untitled document', label: 'Blank document', note: 'A title and an empty page' },
@@ -4685,9 +4737,6 @@
 
   // ---- start ----------------------------------------------------------------------------------------
 
-  let watcher = null;
-  let reveal = null;
-  let viewReady = false;
 
   // The paged view, told what it needs of the pages through hooks.
   function initView() {
@@ -4714,7 +4763,7 @@
         $('doc-scroll').scrollTop = stage.offsetTop + pageTop(currentPage() - 1, GAP) * (state.effectiveZoom || 1);
       },
     });
-    viewReady = true;
+    state.viewReady = true;
     if (state.doc) V.mount(state.doc);
   }
 
@@ -4762,7 +4811,7 @@
     initView();
     const RV = root.QueltReveal;
     if (RV) {
-      reveal = RV.mount({
+      state.reveal = RV.mount({
         nav: document.querySelector('.backstage-side'), panel: $('backstage'),
         enabled: () => !!state.path,
         reveal: () => invoke('reveal_in_folder', { id: state.path }),
@@ -4774,7 +4823,7 @@
     if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
     const W = root.QueltFileWatch;
     if (W) {
-      watcher = W.install({
+      state.watcher = W.install({
         invoke,
         after: document.querySelector('.ribbon'),
         doc: (id) => (id && id === state.path ? {
@@ -4784,7 +4833,7 @@
           markDirty: () => markDirty(true),
         } : null),
       });
-      if (watcher) watcher.track(state.path || null);
+      if (state.watcher) state.watcher.track(state.path || null);
     }
     wireKeys();
     root.addEventListener('resize', () => { if (state.fitWidth || state.fitPage) applyZoom(); });
@@ -4831,7 +4880,7 @@
 
   root.__queltFlushRecovery = function () {
     if (state.ready && state.dirty) {
-      if (autosaveTimer) { clearTimeout(autosaveTimer); autosaveTimer = null; }
+      if (state.autosaveTimer) { clearTimeout(state.autosaveTimer); state.autosaveTimer = null; }
       return writeRecoveryNow();
     }
     return Promise.resolve();
