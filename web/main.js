@@ -475,7 +475,27 @@
 
   const document = root.document;
   const $ = (id) => document.getElementById(id);
-  const invoke = (name, args) => root.DocIO.invoke(name, args || {});
+
+  // The other modules this page wires together, looked up once into one record. A module loaded
+  // before this script is kept as found. One not there yet is read each time it is asked for, so a
+  // module installed later is seen, and one never loaded keeps its "not loaded" path (undefined).
+  const MODULES = [
+    'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
+    'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
+    'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
+    'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
+    'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
+    'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMenu',
+    'TavlenPhoneCommands', 'TavlenSpelling', 'TavlenSpellingDialog', 'TavlenTableResize', 'TavlenTables',
+    'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap',
+  ];
+  const mods = Object.freeze(MODULES.reduce((record, name) => {
+    const found = root[name];
+    if (found !== undefined) Object.defineProperty(record, name, { value: found, enumerable: true });
+    else Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
+    return record;
+  }, {}));
+  const invoke = (name, args) => mods.DocIO.invoke(name, args || {});
   const storage = {
     get(key) { try { return root.localStorage.getItem(key); } catch (e) { return null; } },
     set(key, value) { try { root.localStorage.setItem(key, value); } catch (e) { /* not kept */ } },
@@ -547,7 +567,7 @@
       const row = document.createElement('div');
       row.className = 'mq-close-guard-actions';
       let done = false;
-      const focusBack = root.QueltCloseGuard ? root.QueltCloseGuard.holdFocus(document) : () => {};
+      const focusBack = mods.QueltCloseGuard ? mods.QueltCloseGuard.holdFocus(document) : () => {};
       const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); focusBack(); resolve(v); };
       const go = document.createElement('button');
       go.type = 'button'; go.className = 'mq-close-guard-save'; go.textContent = goLabel;
@@ -569,11 +589,11 @@
   function fileLabel(id) { return labelFor(id, fileNames, state); }
   function formatId() { return state.fmt ? state.fmt.get() : 'qtvn'; }
   function featureAllowed(feature) {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     return !F || F.allow('tavlen', formatId(), feature, (reason) => toast(reason, 'error'));
   }
   function applyFormat() {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     if (F) F.apply(document, 'tavlen', formatId(), { onBlocked: (reason) => toast(reason, 'error') });
   }
 
@@ -598,7 +618,7 @@
   function withTitle(html) {
     const title = adoptTitle();
     if (!title) return html;
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const at = T.firstElement(html, '<title>', '</title>', true);
     if (!at) return html;
     const text = title.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -622,7 +642,7 @@
 
   function showCaption() {
     const name = state.docName || (state.manifest && state.manifest.title) || 'Tavlen';
-    const T = root.QueltTitlebar;
+    const T = mods.QueltTitlebar;
     if (T && typeof T.setTitle === 'function') T.setTitle(name);
     else { const el = document.querySelector('.mo-titlebar-title'); if (el) el.textContent = name; }
   }
@@ -819,12 +839,12 @@
           doc.body.appendChild(flow);
         }
         state.flow = flow;
-        const P = root.Paginate;
+        const P = mods.Paginate;
         if (P) P.useDocument(doc);
         watchFrameWheel(doc);
-        if (root.MarginSelect) root.MarginSelect.mount(doc);
-        if (root.TavlenView && state.viewReady) root.TavlenView.mount(doc);
-        if (root.Commands) root.Commands.init(flow, doc);
+        if (mods.MarginSelect) mods.MarginSelect.mount(doc);
+        if (mods.TavlenView && state.viewReady) mods.TavlenView.mount(doc);
+        if (mods.Commands) mods.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
           if (state.doc !== doc || !bundledCss) return;
@@ -846,7 +866,7 @@
         if (doc.fonts && typeof doc.fonts.addEventListener === 'function') {
           doc.fonts.addEventListener('loadingdone', () => { if (state.doc === doc && state.ready) scheduleLayout(); });
         }
-        const CM = root.ContextMenu;
+        const CM = mods.ContextMenu;
         if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
         startSpelling(doc);
@@ -911,7 +931,7 @@
     for (const id of Object.keys(secs)) {
       if (!id || !secs[id] || typeof secs[id].page !== 'object' || !secs[id].page) continue;
       map = map || { '': state.geom };
-      map[id] = root.Paginate.geometry(secs[id].page);
+      map[id] = mods.Paginate.geometry(secs[id].page);
     }
     return map;
   }
@@ -999,11 +1019,11 @@
     };
   }
 
-  function resolveFields(body, index, total) { return root.TavlenDoc.fillFields(body, fieldValues(index, total)); }
+  function resolveFields(body, index, total) { return mods.TavlenDoc.fillFields(body, fieldValues(index, total)); }
 
   function partBody(part) {
     if (typeof part !== 'string' || !part) return '';
-    return root.TavlenDoc.parseFurniture(part).body || '';
+    return mods.TavlenDoc.parseFurniture(part).body || '';
   }
 
   function furnitureHtml(kind, index, total) {
@@ -1016,7 +1036,7 @@
   }
 
   function furnitureCss() {
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const seen = new Set();
     const out = [];
     const add = (part) => {
@@ -1097,7 +1117,7 @@
 
   function placeFirstPageTop(reserve) {
     if (!state.doc) return;
-    const set = root.Paginate.deriveSet(state.geom, reserve ? reserve[''] : null);
+    const set = mods.Paginate.deriveSet(state.geom, reserve ? reserve[''] : null);
     const first = set.first || set;
     frameStyle(state.doc, 'tavlen-reserve', 'reserve', Math.abs(first.top - state.geom.top) > 0.001 ? '.flow { padding-top: ' + first.top + 'px !important; }' : '');
     settleHead(state.doc);
@@ -1223,7 +1243,7 @@
   // Pictures, text boxes and shapes behind or in front of the text, placed on the page that holds
   // their paragraph as their anchors say.
   function placeWrapped() {
-    const W = root.TavlenWrap;
+    const W = mods.TavlenWrap;
     const layer = state.doc && state.doc.getElementById('tavlen-pages');
     if (!W || typeof W.placeAnchored !== 'function' || !W.BEHIND_FRONT_SELECTOR || !layer) return;
     if (!state.flow.querySelector(W.BEHIND_FRONT_SELECTOR)) return;
@@ -1238,10 +1258,10 @@
   // The rules of the table styles the flow uses, written only when they changed.
   let tableRules = null;
   function installTableStyles() {
-    const TS = root.TableStyles;
+    const TS = mods.TableStyles;
     const doc = state.doc;
     if (!TS || typeof TS.css !== 'function' || !state.flow || !doc || !state.manifest) return;
-    const DM = root.DocModel;
+    const DM = mods.DocModel;
     const kept = DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles;
     let css;
     try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { return; }
@@ -1263,12 +1283,12 @@
     const flow = state.flow;
     if (!flow) return;
     for (const t of Array.from(flow.querySelectorAll('table[data-tavlen-row-offset]'))) t.removeAttribute('data-tavlen-row-offset');
-    const TS = root.TableStyles;
+    const TS = mods.TableStyles;
     let styles = null;
     const bandOf = (style) => {
       if (!styles) {
         styles = {};
-        const DM = root.DocModel;
+        const DM = mods.DocModel;
         const kept = state.manifest && (DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles);
         if (TS && typeof TS.parse === 'function' && Array.isArray(kept)) { try { styles = TS.parse(kept) || {}; } catch (e) { styles = {}; } }
       }
@@ -1300,7 +1320,7 @@
   function trackHeadings(gap) {
     const out = [];
     if (!state.flow) { state.headingByPage = out; return; }
-    const O = root.Outline;
+    const O = mods.Outline;
     const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
       : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
     const top = state.flow.getBoundingClientRect().top;
@@ -1319,7 +1339,7 @@
   // The line numbering of the document and its sections, as the line-numbers module takes it.
   function lineNumberConfig() {
     const m = state.manifest || {};
-    const M = root.DocModel;
+    const M = mods.DocModel;
     const clean = (n) => (n && typeof n === 'object' ? (M && typeof M.cleanLineNumbers === 'function' ? M.cleanLineNumbers(n) : n) : null);
     const sections = {};
     let any = !!m.lineNumbers;
@@ -1332,7 +1352,7 @@
   }
 
   function drawLineNumbers(gap) {
-    const TL = root.TavlenLines;
+    const TL = mods.TavlenLines;
     if (!TL || !state.doc) return;
     if (state.lineDetach) { state.lineDetach(); state.lineDetach = null; }
     const config = lineNumberConfig();
@@ -1342,7 +1362,7 @@
   }
 
   function attachLineNumbers(gap) {
-    const TL = root.TavlenLines;
+    const TL = mods.TavlenLines;
     const config = lineNumberConfig();
     if (!TL || !config || !state.doc) return null;
     const tmp = state.doc.createElement('style');
@@ -1394,8 +1414,8 @@
   // One layout and painting pass.
   function repaginate(options) {
     const o = options || {};
-    if (!state.flow || !state.doc || !state.geom || !root.Paginate) return null;
-    const P = root.Paginate;
+    if (!state.flow || !state.doc || !state.geom || !mods.Paginate) return null;
+    const P = mods.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
     state.layoutGap = gap;
     const attempt = o.attempt || 0;
@@ -1413,8 +1433,8 @@
     state.reserveKey = JSON.stringify(reserve);
     if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
     placeFirstPageTop(reserve);
-    const L = root.Live;
-    const TT = root.TavlenTabs;
+    const L = mods.Live;
+    const TT = mods.TavlenTabs;
     const sections = {};
     if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
     const edits = takeChanges();
@@ -1485,7 +1505,7 @@
   const layout = repaginate;
 
   function updateStatus() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const wc = C ? C.wordCount() : { words: 0 };
     const words = $('status-words');
     if (words) words.textContent = wordsText(wc.words);
@@ -1493,7 +1513,7 @@
   }
 
   function scrollToElement(el, where) {
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     if (V && V.showElement(el)) return;
     const scroll = $('doc-scroll');
     const frame = $('doc-frame');
@@ -1505,7 +1525,7 @@
 
   function refreshOutline() {
     const list = $('outline-list');
-    const O = root.Outline;
+    const O = mods.Outline;
     if (!list || !state.flow || !O) return;
     O.render(list, $('outline-count'), state.flow, (h) => {
       const sel = state.doc.getSelection();
@@ -1525,7 +1545,7 @@
     if (!state.geom) return;
     const scroll = $('doc-scroll');
     const width = frameWidth();
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     const across = V && V.mode() === 'two' ? 2 : 1;
     const avail = (scroll.clientWidth - 56 - (across - 1) * 24) / across;
     let z = state.zoom;
@@ -1570,7 +1590,7 @@
   let wheel = null;
   let wheelDoc = null;
   function watchFrameWheel(idoc) {
-    const W = root.QueltWheelZoom;
+    const W = mods.QueltWheelZoom;
     if (!W) return;
     if (!wheel) {
       wheel = W.attach({
@@ -1615,7 +1635,7 @@
   // Enter in a paragraph copies its attributes; two neighbours with the same kept frame would
   // be one frame in Word, so the new half gives up its frame.
   function dropRepeatedFrame() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const block = C ? C.selectedBlocks()[0] : null;
     const sel = state.doc.getSelection();
     let item = block;
@@ -1637,7 +1657,7 @@
   function onInput(e) {
     if (!state.ready) return;
     if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
-    const T = root.TavlenTrack;
+    const T = mods.TavlenTrack;
     if (T && typeof T.afterTyping === 'function') { try { T.afterTyping(state.flow); } catch (err) { /* typing stays as typed */ } }
     if (state.history) state.history.typed();
     markDirty(true);
@@ -1656,9 +1676,9 @@
   // Outside markup rebuilt in the editor's own vocabulary, as a fragment of the frame's document,
   // with what was left out counted.
   function sanitisePaste(html) {
-    const P = root.Paste;
+    const P = mods.Paste;
     if (P && typeof P.sanitise === 'function') return P.sanitise(html, state.doc);
-    const S = root.DocSanitise;
+    const S = mods.DocSanitise;
     const out = { fragment: state.doc.createDocumentFragment(), remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0, droppedKeys: 0, title: '' };
     if (!S) return out;
     const clean = S.cleanFragment(html, vocabulary());
@@ -1703,7 +1723,7 @@
   }
 
   function insertBlocksAfterSelection(nodes) {
-    const C = root.Commands;
+    const C = mods.Commands;
     const blocks = C ? C.selectedBlocks() : [];
     let after = blocks.length ? blocks[blocks.length - 1] : lastContentBlock();
     let last = null;
@@ -1739,11 +1759,11 @@
   }
 
   function insertFragment(fragment) {
-    const T = root.TavlenTrack;
+    const T = mods.TavlenTrack;
     if (T && typeof T.markPasted === 'function' && state.tracking) {
       try { T.markPasted(state.flow, fragment, new Date().toISOString()); } catch (e) { /* pasted untracked */ }
     }
-    const B = root.BlockIds;
+    const B = mods.BlockIds;
     const tops = Array.from(fragment.children);
     for (const el of tops) {
       if (B && typeof B.freshen === 'function') B.freshen(el);
@@ -1789,7 +1809,7 @@
   }
 
   async function picturesFrom(data) {
-    const CI = root.ClipboardImages;
+    const CI = mods.ClipboardImages;
     if (!CI) return false;
     let pics = [];
     try { pics = await CI.imagesFrom(data); } catch (e) { pics = []; }
@@ -1799,7 +1819,7 @@
   }
 
   function hasPictureFiles(data) {
-    const CI = root.ClipboardImages;
+    const CI = mods.ClipboardImages;
     return !!CI && CI.hasImages(data);
   }
 
@@ -1885,7 +1905,7 @@
   // Enter in a paragraph, a heading of level 1 to 3 or a quote splits it into the editor's own
   // markup instead of the engine's classless div.
   function splitBlock(e) {
-    const C = root.Commands;
+    const C = mods.Commands;
     const sel = state.doc.getSelection();
     if (!C || !sel.rangeCount || !sel.isCollapsed) return false;
     const block = C.selectedBlocks()[0];
@@ -1909,7 +1929,7 @@
     if (!next.textContent.length) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
     if (!visible(block)) block.appendChild(doc.createElement('br'));
     block.after(next);
-    const B = root.BlockIds;
+    const B = mods.BlockIds;
     if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
     setCaret(next, 0);
     if (state.history) state.history.settle();
@@ -1923,8 +1943,8 @@
 
   // Backspace at the very start of a block joins it to the block before; the one before survives.
   function mergeBack(e) {
-    const C = root.Commands;
-    const B = root.BlockIds;
+    const C = mods.Commands;
+    const B = mods.BlockIds;
     const sel = state.doc.getSelection();
     if (!C || !B || !sel.rangeCount || !sel.isCollapsed) return false;
     const blocks = C.selectedBlocks();
@@ -1968,7 +1988,7 @@
     e.preventDefault();
     const scroll = $('doc-scroll');
     const z = state.effectiveZoom || 1;
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     const paged = V && V.active();
     const screen = paged ? (state.geom.height + GAP) * z : scroll.clientHeight * 0.875;
     const dir = e.key === 'PageDown' ? 1 : -1;
@@ -2029,7 +2049,7 @@
       const before = sel.rangeCount ? [sel.focusNode, sel.focusOffset] : null;
       setTimeout(() => {
         if (!before || !sel.rangeCount || sel.focusNode !== before[0] || sel.focusOffset !== before[1]) return;
-        const C = root.Commands;
+        const C = mods.Commands;
         const block = C ? C.selectedBlocks()[0] : null;
         let top = block;
         while (top && top.parentNode !== state.flow) top = top.parentNode;
@@ -2049,7 +2069,7 @@
       e.preventDefault();
       const picked = state.flow.querySelector('img[data-tavlen-picked]');
       if (picked) { goToObject(picked, e.shiftKey ? -1 : 1); return; }
-      runEdit('tab', () => root.Commands.tabKey(e.shiftKey));
+      runEdit('tab', () => mods.Commands.tabKey(e.shiftKey));
       return;
     }
     if (e.key === 'Enter' && !e.shiftKey) {
@@ -2058,8 +2078,8 @@
       const summary = n ? (n.nodeType === 1 ? n : n.parentElement).closest('.s-accordion > summary') : null;
       if (summary) { e.preventDefault(); const next = summary.nextElementSibling; if (next) setCaret(next, 0); return; }
     }
-    if (state.tracking && root.TavlenTrack) {
-      const T = root.TavlenTrack;
+    if (state.tracking && mods.TavlenTrack) {
+      const T = mods.TavlenTrack;
       if ((e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing && typeof T.deleteKey === 'function' && T.deleteKey(e, state.flow)) return;
       if (e.key === 'Enter') toast('A paragraph break is not tracked.');
     }
@@ -2086,10 +2106,10 @@
   function flowClick(e) {
     const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
     if (!t) return;
-    const CC = root.TavlenContentControls;
+    const CC = mods.TavlenContentControls;
     if (CC && typeof CC.click === 'function' && CC.click(e, edit('content control', () => {}))) { e.preventDefault(); return; }
     const comment = t.closest('[data-comment]');
-    if (comment && typeof root.TavlenComments === 'object' && root.TavlenComments && typeof root.TavlenComments.activate === 'function') root.TavlenComments.activate(comment);
+    if (comment && typeof mods.TavlenComments === 'object' && mods.TavlenComments && typeof mods.TavlenComments.activate === 'function') mods.TavlenComments.activate(comment);
     const br = t.closest('.s-sectionbreak[data-section]');
     if (br) { openSectionDialog(br.getAttribute('data-section')); return; }
     const note = t.closest('sup.footnote-ref[data-note-id], .page-notes .page-note[data-note-id]');
@@ -2099,10 +2119,10 @@
 
   function wireFrame(doc, flow) {
     doc.addEventListener('mousedown', onFramePress);
-    const TR = root.TavlenTableResize;
+    const TR = mods.TavlenTableResize;
     if (TR && typeof TR.attach === 'function') {
       TR.attach({
-        doc, flow: () => state.flow, tables: root.TavlenTables, zoom: () => 1,
+        doc, flow: () => state.flow, tables: mods.TavlenTables, zoom: () => 1,
         begin: () => { if (state.history) state.history.commit('column width'); },
         change: () => scheduleLayout(),
         end: () => { if (state.history) state.history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
@@ -2112,7 +2132,7 @@
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
     doc.addEventListener('keydown', (e) => { if (state.ribbonCollapse) state.ribbonCollapse.handleKey(e); });
-    const T = root.TavlenTrack;
+    const T = mods.TavlenTrack;
     if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
     flow.addEventListener('input', onInput);
     flow.addEventListener('click', (e) => {
@@ -2122,13 +2142,13 @@
     flow.addEventListener('dblclick', (e) => {
       const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
       const eq = t && t.closest('.s-equation, .s-math');
-      if (eq && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.equation) root.TavlenDialogs.equation(eq);
+      if (eq && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.equation) mods.TavlenDialogs.equation(eq);
       const chart = t && t.closest('.s-chart');
-      if (chart && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.chart) root.TavlenDialogs.chart(chart);
+      if (chart && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.chart) mods.TavlenDialogs.chart(chart);
     });
     flow.addEventListener('keydown', editingKeys);
     flow.addEventListener('keydown', (e) => {
-      const CC = root.TavlenContentControls;
+      const CC = mods.TavlenContentControls;
       if (!CC || typeof CC.key !== 'function') return;
       if (CC.key(e, { locked: formLocked(), label: 'content control', edit })) { e.preventDefault(); e.stopPropagation(); }
     }, true);
@@ -2141,7 +2161,7 @@
     flow.addEventListener('copy', (e) => onCopy(e, false));
     flow.addEventListener('cut', (e) => onCopy(e, true));
     flow.addEventListener('beforeinput', (e) => {
-      const CC = root.TavlenContentControls;
+      const CC = mods.TavlenContentControls;
       if (formLocked()) {
         if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || !CC.allowsTyping || !CC.allowsTyping(doc.getSelection())) e.preventDefault();
       } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
@@ -2252,7 +2272,7 @@
   function pointIn(el, x, y) { const r = el.getBoundingClientRect(); return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
 
   function behindPictureAt(x, y) {
-    const W = root.TavlenWrap;
+    const W = mods.TavlenWrap;
     let found = null;
     for (const img of Array.from(state.flow.querySelectorAll('img'))) {
       let behind = img.getAttribute('data-wrap') === 'behind';
@@ -2326,7 +2346,7 @@
   function onFramePress(e) {
     closeRibbonMenus();
     if (e.button !== 0 || !state.ready || !state.flow) return;
-    const MS = root.MarginSelect;
+    const MS = mods.MarginSelect;
     if (MS && MS.press(e)) return;
     const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
     const inText = t && state.flow.contains(t) && t !== state.flow && !t.closest('[data-tavlen-generated]');
@@ -2410,14 +2430,14 @@
   }
 
   function ribbonControl(id) {
-    const M = root.TavlenMenu;
-    const reg = (root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
+    const M = mods.TavlenMenu;
+    const reg = (mods.TavlenPhoneCommands && mods.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
     const c = reg.find((x) => x.id === id);
     return c ? $(c.control) : null;
   }
 
   function phonePaste() {
-    const PC = root.QueltPhoneClipboard;
+    const PC = mods.QueltPhoneClipboard;
     return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
   }
 
@@ -2425,7 +2445,7 @@
     if (!state.ready) return;
     focusText();
     state.pastePlain = !!plain;
-    const PC = root.QueltPhoneClipboard;
+    const PC = mods.QueltPhoneClipboard;
     if (PC && typeof PC.active === 'function' && PC.active()) {
       if (!phonePaste()) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); }
       return;
@@ -2436,10 +2456,10 @@
   }
 
   function insertPictures(pictures) {
-    const C = root.Commands;
+    const C = mods.Commands;
     if (!C || !pictures || !pictures.length) return;
     runEdit('picture', () => { for (const p of pictures) C.insertImage(p.dataUrl, p.name || ''); });
-    const P = root.Paste;
+    const P = mods.Paste;
     if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pictures); if (n) toast(n, 'info'); }
   }
 
@@ -2447,12 +2467,12 @@
     const el = node && (node.nodeType === 1 ? node : node.parentElement);
     const field = el && el.closest('[data-field="cite"]');
     if (!field || !state.flow.contains(field)) return [];
-    const C = root.Commands;
+    const C = mods.Commands;
     const keys = C.citationKeys(field);
     const text = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
     const parts = text.split('; ');
     const names = parts.length === keys.length ? parts : keys;
-    const pane = root.TavlenCiteSidebar;
+    const pane = mods.TavlenCiteSidebar;
     const items = [{ separator: true }, {
       label: 'Add a reference to this citation', icon: 'quote',
       disabled: pane ? false : 'The citation pane is not available in this window.',
@@ -2486,14 +2506,14 @@
   }
 
   function openDictionaries() {
-    const S = root.TavlenSpellingDialog;
+    const S = mods.TavlenSpellingDialog;
     if (S && typeof S.open === 'function') S.open({ invoke, changed: () => applySpelling() }); else openModal('modal-dictionaries');
   }
 
   function documentMenu(event, target) {
     const el = target && (target.nodeType === 1 ? target : target.parentElement);
     if (!state.ready || !el || !state.flow.contains(el) || el.closest('[data-tavlen-generated]')) return null;
-    const M = root.TavlenMenu;
+    const M = mods.TavlenMenu;
     if (!M) return null;
     const context = menuPlace(event, target);
     // The items read the ribbon's pressed states: bring them to the selection the click left,
@@ -2502,7 +2522,7 @@
     syncRibbonState();
     const sel = state.doc.getSelection();
     const link = el.closest('a[href]');
-    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
+    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!mods.TavlenCiteSidebar };
     const actions = {
       run: (id) => { const c = ribbonControl(id); if (c && !c.disabled) c.click(); },
       blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
@@ -2515,9 +2535,9 @@
       removeLink: () => runEdit('link', () => { if (link && state.flow.contains(link)) { while (link.firstChild) link.before(link.firstChild); link.remove(); } }),
       altText: () => { setContext('image'); selectTab('ctx-image'); const a = $('image-alt'); if (a) { a.focus(); a.select(); } },
       select: (what) => selectInTable(target, what),
-      cite: () => { const pane = root.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
+      cite: () => { const pane = mods.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
     };
-    const reg = root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry;
+    const reg = mods.TavlenPhoneCommands && mods.TavlenPhoneCommands.registry;
     const items = M.build(reg || null, facts, actions).concat(citationFieldItems(target));
     return withSpelling(event, items);
   }
@@ -2566,7 +2586,7 @@
   }
 
   function showSpacingAtCaret() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const b = C ? C.selectedBlocks()[0] : null;
     const block = b && !/^(TABLE|UL|OL)$/.test(b.tagName) ? b : null;
     const cs = block ? state.doc.defaultView.getComputedStyle(block) : null;
@@ -2606,7 +2626,7 @@
       const hide = tab.getAttribute('data-context') !== kind || !kind;
       if (tab.classList.contains('hidden') !== hide) { tab.classList.toggle('hidden', hide); changed = true; }
     }
-    const F = root.RibbonFit;
+    const F = mods.RibbonFit;
     if (changed && F && typeof F.relayout === 'function') F.relayout();
   }
 
@@ -2620,7 +2640,7 @@
     state.tabBeforeFile = null;
     hideBackstage();
     highlightTab(name);
-    const F = root.RibbonFit;
+    const F = mods.RibbonFit;
     if (F && typeof F.relayout === 'function') F.relayout();
   }
 
@@ -2642,8 +2662,8 @@
   }
 
   function syncRibbonState() {
-    const C = root.Commands;
-    const P = root.Paginate;
+    const C = mods.Commands;
+    const P = mods.Paginate;
     if (!state.ready || !state.doc || !state.flow || !C) return;
     showFontAtCaret();
     showSpacingAtCaret();
@@ -2682,7 +2702,7 @@
       try { b.classList.toggle('active', state.doc.queryCommandState(cmd)); } catch (e) { /* left as it is */ }
     }
     updatePageStatus();
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     if (V) { try { V.follow(); } catch (e) { /* the view stays */ } }
   }
 
@@ -2767,10 +2787,10 @@
   // ---- colour buttons --------------------------------------------------------------------------------
 
   const PALETTES = [
-    { button: 'btn-text-colour', box: 'text-colour-swatches', menu: 'text-colour-menu', label: 'colour', word: 'text', apply: (c) => root.Commands.textColour(c),
+    { button: 'btn-text-colour', box: 'text-colour-swatches', menu: 'text-colour-menu', label: 'colour', word: 'text', apply: (c) => mods.Commands.textColour(c),
       swatches: [['Red', '#c62828'], ['Blue', '#1f5fae'], ['Green', '#2e7d32'], ['Orange', '#e65100'], ['Purple', '#6a1b9a'], ['Teal', '#00796b'], ['Grey', '#5b6270'], ['Black', '#16181d']],
       none: ['btn-text-colour-auto', 'Automatic', '#16181d'] },
-    { button: 'btn-highlight', box: 'highlight-swatches', menu: 'highlight-menu', label: 'highlight', word: 'highlight', apply: (c) => root.Commands.highlight(c),
+    { button: 'btn-highlight', box: 'highlight-swatches', menu: 'highlight-menu', label: 'highlight', word: 'highlight', apply: (c) => mods.Commands.highlight(c),
       swatches: [['Yellow', '#fff176'], ['Green', '#b9f6ca'], ['Cyan', '#b2ebf2'], ['Pink', '#f8bbd0'], ['Orange', '#ffcc80'], ['Violet', '#d1c4e9'], ['Grey', '#e0e0e0'], ['Red', '#ffab91']],
       none: ['btn-highlight-none', 'No highlight', 'transparent'] },
   ];
@@ -2812,11 +2832,11 @@
   function handleShortcut(e) {
     if (!(e.ctrlKey || e.metaKey)) return false;
     const key = String(e.key).toLowerCase();
-    const C = root.Commands;
+    const C = mods.Commands;
     const done = () => { e.preventDefault(); return true; };
     const formatting = (feature, label, fn) => { e.preventDefault(); if (!feature || featureAllowed(feature)) runEdit(label, fn); return true; };
-    if (e.shiftKey && key === 'e') { const T = root.TavlenTrack; if (T && typeof T.toggle === 'function') T.toggle(); return done(); }
-    if (e.altKey && key === 'm') { const K = root.TavlenComments; if (K && typeof K.newComment === 'function') K.newComment(); return done(); }
+    if (e.shiftKey && key === 'e') { const T = mods.TavlenTrack; if (T && typeof T.toggle === 'function') T.toggle(); return done(); }
+    if (e.altKey && key === 'm') { const K = mods.TavlenComments; if (K && typeof K.newComment === 'function') K.newComment(); return done(); }
     if (key === 'v') { if (e.shiftKey) state.pastePlain = true; return false; }
     if (C && !e.altKey && !e.shiftKey) {
       if (key === 'b') return formatting('bold', 'bold', () => C.bold());
@@ -2892,7 +2912,7 @@
   ];
 
   function applyIcons() {
-    const I = root.Icons;
+    const I = mods.Icons;
     if (!I) return;
     for (const [id, name] of ICONS_REPLACE) I.apply(id, name);
     for (const [id, name] of ICONS_KEEP) I.apply(id, name, { keepText: true });
@@ -2906,9 +2926,9 @@
   // ---- block ids and the layout check ----------------------------------------------------------------
 
   function identifyBlocks() {
-    const B = root.BlockIds;
+    const B = mods.BlockIds;
     if (!B || !state.flow) return false;
-    if (root.Paginate) root.Paginate.normalise(state.flow);
+    if (mods.Paginate) mods.Paginate.normalise(state.flow);
     let r;
     try {
       r = B.ensureIds(state.flow);
@@ -2923,7 +2943,7 @@
   }
 
   function pageStartIds() {
-    const B = root.BlockIds;
+    const B = mods.BlockIds;
     if (!B || !state.flow) return undefined;
     if (B.repeatedId(state.flow)) return undefined;
     const first = Array.from(state.flow.children).find((el) => !el.matches('.page-gap'));
@@ -2933,7 +2953,7 @@
   }
 
   async function compareLayoutStamp() {
-    const LS = root.LayoutStamp;
+    const LS = mods.LayoutStamp;
     if (!LS || !state.manifest || !state.manifest.layout) return;
     let now;
     try { now = await LS.stamp(state.manifest.page, { pageStarts: pageStartIds() }); } catch (e) { return; }
@@ -2947,19 +2967,19 @@
   // ---- putting a document on screen -----------------------------------------------------------------
 
   function vocabulary() {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     return F ? F.vocabulary('tavlen') : null;
   }
 
   function snapshot() {
     if (!state.flow) return null;
     const copy = state.flow.cloneNode(true);
-    if (root.Paginate) root.Paginate.normalise(copy);
-    const TT = root.TavlenTabs;
+    if (mods.Paginate) mods.Paginate.normalise(copy);
+    const TT = mods.TavlenTabs;
     const html = TT && TT.plain ? TT.plain(copy.innerHTML) : copy.innerHTML;
     return {
       html,
-      caret: root.Paginate ? root.Paginate.saveCaret(state.flow, false) : null,
+      caret: mods.Paginate ? mods.Paginate.saveCaret(state.flow, false) : null,
       page: JSON.parse(JSON.stringify(state.manifest.page || {})),
     };
   }
@@ -2971,14 +2991,14 @@
     }
     state.flow.innerHTML = s.html;
     layout();
-    if (root.Paginate) root.Paginate.restoreCaret(state.flow, s.caret);
+    if (mods.Paginate) mods.Paginate.restoreCaret(state.flow, s.caret);
     markDirty(true);
     updateRibbon();
   }
 
   async function loadState(record) {
     state.loaded = (state.loaded || 0) + 1;
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     const fmt = record.format && F && F.formatInfo('tavlen', record.format) ? record.format : 'qtvn';
     if (state.fmt) state.fmt.reset(fmt);
     state.importNotes = Array.isArray(record.importNotes) ? record.importNotes : [];
@@ -2993,7 +3013,7 @@
     state.manifest = manifest;
 
     // Every part that comes from outside is cleaned before it is shown.
-    const S = root.DocSanitise;
+    const S = mods.DocSanitise;
     const vocab = vocabulary();
     const lists = [];
     let html = record.html;
@@ -3024,9 +3044,9 @@
     state.changes = record.changes && typeof record.changes === 'object' ? record.changes : {};
     state.carriedAssets = record.carriedAssets || {};
 
-    state.parsed = root.TavlenDoc.parse(html);
-    if (root.Outline) root.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
-    state.geom = root.Paginate.geometry(manifest.page);
+    state.parsed = mods.TavlenDoc.parse(html);
+    if (mods.Outline) mods.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
+    state.geom = mods.Paginate.geometry(manifest.page);
 
     state.ready = false;
     const doc = await mount(html);
@@ -3042,9 +3062,9 @@
     const repaired = identifyBlocks();
     state.afterFirstLayout = () => { compareLayoutStamp(); };
 
-    if (root.Commands && root.Commands.refreshFields) { try { root.Commands.refreshFields(); } catch (e) { /* fields stay as written */ } }
+    if (mods.Commands && mods.Commands.refreshFields) { try { mods.Commands.refreshFields(); } catch (e) { /* fields stay as written */ } }
 
-    state.history = root.History.create({
+    state.history = mods.History.create({
       read: snapshot,
       write: restoreSnapshot,
       onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
@@ -3091,7 +3111,7 @@
   let discarding = null;
 
   async function replaceGuard(action, run) {
-    const G = root.QueltCloseGuard;
+    const G = mods.QueltCloseGuard;
     if (state.dirty && G) {
       const answer = await G.ask('document', action);
       if (answer === 'cancel') return false;
@@ -3113,22 +3133,22 @@
 
   async function readDocument(id) {
     try {
-      return await root.DocIO.open(id, false);
+      return await mods.DocIO.open(id, false);
     } catch (e) {
       const text = message(e);
-      if (!text.startsWith(root.DocIO.TOO_LARGE)) throw e;
+      if (!text.startsWith(mods.DocIO.TOO_LARGE)) throw e;
       const name = opening.name;
       opening.hide();
-      const go = await askLarge('This document is large', text.slice(root.DocIO.TOO_LARGE.length) + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
+      const go = await askLarge('This document is large', text.slice(mods.DocIO.TOO_LARGE.length) + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
       if (!go) return null;
       opening.show(name);
-      return root.DocIO.open(id, true);
+      return mods.DocIO.open(id, true);
     }
   }
 
   async function openPath(id, options) {
     options = options || {};
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     if (F && F.fromPath('tavlen', fileNames.get(id) || '') === 'docx') return openWord(id, options);
     const label = fileLabel(id);
     try {
@@ -3163,7 +3183,7 @@
 
   async function openWord(id, options) {
     options = options || {};
-    const M = root.DocModel;
+    const M = mods.DocModel;
     const label = fileLabel(id);
     try {
       if (!M) throw new Error('Word files cannot be opened in this build yet');
@@ -3172,13 +3192,13 @@
       const now = await invoke('now_iso', {});
       const manifest = M.toManifest(model, now);
       const furniture = M.furnitureFromModel ? M.furnitureFromModel(model) : null;
-      const T = root.TavlenDoc;
+      const T = mods.TavlenDoc;
       const part = T.serialise(T.parse(T.blank(Object.assign({ title: manifest.title, page: manifest.page }, M.bodyLook ? M.bodyLook(model) : {}))),
         { flow: '\n' + M.toFlow(model) + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
       const notes = (model.importNotes || []).filter((n) => typeof n === 'string' && n.trim());
       await opening.step('Laying out the pages of ' + label);
       await loadState({ id, name: fileNames.get(id) || '', format: 'docx', importNotes: notes, manifest, html: part,
-        furniture: furniture || root.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
+        furniture: furniture || mods.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
         sectionFurniture: M.sectionFurnitureFromModel ? M.sectionFurnitureFromModel(model) : {} });
       hideBackstage();
       if (options.convert) {
@@ -3204,10 +3224,10 @@
 
   async function importText(picked) {
     try {
-      const record = await root.DocIO.importFile(picked.id, picked.name);
+      const record = await mods.DocIO.importFile(picked.id, picked.name);
       await loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
       hideBackstage();
-      const notice = root.DocIO.importNotice(fileLabel(picked.id), record.imported);
+      const notice = mods.DocIO.importNotice(fileLabel(picked.id), record.imported);
       toast(notice, 'success');
     } catch (e) {
       toast(message(e), 'error');
@@ -3215,9 +3235,9 @@
   }
 
   async function newDocument(template) {
-    const record = await root.DocIO.blank(template && template.title ? template.title : 'Untitled document');
+    const record = await mods.DocIO.blank(template && template.title ? template.title : 'Untitled document');
     if (template && template.body) {
-      const T = root.TavlenDoc;
+      const T = mods.TavlenDoc;
       record.html = T.serialise(T.parse(record.html), { flow: '\n' + template.body + '\n' });
     }
     const style = storage.get('tavlen.citation-style');
@@ -3289,7 +3309,7 @@
   const RECOVERY_FAILED = 'Recovery copy could not be written: ';
   let recoveryNames = new Map();
   let recoverySent = new Set();
-  const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
+  const pictures = recoveryPictures((url) => mods.DocIO.assetName(url));
   let copyDocument = null;
 
   function scheduleAutosave() {
@@ -3301,12 +3321,12 @@
   // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
   // an embedded font) by "../" and their names.
   async function namedCopy(text, names, used) {
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const urls = new Set();
     for (const m of T.imgSrcMatches(text, T.IMG_VALUE.data, false)) urls.add(m.value);
     for (const m of T.cssUrlMatches(text, true)) urls.add(m.value);
     for (const u of urls) {
-      if (!names.has(u)) names.set(u, recoveryNames.get(u) || await root.DocIO.assetName(u));
+      if (!names.has(u)) names.set(u, recoveryNames.get(u) || await mods.DocIO.assetName(u));
       used.set(names.get(u), u);
     }
     if (!urls.size) return text;
@@ -3328,7 +3348,7 @@
     const carriedAssetNames = {};
     for (const path of Object.keys(state.carriedAssets || {})) {
       const v = state.carriedAssets[path];
-      if (/^data:/i.test(v)) { const n = names.get(v) || await root.DocIO.assetName(v); names.set(v, n); used.set(n, v); carriedAssetNames[path] = n; }
+      if (/^data:/i.test(v)) { const n = names.get(v) || await mods.DocIO.assetName(v); names.set(v, n); used.set(n, v); carriedAssetNames[path] = n; }
       else carriedAssets[path] = v;
     }
     const manifest = JSON.parse(JSON.stringify(state.manifest));
@@ -3409,11 +3429,11 @@
     const carriedAssets = Object.assign({}, w.carriedAssets || {});
     for (const path of Object.keys(w.carriedAssetNames || {})) { const n = w.carriedAssetNames[path]; if (data[n]) carriedAssets[path] = data[n]; }
     const furniture = {};
-    for (const role of Object.keys(copy.furniture || {})) furniture[role] = root.DocIO.inlineAssets(copy.furniture[role], data);
-    const F = root.QueltFormats;
+    for (const role of Object.keys(copy.furniture || {})) furniture[role] = mods.DocIO.inlineAssets(copy.furniture[role], data);
+    const F = mods.QueltFormats;
     await loadState({
       id: id || '', name: id ? state.docName : '', format: format && F && F.formatInfo('tavlen', format) ? format : 'qtvn',
-      manifest, html: root.DocIO.inlineAssets(copy.html || '', data), furniture,
+      manifest, html: mods.DocIO.inlineAssets(copy.html || '', data), furniture,
       sectionFurniture: w.sectionFurniture || {}, comments: w.comments || [], changes: w.changes || {}, carried: w.carried || {}, carriedAssets,
     });
     markDirty(true);
@@ -3433,10 +3453,10 @@
 
   function documentHtml(forExport, maker) {
     const copy = maker ? maker(state.flow) : state.flow.cloneNode(true);
-    if (root.Paginate) root.Paginate.normalise(copy);
+    if (mods.Paginate) mods.Paginate.normalise(copy);
     if (!state.parsed || !state.parsed.regions.flow) throw new Error('the text of this document could not be placed in its file, so nothing was written');
     if (forExport) for (const el of Array.from(copy.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
-    return withTitle(root.TavlenDoc.serialise(state.parsed, { flow: copy.innerHTML }));
+    return withTitle(mods.TavlenDoc.serialise(state.parsed, { flow: copy.innerHTML }));
   }
 
   function withoutHiddenHtml(markup) {
@@ -3448,12 +3468,12 @@
   }
 
   function scanForFormat(target) {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     if (!F || !state.flow) return { lost: [], notChecked: [], other: [], pictures: [] };
     const scopes = [state.flow];
     const parser = new DOMParser();
     for (const part of Object.values(state.furniture || {})) if (part && part.trim()) scopes.push(parser.parseFromString(part, 'text/html').body);
-    const facts = root.DocxPayload && root.DocxPayload.facts ? root.DocxPayload.facts(state.manifest, state.flow) : {
+    const facts = mods.DocxPayload && mods.DocxPayload.facts ? mods.DocxPayload.facts(state.manifest, state.flow) : {
       language: state.manifest.lang && state.manifest.lang !== 'en' ? 1 : 0,
       'print-backgrounds': state.manifest.furniture && state.manifest.furniture.printBackgrounds ? 1 : 0,
     };
@@ -3461,12 +3481,12 @@
       lost: F.findInDocument(scopes, 'tavlen', target, facts),
       notChecked: F.notChecked(scopes, 'tavlen', target, facts),
       other: target === 'docx' ? F.otherContent(scopes, 'tavlen') : [],
-      pictures: target === 'docx' && root.DocxPayload && root.DocxPayload.picturesLeftOut ? root.DocxPayload.picturesLeftOut(state.flow) : [],
+      pictures: target === 'docx' && mods.DocxPayload && mods.DocxPayload.picturesLeftOut ? mods.DocxPayload.picturesLeftOut(state.flow) : [],
     };
   }
 
   function savingLosses(target, overWord) {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     const sentences = [];
     const keys = [];
     const losses = [];
@@ -3488,20 +3508,20 @@
     state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
     let html = documentHtml(false);
     let fontRecords;
-    const FP = root.FontProducer;
+    const FP = mods.FontProducer;
     if (FP && typeof FP.prepare === 'function') {
-      const r = await FP.prepare({ html, manifest: state.manifest, doc: state.doc, flow: state.flow, invoke, bundledFace, fontEmbed: root.FontEmbed });
+      const r = await FP.prepare({ html, manifest: state.manifest, doc: state.doc, flow: state.flow, invoke, bundledFace, fontEmbed: mods.FontEmbed });
       html = r.html;
       fontRecords = r.fontRecords;
     }
     let carried = state.carried;
     let carriedAssets = state.carriedAssets;
-    const DP = root.DocxParts;
+    const DP = mods.DocxParts;
     if (DP && typeof DP.prune === 'function') {
       const r = DP.prune(carried, carriedAssets, [state.flow.innerHTML].concat(Object.values(state.furniture || {})));
       carried = r.carried; carriedAssets = r.carriedAssets;
     }
-    return root.DocIO.save({
+    return mods.DocIO.save({
       path: id,
       confirmBig: (check) => askLarge('This document is large', check.text + ' Save it anyway?', 'Save anyway'),
       manifest: state.manifest,
@@ -3524,7 +3544,7 @@
       toast('Saved a copy as ' + fileLabel(picked.id), 'success');
       return;
     }
-    const E = root.TavlenExport;
+    const E = mods.TavlenExport;
     if (E && typeof E[type] === 'function') { await E[type](picked.id); return; }
     throw new Error((type === 'pdf' ? 'PDF' : 'Markdown') + ' copies are not available in this build yet');
   }
@@ -3532,7 +3552,7 @@
   // A save over a Word file first keeps the file as it was beside itself (once); when that copy
   // cannot be made, nothing is written.
   async function writeDocx(id, keepOriginal) {
-    const M = root.DocModel;
+    const M = mods.DocModel;
     if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
     const doc = M.fromFlow(state.flow, state.manifest);
     if (keepOriginal) {
@@ -3545,7 +3565,7 @@
   async function saveNow(saveAs) {
     if (!state.ready) return false;
     adoptTitle();
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     const route = F.routeSave({ app: 'tavlen', format: formatId(), path: state.path, saveAs });
     let target = formatId();
     let id = state.path;
@@ -3631,8 +3651,8 @@
   function fillInfo() {
     const el = $('backstage-stats');
     if (!el || !state.manifest) return;
-    const wc = root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 };
-    const F = root.QueltFormats;
+    const wc = mods.Commands ? mods.Commands.wordCount() : { words: 0, chars: 0 };
+    const F = mods.QueltFormats;
     el.textContent = '';
     const rows = [
       ['File', state.path ? fileLabel(state.path) : 'Not saved yet'],
@@ -3648,7 +3668,7 @@
 
 
   function wireRibbon() {
-    const C = root.Commands;
+    const C = mods.Commands;
     for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) tab.addEventListener('click', () => selectTab(tab.dataset.tab));
 
     // A control that changes the document: its format must carry the feature, and the change is
@@ -3736,7 +3756,7 @@
     on('btn-insert-rule', 'horizontal-rule', 'rule', () => C.insertRule());
     on('btn-line-break', 'line-break', 'line break', () => state.doc.execCommand('insertLineBreak'));
     on('btn-section-break', 'section-break', 'section break', () => {
-      const B = root.BlockIds;
+      const B = mods.BlockIds;
       let id;
       try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
       if (!id) id = 'S' + Date.now().toString(36);
@@ -3756,7 +3776,7 @@
       closeModal('modal-table');
     });
     for (const id of ['btn-chart-bar', 'btn-chart-line', 'btn-chart-pie', 'btn-chart-area', 'btn-chart-column', 'btn-chart-more']) {
-      plain(id, () => { closeMenu('insert-chart'); const D = root.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); });
+      plain(id, () => { closeMenu('insert-chart'); const D = mods.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); });
     }
     plain('btn-insert-button', () => openLinkModal('button'));
     on('btn-insert-card', 'card', 'card', () => C.insertCard());
@@ -3791,7 +3811,7 @@
       C.insertBlock(pre);
       setCaret(pre, 0);
     });
-    plain('btn-insert-equation', () => { const D = root.TavlenDialogs; if (D && D.equation) D.equation(null); });
+    plain('btn-insert-equation', () => { const D = mods.TavlenDialogs; if (D && D.equation) D.equation(null); });
 
     // Layout
     plain('page-size', () => setPage({ size: $('page-size').value }), 'change');
@@ -3834,20 +3854,20 @@
     // References
     plain('btn-toc', () => { if (featureAllowed('contents')) insertContents(); });
     plain('btn-toc-refresh', () => { if (state.ready) repaginate(); });
-    plain('btn-cite-insert', () => { const S = root.TavlenCiteSidebar; if (S && S.open) S.open(); });
-    plain('btn-cite-bibliography', () => { const S = root.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); });
+    plain('btn-cite-insert', () => { const S = mods.TavlenCiteSidebar; if (S && S.open) S.open(); });
+    plain('btn-cite-bibliography', () => { const S = mods.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); });
     plain('btn-reference-footnote', () => insertNote('foot'));
     plain('btn-footnote-2', () => insertNote('end'));
     plain('btn-insert-caption', () => { $('caption-text').value = ''; openModal('modal-caption'); });
     plain('caption-ok', () => {
-      const L = root.Live;
+      const L = mods.Live;
       if (!featureAllowed('caption')) return;
       if (L) runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
       closeModal('modal-caption');
     });
     plain('btn-cross-reference', openXrefDialog);
     plain('xref-ok', () => {
-      const L = root.Live;
+      const L = mods.Live;
       const target = $('xref-target').value;
       if (target && L && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
       closeModal('modal-xref');
@@ -3897,9 +3917,9 @@
     for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
     plain('import-notes-ok', () => closeModal('modal-import-notes'));
     wireRibbonMenus();
-    const RC = root.QueltRibbonCollapse;
+    const RC = mods.QueltRibbonCollapse;
     if (RC && typeof RC.init === 'function') state.ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
-    const F = root.RibbonFit;
+    const F = mods.RibbonFit;
     if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
   }
 
@@ -3930,7 +3950,7 @@
   function selectedImage() {
     const picked = pickedImage();
     if (picked) return picked;
-    const C = root.Commands;
+    const C = mods.Commands;
     for (const b of C ? C.selectedBlocks() : []) {
       if (b.tagName === 'IMG') return b;
       const img = b.querySelector('img');
@@ -3946,7 +3966,7 @@
     const el = anchor && (anchor.nodeType === 1 ? anchor : anchor.parentElement);
     const cell = el && state.flow.contains(el) ? el.closest('td, th') : null;
     if (!cell) { toast('Put the caret in a table first.'); return; }
-    const TT = root.TavlenTables;
+    const TT = mods.TavlenTables;
     if (!TT) return;
     const table = cell.closest('table');
     let answer = null;
@@ -3970,7 +3990,7 @@
   }
 
   function insertContents() {
-    const L = root.Live;
+    const L = mods.Live;
     if (!state.ready || !L) return;
     const existing = state.flow.querySelector('nav.s-contents');
     runEdit('contents', () => {
@@ -4046,7 +4066,7 @@
   let notePending = null;
 
   function insertNote(kind) {
-    const L = root.Live;
+    const L = mods.Live;
     if (!state.ready || !L || !featureAllowed(kind === 'end' ? 'endnote' : 'footnote')) return;
     const sel = state.doc.getSelection();
     if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { toast('Put the caret in the text where the note goes.'); return; }
@@ -4104,10 +4124,10 @@
   }
 
   function openXrefDialog() {
-    const L = root.Live;
+    const L = mods.Live;
     if (!state.ready || !L) return;
-    root.Paginate.normalise(state.flow);
-    try { if (root.BlockIds) root.BlockIds.ensureIds(state.flow); } catch (e) { /* no ids */ }
+    mods.Paginate.normalise(state.flow);
+    try { if (mods.BlockIds) mods.BlockIds.ensureIds(state.flow); } catch (e) { /* no ids */ }
     repaginate();
     const list = $('xref-target');
     list.textContent = '';
@@ -4142,7 +4162,7 @@
     if (!picked) return;
     try {
       const url = await invoke('read_as_data_url', { id: picked.id });
-      runEdit('picture', () => root.Commands.insertImage(url, ''));
+      runEdit('picture', () => mods.Commands.insertImage(url, ''));
     } catch (e) {
       toast('Could not insert that picture: ' + message(e), 'error');
     }
@@ -4156,19 +4176,19 @@
     try {
       const pics = [];
       for (const p of picked) pics.push({ url: await invoke('read_as_data_url', { id: p.id }), alt: '' });
-      runEdit('gallery', () => root.Commands.insertGallery(pics));
+      runEdit('gallery', () => mods.Commands.insertGallery(pics));
     } catch (e) {
       toast('Could not insert those pictures: ' + message(e), 'error');
     }
   }
 
   function applyWrap(box, wrap) {
-    const W = root.TavlenWrap;
+    const W = mods.TavlenWrap;
     if (W && typeof W.apply === 'function') W.apply(box, wrap); else box.setAttribute('data-wrap', wrap);
   }
 
   function openColumnsDialog() {
-    const D = root.TavlenDialogs;
+    const D = mods.TavlenDialogs;
     if (D && typeof D.columns === 'function') D.columns(); else openModal('modal-columns');
   }
 
@@ -4197,7 +4217,7 @@
       return;
     }
     if (!featureAllowed(linkKind === 'button' ? 'button-component' : 'link')) return;
-    const C = root.Commands;
+    const C = mods.Commands;
     runEdit('link', () => {
       if (linkEditing && state.flow.contains(linkEditing)) {
         linkEditing.setAttribute('href', href);
@@ -4210,7 +4230,7 @@
   }
 
   function showAnchorPreview() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const p = $('anchor-preview');
     if (p && C) p.textContent = '#' + C.anchorName($('anchor-name').value);
   }
@@ -4227,7 +4247,7 @@
   // The flow's text as its text nodes joined in order; hidden text keeps its length as U+0000,
   // so it never matches and offsets agree with the paginator's.
   function flowText() {
-    const P = root.Paginate;
+    const P = mods.Paginate;
     const walker = state.doc.createTreeWalker(state.flow, 4);
     const nodes = [];
     let text = '';
@@ -4301,7 +4321,7 @@
 
   // The block a text node belongs to: replacements never run across two blocks.
   function blockOfText(node) {
-    const C = root.Commands;
+    const C = mods.Commands;
     return C && typeof C.blockOf === 'function' ? C.blockOf(node) : node.parentElement;
   }
 
@@ -4383,7 +4403,7 @@
   }
 
   function paintSelection() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const sel = state.doc.getSelection();
     if (!painter.format || !sel || !sel.rangeCount || sel.isCollapsed || !state.flow.contains(sel.getRangeAt(0).startContainer)) return;
     const saved = sel.getRangeAt(0).cloneRange();
@@ -4399,7 +4419,7 @@
     const b = $('btn-format-painter');
     if (!b) return;
     const begin = (keep) => {
-      const C = root.Commands;
+      const C = mods.Commands;
       const f = C ? C.copyFormat() : null;
       if (!f) { toast('Put the caret in the text whose formatting you want first'); return; }
       painter.format = f;
@@ -4436,9 +4456,9 @@
   }
 
   function applyPage(page) {
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     state.manifest.page = Object.assign({}, state.manifest.page || {}, page || {});
-    state.geom = root.Paginate.geometry(state.manifest.page);
+    state.geom = mods.Paginate.geometry(state.manifest.page);
     const css = T.documentStylesheet(state.manifest.page, themeValue('body-font'), themeValue('body-size'), themeValue('body-leading'));
     if (state.parsed && state.parsed.regions.theme) state.parsed = T.parse(T.serialise(state.parsed, { themeCss: '\n' + css + '\n' }));
     if (state.doc) {
@@ -4466,7 +4486,7 @@
     const page = (state.manifest && state.manifest.page) || {};
     let custom = Array.from(sel.options).find((o) => o.value === 'Custom');
     if (page.size === 'Custom') {
-      const g = root.Paginate.paperMm(page);
+      const g = mods.Paginate.paperMm(page);
       if (!custom) { custom = document.createElement('option'); custom.value = 'Custom'; sel.appendChild(custom); }
       custom.textContent = 'Custom, ' + mmText(g.mm[0]) + ' \u00d7 ' + mmText(g.mm[1]) + ' mm';
     } else if (custom) custom.remove();
@@ -4486,9 +4506,9 @@
     ['top', 'right', 'bottom', 'left'].forEach((s, i) => { $('setup-' + s).value = m[i]; });
   }
 
-  function isGeneratedPart(part) { return !part || root.TavlenDoc.parseFurniture(part).simple; }
+  function isGeneratedPart(part) { return !part || mods.TavlenDoc.parseFurniture(part).simple; }
 
-  function partText(part) { return part ? root.TavlenDoc.furnitureText(part) : ''; }
+  function partText(part) { return part ? mods.TavlenDoc.furnitureText(part) : ''; }
 
   function setFurniture(key, on) {
     if (!state.ready) return;
@@ -4501,7 +4521,7 @@
 
   function setFurnitureLine(kind, text) {
     if (!state.ready || !featureAllowed('header-footer')) return;
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const numbers = kind === 'footer' && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
     const part = state.furniture[kind];
     if (part) {
@@ -4517,7 +4537,7 @@
 
   function setPageNumbers(on) {
     if (!state.ready) return;
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     state.manifest.furniture = Object.assign({}, state.manifest.furniture || {}, { pageNumbers: !!on });
     const part = state.furniture.footer;
     if (!part || isGeneratedPart(part)) {
@@ -4552,7 +4572,7 @@
 
   function freshPart(role) {
     const numbers = /^footer/.test(role) && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
-    return root.TavlenDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: numbers });
+    return mods.TavlenDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: numbers });
   }
 
   function openFurnitureDialog(kind, index) {
@@ -4573,7 +4593,7 @@
   }
 
   function fillFurnitureFields(part) {
-    const parsed = root.TavlenDoc.parseFurniture(part);
+    const parsed = mods.TavlenDoc.parseFurniture(part);
     $('furniture-body').value = (parsed.body || '').trim();
     $('furniture-css').value = (parsed.css || '').trim();
   }
@@ -4588,7 +4608,7 @@
   function resetFurnitureDialog() { fillFurnitureFields(freshPart($('furniture-role').value)); }
 
   function applyFurnitureDialog() {
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const role = $('furniture-role').value;
     const body = $('furniture-body').value.trim();
     const css = $('furniture-css').value.trim();
@@ -4609,7 +4629,7 @@
 
   function setLanguage(lang) {
     if (!state.ready) return;
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     state.manifest.lang = lang;
     if (state.doc) state.doc.documentElement.setAttribute('lang', lang);
     if (state.parsed && typeof T.setLanguage === 'function') {
@@ -4622,7 +4642,7 @@
   let lastMissingTold = null;
 
   function startSpelling(idoc) {
-    const S = root.TavlenSpelling;
+    const S = mods.TavlenSpelling;
     if (state.spellChecker && typeof state.spellChecker.destroy === 'function') state.spellChecker.destroy();
     state.spellChecker = null;
     if (S && typeof S.attach === 'function') {
@@ -4684,7 +4704,7 @@
       const sizes = new Set(Object.values(pages).map((g) => Math.round(g.width) + 'x' + Math.round(g.height)));
       if (sizes.size > 1) {
         toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
-        const E = root.TavlenExport;
+        const E = mods.TavlenExport;
         if (E && typeof E.pdf === 'function') E.pdf();
         else { const pdf = $('btn-export-pdf'); if (pdf) pdf.click(); }
         return;
@@ -4693,7 +4713,7 @@
     repaginate({ gap: 0 });
     setTimeout(() => {
       state.lineDetach = attachLineNumbers(0);
-      if (state.lineDetach && root.TavlenLines) root.TavlenLines.remove(state.doc);
+      if (state.lineDetach && mods.TavlenLines) mods.TavlenLines.remove(state.doc);
       const win = state.doc.defaultView;
       try { win.focus(); win.print(); } catch (e) { /* no print here */ }
       setTimeout(() => repaginate(), 400);
@@ -4714,7 +4734,7 @@
     $('meta-title').addEventListener('change', () => markDirty(true));
     $('meta-author').addEventListener('change', () => markDirty(true));
     $('meta-tags').addEventListener('change', () => markDirty(true));
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     if (F) state.formatPicker = F.mountPicker($('format-picker'), { app: 'tavlen', selected: 'qtvn', onChoose: (id) => { state.newFormat = id; } });
     const grid = $('template-grid');
     const templates = [
@@ -4740,7 +4760,7 @@
 
   // The paged view, told what it needs of the pages through hooks.
   function initView() {
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     if (!V) return;
     const flowTop = () => state.flow.getBoundingClientRect().top;
     V.init({
@@ -4769,7 +4789,7 @@
 
   // The outline's and the side pane's widths; the side pane's limits follow the window's width.
   function wirePanes() {
-    const P = root.Panes;
+    const P = mods.Panes;
     if (!P) return;
     const onWidth = () => applyZoom();
     if ($('outline-handle')) P.resizable({ handle: $('outline-handle'), variable: '--pane-outline', key: 'tavlen.outline', min: 150, max: 520, initial: 441, onChange: onWidth });
@@ -4790,7 +4810,7 @@
   }
 
   async function boot() {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     if (F) {
       state.fmt = F.track('tavlen', 'qtvn', { onChange: applyFormat });
       F.bindLabel($('status-format'), 'tavlen', state.fmt);
@@ -4807,9 +4827,9 @@
     watchNoteCancel();
     loadInstalledFonts();
     wirePanes();
-    if (root.MarginSelect) root.MarginSelect.init({ flow: () => state.flow, pageGeom });
+    if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom });
     initView();
-    const RV = root.QueltReveal;
+    const RV = mods.QueltReveal;
     if (RV) {
       state.reveal = RV.mount({
         nav: document.querySelector('.backstage-side'), panel: $('backstage'),
@@ -4818,10 +4838,10 @@
         say: (text) => toast(text, 'error'),
       });
     }
-    if (root.ContextMenu) root.ContextMenu.install({ doc: document });
-    const G = root.QueltCloseGuard;
+    if (mods.ContextMenu) mods.ContextMenu.install({ doc: document });
+    const G = mods.QueltCloseGuard;
     if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
-    const W = root.QueltFileWatch;
+    const W = mods.QueltFileWatch;
     if (W) {
       state.watcher = W.install({
         invoke,
@@ -4841,8 +4861,8 @@
 
     let job = null;
     try { job = await invoke('convert_job', {}); } catch (e) { job = null; }
-    if (job && root.TavlenConvert) {
-      root.TavlenConvert.run(job, { invoke, state, fileNames, openPath, writeDocx, writeQtvn, savingLosses });
+    if (job && mods.TavlenConvert) {
+      mods.TavlenConvert.run(job, { invoke, state, fileNames, openPath, writeDocx, writeQtvn, savingLosses });
       return;
     }
     let launched = null;
@@ -4850,7 +4870,7 @@
     const hash = root.location.hash || '';
     if (hash.startsWith('#doc=')) {
       try {
-        const record = await root.DocIO.openUrl(decodeURIComponent(hash.slice(5)));
+        const record = await mods.DocIO.openUrl(decodeURIComponent(hash.slice(5)));
         await loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
       } catch (e) {
         toast(message(e), 'error');
@@ -4901,7 +4921,7 @@
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds,
     mountForCheck: (html) => mount(html),
-    wordCount: () => (root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 }),
+    wordCount: () => (mods.Commands ? mods.Commands.wordCount() : { words: 0, chars: 0 }),
     setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); applyPageSetup(); },
     setFurnitureForCheck: (furniture, sectionFurniture) => {
       state.furniture = Object.assign({}, furniture || {});
