@@ -310,7 +310,7 @@
 
   function wordsText(n) {
     let text;
-    try { text = new Intl.NumberFormat('en-GB').format(n); } catch (e) { text = String(n); }
+    try { text = new Intl.NumberFormat('en-GB').format(n); } catch (e) { /* no number formats in this engine: plain digits */ text = String(n); }
     return text + (n === 1 ? ' word' : ' words');
   }
 
@@ -458,7 +458,7 @@
   // transfer when the event is over, and reading its pictures waits past that. When none of its
   // pictures can be read, the paste goes on with these.
   function transferText(data) {
-    const read = (type) => { try { return (data && data.getData(type)) || ''; } catch (e) { return ''; } };
+    const read = (type) => { try { return (data && data.getData(type)) || ''; } catch (e) { /* a type the transfer will not give reads as none */ return ''; } };
     const html = read('text/html');
     const plain = read('text/plain');
     return { getData: (type) => (type === 'text/html' ? html : type === 'text/plain' ? plain : '') };
@@ -508,8 +508,8 @@
 
   const invoke = (name, args) => mods.DocIO.invoke(name, args || {});
   const storage = {
-    get(key) { try { return root.localStorage.getItem(key); } catch (e) { return null; } },
-    set(key, value) { try { root.localStorage.setItem(key, value); } catch (e) { /* not kept */ } },
+    get(key) { try { return root.localStorage.getItem(key); } catch (e) { /* storage refused: as if never kept */ return null; } },
+    set(key, value) { try { root.localStorage.setItem(key, value); } catch (e) { /* storage refused: kept for this session only */ } },
   };
   const message = (e) => (e && e.message ? e.message : String(e));
 
@@ -579,7 +579,7 @@
       row.className = 'mq-close-guard-actions';
       let done = false;
       const focusBack = mods.QueltCloseGuard ? mods.QueltCloseGuard.holdFocus(document) : () => {};
-      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); focusBack(); resolve(v); };
+      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* already closed */ } dialog.remove(); focusBack(); resolve(v); };
       const go = document.createElement('button');
       go.type = 'button'; go.className = 'mq-close-guard-save'; go.textContent = goLabel;
       go.addEventListener('click', () => finish(true));
@@ -717,6 +717,7 @@
         bundledList = faces;
         return faces;
       } catch (e) {
+        // The bundled faces could not be read: the page uses the installed fonts.
         bundledCss = '';
         bundledList = [];
         return [];
@@ -869,7 +870,7 @@
           const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', bundledCss);
           doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
           if (doc.fonts && doc.fonts.load) {
-            await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null)));
+            await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null /* a face that fails to load is drawn in a fallback */)));
           }
           if (state.doc !== doc) return;
           if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
@@ -1035,7 +1036,7 @@
     const info = pageInfoAt(index);
     const m = state.manifest || {};
     let date = '';
-    try { date = new Date().toLocaleDateString(); } catch (e) { date = ''; }
+    try { date = new Date().toLocaleDateString(); } catch (e) { /* no locale dates here: the field stays empty */ date = ''; }
     return {
       page: info.label || String(index + 1),
       pages: String(total),
@@ -1138,6 +1139,7 @@
       }
       return reserveOf(needs, extra);
     } catch (e) {
+      // Furniture that cannot be measured reserves nothing: the pages keep their margins.
       return null;
     }
   }
@@ -1291,7 +1293,7 @@
     const DM = mods.DocModel;
     const kept = DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles;
     let css;
-    try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { return; }
+    try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { /* the tables keep the rules they have */ return; }
     let el = doc.getElementById('tavlen-table-styles');
     if (css === tableRules && el) return;
     tableRules = css;
@@ -1317,7 +1319,7 @@
         styles = {};
         const DM = mods.DocModel;
         const kept = state.manifest && (DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles);
-        if (TS && typeof TS.parse === 'function' && Array.isArray(kept)) { try { styles = TS.parse(kept) || {}; } catch (e) { styles = {}; } }
+        if (TS && typeof TS.parse === 'function' && Array.isArray(kept)) { try { styles = TS.parse(kept) || {}; } catch (e) { /* unreadable kept styles: the tables keep their own look */ styles = {}; } }
       }
       const st = styles instanceof Map ? styles.get(style) : styles[style];
       return st && st.rowBand > 0 ? st.rowBand : 1;
@@ -1599,7 +1601,7 @@
     const LS = mods.LayoutStamp;
     if (!LS || !state.manifest || !state.manifest.layout) return;
     let now;
-    try { now = await LS.stamp(state.manifest.page, { pageStarts: pageStartIds() }); } catch (e) { return; }
+    try { now = await LS.stamp(state.manifest.page, { pageStarts: pageStartIds() }); } catch (e) { /* no stamp of this layout: nothing to compare */ return; }
     const diffs = LS.compare(state.manifest.layout, now) || [];
     if (!diffs.length) return;
     const el = $('status-saved');
@@ -1890,7 +1892,7 @@
     const CI = mods.ClipboardImages;
     if (!CI) return false;
     let pics = [];
-    try { pics = await CI.imagesFrom(data); } catch (e) { pics = []; }
+    try { pics = await CI.imagesFrom(data); } catch (e) { /* unreadable pictures: the paste goes on with the markup */ pics = []; }
     if (!pics || !pics.length) return false;
     Menus.insertPictures(pics);
     return true;
@@ -2674,7 +2676,7 @@
     const target = list[i + step];
     if (i < 0 || !target) return;
     if (target.tagName === 'IMG') selectUnit(target); else caretIntoBox(target);
-    try { target.scrollIntoView({ block: 'nearest' }); } catch (e) { /* stays */ }
+    try { target.scrollIntoView({ block: 'nearest' }); } catch (e) { /* not scrollable here: the entry stays where it is */ }
     Ribbon.syncRibbonState();
   }
 
@@ -2801,7 +2803,7 @@
       return;
     }
     let ok = false;
-    try { ok = state.doc.execCommand('paste'); } catch (e) { ok = false; }
+    try { ok = state.doc.execCommand('paste'); } catch (e) { /* the engine refused: the hint below says how to paste */ ok = false; }
     if (!ok) { state.pastePlain = false; Services.toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'); }
   }
 
@@ -3116,7 +3118,7 @@
 
   async function loadInstalledFonts() {
     let list = null;
-    try { list = await Services.invoke('list_system_fonts', {}); } catch (e) { list = null; }
+    try { list = await Services.invoke('list_system_fonts', {}); } catch (e) { /* no list from the host: the font list stays as built */ list = null; }
     if (!Array.isArray(list) || !list.length) return;
     const families = list.map((f) => (typeof f === 'string' ? f : f && f.family)).filter((f) => typeof f === 'string' && f);
     if (!families.length) return;
@@ -3248,25 +3250,233 @@
     const feat = (id) => { const el = $(id); return el ? el.getAttribute('data-feature') : null; };
     const plain = (id, fn, event) => { const el = $(id); if (el) el.addEventListener(event || 'click', fn); };
     const closeMenu = (id) => { const m = $(id); if (m) m.open = false; };
+    // A row of the table: a change to the document (bound with on) or a plain action.
+    const edit = (feature, label, fn, event) => ({ edit: true, feature, label, fn, event });
+    const act = (fn, event) => ({ fn, event });
 
-    // Home
-    on('btn-cut', null, 'cut', () => state.doc.execCommand('cut'));
-    plain('btn-copy', () => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } });
     const pasteHint = () => Services.toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.');
-    plain('btn-paste', pasteHint);
-    plain('btn-paste-keep', () => { closeMenu('paste-menu'); pasteHint(); });
     const pastePlainNow = async () => {
       closeMenu('paste-menu');
       let text = '';
+      // An unreadable clipboard is told as an empty one: the hint below says how to paste.
       try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
       if (!text) { pasteHint(); return; }
       Editing.runEdit('paste', () => Editing.insertPlainText(text));
     };
-    plain('btn-paste-plain', pastePlainNow);
-    plain('btn-paste-text', pastePlainNow);
-    plain('btn-undo', Editing.undo);
-    plain('btn-redo', Editing.redo);
-    for (const id of ['btn-home-find', 'btn-home-replace']) plain(id, () => Editing.openFind(id === 'btn-home-replace' ? 'find-with' : 'find-what'));
+    const each = (ids, row) => Object.fromEntries(ids.map((id) => [id, row(id)]));
+
+    // Every control of the ribbon and its dialogs that has an id: id -> what it does.
+    const CONTROLS = {
+      // Home
+      'btn-cut': edit(null, 'cut', () => state.doc.execCommand('cut')),
+      'btn-copy': act(() => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } }),
+      'btn-paste': act(pasteHint),
+      'btn-paste-keep': act(() => { closeMenu('paste-menu'); pasteHint(); }),
+      'btn-paste-plain': act(pastePlainNow),
+      'btn-paste-text': act(pastePlainNow),
+      'btn-undo': act(Editing.undo),
+      'btn-redo': act(Editing.redo),
+      ...each(['btn-home-find', 'btn-home-replace'], (id) => act(() => Editing.openFind(id === 'btn-home-replace' ? 'find-with' : 'find-what'))),
+      'select-menu': act((e) => {
+        const v = e.target.value;
+        e.target.value = '';
+        if (!state.ready) return;
+        if (v === 'all') { C.selectAll(); focusText(); syncRibbonState(); }
+        if (v === 'similar') {
+          const r = C.selectSimilar();
+          focusText();
+          syncRibbonState();
+          if (!r.count) { Services.toast('Nothing here is formatted like the block the caret is in.'); return; }
+          let text = (r.count === 1 ? 'One block' : r.count + ' blocks') + ' selected.';
+          if (r.elsewhere) text += ' ' + r.elsewhere + ' more like it are elsewhere in the document, and a selection can only hold one run.';
+          Services.toast(text);
+        }
+      }, 'change'),
+      'font-family': edit('font', 'font', () => C.fontFamily($('font-family').value), 'change'),
+      'font-size': edit('font', 'size', () => C.fontSize($('font-size').value), 'change'),
+      ...Object.fromEntries([['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]
+        .map(([id, label]) => [id, edit(feat(id), label, () => C[label]())])),
+      'btn-clear-format': edit(null, 'clear', () => C.clearFormat()),
+      ...Object.fromEntries([['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]
+        .map(([id, how]) => [id, edit('alignment', 'align', () => C.align(how))])),
+      'btn-bullets': edit('bullet-list', 'list', () => C.toggleList('bullet')),
+      'btn-numbering': edit('numbered-list', 'list', () => C.toggleList('ordered')),
+      'btn-indent-more': edit('indent', 'indent', () => C.indent(2)),
+      'btn-indent-less': edit('indent', 'indent', () => C.indent(-2)),
+
+      // Insert
+      'btn-columns-two': edit('columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(2); }),
+      'btn-columns-three': edit('columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(3); }),
+      'btn-columns-left': edit('sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('left'); }),
+      'btn-columns-right': edit('sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('right'); }),
+      'btn-columns-custom': act(() => { closeMenu('insert-columns'); Insert.openColumnsDialog(); }),
+      'btn-insert-rule': edit('horizontal-rule', 'rule', () => C.insertRule()),
+      'btn-line-break': edit('line-break', 'line break', () => state.doc.execCommand('insertLineBreak')),
+      'btn-section-break': edit('section-break', 'section break', () => {
+        const B = mods.BlockIds;
+        let id;
+        // No id from the block ids: the time-based id below stands in.
+        try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
+        if (!id) id = 'S' + Date.now().toString(36);
+        const sections = Object.assign({}, state.manifest.sections || {});
+        sections[id] = { break: 'nextPage' };
+        state.manifest.sections = sections;
+        C.insertPageBreak(id);
+      }),
+      'btn-page-break': edit('page-break', 'break', () => C.insertPageBreak()),
+      'btn-insert-image': act(() => Insert.insertPicture()),
+      'btn-insert-svg': act(() => Insert.insertPicture({ name: 'SVG drawings', extensions: ['svg'] })),
+      'btn-insert-gallery': act(() => Insert.insertGalleryFromFiles()),
+      'btn-insert-table': act(() => Services.openModal('modal-table')),
+      'table-ok': edit('table', 'table', () => {
+        const n = (id) => { const v = parseInt($(id).value, 10); return isFinite(v) ? v : 3; };
+        C.insertTable(n('table-rows'), n('table-cols'), $('table-header').checked);
+        Services.closeModal('modal-table');
+      }),
+      ...each(['btn-chart-bar', 'btn-chart-line', 'btn-chart-pie', 'btn-chart-area', 'btn-chart-column', 'btn-chart-more'],
+        (id) => act(() => { closeMenu('insert-chart'); const D = mods.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); })),
+      'btn-insert-button': act(() => Insert.openLinkModal('button')),
+      'btn-insert-card': edit('card', 'card', () => C.insertCard()),
+      'btn-insert-textbox': act(() => { if (!Services.featureAllowed('text-box')) return; Editing.runEdit('text box', () => { C.insertTextBox('square', Insert.applyWrap); }); setContext('textbox'); }),
+      'btn-insert-badge': edit('badge', 'badge', () => C.insertBadge()),
+      'btn-insert-accordion': edit('accordion', 'accordion', () => C.insertAccordion()),
+      'insert-date': act((e) => {
+        const v = e.target.value;
+        e.target.value = '';
+        if (!v || !Services.featureAllowed('date-field')) return;
+        Editing.runEdit('date', () => C.insertDate(v === 'live', (state.manifest && state.manifest.lang) || ''));
+      }, 'change'),
+      'btn-insert-link': act(() => Insert.openLinkModal('link')),
+      'link-ok': act(Insert.applyLinkModal),
+      'btn-insert-anchor': act(() => {
+        const sel = state.doc ? state.doc.getSelection() : null;
+        $('anchor-name').value = (sel ? sel.toString() : '').trim().slice(0, 40);
+        Insert.showAnchorPreview();
+        Services.openModal('modal-anchor');
+      }),
+      'anchor-name': act(Insert.showAnchorPreview, 'input'),
+      'anchor-ok': act(() => {
+        if (!Services.featureAllowed('anchor')) return;
+        const a = Editing.runEdit('anchor', () => C.insertAnchor($('anchor-name').value));
+        Services.closeModal('modal-anchor');
+        if (a) Services.toast('Anchor added: link to it with #' + a.id, 'success');
+      }),
+      'btn-insert-code': edit('code-block', 'code', () => {
+        const pre = state.doc.createElement('pre');
+        pre.className = 's-code';
+        pre.appendChild(state.doc.createElement('br'));
+        C.insertBlock(pre);
+        Caret.setCaret(pre, 0);
+      }),
+      'btn-insert-equation': act(() => { const D = mods.TavlenDialogs; if (D && D.equation) D.equation(null); }),
+
+      // Layout
+      'page-size': act(() => SetUp.setPage({ size: $('page-size').value }), 'change'),
+      'page-orientation': act(() => SetUp.setPage({ orientation: $('page-orientation').value }), 'change'),
+      'page-margins': act(() => {
+        const v = $('page-margins').value;
+        if (v === 'custom') { SetUp.fillSetupDialog(); Services.openModal('modal-setup'); SetUp.syncMarginControl(); return; }
+        SetUp.setPage({ margins: v.split(',').map(Number) });
+      }, 'change'),
+      'btn-page-setup': act(() => { SetUp.fillSetupDialog(); Services.openModal('modal-setup'); }),
+      'setup-ok': act(() => {
+        const m = ['top', 'right', 'bottom', 'left'].map((s) => { const v = Number($('setup-' + s).value); return isFinite(v) ? v : 0; });
+        SetUp.setPage({ margins: m });
+        Services.closeModal('modal-setup');
+      }),
+      'line-height': edit('line-spacing', 'spacing', () => C.lineHeight($('line-height').value), 'change'),
+      'first-line': edit('first-line-indent', 'indent', () => C.firstLine($('first-line').value), 'change'),
+      'space-after': edit('space-after', 'spacing', () => C.spaceAfter($('space-after').value), 'change'),
+      'numbering-mode': act((e) => {
+        const v = e.target.value;
+        e.target.value = '';
+        if (!v || !Services.featureAllowed('list-restart')) return;
+        const n = Editing.runEdit('numbering', () => C.numbering(v));
+        if (!n) Services.toast('Put the caret in a numbered list first');
+      }, 'change'),
+      'chk-keep-with-next': edit('keep-lines', 'keep', () => C.keepWithNext($('chk-keep-with-next').checked), 'change'),
+      'chk-keep-together': edit('keep-lines', 'keep', () => C.keepTogether($('chk-keep-together').checked), 'change'),
+      'header-text': act(() => SetUp.setFurnitureLine('header', $('header-text').value), 'input'),
+      'footer-text': act(() => SetUp.setFurnitureLine('footer', $('footer-text').value), 'input'),
+      'page-numbers': act(() => SetUp.setPageNumbers($('page-numbers').checked), 'change'),
+      'different-first': act(() => SetUp.setFurniture('differentFirstPage', $('different-first').checked), 'change'),
+      'different-odd-even': act(() => SetUp.setFurniture('differentOddEven', $('different-odd-even').checked), 'change'),
+      'print-backgrounds': act(() => SetUp.setFurniture('printBackgrounds', $('print-backgrounds').checked), 'change'),
+      'btn-edit-header': act(() => SetUp.openFurnitureDialog('header', Painting.currentPage() - 1)),
+      'btn-edit-footer': act(() => SetUp.openFurnitureDialog('footer', Painting.currentPage() - 1)),
+      'furniture-role': act(() => SetUp.loadFurnitureIntoDialog($('furniture-role').value), 'change'),
+      'furniture-ok': act(SetUp.applyFurnitureDialog),
+      'furniture-reset': act(SetUp.resetFurnitureDialog),
+
+      // References
+      'btn-toc': act(() => { if (Services.featureAllowed('contents')) Insert.insertContents(); }),
+      'btn-toc-refresh': act(() => { if (state.ready) Painting.repaginate(); }),
+      'btn-cite-insert': act(() => { const S = mods.TavlenCiteSidebar; if (S && S.open) S.open(); }),
+      'btn-cite-bibliography': act(() => { const S = mods.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); }),
+      'btn-reference-footnote': act(() => Insert.insertNote('foot')),
+      'btn-footnote-2': act(() => Insert.insertNote('end')),
+      'btn-insert-caption': act(() => { $('caption-text').value = ''; Services.openModal('modal-caption'); }),
+      'caption-ok': act(() => {
+        const L = mods.Live;
+        if (!Services.featureAllowed('caption')) return;
+        if (L) Editing.runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
+        Services.closeModal('modal-caption');
+      }),
+      'btn-cross-reference': act(Insert.openXrefDialog),
+      'xref-ok': act(() => {
+        const L = mods.Live;
+        const target = $('xref-target').value;
+        if (target && L && Services.featureAllowed('cross-reference')) Editing.runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
+        Services.closeModal('modal-xref');
+      }),
+
+      // Review
+      'btn-word-count': act(() => { const wc = C.wordCount(); Services.toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); }),
+      'spellcheck': act(() => SetUp.applySpelling(), 'change'),
+      'btn-dictionaries': act(Menus.openDictionaries),
+      'doc-language': act(() => { if (Services.featureAllowed('document-language')) SetUp.setLanguage($('doc-language').value); }, 'change'),
+      'changes-final': act(() => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); Painting.repaginate(); } }, 'change'),
+      'embed-selected-font': act(() => {
+        if (!Services.featureAllowed('font-embedding')) return;
+        state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
+        Services.markDirty(true);
+      }, 'change'),
+      ...each(['btn-find', 'btn-find-2'], () => act(() => Editing.openFind('find-what'))),
+      'find-next': act(() => Editing.findNext(false)),
+      'find-replace': act(() => Editing.findNext(true)),
+      'find-replace-all': act(Editing.replaceAll),
+      'section-ok': act(Insert.applySectionDialog),
+      'section-remove': act(Insert.removeSectionBreak),
+      'note-ok': act(Insert.applyNoteEditor),
+
+      // View
+      'zoom-slider': act((e) => Zoom.setZoom(Number(e.target.value) / 100), 'input'),
+      'zoom-select': act((e) => { const v = e.target.value; if (v === 'fit' || v === 'page') Zoom.setZoom(v); else if (v) Zoom.setZoom(Number(v)); }, 'change'),
+      'btn-zoom-in': act(() => Zoom.setZoom(Math.round((state.zoom + 0.1) * 100) / 100)),
+      'btn-zoom-out': act(() => Zoom.setZoom(Math.round((state.zoom - 0.1) * 100) / 100)),
+      'show-outline': act((e) => {
+        $('doc-panel').classList.toggle('hidden', !e.target.checked);
+        const h = $('outline-handle');
+        if (h) h.classList.toggle('hidden', !e.target.checked);
+        Zoom.applyZoom();
+      }, 'change'),
+      'show-margins': act(() => Painting.paintPages(GAP), 'change'),
+      'ribbon-bottom': act((e) => setRibbonPosition(e.target.checked ? 'bottom' : 'top'), 'change'),
+      'btn-theme': act(toggleTheme),
+
+      // Table
+      ...Object.fromEntries([['btn-row-above', 'row', 'before', 'row'], ['btn-row-below', 'row', 'after', 'row'], ['btn-col-left', 'col', 'before', 'column'],
+        ['btn-col-right', 'col', 'after', 'column'], ['btn-row-delete', 'delrow', null, 'row'], ['btn-col-delete', 'delcol', null, 'column'], ['btn-table-delete', 'deltable', null, 'table'],
+        ['btn-cell-merge', 'merge', null, 'cells'], ['btn-cell-split', 'split', null, 'cells'], ['btn-row-header', 'header', null, 'header row']]
+        .map(([id, kind, where, label]) => [id, act(() => Insert.tableOp(kind, where, label))])),
+
+      'import-notes-ok': act(() => Services.closeModal('modal-import-notes')),
+    };
+    for (const [id, c] of Object.entries(CONTROLS)) {
+      if (c.edit) on(id, c.feature, c.label, c.fn, c.event); else plain(id, c.fn, c.event);
+    }
+
+    // Controls found by what they are rather than by id.
     for (const el of document.querySelectorAll('.style-tile[data-style]')) on(el, 'paragraph-styles', 'style', () => C.applyStyle(el.dataset.style));
     const styleMenu = $('style-menu');
     if (styleMenu) {
@@ -3281,204 +3491,10 @@
         styleMenu.appendChild(b);
       }
     }
-    plain('select-menu', (e) => {
-      const v = e.target.value;
-      e.target.value = '';
-      if (!state.ready) return;
-      if (v === 'all') { C.selectAll(); focusText(); syncRibbonState(); }
-      if (v === 'similar') {
-        const r = C.selectSimilar();
-        focusText();
-        syncRibbonState();
-        if (!r.count) { Services.toast('Nothing here is formatted like the block the caret is in.'); return; }
-        let text = (r.count === 1 ? 'One block' : r.count + ' blocks') + ' selected.';
-        if (r.elsewhere) text += ' ' + r.elsewhere + ' more like it are elsewhere in the document, and a selection can only hold one run.';
-        Services.toast(text);
-      }
-    }, 'change');
-    on('font-family', 'font', 'font', () => C.fontFamily($('font-family').value), 'change');
-    on('font-size', 'font', 'size', () => C.fontSize($('font-size').value), 'change');
-    for (const [id, label] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]) {
-      on(id, feat(id), label, () => C[label]());
-    }
     wirePalettes(on);
-    on('btn-clear-format', null, 'clear', () => C.clearFormat());
     Editing.wireFormatPainter();
-    for (const [id, how] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) on(id, 'alignment', 'align', () => C.align(how));
-    on('btn-bullets', 'bullet-list', 'list', () => C.toggleList('bullet'));
-    on('btn-numbering', 'numbered-list', 'list', () => C.toggleList('ordered'));
-    on('btn-indent-more', 'indent', 'indent', () => C.indent(2));
-    on('btn-indent-less', 'indent', 'indent', () => C.indent(-2));
-
-    // Insert
-    on('btn-columns-two', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(2); });
-    on('btn-columns-three', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(3); });
-    on('btn-columns-left', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('left'); });
-    on('btn-columns-right', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('right'); });
-    plain('btn-columns-custom', () => { closeMenu('insert-columns'); Insert.openColumnsDialog(); });
-    on('btn-insert-rule', 'horizontal-rule', 'rule', () => C.insertRule());
-    on('btn-line-break', 'line-break', 'line break', () => state.doc.execCommand('insertLineBreak'));
-    on('btn-section-break', 'section-break', 'section break', () => {
-      const B = mods.BlockIds;
-      let id;
-      try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
-      if (!id) id = 'S' + Date.now().toString(36);
-      const sections = Object.assign({}, state.manifest.sections || {});
-      sections[id] = { break: 'nextPage' };
-      state.manifest.sections = sections;
-      C.insertPageBreak(id);
-    });
-    on('btn-page-break', 'page-break', 'break', () => C.insertPageBreak());
-    plain('btn-insert-image', () => Insert.insertPicture());
-    plain('btn-insert-svg', () => Insert.insertPicture({ name: 'SVG drawings', extensions: ['svg'] }));
-    plain('btn-insert-gallery', () => Insert.insertGalleryFromFiles());
-    plain('btn-insert-table', () => Services.openModal('modal-table'));
-    on('table-ok', 'table', 'table', () => {
-      const n = (id) => { const v = parseInt($(id).value, 10); return isFinite(v) ? v : 3; };
-      C.insertTable(n('table-rows'), n('table-cols'), $('table-header').checked);
-      Services.closeModal('modal-table');
-    });
-    for (const id of ['btn-chart-bar', 'btn-chart-line', 'btn-chart-pie', 'btn-chart-area', 'btn-chart-column', 'btn-chart-more']) {
-      plain(id, () => { closeMenu('insert-chart'); const D = mods.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); });
-    }
-    plain('btn-insert-button', () => Insert.openLinkModal('button'));
-    on('btn-insert-card', 'card', 'card', () => C.insertCard());
-    plain('btn-insert-textbox', () => { if (!Services.featureAllowed('text-box')) return; Editing.runEdit('text box', () => { C.insertTextBox('square', Insert.applyWrap); }); setContext('textbox'); });
-    on('btn-insert-badge', 'badge', 'badge', () => C.insertBadge());
-    on('btn-insert-accordion', 'accordion', 'accordion', () => C.insertAccordion());
-    plain('insert-date', (e) => {
-      const v = e.target.value;
-      e.target.value = '';
-      if (!v || !Services.featureAllowed('date-field')) return;
-      Editing.runEdit('date', () => C.insertDate(v === 'live', (state.manifest && state.manifest.lang) || ''));
-    }, 'change');
-    plain('btn-insert-link', () => Insert.openLinkModal('link'));
-    plain('link-ok', Insert.applyLinkModal);
-    plain('btn-insert-anchor', () => {
-      const sel = state.doc ? state.doc.getSelection() : null;
-      $('anchor-name').value = (sel ? sel.toString() : '').trim().slice(0, 40);
-      Insert.showAnchorPreview();
-      Services.openModal('modal-anchor');
-    });
-    plain('anchor-name', Insert.showAnchorPreview, 'input');
-    plain('anchor-ok', () => {
-      if (!Services.featureAllowed('anchor')) return;
-      const a = Editing.runEdit('anchor', () => C.insertAnchor($('anchor-name').value));
-      Services.closeModal('modal-anchor');
-      if (a) Services.toast('Anchor added: link to it with #' + a.id, 'success');
-    });
-    on('btn-insert-code', 'code-block', 'code', () => {
-      const pre = state.doc.createElement('pre');
-      pre.className = 's-code';
-      pre.appendChild(state.doc.createElement('br'));
-      C.insertBlock(pre);
-      Caret.setCaret(pre, 0);
-    });
-    plain('btn-insert-equation', () => { const D = mods.TavlenDialogs; if (D && D.equation) D.equation(null); });
-
-    // Layout
-    plain('page-size', () => SetUp.setPage({ size: $('page-size').value }), 'change');
-    plain('page-orientation', () => SetUp.setPage({ orientation: $('page-orientation').value }), 'change');
-    plain('page-margins', () => {
-      const v = $('page-margins').value;
-      if (v === 'custom') { SetUp.fillSetupDialog(); Services.openModal('modal-setup'); SetUp.syncMarginControl(); return; }
-      SetUp.setPage({ margins: v.split(',').map(Number) });
-    }, 'change');
-    plain('btn-page-setup', () => { SetUp.fillSetupDialog(); Services.openModal('modal-setup'); });
-    plain('setup-ok', () => {
-      const m = ['top', 'right', 'bottom', 'left'].map((s) => { const v = Number($('setup-' + s).value); return isFinite(v) ? v : 0; });
-      SetUp.setPage({ margins: m });
-      Services.closeModal('modal-setup');
-    });
-    on('line-height', 'line-spacing', 'spacing', () => C.lineHeight($('line-height').value), 'change');
-    on('first-line', 'first-line-indent', 'indent', () => C.firstLine($('first-line').value), 'change');
-    on('space-after', 'space-after', 'spacing', () => C.spaceAfter($('space-after').value), 'change');
-    plain('numbering-mode', (e) => {
-      const v = e.target.value;
-      e.target.value = '';
-      if (!v || !Services.featureAllowed('list-restart')) return;
-      const n = Editing.runEdit('numbering', () => C.numbering(v));
-      if (!n) Services.toast('Put the caret in a numbered list first');
-    }, 'change');
-    on('chk-keep-with-next', 'keep-lines', 'keep', () => C.keepWithNext($('chk-keep-with-next').checked), 'change');
-    on('chk-keep-together', 'keep-lines', 'keep', () => C.keepTogether($('chk-keep-together').checked), 'change');
-    plain('header-text', () => SetUp.setFurnitureLine('header', $('header-text').value), 'input');
-    plain('footer-text', () => SetUp.setFurnitureLine('footer', $('footer-text').value), 'input');
-    plain('page-numbers', () => SetUp.setPageNumbers($('page-numbers').checked), 'change');
-    plain('different-first', () => SetUp.setFurniture('differentFirstPage', $('different-first').checked), 'change');
-    plain('different-odd-even', () => SetUp.setFurniture('differentOddEven', $('different-odd-even').checked), 'change');
-    plain('print-backgrounds', () => SetUp.setFurniture('printBackgrounds', $('print-backgrounds').checked), 'change');
-    plain('btn-edit-header', () => SetUp.openFurnitureDialog('header', Painting.currentPage() - 1));
-    plain('btn-edit-footer', () => SetUp.openFurnitureDialog('footer', Painting.currentPage() - 1));
-    plain('furniture-role', () => SetUp.loadFurnitureIntoDialog($('furniture-role').value), 'change');
-    plain('furniture-ok', SetUp.applyFurnitureDialog);
-    plain('furniture-reset', SetUp.resetFurnitureDialog);
-
-    // References
-    plain('btn-toc', () => { if (Services.featureAllowed('contents')) Insert.insertContents(); });
-    plain('btn-toc-refresh', () => { if (state.ready) Painting.repaginate(); });
-    plain('btn-cite-insert', () => { const S = mods.TavlenCiteSidebar; if (S && S.open) S.open(); });
-    plain('btn-cite-bibliography', () => { const S = mods.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); });
-    plain('btn-reference-footnote', () => Insert.insertNote('foot'));
-    plain('btn-footnote-2', () => Insert.insertNote('end'));
-    plain('btn-insert-caption', () => { $('caption-text').value = ''; Services.openModal('modal-caption'); });
-    plain('caption-ok', () => {
-      const L = mods.Live;
-      if (!Services.featureAllowed('caption')) return;
-      if (L) Editing.runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
-      Services.closeModal('modal-caption');
-    });
-    plain('btn-cross-reference', Insert.openXrefDialog);
-    plain('xref-ok', () => {
-      const L = mods.Live;
-      const target = $('xref-target').value;
-      if (target && L && Services.featureAllowed('cross-reference')) Editing.runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
-      Services.closeModal('modal-xref');
-    });
-
-    // Review
-    plain('btn-word-count', () => { const wc = C.wordCount(); Services.toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); });
-    plain('spellcheck', () => SetUp.applySpelling(), 'change');
-    plain('btn-dictionaries', Menus.openDictionaries);
-    plain('doc-language', () => { if (Services.featureAllowed('document-language')) SetUp.setLanguage($('doc-language').value); }, 'change');
-    plain('changes-final', () => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); Painting.repaginate(); } }, 'change');
-    plain('embed-selected-font', () => {
-      if (!Services.featureAllowed('font-embedding')) return;
-      state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
-      Services.markDirty(true);
-    }, 'change');
-    for (const id of ['btn-find', 'btn-find-2']) plain(id, () => Editing.openFind('find-what'));
-    plain('find-next', () => Editing.findNext(false));
-    plain('find-replace', () => Editing.findNext(true));
-    plain('find-replace-all', Editing.replaceAll);
-    plain('section-ok', Insert.applySectionDialog);
-    plain('section-remove', Insert.removeSectionBreak);
-    plain('note-ok', Insert.applyNoteEditor);
-
-    // View
-    plain('zoom-slider', (e) => Zoom.setZoom(Number(e.target.value) / 100), 'input');
-    plain('zoom-select', (e) => { const v = e.target.value; if (v === 'fit' || v === 'page') Zoom.setZoom(v); else if (v) Zoom.setZoom(Number(v)); }, 'change');
-    plain('btn-zoom-in', () => Zoom.setZoom(Math.round((state.zoom + 0.1) * 100) / 100));
-    plain('btn-zoom-out', () => Zoom.setZoom(Math.round((state.zoom - 0.1) * 100) / 100));
-    plain('show-outline', (e) => {
-      $('doc-panel').classList.toggle('hidden', !e.target.checked);
-      const h = $('outline-handle');
-      if (h) h.classList.toggle('hidden', !e.target.checked);
-      Zoom.applyZoom();
-    }, 'change');
-    plain('show-margins', () => Painting.paintPages(GAP), 'change');
-    plain('ribbon-bottom', (e) => setRibbonPosition(e.target.checked ? 'bottom' : 'top'), 'change');
-    plain('btn-theme', toggleTheme);
-
-    // Table
-    for (const [id, kind, where, label] of [['btn-row-above', 'row', 'before', 'row'], ['btn-row-below', 'row', 'after', 'row'], ['btn-col-left', 'col', 'before', 'column'],
-      ['btn-col-right', 'col', 'after', 'column'], ['btn-row-delete', 'delrow', null, 'row'], ['btn-col-delete', 'delcol', null, 'column'], ['btn-table-delete', 'deltable', null, 'table'],
-      ['btn-cell-merge', 'merge', null, 'cells'], ['btn-cell-split', 'split', null, 'cells'], ['btn-row-header', 'header', null, 'header row']]) {
-      plain(id, () => Insert.tableOp(kind, where, label));
-    }
-
     for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
-    plain('import-notes-ok', () => Services.closeModal('modal-import-notes'));
+
     Menus.wireRibbonMenus();
     const RC = mods.QueltRibbonCollapse;
     if (RC && typeof RC.init === 'function') state.ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
@@ -3644,7 +3660,7 @@
     if (discarding !== null) {
       const old = discarding;
       discarding = null;
-      Recovery.clearRecovery(old).catch(() => {});
+      Recovery.clearRecovery(old).catch(() => { /* a leftover copy is harmless: it is offered again */ });
     }
     // The moment a document is on screen, laid out and editable, for the start-up benchmark.
     try { root.performance.mark('tavlen:document-ready'); } catch (e) { /* no timeline here */ }
@@ -3815,7 +3831,7 @@
     const list = $('recent-list');
     if (!list) return;
     let items = [];
-    try { items = (await Services.invoke('recent_documents', {})) || []; } catch (e) { items = []; }
+    try { items = (await Services.invoke('recent_documents', {})) || []; } catch (e) { /* no list from the host: none shown */ items = []; }
     list.textContent = '';
     if (!items.length) {
       const empty = document.createElement('div');
@@ -3952,13 +3968,13 @@
 
   async function offerRecovery(id) {
     let copy;
-    try { copy = await Services.invoke('read_recovery', { id: id || '' }); } catch (e) { return false; }
+    try { copy = await Services.invoke('read_recovery', { id: id || '' }); } catch (e) { /* no copy to read: nothing to offer */ return false; }
     if (!copy) return false;
     const data = copy.assetData || {};
     const missing = (copy.assets || []).filter((n) => !Object.prototype.hasOwnProperty.call(data, n)).length;
     const title = copy.manifest && copy.manifest.title ? copy.manifest.title : 'a document';
     let when = copy.at;
-    try { when = new Date(copy.at).toLocaleString(); } catch (e) { /* as written */ }
+    try { when = new Date(copy.at).toLocaleString(); } catch (e) { /* an unreadable date is shown as written */ }
     let text = 'Tavlen has a copy of ' + title + ' from ' + when + ' that was never saved.';
     if (missing) text += ' ' + missing + (missing === 1 ? ' picture in it could not be restored and will show as missing.' : ' pictures in it could not be restored and will show as missing.');
     text += ' Recover it, or discard it and open the file as it is on disk.';
@@ -3969,7 +3985,7 @@
       $('recover-open').onclick = () => resolve(true);
     });
     Services.closeModal('modal-recover');
-    if (!answer) { try { await clearRecovery(id); } catch (e) { /* left on disk */ } return false; }
+    if (!answer) { try { await clearRecovery(id); } catch (e) { /* left on disk: offered again next time */ } return false; }
     const manifest = copy.manifest || {};
     const working = manifest.workingState || null;
     const format = manifest.workingFormat;
@@ -4002,7 +4018,7 @@
 
   function save(saveAs) {
     const run = writing.then(() => saveNow(!!saveAs));
-    writing = run.catch(() => {});
+    writing = run.catch(() => { /* saveNow told the person; the next save still runs */ });
     return run;
   }
 
@@ -4113,12 +4129,12 @@
       if (current && written) state.manifest = written;
       if (current) {
         Services.markDirty(false);
-        Recovery.clearRecovery(id).catch(() => {});
-        if (previous !== id) Recovery.clearRecovery(previous).catch(() => {});
+        Recovery.clearRecovery(id).catch(() => { /* a leftover copy is harmless: it is offered again */ });
+        if (previous !== id) Recovery.clearRecovery(previous).catch(() => { /* a leftover copy is harmless: it is offered again */ });
       } else {
         Services.markDirty(true);
         await Recovery.writeRecoveryNow();
-        if (state.recovered && previous !== id) Recovery.clearRecovery(previous).catch(() => {});
+        if (state.recovered && previous !== id) Recovery.clearRecovery(previous).catch(() => { /* a leftover copy is harmless: it is offered again */ });
       }
       Opening.remember(id, state.manifest.title);
       if (state.reveal) state.reveal.refresh();
@@ -4485,7 +4501,7 @@
     const L = mods.Live;
     if (!state.ready || !L) return;
     mods.Paginate.normalise(state.flow);
-    try { if (mods.BlockIds) mods.BlockIds.ensureIds(state.flow); } catch (e) { /* no ids */ }
+    try { if (mods.BlockIds) mods.BlockIds.ensureIds(state.flow); } catch (e) { /* blocks without ids are left out of the targets */ }
     Painting.repaginate();
     const list = $('xref-target');
     list.textContent = '';
@@ -4811,7 +4827,7 @@
     if (state.spellChecker && typeof state.spellChecker.destroy === 'function') state.spellChecker.destroy();
     state.spellChecker = null;
     if (S && typeof S.attach === 'function') {
-      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit }); } catch (e) { state.spellChecker = null; }
+      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit }); } catch (e) { /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
     }
     const box = $('spellcheck');
     state.flow.setAttribute('spellcheck', !state.spellChecker && box && box.checked ? 'true' : 'false');
@@ -4958,13 +4974,13 @@
     root.addEventListener('beforeunload', (e) => { if (state.dirty) { e.preventDefault(); e.returnValue = ''; } });
 
     let job = null;
-    try { job = await Services.invoke('convert_job', {}); } catch (e) { job = null; }
+    try { job = await Services.invoke('convert_job', {}); } catch (e) { /* no host answer: not a conversion run */ job = null; }
     if (job && mods.TavlenConvert) {
       mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath, writeDocx: Exports.writeDocx, writeQtvn: Saving.writeQtvn, savingLosses: Saving.savingLosses });
       return;
     }
     let launched = null;
-    try { launched = await Services.invoke('launch_document', {}); } catch (e) { launched = null; }
+    try { launched = await Services.invoke('launch_document', {}); } catch (e) { /* no host answer: a new document is shown */ launched = null; }
     const hash = root.location.hash || '';
     if (hash.startsWith('#doc=')) {
       try {
@@ -4982,7 +4998,7 @@
     } else {
       await Opening.newDocument(null);
       let refusal = null;
-      try { refusal = await Services.invoke('launch_refusal', {}); } catch (e) { refusal = null; }
+      try { refusal = await Services.invoke('launch_refusal', {}); } catch (e) { /* no host answer: nothing was refused */ refusal = null; }
       if (refusal) Services.toast(refusal, 'error');
       Recovery.offerRecovery('');
     }
@@ -4992,7 +5008,7 @@
   function start() {
     boot().catch((e) => {
       console.error(e);
-      Services.invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + Services.message(e), notes: [] } }).catch(() => {});
+      Services.invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + Services.message(e), notes: [] } }).catch(() => { /* the host is gone: nobody left to tell */ });
     });
   }
 
