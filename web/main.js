@@ -464,10 +464,43 @@
     return { getData: (type) => (type === 'text/html' ? html : type === 'text/plain' ? plain : '') };
   }
 
-  function countSentence(n, one, many, tail) { return n + (n === 1 ? one : many) + tail; }
-  const firstFamily = (list) => String(list || '').split(',')[0].trim().replace(/^["']|["']$/g, '');
+  // ---- small helpers of the regions below (pure) ---------------------------------------------------
 
+  // A count with its words: "1 picture was", "2 pictures were".
+  function countSentence(n, one, many, tail) { return n + (n === 1 ? one : many) + tail; }
+  // The first family of a font-family list, without quotes.
+  const firstFamily = (list) => String(list || '').split(',')[0].trim().replace(/^["']|["']$/g, '');
+  // Millimetres as the set-up fields show them: one decimal at most.
   const mmText = (v) => String(Math.round(v * 10) / 10);
+  // The words of an error, for a toast.
+  const message = (e) => (e && e.message ? e.message : String(e));
+
+  // Only web, mail and in-document addresses are kept in a document.
+  const ALLOWED_LINK = /^(https?:|mailto:|#.)/i;
+  function linkAllowed(href) {
+    return ALLOWED_LINK.test(String(href || '').replace(/[\t\n\r]/g, '').trim());
+  }
+
+  // The text node and offset at a place in the joined text of `nodes`.
+  function pointAt(nodes, offset, forward) {
+    for (let i = 0; i < nodes.length; i++) {
+      const e = nodes[i];
+      const end = e.start + e.node.data.length;
+      if (offset < end || (!forward && offset === end)) return { node: e.node, offset: offset - e.start, index: i };
+    }
+    const last = nodes[nodes.length - 1];
+    return last ? { node: last.node, offset: last.node.data.length, index: nodes.length - 1 } : null;
+  }
+
+  // Settings of sections whose break is gone are dropped when the native format is saved.
+  function pruneSections(manifest, flow) {
+    if (!manifest || !manifest.sections) return manifest;
+    const live = new Set(Array.from(flow.querySelectorAll('[data-section]')).map((el) => el.getAttribute('data-section')));
+    const kept = {};
+    for (const id of Object.keys(manifest.sections)) if (live.has(id)) kept[id] = manifest.sections[id];
+    if (Object.keys(kept).length) manifest.sections = kept; else delete manifest.sections;
+    return manifest;
+  }
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
     module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
@@ -511,7 +544,6 @@
     get(key) { try { return root.localStorage.getItem(key); } catch (e) { /* storage refused: as if never kept */ return null; } },
     set(key, value) { try { root.localStorage.setItem(key, value); } catch (e) { /* storage refused: kept for this session only */ } },
   };
-  const message = (e) => (e && e.message ? e.message : String(e));
 
   function toast(text, kind) {
     const box = $('toast-container');
@@ -686,7 +718,7 @@
 
   // What the other regions may call.
   const Services = Object.freeze({
-    fileNames, invoke, storage, message, toast, opening, openModal, closeModal, closeAllModals,
+    fileNames, invoke, storage, toast, opening, openModal, closeModal, closeAllModals,
     setButtonLabel, askLarge, fileLabel, formatId, featureAllowed, applyFormat, headingTitle, adoptTitle,
     withTitle, markDirty, showCaption, pickFile, pickSave,
   });
@@ -1578,7 +1610,7 @@
     try {
       r = B.ensureIds(state.flow);
     } catch (e) {
-      Services.toast('This document could not be given block identifiers: ' + Services.message(e) + '.', 'error');
+      Services.toast('This document could not be given block identifiers: ' + message(e) + '.', 'error');
       return false;
     }
     const notice = repairNotice(r.repaired, r.droppedMerged);
@@ -1744,13 +1776,6 @@
     if (state.history) state.history.typed();
     Services.markDirty(true);
     Painting.scheduleLayout();
-  }
-
-  const ALLOWED_LINK = /^(https?:|mailto:|#.)/i;
-
-  // Only web, mail and in-document addresses are kept in a document.
-  function linkAllowed(href) {
-    return ALLOWED_LINK.test(String(href || '').replace(/[\t\n\r]/g, '').trim());
   }
 
   // Outside markup rebuilt in the editor's own vocabulary, as a fragment of the frame's document,
@@ -2347,16 +2372,6 @@
     return { text, nodes };
   }
 
-  function pointAt(nodes, offset, forward) {
-    for (let i = 0; i < nodes.length; i++) {
-      const e = nodes[i];
-      const end = e.start + e.node.data.length;
-      if (offset < end || (!forward && offset === end)) return { node: e.node, offset: offset - e.start, index: i };
-    }
-    const last = nodes[nodes.length - 1];
-    return last ? { node: last.node, offset: last.node.data.length, index: nodes.length - 1 } : null;
-  }
-
   function findNext(replace) {
     if (!state.ready) return;
     const what = $('find-what').value;
@@ -2533,7 +2548,7 @@
 
   // What the other regions may call.
   const Editing = Object.freeze({
-    runEdit, edit, linkAllowed, insertPlainText, textNodeIn, wireFrame, undo, redo, wireKeys, openFind,
+    runEdit, edit, insertPlainText, textNodeIn, wireFrame, undo, redo, wireKeys, openFind,
     findNext, replaceAll, wireFormatPainter,
   });
 
@@ -3696,7 +3711,7 @@
     try {
       return await mods.DocIO.open(id, false);
     } catch (e) {
-      const text = Services.message(e);
+      const text = message(e);
       if (!text.startsWith(mods.DocIO.TOO_LARGE)) throw e;
       const name = Services.opening.name;
       Services.opening.hide();
@@ -3735,7 +3750,7 @@
       return true;
     } catch (e) {
       if (options.convert) throw e;
-      Services.toast(Services.message(e), 'error');
+      Services.toast(message(e), 'error');
       return false;
     } finally {
       Services.opening.hide();
@@ -3776,7 +3791,7 @@
       return true;
     } catch (e) {
       if (options.convert) throw e;
-      Services.toast(Services.message(e), 'error');
+      Services.toast(message(e), 'error');
       return false;
     } finally {
       Services.opening.hide();
@@ -3791,7 +3806,7 @@
       const notice = mods.DocIO.importNotice(Services.fileLabel(picked.id), record.imported);
       Services.toast(notice, 'success');
     } catch (e) {
-      Services.toast(Services.message(e), 'error');
+      Services.toast(message(e), 'error');
     }
   }
 
@@ -3849,7 +3864,7 @@
       b.appendChild(small);
       b.addEventListener('click', async () => {
         let picked;
-        try { picked = await Services.invoke('open_recent', { key: item.key }); } catch (e) { Services.toast(Services.message(e), 'error'); return; }
+        try { picked = await Services.invoke('open_recent', { key: item.key }); } catch (e) { Services.toast(message(e), 'error'); return; }
         if (!picked || !picked.id) return;
         Services.fileNames.set(picked.id, picked.name);
         await replaceGuard('opening another document', () => openPath(picked.id));
@@ -3938,7 +3953,7 @@
       try {
         await send(false);
       } catch (e) {
-        if (Services.message(e).indexOf('missing pictures') < 0) throw e;
+        if (message(e).indexOf('missing pictures') < 0) throw e;
         recoverySent = new Set();
         await send(true);
       }
@@ -3952,7 +3967,7 @@
       // file with a new copy removes the old copy only when this one is there.
       state.recovered = false;
       const el = $('status-saved');
-      if (el) el.title = RECOVERY_FAILED + Services.message(e);
+      if (el) el.title = RECOVERY_FAILED + message(e);
     }
   }
 
@@ -4091,7 +4106,7 @@
       if (!picked) return false;
       const copy = copyTypeOf(picked.name);
       if (copy) {
-        try { await Exports.writeCopy(copy, picked); } catch (e) { Services.toast('Save failed: ' + Services.message(e), 'error'); }
+        try { await Exports.writeCopy(copy, picked); } catch (e) { Services.toast('Save failed: ' + message(e), 'error'); }
         return false;
       }
       target = F.fromPath('tavlen', picked.name) || Services.formatId();
@@ -4141,7 +4156,7 @@
       Services.toast(current ? 'Saved ' + label : 'Saved ' + label + ', but not what you typed while it was saving. Save again to include it.', current ? 'success' : undefined);
       return current;
     } catch (e) {
-      Services.toast(e && e.tooLarge ? 'Not saved: ' + Services.message(e) : 'Save failed: ' + Services.message(e), 'error');
+      Services.toast(e && e.tooLarge ? 'Not saved: ' + message(e) : 'Save failed: ' + message(e), 'error');
       return false;
     }
   }
@@ -4426,16 +4441,6 @@
     Painting.repaginate();
   }
 
-  // Settings of sections whose break is gone are dropped when the native format is saved.
-  function pruneSections(manifest, flow) {
-    if (!manifest || !manifest.sections) return manifest;
-    const live = new Set(Array.from(flow.querySelectorAll('[data-section]')).map((el) => el.getAttribute('data-section')));
-    const kept = {};
-    for (const id of Object.keys(manifest.sections)) if (live.has(id)) kept[id] = manifest.sections[id];
-    if (Object.keys(kept).length) manifest.sections = kept; else delete manifest.sections;
-    return manifest;
-  }
-
   let noteEditing = null;
   let notePending = null;
 
@@ -4538,21 +4543,21 @@
       const url = await Services.invoke('read_as_data_url', { id: picked.id });
       Editing.runEdit('picture', () => mods.Commands.insertImage(url, ''));
     } catch (e) {
-      Services.toast('Could not insert that picture: ' + Services.message(e), 'error');
+      Services.toast('Could not insert that picture: ' + message(e), 'error');
     }
   }
 
   async function insertGalleryFromFiles() {
     if (!state.ready || !Services.featureAllowed('gallery')) return;
     let picked;
-    try { picked = await Services.invoke('pick_files', { name: 'Images', extensions: PICTURE_EXTENSIONS }); } catch (e) { Services.toast(Services.message(e), 'error'); return; }
+    try { picked = await Services.invoke('pick_files', { name: 'Images', extensions: PICTURE_EXTENSIONS }); } catch (e) { Services.toast(message(e), 'error'); return; }
     if (!Array.isArray(picked) || !picked.length) return;
     try {
       const pics = [];
       for (const p of picked) pics.push({ url: await Services.invoke('read_as_data_url', { id: p.id }), alt: '' });
       Editing.runEdit('gallery', () => mods.Commands.insertGallery(pics));
     } catch (e) {
-      Services.toast('Could not insert those pictures: ' + Services.message(e), 'error');
+      Services.toast('Could not insert those pictures: ' + message(e), 'error');
     }
   }
 
@@ -4586,7 +4591,7 @@
     const text = $('link-text').value;
     if (!href) { Services.closeModal('modal-link'); return; }
     // Only web, mail and in-document addresses go into a document.
-    if (!Editing.linkAllowed(href)) {
+    if (!linkAllowed(href)) {
       Services.toast('That address was not kept: only web (http, https), mail (mailto) and in-document (#) addresses can be linked.', 'error');
       return;
     }
@@ -4987,7 +4992,7 @@
         const record = await mods.DocIO.openUrl(decodeURIComponent(hash.slice(5)));
         await Opening.loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
       } catch (e) {
-        Services.toast(Services.message(e), 'error');
+        Services.toast(message(e), 'error');
         await Opening.newDocument(null);
       }
     } else if (launched && launched.id) {
@@ -5008,7 +5013,7 @@
   function start() {
     boot().catch((e) => {
       console.error(e);
-      Services.invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + Services.message(e), notes: [] } }).catch(() => { /* the host is gone: nobody left to tell */ });
+      Services.invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + message(e), notes: [] } }).catch(() => { /* the host is gone: nobody left to tell */ });
     });
   }
 
