@@ -1,7 +1,11 @@
 /* The editor page's wiring: joins the document part, pagination, editing commands, undo, file
    input and output, the format registry and the shell to the ribbon, and keeps the state of the
    one open document. Runs once per window as one closed scope; only a few entry points are
-   published. Under node it exports its pure functions for tests instead of starting. */
+   published. Under node it exports its pure functions for tests instead of starting.
+   Laid out top to bottom: constants, the state, the pure helpers and the node export, the page and
+   the other modules' record, then one region per concern (services, frame, painting, zoom, editing,
+   caret, menus, ribbon, opening, recovery, saving, exports, file page, insert, set-up), each ending
+   in one frozen object of what the other regions may call, and last the start. */
 (function (root) {
   'use strict';
 
