@@ -411,6 +411,11 @@ void MainWindow::run_plugin(const std::string& name, const std::string& args_jso
     std::string_view plugin, command;
     Handler handler;
   };
+  static constexpr Handler emit_event = [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
+    auto* payload = args.get("payload");
+    w.emit(args.text("event"), payload ? json_text(*payload) : "null");
+    done(true, "null");
+  };
   static constexpr PluginCall kPluginCalls[] = {
       {"window", "", [](MainWindow& w, const std::string& command, const WindowArgs& args, Done& done) {
          w.window_command(command, args, done);
@@ -423,16 +428,8 @@ void MainWindow::run_plugin(const std::string& name, const std::string& args_jso
          w.listened_.erase(args.text("event"));
          done(true, "null");
        }},
-      {"event", "emit", [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
-         auto* payload = args.get("payload");
-         w.emit(args.text("event"), payload ? json_text(*payload) : "null");
-         done(true, "null");
-       }},
-      {"event", "emit_to", [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
-         auto* payload = args.get("payload");
-         w.emit(args.text("event"), payload ? json_text(*payload) : "null");
-         done(true, "null");
-       }},
+      {"event", "emit", emit_event},
+      {"event", "emit_to", emit_event},
       {"app", "name", [](MainWindow& w, const std::string&, const WindowArgs&, Done& done) {
          done(true, json_text(quelt::json::Value(w.app_.product_name)));
        }},
