@@ -123,6 +123,38 @@
     formatPicker: null,        // the File page's format picker
     spellChecker: null,        // the spelling checker on the frame, when loaded
     spellMissing: false,       // the language's dictionary is not installed
+    lastMissingTold: null,     // the language whose missing dictionary was last told
+    // the frame's fonts
+    bundledCss: '',            // the bundled faces as font rules, once read
+    bundledPromise: null,      // the reading of the bundled faces, under way or done
+    bundledList: [],           // the bundled faces read, with their weights and styles
+    // painting's own
+    changeWatch: null,         // watches the flow for the blocks that change
+    layoutChanges: { blocks: new Set(), structural: true }, // what changed since the last layout
+    tableRules: null,          // the table styles' rules last written into the frame
+    // zoom's own
+    wheelZoom: null,           // ctrl+wheel zoom on the frame, once attached
+    wheelDoc: null,            // the frame document the wheel zoom listens on
+    // editing's own
+    findAt: 0,                 // where the next search starts in the flow's text
+    // the ribbon's own
+    installedFonts: null,      // the installed font families, lower case, once listed
+    // opening's own
+    discarding: null,          // the file whose recovery copy goes once the next one opens
+    // recovery's own
+    recoveryNames: new Map(),  // the names the pictures of the last copy were sent under
+    recoverySent: new Set(),   // the pictures the host already holds for the copy
+    copyDocument: null,        // a scratch document to copy the flow into
+    // saving's own
+    writing: Promise.resolve(), // the save under way; the next one waits for it
+    // insert's own
+    sectionEditing: null,      // the section whose dialog is open
+    noteEditing: null,         // the note whose editor is open
+    notePending: null,         // a note inserted whose editor was not yet answered
+    linkKind: 'link',          // what the link dialog inserts: a link or a button
+    linkEditing: null,         // the link the link dialog changes
+    // set-up's own
+    furnitureOwner: null,      // the section whose headers and footers the dialog edits
   };
 
   // ---- pure helpers (tested under node) -------------------------------------------------------------
@@ -733,13 +765,9 @@
     frame.srcdoc = underPolicy(html);
   }
 
-  let bundledCss = '';
-  let bundledPromise = null;
-  let bundledList = [];
-
   function bundledFonts() {
-    if (bundledPromise) return bundledPromise;
-    bundledPromise = (async () => {
+    if (state.bundledPromise) return state.bundledPromise;
+    state.bundledPromise = (async () => {
       try {
         const faces = await Promise.all(BUNDLED_FACES.map(async (face) => {
           const res = await fetch('fonts/' + face.file);
@@ -749,23 +777,23 @@
           for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
           return Object.assign({ dataUrl: 'data:font/ttf;base64,' + btoa(bin) }, face);
         }));
-        bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url(' + f.dataUrl + ') format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
-        bundledList = faces;
+        state.bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url(' + f.dataUrl + ') format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
+        state.bundledList = faces;
         return faces;
       } catch (e) {
         // The bundled faces could not be read: the page uses the installed fonts.
-        bundledCss = '';
-        bundledList = [];
+        state.bundledCss = '';
+        state.bundledList = [];
         return [];
       }
     })();
-    return bundledPromise;
+    return state.bundledPromise;
   }
 
   function bundledFace(family, weight, italic) {
     if (String(family || '').toLowerCase() !== BUNDLED_FAMILY.toLowerCase()) return null;
     const bold = weight >= 600;
-    const face = bundledList.find((f) => (f.weight >= 600) === bold && (f.style === 'italic') === !!italic);
+    const face = state.bundledList.find((f) => (f.weight >= 600) === bold && (f.style === 'italic') === !!italic);
     return face ? { family: BUNDLED_FAMILY, format: 'truetype', faceIndex: 0, sourceDataUrl: face.dataUrl } : null;
   }
 
@@ -902,8 +930,8 @@
         if (mods.Commands) mods.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
-          if (state.doc !== doc || !bundledCss) return;
-          const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', bundledCss);
+          if (state.doc !== doc || !state.bundledCss) return;
+          const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', state.bundledCss);
           doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
           if (doc.fonts && doc.fonts.load) {
             await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null /* a face that fails to load is drawn in a fallback */)));
@@ -939,52 +967,47 @@
 
   // ==== painting: layout, pages, headers and footers, line numbers, block ids and the layout check ===
 
-  let lastLayoutMs = 0;
-
   // ---- layout and painting --------------------------------------------------------------------------
 
   // Which blocks changed since the last layout: an edit inside one block that leaves its height
   // as it was needs no new pass. The layout's own changes are dropped at the end of each pass.
-  let changeWatch = null;
-  let changed = { blocks: new Set(), structural: true };
-
   function watchChanges(flow) {
-    if (changeWatch) changeWatch.disconnect();
-    changed = { blocks: new Set(), structural: true };
+    if (state.changeWatch) state.changeWatch.disconnect();
+    state.layoutChanges = { blocks: new Set(), structural: true };
     const MO = root.MutationObserver;
-    if (!MO) { changeWatch = null; return; }
-    changeWatch = new MO((records) => noteChanges(flow, records));
-    changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+    if (!MO) { state.changeWatch = null; return; }
+    state.changeWatch = new MO((records) => noteChanges(flow, records));
+    state.changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
   }
 
   function noteChanges(flow, records) {
     for (const rec of records) {
       let n = rec.target;
       if (n === flow) {
-        if (rec.type !== 'childList') { changed.structural = true; continue; }
+        if (rec.type !== 'childList') { state.layoutChanges.structural = true; continue; }
         const moved = Array.from(rec.addedNodes).concat(Array.from(rec.removedNodes));
-        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) changed.structural = true;
+        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) state.layoutChanges.structural = true;
         continue;
       }
       while (n && n.parentNode !== flow) n = n.parentNode;
-      if (n) changed.blocks.add(n); else changed.structural = true;
+      if (n) state.layoutChanges.blocks.add(n); else state.layoutChanges.structural = true;
     }
   }
 
   function takeChanges() {
-    if (changeWatch) noteChanges(state.flow, changeWatch.takeRecords());
-    const c = changed;
-    changed = { blocks: new Set(), structural: false };
+    if (state.changeWatch) noteChanges(state.flow, state.changeWatch.takeRecords());
+    const c = state.layoutChanges;
+    state.layoutChanges = { blocks: new Set(), structural: false };
     return c;
   }
 
   function dropLayoutChanges() {
-    if (changeWatch) changeWatch.takeRecords();
+    if (state.changeWatch) state.changeWatch.takeRecords();
   }
 
   function scheduleRepaginate() {
     if (state.layoutTimer) clearTimeout(state.layoutTimer);
-    state.layoutTimer = setTimeout(() => { state.layoutTimer = null; repaginate(); }, lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    state.layoutTimer = setTimeout(() => { state.layoutTimer = null; repaginate(); }, state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
   }
   const scheduleLayout = scheduleRepaginate;
 
@@ -1321,7 +1344,6 @@
   }
 
   // The rules of the table styles the flow uses, written only when they changed.
-  let tableRules = null;
   function installTableStyles() {
     const TS = mods.TableStyles;
     const doc = state.doc;
@@ -1331,8 +1353,8 @@
     let css;
     try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { /* the tables keep the rules they have */ return; }
     let el = doc.getElementById('tavlen-table-styles');
-    if (css === tableRules && el) return;
-    tableRules = css;
+    if (css === state.tableRules && el) return;
+    state.tableRules = css;
     state.tableCss = css;
     if (!el) {
       el = doc.createElement('style');
@@ -1557,7 +1579,6 @@
   }
 
   function finishLayout(r, t0) {
-    lastLayoutMs = r.ms;
     state.lastLayoutMs = r.ms;
     const ms = $('status-paginate');
     if (ms) ms.textContent = r.ms.toFixed(1) + ' ms';
@@ -1700,13 +1721,11 @@
     return { clientX: r.left + e.clientX * z, clientY: r.top + e.clientY * z };
   }
 
-  let wheel = null;
-  let wheelDoc = null;
   function watchFrameWheel(idoc) {
     const W = mods.QueltWheelZoom;
     if (!W) return;
-    if (!wheel) {
-      wheel = W.attach({
+    if (!state.wheelZoom) {
+      state.wheelZoom = W.attach({
         get: () => state.effectiveZoom || state.zoom,
         set: (v) => setZoom(v),
         min: ZOOM_MIN, max: ZOOM_MAX,
@@ -1715,9 +1734,9 @@
         target: document,
       });
     }
-    if (wheelDoc && wheelDoc !== idoc) wheel.remove(wheelDoc);
-    wheelDoc = idoc;
-    if (idoc) wheel.add(idoc, framePoint);
+    if (state.wheelDoc && state.wheelDoc !== idoc) state.wheelZoom.remove(state.wheelDoc);
+    state.wheelDoc = idoc;
+    if (idoc) state.wheelZoom.add(idoc, framePoint);
   }
 
   // What the other regions may call.
@@ -2351,8 +2370,6 @@
 
   // ---- find and replace -----------------------------------------------------------------------------
 
-  let findAt = 0;
-
   function openFind(field) {
     Services.openModal('modal-find');
     setTimeout(() => { const f = $(field); if (f) f.focus(); }, 40);
@@ -2394,10 +2411,10 @@
       return { a, r };
     };
     const sel = state.doc.getSelection();
-    let i = all.findIndex((m) => m >= findAt);
+    let i = all.findIndex((m) => m >= state.findAt);
     // Replace acts on the match already shown and selected, not on the one after it.
     if (replace && sel.rangeCount) {
-      const shown = all.indexOf(findAt - what.length);
+      const shown = all.indexOf(state.findAt - what.length);
       if (shown >= 0) {
         const cur = sel.getRangeAt(0);
         const { r: candidate } = rangeOf(all[shown]);
@@ -2411,14 +2428,14 @@
     sel.addRange(r);
     const box = a.node.parentElement;
     if (box) Painting.scrollToElement(box, 'center');
-    findAt = at + what.length;
+    state.findAt = at + what.length;
     status.textContent = 'Match ' + (i + 1) + ' of ' + all.length + '.';
     if (replace) {
       runEdit('replace', () => {
         r.deleteContents();
         const t = state.doc.createTextNode($('find-with').value);
         r.insertNode(t);
-        findAt = at + t.data.length;
+        state.findAt = at + t.data.length;
       });
     }
   }
@@ -2489,7 +2506,7 @@
       status += ' ' + left + (left === 1 ? ' match was' : ' matches were') + ' not replaced: ' + (left === 1 ? 'it overlaps' : 'they overlap') + ' one that was, or ' + (left === 1 ? 'runs' : 'run') + ' across two paragraphs.';
     }
     $('find-status').textContent = status;
-    findAt = 0;
+    state.findAt = 0;
   }
 
   // ---- the format painter ---------------------------------------------------------------------------
@@ -3004,7 +3021,7 @@
     const cs = state.doc.defaultView.getComputedStyle(el);
     const family = firstFamily(cs.fontFamily);
     const option = Array.from(fam.options).find((o) => o.value && firstFamily(o.value).toLowerCase() === family.toLowerCase());
-    const missing = !!installedFonts && !!family && !installedFonts.has(family.toLowerCase()) && !GENERIC_FAMILIES.has(family.toLowerCase());
+    const missing = !!state.installedFonts && !!family && !state.installedFonts.has(family.toLowerCase()) && !GENERIC_FAMILIES.has(family.toLowerCase());
     fam.title = missing ? 'Font family: ' + family + ' is not installed on this computer, so the text is shown in another font' : 'Font family';
     if (option && !missing) { fam.value = option.value; placeholderText(fam, 'Font'); } else { fam.value = ''; placeholderText(fam, family || 'Font'); }
     const pt = Math.round(parseFloat(cs.fontSize) * 0.75 * 2) / 2;
@@ -3133,8 +3150,6 @@
     if (V) { try { V.follow(); } catch (e) { /* the view stays */ } }
   }
 
-  let installedFonts = null;
-
   async function loadInstalledFonts() {
     let list = null;
     try { list = await Services.invoke('list_system_fonts', {}); } catch (e) { /* no list from the host: the font list stays as built */ list = null; }
@@ -3142,7 +3157,7 @@
     const families = list.map((f) => (typeof f === 'string' ? f : f && f.family)).filter((f) => typeof f === 'string' && f);
     if (!families.length) return;
     if (!families.some((f) => f.toLowerCase() === 'noto sans')) families.unshift('Noto Sans');
-    installedFonts = new Set(families.map((f) => f.toLowerCase()));
+    state.installedFonts = new Set(families.map((f) => f.toLowerCase()));
     const sel = $('font-family');
     const ph = sel.querySelector('option[value=""]');
     sel.textContent = '';
@@ -3676,9 +3691,9 @@
     if (state.path) remember(state.path, manifest.title);
     if (state.reveal) state.reveal.refresh();
     try { state.flow.focus(); } catch (e) { /* focus stays */ }
-    if (discarding !== null) {
-      const old = discarding;
-      discarding = null;
+    if (state.discarding !== null) {
+      const old = state.discarding;
+      state.discarding = null;
       Recovery.clearRecovery(old).catch(() => { /* a leftover copy is harmless: it is offered again */ });
     }
     // The moment a document is on screen, laid out and editable, for the start-up benchmark.
@@ -3688,8 +3703,6 @@
 
   // ---- opening --------------------------------------------------------------------------------------
 
-  let discarding = null;
-
   async function replaceGuard(action, run) {
     const G = mods.QueltCloseGuard;
     if (state.dirty && G) {
@@ -3698,14 +3711,14 @@
       if (answer === 'save') {
         if ((await Saving.save(false)) !== true) return false;
       } else {
-        discarding = state.path || '';
+        state.discarding = state.path || '';
         if (state.autosaveTimer) { clearTimeout(state.autosaveTimer); state.autosaveTimer = null; }
       }
     }
     try {
       await run();
     } finally {
-      discarding = null;
+      state.discarding = null;
       if (state.dirty) Recovery.scheduleAutosave();
     }
     return true;
@@ -3892,10 +3905,7 @@
   // ==== recovery: the recovery copies of unsaved changes =============================================
 
   const RECOVERY_FAILED = 'Recovery copy could not be written: ';
-  let recoveryNames = new Map();
-  let recoverySent = new Set();
   const pictures = recoveryPictures((url) => mods.DocIO.assetName(url));
-  let copyDocument = null;
 
   function scheduleAutosave() {
     if (!state.ready) return;
@@ -3911,7 +3921,7 @@
     for (const m of T.imgSrcMatches(text, T.IMG_VALUE.data, false)) urls.add(m.value);
     for (const m of T.cssUrlMatches(text, true)) urls.add(m.value);
     for (const u of urls) {
-      if (!names.has(u)) names.set(u, recoveryNames.get(u) || await mods.DocIO.assetName(u));
+      if (!names.has(u)) names.set(u, state.recoveryNames.get(u) || await mods.DocIO.assetName(u));
       used.set(names.get(u), u);
     }
     if (!urls.size) return text;
@@ -3921,10 +3931,10 @@
   }
 
   async function buildRecovery() {
-    const names = await pictures.name(state.flow, recoveryNames);
-    if (!copyDocument) copyDocument = document.implementation.createHTMLDocument('');
+    const names = await pictures.name(state.flow, state.recoveryNames);
+    if (!state.copyDocument) state.copyDocument = document.implementation.createHTMLDocument('');
     let used = null;
-    const part = Exports.documentHtml(false, (flow) => { const c = pictures.copy(flow, copyDocument); used = c.used; return c.flow; });
+    const part = Exports.documentHtml(false, (flow) => { const c = pictures.copy(flow, state.copyDocument); used = c.used; return c.flow; });
     for (const [name, url] of used) names.set(url, name);
     const html = await namedCopy(part, names, used);
     const furniture = {};
@@ -3951,18 +3961,18 @@
       const copy = await buildRecovery();
       const send = (all) => {
         const assets = {};
-        for (const [name, url] of copy.used) if (all || !recoverySent.has(name)) assets[name] = url;
+        for (const [name, url] of copy.used) if (all || !state.recoverySent.has(name)) assets[name] = url;
         return Services.invoke('write_recovery', { id: state.path, manifest: copy.manifest, html: copy.html, furniture: copy.furniture, assets });
       };
       try {
         await send(false);
       } catch (e) {
         if (message(e).indexOf('missing pictures') < 0) throw e;
-        recoverySent = new Set();
+        state.recoverySent = new Set();
         await send(true);
       }
-      for (const name of copy.used.keys()) recoverySent.add(name);
-      recoveryNames = copy.names;
+      for (const name of copy.used.keys()) state.recoverySent.add(name);
+      state.recoveryNames = copy.names;
       state.recovered = true;
       const el = $('status-saved');
       if (el && el.title.startsWith(RECOVERY_FAILED)) el.title = '';
@@ -3976,7 +3986,7 @@
   }
 
   function clearRecovery(id) {
-    recoverySent = new Set();
+    state.recoverySent = new Set();
     return Services.invoke('clear_recovery', { id: id || '' });
   }
 
@@ -4033,11 +4043,9 @@
 
   // ==== saving: saving in the document's own format and what a format would lose =====================
 
-  let writing = Promise.resolve();
-
   function save(saveAs) {
-    const run = writing.then(() => saveNow(!!saveAs));
-    writing = run.catch(() => { /* saveNow told the person; the next save still runs */ });
+    const run = state.writing.then(() => saveNow(!!saveAs));
+    state.writing = run.catch(() => { /* saveNow told the person; the next save still runs */ });
     return run;
   }
 
@@ -4393,10 +4401,8 @@
     Services.toast(existing ? 'Moved the table of contents here.' : 'Table of contents added. It updates as you write headings.');
   }
 
-  let sectionEditing = null;
-
   function openSectionDialog(id) {
-    sectionEditing = id;
+    state.sectionEditing = id;
     const s = Painting.sectionSettings(id);
     const n = s.numbering || {};
     const restart = typeof n.restart === 'number';
@@ -4410,7 +4416,7 @@
 
   function applySectionDialog() {
     Services.closeModal('modal-section');
-    const id = sectionEditing;
+    const id = state.sectionEditing;
     if (!id || !state.manifest) return;
     const s = JSON.parse(JSON.stringify(Painting.sectionSettings(id)));
     const numbering = Object.assign({}, s.numbering || {});
@@ -4435,7 +4441,7 @@
 
   function removeSectionBreak() {
     Services.closeModal('modal-section');
-    const id = sectionEditing;
+    const id = state.sectionEditing;
     const br = id && state.flow ? Array.from(state.flow.querySelectorAll('.s-sectionbreak')).find((b) => b.getAttribute('data-section') === id) : null;
     if (!br) return;
     if (state.history) state.history.commit('remove section break');
@@ -4444,9 +4450,6 @@
     Services.markDirty(true);
     Painting.repaginate();
   }
-
-  let noteEditing = null;
-  let notePending = null;
 
   function insertNote(kind) {
     const L = mods.Live;
@@ -4461,7 +4464,7 @@
     Services.markDirty(true);
     Painting.repaginate();
     if (!id) return;
-    notePending = id;
+    state.notePending = id;
     openNoteEditor(id, kind === 'end' ? 'Endnote' : 'Footnote');
   }
 
@@ -4472,7 +4475,7 @@
   function openNoteEditor(id, title) {
     const li = noteTextOf(id);
     if (!li) return;
-    noteEditing = id;
+    state.noteEditing = id;
     const list = li.closest('ol.s-footnotes');
     $('note-title').textContent = title || (list && list.getAttribute('data-note-kind') === 'end' ? 'Endnote' : 'Footnote');
     $('note-text').value = li.textContent;
@@ -4480,9 +4483,9 @@
   }
 
   function applyNoteEditor() {
-    notePending = null;
+    state.notePending = null;
     Services.closeModal('modal-note');
-    const li = noteEditing ? noteTextOf(noteEditing) : null;
+    const li = state.noteEditing ? noteTextOf(state.noteEditing) : null;
     if (!li) return;
     const text = $('note-text').value;
     if (text === li.textContent) return;
@@ -4498,8 +4501,8 @@
     const m = $('modal-note');
     if (!m || !root.MutationObserver) return;
     new root.MutationObserver(() => {
-      if (!m.classList.contains('hidden') || !notePending) return;
-      notePending = null;
+      if (!m.classList.contains('hidden') || !state.notePending) return;
+      state.notePending = null;
       Editing.undo();
       Services.markDirty(true);
       Painting.repaginate();
@@ -4577,14 +4580,11 @@
 
   // ---- links and anchors ----------------------------------------------------------------------------
 
-  let linkKind = 'link';
-  let linkEditing = null;
-
   function openLinkModal(kind, existing) {
-    linkKind = kind === 'button' ? 'button' : 'link';
-    linkEditing = existing || null;
-    $('link-heading').textContent = linkKind === 'button' ? 'Button' : 'Link';
-    $('link-text').placeholder = linkKind === 'button' ? 'leave empty to use the selection, or Button' : 'leave empty to use the selection';
+    state.linkKind = kind === 'button' ? 'button' : 'link';
+    state.linkEditing = existing || null;
+    $('link-heading').textContent = state.linkKind === 'button' ? 'Button' : 'Link';
+    $('link-text').placeholder = state.linkKind === 'button' ? 'leave empty to use the selection, or Button' : 'leave empty to use the selection';
     $('link-href').value = existing ? existing.getAttribute('href') || '' : '';
     $('link-text').value = existing ? existing.textContent : '';
     Services.openModal('modal-link');
@@ -4599,16 +4599,16 @@
       Services.toast('That address was not kept: only web (http, https), mail (mailto) and in-document (#) addresses can be linked.', 'error');
       return;
     }
-    if (!Services.featureAllowed(linkKind === 'button' ? 'button-component' : 'link')) return;
+    if (!Services.featureAllowed(state.linkKind === 'button' ? 'button-component' : 'link')) return;
     const C = mods.Commands;
     Editing.runEdit('link', () => {
-      if (linkEditing && state.flow.contains(linkEditing)) {
-        linkEditing.setAttribute('href', href);
-        if (text && text !== linkEditing.textContent) linkEditing.textContent = text;
-      } else if (linkKind === 'button') C.insertButton(href, text);
+      if (state.linkEditing && state.flow.contains(state.linkEditing)) {
+        state.linkEditing.setAttribute('href', href);
+        if (text && text !== state.linkEditing.textContent) state.linkEditing.textContent = text;
+      } else if (state.linkKind === 'button') C.insertButton(href, text);
       else C.insertLink(href, text);
     });
-    linkEditing = null;
+    state.linkEditing = null;
     Services.closeModal('modal-link');
   }
 
@@ -4758,8 +4758,6 @@
     $('print-backgrounds').checked = f.printBackgrounds === true;
   }
 
-  let furnitureOwner = null;
-
   function freshPart(role) {
     const numbers = /^footer/.test(role) && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
     return mods.TavlenDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: numbers });
@@ -4769,11 +4767,11 @@
     if (!state.ready) return;
     const info = Painting.pageInfoAt(Math.max(0, index || 0));
     const own = info.section && state.sectionFurniture && state.sectionFurniture[info.section] && Object.keys(state.sectionFurniture[info.section]).length;
-    furnitureOwner = own ? info.section : null;
+    state.furnitureOwner = own ? info.section : null;
     const list = $('furniture-role');
     list.textContent = '';
     const roles = ['header', 'footer'];
-    const first = furnitureOwner ? ((Painting.sectionSettings(furnitureOwner).furniture || {}).differentFirstPage === true) : ((state.manifest.furniture || {}).differentFirstPage === true);
+    const first = state.furnitureOwner ? ((Painting.sectionSettings(state.furnitureOwner).furniture || {}).differentFirstPage === true) : ((state.manifest.furniture || {}).differentFirstPage === true);
     if (first) roles.push('headerFirst', 'footerFirst');
     if ((state.manifest.furniture || {}).differentOddEven === true) roles.push('headerEven', 'footerEven');
     for (const r of roles) { const o = document.createElement('option'); o.value = r; o.textContent = ROLE_LABELS[r]; list.appendChild(o); }
@@ -4789,9 +4787,9 @@
   }
 
   function loadFurnitureIntoDialog(role) {
-    const own = furnitureOwner ? (state.sectionFurniture[furnitureOwner] || {}) : state.furniture;
-    const part = own[role] || (furnitureOwner ? state.furniture[role] : null) || freshPart(role);
-    $('furniture-title').textContent = 'Edit ' + ROLE_LABELS[role].toLowerCase() + (furnitureOwner ? ', this section' : '');
+    const own = state.furnitureOwner ? (state.sectionFurniture[state.furnitureOwner] || {}) : state.furniture;
+    const part = own[role] || (state.furnitureOwner ? state.furniture[role] : null) || freshPart(role);
+    $('furniture-title').textContent = 'Edit ' + ROLE_LABELS[role].toLowerCase() + (state.furnitureOwner ? ', this section' : '');
     fillFurnitureFields(part);
   }
 
@@ -4802,8 +4800,8 @@
     const role = $('furniture-role').value;
     const body = $('furniture-body').value.trim();
     const css = $('furniture-css').value.trim();
-    const target = furnitureOwner ? (state.sectionFurniture[furnitureOwner] = Object.assign({}, state.sectionFurniture[furnitureOwner] || {})) : state.furniture;
-    if (!furnitureOwner && !body) delete target[role];
+    const target = state.furnitureOwner ? (state.sectionFurniture[state.furnitureOwner] = Object.assign({}, state.sectionFurniture[state.furnitureOwner] || {})) : state.furniture;
+    if (!state.furnitureOwner && !body) delete target[role];
     else target[role] = T.buildFurniture({ title: ROLE_LABELS[role], body, css });
     Services.markDirty(true);
     Painting.furnitureChanged();
@@ -4828,8 +4826,6 @@
     Services.markDirty(true);
     applySpelling();
   }
-
-  let lastMissingTold = null;
 
   function startSpelling(idoc) {
     const S = mods.TavlenSpelling;
@@ -4860,7 +4856,7 @@
         if (r && r.code) { box.title = 'Checking spelling in ' + languageName(); return; }
         state.spellMissing = true;
         box.title = 'There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab lists the ones to download.';
-        if (lastMissingTold !== lang) { lastMissingTold = lang; Services.toast('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info'); }
+        if (state.lastMissingTold !== lang) { state.lastMissingTold = lang; Services.toast('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info'); }
       } catch (e) { /* no host: nothing said */ }
       return;
     }
