@@ -4228,10 +4228,45 @@
 
   // A save over a Word file first keeps the file as it was beside itself (once); when that copy
   // cannot be made, nothing is written.
+  // The theme's body font and size, as the document part carries them.
+  function themeBody() {
+    const css = (state.parsed && state.parsed.themeCss) || '';
+    const font = /--body-font:\s*'([^']+)'/.exec(css);
+    const size = /--body-size:\s*([\d.]+)pt/.exec(css);
+    return { bodyFont: font ? font[1] : '', bodySizePt: size ? Number(size[1]) : 0 };
+  }
+
+  // The Document a Word save sends: the model of the flow, completed with what the page keeps
+  // beside it (looks, furniture, Word-only records of the manifest).
+  function wordDocument() {
+    const M = mods.DocModel;
+    const copy = state.flow.cloneNode(true);
+    if (mods.Paginate) mods.Paginate.normalise(copy);
+    const doc = M.fromFlow(copy, state.manifest);
+    const P = mods.DocxPayload;
+    if (!P || typeof P.build !== 'function') return doc;
+    const parser = new DOMParser();
+    const parse = (html) => parser.parseFromString(html, 'text/html');
+    const sectionFurniture = {};
+    for (const sid of Object.keys(state.sectionFurniture || {})) sectionFurniture[sid] = M.furnitureToModel(state.sectionFurniture[sid] || {}, parse);
+    const m = state.manifest || {};
+    const body = themeBody();
+    return P.build(doc, Object.assign({
+      citationStyle: m.citationStyle || '',
+      bodyFont: body.bodyFont, bodySizePt: body.bodySizePt,
+      looks: M.looksOfCss((state.parsed && state.parsed.documentCss) || ''),
+      header: (m.furniture && m.furniture.header) || '', footer: (m.furniture && m.furniture.footer) || '',
+      furniture: M.furnitureToModel(state.furniture || {}, parse), sectionFurniture,
+      headingNumbers: Array.isArray(m.headingNumbers) ? m.headingNumbers : undefined,
+      headingLists: Array.isArray(m.headingLists) ? m.headingLists : undefined,
+      lang: M.wordLanguage(m),
+    }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.settingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m)));
+  }
+
   async function writeDocx(id, keepOriginal) {
     const M = mods.DocModel;
     if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
-    const doc = M.fromFlow(state.flow, state.manifest);
+    const doc = wordDocument();
     if (keepOriginal) {
       const kept = await Services.invoke('keep_original', { id });
       if (kept !== null && kept !== undefined) Services.toast('Kept a copy of the original as ' + kept);
