@@ -3568,6 +3568,7 @@
     if (page) selectBackstage(page);
     fillInfo();
     renderRecent();
+    showAccount();
   }
   function hideBackstage() { const b = $('backstage'); if (b) b.classList.add('hidden'); }
   function selectBackstage(page) {
@@ -4683,6 +4684,106 @@
     }
   }
 
+  // ---- account: the File page's Login section, and About filled when picked ------------------------
+  // Who is signed in, the places to send documents, where the sign-in is kept, and the
+  // Sign in, Sign out and Check again buttons (the account itself is shell/account.js).
+
+  const account = {
+    nameSwitch: null,  // the "Put my name in documents I save" switch, when it mounted
+    askedSite: false,  // one check with the site per page, to learn where the sign-in is kept
+  };
+
+  function accountSummary(st, ended) {
+    if (!st.signedIn) {
+      if (ended && ended.reason) return ended.reason + ' You have been signed out on this machine. ' + 'Signing in again is all that is needed; nothing here was lost.';
+      return 'Not signed in. Everything here works anyway; an account is for what runs on our side.';
+    }
+    return 'Signed in as ' + (st.name || st.username) + '.';
+  }
+
+  function fillAccountDetail(list, where) {
+    const detail = $('account-detail');
+    if (!detail) return;
+    detail.textContent = '';
+    const p = document.createElement('p');
+    p.className = 'account-destinations';
+    const names = list.map((d) => (d && typeof d.name === 'string' ? d.name : '')).filter(Boolean);
+    p.textContent = names.length ? 'Send documents to: ' + names.join(', ') + '.' : 'This account has no places to send documents yet.';
+    detail.appendChild(p);
+    if (where) {
+      const kept = document.createElement('p');
+      kept.className = 'account-store backstage-note';
+      kept.textContent = 'Your sign-in is kept in ' + where + '; settings.json never holds it.';
+      detail.appendChild(kept);
+    }
+    detail.classList.remove('hidden');
+  }
+
+  async function showAccount() {
+    const A = root.Account;
+    const summary = $('account-summary');
+    if (!A || !summary) return;
+    let st;
+    try { st = await A.signInState(); } catch (e) { summary.textContent = 'The account could not be read on this machine.'; return; }
+    summary.textContent = accountSummary(st, A.sessionEnded());
+    for (const [id, on] of [['btn-sign-in', !st.signedIn], ['btn-sign-out', st.signedIn], ['btn-account-refresh', st.signedIn]]) {
+      const b = $(id);
+      if (b) b.classList.toggle('hidden', !on);
+    }
+    if (!st.signedIn) { const d = $('account-detail'); if (d) d.classList.add('hidden'); return; }
+    if (!account.askedSite && !A.storedWhere()) {
+      account.askedSite = true;
+      await A.refresh();
+      return showAccount();
+    }
+    fillAccountDetail(await A.destinations(), A.storedWhere());
+  }
+
+  function refreshNameSwitch() { if (account.nameSwitch && typeof account.nameSwitch.refresh === 'function') account.nameSwitch.refresh(); }
+
+  function wireAccount() {
+    const A = root.Account;
+    const click = (id, fn) => { const el = $(id); if (el && A) el.addEventListener('click', () => fn(el)); };
+    click('btn-sign-in', async (button) => {
+      button.disabled = true;
+      $('account-summary').textContent = 'Waiting for the browser…';
+      try {
+        await A.signIn('tavlen', 'Tavlen', {});
+        toast('Signed in', 'success');
+      } catch (e) {
+        toast(message(e), 'error');
+      }
+      button.disabled = false;
+      await showAccount();
+      refreshNameSwitch();
+    });
+    click('btn-sign-out', async () => {
+      await A.signOut();
+      toast('Signed out on this machine');
+      await showAccount();
+      refreshNameSwitch();
+    });
+    click('btn-account-refresh', async () => {
+      $('account-summary').textContent = 'Checking…';
+      await A.refresh();
+      await showAccount();
+    });
+    for (const item of document.querySelectorAll('.backstage-item[data-page="about"]')) {
+      item.addEventListener('click', () => { if (root.QueltAbout) root.QueltAbout.fill($('about-body')); });
+    }
+    const N = root.QueltNameInDocuments;
+    const holder = $('account-name-in-documents');
+    if (N && holder) {
+      try { account.nameSwitch = N.mount(holder, { invoke }); } catch (e) { holder.textContent = ''; }
+    }
+    const reviewer = $('reviewer-name');
+    if (reviewer) {
+      reviewer.value = storage.get(REVIEWER_KEY) || '';
+      reviewer.addEventListener('change', () => storage.set(REVIEWER_KEY, reviewer.value.trim()));
+    }
+  }
+  // ---- end of account -------------------------------------------------------------------------------
+
   // ---- start ----------------------------------------------------------------------------------------
 
   let watcher = null;
@@ -4755,6 +4856,7 @@
     applyIcons();
     wireRibbon();
     wireFilePage();
+    wireAccount();
     watchNoteCancel();
     loadInstalledFonts();
     wirePanes();
