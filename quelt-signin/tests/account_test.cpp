@@ -145,7 +145,12 @@ class AccountCalls : public ::testing::Test {
     return n;
   }
 
-  static inline testing::FakeAccountServer server;
+  // One fake site for the tests of a process, started by the first that asks.
+  static testing::FakeAccountServer& site() {
+    static testing::FakeAccountServer one;
+    return one;
+  }
+  testing::FakeAccountServer& server = site();
   fs::path dir;
   std::unique_ptr<TokenStore> store;
   std::map<std::string, Value> settings;

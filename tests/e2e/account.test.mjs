@@ -100,9 +100,20 @@ test('sign in through the browser, see the account, sign out; About speaks of th
     assert.ok((await toasts(driver)).includes('Signed in'));
     // the stray callback for another attempt was answered and changed nothing
     assert.deepEqual(fs.readFileSync(browserLog, 'utf8').trim().split('\n'), ['stray Sign-in stopped', 'signin You are signed in']);
+    assert.equal(fs.readdirSync(path.join(home, 'data', IDENTIFIER, 'account')).join(), 'token.json');
     await shot(driver, 'file-login-signed-in.png');
 
-    const [token] = await site.get('/test/tokens');
+    // the site forgets this device: Check again says so and shows the signed-out state
+    await site.post('/test/mode', { mode: 'expired' });
+    await driver.execute(`document.getElementById('btn-account-refresh').click(); return true;`);
+    await driver.waitFor(`return document.getElementById('account-summary').textContent.startsWith('The site no longer');`, 15000);
+    assert.equal((await loginView(driver)).summary, 'The site no longer recognises this device. You have been signed out on this machine. Signing in again is all that is needed; nothing here was lost.');
+    assert.deepEqual(await site.get('/test/tokens').then((t) => t.length), 1);
+    await site.post('/test/mode', { mode: 'normal' });
+    await driver.execute(`document.getElementById('btn-sign-in').click(); return true;`);
+    await driver.waitFor(`return document.getElementById('account-summary').textContent === 'Signed in as Ada Lovelace.';`, 30000);
+
+    const token = (await site.get('/test/tokens')).at(-1);
     assert.ok(token);
     const tokenFile = path.join(home, 'data', IDENTIFIER, 'account', 'token.json');
     assert.ok(fs.readFileSync(tokenFile, 'utf8').includes(token));
@@ -144,8 +155,10 @@ test('sign in through the browser, see the account, sign out; About speaks of th
     await session.driver.quit();
     const output = session.driver.output();
     session = null;
-    assert.ok(!output.includes(token), 'the token shows in the program\'s output');
-    assert.deepEqual(filesHolding(home, token, tokenFile), []);
+    for (const t of await site.get('/test/tokens')) {
+      assert.ok(!output.includes(t), 'a token shows in the program\'s output');
+      assert.deepEqual(filesHolding(home, t, tokenFile), []);
+    }
   } finally {
     if (session) await endEditor(session);
     site.stop();

@@ -274,3 +274,39 @@ test('the About lines and wording', () => {
   ];
   for (const [kind, detail, want] of wording) assert.equal(About.updateWording(kind, detail), want);
 });
+
+test('applying an update: saved first, progress in the bar, and nothing installed over unsaved work', { skip: NO_DOM }, async () => {
+  const bar = '<div id="update-bar" class="hidden"><span id="update-text"></span><button id="update-later"></button><button id="update-site" class="hidden"></button><button id="update-install"></button></div>';
+  const events = (total) => [{ event: 'Started', data: total ? { contentLength: total } : {} }, { event: 'Progress', data: { chunkLength: 30 } },
+    { event: 'Progress', data: { chunkLength: 70 } }, { event: 'Finished', data: {} }];
+  const cases = [
+    // [saves that succeed before failing, total length, texts seen, relaunched]
+    [0, 100, ['Could not save your work, so the update was not applied'], false],
+    [1, 100, ['Downloading...', 'Downloading... 30%', 'Downloading... 100%', 'Installing...',
+      'The update is installed and applies when the app next starts. Your changes are still open here.'], false],
+    [2, 0, ['Downloading...', 'Downloading...', 'Downloading...', 'Installing...', 'Restarting into the new version...'], true],
+  ];
+  for (const [saves, total, want, relaunch] of cases) {
+    const win = dom('<!DOCTYPE html><body>' + bar + '</body>');
+    const text = win.document.getElementById('update-text');
+    const seen = [];
+    let saved = 0;
+    let relaunched = false;
+    let downloaded = false;
+    checkForUpdates.configure({
+      doc: () => win.document,
+      invoke: async (name) => (name === 'can_update_in_place' ? true : null),
+      saveBeforeUpdate: async () => { if (saved++ >= saves) throw new Error('put off'); },
+      relaunch: async () => { relaunched = true; },
+    });
+    await checkForUpdates.canUpdate();
+    checkForUpdates.offer({ version: '9.2', downloadAndInstall: async (on) => { downloaded = true; for (const e of events(total)) { on(e); seen.push(text.textContent); } } });
+    assert.ok(win.document.getElementById('update-site').classList.contains('hidden'));
+    win.document.getElementById('update-install').click();
+    await new Promise((r) => setTimeout(r, 20));
+    seen.push(text.textContent);
+    assert.deepEqual(seen, want);
+    assert.equal(downloaded, saves > 0, 'downloaded only after a save');
+    assert.equal(relaunched, relaunch);
+  }
+});
