@@ -13,7 +13,9 @@ import { startEditor, endEditor, missing, until, toasts, IDENTIFIER, sleep } fro
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, '..', '..');
-const shots = path.join(root, 'docs', 'screenshots');
+// Screenshots of the Login and About sections: into docs/screenshots when asked
+// (TAVLEN_SHOTS_DIR=docs/screenshots), else beside the run so the tree stays as it was.
+const shots = process.env.TAVLEN_SHOTS_DIR || path.join(os.tmpdir(), 'tavlen-e2e-shots');
 
 // The fake account site; answers {site, get, post, stop}.
 async function fakeSite() {
