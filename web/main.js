@@ -121,6 +121,8 @@
     tabBeforeFile: null,       // the tab shown before the File page
     newFormat: 'qtvn',         // the format a new document gets
     formatPicker: null,        // the File page's format picker
+    accountNameSwitch: null,   // the Login section's "Put my name in documents I save" switch, when it mounted
+    accountAskedSite: false,   // the Login section asked the site once, to learn where the sign-in is kept
     spellChecker: null,        // the spelling checker on the frame, when loaded
     spellMissing: false,       // the language's dictionary is not installed
     lastMissingTold: null,     // the language whose missing dictionary was last told
@@ -553,10 +555,10 @@
   // before this script is kept as found. One not there yet is read each time it is asked for, so a
   // module installed later is seen, and one never loaded keeps its "not loaded" path (undefined).
   const MODULES = [
-    'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
+    'Account', 'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
     'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
-    'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
+    'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
     'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMenu',
     'TavlenPhoneCommands', 'TavlenSpelling', 'TavlenSpellingDialog', 'TavlenTableResize', 'TavlenTables',
@@ -4310,6 +4312,7 @@
     if (page) selectBackstage(page);
     fillInfo();
     Opening.renderRecent();
+    showAccount();
   }
   function hideBackstage() { const b = $('backstage'); if (b) b.classList.add('hidden'); }
   function selectBackstage(page) {
@@ -4367,9 +4370,102 @@
     }
   }
 
+  // The Login section: who is signed in, the places to send documents, where the sign-in is kept,
+  // and the Sign in, Sign out and Check again buttons (the account itself is shell/account.js).
+  function accountSummary(st, ended) {
+    if (!st.signedIn) {
+      if (ended && ended.reason) return ended.reason + ' You have been signed out on this machine. ' + 'Signing in again is all that is needed; nothing here was lost.';
+      return 'Not signed in. Everything here works anyway; an account is for what runs on our side.';
+    }
+    return 'Signed in as ' + (st.name || st.username) + '.';
+  }
+
+  function fillAccountDetail(list, where) {
+    const detail = $('account-detail');
+    if (!detail) return;
+    detail.textContent = '';
+    const p = document.createElement('p');
+    p.className = 'account-destinations';
+    const names = list.map((d) => (d && typeof d.name === 'string' ? d.name : '')).filter(Boolean);
+    p.textContent = names.length ? 'Send documents to: ' + names.join(', ') + '.' : 'This account has no places to send documents yet.';
+    detail.appendChild(p);
+    if (where) {
+      const kept = document.createElement('p');
+      kept.className = 'account-store backstage-note';
+      kept.textContent = 'Your sign-in is kept in ' + where + '; settings.json never holds it.';
+      detail.appendChild(kept);
+    }
+    detail.classList.remove('hidden');
+  }
+
+  async function showAccount() {
+    const A = mods.Account;
+    const summary = $('account-summary');
+    if (!A || !summary) return;
+    let st;
+    try { st = await A.signInState(); } catch (e) { summary.textContent = 'The account could not be read on this machine.'; return; }
+    summary.textContent = accountSummary(st, A.sessionEnded());
+    for (const [id, on] of [['btn-sign-in', !st.signedIn], ['btn-sign-out', st.signedIn], ['btn-account-refresh', st.signedIn]]) {
+      const b = $(id);
+      if (b) b.classList.toggle('hidden', !on);
+    }
+    if (!st.signedIn) { const d = $('account-detail'); if (d) d.classList.add('hidden'); return; }
+    if (!state.accountAskedSite && !A.storedWhere()) {
+      state.accountAskedSite = true;
+      await A.refresh();
+      return showAccount();
+    }
+    fillAccountDetail(await A.destinations(), A.storedWhere());
+  }
+
+  function refreshNameSwitch() { if (state.accountNameSwitch && typeof state.accountNameSwitch.refresh === 'function') state.accountNameSwitch.refresh(); }
+
+  function wireAccount() {
+    const A = mods.Account;
+    const click = (id, fn) => { const el = $(id); if (el && A) el.addEventListener('click', () => fn(el)); };
+    click('btn-sign-in', async (button) => {
+      button.disabled = true;
+      $('account-summary').textContent = 'Waiting for the browser…';
+      try {
+        await A.signIn('tavlen', 'Tavlen', {});
+        Services.toast('Signed in', 'success');
+      } catch (e) {
+        Services.toast(message(e), 'error');
+      }
+      button.disabled = false;
+      await showAccount();
+      refreshNameSwitch();
+    });
+    click('btn-sign-out', async () => {
+      await A.signOut();
+      Services.toast('Signed out on this machine');
+      await showAccount();
+      refreshNameSwitch();
+    });
+    click('btn-account-refresh', async () => {
+      $('account-summary').textContent = 'Checking…';
+      await A.refresh();
+      await showAccount();
+    });
+    for (const item of document.querySelectorAll('.backstage-item[data-page="about"]')) {
+      item.addEventListener('click', () => { if (mods.QueltAbout) mods.QueltAbout.fill($('about-body')); });
+    }
+    const N = mods.QueltNameInDocuments;
+    const holder = $('account-name-in-documents');
+    if (N && holder) {
+      // a switch that cannot mount leaves the section without it; nothing else depends on it
+      try { state.accountNameSwitch = N.mount(holder, { invoke: Services.invoke }); } catch (e) { holder.textContent = ''; }
+    }
+    const reviewer = $('reviewer-name');
+    if (reviewer) {
+      reviewer.value = Services.storage.get(REVIEWER_KEY) || '';
+      reviewer.addEventListener('change', () => Services.storage.set(REVIEWER_KEY, reviewer.value.trim()));
+    }
+  }
+
   // What the other regions may call.
   const FilePage = Object.freeze({
-    showBackstage, hideBackstage, wireFilePage,
+    showBackstage, hideBackstage, wireFilePage, wireAccount,
   });
 
   // ==== insert: pictures, tables, contents, sections, notes, cross-references, links and anchors =====
@@ -4978,6 +5074,7 @@
     Ribbon.applyIcons();
     Ribbon.wireRibbon();
     FilePage.wireFilePage();
+    FilePage.wireAccount();
     Insert.watchNoteCancel();
     Ribbon.loadInstalledFonts();
     wirePanes();

@@ -11,6 +11,7 @@
 #include "app_handle.hpp"
 #include "main_loop.hpp"
 #include "main_window.hpp"
+#include "src/account_commands.hpp"
 #include "src/dispatch.hpp"
 #include "src/install.hpp"
 #include "src/startup.hpp"
@@ -79,6 +80,8 @@ int run_application(int argc, char** argv, const StartupHooks& hooks) {
   std::vector<std::string> args(argv, argv + argc);
   auto conversion = read_conversion_start(args);
   const bool automation = automation_requested(args);
+  // A test's account site on 127.0.0.1 speaks plain http; no ordinary run accepts one.
+  allow_loopback_account_sites(automation);
   // Before any thread exists: how the toolkit and the engine draw on this machine
   // (what the person set in the environment holds).
   for (const auto& d : rendering_defaults(has_graphics_device())) g_setenv(d.name, d.value, FALSE);
