@@ -702,6 +702,7 @@
       '.s-figure { margin: 0.6em 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
       '.flow ::selection { background: rgba(194, 48, 73, 0.22); }',
+      phonePictureCss(), // phone host
       '@media print {',
       '  #tavlen-pages[data-print-backgrounds="off"] .pg-background { display: none; }',
       '  body { min-height: 0; }',
@@ -792,6 +793,7 @@
         const CM = root.ContextMenu;
         if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
+        phoneMounted(doc, flow); // phone host
         startSpelling(doc);
         wireFrame(doc, flow);
         resolve(doc);
@@ -2359,9 +2361,14 @@
     return c ? $(c.control) : null;
   }
 
-  function phonePaste() {
+  function phonePasteActive() {
     const PC = root.QueltPhoneClipboard;
-    return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
+    return !!(PC && typeof PC.active === 'function' && PC.active());
+  }
+
+  // Answers (later) whether the host's clipboard was pasted.
+  function phonePaste() {
+    return phonePasteActive() ? Promise.resolve(root.QueltPhoneClipboard.paste(state.flow)).then((ok) => !!ok, () => false) : Promise.resolve(false);
   }
 
   function pasteRoute(plain) {
@@ -2370,7 +2377,7 @@
     state.pastePlain = !!plain;
     const PC = root.QueltPhoneClipboard;
     if (PC && typeof PC.active === 'function' && PC.active()) {
-      if (!phonePaste()) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); }
+      phonePaste().then((ok) => { if (!ok) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); } });
       return;
     }
     let ok = false;
@@ -2982,6 +2989,7 @@
     const removed = S ? S.sum(lists) : [];
     state.openedWithRemovals = removed.length ? S.sentence(removed) : '';
     if (state.openedWithRemovals) toast(state.openedWithRemovals, 'info');
+    phoneOpened(removed.map((r) => r.item)); // phone host
 
     const repaired = identifyBlocks();
     state.afterFirstLayout = () => { compareLayoutStamp(); };
@@ -3130,7 +3138,7 @@
         return true;
       }
       toast('Opened ' + label, 'success');
-      if (notes.length) {
+      if (phoneWordOpened(notes)) { /* phone host: shown as the phone's loss notice */ } else if (notes.length) {
         const list = $('import-notes-list');
         list.textContent = '';
         for (const n of notes) { const li = document.createElement('li'); li.textContent = sentenceOf(n); list.appendChild(li); }
@@ -3617,10 +3625,11 @@
     on('btn-cut', null, 'cut', () => state.doc.execCommand('cut'));
     plain('btn-copy', () => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } });
     const pasteHint = () => toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.');
-    plain('btn-paste', pasteHint);
-    plain('btn-paste-keep', () => { closeMenu('paste-menu'); pasteHint(); });
+    plain('btn-paste', () => (phonePasteActive() ? pasteRoute(false) : pasteHint()));
+    plain('btn-paste-keep', () => { closeMenu('paste-menu'); if (phonePasteActive()) pasteRoute(false); else pasteHint(); });
     const pastePlainNow = async () => {
       closeMenu('paste-menu');
+      if (phonePasteActive()) { pasteRoute(true); return; }
       let text = '';
       try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
       if (!text) { pasteHint(); return; }
@@ -4808,6 +4817,7 @@
         await newDocument(null);
       }
     } else if (launched && launched.id) {
+      if (onPhone()) setPhoneView(launched.view === true, false); // phone host
       state.docName = launched.name || '';
       fileNames.set(launched.id, launched.name || '');
       showCaption();
@@ -4820,6 +4830,7 @@
       offerRecovery('');
     }
     setZoom(1);
+    phoneEvent('quelt-phone-settled'); // phone host
   }
 
   function start() {
@@ -4828,6 +4839,82 @@
       invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + message(e), notes: [] } }).catch(() => {});
     });
   }
+
+  // ---- phone host (begin) ---------------------------------------------------------------------------
+  // Everything the page does inside a phone host (window.QueltMobile with `phone` true). On a
+  // desktop none of it acts: no phone command is sent and no phone markup is made.
+
+  function onPhone() { return !!(root.QueltMobile && root.QueltMobile.phone === true); }
+
+  function phoneEvent(name, detail) {
+    if (onPhone()) root.dispatchEvent(new CustomEvent(name, { detail: detail || {} }));
+  }
+
+  // A phone draws a wrapped picture, text box, shape or chart as a block in the column while
+  // editing; its attributes and styles are saved as they were.
+  function phonePictureCss() {
+    if (!onPhone() || root.QueltMobile.view === true) return '';
+    const sel = ['img', '.s-textbox', '.s-shape', '.s-chart'].map((s) => '.flow ' + s + '[data-wrap]').join(', ');
+    return sel + ' { float: none !important; position: static !important; clear: both !important; display: block !important;'
+      + ' max-width: 100% !important; margin: 0.4em auto !important; }\n'
+      + '.flow .s-textbox[data-wrap] { width: auto !important; margin: 0.4em 0 !important; }';
+  }
+
+  function phoneMounted(doc, flow) {
+    if (!onPhone()) return;
+    const PC = root.QueltPhoneClipboard;
+    if (PC && typeof PC.watch === 'function') PC.watch(doc);
+    if (root.QueltMobile.view === true) flow.setAttribute('contenteditable', 'false');
+  }
+
+  // What the phone would lose on saving this document: it then opens for reading.
+  let phoneLost = [];
+  function phoneOpened(items) {
+    phoneLost = Array.isArray(items) ? items.slice() : [];
+    phoneEvent(phoneLost.length ? 'quelt-phone-readonly' : 'quelt-phone-editable', { items: phoneLost.slice() });
+  }
+
+  // After a Word file opened. Citations from a reference manager cannot be written again on a
+  // phone; what the opening already took out keeps it read-only too. Answers true when the
+  // notes were shown as the phone's loss notice.
+  function phoneWordOpened(notes) {
+    const L = root.LossNotice;
+    if (L) L.hide();
+    if (!onPhone()) return false;
+    const items = phoneLost.slice();
+    if (state.flow && state.flow.querySelector('[data-field="cite"], section[data-cite-bibliography]')) items.push('citations from a reference manager');
+    phoneOpened(items);
+    if (!notes.length || !L) return false;
+    L.show({ summary: 'Some Word features were not kept', title: 'Imported, with changes', sentences: notes.map(sentenceOf) });
+    return true;
+  }
+
+  function setPhoneView(on, relayout) {
+    const M = root.QueltMobile;
+    if (!M || M.phone !== true) return;
+    M.view = !!on;
+    const html = document.documentElement;
+    html.classList.toggle('phone-view', M.view);
+    if (state.flow) {
+      state.flow.setAttribute('contenteditable', M.view || html.classList.contains('phone-readonly') ? 'false' : 'true');
+      if (M.view) state.flow.blur();
+    }
+    if (relayout && state.ready && state.doc) {
+      frameStyle(state.doc, 'tavlen-chrome', 'chrome', chromeCss());
+      repaginate();
+    }
+    root.dispatchEvent(new CustomEvent('quelt-phone-view', { detail: { view: M.view } }));
+  }
+
+  if (onPhone()) {
+    root.QueltMobile.zoom = {
+      get: () => state.effectiveZoom || state.zoom,
+      set: (z) => setZoom(z),
+      paper: () => ({ width: state.geom ? frameWidth() : 1, height: state.geom ? state.geom.height : 1 }),
+    };
+    root.__queltSetView = (on) => setPhoneView(on === true, true);
+  }
+  // ---- phone host (end) -----------------------------------------------------------------------------
 
   root.__queltFlushRecovery = function () {
     if (state.ready && state.dirty) {
