@@ -53,6 +53,13 @@ test('inside a phone host', { skip: missing, timeout: 240000 }, async (t) => {
     assert.deepEqual(seen.more, ['More commands']);
     // Without hostBar the page draws its own top bar and reports nothing.
     assert.deepEqual((await fake(driver)).barStates, []);
+    // A keyboard covering 300 pixels lifts the bar, the sheet and the body's room by 300.
+    const lifted = await driver.execute(`const html = document.documentElement; html.style.setProperty('--phone-kb', '300px');
+      const sheet = document.querySelector('.phone-sheet'); sheet.hidden = false;
+      const out = { bar: innerHeight - document.querySelector('.phone-bar').getBoundingClientRect().bottom,
+        sheet: innerHeight - sheet.getBoundingClientRect().bottom, room: getComputedStyle(document.body).paddingBottom };
+      sheet.hidden = true; html.style.setProperty('--phone-kb', '0px'); return out;`);
+    assert.deepEqual(lifted, { bar: 300, sheet: 360, room: '360px' });
   });
 
   await t.test('More opens the sheet by tab; a cell runs the desktop control and the slot comes up', async () => {
@@ -126,6 +133,22 @@ test('inside a phone host', { skip: missing, timeout: 240000 }, async (t) => {
     await tap(driver, '.phone-more');
   });
 
+  await t.test('typing at the foot of the screen keeps the caret line above the bottom bar', async () => {
+    await driver.execute(`${FRAME} f.innerHTML = Array.from({ length: 30 }, (_, i) => '<p class="s-body">Line ' + i + ' of a note taken on the phone.</p>').join('');
+      f.dispatchEvent(new InputEvent('input', { bubbles: true })); document.getElementById('doc-scroll').scrollTop = 0; return true;`);
+    await sleep(500);
+    await caretAt(driver, '.s-body:nth-of-type(30)', -1);
+    await typeText(driver, ' more');
+    await sleep(900);
+    const seen = await driver.execute(`${FRAME} const r = d.getSelection().getRangeAt(0).getBoundingClientRect();
+      const fr = document.getElementById('doc-frame').getBoundingClientRect(); const z = fr.height / document.getElementById('doc-frame').offsetHeight;
+      return { caret: fr.top + r.bottom * z, view: document.getElementById('doc-scroll').getBoundingClientRect().bottom,
+        bar: document.querySelector('.phone-bar').getBoundingClientRect().top };`);
+    assert.ok(seen.view <= seen.bar + 1, JSON.stringify(seen));
+    assert.ok(seen.caret <= seen.view - 23, JSON.stringify(seen));
+    assert.ok(seen.caret > 48, JSON.stringify(seen));
+  });
+
   await t.test('__queltFlushRecovery writes the recovery copy at once', async () => {
     await caretAt(driver, '.s-body', -1);
     await typeText(driver, 'x');
@@ -136,7 +159,7 @@ test('inside a phone host', { skip: missing, timeout: 240000 }, async (t) => {
     assert.equal(copies.length, 1, 'written before the 2-second pause ran out');
     assert.ok(Date.now() - started < 1900);
     assert.ok(!before.length || fs.statSync(copies[0]).mtimeMs > before[0]);
-    assert.match(fs.readFileSync(copies[0], 'latin1'), /from elsewhere/);
+    assert.match(fs.readFileSync(copies[0], 'latin1'), /of a note taken on the phone\.x/);
   });
 
   await t.test('__queltSetView(true) reads on paper; false comes back to editing', async () => {
@@ -150,6 +173,32 @@ test('inside a phone host', { skip: missing, timeout: 240000 }, async (t) => {
     // The width fit puts the paper across the screen, less its 56-pixel edge.
     await driver.waitFor(`const p = window.QueltMobile.zoom.paper(); const s = document.getElementById('doc-scroll');
       return Math.abs(window.QueltMobile.zoom.get() - Math.max(0.25, (s.clientWidth - 56) / p.width)) < 0.01;`, 8000);
+    // The editor's zoom as the host sees it: the effective zoom, a zoom set, the paper's size.
+    const zoom = await driver.execute(`const z = window.QueltMobile.zoom; const before = z.get(); z.set(1.5);
+      const at = z.get(); z.set(before); return { at, paper: z.paper(), frame: document.getElementById('doc-frame').offsetWidth };`);
+    assert.equal(zoom.at, 1.5);
+    assert.equal(Math.round(zoom.paper.width), zoom.frame);
+    assert.ok(zoom.paper.height > zoom.paper.width, JSON.stringify(zoom.paper));
+    // Touches as a phone's web view delivers them (this engine makes none of its own): a
+    // double-tap goes to the text fit and back; two fingers moving apart zoom in.
+    const touch = `const s = document.getElementById('doc-scroll');
+      const fire = (type, points) => { const e = new Event(type, { bubbles: true, cancelable: true });
+        Object.defineProperty(e, 'touches', { value: points.map(([x, y], i) => ({ identifier: i, clientX: x, clientY: y })) });
+        s.dispatchEvent(e); return e; };`;
+    const tapTwice = () => driver.execute(`${touch} for (let i = 0; i < 2; i++) { fire('touchstart', [[200, 300]]); fire('touchend', []); }
+      return window.QueltMobile.zoom.get();`);
+    const widthFit = await driver.execute('return window.QueltMobile.zoom.get();');
+    const textFit = await tapTwice();
+    assert.ok(textFit > widthFit * 1.05, JSON.stringify({ widthFit, textFit }));
+    assert.equal(await tapTwice(), widthFit);
+    const pinched = await driver.execute(`${touch} const z0 = window.QueltMobile.zoom.get();
+      fire('touchstart', [[150, 300], [250, 300]]); const move = fire('touchmove', [[100, 300], [300, 300]]); fire('touchend', [[100, 300]]);
+      const b = document.getElementById('phone-zoom-badge');
+      return { ratio: window.QueltMobile.zoom.get() / z0, claimed: move.defaultPrevented, badge: b && !b.hidden ? b.textContent : null, z: window.QueltMobile.zoom.get() };`);
+    assert.ok(Math.abs(pinched.ratio - 2) < 1e-6, JSON.stringify(pinched));
+    assert.equal(pinched.claimed, true);
+    assert.equal(pinched.badge, Math.round(pinched.z * 100) + '%');
+    await driver.waitFor(`return document.getElementById('phone-zoom-badge').hidden;`, 3000);
     assert.equal(await driver.execute(`return window.QueltMobile.paper.setFit('text') && window.QueltMobile.paper.fit();`), 'text');
     assert.equal(await driver.execute(`return window.QueltMobile.paper.setFit('poster');`), false);
     assert.equal(await driver.execute(`return localStorage.getItem('quelt-tavlen-phone-fit');`), 'text');
