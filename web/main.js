@@ -3380,6 +3380,7 @@
   let writing = Promise.resolve();
 
   function save(saveAs) {
+    if (phoneRefusesSave()) return Promise.resolve(false); // phone host
     const run = writing.then(() => saveNow(!!saveAs));
     writing = run.catch(() => {});
     return run;
@@ -4886,6 +4887,14 @@
     phoneOpened(items);
     if (!notes.length || !L) return false;
     L.show({ summary: 'Some Word features were not kept', title: 'Imported, with changes', sentences: notes.map(sentenceOf) });
+    return true;
+  }
+
+  // A document open for reading on a phone is never written: it would lose what it holds.
+  function phoneRefusesSave() {
+    if (!onPhone() || !document.documentElement.classList.contains('phone-readonly')) return false;
+    const note = $('phone-readonly');
+    toast(note && note.textContent ? note.textContent : 'This document is open for reading here.', 'info');
     return true;
   }
 

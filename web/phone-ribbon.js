@@ -101,7 +101,8 @@
 
     function fitText() {
       if (!phoneLayout()) return false;
-      if (html.getAttribute('data-tavlen-view') === 'pages' || (M.paper && typeof M.paper.owns === 'function' && M.paper.owns())) return true;
+      // The page view marks its paged modes on the root element.
+      if (html.getAttribute('data-page-view') === 'pages' || (M.paper && typeof M.paper.owns === 'function' && M.paper.owns())) return true;
       const s = $('doc-scroll');
       const f = flow();
       const slider = $('zoom-slider');

@@ -242,6 +242,10 @@ test('on a phone a document with what the editor would not keep opens for readin
   // The host's title bar cannot save over it.
   const stat = fs.statSync(pkg).mtimeMs;
   assert.equal(await d2.execute(`return window.__queltPress('save');`), false);
+  // Nor can a keyboard's Ctrl+S: the note says why.
+  await d2.execute('document.body.focus(); return true;');
+  await press(d2, 'Control+s');
+  await until(async () => (await toasts(d2)).includes(seen.note), 5000, 'the refusal to save');
   await sleep(300);
   assert.equal(fs.statSync(pkg).mtimeMs, stat);
   // The loss notice shows as a bottom sheet on a phone.
