@@ -122,7 +122,8 @@
     newFormat: 'qtvn',         // the format a new document gets
     formatPicker: null,        // the File page's format picker
     accountNameSwitch: null,   // the Login section's "Put my name in documents I save" switch, when it mounted
-    accountAskedSite: false,   // the Login section asked the site once, to learn where the sign-in is kept
+    accountAskedSite: false,
+    phoneLost: [],             // inside a phone host: what saving this document would lose (it opens for reading)   // the Login section asked the site once, to learn where the sign-in is kept
     spellChecker: null,        // the spelling checker on the frame, when loaded
     spellMissing: false,       // the language's dictionary is not installed
     lastMissingTold: null,     // the language whose missing dictionary was last told
@@ -558,7 +559,7 @@
     'Account', 'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
     'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
-    'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
+    'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
     'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMenu',
     'TavlenPhoneCommands', 'TavlenSpelling', 'TavlenSpellingDialog', 'TavlenTableResize', 'TavlenTables',
@@ -864,6 +865,7 @@
       '.s-figure { margin: 0.6em 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
       '.flow ::selection { background: rgba(194, 48, 73, 0.22); }',
+      Phone.phonePictureCss(),
       '@media print {',
       '  #tavlen-pages[data-print-backgrounds="off"] .pg-background { display: none; }',
       '  body { min-height: 0; }',
@@ -954,6 +956,7 @@
         const CM = mods.ContextMenu;
         if (CM) CM.install({ doc, frame: $('doc-frame'), provide: Menus.documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
+        Phone.phoneMounted(doc, flow);
         SetUp.startSpelling(doc);
         Editing.wireFrame(doc, flow);
         resolve(doc);
@@ -2572,7 +2575,7 @@
   // What the other regions may call.
   const Editing = Object.freeze({
     runEdit, edit, insertPlainText, textNodeIn, wireFrame, undo, redo, wireKeys, openFind,
-    findNext, replaceAll, wireFormatPainter,
+    findNext, replaceAll, wireFormatPainter, pasteRoute, phonePasteActive,
   });
 
   // ==== caret: placing the caret, objects on the page, clicks in the frame ===========================
@@ -2826,9 +2829,14 @@
     return c ? $(c.control) : null;
   }
 
-  function phonePaste() {
+  function phonePasteActive() {
     const PC = mods.QueltPhoneClipboard;
-    return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
+    return !!(PC && typeof PC.active === 'function' && PC.active());
+  }
+
+  // Answers (later) whether the host's clipboard was pasted.
+  function phonePaste() {
+    return phonePasteActive() ? Promise.resolve(mods.QueltPhoneClipboard.paste(state.flow)).then((ok) => !!ok, () => false) : Promise.resolve(false);
   }
 
   function pasteRoute(plain) {
@@ -2837,7 +2845,7 @@
     state.pastePlain = !!plain;
     const PC = mods.QueltPhoneClipboard;
     if (PC && typeof PC.active === 'function' && PC.active()) {
-      if (!phonePaste()) { state.pastePlain = false; Services.toast('There is nothing on the clipboard to paste.'); }
+      phonePaste().then((ok) => { if (!ok) { state.pastePlain = false; Services.toast('There is nothing on the clipboard to paste.'); } });
       return;
     }
     let ok = false;
@@ -3293,6 +3301,7 @@
     const pasteHint = () => Services.toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.');
     const pastePlainNow = async () => {
       closeMenu('paste-menu');
+      if (Editing.phonePasteActive()) { Editing.pasteRoute(true); return; }
       let text = '';
       // An unreadable clipboard is told as an empty one: the hint below says how to paste.
       try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
@@ -3306,8 +3315,8 @@
       // Home
       'btn-cut': edit(null, 'cut', () => state.doc.execCommand('cut')),
       'btn-copy': act(() => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } }),
-      'btn-paste': act(pasteHint),
-      'btn-paste-keep': act(() => { closeMenu('paste-menu'); pasteHint(); }),
+      'btn-paste': act(() => (Editing.phonePasteActive() ? Editing.pasteRoute(false) : pasteHint())),
+      'btn-paste-keep': act(() => { closeMenu('paste-menu'); if (Editing.phonePasteActive()) Editing.pasteRoute(false); else pasteHint(); }),
       'btn-paste-plain': act(pastePlainNow),
       'btn-paste-text': act(pastePlainNow),
       'btn-undo': act(Editing.undo),
@@ -3666,6 +3675,7 @@
     const removed = S ? S.sum(lists) : [];
     state.openedWithRemovals = removed.length ? S.sentence(removed) : '';
     if (state.openedWithRemovals) Services.toast(state.openedWithRemovals, 'info');
+    Phone.phoneOpened(removed.map((r) => r.item));
 
     const repaired = Painting.identifyBlocks();
     state.afterFirstLayout = () => { Painting.compareLayoutStamp(); };
@@ -3801,7 +3811,7 @@
         return true;
       }
       Services.toast('Opened ' + label, 'success');
-      if (notes.length) {
+      if (Phone.phoneWordOpened(notes)) { /* shown as the phone's loss notice */ } else if (notes.length) {
         const list = $('import-notes-list');
         list.textContent = '';
         for (const n of notes) { const li = document.createElement('li'); li.textContent = sentenceOf(n); list.appendChild(li); }
@@ -4046,6 +4056,7 @@
   // ==== saving: saving in the document's own format and what a format would lose =====================
 
   function save(saveAs) {
+    if (Phone.phoneRefusesSave()) return Promise.resolve(false);
     const run = state.writing.then(() => saveNow(!!saveAs));
     state.writing = run.catch(() => { /* saveNow told the person; the next save still runs */ });
     return run;
@@ -5006,6 +5017,96 @@
     resetFurnitureDialog, applyFurnitureDialog, languageName, setLanguage, startSpelling, applySpelling,
   });
 
+  // ==== phone host: what the page does inside a phone application's web view =========================
+  // Only with window.QueltMobile and its `phone` true; on a desktop none of it acts: no phone
+  // command is sent and no phone markup is made.
+
+  function onPhone() { return !!(root.QueltMobile && root.QueltMobile.phone === true); }
+
+  function phoneEvent(name, detail) {
+    if (onPhone()) root.dispatchEvent(new CustomEvent(name, { detail: detail || {} }));
+  }
+
+  // A phone draws a wrapped picture, text box, shape or chart as a block in the column while
+  // editing; its attributes and styles are saved as they were.
+  function phonePictureCss() {
+    if (!onPhone() || root.QueltMobile.view === true) return '';
+    const sel = ['img', '.s-textbox', '.s-shape', '.s-chart'].map((s) => '.flow ' + s + '[data-wrap]').join(', ');
+    return sel + ' { float: none !important; position: static !important; clear: both !important; display: block !important;'
+      + ' max-width: 100% !important; margin: 0.4em auto !important; }\n'
+      + '.flow .s-textbox[data-wrap] { width: auto !important; margin: 0.4em 0 !important; }';
+  }
+
+  function phoneMounted(doc, flow) {
+    if (!onPhone()) return;
+    const PC = mods.QueltPhoneClipboard;
+    if (PC && typeof PC.watch === 'function') PC.watch(doc);
+    if (root.QueltMobile.view === true) flow.setAttribute('contenteditable', 'false');
+  }
+
+  // What the phone would lose on saving this document: it then opens for reading.
+  function phoneOpened(items) {
+    state.phoneLost = Array.isArray(items) ? items.slice() : [];
+    phoneEvent(state.phoneLost.length ? 'quelt-phone-readonly' : 'quelt-phone-editable', { items: state.phoneLost.slice() });
+  }
+
+  // After a Word file opened. Citations from a reference manager cannot be written again on a
+  // phone; what the opening already took out keeps it read-only too. Answers true when the
+  // notes were shown as the phone's loss notice.
+  function phoneWordOpened(notes) {
+    const L = mods.LossNotice;
+    if (L) L.hide();
+    if (!onPhone()) return false;
+    const items = state.phoneLost.slice();
+    if (state.flow && state.flow.querySelector('[data-field="cite"], section[data-cite-bibliography]')) items.push('citations from a reference manager');
+    phoneOpened(items);
+    if (!notes.length || !L) return false;
+    L.show({ summary: 'Some Word features were not kept', title: 'Imported, with changes', sentences: notes.map(sentenceOf) });
+    return true;
+  }
+
+  // A document open for reading on a phone is never written: it would lose what it holds.
+  function phoneRefusesSave() {
+    if (!onPhone() || !document.documentElement.classList.contains('phone-readonly')) return false;
+    const note = $('phone-readonly');
+    Services.toast(note && note.textContent ? note.textContent : 'This document is open for reading here.', 'info');
+    return true;
+  }
+
+  function setPhoneView(on, relayout) {
+    const M = root.QueltMobile;
+    if (!M || M.phone !== true) return;
+    M.view = !!on;
+    const html = document.documentElement;
+    html.classList.toggle('phone-view', M.view);
+    if (state.flow) {
+      state.flow.setAttribute('contenteditable', M.view || html.classList.contains('phone-readonly') ? 'false' : 'true');
+      if (M.view) state.flow.blur();
+    }
+    if (relayout && state.ready && state.doc) {
+      Frame.frameStyle(state.doc, 'tavlen-chrome', 'chrome', Frame.chromeCss());
+      Painting.repaginate();
+    }
+    root.dispatchEvent(new CustomEvent('quelt-phone-view', { detail: { view: M.view } }));
+  }
+
+  // The phone host's zoom and view hooks.
+  function installPhoneHooks() {
+    if (!onPhone()) return;
+    root.QueltMobile.zoom = {
+      get: () => state.effectiveZoom || state.zoom,
+      set: (z) => Zoom.setZoom(z),
+      paper: () => ({ width: state.geom ? Painting.frameWidth() : 1, height: state.geom ? state.geom.height : 1 }),
+    };
+    root.__queltSetView = (on) => setPhoneView(on === true, true);
+  }
+
+  // What the other regions may call.
+  const Phone = Object.freeze({
+    onPhone, phoneEvent, phonePictureCss, phoneMounted, phoneOpened, phoneWordOpened, phoneRefusesSave, setPhoneView,
+    installPhoneHooks,
+  });
+
   // ==== start: wiring the page together, and the entry points it publishes ===========================
 
   // The paged view, told what it needs of the pages through hooks.
@@ -5128,6 +5229,7 @@
         await Opening.newDocument(null);
       }
     } else if (launched && launched.id) {
+      if (Phone.onPhone()) Phone.setPhoneView(launched.view === true, false);
       state.docName = launched.name || '';
       Services.fileNames.set(launched.id, launched.name || '');
       Services.showCaption();
@@ -5140,6 +5242,7 @@
       Recovery.offerRecovery('');
     }
     Zoom.setZoom(1);
+    Phone.phoneEvent('quelt-phone-settled');
   }
 
   function start() {
@@ -5148,6 +5251,8 @@
       Services.invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + message(e), notes: [] } }).catch(() => { /* the host is gone: nobody left to tell */ });
     });
   }
+
+  Phone.installPhoneHooks();
 
   root.__queltFlushRecovery = function () {
     if (state.ready && state.dirty) {

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app_handle.hpp"
@@ -127,6 +129,13 @@ int run_application(int argc, char** argv, const StartupHooks& hooks) {
   const WindowConfig& config = context.config.windows.front();
   main_window = std::make_unique<platform::MainWindow>(web, context.config, config, dispatcher, automation);
   reached("window");
+  if (auto script = automation_script(args); !script.empty()) {
+    std::ifstream in(script, std::ios::binary);
+    if (!in) fatal("error while running Tavlen: cannot read the automation script " + script.string());
+    main_window->add_automation_script(std::string(std::istreambuf_iterator<char>(in), {}));
+    // The script stands in for a phone host: its session may size the window as a phone.
+    main_window->allow_any_size();
+  }
   if (hooks.view_created) hooks.view_created(main_window->view());
   app.set_event_sink([&main_window](const std::string& event, const std::string& payload) {
     if (main_window) main_window->emit(event, payload);

@@ -292,6 +292,21 @@ MainWindow::~MainWindow() {
   }
 }
 
+void MainWindow::add_automation_script(const std::string& source) {
+  const char* allow[] = {"tavlen://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), script);
+  webkit_user_script_unref(script);
+}
+
+void MainWindow::allow_any_size() {
+  GdkGeometry hints{};
+  hints.min_width = 1;
+  hints.min_height = 1;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
 void MainWindow::open() {
   // The load first: it starts the engine's web process, which then starts up while the
   // window is being shown. The page sees the window's size before it is parsed: the
