@@ -4057,8 +4057,9 @@
 
   function save(saveAs) {
     if (Phone.phoneRefusesSave()) return Promise.resolve(false);
-    const run = state.writing.then(() => saveNow(!!saveAs));
-    state.writing = run.catch(() => { /* saveNow told the person; the next save still runs */ });
+    // A failure anywhere in the save is told here, and the next save still runs.
+    const run = state.writing.then(() => saveNow(!!saveAs)).catch((e) => { Services.toast('Save failed: ' + message(e), 'error'); return false; });
+    state.writing = run;
     return run;
   }
 
@@ -4223,7 +4224,7 @@
       lost: F.findInDocument(scopes, 'tavlen', target, facts),
       notChecked: F.notChecked(scopes, 'tavlen', target, facts),
       other: target === 'docx' ? F.otherContent(scopes, 'tavlen') : [],
-      pictures: target === 'docx' && mods.DocxPayload && mods.DocxPayload.picturesLeftOut ? mods.DocxPayload.picturesLeftOut(state.flow) : [],
+      pictures: target === 'docx' && mods.DocxPayload && mods.DocxPayload.picturesLeftOut ? mods.DocxPayload.picturesLeftOut(scopes) : [],
     };
   }
 
