@@ -5,6 +5,7 @@
 
 #include "allowed.hpp"
 #include "build_facts.hpp"
+#include "cite_commands.hpp"
 #include "clock.hpp"
 #include "docx_commands.hpp"
 #include "docx_import_command.hpp"
@@ -27,6 +28,7 @@ void install_command_bodies() {
     register_store_commands();
     register_docx_commands();
     register_docx_import_commands();
+    register_cite_commands();
   });
 }
 
