@@ -40,8 +40,13 @@ namespace {
 
 void put_digits(std::string& out, std::uint64_t v, int width) {
   char buf[24];
-  int n = std::snprintf(buf, sizeof buf, "%0*llu", width, static_cast<unsigned long long>(v));
-  out.append(buf, static_cast<std::size_t>(n));
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n < width) buf[n++] = '0';
+  while (n) out += buf[--n];
 }
 
 // "YYYY-MM-DDTHH:MM:SS" of a time.

@@ -182,8 +182,15 @@ CiteResult<LogRead> read_library_logs(const fs::path& log_folder) {
   if (ec) return std::unexpected(io_error(ec.value()));
   for (const auto& file : list_log_files(log_folder))
     if (auto ok = read_log_file(file, out); !ok) return std::unexpected(ok.error());
-  std::stable_sort(out.entries.begin(), out.entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.hlc < b.hlc; });
+  // Sorted as indices, then each entry moved once into its place.
+  std::vector<std::uint32_t> order(out.entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return out.entries[a].hlc < out.entries[b].hlc; });
+  std::vector<Entry> sorted;
+  sorted.reserve(order.size());
+  for (auto i : order) sorted.push_back(std::move(out.entries[i]));
+  out.entries = std::move(sorted);
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text.hpp"
+
 namespace quelt::cite {
 
 namespace {
@@ -61,6 +63,40 @@ std::expected<void, std::string> RecordReader::finish() {
 }
 
 std::expected<Value, std::string> RecordReader::value(std::size_t depth) {
+  // Log lines are mostly plain strings and small integers: read those here, and leave
+  // everything else (escapes, fractions, nesting, every fault) to the JSON reader.
+  skip_ws();
+  if (pos_ < text_.size()) {
+    const char c = text_[pos_];
+    if (c == '"') {
+      std::size_t i = pos_ + 1;
+      while (i < text_.size()) {
+        const auto b = static_cast<unsigned char>(text_[i]);
+        if (b == '"' || b == '\\' || b < 0x20) break;
+        ++i;
+      }
+      if (i < text_.size() && text_[i] == '"') {
+        std::string_view body = text_.substr(pos_ + 1, i - pos_ - 1);
+        if (is_valid_utf8(body)) {
+          pos_ = i + 1;
+          return Value(body);
+        }
+      }
+    } else if (c >= '1' && c <= '9') {
+      std::size_t i = pos_;
+      std::uint64_t v = 0;
+      while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9' && i - pos_ < 18) v = v * 10 + static_cast<std::uint64_t>(text_[i++] - '0');
+      const char after = i < text_.size() ? text_[i] : ',';
+      if (after == ',' || after == '}' || after == ']' || is_ws(after)) {
+        pos_ = i;
+        return Value(v);
+      }
+    } else if (c == '0' && pos_ + 1 < text_.size() &&
+               (text_[pos_ + 1] == ',' || text_[pos_ + 1] == '}' || text_[pos_ + 1] == ']')) {
+      ++pos_;
+      return Value(std::uint64_t{0});
+    }
+  }
   return json::parse_at(text_, pos_, depth, value_options());
 }
 

@@ -9,7 +9,7 @@ namespace quelt::cite {
 CiteResult<LibraryState> replay_library(const Library& library) {
   auto logs = read_library_logs(library.path / "log");
   if (!logs) return std::unexpected(logs.error());
-  LibraryState state = replay_entries(logs->entries);
+  LibraryState state = replay_entries(std::move(logs->entries));
   state.skipped_lines = logs->skipped_lines;
   state.skipped_files = logs->skipped_files;
   return state;
@@ -130,13 +130,32 @@ void build_sameness(LibraryState& s) {
 
 }  // namespace
 
-LibraryState replay_entries(const std::vector<Entry>& entries) {
-  LibraryState s;
-  std::vector<const Entry*> order;
+namespace {
+
+// Replays the entries in the given order; `take` moves each value into the state
+// (the caller gives up its entries) instead of copying it.
+LibraryState replay_in_order(const std::vector<Entry*>& order, bool take);
+
+std::vector<Entry*> stamp_order(const std::vector<Entry>& entries) {
+  std::vector<Entry*> order;
   order.reserve(entries.size());
-  for (const auto& e : entries) order.push_back(&e);
-  std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->hlc < b->hlc; });
-  for (const Entry* e : order) {
+  for (const auto& e : entries) order.push_back(const_cast<Entry*>(&e));
+  auto earlier = [](const Entry* a, const Entry* b) { return a->hlc < b->hlc; };
+  if (!std::is_sorted(order.begin(), order.end(), earlier)) std::stable_sort(order.begin(), order.end(), earlier);
+  return order;
+}
+
+}  // namespace
+
+LibraryState replay_entries(const std::vector<Entry>& entries) { return replay_in_order(stamp_order(entries), false); }
+
+LibraryState replay_entries(std::vector<Entry>&& entries) { return replay_in_order(stamp_order(entries), true); }
+
+namespace {
+
+LibraryState replay_in_order(const std::vector<Entry*>& order, bool take) {
+  LibraryState s;
+  for (Entry* e : order) {
     if (e->schema >= 2 || !std::holds_alternative<EntityKind>(e->entity)) {
       ++s.skipped;
       continue;
@@ -159,7 +178,9 @@ LibraryState replay_entries(const std::vector<Entry>& entries) {
     EntityState& st = it->second;
     auto stamp = st.stamps.find(e->field);
     if (stamp != st.stamps.end() && stamp->second > e->hlc) continue;
-    st.fields[e->field] = e->value;
+    const bool deleted_true = e->value.is_bool() && e->value.as_bool();
+    if (take) st.fields[e->field] = std::move(e->value);
+    else st.fields[e->field] = e->value;
     if (stamp != st.stamps.end()) stamp->second = e->hlc;
     else st.stamps.emplace(e->field, e->hlc);
     auto origin = e->extra.find("origin");
@@ -167,12 +188,14 @@ LibraryState replay_entries(const std::vector<Entry>& entries) {
       st.edited.insert(e->field);
     else
       st.edited.erase(e->field);
-    if (e->field == "deleted") st.deleted = e->value.is_bool() && e->value.as_bool();
+    if (e->field == "deleted") st.deleted = deleted_true;
   }
   if (!s.purged.empty()) purge(s);
   build_sameness(s);
   return s;
 }
+
+}  // namespace
 
 std::string canonical_work_id(const LibraryState& state, const std::string& id) {
   auto it = state.canonical.find(id);

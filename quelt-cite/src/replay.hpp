@@ -49,6 +49,8 @@ struct LibraryState {
 
 CiteResult<LibraryState> replay_library(const Library& library);
 LibraryState replay_entries(const std::vector<Entry>& entries);
+// The same, moving each entry's value into the state.
+LibraryState replay_entries(std::vector<Entry>&& entries);
 
 // Sameness classes: parent links with path compression; the root is the smallest id.
 using Parents = std::unordered_map<std::string, std::string>;
