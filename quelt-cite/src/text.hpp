@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelt::cite {
 
@@ -24,6 +25,9 @@ bool has_white_space(std::string_view text);
 std::string to_lower(std::string_view text);
 bool is_alphabetic(char32_t cp);
 bool is_lowercase(char32_t cp);
+
+// Each text trimmed of white space, those left empty dropped; the order stays.
+std::vector<std::string> nonblank_trimmed(const std::vector<std::string>& texts);
 
 // A text in double quotes with quotes, backslashes and control characters escaped
 // with a backslash (how ids and problems are quoted in sentences).

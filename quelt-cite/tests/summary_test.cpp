@@ -1,4 +1,5 @@
 #include "summary.hpp"
+#include "text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +48,8 @@ TEST(Summary, TitleYearAuthorAndInlineLabel) {
     EXPECT_EQ(author_label(m), c.author) << c.json;
     EXPECT_EQ(inline_label(author_label(m), csl_year(m)), c.inline_label) << c.json;
   }
+}
+
+TEST(Texts, NonblankTrimmedKeepsOrderAndDropsBlanks) {
+  EXPECT_EQ(nonblank_trimmed({" a ", "", "\u00a0\t", "b"}), (std::vector<std::string>{"a", "b"}));
 }
