@@ -13,6 +13,7 @@
 #include <string>
 
 #include "log.hpp"
+#include "record.hpp"
 #include "store.hpp"
 
 namespace cite_test {
@@ -86,6 +87,14 @@ inline std::string run(const std::string& command) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   ::pclose(p);
   return out;
+}
+
+// A CSL item from JSON text.
+inline quelt::cite::ValueMap item(const char* json) {
+  quelt::cite::ValueMap m;
+  const quelt::cite::Value parsed = *quelt::json::parse(json);
+  for (const auto& [k, v] : parsed.members()) m[k] = v;
+  return m;
 }
 
 }  // namespace cite_test

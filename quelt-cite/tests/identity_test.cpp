@@ -10,14 +10,7 @@
 
 using namespace quelt::cite;
 
-namespace {
-ValueMap item(const char* json) {
-  ValueMap m;
-  const Value parsed = *quelt::json::parse(json);
-  for (const auto& [k, v] : parsed.members()) m[k] = v;
-  return m;
-}
-}  // namespace
+using cite_test::item;
 
 TEST(IdentityKeys, EveryRuleInItsOrder) {
   EXPECT_TRUE(identity_keys(item(R"({"note":"x"})")).empty());

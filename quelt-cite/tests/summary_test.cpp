@@ -3,16 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "cite_fixture.hpp"
+
 using namespace quelt::cite;
 
-namespace {
-ValueMap item(const char* json) {
-  ValueMap m;
-  const Value parsed = *quelt::json::parse(json);
-  for (const auto& [k, v] : parsed.members()) m[k] = v;
-  return m;
-}
-}  // namespace
+using cite_test::item;
 
 TEST(Summary, TitleYearAuthorAndInlineLabel) {
   struct Case {
