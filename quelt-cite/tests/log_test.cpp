@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <random>
 #include <thread>
@@ -82,6 +83,15 @@ TEST(DeviceLogs, ReadingTakesOnlyLogFilesInNameAndStampOrder) {
   EXPECT_EQ(ids_of(*read), (std::vector<std::string>{"b-early", "a-equal", "a-equal-2", "b-equal"}));
   EXPECT_EQ(read->skipped_lines, 3u);  // bytes that are not UTF-8, another device's entry, another log's author
   EXPECT_EQ(read->skipped_files, 1u);  // the folder
+  // A log larger than any library writes is passed over, not read into memory.
+  const fs::path huge = folder / "cccccccccccc.jsonl";
+  { std::ofstream(huge).close(); }
+  fs::resize_file(huge, kMaxLogBytes + 1);
+  auto with_huge = read_library_logs(folder);
+  ASSERT_TRUE(with_huge);
+  EXPECT_EQ(with_huge->skipped_files, 2u);
+  EXPECT_EQ(with_huge->entries.size(), 4u);
+  fs::remove(huge);
   // a.b.jsonl is a log too.
   cite_test::spill(folder / "a.b.jsonl", "");
   EXPECT_EQ(list_log_files(folder).size(), 4u);
