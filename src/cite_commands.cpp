@@ -42,6 +42,11 @@ std::vector<WorkSummary> listed_works(const cite::LibraryState& state) {
   std::vector<WorkSummary> rows;
   for (const auto& [id, work] : state.works) {
     if (cite::canonical_work_id(state, id) != id) continue;
+    // A work that stands alone resolves to its own fields: read them in place.
+    if (!state.canonical.count(id)) {
+      if (!work.deleted) rows.push_back(work_summary(id, work.fields));
+      continue;
+    }
     auto resolved = cite::resolve_work(state, id);
     if (!resolved || resolved->deleted) continue;
     rows.push_back(work_summary(id, resolved->fields));

@@ -371,7 +371,72 @@ std::string write_marker(const Marker& marker) {
   return out;
 }
 
+namespace {
+
+// The line exactly as this program writes it: the six fields in order, no extra keys,
+// strings without escapes. Anything else (or any fault) is left to the general reader,
+// which reads such a line to the same entry.
+std::optional<Entry> canonical_entry_line(std::string_view line) {
+  std::size_t p = 0;
+  auto take = [&](std::string_view lit) {
+    if (line.substr(p, lit.size()) != lit) return false;
+    p += lit.size();
+    return true;
+  };
+  auto plain_string = [&]() -> std::optional<std::string_view> {
+    const std::size_t start = p;
+    while (p < line.size()) {
+      const auto b = static_cast<unsigned char>(line[p]);
+      if (b == '"') break;
+      if (b == '\\' || b < 0x20) return std::nullopt;
+      ++p;
+    }
+    if (p >= line.size()) return std::nullopt;
+    std::string_view body = line.substr(start, p - start);
+    ++p;
+    if (!is_valid_utf8(body)) return std::nullopt;
+    return body;
+  };
+  if (!take(R"({"hlc":")") || line.size() < p + 42) return std::nullopt;
+  auto stamp = parse_hlc(line.substr(p, 42));
+  if (!stamp) return std::nullopt;
+  p += 42;
+  if (!take(R"(","entity":")")) return std::nullopt;
+  auto entity = plain_string();
+  if (!entity || !take(R"(,"id":")")) return std::nullopt;
+  auto id = plain_string();
+  if (!id || !take(R"(,"field":")")) return std::nullopt;
+  auto field = plain_string();
+  if (!field || !take(R"(,"value":)")) return std::nullopt;
+  RecordReader r(line);
+  r.pos_ = p;
+  if (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '\r' || line[p] == '\n')) return std::nullopt;
+  auto value = r.value(1);
+  if (!value) return std::nullopt;
+  p = r.pos_;
+  if (!take(R"(,"schema":)")) return std::nullopt;
+  std::uint64_t schema = 0;
+  const std::size_t digits_start = p;
+  while (p < line.size() && line[p] >= '0' && line[p] <= '9' && p - digits_start < 10)
+    schema = schema * 10 + static_cast<std::uint64_t>(line[p++] - '0');
+  const std::size_t digits = p - digits_start;
+  if (digits == 0 || (digits > 1 && line[digits_start] == '0') || schema > 0xffffffffull || !take("}")) return std::nullopt;
+  for (; p < line.size(); ++p)
+    if (!is_ws(line[p])) return std::nullopt;
+  Entry e;
+  e.hlc = std::move(*stamp);
+  e.entity = entity_from(std::string(*entity));
+  e.id = std::string(*id);
+  e.field = std::string(*field);
+  e.value = std::move(*value);
+  e.schema = static_cast<std::uint32_t>(schema);
+  return e;
+}
+
+}  // namespace
+
 std::expected<Entry, std::string> parse_entry_line(std::string_view line) {
+  if (auto fast = canonical_entry_line(line)) return std::move(*fast);
   RecordReader r(line);
   auto f = read_record(r, kEntrySpec, 1);
   if (!f) return std::unexpected(f.error());
