@@ -143,3 +143,31 @@ TEST(Writing, StringsEscapeOnlyWhatTheyMust) {
   write_pretty(*quelt::json::parse(R"({"a":[],"b":{},"c":[1,{"d":2.5}]})"), pretty);
   EXPECT_EQ(pretty, "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": [\n    1,\n    {\n      \"d\": 2.5\n    }\n  ]\n}");
 }
+
+// Lines in the form this program writes take a quicker road; it must read them exactly as
+// the general reader does (a leading space sends a line down the general road).
+TEST(EntryLine, TheQuickRoadReadsWhatTheGeneralReaderReads) {
+  const std::string lines[] = {
+      kHead + R"("value":"T","schema":1})",
+      kHead + R"("value":"é \u00e9 \"q\"","schema":1})",
+      kHead + R"("value":{"b":[1,2.5,-3,null],"a":{"z":1,"y":true}},"schema":4294967295})",
+      kHead + R"("value":0,"schema":0})",
+      kHead + R"("value":18446744073709551615,"schema":2} )" "\r",
+      R"({"hlc":")" + kStamp + R"(","entity":"Work","id":"","field":"","value":null,"schema":1})",
+      R"({"hlc":")" + kStamp + R"(","entity":"work","id":"a\"b","field":"f","value":1,"schema":1})",
+  };
+  for (const auto& line : lines) {
+    auto quick = parse_entry_line(line);
+    auto general = parse_entry_line(" " + line);
+    ASSERT_TRUE(quick) << line << ": " << quick.error();
+    ASSERT_TRUE(general) << line;
+    EXPECT_EQ(write_entry_json(*quick), write_entry_json(*general)) << line;
+  }
+  for (const std::string bad : {kHead + R"("value":1,"schema":01})", kHead + R"("value":1,"schema":4294967296})",
+                                kHead + R"("value":tru,"schema":1})", kHead + R"("value":1,"schema":1}x)"}) {
+    auto quick = parse_entry_line(bad);
+    auto general = parse_entry_line(" " + bad);
+    ASSERT_FALSE(quick) << bad;
+    ASSERT_FALSE(general) << bad;
+  }
+}
