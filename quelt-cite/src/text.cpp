@@ -26,45 +26,6 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
   return cp;
 }
 
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t cp = decode_at(s, i, len);
-    if (cp == 0xFFFD && len == 1) return false;
-    i += len;
-  }
-  return true;
-}
-
-void append_utf8(std::string& s, char32_t cp) {
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
 std::size_t white_space_at(std::string_view s, std::size_t pos) {
   if (pos >= s.size()) return 0;
   const auto c = static_cast<unsigned char>(s[pos]);
@@ -72,21 +33,6 @@ std::size_t white_space_at(std::string_view s, std::size_t pos) {
   std::size_t len;
   char32_t cp = decode_at(s, pos, len);
   return is_white_space(cp) ? len : 0;
-}
-
-std::string_view trim(std::string_view s) {
-  std::size_t b = 0;
-  while (std::size_t n = white_space_at(s, b)) b += n;
-  std::size_t e = s.size();
-  while (e > b) {
-    // Step back to the start of the last character.
-    std::size_t start = e - 1;
-    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && e - start < 4) --start;
-    std::size_t n = white_space_at(s, start);
-    if (n == 0 || start + n != e) break;
-    e = start;
-  }
-  return s.substr(b, e - b);
 }
 
 bool has_white_space(std::string_view s) {

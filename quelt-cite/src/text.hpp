@@ -1,5 +1,6 @@
 // Text helpers the library's readers share: UTF-8 walking, Unicode white space and
-// full lower-casing (ICU), and the quoting of texts inside sentences.
+// full lower-casing (ICU), and the quoting of texts inside sentences. Validity, encoding,
+// White_Space and trimming are the rules every library shares (quelt-container/src/utf8).
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "quelt-container/src/utf8.hpp"
+
 namespace quelt::cite {
 
-bool is_valid_utf8(std::string_view text);
-// The code point at `pos` and its length in bytes (U+FFFD and 1 for a bad byte).
-char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length);
-void append_utf8(std::string& out, char32_t cp);
+using container::append_utf8;
+using container::is_valid_utf8;
+using container::is_white_space;
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t cp);
+// The code point at `pos` and its length in bytes: one U+FFFD a byte for a broken sequence,
+// unlike the repair of quelt-container (one per maximal subpart); the readers step by it.
+char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length);
+
 // Length in bytes of the white-space character at `pos`, 0 when there is none.
 std::size_t white_space_at(std::string_view text, std::size_t pos);
-std::string_view trim(std::string_view text);
+inline std::string_view trim(std::string_view text) { return container::trim_white_space(text); }
 bool has_white_space(std::string_view text);
 
 // Full Unicode lower-case mapping.
