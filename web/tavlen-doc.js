@@ -358,10 +358,10 @@
     }
     lines.push(
       '.flow ol > li::before { content: counter(hung) "."; }',
-      '.flow ol[style*="--hang-format: lower-alpha"] > li::before, .flow ol[type="a" s] > li::before { content: counter(hung, lower-alpha) "."; }',
-      '.flow ol[style*="--hang-format: upper-alpha"] > li::before, .flow ol[type="A" s] > li::before { content: counter(hung, upper-alpha) "."; }',
-      '.flow ol[style*="--hang-format: lower-roman"] > li::before, .flow ol[type="i" s] > li::before { content: counter(hung, lower-roman) "."; }',
-      '.flow ol[style*="--hang-format: upper-roman"] > li::before, .flow ol[type="I" s] > li::before { content: counter(hung, upper-roman) "."; }',
+      '.flow ol[style*="--hang-format: lower-alpha"] > li::before, .flow ol[type="a"] > li::before { content: counter(hung, lower-alpha) "."; }',
+      '.flow ol[style*="--hang-format: upper-alpha"] > li::before, .flow ol[type="A"] > li::before { content: counter(hung, upper-alpha) "."; }',
+      '.flow ol[style*="--hang-format: lower-roman"] > li::before, .flow ol[type="i"] > li::before { content: counter(hung, lower-roman) "."; }',
+      '.flow ol[style*="--hang-format: upper-roman"] > li::before, .flow ol[type="I"] > li::before { content: counter(hung, upper-roman) "."; }',
       ".flow ul[data-tavlen-bullet] li::before { content: ''; min-height: 1em; background: var(--bullet-picture) no-repeat 0 50% / auto 0.8em; }",
     );
     const starts = [];
