@@ -50,7 +50,10 @@ async function saveAs(driver) {
 test('a Word file opens on pages, takes an edit, saves as Word and opens again with the edit', { skip, timeout: 180000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-open-'));
   const saved = path.join(dir, 'Sample edited.docx');
-  let session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [SAMPLE], ready: wordShown('Docx sample document') });
+  // A copy of its own: the recovery copy of an edited file is written beside it.
+  const original = path.join(dir, 'sample-docx.docx');
+  fs.copyFileSync(SAMPLE, original);
+  let session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [original], ready: wordShown('Docx sample document') });
   try {
     const { driver } = session;
     const s = await shape(driver);
