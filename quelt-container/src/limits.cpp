@@ -141,7 +141,10 @@ std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive
 std::expected<std::string, ArchiveLimitError> read_archive_part_text(const ZipArchive& zip, std::string_view name,
                                                                      const ArchiveLimits& limits) {
   auto bytes = read_archive_part(zip, name, limits);
-  if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(PartUnreadable{std::string(name), "not valid UTF-8"});
+  if (!bytes) return bytes;
+  // XML may come as UTF-16 with its byte-order mark.
+  if (auto converted = utf16_with_mark_to_utf8(*bytes)) return std::move(*converted);
+  if (!is_valid_utf8(*bytes)) return std::unexpected(PartUnreadable{std::string(name), "not valid UTF-8"});
   return bytes;
 }
 

@@ -59,3 +59,82 @@ TEST(MainPart, WordOnlinePackageIsRead) {
   EXPECT_TRUE(part_was_read("word/_rels/document2.xml.rels"));
   EXPECT_FALSE(part_was_read("word/_rels/document.xml.rels"));
 }
+
+namespace {
+
+using quelt::test::get_u16;
+using quelt::test::get_u32;
+using quelt::test::put_le;
+
+// The package of one stored word/document.xml (the first entry), for byte surgery.
+std::string stored_document(const std::string& xml) {
+  return quelt::test::make_zip({quelt::test::entry("word/document.xml", xml, /*stored=*/true)});
+}
+std::size_t data_start(const std::string& zip) { return 30 + get_u16(zip, 26) + get_u16(zip, 28); }
+// Sets a field of the first entry in both its local and its central header.
+void set_both(std::string& zip, std::size_t local_at, std::size_t central_at, std::uint64_t v) {
+  put_le(zip, local_at, v, 2);
+  put_le(zip, quelt::test::central_header(zip, 0) + central_at, v, 2);
+}
+
+std::string import_error(const std::string& bytes) {
+  quelt::test::ScratchDir dir;
+  const std::string path = dir.write("t.docx", bytes);
+  auto doc = read_docx(path);
+  if (doc) return "imported";
+  std::string error = doc.error();
+  if (error.starts_with(path)) error.replace(0, path.size(), "{path}");
+  return error;
+}
+
+std::string utf16(std::string_view ascii, bool little) {
+  std::string out = little ? std::string("\xFF\xFE") : std::string("\xFE\xFF");
+  for (char c : ascii) {
+    out += little ? c : '\0';
+    out += little ? '\0' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(MainPart, DamageIsNamed) {
+  const std::string xml = document_xml("<w:p><w:r><w:t>Hello</w:t></w:r></w:p>");
+  std::string bad_utf8 = stored_document(document_xml("<w:p><w:r><w:t>\xC3(</w:t></w:r></w:p>"));
+  std::string crc = stored_document(xml);
+  crc[data_start(crc) + xml.find("Hello")] = 'J';
+  std::string encrypted = stored_document(xml);
+  set_both(encrypted, 6, 8, 1);
+  std::string method = stored_document(xml);
+  set_both(method, 8, 10, 97);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"not UTF-8", bad_utf8, "{path} was not opened: The part word/document.xml cannot be read (not valid UTF-8)."},
+      {"checksum", crc,
+       "{path} was not opened: The part word/document.xml cannot be read (its data does not match its checksum; the "
+       "file is damaged)."},
+      {"encrypted", encrypted, "{path} was not opened: The part word/document.xml cannot be read (it is encrypted)."},
+      {"compression", method,
+       "{path} was not opened: The part word/document.xml cannot be read (it is packed with a compression method "
+       "Tavlen cannot unpack)."},
+      {"missing", quelt::test::make_zip({quelt::test::entry("word/styles.xml", "<x/>")}),
+       "no word/document.xml: this is not a Word document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(import_error(c.bytes), c.error);
+  }
+}
+
+TEST(MainPart, Utf16WithItsMarkIsRead) {
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-16"?>)" +
+                          document_xml("<w:p><w:r><w:t>Wide text</w:t></w:r></w:p>").substr(55);
+  for (bool little : {true, false}) {
+    auto doc = import_parts({{"word/document.xml", utf16(xml, little)}});
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_EQ(outline(doc->blocks), (std::vector<std::string>{"p:Wide text"}));
+  }
+}

@@ -85,8 +85,8 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   const std::string main_name =
       main_part_name(root_rels ? std::optional<std::string_view>(*root_rels) : std::nullopt);
   const std::string main_rels_name = part_rels_name(main_name);
-  const auto main_text = read_package_part(zip, main_name);
-  if (!main_text) return std::unexpected(not_word_document_message(path));
+  const auto main_text = read_main_part(zip, main_name, path);
+  if (!main_text) return std::unexpected(main_text.error());
 
   LookupParts parts = read_lookup_parts(zip, main_rels_name);
   // What the drawing reader is handed: the relationships with their types, the root

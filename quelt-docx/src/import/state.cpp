@@ -119,6 +119,19 @@ std::optional<std::string> read_package_part(const container::ZipArchive& packag
   return text;
 }
 
+std::expected<std::string, std::string> read_main_part(const container::ZipArchive& package, std::string_view name,
+                                                       std::string_view path) {
+  auto text = container::read_archive_part_text(package, name, IMPORT_LIMITS);
+  if (!text && std::holds_alternative<container::PartUnreadable>(text.error())) {
+    note_part_read(name);
+    return std::unexpected(std::string(path) + " was not opened: " + container::describe_limit_error(text.error()));
+  }
+  auto read = account_for(name, std::move(text));
+  if (!read) return std::unexpected(not_word_document_message(path));
+  if (auto canonical = canonicalise_namespaces(*read)) return std::move(*canonical);
+  return std::move(*read);
+}
+
 std::optional<std::string> read_part_owned_name(const container::ZipArchive& package, std::string name) {
   return read_package_part(package, name);
 }
