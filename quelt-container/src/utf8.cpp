@@ -127,7 +127,7 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
 }
 
 std::optional<std::string> utf16_with_mark_to_utf8(std::string_view bytes) {
-  if (bytes.size() < 2) return std::nullopt;
+  if (bytes.size() < 4) return std::nullopt;  // the mark and at least one character
   const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
   bool little;
   if (b0 == 0xFF && b1 == 0xFE) little = true;
