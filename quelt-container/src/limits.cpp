@@ -1,5 +1,6 @@
 #include "limits.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -20,6 +21,13 @@ namespace {
 constexpr std::array<std::string_view, 21> kMediaExtensions = {
     "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp", "emf", "wmf", "svg",
     "mp3", "mp4", "m4a", "wav", "mov", "avi", "wmv", "bin", "odttf", "fntdata"};
+
+constexpr std::uint64_t kRatioReadFloor = 16 * kMiB;
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+  return a * b;
+}
 
 std::uint64_t div_round_up(std::uint64_t n, std::uint64_t d) { return n / d + (n % d != 0); }
 
@@ -129,7 +137,13 @@ std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive
   if (exceeds_compression_ratio(limits, entry->packed, entry->size)) {
     return std::unexpected(RatioTooHigh{entry->packed, entry->size, limits.max_ratio, part});
   }
-  auto bytes = zip.read(**found, limit + 1, entry->size);
+  // Unpacking stops once the bytes break the ratio, judged on the packed size, though
+  // never before a few MiB: a small entry that lies about its size costs no more.
+  const std::uint64_t ratio_bound =
+      std::max({limits.ratio_floor, kRatioReadFloor,
+                saturating_multiply(std::max<std::uint64_t>(entry->packed, 1), limits.max_ratio + 1) - 1});
+  const std::uint64_t stop = std::min(limit, ratio_bound);
+  auto bytes = zip.read(**found, stop + 1, entry->size);
   if (!bytes) return std::unexpected(PartUnreadable{part, bytes.error()});
   if (bytes->size() > limit) return std::unexpected(PartTooLarge{limit, part, std::nullopt});
   if (exceeds_compression_ratio(limits, entry->packed, bytes->size())) {
