@@ -138,3 +138,11 @@ TEST(MainPart, Utf16WithItsMarkIsRead) {
     EXPECT_EQ(outline(doc->blocks), (std::vector<std::string>{"p:Wide text"}));
   }
 }
+
+TEST(MainPart, NulCharactersStayOut) {
+  using namespace std::string_literals;
+  auto doc = import_parts({{"word/document.xml", document_xml("<w:p><w:r><w:t>a\0b</w:t></w:r></w:p>"s)},
+                           {"word/footnotes.xml", "<w:footnotes\0/>"s}});
+  ASSERT_TRUE(doc) << doc.error();
+  EXPECT_EQ(outline(doc->blocks), (std::vector<std::string>{"p:ab"}));
+}

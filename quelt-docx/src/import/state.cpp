@@ -33,6 +33,12 @@ ImportRecords& records() {
 // Text and bytes fail apart: bytes that are not UTF-8 may still be kept as bytes.
 std::string failure_key(std::string_view name, bool as_text) { return std::string(as_text ? "t:" : "b:") + std::string(name); }
 
+// NUL is no XML character; one in a part's text is dropped before anything reads it,
+// so none reaches the model.
+void drop_nul(std::string& text) {
+  if (text.find('\0') != std::string::npos) std::erase(text, '\0');
+}
+
 bool is_size_problem(const container::ArchiveLimitError& e) {
   return std::holds_alternative<container::PartTooLarge>(e) || std::holds_alternative<container::RatioTooHigh>(e);
 }
@@ -132,6 +138,7 @@ std::optional<std::string> read_package_part(const container::ZipArchive& packag
   if (failed_before(name, true)) return std::nullopt;
   auto text = account_for(name, container::read_archive_part_text(package, name, IMPORT_LIMITS), true);
   if (!text) return std::nullopt;
+  drop_nul(*text);
   if (auto canonical = canonicalise_namespaces(*text)) return canonical;
   return text;
 }
@@ -145,6 +152,7 @@ std::expected<std::string, std::string> read_main_part(const container::ZipArchi
   }
   auto read = account_for(name, std::move(text), true);
   if (!read) return std::unexpected(not_word_document_message(path));
+  drop_nul(*read);
   if (auto canonical = canonicalise_namespaces(*read)) return std::move(*canonical);
   return std::move(*read);
 }
