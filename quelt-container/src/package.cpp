@@ -236,7 +236,7 @@ std::expected<PackageContents, std::string> read_document_package(const fs::path
     if (is_text_part(name)) {
       std::string text = utf8_lossy(*bytes);
       if (name == "manifest.json") {
-        auto parsed = quelt::json::parse(text);
+        auto parsed = quelt::json::parse(text, {.replace_lone_surrogates = true});
         if (parsed) {
           contents.manifest = std::move(*parsed);
           contents.manifest_error.reset();
