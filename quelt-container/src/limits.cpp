@@ -106,6 +106,11 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
+std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed) {
+  return std::max({limits.ratio_floor, kRatioReadFloor,
+                   saturating_multiply(std::max<std::uint64_t>(packed, 1), limits.max_ratio + 1) - 1});
+}
+
 std::expected<void, ArchiveLimitError> check_archive_limits(const ZipArchive& zip, const ArchiveLimits& limits) {
   const std::uint64_t count = zip.entry_count();
   if (count > limits.max_entries) return std::unexpected(TooManyParts{count, limits.max_entries});
@@ -139,10 +144,7 @@ std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive
   }
   // Unpacking stops once the bytes break the ratio, judged on the packed size, though
   // never before a few MiB: a small entry that lies about its size costs no more.
-  const std::uint64_t ratio_bound =
-      std::max({limits.ratio_floor, kRatioReadFloor,
-                saturating_multiply(std::max<std::uint64_t>(entry->packed, 1), limits.max_ratio + 1) - 1});
-  const std::uint64_t stop = std::min(limit, ratio_bound);
+  const std::uint64_t stop = std::min(limit, ratio_read_bound(limits, entry->packed));
   auto bytes = zip.read(**found, stop + 1, entry->size);
   if (!bytes) return std::unexpected(PartUnreadable{part, bytes.error()});
   if (bytes->size() > limit) return std::unexpected(PartTooLarge{limit, part, std::nullopt});
