@@ -146,3 +146,4 @@ TEST(MainPart, NulCharactersStayOut) {
   ASSERT_TRUE(doc) << doc.error();
   EXPECT_EQ(outline(doc->blocks), (std::vector<std::string>{"p:ab"}));
 }
+
