@@ -396,16 +396,25 @@ std::expected<void, std::string> check_arguments(const CommandSpec& command, con
 
 namespace {
 
-// The body as a JSON value; text that does not read counts as no object at all.
-Value read_body(std::string_view body_json, bool body_is_bytes) {
+// The body as a JSON value, or why it does not read. Half of a surrogate pair, which
+// the page writes for half of an emoji, reads as U+FFFD.
+std::expected<Value, std::string> read_body(std::string_view body_json, bool body_is_bytes) {
   if (body_is_bytes) return Value();
-  auto parsed = quelt::json::parse(body_json);
-  return parsed ? std::move(*parsed) : Value();
+  return quelt::json::parse(body_json, {.replace_lone_surrogates = true});
 }
 
 Reply run_checked(const CommandSpec& command, const Body& body, std::string_view body_json, bool body_is_bytes,
                   CallContext& ctx) {
-  Value args_value = read_body(body_json, body_is_bytes);
+  auto read = read_body(body_json, body_is_bytes);
+  if (!read) {
+    // Told at the first argument the page sends; a command that takes none runs.
+    for (const auto& a : command.args) {
+      if (a.injected()) continue;
+      return std::unexpected("invalid args `" + std::string(a.key) + "` for command `" + std::string(command.name) +
+                             "`: the arguments are not readable JSON: " + read.error());
+    }
+  }
+  Value args_value = read ? std::move(*read) : Value();
   if (auto ok = check_arguments(command, &args_value, body_is_bytes); !ok) return std::unexpected(ok.error());
   Args args(&args_value, std::string(command.name));
   return body(args, ctx);

@@ -1,5 +1,6 @@
 #include "limits.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -20,6 +21,13 @@ namespace {
 constexpr std::array<std::string_view, 21> kMediaExtensions = {
     "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp", "emf", "wmf", "svg",
     "mp3", "mp4", "m4a", "wav", "mov", "avi", "wmv", "bin", "odttf", "fntdata"};
+
+constexpr std::uint64_t kRatioReadFloor = 16 * kMiB;
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+  return a * b;
+}
 
 std::uint64_t div_round_up(std::uint64_t n, std::uint64_t d) { return n / d + (n % d != 0); }
 
@@ -98,6 +106,11 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
+std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed) {
+  return std::max({limits.ratio_floor, kRatioReadFloor,
+                   saturating_multiply(std::max<std::uint64_t>(packed, 1), limits.max_ratio + 1) - 1});
+}
+
 std::expected<void, ArchiveLimitError> check_archive_limits(const ZipArchive& zip, const ArchiveLimits& limits) {
   const std::uint64_t count = zip.entry_count();
   if (count > limits.max_entries) return std::unexpected(TooManyParts{count, limits.max_entries});
@@ -129,7 +142,10 @@ std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive
   if (exceeds_compression_ratio(limits, entry->packed, entry->size)) {
     return std::unexpected(RatioTooHigh{entry->packed, entry->size, limits.max_ratio, part});
   }
-  auto bytes = zip.read(**found, limit + 1, entry->size);
+  // Unpacking stops once the bytes break the ratio, judged on the packed size, though
+  // never before a few MiB: a small entry that lies about its size costs no more.
+  const std::uint64_t stop = std::min(limit, ratio_read_bound(limits, entry->packed));
+  auto bytes = zip.read(**found, stop + 1, entry->size);
   if (!bytes) return std::unexpected(PartUnreadable{part, bytes.error()});
   if (bytes->size() > limit) return std::unexpected(PartTooLarge{limit, part, std::nullopt});
   if (exceeds_compression_ratio(limits, entry->packed, bytes->size())) {
@@ -141,7 +157,10 @@ std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive
 std::expected<std::string, ArchiveLimitError> read_archive_part_text(const ZipArchive& zip, std::string_view name,
                                                                      const ArchiveLimits& limits) {
   auto bytes = read_archive_part(zip, name, limits);
-  if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(PartUnreadable{std::string(name), "not valid UTF-8"});
+  if (!bytes) return bytes;
+  // XML may come as UTF-16 with its byte-order mark.
+  if (auto converted = utf16_with_mark_to_utf8(*bytes)) return std::move(*converted);
+  if (!is_valid_utf8(*bytes)) return std::unexpected(PartUnreadable{std::string(name), "not valid UTF-8"});
   return bytes;
 }
 

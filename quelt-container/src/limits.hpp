@@ -62,6 +62,10 @@ std::uint64_t part_size_limit(const ArchiveLimits& limits, std::string_view name
 // Whether a part above the floor unpacks to more than `max_ratio` times its packed size.
 bool exceeds_compression_ratio(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t unpacked);
 
+// How far an entry of this packed size is unpacked before its ratio is judged broken:
+// the most bytes within the ratio, though never below 16 MiB.
+std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed);
+
 // Adds without wrapping: the sum stops at the largest 64-bit value.
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 

@@ -127,6 +127,14 @@ std::string shown(std::string_view untrusted) {
   return text;
 }
 
+// Backslashes as folder marks and a leading "/" as other ZIP tools write them.
+std::string savable_name(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const std::size_t lead = name.find_first_not_of('/');
+  name.erase(0, lead == std::string::npos ? name.size() : lead);
+  return name;
+}
+
 // A ZIP that is not a document would open as an empty one, which a save would then
 // write over: refuse it instead.
 std::expected<void, std::string> check_is_document(const ZipArchive& zip) {
@@ -210,6 +218,7 @@ std::expected<PackageContents, std::string> read_document_package(const fs::path
 
   // Declared sizes first: a refused file costs no unpacking.
   const std::uint64_t count = zip.entry_count();
+  if (count > limits.max_entries) return std::unexpected(too_large_to_open(TooManyParts{count, limits.max_entries}, large));
   std::uint64_t total = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     auto entry = zip.entry(i);
@@ -226,17 +235,26 @@ std::expected<PackageContents, std::string> read_document_package(const fs::path
     auto entry = zip.entry(i);
     if (!entry) return std::unexpected(entry.error());
     if (entry->name == "mimetype") continue;
+    // Folders are no parts; a name a save would refuse is mended or refused here, so a
+    // document that opens can be saved.
+    if (entry->name.ends_with('/') && entry->size == 0) continue;
+    std::string name = savable_name(utf8_lossy(entry->name));
+    if (auto why = unsafe_entry_name(name)) return std::unexpected(*why);
     const std::uint64_t limit = std::min(part_size_limit(limits, entry->name), remaining);
-    auto bytes = zip.read(i, limit + 1, entry->size);
+    const std::uint64_t stop = std::min(limit, ratio_read_bound(limits, entry->packed));
+    auto bytes = zip.read(i, stop + 1, entry->size);
     if (!bytes) return std::unexpected(entry->name + " could not be read: " + bytes.error());
     if (bytes->size() > limit) return std::unexpected(describe_limit_error(PartTooLarge{limit, entry->name, std::nullopt}));
+    if (exceeds_compression_ratio(limits, entry->packed, bytes->size())) {
+      return std::unexpected(
+          too_large_to_open(RatioTooHigh{entry->packed, bytes->size(), limits.max_ratio, entry->name}, large));
+    }
     remaining -= bytes->size();
 
-    std::string name = utf8_lossy(entry->name);
     if (is_text_part(name)) {
       std::string text = utf8_lossy(*bytes);
       if (name == "manifest.json") {
-        auto parsed = quelt::json::parse(text);
+        auto parsed = quelt::json::parse(text, {.replace_lone_surrogates = true});
         if (parsed) {
           contents.manifest = std::move(*parsed);
           contents.manifest_error.reset();

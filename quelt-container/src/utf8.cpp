@@ -126,4 +126,35 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
   return out;
 }
 
+std::optional<std::string> utf16_with_mark_to_utf8(std::string_view bytes) {
+  if (bytes.size() < 4) return std::nullopt;  // the mark and at least one character
+  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+  bool little;
+  if (b0 == 0xFF && b1 == 0xFE) little = true;
+  else if (b0 == 0xFE && b1 == 0xFF) little = false;
+  else return std::nullopt;
+  auto unit = [&](std::size_t at) -> char32_t {
+    const auto x = static_cast<unsigned char>(bytes[at]), y = static_cast<unsigned char>(bytes[at + 1]);
+    return little ? (x | y << 8) : (x << 8 | y);
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    append_utf8(out, c);
+  }
+  if (i < bytes.size()) append_utf8(out, 0xFFFD);
+  return out;
+}
+
 }  // namespace quelt::container

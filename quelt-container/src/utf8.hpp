@@ -58,6 +58,11 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes as UTF-8 with each invalid sequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// Text that starts with a UTF-16 byte-order mark (either byte order) as UTF-8, without
+// the mark; a lone surrogate or an odd last byte becomes U+FFFD. Nothing for text
+// without the mark.
+std::optional<std::string> utf16_with_mark_to_utf8(std::string_view bytes);
+
 // The Unicode White_Space property (25 code points).
 bool is_white_space(char32_t c);
 // The text without White_Space at either end (an invalid sequence is not white space).

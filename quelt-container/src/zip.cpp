@@ -31,6 +31,20 @@ std::string libzip_text(int code) {
   return text;
 }
 
+// What went wrong with one entry, in words a reader of the file can act on.
+std::string entry_failure(zip_error_t* error) {
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_CRC: return "its data does not match its checksum; the file is damaged";
+    case ZIP_ER_COMPNOTSUPP: return "it is packed with a compression method Tavlen cannot unpack";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "it is encrypted";
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return "its packed data is damaged";
+    default: return zip_error_strerror(error);
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------- reading
@@ -109,7 +123,7 @@ std::expected<std::optional<std::uint64_t>, std::string> ZipArchive::find(std::s
 std::expected<std::string, std::string> ZipArchive::read(std::uint64_t index, std::uint64_t at_most,
                                                          std::uint64_t expected_size) const {
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
-  if (!file) return std::unexpected(std::string(zip_strerror(zip_)));
+  if (!file) return std::unexpected(entry_failure(zip_get_error(zip_)));
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> closer(file, &zip_fclose);
 
   std::string out;
@@ -122,7 +136,7 @@ std::expected<std::string, std::string> ZipArchive::read(std::uint64_t index, st
     if (out.capacity() < before + want) out.reserve(std::max(out.capacity() * 2, before + want));
     out.resize(before + want);
     zip_int64_t got = zip_fread(file, out.data() + before, want);
-    if (got < 0) return std::unexpected(std::string(zip_file_strerror(file)));
+    if (got < 0) return std::unexpected(entry_failure(zip_file_get_error(file)));
     out.resize(before + static_cast<std::size_t>(got));
     if (got == 0) break;
   }

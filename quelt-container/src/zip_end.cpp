@@ -8,6 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace quelt::container {
@@ -26,6 +29,7 @@ constexpr char kEndSignature[] = {'P', 'K', 5, 6};
 constexpr char kLocatorSignature[] = {'P', 'K', 6, 7};
 constexpr char kZip64Signature[] = {'P', 'K', 6, 6};
 constexpr char kDirectorySignature[] = {'P', 'K', 1, 2};
+constexpr char kLocalSignature[] = {'P', 'K', 3, 4};
 
 const char* const kTrailingReason =
     "the file has extra data after its end and may be damaged; try getting it again from where it came from";
@@ -60,6 +64,7 @@ class Checker {
     if (src_.length < kEndRecordSize) return refuse("the file is too short");
     if (auto found = find_end_record(); !found) return found;
     if (auto shape = check_shape(); !shape) return marked(shape);
+    if (auto one = check_one_reading(); !one) return marked(one);
     return marked(count_end_signatures());
   }
 
@@ -152,6 +157,7 @@ class Checker {
       if (!led) return std::unexpected(led.error());
       if (!*led) return refuse("its Zip64 record does not lead to a directory");
     }
+    directory_ = {entries, dir_size, dir_offset, s};
     return {};
   }
 
@@ -171,6 +177,7 @@ class Checker {
       if (!led) return std::unexpected(led.error());
       if (!*led) return refuse("its end record does not lead to a directory");
     }
+    directory_ = {entries, dir_size, dir_offset, e};
     return {};
   }
 
@@ -184,6 +191,96 @@ class Checker {
       if (is_signature(probe, kDirectorySignature)) return true;
     }
     return false;
+  }
+
+  // Every reader must see the same entries with the same content: no archive before
+  // this one that a reader could take instead, no two entries of one name, and each
+  // entry's local header under the name the directory gives it.
+  Step check_one_reading() {
+    if (auto earlier = check_no_earlier_archive(); !earlier) return earlier;
+    const Directory& d = directory_;
+    if (d.entries == 0) return {};
+    if (d.size > d.end) return refuse("its directory does not fit");
+    // Bytes before the archive move every offset by their length.
+    const std::uint64_t start = d.end - d.size;
+    const std::uint64_t shift = start - std::min(start, d.offset);
+    std::vector<char> dir(static_cast<std::size_t>(d.size));
+    if (auto r = read(start, dir.data(), dir.size()); !r) return r;
+    std::unordered_set<std::string_view> names;
+    std::size_t at = 0;
+    for (std::uint64_t k = 0; k < d.entries; ++k) {
+      if (at + 46 > dir.size() || !is_signature(&dir[at], kDirectorySignature)) {
+        return refuse("its directory is damaged");
+      }
+      const char* h = &dir[at];
+      const std::size_t name_len = u16(h + 28), extra_len = u16(h + 30), comment_len = u16(h + 32);
+      if (at + 46 + name_len + extra_len + comment_len > dir.size()) return refuse("its directory is damaged");
+      const std::string_view name(h + 46, name_len);
+      if (!names.insert(name).second) {
+        return refuse("two of its entries have the same name (" + shown_name(name) + ")");
+      }
+      std::uint64_t local = u32(h + 42);
+      if (local == 0xFFFFFFFF) {
+        auto wide = zip64_local_offset(h, std::string_view(h + 46 + name_len, extra_len));
+        if (!wide) return refuse("its directory is damaged");
+        local = *wide;
+      }
+      local = saturating(local, shift);
+      if (local > src_.length || src_.length - local < 30 + name_len) return refuse("an entry's local header is missing");
+      std::vector<char> header(30 + name_len);
+      if (auto r = read(local, header.data(), header.size()); !r) return r;
+      if (!is_signature(header.data(), kLocalSignature)) return refuse("an entry's local header is missing");
+      if (u16(header.data() + 26) != name_len || std::memcmp(header.data() + 30, name.data(), name_len) != 0) {
+        return refuse("the entry " + shown_name(name) + " has another name in its local header");
+      }
+      at += 46 + name_len + extra_len + comment_len;
+    }
+    return {};
+  }
+
+  // An end record before the one that ends the file, whose directory stands right
+  // before it: the end of a whole archive that another reader may take.
+  Step check_no_earlier_archive() {
+    const std::uint64_t from = end_offset_ > kWindow ? end_offset_ - kWindow : 0;
+    std::vector<char> window(static_cast<std::size_t>(end_offset_ - from));
+    if (window.size() < kEndRecordSize) return {};
+    if (auto r = read(from, window.data(), window.size()); !r) return r;
+    for (std::size_t j = 0; j + kEndRecordSize <= window.size(); ++j) {
+      if (!is_signature(&window[j], kEndSignature)) continue;
+      const std::uint64_t at = from + j;
+      const std::uint32_t dir_size = u32(&window[j + 12]), dir_offset = u32(&window[j + 16]);
+      if (u16(&window[j + 10]) == 0 || std::uint64_t{dir_offset} + dir_size != at) continue;
+      auto led = leads_to_directory(dir_offset, dir_offset, at);
+      if (!led) return std::unexpected(led.error());
+      if (*led) return refuse("it holds two archives one after the other");
+    }
+    return {};
+  }
+
+  // The local header offset of a Zip64 extra field: after the sizes that the fixed
+  // fields leave to it.
+  static std::optional<std::uint64_t> zip64_local_offset(const char* h, std::string_view extra) {
+    std::size_t skip = (u32(h + 24) == 0xFFFFFFFF ? 8 : 0) + (u32(h + 20) == 0xFFFFFFFF ? 8 : 0);
+    while (extra.size() >= 4) {
+      const std::uint16_t id = u16(extra.data()), len = u16(extra.data() + 2);
+      if (extra.size() < 4u + len) return std::nullopt;
+      if (id == 0x0001) {
+        if (len < skip + 8) return std::nullopt;
+        return u64(extra.data() + 4 + skip);
+      }
+      extra.remove_prefix(4 + len);
+    }
+    return std::nullopt;
+  }
+
+  static std::uint64_t saturating(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  }
+
+  static std::string shown_name(std::string_view name) {
+    std::string out;
+    for (char c : name.substr(0, 80)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    return out;
   }
 
   Step count_end_signatures() {
@@ -210,7 +307,12 @@ class Checker {
     return {};
   }
 
+  struct Directory {
+    std::uint64_t entries = 0, size = 0, offset = 0, end = 0;  // end: where the record after it starts
+  };
+
   const Source& src_;
+  Directory directory_;
   bool trailing_ = false;
   char end_[kEndRecordSize] = {};
   std::uint64_t end_offset_ = 0;

@@ -181,3 +181,15 @@ TEST(ArchiveLimits, ReadingAPartStopsOneBytePastItsLimit) {
   ASSERT_TRUE(std::holds_alternative<RatioTooHigh>(got.error())) << describe_limit_error(got.error());
   EXPECT_EQ(std::get<RatioTooHigh>(got.error()).unpacked, 2 * kMiB);
 }
+
+TEST(ArchiveLimits, ALyingEntryIsUnpackedNoFurtherThanItsRatioAllows) {
+  // 48 MiB of zeros under a media name (512 MiB limit) whose directory says 10 bytes.
+  std::string bomb = make_zip({entry("word/media/bullet.png", std::string(48 * kMiB, '\0'))});
+  declare_size(bomb, 0, 10);
+  auto zip = ZipArchive::open_bytes(bomb);
+  ASSERT_TRUE(zip.has_value()) << zip.error();
+  auto got = read_archive_part(*zip, "word/media/bullet.png", DOCX_LIMITS);
+  ASSERT_FALSE(got.has_value());
+  ASSERT_TRUE(std::holds_alternative<RatioTooHigh>(got.error())) << describe_limit_error(got.error());
+  EXPECT_LE(std::get<RatioTooHigh>(got.error()).unpacked, 16 * kMiB + 1);
+}

@@ -340,3 +340,49 @@ TEST(Package, MimeTypesByExtension) {
   };
   for (const auto& [name, mime] : cases) EXPECT_EQ(mime_for_extension(name), mime) << name;
 }
+
+TEST(Package, OpeningAppliesTheRatioAndEntryRulesAndKeepsNamesSavable) {
+  ScratchDir dir;
+  const std::string mime = std::string(kTavlenMime);
+  // 40 MiB of one letter packs to a few dozen KiB: past 200 to 1, though its size is told.
+  const std::string bomb = make_zip({entry("mimetype", mime, true), entry("manifest.json", "{}"),
+                                     entry("content/document.html", std::string(40 * kMiB, 'a'))});
+  std::vector<ZipEntrySource> many{entry("mimetype", mime, true), entry("manifest.json", "{}")};
+  for (int i = 0; i < 20001; ++i) many.push_back(entry("assets/" + std::to_string(i) + ".png", "", true));
+  const std::string crowded = make_zip(many);
+  const std::string climbing = make_zip({entry("mimetype", mime, true), entry("manifest.json", "{}"),
+                                         entry("content/../../x.html", "<p/>")});
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string error;
+  } refused[] = {
+      {"packed past the ratio", bomb, "too large: The part content/document.html is "},
+      {"more entries than the most", crowded, "too large: The file has 20003 parts; the most it may have is 20000."},
+      {"a name that climbs out", climbing,
+       "content/../../x.html cannot be the name of a part of a document: it climbs out of the document with \"..\"."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir.path() / "case.qtvn";
+    write_bytes(path, c.bytes);
+    auto r = read_document_package(path, false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+  }
+
+  // Folders are skipped; backslashes and a leading "/" become names a save accepts.
+  const fs::path path = dir.path() / "names.qtvn";
+  write_bytes(path, make_zip({entry("mimetype", mime, true), entry("manifest.json", "{}"), entry("assets/", "", true),
+                              entry("content\\document.html", "<p/>"), entry("/assets/a.png", "p", true)}));
+  auto opened = read_document_package(path, false);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(opened->parts, (std::map<std::string, std::string>{{"content/document.html", "<p/>"}}));
+  EXPECT_EQ(opened->assets, (std::map<std::string, std::string>{{"assets/a.png", "data:image/png;base64,cA=="}}));
+  PackageToWrite again;
+  again.mime = kTavlenMime;
+  again.manifest = &opened->manifest;
+  for (const auto& [name, text] : opened->parts) again.parts.emplace(name, text);
+  for (const auto& [name, url] : opened->assets) again.assets.emplace(name, url);
+  EXPECT_TRUE(write_document_package(dir.path() / "again.qtvn", again).has_value());
+}

@@ -142,3 +142,50 @@ TEST(ZipEnd, FileIsRewoundAfterThePass) {
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
   ::close(fd);
 }
+
+namespace {
+
+// `second` moved to stand after `first`: its directory and end record point at its
+// entries where they now are, as a crafted file would.
+std::string after(const std::string& first, std::string second) {
+  const End e = end_of(second);
+  const std::size_t shift = first.size();
+  for (std::uint32_t k = 0; k < e.entries; ++k) {
+    const std::size_t h = central_header(second, static_cast<int>(k));
+    put_le(second, h + 42, get_u32(second, h + 42) + shift, 4);
+  }
+  put_le(second, e.at + 16, e.dir_offset + shift, 4);
+  return first + second;
+}
+
+}  // namespace
+
+TEST(ZipEnd, RefusesWhatTwoReadersCouldReadApart) {
+  const std::string a = make_zip({entry("word/document.xml", "first", true)});
+  const std::string b = make_zip({entry("word/document.xml", "second", true), entry("x.txt", "x", true)});
+  std::string renamed = base_zip();
+  renamed[30] = 'z';  // the first entry's name in its local header only
+  std::string twice = make_zip({entry("a.txt", "one", true), entry("b.txt", "two", true)});
+  twice[get_u32(twice, central_header(twice, 1) + 42) + 30] = 'a';
+  twice[central_header(twice, 1) + 46] = 'a';
+  const struct {
+    const char* what;
+    std::string zip;
+    std::string reason;
+  } cases[] = {
+      {"one name twice", twice, "two of its entries have the same name (a.txt)"},
+      {"two archives, the second as written", a + b, "it holds two archives one after the other"},
+      {"two archives, the second moved", after(a, b), "it holds two archives one after the other"},
+      {"local name differs", renamed, "the entry a.txt has another name in its local header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto checked = check_zip_end(c.zip);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error(), "not a readable zip package: " + c.reason);
+  }
+  // Sound archives, classic and Zip64, still pass.
+  EXPECT_TRUE(check_zip_end(base_zip()).has_value());
+  EXPECT_TRUE(check_zip_end(as_zip64(base_zip())).has_value());
+  EXPECT_TRUE(check_zip_end(b).has_value());
+}

@@ -270,8 +270,9 @@ TEST(BodyLists, NumberedParagraphsBecomeLists) {
       {"a plain paragraph splits a list", p("a", num(1)) + p("x") + p("b", num(1)), {"item:a", "p:x", "item:b"},
        [](const Document& d) { EXPECT_EQ(d.blocks.size(), 3u); }},
       {"numId 0 is no numbering", p("a", num(0)), {"p:a"}},
-      {"an empty numbered paragraph adds nothing", p("a", num(1)) + p("", num(1)) + p("b", num(1)),
-       {"item:a", "item:b"}, [](const Document& d) { EXPECT_EQ(d.blocks.size(), 1u); }},
+      {"an empty numbered paragraph stays an item: Word shows its number and counts it",
+       p("a", num(1)) + p("", num(1)) + p("b", num(1)), {"item:a", "item:", "item:b"},
+       [](const Document& d) { EXPECT_EQ(d.blocks.size(), 1u); }},
       {"an unknown numbering still makes a bulleted list", p("a", num(99)), {"item:a"},
        [](const Document& d) {
          EXPECT_FALSE(d.blocks[0].ordered);

@@ -297,12 +297,64 @@ TEST(FormatListNumber, FormatsTable) {
       {14, "lowerRoman", "xiv"},    {1999, "lowerRoman", "mcmxcix"}, {3999, "lowerRoman", "mmmcmxcix"},
       {4000, "lowerRoman", "mmmm"}, {14, "upperRoman", "XIV"},   {0, "decimalZero", "00"},
       {5, "decimalZero", "05"},     {12, "decimalZero", "12"},   {123, "decimalZero", "123"},
-      {7, "ordinal", "7"},          {7, "", "7"},                {7, "bullet", ""},
+      {7, "ordinal", "7th"},        {7, "", "7"},                {7, "bullet", ""},
       {7, "none", ""},              {7, "LowerRoman", "7"},      {200000, "lowerRoman", "200000"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_list_number(c.n, c.format), c.want) << c.n << " " << c.format;
   EXPECT_EQ(roman_numeral(0), "");
   EXPECT_EQ(roman_numeral(-5), "");
+}
+
+// As Word shows them (and LibreOffice's text conversion prints them).
+TEST(FormatListNumber, WordsOrdinalsAndChineseCounting) {
+  struct Case {
+    std::uint64_t n;
+    const char* format;
+    const char* want;
+  } cases[] = {
+      {1, "ordinal", "1st"},
+      {2, "ordinal", "2nd"},
+      {3, "ordinal", "3rd"},
+      {11, "ordinal", "11th"},
+      {12, "ordinal", "12th"},
+      {13, "ordinal", "13th"},
+      {21, "ordinal", "21st"},
+      {112, "ordinal", "112th"},
+      {1, "cardinalText", "One"},
+      {13, "cardinalText", "Thirteen"},
+      {21, "cardinalText", "Twenty-one"},
+      {105, "cardinalText", "One hundred five"},
+      {2040, "cardinalText", "Two thousand forty"},
+      {1, "ordinalText", "First"},
+      {12, "ordinalText", "Twelfth"},
+      {20, "ordinalText", "Twentieth"},
+      {25, "ordinalText", "Twenty-fifth"},
+      {19, "ordinalText", "Nineteenth"},
+      {0, "cardinalText", "0"},
+      {1000000, "cardinalText", "1000000"},
+      {1, "chineseCounting", "一"},
+      {10, "chineseCounting", "十"},
+      {11, "chineseCounting", "十一"},
+      {20, "chineseCounting", "二十"},
+      {25, "chineseCounting", "二十五"},
+      {101, "chineseCounting", "一百零一"},
+      {110, "chineseCounting", "一百一十"},
+      {10001, "chineseCounting", "一万零一"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_list_number(c.n, c.format), c.want) << c.n << " " << c.format;
+}
+
+TEST(ListNumberText, CustomZeroPaddedFormatFromItsChoice) {
+  const std::string custom =
+      R"(<w:start w:val="1"/><mc:AlternateContent><mc:Choice Requires="w14">)"
+      R"(<w:numFmt w:val="custom" w:format="0001, 0002, 0003, ..."/></mc:Choice>)"
+      R"(<mc:Fallback><w:numFmt w:val="decimal"/></mc:Fallback></mc:AlternateContent><w:lvlText w:val="%1."/>)";
+  NumberingDefs defs = read_numbering(numbering(abstract("a", lvl(0, custom)) + num("1", "a")));
+  EXPECT_EQ(numbers(defs, {{"1", 0}, {"1", 0}}), (std::vector<std::string>{"0001.", "0002."}));
+  // What is kept and written back is the plain fallback.
+  EXPECT_EQ(level_of(defs, "1", 0).num_fmt, "decimal");
+  EXPECT_EQ(custom_list_number(12, "001, 002, 003, ..."), "012");
+  EXPECT_EQ(custom_list_number(12, "A, B, C, ..."), std::nullopt);
 }
 
 // ---- Picture bullets ---------------------------------------------------------------------

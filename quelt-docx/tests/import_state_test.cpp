@@ -133,3 +133,21 @@ TEST(ImportState, FallbackMarksAndThreads) {
   clear_fallback_marks();
   EXPECT_TRUE(copy_fallback_marks().empty());
 }
+
+TEST(ImportState, APartThatFailedIsNotReadAgain) {
+  reset();
+  // A theme whose directory understates its size: refused for its ratio once, and
+  // each later ask answers at once, with no second problem.
+  std::string zip = make_zip({entry("word/theme/theme1.xml", std::string(3 * 1048576, ' ')),
+                              entry("word/bad.xml", "caf\xE9", true)});
+  quelt::test::declare_size(zip, 0, 10);
+  auto package = ZipArchive::open_bytes(zip);
+  ASSERT_TRUE(package) << package.error();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(read_package_part(*package, "word/theme/theme1.xml"), std::nullopt);
+    EXPECT_EQ(read_package_part(*package, "word/bad.xml"), std::nullopt);
+  }
+  EXPECT_EQ(take_part_problems().size(), 1u);
+  // Bytes that are not text are still bytes.
+  EXPECT_EQ(read_part_limited(*package, "word/bad.xml"), "caf\xE9");
+}

@@ -269,3 +269,18 @@ TEST(BodyTables, BorderLookOfKeptStyles) {
   EXPECT_EQ(g.tableStyleBorder, "000000");
   EXPECT_EQ(g.tableStyle, "MyGrid");
 }
+
+TEST(BodyTables, AHeadingInACellKeepsItsStyle) {
+  const std::string styles = word_part(
+      "w:styles", R"(<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/>)"
+                  R"(<w:pPr><w:outlineLvl w:val="1"/></w:pPr></w:style>)");
+  const std::string body = tbl(tr("<w:tc><w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t>Terms</w:t>"
+                                  "</w:r></w:p></w:tc>" + tc("plain")));
+  const Document doc = import_body(body, {{"word/styles.xml", styles}});
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  const Block& t = doc.blocks[0];
+  EXPECT_EQ(texts(t.rows), (Rows{{"[1 blocks]", "plain"}}));
+  ASSERT_EQ(t.rows[0][0].blocks.size(), 1u);
+  EXPECT_EQ(t.rows[0][0].blocks[0].style, "Heading2");
+  EXPECT_EQ(run_texts(t.rows[0][0].blocks[0].runs), "Terms");
+}

@@ -513,17 +513,31 @@ class Parser {
         case 'u': {
           std::uint32_t cp;
           if (!hex4(cp)) return false;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return failed("lone leading surrogate in hex escape");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
+          const bool replace = opt_.replace_lone_surrogates;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            if (!replace) return failed("lone leading surrogate in hex escape");
+            cp = 0xFFFD;
+          } else if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (p_ + 1 >= size || data[p_] != '\\' || data[p_ + 1] != 'u') {
+              if (replace) {
+                put_utf8(s, 0xFFFD);
+                break;
+              }
               if (p_ >= size) return failed("EOF while parsing a string");
               return failed("unexpected end of hex escape");
             }
+            const std::size_t second = p_;
             p_ += 2;
             std::uint32_t lo;
             if (!hex4(lo)) return false;
-            if (lo < 0xDC00 || lo > 0xDFFF) return failed("lone leading surrogate in hex escape");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            } else if (replace) {
+              cp = 0xFFFD;
+              p_ = second;  // the second escape is read on its own
+            } else {
+              return failed("lone leading surrogate in hex escape");
+            }
           }
           put_utf8(s, cp);
           break;

@@ -124,6 +124,9 @@ struct ParseOptions {
   bool keep_order = false;          // objects keep source order instead of sorted keys
   bool refuse_duplicates = false;   // a repeated key fails with "duplicate field `k`"
   std::size_t max_depth = 128;      // nesting beyond this fails ("recursion limit exceeded")
+  // A \u escape of half a surrogate pair reads as U+FFFD instead of failing: the page's
+  // JSON.stringify writes one for half of an emoji.
+  bool replace_lone_surrogates = false;
 };
 
 // Parses one JSON text (surrounding white space allowed, nothing else after it).

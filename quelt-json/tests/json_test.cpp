@@ -231,3 +231,19 @@ TEST(JsonParseAt, ReadsOneValueInsideALargerTextAndStopsAfterIt) {
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error(), "recursion limit exceeded at line 1 column 2");
 }
+
+TEST(JsonParse, LoneSurrogatesReadAsReplacementWhenAsked) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("\ud800x")", "\xEF\xBF\xBDx"},
+      {R"("\udc00")", "\xEF\xBF\xBD"},
+      {R"("\ud83d\u0041")", "\xEF\xBF\xBD" "A"},
+      {R"("\ud83d\ud83d\ude00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {R"("a\ud83d")", "a\xEF\xBF\xBD"},
+  };
+  for (const auto& [text, decoded] : cases) {
+    EXPECT_FALSE(parse(text)) << text;
+    auto v = parse(text, {.replace_lone_surrogates = true});
+    ASSERT_TRUE(v) << text << ": " << v.error();
+    EXPECT_EQ(v->as_string(), decoded) << text;
+  }
+}

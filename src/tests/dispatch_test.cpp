@@ -536,3 +536,19 @@ TEST(RegisterBody, NamesOutsideTheTableAreAProgrammingError) {
       },
       "registered twice");
 }
+
+TEST(Dispatch, ArgumentsThatDoNotReadSayWhyAndHalfAnEmojiReads) {
+  BodyTable bodies = fake_bodies({"read_text_file", "about_info"});
+  bodies.add("file_keep", [](const Args& args, CallContext&) -> Reply { return json_string(args.text("id")); });
+  Harness h(std::move(bodies));
+  Answer a = h.call("read_text_file", R"({"id":"a)");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, json_string("invalid args `id` for command `read_text_file`: the arguments are not readable JSON: "
+                                "EOF while parsing a string at line 1 column 8"));
+  // A command with nothing to read runs whatever came.
+  EXPECT_TRUE(h.call("about_info", "{").ok);
+  // Half of a surrogate pair, alone or before another escape, reads as U+FFFD.
+  a = h.call("file_keep", R"({"id":"x\ud83d y \ude00\ud83d\u0041"})");
+  EXPECT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, json_string("x\xEF\xBF\xBD y \xEF\xBF\xBD\xEF\xBF\xBD" "A"));
+}

@@ -79,13 +79,19 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   const container::ZipArchive& zip = opened->zip;
   reset_import_state(zip);
 
-  const auto main_text = read_package_part(zip, "word/document.xml");
-  if (!main_text) return std::unexpected(not_word_document_message(path));
+  // The main part is the one the package's root relationships name; Word Online, for
+  // one, writes word/document2.xml.
+  const auto root_rels = container::read_archive_part_text(zip, "_rels/.rels", IMPORT_LIMITS);
+  const std::string main_name =
+      main_part_name(root_rels ? std::optional<std::string_view>(*root_rels) : std::nullopt);
+  const std::string main_rels_name = part_rels_name(main_name);
+  const auto main_text = read_main_part(zip, main_name, path);
+  if (!main_text) return std::unexpected(main_text.error());
 
-  LookupParts parts = read_lookup_parts(zip);
+  LookupParts parts = read_lookup_parts(zip, main_rels_name);
   // What the drawing reader is handed: the relationships with their types, the root
   // namespaces and the theme colours.
-  const auto shape_rels_text = read_package_part(zip, "word/_rels/document.xml.rels");
+  const auto shape_rels_text = read_package_part(zip, main_rels_name);
   const ShapeRels shape_rels = shape_rels_text ? read_shape_rels(*shape_rels_text) : ShapeRels{};
   (void)shape_rels;
   (void)root_namespaces(*main_text);
@@ -197,9 +203,9 @@ std::string import_title(const std::vector<Block>& blocks, std::string_view path
   return stem.empty() ? default_import_title() : lossy_string(stem);
 }
 
-LookupParts read_lookup_parts(const container::ZipArchive& package) {
+LookupParts read_lookup_parts(const container::ZipArchive& package, std::string_view main_rels_name) {
   LookupParts parts;
-  if (const auto rels = read_package_part(package, "word/_rels/document.xml.rels")) {
+  if (const auto rels = read_package_part(package, main_rels_name)) {
     parts.document_rels = read_relationships(*rels);
   }
   if (const auto numbering = read_package_part(package, "word/numbering.xml")) {

@@ -42,7 +42,8 @@ struct LookupParts {
 };
 // The main part's relationships, the numbering (with its relationships when it has
 // picture bullets) and the theme, in that order.
-LookupParts read_lookup_parts(const container::ZipArchive& package);
+LookupParts read_lookup_parts(const container::ZipArchive& package,
+                              std::string_view main_rels_name = "word/_rels/document.xml.rels");
 
 // A package with no readable [Content_Types].xml has these.
 ContentTypes empty_content_types();

@@ -10,7 +10,7 @@ namespace {
 Block body_paragraph(ListCandidate& c) {
   Block block = new_block();
   block.kind = "p";
-  block.style = "Body";
+  block.style = c.style.empty() ? std::string("Body") : std::move(c.style);
   block.runs = std::move(c.runs);
   block.align = std::move(c.align);
   block.lineHeight = std::move(c.bodyLineHeight);

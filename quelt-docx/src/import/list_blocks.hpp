@@ -34,6 +34,7 @@ struct ListCandidate {
   std::uint32_t ilvl = 0;  // as written
   std::optional<std::int64_t> shown;  // the number Word shows on its level, when counted
   std::optional<std::uint32_t> outline;
+  std::string style;  // a heading's block style ("Heading2"), which keeps the cell in block form
 };
 
 // One body entry in document order: a finished block or a numbered paragraph.

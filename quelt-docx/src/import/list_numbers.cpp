@@ -42,7 +42,104 @@ std::string letters(std::uint64_t n, char first) {
   return std::string(static_cast<std::size_t>((n - 1) / 26 + 1), static_cast<char>(first + (n - 1) % 26));
 }
 
+
+constexpr std::uint64_t kMaxWords = 999999;
+constexpr std::uint64_t kMaxChinese = 99999;
+
+std::string ordinal_suffix(std::uint64_t n) {
+  if (n % 100 >= 11 && n % 100 <= 13) return "th";
+  switch (n % 10) {
+    case 1: return "st";
+    case 2: return "nd";
+    case 3: return "rd";
+    default: return "th";
+  }
+}
+
+// "one hundred twenty-three", lower case, below a million.
+std::string english_words(std::uint64_t n) {
+  static constexpr std::string_view kOnes[] = {"",        "one",     "two",       "three",    "four",
+                                               "five",    "six",     "seven",     "eight",    "nine",
+                                               "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                               "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+  static constexpr std::string_view kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
+                                               "eighty", "ninety"};
+  auto below_thousand = [&](std::uint64_t v) {
+    std::string out;
+    if (v >= 100) {
+      out += kOnes[v / 100];
+      out += " hundred";
+      v %= 100;
+      if (v) out += ' ';
+    }
+    if (v >= 20) {
+      out += kTens[v / 10];
+      if (v % 10) {
+        out += '-';
+        out += kOnes[v % 10];
+      }
+    } else if (v) {
+      out += kOnes[v];
+    }
+    return out;
+  };
+  std::string out;
+  if (n >= 1000) {
+    out = below_thousand(n / 1000) + " thousand";
+    if (n % 1000) out += ' ';
+  }
+  return out + below_thousand(n % 1000);
+}
+
+// The last word of a number in words made ordinal: "twenty-one" gives "twenty-first".
+std::string ordinal_words(std::string words) {
+  static constexpr std::pair<std::string_view, std::string_view> kIrregular[] = {
+      {"one", "first"}, {"two", "second"}, {"three", "third"}, {"five", "fifth"},
+      {"eight", "eighth"}, {"nine", "ninth"}, {"twelve", "twelfth"}};
+  for (const auto& [plain, ordinal] : kIrregular) {
+    if (words.ends_with(plain)) return words.substr(0, words.size() - plain.size()) + std::string(ordinal);
+  }
+  if (words.ends_with('y')) return words.substr(0, words.size() - 1) + "ieth";
+  return words + "th";
+}
+
+// Chinese counting numerals below 100,000: 十一, 二十, 一百零一, 一万.
+std::string chinese_counting(std::uint64_t n) {
+  static constexpr std::string_view kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+  static constexpr std::string_view kUnits[] = {"", "十", "百", "千", "万"};
+  if (n >= 10 && n < 20) return std::string("十") + (n > 10 ? std::string(kDigits[n - 10]) : std::string());
+  std::string digits = std::to_string(n);
+  std::string out;
+  bool zero_pending = false;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const int d = digits[i] - '0';
+    const std::size_t unit = digits.size() - 1 - i;
+    if (d == 0) {
+      zero_pending = true;
+      continue;
+    }
+    if (zero_pending && !out.empty()) out += kDigits[0];
+    zero_pending = false;
+    out += kDigits[d];
+    out += kUnits[unit];
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::string> custom_list_number(std::uint64_t n, std::string_view format) {
+  // Only the zero-padded decimals ("01", "001", "0001", ...) are known here; any other
+  // custom format shows the level's plain format.
+  const std::string_view first = format.substr(0, format.find(','));
+  if (first.size() < 2 || first.size() > 16 || first.find_first_not_of("0123456789") != std::string_view::npos ||
+      first.front() != '0') {
+    return std::nullopt;
+  }
+  std::string digits = std::to_string(n);
+  if (digits.size() < first.size()) digits.insert(0, first.size() - digits.size(), '0');
+  return digits;
+}
 
 std::int64_t level_start(const std::unordered_map<std::uint32_t, std::int64_t>& overrides, const AbstractLevels& levels,
                          std::uint32_t level) {
@@ -93,11 +190,17 @@ std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t le
     const std::string placeholder = "%" + std::to_string(r);
     if (text.find(placeholder) == std::string::npos) continue;
     std::string format = "decimal";
+    std::string_view custom;
     if (!def.is_lgl) {
-      if (auto above = levels.find(r - 1); above != levels.end()) format = above->second.num_fmt;
+      if (auto above = levels.find(r - 1); above != levels.end()) {
+        format = above->second.num_fmt;
+        custom = above->second.custom_format;
+      }
     }
     const std::int64_t value = counter[r - 1] < 1 ? 0 : counter[r - 1];
-    replace_all(text, placeholder, format_list_number(static_cast<std::uint64_t>(value), format));
+    std::string shown = custom_list_number(static_cast<std::uint64_t>(value), custom)
+                            .value_or(format_list_number(static_cast<std::uint64_t>(value), format));
+    replace_all(text, placeholder, shown);
   }
   if (def.num_fmt == "none" || def.num_fmt == "bullet") {
     text.clear();
@@ -123,6 +226,15 @@ std::string format_list_number(std::uint64_t n, std::string_view format) {
     return format == "upperRoman" ? ascii_upper(roman) : roman;
   }
   if (format == "lowerLetter") return letters(n, 'a');
+  if (format == "ordinal") return std::to_string(n) + ordinal_suffix(n);
+  if (format == "cardinalText" || format == "ordinalText") {
+    if (n == 0 || n > kMaxWords) return std::to_string(n);
+    std::string words = english_words(n);
+    if (format == "ordinalText") words = ordinal_words(std::move(words));
+    words[0] = static_cast<char>(words[0] - 'a' + 'A');
+    return words;
+  }
+  if (format == "chineseCounting" && n > 0 && n <= kMaxChinese) return chinese_counting(n);
   if (format == "upperLetter") return letters(n, 'A');
   std::string digits = std::to_string(n);
   if (format == "decimalZero" && digits.size() < 2) digits.insert(0, "0");

@@ -41,6 +41,9 @@ std::int64_t level_start(const std::unordered_map<std::uint32_t, std::int64_t>& 
                          std::uint32_t level);
 // One number in one of Word's formats (compared exactly); decimal for unknown formats.
 std::string format_list_number(std::uint64_t n, std::string_view format);
+// One number in a custom format of Word's ("0001, 0002, 0003, ..."): the zero-padded
+// decimals are known; nothing for any other.
+std::optional<std::string> custom_list_number(std::uint64_t n, std::string_view format);
 // Lower-case Roman numerals; empty for 0 and below.
 std::string roman_numeral(std::int64_t n);
 

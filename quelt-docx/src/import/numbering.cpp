@@ -103,7 +103,14 @@ class NumberingReader {
     ListLevelDef& level = *level_;
     const std::string_view name = e.name;
     if (name == "w:numFmt") {
-      level.num_fmt = attr_value(e, "w:val").value_or("");
+      // A custom format stands in a w14 choice with a plain format as its fallback:
+      // the fallback is what is kept, the custom one what numbers show.
+      const std::string val = attr_value(e, "w:val").value_or("");
+      if (val == "custom") {
+        level.custom_format = attr_value(e, "w:format").value_or("");
+        return;
+      }
+      level.num_fmt = val;
     } else if (name == "w:lvlText") {
       level.lvl_text = attr_value(e, "w:val").value_or("");
     } else if (name == "w:start") {

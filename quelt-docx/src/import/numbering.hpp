@@ -31,6 +31,7 @@ inline constexpr std::size_t kMaxNumberingIds = 65536;
 // One w:lvl of an abstract definition.
 struct ListLevelDef {
   std::string num_fmt = "decimal";  // "" when w:numFmt has no w:val
+  std::string custom_format;        // w:format of a "custom" w:numFmt ("001, 002, 003, ...")
   std::string lvl_text;             // with its "%1".."%9" placeholders
   ParaProps para;                   // only the tab stops are filled
   std::string lvl_jc;               // "left", "center", "right" or ""

@@ -120,7 +120,8 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   const bool content = has_content(state.runs);
   const bool breaks = has_break_run(state.runs);
   if (f.list_kept) {
-    if (content || breaks) {
+    // An empty numbered paragraph still shows its number, and the numbers after it count it.
+    if (content || breaks || f.marker_found) {
       Item item = make_list_item(s, std::exchange(state.runs, {}), f);
       add_list_item(s, std::move(item), f, f.marker_found);
       if (f.record) s.numbered_records[*f.record].taken = true;

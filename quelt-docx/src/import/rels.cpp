@@ -97,6 +97,28 @@ std::string resolve_rel_target(std::string_view target) {
 
 std::string resolve_target_owned(std::string_view target) { return resolve_rel_target(target); }
 
+std::string main_part_name(std::optional<std::string_view> root_rels_xml) {
+  std::string found;
+  if (root_rels_xml) {
+    for_each_tag(*root_rels_xml, [&](const XmlEvent& tag) {
+      if (!found.empty() || tag.name != "Relationship") return;
+      const auto type = attr_value(tag, "Type");
+      const auto target = attr_value(tag, "Target");
+      if (!type || !target || !type->ends_with("/officeDocument")) return;
+      if (!is_internal_target_mode(attr_value(tag, "TargetMode"))) return;
+      found = resolve_part_path("", trim_white_space(*target));
+    });
+  }
+  return found.empty() ? std::string("word/document.xml") : found;
+}
+
+std::string part_rels_name(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
+  const std::string_view leaf = slash == std::string_view::npos ? part : part.substr(slash + 1);
+  return std::string(folder) + "_rels/" + std::string(leaf) + ".rels";
+}
+
 bool is_internal_target_mode(const std::optional<std::string>& mode) {
   return !mode || ascii_lower(*mode) == "internal";
 }

@@ -32,6 +32,12 @@ std::string resolve_webextension_target(std::string_view target);
 // loses only its one leading "/" and is otherwise kept as written.
 std::string resolve_rel_target(std::string_view target);
 std::string resolve_target_owned(std::string_view target);
+// The main part the package's root relationships name by their `officeDocument` type
+// (either namespace), resolved from the package root; "word/document.xml" when the
+// relationships part or such a relationship is absent.
+std::string main_part_name(std::optional<std::string_view> root_rels_xml);
+// The relationships part of a part: "word/document2.xml" has "word/_rels/document2.xml.rels".
+std::string part_rels_name(std::string_view part);
 // Absent, or "internal" in any ASCII case.
 bool is_internal_target_mode(const std::optional<std::string>& mode);
 

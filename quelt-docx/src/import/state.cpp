@@ -19,6 +19,7 @@ namespace {
 // One set of records per thread; an import never hands its readers to another thread.
 struct ImportRecords {
   std::unordered_set<std::string> read_part_names;
+  std::unordered_set<std::string> failed_parts;  // refused or unreadable: not read again
   std::vector<PartProblem> part_problems;
   std::string document_language;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> fallback_marks;
@@ -29,6 +30,15 @@ ImportRecords& records() {
   return r;
 }
 
+// Text and bytes fail apart: bytes that are not UTF-8 may still be kept as bytes.
+std::string failure_key(std::string_view name, bool as_text) { return std::string(as_text ? "t:" : "b:") + std::string(name); }
+
+// NUL is no XML character; one in a part's text is dropped before anything reads it,
+// so none reaches the model.
+void drop_nul(std::string& text) {
+  if (text.find('\0') != std::string::npos) std::erase(text, '\0');
+}
+
 bool is_size_problem(const container::ArchiveLimitError& e) {
   return std::holds_alternative<container::PartTooLarge>(e) || std::holds_alternative<container::RatioTooHigh>(e);
 }
@@ -36,20 +46,31 @@ bool is_size_problem(const container::ArchiveLimitError& e) {
 // The bookkeeping every limited read does: a missing part leaves no trace, any other
 // refusal notes the part as read, and a size or ratio refusal is kept as a problem.
 template <typename T>
-std::optional<T> account_for(std::string_view name, std::expected<T, container::ArchiveLimitError> result) {
+std::optional<T> account_for(std::string_view name, std::expected<T, container::ArchiveLimitError> result,
+                             bool as_text = false) {
   if (result) {
     note_part_read(name);
     return std::move(*result);
   }
   if (std::holds_alternative<container::PartMissing>(result.error())) return std::nullopt;
   note_part_read(name);
+  records().failed_parts.emplace(failure_key(name, as_text));
   if (is_size_problem(result.error())) push_part_problem(std::move(result.error()));
   return std::nullopt;
 }
 
 }  // namespace
 
-void clear_read_part_names() { records().read_part_names.clear(); }
+void clear_read_part_names() {
+  records().read_part_names.clear();
+  records().failed_parts.clear();
+}
+
+namespace {
+bool failed_before(std::string_view name, bool as_text) {
+  return records().failed_parts.contains(failure_key(name, as_text));
+}
+}  // namespace
 void note_part_read(std::string_view name) { records().read_part_names.emplace(name); }
 bool part_was_read(std::string_view name) { return records().read_part_names.contains(std::string(name)); }
 void forget_part_read(std::string_view name) { records().read_part_names.erase(std::string(name)); }
@@ -109,14 +130,31 @@ void push_fallback_mark(std::uint64_t start, std::uint64_t end) { records().fall
 std::vector<std::pair<std::uint64_t, std::uint64_t>> copy_fallback_marks() { return records().fallback_marks; }
 
 std::optional<std::string> read_part_limited(const container::ZipArchive& package, std::string_view name) {
+  if (failed_before(name, false)) return std::nullopt;
   return account_for(name, container::read_archive_part(package, name, IMPORT_LIMITS));
 }
 
 std::optional<std::string> read_package_part(const container::ZipArchive& package, std::string_view name) {
-  auto text = account_for(name, container::read_archive_part_text(package, name, IMPORT_LIMITS));
+  if (failed_before(name, true)) return std::nullopt;
+  auto text = account_for(name, container::read_archive_part_text(package, name, IMPORT_LIMITS), true);
   if (!text) return std::nullopt;
+  drop_nul(*text);
   if (auto canonical = canonicalise_namespaces(*text)) return canonical;
   return text;
+}
+
+std::expected<std::string, std::string> read_main_part(const container::ZipArchive& package, std::string_view name,
+                                                       std::string_view path) {
+  auto text = container::read_archive_part_text(package, name, IMPORT_LIMITS);
+  if (!text && std::holds_alternative<container::PartUnreadable>(text.error())) {
+    note_part_read(name);
+    return std::unexpected(std::string(path) + " was not opened: " + container::describe_limit_error(text.error()));
+  }
+  auto read = account_for(name, std::move(text), true);
+  if (!read) return std::unexpected(not_word_document_message(path));
+  drop_nul(*read);
+  if (auto canonical = canonicalise_namespaces(*read)) return std::move(*canonical);
+  return std::move(*read);
 }
 
 std::optional<std::string> read_part_owned_name(const container::ZipArchive& package, std::string name) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,5 +66,12 @@ std::optional<std::string> read_part_owned_name(const container::ZipArchive& pac
 
 // The failure of an import whose word/document.xml gave nothing.
 std::string not_word_document_message(std::string_view path);
+
+// The main part as read_package_part reads it; when it gives nothing, the sentence
+// that ends the import: the missing-part sentence, or "{path} was not opened: " with
+// what is wrong with the part (too large, damaged, encrypted, packed in a way that
+// cannot be unpacked, not UTF-8).
+std::expected<std::string, std::string> read_main_part(const container::ZipArchive& package, std::string_view name,
+                                                       std::string_view path);
 
 }  // namespace quelt::docx

@@ -328,6 +328,7 @@ bool takes_block_form(const std::vector<PendingParagraph>& entries) {
     ++paragraphs;
     if (c->numId || !c->tabs.empty() || !c->kept.empty() || c->rtl || !c->sdt.empty()) return true;
     if (c->outline && *c->outline <= 8 && any_run_with_text_or_math(c->runs)) return true;
+    if (!c->style.empty()) return true;
   }
   return paragraphs >= 2;
 }
@@ -773,6 +774,15 @@ void cell_paragraph_end(BodyState& s, bool empty) {
                       : collect_tab_stops(f.effective.tabs);
     c.kept = join_kept(own.kept);
     if (own.outline_level && has_text && !f.num_id) c.outline = own.outline_level;
+    // A heading keeps its style in a cell as it does in the body.
+    if (has_text && !f.num_id) {
+      auto cached = s.block_style_cache.find(s.paragraph.style_id);
+      if (cached == s.block_style_cache.end()) {
+        cached = s.block_style_cache.emplace(s.paragraph.style_id, block_style_for(*s.in.sheet, s.paragraph.style_id))
+                     .first;
+      }
+      if (cached->second.starts_with("Heading")) c.style = cached->second;
+    }
     if (f.num_id && own.outline_level && has_text) ++s.counts.outline_dropped;
     if (empty) c = ListCandidate{};
     ++t.paragraphs_in_cell;

@@ -533,6 +533,7 @@ std::string document_to_json(const Document& doc) {
 Read<Document> document_from_text(std::string_view text) {
   quelt::json::ParseOptions options;
   options.keep_order = true;
+  options.replace_lone_surrogates = true;
   auto v = quelt::json::parse(text, options);
   if (!v) return std::unexpected(std::move(v.error()));
   return document_from_value(*v);
