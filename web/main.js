@@ -2417,21 +2417,25 @@
     return items;
   }
 
+  // ---- spelling: the marks' menu and the dictionaries dialog (begin) ----
   function withSpelling(event, standard) {
     const box = $('spellcheck');
     if (!spellChecker || !box || !box.checked) return standard;
-    if (event && event.type === 'contextmenu' && typeof spellChecker.suggestionsAt === 'function') {
-      const pending = spellChecker.suggestionsAt(event.clientX, event.clientY);
-      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
+    const pointed = event && event.type === 'contextmenu';
+    const hit = pointed ? spellChecker.hitAt(event.clientX, event.clientY) : spellChecker.hitAt();
+    if (hit) {
+      const pending = pointed ? spellChecker.menuItems(event.clientX, event.clientY) : spellChecker.menuItems();
+      return Promise.resolve(pending).then((items) => (items && items.length ? items.concat(standard) : standard), () => standard);
     }
     if (state.spellMissing) return [{ label: 'Download the ' + languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
     return standard;
   }
 
   function openDictionaries() {
-    const S = root.TavlenSpellingDialog;
+    const S = root.SpellingDialog;
     if (S && typeof S.open === 'function') S.open({ invoke, changed: () => applySpelling() }); else openModal('modal-dictionaries');
   }
+  // ---- spelling: the marks' menu and the dictionaries dialog (end) ----
 
   function documentMenu(event, target) {
     const el = target && (target.nodeType === 1 ? target : target.parentElement);
@@ -3001,6 +3005,7 @@
     $('meta-tags').value = Array.isArray(manifest.tags) ? manifest.tags.join(', ') : '';
     $('embed-selected-font').checked = !(manifest.fontEmbedding && manifest.fontEmbedding.embedSelected === false);
     $('doc-language').value = manifest.lang || 'en';
+    applySpelling(); // spelling: the checker follows the opened document's box and language
     state.autoTitle = manifest.title === headingTitle() ? manifest.title : null;
 
     layout();
@@ -4570,11 +4575,11 @@
   let lastMissingTold = null;
 
   function startSpelling(idoc) {
-    const S = root.TavlenSpelling;
+    const S = root.Spelling;
     if (spellChecker && typeof spellChecker.destroy === 'function') spellChecker.destroy();
     spellChecker = null;
     if (S && typeof S.attach === 'function') {
-      try { spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit }); } catch (e) { spellChecker = null; }
+      try { spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke, language: () => (state.manifest && state.manifest.lang) || 'en', edit }); } catch (e) { spellChecker = null; /* the web view's own checker serves */ }
     }
     const box = $('spellcheck');
     state.flow.setAttribute('spellcheck', !spellChecker && box && box.checked ? 'true' : 'false');
@@ -4589,7 +4594,7 @@
       state.flow.setAttribute('spellcheck', 'false');
       state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
       if (typeof spellChecker.setEnabled === 'function') spellChecker.setEnabled(on);
-      if (typeof spellChecker.recheck === 'function') spellChecker.recheck();
+      if (typeof spellChecker.refresh === 'function') spellChecker.refresh();
       state.spellMissing = false;
       box.title = 'Spelling';
       if (!on) return;
