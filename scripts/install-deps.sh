@@ -23,7 +23,7 @@ PACKAGES=(
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
   # the metric-compatible faces for Word's Calibri and Cambria; hb-subset and ttx to compare subsets
-  fonts-crosextra-carlito fonts-crosextra-caladea libharfbuzz-bin python3-fonttools
+  fonts-crosextra-carlito fonts-crosextra-caladea libharfbuzz-bin fonttools
   # the page's own body face (Noto Sans), embedded at build time
   fonts-noto-core
 )
