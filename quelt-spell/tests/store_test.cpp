@@ -180,6 +180,20 @@ TEST(PackStore, RefusesAStoreOfAnotherUserOrALink) {
   EXPECT_TRUE(read_personal_words(s.store(), "en").empty());
 }
 
+TEST(PackStore, RefusesAStoreOwnedByAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  Scratch s;
+  fs::create_directories(s.store());
+  ASSERT_EQ(::chown(s.store().c_str(), 4242, 4242), 0);
+  EXPECT_EQ(append_personal_word(s.store(), "en", "word").error(), "the spelling folder " + s.store().string() + " belongs to another user");
+  EXPECT_FALSE(fs::exists(s.store() / "personal-en.txt"));
+  EXPECT_TRUE(installed_codes(s.store()).empty());
+  EXPECT_THAT(read_pack(s.store(), "de").error(), HasSubstr("belongs to another user"));
+  ASSERT_EQ(::chown(s.store().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(s.store().parent_path().c_str(), 4242, 4242), 0);
+  EXPECT_THAT(append_personal_word(s.store(), "en", "word").error(), HasSubstr("belongs to another user"));
+}
+
 TEST(PersonalWords, AppendOnceReadTrimmed) {
   Scratch s;
   EXPECT_EQ(append_personal_word(s.store(), "e_n", "x").error(), "e_n is not a language");

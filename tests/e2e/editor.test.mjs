@@ -100,7 +100,10 @@ test('Ctrl+S writes a package, and Ctrl+O shows its flow again byte for byte', {
     assert.equal(await driver.execute(`return document.getElementById('modal-recover').classList.contains('hidden');`), true);
     assert.equal(await flowMarkup(driver), written);
     const again = await driver.execute('return window.Tavlen.documentHtml(false);');
-    assert.equal(again, part, 'the flow part written again is the part read, byte for byte');
+    // The save carries the selected font as one generated rule, added again at every save.
+    assert.equal((part.match(/data-tavlen-embedded-font="selected"/g) || []).length, 1, 'the part carries its font once');
+    const withoutFont = await driver.execute('return window.FontProducer.withoutGeneratedFont(arguments[0]);', [part]);
+    assert.equal(again, withoutFont, 'the flow part written again is the part read, byte for byte');
     const state = await flowState(driver);
     assert.deepEqual([state.undo, state.redo, state.title], [false, false, 'Untitled document \u2014 Tavlen']);
 
