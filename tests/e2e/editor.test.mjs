@@ -8,10 +8,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import {
   missing, startEditor, endEditor, flowState, flowMarkup, press, typeText, caretInBody, toasts, question, answer,
   appPid, alive, until, sleep, unsavedCopies,
 } from './session.mjs';
+
+const FontProducer = createRequire(import.meta.url)('../../web/font-producer.js');
 
 const QUESTION = 'This document has changes that are not saved. Save them before closing?';
 
@@ -102,8 +105,8 @@ test('Ctrl+S writes a package, and Ctrl+O shows its flow again byte for byte', {
     const again = await driver.execute('return window.Tavlen.documentHtml(false);');
     // The save carries the selected font as one generated rule, added again at every save.
     assert.equal((part.match(/data-tavlen-embedded-font="selected"/g) || []).length, 1, 'the part carries its font once');
-    const withoutFont = await driver.execute('return window.FontProducer.withoutGeneratedFont(arguments[0]);', [part]);
-    assert.equal(again, withoutFont, 'the flow part written again is the part read, byte for byte');
+    // The file keeps the face under assets/ and the reopened page holds it as a data URL again.
+    assert.equal(FontProducer.withoutGeneratedFont(again), FontProducer.withoutGeneratedFont(part), 'the flow part written again is the part read, byte for byte');
     const state = await flowState(driver);
     assert.deepEqual([state.undo, state.redo, state.title], [false, false, 'Untitled document \u2014 Tavlen']);
 
