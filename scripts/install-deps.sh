@@ -16,12 +16,16 @@ PACKAGES=(
   libqpdf-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev
   libhunspell-dev hunspell-en-us hunspell-en-gb libicu-dev
+  # spelling tests: the hunspell CLI to agree with, a German pack to install
+  hunspell hunspell-de-de
   nlohmann-json3-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3 openssl
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
+  # the metric-compatible faces for Word's Calibri and Cambria; hb-subset and ttx to compare subsets
+  fonts-crosextra-carlito fonts-crosextra-caladea libharfbuzz-bin fonttools
   # the page's own body face (Noto Sans), embedded at build time
   fonts-noto-core
 )

@@ -12,6 +12,8 @@
 #include "docx_import_command.hpp"
 #include "file_commands.hpp"
 #include "file_hooks.hpp"
+#include "font_embed.hpp"
+#include "spelling.hpp"
 #include "store_commands.hpp"
 #include "titlebar.hpp"
 
@@ -31,6 +33,8 @@ void install_command_bodies() {
     register_docx_import_commands();
     register_account_commands();
     register_cite_commands();
+    register_spelling_commands();
+    register_font_commands();
   });
 }
 
@@ -39,6 +43,8 @@ void install_services(Services& services) {
   services.put(std::make_shared<FileHooks>(program_file_hooks()));
   install_store_services(services);
   install_account_services(services);
+  install_spelling_services(services);
+  install_font_services(services);
 }
 
 void install_setup_services(AppHandle& app, Services& services) {

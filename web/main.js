@@ -562,7 +562,7 @@
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
     'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMenu',
-    'TavlenPhoneCommands', 'TavlenSpelling', 'TavlenSpellingDialog', 'TavlenTableResize', 'TavlenTables',
+    'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
     'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
@@ -2895,16 +2895,18 @@
   function withSpelling(event, standard) {
     const box = $('spellcheck');
     if (!state.spellChecker || !box || !box.checked) return standard;
-    if (event && event.type === 'contextmenu' && typeof state.spellChecker.suggestionsAt === 'function') {
-      const pending = state.spellChecker.suggestionsAt(event.clientX, event.clientY);
-      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
+    const pointed = event && event.type === 'contextmenu';
+    const hit = pointed ? state.spellChecker.hitAt(event.clientX, event.clientY) : state.spellChecker.hitAt();
+    if (hit) {
+      const pending = pointed ? state.spellChecker.menuItems(event.clientX, event.clientY) : state.spellChecker.menuItems();
+      return Promise.resolve(pending).then((items) => (items && items.length ? items.concat(standard) : standard), () => standard);
     }
     if (state.spellMissing) return [{ label: 'Download the ' + SetUp.languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
     return standard;
   }
 
   function openDictionaries() {
-    const S = mods.TavlenSpellingDialog;
+    const S = mods.SpellingDialog;
     if (S && typeof S.open === 'function') S.open({ invoke: Services.invoke, changed: () => SetUp.applySpelling() }); else Services.openModal('modal-dictionaries');
   }
 
@@ -3695,6 +3697,7 @@
     $('meta-tags').value = Array.isArray(manifest.tags) ? manifest.tags.join(', ') : '';
     $('embed-selected-font').checked = !(manifest.fontEmbedding && manifest.fontEmbedding.embedSelected === false);
     $('doc-language').value = manifest.lang || 'en';
+    SetUp.applySpelling(); // the checker follows the opened document's box and language
     state.autoTitle = manifest.title === Services.headingTitle() ? manifest.title : null;
 
     Painting.layout();
@@ -4978,11 +4981,11 @@
   }
 
   function startSpelling(idoc) {
-    const S = mods.TavlenSpelling;
+    const S = mods.Spelling;
     if (state.spellChecker && typeof state.spellChecker.destroy === 'function') state.spellChecker.destroy();
     state.spellChecker = null;
     if (S && typeof S.attach === 'function') {
-      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit }); } catch (e) { /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
+      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, language: () => (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit }); } catch (e) { /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
     }
     const box = $('spellcheck');
     state.flow.setAttribute('spellcheck', !state.spellChecker && box && box.checked ? 'true' : 'false');
@@ -4997,7 +5000,7 @@
       state.flow.setAttribute('spellcheck', 'false');
       state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
       if (typeof state.spellChecker.setEnabled === 'function') state.spellChecker.setEnabled(on);
-      if (typeof state.spellChecker.recheck === 'function') state.spellChecker.recheck();
+      if (typeof state.spellChecker.refresh === 'function') state.spellChecker.refresh();
       state.spellMissing = false;
       box.title = 'Spelling';
       if (!on) return;

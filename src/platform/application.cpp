@@ -16,6 +16,7 @@
 #include "src/account_commands.hpp"
 #include "src/dispatch.hpp"
 #include "src/install.hpp"
+#include "src/spelling.hpp"
 #include "src/startup.hpp"
 
 namespace tavlen {
@@ -91,6 +92,7 @@ int run_application(int argc, char** argv, const StartupHooks& hooks) {
   // 3-7. Managed state and the command bodies, before anything can call them.
   Services services;
   install_services(services);
+  if (automation) use_test_dictionary_site(services);
   install_command_bodies();
   reached("services");
 

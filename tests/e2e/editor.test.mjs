@@ -8,10 +8,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import {
   missing, startEditor, endEditor, flowState, flowMarkup, press, typeText, caretInBody, toasts, question, answer,
   appPid, alive, until, sleep, unsavedCopies,
 } from './session.mjs';
+
+const FontProducer = createRequire(import.meta.url)('../../web/font-producer.js');
 
 const QUESTION = 'This document has changes that are not saved. Save them before closing?';
 
@@ -100,7 +103,10 @@ test('Ctrl+S writes a package, and Ctrl+O shows its flow again byte for byte', {
     assert.equal(await driver.execute(`return document.getElementById('modal-recover').classList.contains('hidden');`), true);
     assert.equal(await flowMarkup(driver), written);
     const again = await driver.execute('return window.Tavlen.documentHtml(false);');
-    assert.equal(again, part, 'the flow part written again is the part read, byte for byte');
+    // The save carries the selected font as one generated rule, added again at every save.
+    assert.equal((part.match(/data-tavlen-embedded-font="selected"/g) || []).length, 1, 'the part carries its font once');
+    // The file keeps the face under assets/ and the reopened page holds it as a data URL again.
+    assert.equal(FontProducer.withoutGeneratedFont(again), FontProducer.withoutGeneratedFont(part), 'the flow part written again is the part read, byte for byte');
     const state = await flowState(driver);
     assert.deepEqual([state.undo, state.redo, state.title], [false, false, 'Untitled document \u2014 Tavlen']);
 

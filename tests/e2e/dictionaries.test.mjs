@@ -1,0 +1,88 @@
+// The Dictionaries dialog in the real binary against a fake dictionary site over HTTPS on
+// 127.0.0.1 (a certificate made by openssl for the run): it lists the built-in dictionaries and the
+// site's packs, downloads one that then checks a German word, and removes it again.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import https from 'node:https';
+import crypto from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import { missing, startEditor, endEditor, until, FRAME } from './session.mjs';
+
+const GERMAN = '/usr/share/hunspell/de_DE.dic';
+const skip = missing || (fs.existsSync(GERMAN) ? false : 'hunspell-de-de is not installed');
+
+function makeSite() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-dict-site-'));
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+    '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', path.join(dir, 'key.pem'), '-out', path.join(dir, 'cert.pem')], { stdio: 'ignore' });
+  const packDir = path.join(dir, 'pack');
+  fs.mkdirSync(packDir);
+  fs.copyFileSync('/usr/share/hunspell/de_DE.aff', path.join(packDir, 'index.aff'));
+  fs.copyFileSync(GERMAN, path.join(packDir, 'index.dic'));
+  fs.copyFileSync('/usr/share/doc/hunspell-de-de/copyright', path.join(packDir, 'LICENSE.txt'));
+  execFileSync('zip', ['-q', '-j', path.join(dir, 'de-DE.zip'), 'index.aff', 'index.dic', 'LICENSE.txt'].map((f, i) => (i > 2 ? path.join(packDir, f) : f)));
+  const pack = fs.readFileSync(path.join(dir, 'de-DE.zip'));
+  return { dir, pack, sha: crypto.createHash('sha256').update(pack).digest('hex') };
+}
+
+test('the dialog lists the built-ins and the site\'s packs, downloads one, checks with it and removes it', { skip, timeout: 180000 }, async () => {
+  const site = makeSite();
+  let origin = '';
+  const server = https.createServer({ key: fs.readFileSync(path.join(site.dir, 'key.pem')), cert: fs.readFileSync(path.join(site.dir, 'cert.pem')) }, (req, res) => {
+    if (req.url === '/dictionaries/index.json') {
+      res.end(JSON.stringify({ version: 1, dictionaries: [
+        { code: 'de-DE', name: 'German (Germany)', licence: 'GPL-2 or GPL-3 or OASIS', size: site.pack.length, url: origin + '/dictionaries/de-DE.zip', sha256: site.sha },
+        { code: 'fr', name: 'French', licence: 'MPL-2.0', size: 2621440, url: origin + '/dictionaries/fr.zip', sha256: 'a'.repeat(64) },
+      ] }));
+    } else if (req.url === '/dictionaries/de-DE.zip') {
+      res.end(site.pack);
+    } else {
+      res.statusCode = 404;
+      res.end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  origin = 'https://127.0.0.1:' + server.address().port;
+  let session;
+  try {
+    session = await startEditor({ TAVLEN_TEST_DICTIONARY_SITE: origin, TAVLEN_TEST_DICTIONARY_CA: path.join(site.dir, 'cert.pem') });
+    const driver = session.driver;
+    await driver.execute(`document.getElementById('btn-dictionaries').click(); return true;`);
+    const rows = () => driver.execute(`return Array.from(document.querySelectorAll('#dict-list .dict-row')).map((r) =>
+      [r.dataset.code, r.querySelector('.dict-name').textContent, r.querySelector('.dict-detail').textContent, (r.querySelector('button') || {}).textContent || '']);`);
+    const listed = await until(async () => { const r = await rows(); return r.length === 4 ? r : null; }, 20000, 'four rows');
+    assert.deepEqual(listed[0], ['en-US', 'English (United States)', 'Built in \u00b7 SCOWL', '']);
+    assert.deepEqual(listed[1], ['en-GB', 'English (United Kingdom, -ise and -ize)', 'Built in \u00b7 LGPL', '']);
+    assert.equal(listed[2][0], 'de-DE');
+    assert.equal(listed[2][3], 'Download');
+    assert.deepEqual(listed[3], ['fr', 'French', 'Not installed \u00b7 MPL-2.0 \u00b7 2.5 MB', 'Download']);
+    assert.equal(await driver.execute(`return document.getElementById('dict-note').textContent;`), 'A dictionary you download works offline from then on.');
+    if (process.env.TAVLEN_SCREENSHOTS) fs.writeFileSync(path.join(process.env.TAVLEN_SCREENSHOTS, 'dictionaries.png'), Buffer.from(await driver.screenshot(), 'base64'));
+    await driver.execute(`document.querySelector('.dict-row[data-code="de-DE"] button').click(); return true;`);
+    await until(async () => { const r = await rows(); return r[2][3] === 'Remove' && r[2][2].startsWith('Installed'); }, 30000, 'installed');
+    // A French download the site answers 404: the note says so and the dialog stays usable.
+    await driver.execute(`document.querySelector('.dict-row[data-code="fr"] button').click(); return true;`);
+    const note = await until(async () => { const n = await driver.execute(`return document.getElementById('dict-note').textContent;`); return n.includes('answered') ? n : null; }, 20000, 'the refusal');
+    assert.equal(note, '127.0.0.1:' + server.address().port + ' answered 404 for the dictionary.');
+    await driver.execute(`document.getElementById('dict-close').click(); return true;`);
+    // The German pack checks German text.
+    await driver.execute(`const s = document.getElementById('doc-language'); s.value = 'de'; s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+    await driver.execute(`${FRAME} f.innerHTML = '<p class="s-body">Das Haus ist grosss</p>'; window.Tavlen.repaginate(); return true;`);
+    const marks = await until(async () => {
+      const m = await driver.execute(`${FRAME} const h = d.defaultView.CSS.highlights.get('quelt-misspelled'); return h ? Array.from(h).map((r) => r.toString()) : [];`);
+      return m.length ? m : null;
+    }, 20000, 'a German mark');
+    assert.deepEqual(marks, ['grosss']);
+    await driver.execute(`document.getElementById('btn-dictionaries').click(); return true;`);
+    await until(async () => { const r = await rows(); return r.length === 4 && r[2][3] === 'Remove'; }, 20000, 'the installed row');
+    await driver.execute(`document.querySelector('.dict-row[data-code="de-DE"] button').click(); return true;`);
+    await until(async () => { const r = await rows(); return r[2][3] === 'Download'; }, 20000, 'removed');
+  } finally {
+    await endEditor(session);
+    server.close();
+    fs.rmSync(site.dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,105 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, dom, NO_DOM } = require('./helpers');
+const Spelling = load('spelling.js');
+const SpellingDialog = load('spelling-dialog.js');
+
+test('canCheck leaves out short words, numbers, acronyms and product names', () => {
+  const cases = [
+    ['a', false], ['ab', true], ['NASA', false], ['iPhone', false], ['B2B', false], ['McDonald', true],
+    ['Hello', true], ['hello', true], ['\u65e5\u672c', true], ['2nd', false], ['don\u2019t', true],
+  ];
+  for (const [word, ok] of cases) assert.equal(Spelling.canCheck(word), ok, word);
+});
+
+test('form turns typographic and modifier apostrophes into the plain one', () => {
+  assert.equal(Spelling.form('don\u2019t'), "don't");
+  assert.equal(Spelling.form('o\u02bcclock'), "o'clock");
+});
+
+test('tokens skip addresses, paths and file names but keep a word before its full stop', () => {
+  const words = (text) => Spelling.tokens(text, 'en').map((t) => t.word);
+  assert.deepEqual(words('Write to mail@host.com or see https://www.example.com now.'), ['Write', 'to', 'or', 'see', 'now']);
+  assert.deepEqual(words('Open report.pdf and /usr/share/x or C:\\dir\\file, and some_name here.'), ['Open', 'and', 'or', 'and', 'here']);
+  assert.deepEqual(words('The end.'), ['The', 'end']);
+  const t = Spelling.tokens('Teh quick', 'en');
+  assert.deepEqual(t[0], { word: 'Teh', start: 0, end: 3 });
+  assert.deepEqual(Spelling.tokens('mot juste', 'not a tag!!').map((x) => x.word), ['mot', 'juste']);
+});
+
+test('megabytes: nothing for 0, whole kilobytes below a mebibyte, one decimal above', () => {
+  const cases = [[0, ''], [undefined, ''], [500, '1 KB'], [10240, '10 KB'], [1048576, '1.0 MB'], [1572864, '1.5 MB'], [2621440, '2.5 MB']];
+  for (const [n, text] of cases) assert.equal(SpellingDialog.megabytes(n), text, String(n));
+});
+
+test('rows label each state and offer Download or Remove', () => {
+  const rows = SpellingDialog.rows([
+    { code: 'en-US', name: 'English (United States)', licence: 'SCOWL', gpl: false, size: 0, state: 'bundled' },
+    { code: 'fr', name: 'French', licence: 'MPL', gpl: false, size: 2621440, state: 'available' },
+    { code: 'de', name: 'German', licence: 'GPL', gpl: true, size: 10240, state: 'installed' },
+    { code: 'x', name: 'X', licence: '', gpl: false, size: 1, state: 'odd' },
+  ]);
+  assert.deepEqual(rows.map((r) => [r.status, r.action, r.size]), [
+    ['Built in', '', ''], ['Not installed', 'Download', '2.5 MB'], ['Installed', 'Remove', '10 KB'], ['odd', '', '1 KB']]);
+});
+
+const DIALOG = '<div class="modal hidden" id="modal-dictionaries"><p id="dict-note"></p><ul id="dict-list"></ul><button id="dict-close">Close</button></div>';
+
+test('the dialog lists, downloads with every button disabled meanwhile, and shows a failure as its note', { skip: NO_DOM }, async () => {
+  const win = dom('<!DOCTYPE html><html><body>' + DIALOG + '</body></html>');
+  const doc = win.document;
+  let installed = false;
+  let release;
+  const calls = [];
+  const invoke = (name, args) => {
+    calls.push([name, args]);
+    if (name === 'spell_languages') {
+      return Promise.resolve({ online: true, message: null, languages: [
+        { code: 'en-US', name: 'English (United States)', licence: 'SCOWL', gpl: false, size: 0, state: 'bundled' },
+        { code: 'fr', name: 'French <b>', licence: 'MPL', gpl: false, size: 2621440, state: installed ? 'installed' : 'available' },
+        { code: 'it', name: 'Italian', licence: 'GPL', gpl: false, size: 100, state: 'available' },
+      ] });
+    }
+    if (name === 'spell_download' && args.code === 'fr') return new Promise((r) => { release = () => { installed = true; r(null); }; });
+    return Promise.reject('example.org answered 404 for the dictionary.');
+  };
+  let changed = 0;
+  await SpellingDialog.open({ invoke, changed: () => changed++, document: doc });
+  assert.equal(doc.getElementById('modal-dictionaries').classList.contains('hidden'), false);
+  assert.equal(doc.getElementById('dict-note').textContent, 'A dictionary you download works offline from then on.');
+  const detail = () => Array.from(doc.querySelectorAll('.dict-detail')).map((x) => x.textContent);
+  assert.deepEqual(detail(), ['Built in \u00b7 SCOWL', 'Not installed \u00b7 MPL \u00b7 2.5 MB', 'Not installed \u00b7 GPL \u00b7 1 KB']);
+  assert.equal(doc.querySelector('.dict-row[data-code="fr"] .dict-name').textContent, 'French <b>');
+  assert.equal(doc.querySelector('[data-code="en-US"] button'), null);
+  doc.querySelector('[data-code="fr"] button').click();
+  await new Promise((r) => setTimeout(r, 10));
+  const buttons = Array.from(doc.querySelectorAll('.dict-action'));
+  assert.ok(buttons.every((b) => b.disabled));
+  assert.equal(doc.querySelector('[data-code="fr"] button').textContent, 'Working\u2026');
+  release();
+  await new Promise((r) => setTimeout(r, 10));
+  assert.equal(changed, 1);
+  assert.equal(doc.querySelector('[data-code="fr"] button').textContent, 'Remove');
+  doc.querySelector('[data-code="it"] button').click();
+  await new Promise((r) => setTimeout(r, 10));
+  assert.equal(doc.getElementById('dict-note').textContent, 'example.org answered 404 for the dictionary.');
+  doc.getElementById('dict-close').click();
+  assert.ok(doc.getElementById('modal-dictionaries').classList.contains('hidden'));
+});
+
+test('an offline listing says why and that the built-in dictionaries still work', { skip: NO_DOM }, async () => {
+  const win = dom('<!DOCTYPE html><html><body>' + DIALOG + '</body></html>');
+  const invoke = () => Promise.resolve({ online: false, message: 'Could not reach www.morsund.org.', languages: [] });
+  await SpellingDialog.open({ invoke, document: win.document });
+  assert.equal(win.document.getElementById('dict-note').textContent, 'Could not reach www.morsund.org. Built-in and installed dictionaries still work.');
+  const failing = () => Promise.reject(new Error('the dictionary list is busy'));
+  await SpellingDialog.open({ invoke: failing, document: win.document });
+  assert.equal(win.document.getElementById('dict-note').textContent, 'The dictionaries could not be listed: the dictionary list is busy');
+});
+
+test('attach answers null where the engine cannot draw highlights', { skip: NO_DOM }, () => {
+  const win = dom();
+  assert.equal(Spelling.supported(win), false);
+  assert.equal(Spelling.attach({ doc: win.document, flow: win.document.body, invoke: () => Promise.resolve(null) }), null);
+});
