@@ -13,14 +13,10 @@
   const isText = (v) => typeof v === 'string';
   const safeName = (n) => isText(n) && n.length >= 1 && n.length <= 299 && !n.startsWith('/') && !n.includes('\\') && !n.split('/').includes('..');
 
+  // Base64 of a text's UTF-8 bytes: the payload module's one encoder.
   function base64(text) {
-    if (typeof root.TextEncoder === 'function' && typeof root.btoa === 'function') {
-      const bytes = new root.TextEncoder().encode(text);
-      let bin = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      return root.btoa(bin);
-    }
-    return Buffer.from(text, 'utf8').toString('base64');
+    const P = root.DocxPayload || (typeof require === 'function' ? require('./docx-payload.js') : null);
+    return P.base64Utf8(text);
   }
 
   // The UTF-8 text of strict base64, or null.

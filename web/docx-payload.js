@@ -116,7 +116,7 @@
     return out;
   }
 
-  const DocxPayload = { build, facts, pictureSource, picturesLeftOut };
+  const DocxPayload = { build, facts, pictureSource, picturesLeftOut, base64Utf8 };
   if (typeof module === 'object' && module.exports) module.exports = DocxPayload;
   root.DocxPayload = DocxPayload;
 })(typeof window !== 'undefined' ? window : globalThis);
