@@ -552,9 +552,9 @@
   const document = root.document;
   const $ = (id) => document.getElementById(id);
 
-  // The other modules this page wires together, looked up once into one record. A module loaded
-  // before this script is kept as found. One not there yet is read each time it is asked for, so a
-  // module installed later is seen, and one never loaded keeps its "not loaded" path (undefined).
+  // The other modules this page wires together, in one record. Each is read when it is asked for,
+  // so a module installed or replaced later is seen (a host or a test may put one in after start),
+  // and one never loaded keeps its "not loaded" path (undefined).
   const MODULES = [
     'Account', 'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
     'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
@@ -566,9 +566,7 @@
     'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
-    const found = root[name];
-    if (found !== undefined) Object.defineProperty(record, name, { value: found, enumerable: true });
-    else Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
+    Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
     return record;
   }, {}));
 
