@@ -3466,7 +3466,7 @@
   async function writeCopy(type, picked) {
     if (type === 'html') {
       const html = withoutHiddenHtml(documentHtml(true));
-      await invoke('export_html', { id: picked.id, html });
+      await invoke('export_html', { id: picked.id, text: html });
       toast('Saved a copy as ' + fileLabel(picked.id), 'success');
       return;
     }
