@@ -674,10 +674,11 @@
     return { manifest, body: cleanBody(body), counts };
   }
 
-  async function importFile(id, name) {
+  // `as` "md" reads the file as Markdown whatever its name says (the Import Markdown command).
+  async function importFile(id, name, as) {
     const text = plainText(await invoke('read_text_file', { id }));
     const title = stem(name) || 'Untitled document';
-    const ext = extension(name);
+    const ext = as === 'md' ? 'md' : extension(name);
     const now = await invoke('now_iso', {});
     if (ext === 'html' || ext === 'htm') {
       const record = fromForeignHtml(text, title, now);
