@@ -183,10 +183,11 @@ test('an import reads the file by its extension, whatever its case', { skip: NO_
     ['Page.HTM', '<title>Web page</title><p>a<script>x()</script></p>', 'Web page', '<p class="s-body">a</p>'],
     ['README', '\uFEFFa < b\r\n\r\nc & d\rstill c', 'README', '<p class="s-body">a &lt; b</p>\n<p class="s-body">c &amp; d<br>still c</p>'],
     ['dir/x.y.txt', 'x', 'x.y', '<p class="s-body">x</p>'],
+    ['List.txt', '- a', 'List', '<ul><li>a</li></ul>', 'md'],
   ];
-  for (const [name, text, title, flow] of cases) {
+  for (const [name, text, title, flow, as] of cases) {
     importHost(text);
-    const r = await DocIO.importFile('f1', name);
+    const r = await DocIO.importFile('f1', name, as);
     assert.equal(r.manifest.title, title, name);
     assert.equal(T.parse(r.html).flow.trim(), flow, name);
     assert.equal(T.furnitureText(r.furniture.footer), '{page}', name);
