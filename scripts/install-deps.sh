@@ -10,6 +10,8 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # containers, compression, crypto, network
   libzip-dev zlib1g-dev libbrotli-dev libssl-dev libcurl4-openssl-dev
+  # the account token in the desktop's Secret Service (the keyring daemon runs in tests)
+  libsecret-1-dev gnome-keyring
   # PDF, images, fonts, text
   libqpdf-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev

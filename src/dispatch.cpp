@@ -157,7 +157,7 @@ constexpr ArgSpec a_pick_save[] = {inj("app"),          inj("allowed"),
 
 // Sign-in and account (tasks).
 constexpr ArgSpec a_begin_sign_in[] = {inj("state")};
-constexpr ArgSpec a_await_sign_in[] = {inj("state")};
+constexpr ArgSpec a_await_sign_in[] = {inj("state"), opt("expect", kText)};  // `expect`: the attempt's state
 constexpr ArgSpec a_account_exchange[] = {inj("app"), arg("code", kText), arg("verifier", kText)};
 constexpr ArgSpec a_account_app[] = {inj("app")};
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "account_commands.hpp"
 #include "allowed.hpp"
 #include "build_facts.hpp"
 #include "clock.hpp"
@@ -27,6 +28,7 @@ void install_command_bodies() {
     register_store_commands();
     register_docx_commands();
     register_docx_import_commands();
+    register_account_commands();
   });
 }
 
@@ -34,6 +36,7 @@ void install_services(Services& services) {
   services.put(std::make_shared<Allowed>());
   services.put(std::make_shared<FileHooks>(program_file_hooks()));
   install_store_services(services);
+  install_account_services(services);
 }
 
 void install_setup_services(AppHandle& app, Services& services) {

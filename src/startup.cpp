@@ -18,6 +18,14 @@ bool automation_requested(const std::vector<std::string>& args) {
   return args.size() > 1 && std::find(args.begin() + 1, args.end(), "--automation") != args.end();
 }
 
+std::filesystem::path automation_script(const std::vector<std::string>& args) {
+  if (!automation_requested(args)) return {};
+  constexpr std::string_view flag = "--automation-script=";
+  for (auto it = args.begin() + 1; it != args.end(); ++it)
+    if (it->starts_with(flag) && it->size() > flag.size()) return it->substr(flag.size());
+  return {};
+}
+
 bool has_graphics_device(const std::filesystem::path& dev) {
   std::error_code ec;
   if (std::filesystem::exists(dev / "nvidiactl", ec)) return true;

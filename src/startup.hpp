@@ -35,6 +35,10 @@ std::optional<ConversionStart> read_conversion_start(const std::vector<std::stri
 // "--automation": WebDriver may drive the window (tests only; never set otherwise).
 bool automation_requested(const std::vector<std::string>& args);
 
+// "--automation-script=FILE": a script a test runs in the page before the page's own (a stand-in
+// phone host). Honoured only together with "--automation"; empty otherwise.
+std::filesystem::path automation_script(const std::vector<std::string>& args);
+
 // Whether the machine has a graphics device to render with: a DRM render node
 // ("dri/renderD*") or the NVIDIA control device ("nvidiactl") under `dev`.
 bool has_graphics_device(const std::filesystem::path& dev = "/dev");

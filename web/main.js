@@ -1,11 +1,15 @@
 /* The editor page's wiring: joins the document part, pagination, editing commands, undo, file
    input and output, the format registry and the shell to the ribbon, and keeps the state of the
    one open document. Runs once per window as one closed scope; only a few entry points are
-   published. Under node it exports its pure functions for tests instead of starting. */
+   published. Under node it exports its pure functions for tests instead of starting.
+   Laid out top to bottom: constants, the state, the pure helpers and the node export, the page and
+   the other modules' record, then one region per concern (services, frame, painting, zoom, editing,
+   caret, menus, ribbon, opening, recovery, saving, exports, file page, insert, set-up), each ending
+   in one frozen object of what the other regions may call, and last the start. */
 (function (root) {
   'use strict';
 
-  // ---- constants and state ----------------------------------------------------------------------
+  // ---- constants ------------------------------------------------------------------------------------
 
   const GAP = 24;
   const AUTOSAVE_PAUSE = 2000;
@@ -39,33 +43,124 @@
     { file: 'NotoSans-BoldItalic.ttf', weight: 700, style: 'italic' },
   ];
 
-  const state = {
-    path: '',
-    manifest: null,
-    parsed: null,
-    geom: null,
-    doc: null,
-    flow: null,
-    pages: 1,
-    furniture: {},
-    headingByPage: [],
-    zoom: 1,
-    fitWidth: false,
-    effectiveZoom: 1,
-    documentHeight: 0,
-    dirty: false,
-    ready: false,
-    pastePlain: false,
-    internalDrag: false,
-    allowRawInput: false,
-  };
-  let history = null;
-  const fileNames = new Map();
-  let layoutTimer = null;
-  let autosaveTimer = null;
-  let lastLayoutMs = 0;
+  // ---- state ----------------------------------------------------------------------------------------
 
-  // ---- pure helpers (tested under node) -----------------------------------------------------------
+  // The one open document and this window, declared whole; the regions below read and write it.
+
+  const state = {
+    // the document and its file
+    path: '',                  // the open file's id; '' for a document never saved
+    docName: '',               // the file's name as the person sees it
+    fmt: null,                 // the format tracker of the open document, when formats are loaded
+    manifest: null,            // the document's settings: page, title, language, furniture, sections
+    parsed: null,              // the document's markup split into its regions
+    furniture: {},             // the whole document's headers and footers, by role
+    sectionFurniture: null,    // each section's own headers and footers, by section id and role
+    comments: null,            // the comments carried with the document
+    changes: null,             // the tracked changes carried with the document
+    carried: null,             // parts of an opened file kept as they were, to write back
+    carriedAssets: null,       // the pictures and files those kept parts use, by path
+    importNotes: null,         // what the reader noted while reading a Word file
+    openedWithRemovals: '',    // the sentence on what was cleaned out when the file was opened
+    lossAcknowledged: null,    // the losses the person already agreed to, for this document
+    loaded: 0,                 // how many documents this window has put on screen
+    autoTitle: null,           // the title taken from the first heading, while it follows it
+    // the frame
+    doc: null,                 // the document frame's document
+    flow: null,                // the editable body in the frame
+    ready: false,              // a document is on screen and may be edited
+    unlocked: false,           // a protected document was opened for editing
+    fontsMoved: false,         // fonts arrived before the document was ready: lay out again
+    afterFirstLayout: null,    // what to do once the first layout of a document is done
+    viewReady: false,          // the paged view has its hooks
+    // layout and painting
+    geom: null,                // the page geometry of the document's first section
+    pageGeoms: null,           // each page's geometry when sections differ
+    sectionLayout: null,       // the section layout of the last pass, when sections differ
+    pages: 1,                  // the number of pages
+    pageInfo: null,            // each page's number, section and furniture roles
+    pageSections: null,        // each page's section id
+    pageStarts: null,          // the block each page starts with
+    layoutGap: null,           // the gap between pages of the last layout
+    headingByPage: [],         // the heading each page falls under, for the outline
+    headTops: null,            // each page's header top, moved to fit its header
+    footBottoms: null,         // each page's footer bottom, moved to fit its footer
+    shortfalls: null,          // headers and footers that did not fit on their page
+    reserveKey: null,          // the furniture reserve of the last layout, to see a change
+    documentHeight: 0,         // the height of all pages with their gaps
+    tableCss: null,            // the table styles' rules in the frame
+    lineDetach: null,          // removes the line numbers' watch, when it is on
+    layoutTimer: null,         // the pending layout pass
+    layouts: 0,                // layout passes done, for checks
+    lastLayoutMs: 0,           // the last pagination's time
+    lastPassMs: 0,             // the last whole pass's time
+    lastPassEnd: 0,            // when the last pass ended
+    lastKeyAt: 0,              // when the last key went down in the frame
+    // zoom
+    zoom: 1,                   // the chosen zoom
+    fitWidth: false,           // zoom follows the window's width
+    fitPage: false,            // zoom shows one whole page
+    paneFit: false,            // zoom shrinks to leave room for the side pane
+    effectiveZoom: 1,          // the zoom in effect after fitting
+    // editing
+    history: null,             // the undo history of the open document
+    dirty: false,              // changed since the last save
+    revision: 0,               // counts changes, to see one made while saving
+    pastePlain: false,         // the next paste keeps only the text
+    internalDrag: false,       // a drag started inside the document
+    allowRawInput: false,      // let the engine insert a drop or paste as it is
+    formLocked: false,         // only form fields may be edited
+    tracking: false,           // changes are being tracked
+    // services and wiring
+    autosaveTimer: null,       // the pending recovery copy
+    recovered: false,          // the shown document came from a recovery copy
+    watcher: null,             // watches the open file for changes by others
+    reveal: null,              // the File page's "show in folder" entry
+    ribbonCollapse: null,      // the collapsed ribbon's state, when that module is loaded
+    ribbonTimer: 0,            // the pending ribbon update
+    tabBeforeFile: null,       // the tab shown before the File page
+    newFormat: 'qtvn',         // the format a new document gets
+    formatPicker: null,        // the File page's format picker
+    accountNameSwitch: null,   // the Login section's "Put my name in documents I save" switch, when it mounted
+    accountAskedSite: false,
+    phoneLost: [],             // inside a phone host: what saving this document would lose (it opens for reading)   // the Login section asked the site once, to learn where the sign-in is kept
+    spellChecker: null,        // the spelling checker on the frame, when loaded
+    spellMissing: false,       // the language's dictionary is not installed
+    lastMissingTold: null,     // the language whose missing dictionary was last told
+    // the frame's fonts
+    bundledCss: '',            // the bundled faces as font rules, once read
+    bundledPromise: null,      // the reading of the bundled faces, under way or done
+    bundledList: [],           // the bundled faces read, with their weights and styles
+    // painting's own
+    changeWatch: null,         // watches the flow for the blocks that change
+    layoutChanges: { blocks: new Set(), structural: true }, // what changed since the last layout
+    tableRules: null,          // the table styles' rules last written into the frame
+    // zoom's own
+    wheelZoom: null,           // ctrl+wheel zoom on the frame, once attached
+    wheelDoc: null,            // the frame document the wheel zoom listens on
+    // editing's own
+    findAt: 0,                 // where the next search starts in the flow's text
+    // the ribbon's own
+    installedFonts: null,      // the installed font families, lower case, once listed
+    // opening's own
+    discarding: null,          // the file whose recovery copy goes once the next one opens
+    // recovery's own
+    recoveryNames: new Map(),  // the names the pictures of the last copy were sent under
+    recoverySent: new Set(),   // the pictures the host already holds for the copy
+    copyDocument: null,        // a scratch document to copy the flow into
+    // saving's own
+    writing: Promise.resolve(), // the save under way; the next one waits for it
+    // insert's own
+    sectionEditing: null,      // the section whose dialog is open
+    noteEditing: null,         // the note whose editor is open
+    notePending: null,         // a note inserted whose editor was not yet answered
+    linkKind: 'link',          // what the link dialog inserts: a link or a button
+    linkEditing: null,         // the link the link dialog changes
+    // set-up's own
+    furnitureOwner: null,      // the section whose headers and footers the dialog edits
+  };
+
+  // ---- pure helpers (tested under node) -------------------------------------------------------------
 
   // The name of a file for a person to read, never an id.
   function labelFor(id, names, current) {
@@ -128,7 +223,7 @@
     return m ? m[1].toLowerCase() : null;
   }
 
-  // ---- pages: numbers, positions and furniture (pure) ------------------------------------------
+  // ---- pages: numbers, positions and furniture (pure) -----------------------------------------------
 
   // Lower-case Roman numerals, greedily, with no upper limit; 0 and below are written as 1.
   function roman(n) {
@@ -254,7 +349,7 @@
 
   function wordsText(n) {
     let text;
-    try { text = new Intl.NumberFormat('en-GB').format(n); } catch (e) { text = String(n); }
+    try { text = new Intl.NumberFormat('en-GB').format(n); } catch (e) { /* no number formats in this engine: plain digits */ text = String(n); }
     return text + (n === 1 ? ' word' : ' words');
   }
 
@@ -402,10 +497,48 @@
   // transfer when the event is over, and reading its pictures waits past that. When none of its
   // pictures can be read, the paste goes on with these.
   function transferText(data) {
-    const read = (type) => { try { return (data && data.getData(type)) || ''; } catch (e) { return ''; } };
+    const read = (type) => { try { return (data && data.getData(type)) || ''; } catch (e) { /* a type the transfer will not give reads as none */ return ''; } };
     const html = read('text/html');
     const plain = read('text/plain');
     return { getData: (type) => (type === 'text/html' ? html : type === 'text/plain' ? plain : '') };
+  }
+
+  // ---- small helpers of the regions below (pure) ---------------------------------------------------
+
+  // A count with its words: "1 picture was", "2 pictures were".
+  function countSentence(n, one, many, tail) { return n + (n === 1 ? one : many) + tail; }
+  // The first family of a font-family list, without quotes.
+  const firstFamily = (list) => String(list || '').split(',')[0].trim().replace(/^["']|["']$/g, '');
+  // Millimetres as the set-up fields show them: one decimal at most.
+  const mmText = (v) => String(Math.round(v * 10) / 10);
+  // The words of an error, for a toast.
+  const message = (e) => (e && e.message ? e.message : String(e));
+
+  // Only web, mail and in-document addresses are kept in a document.
+  const ALLOWED_LINK = /^(https?:|mailto:|#.)/i;
+  function linkAllowed(href) {
+    return ALLOWED_LINK.test(String(href || '').replace(/[\t\n\r]/g, '').trim());
+  }
+
+  // The text node and offset at a place in the joined text of `nodes`.
+  function pointAt(nodes, offset, forward) {
+    for (let i = 0; i < nodes.length; i++) {
+      const e = nodes[i];
+      const end = e.start + e.node.data.length;
+      if (offset < end || (!forward && offset === end)) return { node: e.node, offset: offset - e.start, index: i };
+    }
+    const last = nodes[nodes.length - 1];
+    return last ? { node: last.node, offset: last.node.data.length, index: nodes.length - 1 } : null;
+  }
+
+  // Settings of sections whose break is gone are dropped when the native format is saved.
+  function pruneSections(manifest, flow) {
+    if (!manifest || !manifest.sections) return manifest;
+    const live = new Set(Array.from(flow.querySelectorAll('[data-section]')).map((el) => el.getAttribute('data-section')));
+    const kept = {};
+    for (const id of Object.keys(manifest.sections)) if (live.has(id)) kept[id] = manifest.sections[id];
+    if (Object.keys(kept).length) manifest.sections = kept; else delete manifest.sections;
+    return manifest;
   }
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
@@ -414,16 +547,42 @@
     return;
   }
 
-  // ---- page services: elements, toasts, the opening box, dialogs ----------------------------------
+  // ---- the page and the other modules ---------------------------------------------------------------
 
   const document = root.document;
   const $ = (id) => document.getElementById(id);
-  const invoke = (name, args) => root.DocIO.invoke(name, args || {});
+
+  // The other modules this page wires together, looked up once into one record. A module loaded
+  // before this script is kept as found. One not there yet is read each time it is asked for, so a
+  // module installed later is seen, and one never loaded keeps its "not loaded" path (undefined).
+  const MODULES = [
+    'Account', 'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
+    'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
+    'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
+    'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
+    'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
+    'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
+    'TavlenPhoneCommands', 'TavlenSpelling', 'TavlenSpellingDialog', 'TavlenTableResize', 'TavlenTables',
+    'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap',
+  ];
+  const mods = Object.freeze(MODULES.reduce((record, name) => {
+    const found = root[name];
+    if (found !== undefined) Object.defineProperty(record, name, { value: found, enumerable: true });
+    else Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
+    return record;
+  }, {}));
+
+  // ==== services: elements, toasts, dialogs, formats, the saved mark and the title, file choosers ====
+
+  const fileNames = new Map();
+
+  // ---- page services: elements, toasts, the opening box, dialogs ------------------------------------
+
+  const invoke = (name, args) => mods.DocIO.invoke(name, args || {});
   const storage = {
-    get(key) { try { return root.localStorage.getItem(key); } catch (e) { return null; } },
-    set(key, value) { try { root.localStorage.setItem(key, value); } catch (e) { /* not kept */ } },
+    get(key) { try { return root.localStorage.getItem(key); } catch (e) { /* storage refused: as if never kept */ return null; } },
+    set(key, value) { try { root.localStorage.setItem(key, value); } catch (e) { /* storage refused: kept for this session only */ } },
   };
-  const message = (e) => (e && e.message ? e.message : String(e));
 
   function toast(text, kind) {
     const box = $('toast-container');
@@ -468,7 +627,7 @@
   function closeModal(id) { const m = $(id); if (m) m.classList.add('hidden'); }
   function closeAllModals() {
     for (const m of document.querySelectorAll('.modal')) m.classList.add('hidden');
-    hideBackstage();
+    FilePage.hideBackstage();
   }
 
   function setButtonLabel(id, text) {
@@ -490,8 +649,8 @@
       const row = document.createElement('div');
       row.className = 'mq-close-guard-actions';
       let done = false;
-      const focusBack = root.QueltCloseGuard ? root.QueltCloseGuard.holdFocus(document) : () => {};
-      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* closed */ } dialog.remove(); focusBack(); resolve(v); };
+      const focusBack = mods.QueltCloseGuard ? mods.QueltCloseGuard.holdFocus(document) : () => {};
+      const finish = (v) => { if (done) return; done = true; try { dialog.close(); } catch (e) { /* already closed */ } dialog.remove(); focusBack(); resolve(v); };
       const go = document.createElement('button');
       go.type = 'button'; go.className = 'mq-close-guard-save'; go.textContent = goLabel;
       go.addEventListener('click', () => finish(true));
@@ -507,16 +666,16 @@
     });
   }
 
-  // ---- labels, formats, the saved mark and the title ----------------------------------------------
+  // ---- labels, formats, the saved mark and the title ------------------------------------------------
 
   function fileLabel(id) { return labelFor(id, fileNames, state); }
   function formatId() { return state.fmt ? state.fmt.get() : 'qtvn'; }
   function featureAllowed(feature) {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     return !F || F.allow('tavlen', formatId(), feature, (reason) => toast(reason, 'error'));
   }
   function applyFormat() {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     if (F) F.apply(document, 'tavlen', formatId(), { onBlocked: (reason) => toast(reason, 'error') });
   }
 
@@ -541,7 +700,7 @@
   function withTitle(html) {
     const title = adoptTitle();
     if (!title) return html;
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const at = T.firstElement(html, '<title>', '</title>', true);
     if (!at) return html;
     const text = title.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -552,7 +711,7 @@
     state.dirty = !!dirty;
     if (dirty) {
       state.revision = (state.revision || 0) + 1;
-      scheduleAutosave();
+      Recovery.scheduleAutosave();
       if (state.fmt) state.fmt.markEdited();
     }
     const s = savedText(state.dirty, state.path);
@@ -565,7 +724,7 @@
 
   function showCaption() {
     const name = state.docName || (state.manifest && state.manifest.title) || 'Tavlen';
-    const T = root.QueltTitlebar;
+    const T = mods.QueltTitlebar;
     if (T && typeof T.setTitle === 'function') T.setTitle(name);
     else { const el = document.querySelector('.mo-titlebar-title'); if (el) el.textContent = name; }
   }
@@ -596,19 +755,22 @@
     }
   }
 
-  // ---- the document frame ---------------------------------------------------------------------------
+  // What the other regions may call.
+  const Services = Object.freeze({
+    fileNames, invoke, storage, toast, opening, openModal, closeModal, closeAllModals,
+    setButtonLabel, askLarge, fileLabel, formatId, featureAllowed, applyFormat, headingTitle, adoptTitle,
+    withTitle, markDirty, showCaption, pickFile, pickSave,
+  });
+
+  // ==== frame: the document frame, its fonts and style sheets, putting markup into it ================
 
   function setDocument(frame, html) {
     frame.srcdoc = underPolicy(html);
   }
 
-  let bundledCss = '';
-  let bundledPromise = null;
-  let bundledList = [];
-
   function bundledFonts() {
-    if (bundledPromise) return bundledPromise;
-    bundledPromise = (async () => {
+    if (state.bundledPromise) return state.bundledPromise;
+    state.bundledPromise = (async () => {
       try {
         const faces = await Promise.all(BUNDLED_FACES.map(async (face) => {
           const res = await fetch('fonts/' + face.file);
@@ -618,22 +780,23 @@
           for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
           return Object.assign({ dataUrl: 'data:font/ttf;base64,' + btoa(bin) }, face);
         }));
-        bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url(' + f.dataUrl + ') format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
-        bundledList = faces;
+        state.bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url(' + f.dataUrl + ') format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
+        state.bundledList = faces;
         return faces;
       } catch (e) {
-        bundledCss = '';
-        bundledList = [];
+        // The bundled faces could not be read: the page uses the installed fonts.
+        state.bundledCss = '';
+        state.bundledList = [];
         return [];
       }
     })();
-    return bundledPromise;
+    return state.bundledPromise;
   }
 
   function bundledFace(family, weight, italic) {
     if (String(family || '').toLowerCase() !== BUNDLED_FAMILY.toLowerCase()) return null;
     const bold = weight >= 600;
-    const face = bundledList.find((f) => (f.weight >= 600) === bold && (f.style === 'italic') === !!italic);
+    const face = state.bundledList.find((f) => (f.weight >= 600) === bold && (f.style === 'italic') === !!italic);
     return face ? { family: BUNDLED_FAMILY, format: 'truetype', faceIndex: 0, sourceDataUrl: face.dataUrl } : null;
   }
 
@@ -702,6 +865,7 @@
       '.s-figure { margin: 0.6em 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
       '.flow ::selection { background: rgba(194, 48, 73, 0.22); }',
+      Phone.phonePictureCss(),
       '@media print {',
       '  #tavlen-pages[data-print-backgrounds="off"] .pg-background { display: none; }',
       '  body { min-height: 0; }',
@@ -709,7 +873,7 @@
       '  .tavlen-guides .tavlen-page::after, .s-pagebreak { display: none; }',
       '  .page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
       '  .page-gap[data-page-start] + * { margin-top: 0 !important; }',
-      sectionPrintCss(),
+      Painting.sectionPrintCss(),
       '  html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
       '}',
     ].join('\n');
@@ -748,7 +912,7 @@
         frame.onload = null;
         const doc = frame.contentDocument;
         if (!doc || !doc.body) {
-          toast('The document frame could not be reached. This build cannot edit.', 'error');
+          Services.toast('The document frame could not be reached. This build cannot edit.', 'error');
           resolve(null);
           return;
         }
@@ -762,88 +926,93 @@
           doc.body.appendChild(flow);
         }
         state.flow = flow;
-        const P = root.Paginate;
+        const P = mods.Paginate;
         if (P) P.useDocument(doc);
-        watchFrameWheel(doc);
-        if (root.MarginSelect) root.MarginSelect.mount(doc);
-        if (root.TavlenView && viewReady) root.TavlenView.mount(doc);
-        if (root.Commands) root.Commands.init(flow, doc);
+        Zoom.watchFrameWheel(doc);
+        if (mods.MarginSelect) mods.MarginSelect.mount(doc);
+        if (mods.TavlenView && state.viewReady) mods.TavlenView.mount(doc);
+        if (mods.Commands) mods.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
         bundledFonts().then(async () => {
-          if (state.doc !== doc || !bundledCss) return;
-          const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', bundledCss);
+          if (state.doc !== doc || !state.bundledCss) return;
+          const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', state.bundledCss);
           doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
           if (doc.fonts && doc.fonts.load) {
-            await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null)));
+            await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null /* a face that fails to load is drawn in a fallback */)));
           }
           if (state.doc !== doc) return;
-          if (state.ready) scheduleLayout(); else state.fontsMoved = true;
+          if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
         });
         const pagesLayer = doc.createElement('div');
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
         doc.body.insertBefore(pagesLayer, doc.body.firstChild);
-        watchChanges(flow);
+        Painting.watchChanges(flow);
         // Faces that arrive after a layout (a weight or style first used by new text) change
         // every measure: the pages are laid out again in full.
         if (doc.fonts && typeof doc.fonts.addEventListener === 'function') {
-          doc.fonts.addEventListener('loadingdone', () => { if (state.doc === doc && state.ready) scheduleLayout(); });
+          doc.fonts.addEventListener('loadingdone', () => { if (state.doc === doc && state.ready) Painting.scheduleLayout(); });
         }
-        const CM = root.ContextMenu;
-        if (CM) CM.install({ doc, frame: $('doc-frame'), provide: documentMenu, label: 'Document' });
+        const CM = mods.ContextMenu;
+        if (CM) CM.install({ doc, frame: $('doc-frame'), provide: Menus.documentMenu, label: 'Document' });
         flow.setAttribute('contenteditable', 'true');
-        startSpelling(doc);
-        wireFrame(doc, flow);
+        Phone.phoneMounted(doc, flow);
+        SetUp.startSpelling(doc);
+        Editing.wireFrame(doc, flow);
         resolve(doc);
       };
       setDocument(frame, html);
     });
   }
 
-  // ---- layout and painting ----------------------------------------------------------------------------
+  // What the other regions may call.
+  const Frame = Object.freeze({
+    setDocument, bundledFace, chromeCss, frameStyle, settleHead, mount,
+  });
+
+  // ==== painting: layout, pages, headers and footers, line numbers, block ids and the layout check ===
+
+  // ---- layout and painting --------------------------------------------------------------------------
 
   // Which blocks changed since the last layout: an edit inside one block that leaves its height
   // as it was needs no new pass. The layout's own changes are dropped at the end of each pass.
-  let changeWatch = null;
-  let changed = { blocks: new Set(), structural: true };
-
   function watchChanges(flow) {
-    if (changeWatch) changeWatch.disconnect();
-    changed = { blocks: new Set(), structural: true };
+    if (state.changeWatch) state.changeWatch.disconnect();
+    state.layoutChanges = { blocks: new Set(), structural: true };
     const MO = root.MutationObserver;
-    if (!MO) { changeWatch = null; return; }
-    changeWatch = new MO((records) => noteChanges(flow, records));
-    changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+    if (!MO) { state.changeWatch = null; return; }
+    state.changeWatch = new MO((records) => noteChanges(flow, records));
+    state.changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
   }
 
   function noteChanges(flow, records) {
     for (const rec of records) {
       let n = rec.target;
       if (n === flow) {
-        if (rec.type !== 'childList') { changed.structural = true; continue; }
+        if (rec.type !== 'childList') { state.layoutChanges.structural = true; continue; }
         const moved = Array.from(rec.addedNodes).concat(Array.from(rec.removedNodes));
-        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) changed.structural = true;
+        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) state.layoutChanges.structural = true;
         continue;
       }
       while (n && n.parentNode !== flow) n = n.parentNode;
-      if (n) changed.blocks.add(n); else changed.structural = true;
+      if (n) state.layoutChanges.blocks.add(n); else state.layoutChanges.structural = true;
     }
   }
 
   function takeChanges() {
-    if (changeWatch) noteChanges(state.flow, changeWatch.takeRecords());
-    const c = changed;
-    changed = { blocks: new Set(), structural: false };
+    if (state.changeWatch) noteChanges(state.flow, state.changeWatch.takeRecords());
+    const c = state.layoutChanges;
+    state.layoutChanges = { blocks: new Set(), structural: false };
     return c;
   }
 
   function dropLayoutChanges() {
-    if (changeWatch) changeWatch.takeRecords();
+    if (state.changeWatch) state.changeWatch.takeRecords();
   }
 
   function scheduleRepaginate() {
-    if (layoutTimer) clearTimeout(layoutTimer);
-    layoutTimer = setTimeout(() => { layoutTimer = null; repaginate(); }, lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    if (state.layoutTimer) clearTimeout(state.layoutTimer);
+    state.layoutTimer = setTimeout(() => { state.layoutTimer = null; repaginate(); }, state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
   }
   const scheduleLayout = scheduleRepaginate;
 
@@ -854,7 +1023,7 @@
     for (const id of Object.keys(secs)) {
       if (!id || !secs[id] || typeof secs[id].page !== 'object' || !secs[id].page) continue;
       map = map || { '': state.geom };
-      map[id] = root.Paginate.geometry(secs[id].page);
+      map[id] = mods.Paginate.geometry(secs[id].page);
     }
     return map;
   }
@@ -931,7 +1100,7 @@
     const info = pageInfoAt(index);
     const m = state.manifest || {};
     let date = '';
-    try { date = new Date().toLocaleDateString(); } catch (e) { date = ''; }
+    try { date = new Date().toLocaleDateString(); } catch (e) { /* no locale dates here: the field stays empty */ date = ''; }
     return {
       page: info.label || String(index + 1),
       pages: String(total),
@@ -942,11 +1111,11 @@
     };
   }
 
-  function resolveFields(body, index, total) { return root.TavlenDoc.fillFields(body, fieldValues(index, total)); }
+  function resolveFields(body, index, total) { return mods.TavlenDoc.fillFields(body, fieldValues(index, total)); }
 
   function partBody(part) {
     if (typeof part !== 'string' || !part) return '';
-    return root.TavlenDoc.parseFurniture(part).body || '';
+    return mods.TavlenDoc.parseFurniture(part).body || '';
   }
 
   function furnitureHtml(kind, index, total) {
@@ -959,7 +1128,7 @@
   }
 
   function furnitureCss() {
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const seen = new Set();
     const out = [];
     const add = (part) => {
@@ -974,8 +1143,8 @@
 
   function installFurnitureCss() {
     if (!state.doc) return;
-    frameStyle(state.doc, 'tavlen-furniture-css', 'furniture', furnitureCss());
-    settleHead(state.doc);
+    Frame.frameStyle(state.doc, 'tavlen-furniture-css', 'furniture', furnitureCss());
+    Frame.settleHead(state.doc);
   }
 
   const measured = new Map();
@@ -1034,16 +1203,17 @@
       }
       return reserveOf(needs, extra);
     } catch (e) {
+      // Furniture that cannot be measured reserves nothing: the pages keep their margins.
       return null;
     }
   }
 
   function placeFirstPageTop(reserve) {
     if (!state.doc) return;
-    const set = root.Paginate.deriveSet(state.geom, reserve ? reserve[''] : null);
+    const set = mods.Paginate.deriveSet(state.geom, reserve ? reserve[''] : null);
     const first = set.first || set;
-    frameStyle(state.doc, 'tavlen-reserve', 'reserve', Math.abs(first.top - state.geom.top) > 0.001 ? '.flow { padding-top: ' + first.top + 'px !important; }' : '');
-    settleHead(state.doc);
+    Frame.frameStyle(state.doc, 'tavlen-reserve', 'reserve', Math.abs(first.top - state.geom.top) > 0.001 ? '.flow { padding-top: ' + first.top + 'px !important; }' : '');
+    Frame.settleHead(state.doc);
   }
 
   function reservePaddingCss() {
@@ -1153,8 +1323,8 @@
     if (!layer) return;
     state.headTops = null;
     state.footBottoms = null;
-    frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
-    settleHead(doc);
+    Frame.frameStyle(doc, 'tavlen-chrome', 'chrome', Frame.chromeCss());
+    Frame.settleHead(doc);
     installFurnitureCss();
     layer.setAttribute('data-print-backgrounds', backgroundWanted() ? 'on' : 'off');
     layer.innerHTML = pageLayerHtml(state.pages, state.geom, gap);
@@ -1166,7 +1336,7 @@
   // Pictures, text boxes and shapes behind or in front of the text, placed on the page that holds
   // their paragraph as their anchors say.
   function placeWrapped() {
-    const W = root.TavlenWrap;
+    const W = mods.TavlenWrap;
     const layer = state.doc && state.doc.getElementById('tavlen-pages');
     if (!W || typeof W.placeAnchored !== 'function' || !W.BEHIND_FRONT_SELECTOR || !layer) return;
     if (!state.flow.querySelector(W.BEHIND_FRONT_SELECTOR)) return;
@@ -1179,18 +1349,17 @@
   }
 
   // The rules of the table styles the flow uses, written only when they changed.
-  let tableRules = null;
   function installTableStyles() {
-    const TS = root.TableStyles;
+    const TS = mods.TableStyles;
     const doc = state.doc;
     if (!TS || typeof TS.css !== 'function' || !state.flow || !doc || !state.manifest) return;
-    const DM = root.DocModel;
+    const DM = mods.DocModel;
     const kept = DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles;
     let css;
-    try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { return; }
+    try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { /* the tables keep the rules they have */ return; }
     let el = doc.getElementById('tavlen-table-styles');
-    if (css === tableRules && el) return;
-    tableRules = css;
+    if (css === state.tableRules && el) return;
+    state.tableRules = css;
     state.tableCss = css;
     if (!el) {
       el = doc.createElement('style');
@@ -1206,14 +1375,14 @@
     const flow = state.flow;
     if (!flow) return;
     for (const t of Array.from(flow.querySelectorAll('table[data-tavlen-row-offset]'))) t.removeAttribute('data-tavlen-row-offset');
-    const TS = root.TableStyles;
+    const TS = mods.TableStyles;
     let styles = null;
     const bandOf = (style) => {
       if (!styles) {
         styles = {};
-        const DM = root.DocModel;
+        const DM = mods.DocModel;
         const kept = state.manifest && (DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles);
-        if (TS && typeof TS.parse === 'function' && Array.isArray(kept)) { try { styles = TS.parse(kept) || {}; } catch (e) { styles = {}; } }
+        if (TS && typeof TS.parse === 'function' && Array.isArray(kept)) { try { styles = TS.parse(kept) || {}; } catch (e) { /* unreadable kept styles: the tables keep their own look */ styles = {}; } }
       }
       const st = styles instanceof Map ? styles.get(style) : styles[style];
       return st && st.rowBand > 0 ? st.rowBand : 1;
@@ -1243,7 +1412,7 @@
   function trackHeadings(gap) {
     const out = [];
     if (!state.flow) { state.headingByPage = out; return; }
-    const O = root.Outline;
+    const O = mods.Outline;
     const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
       : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
     const top = state.flow.getBoundingClientRect().top;
@@ -1262,7 +1431,7 @@
   // The line numbering of the document and its sections, as the line-numbers module takes it.
   function lineNumberConfig() {
     const m = state.manifest || {};
-    const M = root.DocModel;
+    const M = mods.DocModel;
     const clean = (n) => (n && typeof n === 'object' ? (M && typeof M.cleanLineNumbers === 'function' ? M.cleanLineNumbers(n) : n) : null);
     const sections = {};
     let any = !!m.lineNumbers;
@@ -1275,7 +1444,7 @@
   }
 
   function drawLineNumbers(gap) {
-    const TL = root.TavlenLines;
+    const TL = mods.TavlenLines;
     if (!TL || !state.doc) return;
     if (state.lineDetach) { state.lineDetach(); state.lineDetach = null; }
     const config = lineNumberConfig();
@@ -1285,7 +1454,7 @@
   }
 
   function attachLineNumbers(gap) {
-    const TL = root.TavlenLines;
+    const TL = mods.TavlenLines;
     const config = lineNumberConfig();
     if (!TL || !config || !state.doc) return null;
     const tmp = state.doc.createElement('style');
@@ -1307,7 +1476,7 @@
     state.documentHeight = height;
     frame.style.width = frameWidth() + 'px';
     frame.style.height = height + 'px';
-    applyZoom();
+    Zoom.applyZoom();
   }
 
   // The caret's page, from 1.
@@ -1337,27 +1506,27 @@
   // One layout and painting pass.
   function repaginate(options) {
     const o = options || {};
-    if (!state.flow || !state.doc || !state.geom || !root.Paginate) return null;
-    const P = root.Paginate;
+    if (!state.flow || !state.doc || !state.geom || !mods.Paginate) return null;
+    const P = mods.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
     state.layoutGap = gap;
     const attempt = o.attempt || 0;
     const t0 = o.t0 || performance.now();
-    if (layoutTimer && !o.attempt) { clearTimeout(layoutTimer); layoutTimer = null; }
+    if (state.layoutTimer && !o.attempt) { clearTimeout(state.layoutTimer); state.layoutTimer = null; }
     installTableStyles();
     const pages = sectionPages();
     state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
-    const flowStyle = frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
+    const flowStyle = Frame.frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
       ? '.flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
     void flowStyle;
-    settleHead(state.doc);
+    Frame.settleHead(state.doc);
     installFurnitureCss();
     let reserve = furnitureReserve(pages, null);
     state.reserveKey = JSON.stringify(reserve);
     if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
     placeFirstPageTop(reserve);
-    const L = root.Live;
-    const TT = root.TavlenTabs;
+    const L = mods.Live;
+    const TT = mods.TavlenTabs;
     const sections = {};
     if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
     const edits = takeChanges();
@@ -1385,8 +1554,8 @@
     computePageInfo();
     if (L) {
       const n = L.takeRecoveredNotes();
-      if (n === 1) toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
-      else if (n > 1) toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
+      if (n === 1) Services.toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
+      else if (n > 1) Services.toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
       try { L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ }
     }
     state.pageStarts = r.startsWith;
@@ -1415,7 +1584,6 @@
   }
 
   function finishLayout(r, t0) {
-    lastLayoutMs = r.ms;
     state.lastLayoutMs = r.ms;
     const ms = $('status-paginate');
     if (ms) ms.textContent = r.ms.toFixed(1) + ' ms';
@@ -1428,7 +1596,7 @@
   const layout = repaginate;
 
   function updateStatus() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const wc = C ? C.wordCount() : { words: 0 };
     const words = $('status-words');
     if (words) words.textContent = wordsText(wc.words);
@@ -1436,7 +1604,7 @@
   }
 
   function scrollToElement(el, where) {
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     if (V && V.showElement(el)) return;
     const scroll = $('doc-scroll');
     const frame = $('doc-frame');
@@ -1448,7 +1616,7 @@
 
   function refreshOutline() {
     const list = $('outline-list');
-    const O = root.Outline;
+    const O = mods.Outline;
     if (!list || !state.flow || !O) return;
     O.render(list, $('outline-count'), state.flow, (h) => {
       const sel = state.doc.getSelection();
@@ -1462,13 +1630,61 @@
     });
   }
 
-  // ---- zoom -------------------------------------------------------------------------------------------
+  // ---- block ids and the layout check ---------------------------------------------------------------
+
+  function identifyBlocks() {
+    const B = mods.BlockIds;
+    if (!B || !state.flow) return false;
+    if (mods.Paginate) mods.Paginate.normalise(state.flow);
+    let r;
+    try {
+      r = B.ensureIds(state.flow);
+    } catch (e) {
+      Services.toast('This document could not be given block identifiers: ' + message(e) + '.', 'error');
+      return false;
+    }
+    const notice = repairNotice(r.repaired, r.droppedMerged);
+    scheduleLayout();
+    if (notice) { Services.toast(notice, 'info'); return true; }
+    return false;
+  }
+
+  function pageStartIds() {
+    const B = mods.BlockIds;
+    if (!B || !state.flow) return undefined;
+    if (B.repeatedId(state.flow)) return undefined;
+    const first = Array.from(state.flow.children).find((el) => !el.matches('.page-gap'));
+    const starts = [first].concat((state.pageStarts || []));
+    const r = B.pageIndex(starts.filter(Boolean));
+    return r.refused ? undefined : r.index;
+  }
+
+  async function compareLayoutStamp() {
+    const LS = mods.LayoutStamp;
+    if (!LS || !state.manifest || !state.manifest.layout) return;
+    let now;
+    try { now = await LS.stamp(state.manifest.page, { pageStarts: pageStartIds() }); } catch (e) { /* no stamp of this layout: nothing to compare */ return; }
+    const diffs = LS.compare(state.manifest.layout, now) || [];
+    if (!diffs.length) return;
+    const el = $('status-saved');
+    if (el) el.title = 'Layout differs from when it was saved: ' + diffs.map((d) => d.what + ' was ' + d.was + ', now ' + d.is).join('; ');
+    Services.toast('The pages may break in different places than when this document was saved, because the fonts or settings on this computer differ. Check the layout before printing.', 'info');
+  }
+
+  // What the other regions may call.
+  const Painting = Object.freeze({
+    watchChanges, scheduleLayout, sectionPages, sectionSettings, frameWidth, pageGeom, pageTop, pageIndexAt,
+    pageInfoAt, furnitureChanged, sectionPrintCss, paintPages, attachLineNumbers, currentPage,
+    updatePageStatus, repaginate, layout, scrollToElement, identifyBlocks, pageStartIds, compareLayoutStamp,
+  });
+
+  // ==== zoom: the zoom list, fitting the width or the page, the wheel ================================
 
   function applyZoom() {
     if (!state.geom) return;
     const scroll = $('doc-scroll');
-    const width = frameWidth();
-    const V = root.TavlenView;
+    const width = Painting.frameWidth();
+    const V = mods.TavlenView;
     const across = V && V.mode() === 'two' ? 2 : 1;
     const avail = (scroll.clientWidth - 56 - (across - 1) * 24) / across;
     let z = state.zoom;
@@ -1510,13 +1726,11 @@
     return { clientX: r.left + e.clientX * z, clientY: r.top + e.clientY * z };
   }
 
-  let wheel = null;
-  let wheelDoc = null;
   function watchFrameWheel(idoc) {
-    const W = root.QueltWheelZoom;
+    const W = mods.QueltWheelZoom;
     if (!W) return;
-    if (!wheel) {
-      wheel = W.attach({
+    if (!state.wheelZoom) {
+      state.wheelZoom = W.attach({
         get: () => state.effectiveZoom || state.zoom,
         set: (v) => setZoom(v),
         min: ZOOM_MIN, max: ZOOM_MAX,
@@ -1525,12 +1739,17 @@
         target: document,
       });
     }
-    if (wheelDoc && wheelDoc !== idoc) wheel.remove(wheelDoc);
-    wheelDoc = idoc;
-    if (idoc) wheel.add(idoc, framePoint);
+    if (state.wheelDoc && state.wheelDoc !== idoc) state.wheelZoom.remove(state.wheelDoc);
+    state.wheelDoc = idoc;
+    if (idoc) state.wheelZoom.add(idoc, framePoint);
   }
 
-  // ---- editing in the frame ---------------------------------------------------------------------------
+  // What the other regions may call.
+  const Zoom = Object.freeze({
+    applyZoom, setZoom, watchFrameWheel,
+  });
+
+  // ==== editing: input, paste, drop, copy, keys, find and replace, the format painter ================
 
   function formLocked() { return !!(state.manifest && state.formLocked); }
 
@@ -1538,16 +1757,16 @@
   // is made, the document is marked unsaved, a layout scheduled and the ribbon brought up to date.
   function runEdit(label, fn, args) {
     if (!state.ready) return undefined;
-    if (formLocked()) { toast('This form is locked. Only its fields can be filled in.'); return undefined; }
-    if (history) history.commit(label);
+    if (formLocked()) { Services.toast('This form is locked. Only its fields can be filled in.'); return undefined; }
+    if (state.history) state.history.commit(label);
     try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
     try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
     let out;
     try { out = fn.apply(null, args || []); } finally {
-      if (history) history.settle();
-      markDirty(true);
-      scheduleLayout();
-      syncRibbonState();
+      if (state.history) state.history.settle();
+      Services.markDirty(true);
+      Painting.scheduleLayout();
+      Ribbon.syncRibbonState();
     }
     return out;
   }
@@ -1558,7 +1777,7 @@
   // Enter in a paragraph copies its attributes; two neighbours with the same kept frame would
   // be one frame in Word, so the new half gives up its frame.
   function dropRepeatedFrame() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const block = C ? C.selectedBlocks()[0] : null;
     const sel = state.doc.getSelection();
     let item = block;
@@ -1580,31 +1799,22 @@
   function onInput(e) {
     if (!state.ready) return;
     if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
-    const T = root.TavlenTrack;
+    const T = mods.TavlenTrack;
     if (T && typeof T.afterTyping === 'function') { try { T.afterTyping(state.flow); } catch (err) { /* typing stays as typed */ } }
-    if (history) history.typed();
-    markDirty(true);
-    scheduleLayout();
+    if (state.history) state.history.typed();
+    Services.markDirty(true);
+    Painting.scheduleLayout();
   }
-
-  const ALLOWED_LINK = /^(https?:|mailto:|#.)/i;
-
-  // Only web, mail and in-document addresses are kept in a document.
-  function linkAllowed(href) {
-    return ALLOWED_LINK.test(String(href || '').replace(/[\t\n\r]/g, '').trim());
-  }
-
-  function countSentence(n, one, many, tail) { return n + (n === 1 ? one : many) + tail; }
 
   // Outside markup rebuilt in the editor's own vocabulary, as a fragment of the frame's document,
   // with what was left out counted.
   function sanitisePaste(html) {
-    const P = root.Paste;
+    const P = mods.Paste;
     if (P && typeof P.sanitise === 'function') return P.sanitise(html, state.doc);
-    const S = root.DocSanitise;
+    const S = mods.DocSanitise;
     const out = { fragment: state.doc.createDocumentFragment(), remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0, droppedKeys: 0, title: '' };
     if (!S) return out;
-    const clean = S.cleanFragment(html, vocabulary());
+    const clean = S.cleanFragment(html, Opening.vocabulary());
     out.refused = clean.removed.reduce((n, r) => n + r.count, 0);
     for (const r of clean.removed) if (r.item === 'attribute href that runs code' || r.item === 'link address') out.unsafeLinks += r.count;
     const t = state.doc.createElement('template');
@@ -1646,7 +1856,7 @@
   }
 
   function insertBlocksAfterSelection(nodes) {
-    const C = root.Commands;
+    const C = mods.Commands;
     const blocks = C ? C.selectedBlocks() : [];
     let after = blocks.length ? blocks[blocks.length - 1] : lastContentBlock();
     let last = null;
@@ -1655,7 +1865,7 @@
       after = n;
       last = n;
     }
-    if (last) setCaretEnd(last);
+    if (last) Caret.setCaretEnd(last);
     return last;
   }
 
@@ -1682,11 +1892,11 @@
   }
 
   function insertFragment(fragment) {
-    const T = root.TavlenTrack;
+    const T = mods.TavlenTrack;
     if (T && typeof T.markPasted === 'function' && state.tracking) {
       try { T.markPasted(state.flow, fragment, new Date().toISOString()); } catch (e) { /* pasted untracked */ }
     }
-    const B = root.BlockIds;
+    const B = mods.BlockIds;
     const tops = Array.from(fragment.children);
     for (const el of tops) {
       if (B && typeof B.freshen === 'function') B.freshen(el);
@@ -1724,34 +1934,34 @@
       return true;
     }
     const left = ' left out: they live on somebody else\'s server, and a document has to stand on its own.';
-    if (s.remoteImages) toast(countSentence(s.remoteImages, ' picture was', ' pictures were', left), 'info');
-    if (s.localImages) toast(countSentence(s.localImages, ' picture was', ' pictures were', ' left out: they point at files on the computer they came from, which this document cannot carry.'), 'info');
+    if (s.remoteImages) Services.toast(countSentence(s.remoteImages, ' picture was', ' pictures were', left), 'info');
+    if (s.localImages) Services.toast(countSentence(s.localImages, ' picture was', ' pictures were', ' left out: they point at files on the computer they came from, which this document cannot carry.'), 'info');
     const links = (s.unsafeLinks || 0) + (s.droppedLinks || 0);
-    if (links) toast(countSentence(links, ' link address was', ' link addresses were', ' left out: only web, mail and in-document addresses are kept.'), 'info');
+    if (links) Services.toast(countSentence(links, ' link address was', ' link addresses were', ' left out: only web, mail and in-document addresses are kept.'), 'info');
     insertFragment(s.fragment);
     return true;
   }
 
   async function picturesFrom(data) {
-    const CI = root.ClipboardImages;
+    const CI = mods.ClipboardImages;
     if (!CI) return false;
     let pics = [];
-    try { pics = await CI.imagesFrom(data); } catch (e) { pics = []; }
+    try { pics = await CI.imagesFrom(data); } catch (e) { /* unreadable pictures: the paste goes on with the markup */ pics = []; }
     if (!pics || !pics.length) return false;
-    insertPictures(pics);
+    Menus.insertPictures(pics);
     return true;
   }
 
   function hasPictureFiles(data) {
-    const CI = root.ClipboardImages;
+    const CI = mods.ClipboardImages;
     return !!CI && CI.hasImages(data);
   }
 
   function pasteFrom(data, step) {
-    if (history) history.commit(step);
+    if (state.history) state.history.commit(step);
     let put = false;
-    try { put = insertFromClipboard(data); } finally { if (history) history.settle(); }
-    if (put) { markDirty(true); scheduleLayout(); syncRibbonState(); }
+    try { put = insertFromClipboard(data); } finally { if (state.history) state.history.settle(); }
+    if (put) { Services.markDirty(true); Painting.scheduleLayout(); Ribbon.syncRibbonState(); }
     return put;
   }
 
@@ -1771,13 +1981,13 @@
   function onDrop(e) {
     const data = e.dataTransfer;
     if (state.internalDrag) {
-      if (history) history.commit('move');
+      if (state.history) state.history.commit('move');
       setTimeout(() => {
         state.allowRawInput = false;
         state.internalDrag = false;
-        if (history) history.settle();
-        markDirty(true);
-        scheduleLayout();
+        if (state.history) state.history.settle();
+        Services.markDirty(true);
+        Painting.scheduleLayout();
       }, 0);
       return;
     }
@@ -1788,7 +1998,7 @@
     const dropText = (transfer) => {
       // The caret goes where the drop landed before anything is read into it.
       if (at && state.flow.contains(at.startContainer)) { const sel = doc.getSelection(); sel.removeAllRanges(); sel.addRange(at); }
-      if (!pasteFrom(transfer, 'drop')) toast('Nothing was dropped that could be read.');
+      if (!pasteFrom(transfer, 'drop')) Services.toast('Nothing was dropped that could be read.');
     };
     if (hasPictureFiles(data)) {
       const rest = transferText(data);
@@ -1829,14 +2039,14 @@
   // Enter in a paragraph, a heading of level 1 to 3 or a quote splits it into the editor's own
   // markup instead of the engine's classless div.
   function splitBlock(e) {
-    const C = root.Commands;
+    const C = mods.Commands;
     const sel = state.doc.getSelection();
     if (!C || !sel.rangeCount || !sel.isCollapsed) return false;
     const block = C.selectedBlocks()[0];
     if (!block || !/^(P|H1|H2|H3|BLOCKQUOTE)$/.test(block.tagName) || block.closest('li')) return false;
     if (block.getAttribute('contenteditable') === 'false') return false;
     e.preventDefault();
-    if (history) history.commit('paragraph');
+    if (state.history) state.history.commit('paragraph');
     const doc = state.doc;
     const r = sel.getRangeAt(0);
     const tail = doc.createRange();
@@ -1853,13 +2063,13 @@
     if (!next.textContent.length) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
     if (!visible(block)) block.appendChild(doc.createElement('br'));
     block.after(next);
-    const B = root.BlockIds;
+    const B = mods.BlockIds;
     if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
-    setCaret(next, 0);
-    if (history) history.settle();
-    markDirty(true);
-    scheduleLayout();
-    syncRibbonState();
+    Caret.setCaret(next, 0);
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.scheduleLayout();
+    Ribbon.syncRibbonState();
     return true;
   }
 
@@ -1867,8 +2077,8 @@
 
   // Backspace at the very start of a block joins it to the block before; the one before survives.
   function mergeBack(e) {
-    const C = root.Commands;
-    const B = root.BlockIds;
+    const C = mods.Commands;
+    const B = mods.BlockIds;
     const sel = state.doc.getSelection();
     if (!C || !B || !sel.rangeCount || !sel.isCollapsed) return false;
     const blocks = C.selectedBlocks();
@@ -1884,7 +2094,7 @@
     const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
     if (!ordinary(block) || !ordinary(prev) || block.parentNode !== prev.parentNode) return false;
     e.preventDefault();
-    if (history) history.commit('merge');
+    if (state.history) state.history.commit('merge');
     // The point where the two meet: after the last of the previous block's own content.
     let seam = prev.lastChild;
     if (seam && seam.nodeName === 'BR') { seam.remove(); seam = prev.lastChild; }
@@ -1894,11 +2104,11 @@
     if (typeof B.absorb === 'function') B.absorb(prev, block);
     block.remove();
     if (!prev.childNodes.length) prev.appendChild(state.doc.createElement('br'));
-    if (at) setCaret(at.node, at.offset); else setCaret(prev, childCount);
-    if (history) history.settle();
-    markDirty(true);
-    scheduleLayout();
-    syncRibbonState();
+    if (at) Caret.setCaret(at.node, at.offset); else Caret.setCaret(prev, childCount);
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.scheduleLayout();
+    Ribbon.syncRibbonState();
     return true;
   }
 
@@ -1912,7 +2122,7 @@
     e.preventDefault();
     const scroll = $('doc-scroll');
     const z = state.effectiveZoom || 1;
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     const paged = V && V.active();
     const screen = paged ? (state.geom.height + GAP) * z : scroll.clientHeight * 0.875;
     const dir = e.key === 'PageDown' ? 1 : -1;
@@ -1967,45 +2177,45 @@
 
   function editingKeys(e) {
     if ((e.ctrlKey || e.metaKey) && handleShortcut(e)) return;
-    if ((e.ctrlKey || e.metaKey) && e.key === 'End' && !e.shiftKey) { e.preventDefault(); caretAtEnd(); return; }
+    if ((e.ctrlKey || e.metaKey) && e.key === 'End' && !e.shiftKey) { e.preventDefault(); Caret.caretAtEnd(); return; }
     if (e.key === 'ArrowDown' && !e.shiftKey && !e.ctrlKey && !e.altKey) {
       const sel = state.doc.getSelection();
       const before = sel.rangeCount ? [sel.focusNode, sel.focusOffset] : null;
       setTimeout(() => {
         if (!before || !sel.rangeCount || sel.focusNode !== before[0] || sel.focusOffset !== before[1]) return;
-        const C = root.Commands;
+        const C = mods.Commands;
         const block = C ? C.selectedBlocks()[0] : null;
         let top = block;
         while (top && top.parentNode !== state.flow) top = top.parentNode;
         let next = top ? top.nextElementSibling : null;
         while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
-        if (next && next.getAttribute('contenteditable') === 'false' && next === lastBlock()) caretAtEnd();
+        if (next && next.getAttribute('contenteditable') === 'false' && next === Caret.lastBlock()) Caret.caretAtEnd();
       }, 0);
       return;
     }
     if (e.key === 'Tab' || e.keyCode === 9) {
       if (e.ctrlKey && !e.altKey && !e.metaKey) {
-        const box = outOfFlowBoxHere();
-        if (box) { e.preventDefault(); goToObject(box, e.shiftKey ? -1 : 1); }
+        const box = Caret.outOfFlowBoxHere();
+        if (box) { e.preventDefault(); Caret.goToObject(box, e.shiftKey ? -1 : 1); }
         return;
       }
       if (e.ctrlKey || e.altKey || e.metaKey) return;
       e.preventDefault();
       const picked = state.flow.querySelector('img[data-tavlen-picked]');
-      if (picked) { goToObject(picked, e.shiftKey ? -1 : 1); return; }
-      runEdit('tab', () => root.Commands.tabKey(e.shiftKey));
+      if (picked) { Caret.goToObject(picked, e.shiftKey ? -1 : 1); return; }
+      runEdit('tab', () => mods.Commands.tabKey(e.shiftKey));
       return;
     }
     if (e.key === 'Enter' && !e.shiftKey) {
       const sel = state.doc.getSelection();
       const n = sel.rangeCount ? sel.getRangeAt(0).startContainer : null;
       const summary = n ? (n.nodeType === 1 ? n : n.parentElement).closest('.s-accordion > summary') : null;
-      if (summary) { e.preventDefault(); const next = summary.nextElementSibling; if (next) setCaret(next, 0); return; }
+      if (summary) { e.preventDefault(); const next = summary.nextElementSibling; if (next) Caret.setCaret(next, 0); return; }
     }
-    if (state.tracking && root.TavlenTrack) {
-      const T = root.TavlenTrack;
+    if (state.tracking && mods.TavlenTrack) {
+      const T = mods.TavlenTrack;
       if ((e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing && typeof T.deleteKey === 'function' && T.deleteKey(e, state.flow)) return;
-      if (e.key === 'Enter') toast('A paragraph break is not tracked.');
+      if (e.key === 'Enter') Services.toast('A paragraph break is not tracked.');
     }
     if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey && !e.isComposing) { splitBlock(e); return; }
     if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.isComposing) { mergeBack(e); }
@@ -2020,9 +2230,9 @@
     for (let i = 0; i < boxes.length; i++) {
       const r = boxes[i].getBoundingClientRect();
       if (e.clientX < r.left || e.clientX > r.right || e.clientY < r.top || e.clientY > r.bottom) continue;
-      const g = pageGeom(i);
-      if (e.clientY - r.top < g.top) { e.preventDefault(); openFurnitureDialog('header', i); }
-      else if (r.bottom - e.clientY < g.bottom) { e.preventDefault(); openFurnitureDialog('footer', i); }
+      const g = Painting.pageGeom(i);
+      if (e.clientY - r.top < g.top) { e.preventDefault(); SetUp.openFurnitureDialog('header', i); }
+      else if (r.bottom - e.clientY < g.bottom) { e.preventDefault(); SetUp.openFurnitureDialog('footer', i); }
       return;
     }
   }
@@ -2030,33 +2240,33 @@
   function flowClick(e) {
     const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
     if (!t) return;
-    const CC = root.TavlenContentControls;
+    const CC = mods.TavlenContentControls;
     if (CC && typeof CC.click === 'function' && CC.click(e, edit('content control', () => {}))) { e.preventDefault(); return; }
     const comment = t.closest('[data-comment]');
-    if (comment && typeof root.TavlenComments === 'object' && root.TavlenComments && typeof root.TavlenComments.activate === 'function') root.TavlenComments.activate(comment);
+    if (comment && typeof mods.TavlenComments === 'object' && mods.TavlenComments && typeof mods.TavlenComments.activate === 'function') mods.TavlenComments.activate(comment);
     const br = t.closest('.s-sectionbreak[data-section]');
-    if (br) { openSectionDialog(br.getAttribute('data-section')); return; }
+    if (br) { Insert.openSectionDialog(br.getAttribute('data-section')); return; }
     const note = t.closest('sup.footnote-ref[data-note-id], .page-notes .page-note[data-note-id]');
-    if (note) { openNoteEditor(note.getAttribute('data-note-id')); return; }
+    if (note) { Insert.openNoteEditor(note.getAttribute('data-note-id')); return; }
     if (t.tagName === 'IMG') { const alt = $('image-alt'); if (alt) alt.value = t.getAttribute('alt') || ''; }
   }
 
   function wireFrame(doc, flow) {
-    doc.addEventListener('mousedown', onFramePress);
-    const TR = root.TavlenTableResize;
+    doc.addEventListener('mousedown', Caret.onFramePress);
+    const TR = mods.TavlenTableResize;
     if (TR && typeof TR.attach === 'function') {
       TR.attach({
-        doc, flow: () => state.flow, tables: root.TavlenTables, zoom: () => 1,
-        begin: () => { if (history) history.commit('column width'); },
-        change: () => scheduleLayout(),
-        end: () => { if (history) history.settle(); markDirty(true); scheduleLayout(); syncRibbonState(); },
+        doc, flow: () => state.flow, tables: mods.TavlenTables, zoom: () => 1,
+        begin: () => { if (state.history) state.history.commit('column width'); },
+        change: () => Painting.scheduleLayout(),
+        end: () => { if (state.history) state.history.settle(); Services.markDirty(true); Painting.scheduleLayout(); Ribbon.syncRibbonState(); },
       });
     }
     doc.addEventListener('dblclick', marginDoubleClick);
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
-    doc.addEventListener('keydown', (e) => { if (ribbonCollapse) ribbonCollapse.handleKey(e); });
-    const T = root.TavlenTrack;
+    doc.addEventListener('keydown', (e) => { if (state.ribbonCollapse) state.ribbonCollapse.handleKey(e); });
+    const T = mods.TavlenTrack;
     if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
     flow.addEventListener('input', onInput);
     flow.addEventListener('click', (e) => {
@@ -2066,13 +2276,13 @@
     flow.addEventListener('dblclick', (e) => {
       const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
       const eq = t && t.closest('.s-equation, .s-math');
-      if (eq && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.equation) root.TavlenDialogs.equation(eq);
+      if (eq && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.equation) mods.TavlenDialogs.equation(eq);
       const chart = t && t.closest('.s-chart');
-      if (chart && typeof root.TavlenDialogs === 'object' && root.TavlenDialogs && root.TavlenDialogs.chart) root.TavlenDialogs.chart(chart);
+      if (chart && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.chart) mods.TavlenDialogs.chart(chart);
     });
     flow.addEventListener('keydown', editingKeys);
     flow.addEventListener('keydown', (e) => {
-      const CC = root.TavlenContentControls;
+      const CC = mods.TavlenContentControls;
       if (!CC || typeof CC.key !== 'function') return;
       if (CC.key(e, { locked: formLocked(), label: 'content control', edit })) { e.preventDefault(); e.stopPropagation(); }
     }, true);
@@ -2085,19 +2295,19 @@
     flow.addEventListener('copy', (e) => onCopy(e, false));
     flow.addEventListener('cut', (e) => onCopy(e, true));
     flow.addEventListener('beforeinput', (e) => {
-      const CC = root.TavlenContentControls;
+      const CC = mods.TavlenContentControls;
       if (formLocked()) {
         if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || !CC.allowsTyping || !CC.allowsTyping(doc.getSelection())) e.preventDefault();
       } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
     });
-    doc.addEventListener('selectionchange', () => scheduleRibbonSync());
-    flow.addEventListener('mouseup', (e) => { if (e.detail === 3) keepTripleClickInBlock(); scheduleRibbonSync(); });
+    doc.addEventListener('selectionchange', () => Ribbon.scheduleRibbonSync());
+    flow.addEventListener('mouseup', (e) => { if (e.detail === 3) Caret.keepTripleClickInBlock(); Ribbon.scheduleRibbonSync(); });
     flow.addEventListener('click', flowClick);
     doc.addEventListener('click', (e) => {
       const a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
       if (!a) return;
       e.preventDefault();
-      toast('Links do not open from inside a document.');
+      Services.toast('Links do not open from inside a document.');
     }, true);
     doc.addEventListener('auxclick', (e) => { const a = e.target && e.target.closest ? e.target.closest('a[href]') : null; if (a) e.preventDefault(); }, true);
     flow.addEventListener('paste', onPaste);
@@ -2111,666 +2321,29 @@
       // Keys typed in the frame outside the text (its body has the focus after a dialog) are
       // still the editor's shortcuts.
       if ((e.ctrlKey || e.metaKey) && state.ready && !state.flow.contains(e.target) && handleShortcut(e)) return;
-      if (e.key === 'Escape') closeAllModals();
+      if (e.key === 'Escape') Services.closeAllModals();
     });
   }
 
-  // ---- the caret -------------------------------------------------------------------------------------
-
-  const UNIT = '.s-equation, .s-chart, .s-gallery, .s-pagebreak';
-
-  function setCaret(node, offset) {
-    const doc = state.doc;
-    const r = doc.createRange();
-    r.setStart(node, offset);
-    r.collapse(true);
-    const sel = doc.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(r);
-    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
-  }
-
-  function setCaretEnd(el) {
-    const t = textNodeIn(el, false);
-    if (t) setCaret(t, t.data.length); else setCaret(el, el.childNodes.length);
-  }
-
-  function lastBlock() {
-    let el = state.flow.lastElementChild;
-    while (el && (el.hasAttribute('data-tavlen-generated') || !el.getClientRects().length)) el = el.previousElementSibling;
-    return el;
-  }
-
-  function typableBlock(el) {
-    return !!el && el.getAttribute('contenteditable') !== 'false' && !/^(TABLE|UL|OL)$/.test(el.tagName) && !el.matches(UNIT);
-  }
-
-  function emptyBody() {
-    const p = state.doc.createElement('p');
-    p.className = 's-body';
-    p.appendChild(state.doc.createElement('br'));
-    return p;
-  }
-
-  function caretAtEnd() {
-    const last = lastBlock();
-    if (!last || !typableBlock(last)) {
-      runEdit('paragraph', () => {
-        const p = emptyBody();
-        if (last) last.after(p); else state.flow.appendChild(p);
-        setCaret(p, 0);
-      });
-      return;
-    }
-    setCaretEnd(last);
-  }
-
-  function caretNear(x, y) {
-    const last = lastBlock();
-    if (!last || y > last.getBoundingClientRect().bottom) { caretAtEnd(); return; }
-    const fb = state.flow.getBoundingClientRect();
-    const cx = Math.max(fb.left + 2, Math.min(fb.right - 2, x));
-    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(cx, y) : null;
-    const el = r ? (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement) : null;
-    if (r && state.flow.contains(r.startContainer) && !el.closest('[data-tavlen-generated], [contenteditable="false"]')) { setCaret(r.startContainer, r.startOffset); return; }
-    caretAtEnd();
-  }
-
-  function caretBefore(block) {
-    let prev = block.previousElementSibling;
-    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
-    if (prev && typableBlock(prev)) { setCaretEnd(prev); return; }
-    runEdit('paragraph', () => { const p = emptyBody(); block.before(p); setCaret(p, 0); });
-  }
-
-  function selectUnit(unit) {
-    if (layoutTimer) repaginate();
-    const r = state.doc.createRange();
-    r.selectNode(unit);
-    const sel = state.doc.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(r);
-    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
-  }
-
-  function pointIn(el, x, y) { const r = el.getBoundingClientRect(); return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
-
-  function behindPictureAt(x, y) {
-    const W = root.TavlenWrap;
-    let found = null;
-    for (const img of Array.from(state.flow.querySelectorAll('img'))) {
-      let behind = img.getAttribute('data-wrap') === 'behind';
-      if (!behind && W && typeof W.fromImg === 'function' && (img.hasAttribute('data-wrap') || /position\s*:\s*(absolute|relative|fixed)/i.test(img.getAttribute('style') || ''))) {
-        const wrap = W.fromImg(img);
-        behind = !!(wrap && wrap.mode === 'behind');
-      }
-      if (behind && pointIn(img, x, y)) found = img;
-    }
-    return found;
-  }
-
-  function behindBoxAt(x, y) {
-    let found = null;
-    for (const box of Array.from(state.flow.querySelectorAll('.s-textbox[data-wrap="behind"]'))) if (pointIn(box, x, y)) found = box;
-    return found;
-  }
-
-  function glyphAt(x, y) {
-    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(x, y) : null;
-    if (!r || r.startContainer.nodeType !== 3 || !state.flow.contains(r.startContainer)) return false;
-    const t = r.startContainer;
-    const probe = state.doc.createRange();
-    for (const [a, b] of [[r.startOffset - 1, r.startOffset], [r.startOffset, r.startOffset + 1]]) {
-      if (a < 0 || b > t.data.length) continue;
-      probe.setStart(t, a); probe.setEnd(t, b);
-      for (const box of Array.from(probe.getClientRects())) if (x >= box.left - 1 && x <= box.right + 1 && y >= box.top && y <= box.bottom) return true;
-    }
-    return false;
-  }
-
-  function pageObjects() {
-    return Array.from(state.flow.querySelectorAll('img, .s-textbox[data-wrap="behind"], .s-textbox[data-wrap="front"]'))
-      .filter((el) => !el.closest('[data-tavlen-generated]'));
-  }
-
-  function caretIntoBox(box, y) {
-    const lines = Array.from(box.querySelectorAll('p, li, h1, h2, h3, blockquote'));
-    if (!lines.length) { setCaret(box, 0); return; }
-    let best = lines[0];
-    if (typeof y === 'number') {
-      let bestD = Infinity;
-      for (const l of lines) {
-        const r = l.getBoundingClientRect();
-        const d = y >= r.top && y <= r.bottom ? 0 : Math.min(Math.abs(y - r.top), Math.abs(y - r.bottom));
-        if (d < bestD) { bestD = d; best = l; }
-      }
-      setCaretEnd(best);
-    } else setCaret(best, 0);
-  }
-
-  function goToObject(from, step) {
-    const list = pageObjects();
-    const i = list.indexOf(from);
-    const target = list[i + step];
-    if (i < 0 || !target) return;
-    if (target.tagName === 'IMG') selectUnit(target); else caretIntoBox(target);
-    try { target.scrollIntoView({ block: 'nearest' }); } catch (e) { /* stays */ }
-    syncRibbonState();
-  }
-
-  function outOfFlowBoxHere() {
-    const sel = state.doc.getSelection();
-    if (!sel || !sel.rangeCount) return null;
-    const n = sel.getRangeAt(0).startContainer;
-    const box = (n.nodeType === 1 ? n : n.parentElement).closest('.s-textbox');
-    return box && /^(behind|front)$/.test(box.getAttribute('data-wrap') || '') ? box : null;
-  }
-
-  // A press anywhere on a page leaves a caret in the text, or picks what was pressed.
-  function onFramePress(e) {
-    closeRibbonMenus();
-    if (e.button !== 0 || !state.ready || !state.flow) return;
-    const MS = root.MarginSelect;
-    if (MS && MS.press(e)) return;
-    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
-    const inText = t && state.flow.contains(t) && t !== state.flow && !t.closest('[data-tavlen-generated]');
-    if (!inText) {
-      if (t && t.closest('[data-tavlen-generated="notes"]')) return;
-      if (t === state.flow && glyphAt(e.clientX, e.clientY)) return;
-      e.preventDefault();
-      caretNear(e.clientX, e.clientY);
-      return;
-    }
-    const double = e.detail >= 2;
-    if (t.tagName === 'IMG') {
-      if (!double) e.preventDefault();
-      selectUnit(t);
-      syncRibbonState();
-      return;
-    }
-    const pic = behindPictureAt(e.clientX, e.clientY);
-    if (pic && (e.ctrlKey || e.metaKey || !glyphAt(e.clientX, e.clientY))) { e.preventDefault(); selectUnit(pic); syncRibbonState(); return; }
-    const box = behindBoxAt(e.clientX, e.clientY);
-    if (box && !box.contains(t)) { e.preventDefault(); caretIntoBox(box, e.clientY); return; }
-    const unit = t.closest(UNIT);
-    if (unit && state.flow.contains(unit)) { if (!double) e.preventDefault(); selectUnit(unit); syncRibbonState(); return; }
-    const part = t.closest('nav.s-contents, section[data-cite-bibliography]');
-    if (part && part.parentNode === state.flow && !t.closest('[data-field], .footnote-ref')) { e.preventDefault(); caretBefore(part); }
-  }
-
-  // A triple click selects the paragraph clicked, all of it and nothing of the next.
-  function keepTripleClickInBlock() {
-    const doc = state.doc;
-    const sel = doc.defaultView.getSelection();
-    if (!sel.rangeCount || sel.isCollapsed) return;
-    let el = sel.getRangeAt(0).startContainer;
-    if (el.nodeType !== 1) el = el.parentElement;
-    while (el) {
-      const d = doc.defaultView.getComputedStyle(el).display;
-      if (!d.startsWith('inline') && d !== 'contents') break;
-      el = el.parentElement;
-    }
-    if (!el || el === state.flow || !state.flow.contains(el)) return;
-    const r = doc.createRange();
-    r.selectNodeContents(el);
-    sel.removeAllRanges();
-    sel.addRange(r);
-  }
-
-  // ---- the document's context menu ------------------------------------------------------------------
-
-  // Where a right-click landed, with the selection made to match what the menu will act on.
-  function menuPlace(event, node) {
-    const el = node && (node.nodeType === 1 ? node : node.parentElement);
-    if (!el || !state.flow.contains(el)) return 'text';
-    if (el.tagName === 'IMG') { selectUnit(el); return 'image'; }
-    const cell = el.closest('td, th');
-    if (cell && state.flow.contains(cell)) {
-      const sel = state.doc.getSelection();
-      const anchorIn = sel.rangeCount && cell.contains(sel.anchorNode);
-      const inSelection = sel.rangeCount && !sel.isCollapsed && sel.getRangeAt(0).intersectsNode(el);
-      if (!anchorIn && !inSelection) {
-        const at = event && event.type === 'contextmenu' && state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(event.clientX, event.clientY) : null;
-        if (at && cell.contains(at.startContainer)) setCaret(at.startContainer, at.startOffset); else setCaret(cell, 0);
-      }
-      return 'table';
-    }
-    if (el.closest('li')) return 'list';
-    return 'text';
-  }
-
-  function selectInTable(node, what) {
-    const el = node && (node.nodeType === 1 ? node : node.parentElement);
-    const cell = el && el.closest('td, th');
-    if (!cell) return;
-    const r = state.doc.createRange();
-    if (what === 'table') r.selectNode(cell.closest('table'));
-    else if (what === 'row') r.selectNodeContents(cell.parentNode);
-    else r.selectNodeContents(cell);
-    const sel = state.doc.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(r);
-    focusText();
-  }
-
-  function ribbonControl(id) {
-    const M = root.TavlenMenu;
-    const reg = (root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
-    const c = reg.find((x) => x.id === id);
-    return c ? $(c.control) : null;
-  }
-
-  function phonePaste() {
-    const PC = root.QueltPhoneClipboard;
-    return !!(PC && typeof PC.active === 'function' && PC.active() && PC.paste());
-  }
-
-  function pasteRoute(plain) {
-    if (!state.ready) return;
-    focusText();
-    state.pastePlain = !!plain;
-    const PC = root.QueltPhoneClipboard;
-    if (PC && typeof PC.active === 'function' && PC.active()) {
-      if (!phonePaste()) { state.pastePlain = false; toast('There is nothing on the clipboard to paste.'); }
-      return;
-    }
-    let ok = false;
-    try { ok = state.doc.execCommand('paste'); } catch (e) { ok = false; }
-    if (!ok) { state.pastePlain = false; toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'); }
-  }
-
-  function insertPictures(pictures) {
-    const C = root.Commands;
-    if (!C || !pictures || !pictures.length) return;
-    runEdit('picture', () => { for (const p of pictures) C.insertImage(p.dataUrl, p.name || ''); });
-    const P = root.Paste;
-    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pictures); if (n) toast(n, 'info'); }
-  }
-
-  function citationFieldItems(node) {
-    const el = node && (node.nodeType === 1 ? node : node.parentElement);
-    const field = el && el.closest('[data-field="cite"]');
-    if (!field || !state.flow.contains(field)) return [];
-    const C = root.Commands;
-    const keys = C.citationKeys(field);
-    const text = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
-    const parts = text.split('; ');
-    const names = parts.length === keys.length ? parts : keys;
-    const pane = root.TavlenCiteSidebar;
-    const items = [{ separator: true }, {
-      label: 'Add a reference to this citation', icon: 'quote',
-      disabled: pane ? false : 'The citation pane is not available in this window.',
-      action: () => { setCaret(field.parentNode, Array.prototype.indexOf.call(field.parentNode.childNodes, field) + 1); if (pane && pane.open) pane.open({ citation: field }); },
-    }];
-    keys.forEach((key, i) => items.push({
-      label: 'Remove ' + names[i] + ' from this citation', icon: 'trash',
-      action: () => {
-        if (!state.ready || !state.flow.contains(field)) return;
-        if (history) history.commit('citation');
-        const done = C.removeFromCitation(field, key);
-        if (history) history.settle();
-        if (!done) return;
-        markDirty(true);
-        repaginate();
-        if (pane && typeof pane.documentChanged === 'function') pane.documentChanged();
-      },
-    }));
-    return items;
-  }
-
-  function withSpelling(event, standard) {
-    const box = $('spellcheck');
-    if (!spellChecker || !box || !box.checked) return standard;
-    if (event && event.type === 'contextmenu' && typeof spellChecker.suggestionsAt === 'function') {
-      const pending = spellChecker.suggestionsAt(event.clientX, event.clientY);
-      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
-    }
-    if (state.spellMissing) return [{ label: 'Download the ' + languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
-    return standard;
-  }
-
-  function openDictionaries() {
-    const S = root.TavlenSpellingDialog;
-    if (S && typeof S.open === 'function') S.open({ invoke, changed: () => applySpelling() }); else openModal('modal-dictionaries');
-  }
-
-  function documentMenu(event, target) {
-    const el = target && (target.nodeType === 1 ? target : target.parentElement);
-    if (!state.ready || !el || !state.flow.contains(el) || el.closest('[data-tavlen-generated]')) return null;
-    const M = root.TavlenMenu;
-    if (!M) return null;
-    const context = menuPlace(event, target);
-    // The items read the ribbon's pressed states: bring them to the selection the click left,
-    // not the one the last timer saw.
-    if (ribbonTimer) { clearTimeout(ribbonTimer); ribbonTimer = 0; }
-    syncRibbonState();
-    const sel = state.doc.getSelection();
-    const link = el.closest('a[href]');
-    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!root.TavlenCiteSidebar };
-    const actions = {
-      run: (id) => { const c = ribbonControl(id); if (c && !c.disabled) c.click(); },
-      blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
-      active: (id) => { const c = ribbonControl(id); return !!c && (c.classList.contains('active') || c.getAttribute('aria-pressed') === 'true'); },
-      cut: () => runEdit('cut', () => state.doc.execCommand('cut')),
-      copy: () => { focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } },
-      paste: (plain) => pasteRoute(plain),
-      newLink: () => openLinkModal('link'),
-      editLink: () => openLinkModal(link && link.classList.contains('doc-button') ? 'button' : 'link', link),
-      removeLink: () => runEdit('link', () => { if (link && state.flow.contains(link)) { while (link.firstChild) link.before(link.firstChild); link.remove(); } }),
-      altText: () => { setContext('image'); selectTab('ctx-image'); const a = $('image-alt'); if (a) { a.focus(); a.select(); } },
-      select: (what) => selectInTable(target, what),
-      cite: () => { const pane = root.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
-    };
-    const reg = root.TavlenPhoneCommands && root.TavlenPhoneCommands.registry;
-    const items = M.build(reg || null, facts, actions).concat(citationFieldItems(target));
-    return withSpelling(event, items);
-  }
-
-  // ---- the ribbon's state --------------------------------------------------------------------------
-
-  // Many selection changes in a row bring the ribbon up to date once. A timer, not an animation
-  // frame: a window the compositor is not drawing gets no frames.
-  let ribbonTimer = 0;
-  function scheduleRibbonSync() {
-    if (ribbonTimer) return;
-    ribbonTimer = setTimeout(() => { ribbonTimer = 0; syncRibbonState(); }, 16);
-  }
-  const updateRibbon = () => syncRibbonState();
-
-  function selectionAnchor() {
-    const doc = state.doc;
-    const sel = doc && doc.getSelection();
-    if (!sel || !sel.rangeCount) return null;
-    const n = sel.anchorNode || sel.getRangeAt(0).startContainer;
-    const el = n && (n.nodeType === 1 ? n : n.parentElement);
-    return el && state.flow.contains(el) ? el : null;
-  }
-
-  const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'system-ui', 'ui-monospace', 'cursive', 'fantasy']);
-  const firstFamily = (list) => String(list || '').split(',')[0].trim().replace(/^["']|["']$/g, '');
-
-  function placeholderText(select, text) {
-    const ph = select.querySelector('option[value=""]');
-    if (ph) ph.textContent = text;
-  }
-
-  function showFontAtCaret() {
-    const el = selectionAnchor();
-    const fam = $('font-family');
-    const size = $('font-size');
-    if (!el || !fam || !size) return;
-    const cs = state.doc.defaultView.getComputedStyle(el);
-    const family = firstFamily(cs.fontFamily);
-    const option = Array.from(fam.options).find((o) => o.value && firstFamily(o.value).toLowerCase() === family.toLowerCase());
-    const missing = !!installedFonts && !!family && !installedFonts.has(family.toLowerCase()) && !GENERIC_FAMILIES.has(family.toLowerCase());
-    fam.title = missing ? 'Font family: ' + family + ' is not installed on this computer, so the text is shown in another font' : 'Font family';
-    if (option && !missing) { fam.value = option.value; placeholderText(fam, 'Font'); } else { fam.value = ''; placeholderText(fam, family || 'Font'); }
-    const pt = Math.round(parseFloat(cs.fontSize) * 0.75 * 2) / 2;
-    const match = Array.from(size.options).find((o) => o.value && Number(o.value) === pt);
-    if (match) { size.value = match.value; placeholderText(size, 'pt'); } else { size.value = ''; placeholderText(size, pt ? String(pt) : 'pt'); }
-  }
-
-  function showSpacingAtCaret() {
-    const C = root.Commands;
-    const b = C ? C.selectedBlocks()[0] : null;
-    const block = b && !/^(TABLE|UL|OL)$/.test(b.tagName) ? b : null;
-    const cs = block ? state.doc.defaultView.getComputedStyle(block) : null;
-    const em = cs ? parseFloat(cs.fontSize) || 16 : 16;
-    const boxes = [
-      { id: 'line-height', word: 'Lines', slack: 0.02, now: () => { const v = parseFloat(cs.lineHeight); return (isFinite(v) ? v : 1.2 * em) / em; }, read: (v) => Number(v), show: (v) => String(Math.round(v * 100) / 100) },
-      { id: 'first-line', word: 'Line 1', slack: 0.05, now: () => (parseFloat(cs.textIndent) || 0) / em, read: (v) => (v === '0' ? 0 : parseFloat(v)), show: (v) => (Math.abs(v) < 0.05 ? 'Flush' : Math.round(v * 10) / 10 + ' em') },
-      { id: 'space-after', word: 'Space', slack: 0.03, now: () => (parseFloat(cs.marginBottom) || 0) / em, read: (v) => Number(v), show: (v) => Math.round(v * 100) / 100 + ' em' },
-    ];
-    for (const box of boxes) {
-      const sel = $(box.id);
-      if (!sel || document.activeElement === sel) continue;
-      if (!cs) { sel.value = ''; placeholderText(sel, box.word); continue; }
-      const v = box.now();
-      const match = Array.from(sel.options).find((o) => o.value !== '' && Math.abs(box.read(o.value) - v) <= box.slack);
-      if (match) { sel.value = match.value; placeholderText(sel, box.word); } else { sel.value = ''; placeholderText(sel, box.show(v)); }
-    }
-  }
-
-  function contextAt() {
-    const doc = state.doc;
-    const sel = doc && doc.getSelection();
-    if (!sel || !sel.rangeCount) return '';
-    const r = sel.getRangeAt(0);
-    let a = r.commonAncestorContainer;
-    if (a.nodeType === 3) a = a.parentElement;
-    if (!a || !state.flow.contains(a)) return '';
-    if (a.tagName === 'IMG' || a.closest('img') || r.cloneContents().querySelector('img')) return 'image';
-    if (a.closest('table')) return 'table';
-    if (a.closest('.s-textbox')) return 'textbox';
-    return '';
-  }
-
-  function setContext(kind) {
-    let changed = false;
-    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) {
-      const hide = tab.getAttribute('data-context') !== kind || !kind;
-      if (tab.classList.contains('hidden') !== hide) { tab.classList.toggle('hidden', hide); changed = true; }
-    }
-    const F = root.RibbonFit;
-    if (changed && F && typeof F.relayout === 'function') F.relayout();
-  }
-
-  function highlightTab(name) {
-    for (const t of document.querySelectorAll('.ribbon-tab[data-tab]')) t.classList.toggle('active', t.dataset.tab === name);
-    for (const p of document.querySelectorAll('.ribbon-panel[data-tab]')) p.classList.toggle('active', p.dataset.tab === name);
-  }
-
-  function selectTab(name) {
-    if (name === 'file') { showBackstage('info'); return; }
-    state.tabBeforeFile = null;
-    hideBackstage();
-    highlightTab(name);
-    const F = root.RibbonFit;
-    if (F && typeof F.relayout === 'function') F.relayout();
-  }
-
-  function markPicked() {
-    const sel = state.doc.getSelection();
-    let picked = null;
-    if (sel && sel.rangeCount) {
-      const r = sel.getRangeAt(0);
-      if (r.startContainer === r.endContainer && r.endOffset === r.startOffset + 1) {
-        const n = r.startContainer.childNodes[r.startOffset];
-        if (n && n.tagName === 'IMG') picked = n;
-      }
-    }
-    for (const img of Array.from(state.flow.querySelectorAll('img[data-tavlen-picked]'))) if (img !== picked) img.removeAttribute('data-tavlen-picked');
-    if (picked) picked.setAttribute('data-tavlen-picked', '1');
-    const group = $('image-order-group');
-    if (group) group.classList.toggle('hidden', !(picked && picked.closest('.s-gallery')));
-    return picked;
-  }
-
-  function syncRibbonState() {
-    const C = root.Commands;
-    const P = root.Paginate;
-    if (!state.ready || !state.doc || !state.flow || !C) return;
-    showFontAtCaret();
-    showSpacingAtCaret();
-    const picked = markPicked();
-    setContext(contextAt());
-    const style = C.currentStyle();
-    const label = $('status-style');
-    if (label) label.textContent = style && C.BLOCK_STYLES[style] ? C.BLOCK_STYLES[style].label : '';
-    const blocks = C.selectedBlocks();
-    const kwn = $('chk-keep-with-next');
-    if (kwn) {
-      const first = blocks[0];
-      if (first && P && P.keepWithNext(first) && !first.hasAttribute('data-keep-with-next')) {
-        kwn.checked = true; kwn.disabled = true; kwn.title = 'A heading always keeps with the paragraph after it';
-      } else {
-        kwn.disabled = false; kwn.title = 'Keep this paragraph on the same page as the next one';
-        kwn.checked = C.blocksHave('data-keep-with-next');
-      }
-    }
-    const kt = $('chk-keep-together');
-    if (kt) kt.checked = C.blocksHave('data-keep-together');
-    for (const el of document.querySelectorAll('[data-style]')) el.classList.toggle('active', el.getAttribute('data-style') === style);
-    if (blocks[0]) {
-      let a = state.doc.defaultView.getComputedStyle(blocks[0]).textAlign;
-      if (a === 'start' || a === '-webkit-auto') a = 'left';
-      if (a === 'end') a = 'right';
-      for (const [id, v] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) {
-        const b = $(id);
-        if (b) b.classList.toggle('active', a === v);
-      }
-    }
-    for (const [id, cmd] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline']]) {
-      const b = $(id);
-      if (!b) continue;
-      if (picked) { b.classList.remove('active'); continue; }
-      try { b.classList.toggle('active', state.doc.queryCommandState(cmd)); } catch (e) { /* left as it is */ }
-    }
-    updatePageStatus();
-    const V = root.TavlenView;
-    if (V) { try { V.follow(); } catch (e) { /* the view stays */ } }
-  }
-
-  let installedFonts = null;
-
-  async function loadInstalledFonts() {
-    let list = null;
-    try { list = await invoke('list_system_fonts', {}); } catch (e) { list = null; }
-    if (!Array.isArray(list) || !list.length) return;
-    const families = list.map((f) => (typeof f === 'string' ? f : f && f.family)).filter((f) => typeof f === 'string' && f);
-    if (!families.length) return;
-    if (!families.some((f) => f.toLowerCase() === 'noto sans')) families.unshift('Noto Sans');
-    installedFonts = new Set(families.map((f) => f.toLowerCase()));
-    const sel = $('font-family');
-    const ph = sel.querySelector('option[value=""]');
-    sel.textContent = '';
-    const placeholder = ph || document.createElement('option');
-    placeholder.value = '';
-    if (!ph) placeholder.textContent = 'Font';
-    sel.appendChild(placeholder);
-    for (const f of families) {
-      const o = document.createElement('option');
-      o.value = "'" + f.replace(/'/g, "\\'") + "'";
-      o.textContent = f;
-      sel.appendChild(o);
-    }
-    showFontAtCaret();
-  }
-
-  // ---- the ribbon's menus --------------------------------------------------------------------------
-
-  const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, .ribbon details.style-more, .ribbon details.colour-menu';
-
-  function closeRibbonMenus(keep) {
-    for (const d of document.querySelectorAll(RIBBON_MENUS)) {
-      if (!d.open) continue;
-      if (keep && (d === keep || d.contains(keep))) continue;
-      d.open = false;
-    }
-  }
-
-  function placePanel(details, panel, shift) {
-    const s = details.querySelector('summary');
-    if (!s || !panel) return;
-    const r = s.getBoundingClientRect();
-    const w = panel.offsetWidth, h = panel.offsetHeight;
-    panel.style.position = 'fixed';
-    panel.style.left = Math.max(8, Math.min(r.left - shift, root.innerWidth - w - 8)) + 'px';
-    panel.style.top = Math.max(8, Math.min(r.bottom + 4, root.innerHeight - h - 8)) + 'px';
-    panel.style.right = 'auto';
-  }
-
-  function wireRibbonMenus() {
-    document.addEventListener('toggle', (e) => {
-      const d = e.target;
-      if (!(d instanceof HTMLDetailsElement) || !d.open || !d.matches(RIBBON_MENUS)) return;
-      closeRibbonMenus(d);
-      if (d.matches('.colour-menu')) placePanel(d, d.querySelector('.colour-swatches, .menu-list'), 40);
-      if (d.matches('.insert-dropdown')) placePanel(d, d.querySelector('.insert-menu'), 0);
-    }, true);
-    document.addEventListener('click', (e) => {
-      for (const d of document.querySelectorAll(RIBBON_MENUS)) if (d.open && !d.contains(e.target)) d.open = false;
-      const b = e.target && e.target.closest ? e.target.closest('details.insert-dropdown button') : null;
-      if (b && !b.disabled) b.closest('details.insert-dropdown').open = false;
-    });
-    document.addEventListener('keydown', (e) => {
-      if (e.key !== 'Escape' || e.defaultPrevented) return;
-      const open = Array.from(document.querySelectorAll(RIBBON_MENUS)).filter((d) => d.open);
-      const inner = open.find((d) => !open.some((o) => o !== d && d.contains(o)));
-      if (!inner) return;
-      e.preventDefault();
-      inner.open = false;
-      const s = inner.querySelector('summary');
-      if (s) s.focus();
-    });
-    for (const more of document.querySelectorAll('.ribbon-panel[data-tab="insert"] details.group-more')) {
-      more.addEventListener('toggle', () => { if (!more.open) for (const d of more.querySelectorAll('details.insert-dropdown[open]')) d.open = false; });
-    }
-    root.addEventListener('resize', () => { for (const d of document.querySelectorAll('.ribbon details.insert-dropdown[open]')) d.open = false; });
-  }
-
-  // ---- colour buttons --------------------------------------------------------------------------------
-
-  const PALETTES = [
-    { button: 'btn-text-colour', box: 'text-colour-swatches', menu: 'text-colour-menu', label: 'colour', word: 'text', apply: (c) => root.Commands.textColour(c),
-      swatches: [['Red', '#c62828'], ['Blue', '#1f5fae'], ['Green', '#2e7d32'], ['Orange', '#e65100'], ['Purple', '#6a1b9a'], ['Teal', '#00796b'], ['Grey', '#5b6270'], ['Black', '#16181d']],
-      none: ['btn-text-colour-auto', 'Automatic', '#16181d'] },
-    { button: 'btn-highlight', box: 'highlight-swatches', menu: 'highlight-menu', label: 'highlight', word: 'highlight', apply: (c) => root.Commands.highlight(c),
-      swatches: [['Yellow', '#fff176'], ['Green', '#b9f6ca'], ['Cyan', '#b2ebf2'], ['Pink', '#f8bbd0'], ['Orange', '#ffcc80'], ['Violet', '#d1c4e9'], ['Grey', '#e0e0e0'], ['Red', '#ffab91']],
-      none: ['btn-highlight-none', 'No highlight', 'transparent'] },
-  ];
-
-  function wirePalettes(on) {
-    for (const p of PALETTES) {
-      const button = $(p.button), box = $(p.box);
-      if (!button || !box) continue;
-      let current = p.swatches[0][1];
-      const paint = () => {
-        button.style.setProperty('--split-colour', current);
-        for (const s of box.querySelectorAll('.colour-swatch')) s.setAttribute('aria-pressed', s.getAttribute('data-colour') === current ? 'true' : 'false');
-      };
-      box.textContent = '';
-      for (const [name, colour] of p.swatches) {
-        const s = document.createElement('button');
-        s.className = 'colour-swatch';
-        s.id = p.button + '-' + name.toLowerCase().replace(/ /g, '-');
-        s.setAttribute('data-colour', colour);
-        s.style.background = colour;
-        s.title = name;
-        s.setAttribute('aria-label', name + ' ' + p.word);
-        on(s, button.getAttribute('data-feature'), p.label, () => { current = colour; paint(); const m = $(p.menu); if (m) m.open = false; p.apply(colour); });
-        box.appendChild(s);
-      }
-      const none = document.createElement('button');
-      none.className = 'colour-none';
-      none.id = p.none[0];
-      none.textContent = p.none[1];
-      on(none, button.getAttribute('data-feature'), p.label, () => { const m = $(p.menu); if (m) m.open = false; p.apply(p.none[2]); });
-      box.appendChild(none);
-      on(button, button.getAttribute('data-feature'), p.label, () => p.apply(current));
-      paint();
-    }
-  }
-
-  // ---- keyboard ------------------------------------------------------------------------------------
+  // ---- keyboard -------------------------------------------------------------------------------------
 
   function handleShortcut(e) {
     if (!(e.ctrlKey || e.metaKey)) return false;
     const key = String(e.key).toLowerCase();
-    const C = root.Commands;
+    const C = mods.Commands;
     const done = () => { e.preventDefault(); return true; };
-    const formatting = (feature, label, fn) => { e.preventDefault(); if (!feature || featureAllowed(feature)) runEdit(label, fn); return true; };
-    if (e.shiftKey && key === 'e') { const T = root.TavlenTrack; if (T && typeof T.toggle === 'function') T.toggle(); return done(); }
-    if (e.altKey && key === 'm') { const K = root.TavlenComments; if (K && typeof K.newComment === 'function') K.newComment(); return done(); }
+    const formatting = (feature, label, fn) => { e.preventDefault(); if (!feature || Services.featureAllowed(feature)) runEdit(label, fn); return true; };
+    if (e.shiftKey && key === 'e') { const T = mods.TavlenTrack; if (T && typeof T.toggle === 'function') T.toggle(); return done(); }
+    if (e.altKey && key === 'm') { const K = mods.TavlenComments; if (K && typeof K.newComment === 'function') K.newComment(); return done(); }
     if (key === 'v') { if (e.shiftKey) state.pastePlain = true; return false; }
     if (C && !e.altKey && !e.shiftKey) {
       if (key === 'b') return formatting('bold', 'bold', () => C.bold());
       if (key === 'i') return formatting('italic', 'italic', () => C.italic());
       if (key === 'u') return formatting('underline', 'underline', () => C.underline());
     }
-    if (key === 's') { save(e.shiftKey); return done(); }
-    if (key === 'o') { openBrowse(); return done(); }
-    if (key === 'p') { printDocument(); return done(); }
+    if (key === 's') { Saving.save(e.shiftKey); return done(); }
+    if (key === 'o') { Opening.openBrowse(); return done(); }
+    if (key === 'p') { Exports.printDocument(); return done(); }
     if (key === 'f') { openFind('find-what'); return done(); }
     if (key === 'z') { if (e.shiftKey) redo(); else undo(); return done(); }
     if (key === 'y') { redo(); return done(); }
@@ -2780,12 +2353,12 @@
     return false;
   }
 
-  function undo() { if (history && state.ready) { history.undo(); } }
-  function redo() { if (history && state.ready) { history.redo(); } }
+  function undo() { if (state.history && state.ready) { state.history.undo(); } }
+  function redo() { if (state.history && state.ready) { state.history.redo(); } }
 
   function wireKeys() {
     document.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') { closeAllModals(); return; }
+      if (e.key === 'Escape') { Services.closeAllModals(); return; }
       if ((e.ctrlKey || e.metaKey) && state.ready && handleShortcut(e)) return;
       if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing) {
         const t = e.target;
@@ -2801,1468 +2374,17 @@
     });
   }
 
-  // ---- icons -------------------------------------------------------------------------------------------
-
-  const ICONS_REPLACE = [
-    ['btn-cut', 'cut'], ['btn-copy', 'copy'], ['btn-paste', 'paste'], ['btn-paste-plain', 'pastePlain'], ['btn-undo', 'undo'],
-    ['btn-redo', 'redo'], ['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'],
-    ['btn-clear-format', 'clear'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript'], ['btn-align-left', 'alignLeft'],
-    ['btn-align-center', 'alignCenter'], ['btn-align-right', 'alignRight'], ['btn-align-justify', 'justify'], ['btn-bullets', 'bullets'],
-    ['btn-numbering', 'numbering'], ['btn-indent-more', 'indentMore'], ['btn-indent-less', 'indentLess'], ['btn-edit-header', 'header'],
-    ['btn-edit-footer', 'footer'], ['btn-format-painter', 'painter'], ['page-view-prev', 'pagePrevious'], ['page-view-next', 'pageNext'],
-    ['select-icon', 'select'], ['btn-find', 'find'], ['btn-find-2', 'replace'],
-  ];
-  const ICONS_KEEP = [
-    ['btn-insert-image', 'image'], ['btn-insert-table', 'table'], ['btn-insert-rule', 'hr'], ['btn-insert-link', 'link'], ['btn-toc', 'tocPage'],
-    ['btn-toc-refresh', 'refresh'], ['btn-comment-new', 'commentAdd'], ['btn-comment-prev', 'commentPrevious'], ['btn-comment-next', 'commentNext'],
-    ['btn-comments-pane', 'comments'], ['btn-comment-delete', 'commentDelete'], ['btn-track', 'trackChanges'], ['btn-change-accept', 'acceptChange'],
-    ['btn-change-reject', 'rejectChange'], ['btn-change-prev', 'changePrevious'], ['btn-change-next', 'changeNext'], ['btn-change-accept-all', 'acceptAll'],
-    ['btn-change-reject-all', 'rejectAll'], ['btn-cite-insert', 'citation'], ['btn-cite-bibliography', 'bibliography'], ['btn-footnote-2', 'endnote'],
-    ['btn-reference-footnote', 'footnoteMark'], ['btn-row-above', 'rowAbove'], ['btn-row-below', 'rowBelow'], ['btn-col-left', 'columnLeft'],
-    ['btn-col-right', 'columnRight'], ['btn-row-delete', 'deleteRow'], ['btn-col-delete', 'deleteColumn'], ['btn-table-delete', 'tableDelete'],
-    ['btn-cell-merge', 'cellMerge'], ['btn-cell-split', 'cellSplit'], ['btn-row-header', 'rowHeader'], ['btn-image-left', 'pictureAlignLeft'],
-    ['btn-image-center', 'pictureAlignCenter'], ['btn-image-right', 'pictureAlignRight'], ['btn-image-earlier', 'pictureEarlier'],
-    ['btn-image-later', 'pictureLater'], ['btn-image-delete', 'pictureDelete'], ['btn-word-count', 'wordCount'], ['btn-theme', 'theme'],
-    ['btn-save', 'save'], ['btn-open', 'open'], ['btn-export-pdf', 'exportPdf'], ['btn-page-setup', 'pageSetup'], ['btn-save-as', 'folderExport'],
-    ['btn-zoom-in', 'zoomIn'], ['btn-zoom-out', 'zoomOut'], ['btn-view-scroll', 'continuousScroll'], ['btn-view-pages', 'singlePage'],
-    ['btn-view-two', 'twoPages'], ['btn-home-find', 'find'], ['btn-home-replace', 'replace'],
-    // Tiles of the ribbon that would otherwise be a bare word.
-    ['btn-insert-svg', 'shape'], ['btn-insert-gallery', 'elements'], ['btn-insert-button', 'rectangle'], ['btn-insert-card', 'front'],
-    ['btn-insert-textbox', 'textBox'], ['btn-insert-badge', 'tag'], ['btn-insert-accordion', 'down'], ['btn-insert-anchor', 'bookmark'],
-    ['btn-insert-code', 'codeBlock'], ['btn-insert-equation', 'fnMath'], ['btn-cross-reference', 'link'], ['btn-insert-caption', 'text'],
-    ['btn-dictionaries', 'spelling'], ['btn-protect-form', 'section'], ['btn-unprotect-form', 'external'], ['btn-wrap-inline', 'alignLeft'],
-    ['btn-wrap-square', 'pictureAlignLeft'], ['btn-wrap-top-bottom', 'pictureAlignCenter'], ['btn-wrap-behind', 'back'], ['btn-wrap-front', 'front'],
-    ['btn-box-wrap-square', 'pictureAlignLeft'], ['btn-box-wrap-top-bottom', 'pictureAlignCenter'], ['btn-box-wrap-behind', 'back'],
-    ['btn-box-wrap-front', 'front'], ['btn-box-delete', 'trash'], ['btn-image-uncrop', 'fullExtent'],
-  ];
-
-  function applyIcons() {
-    const I = root.Icons;
-    if (!I) return;
-    for (const [id, name] of ICONS_REPLACE) I.apply(id, name);
-    for (const [id, name] of ICONS_KEEP) I.apply(id, name, { keepText: true });
-    for (const slot of document.querySelectorAll('.tile-icon[data-icon]')) {
-      const svg = I.ICONS[slot.getAttribute('data-icon')];
-      if (svg) slot.innerHTML = svg;
-    }
-    for (const more of document.querySelectorAll('.group-more > summary')) more.setAttribute('aria-label', more.getAttribute('title') || 'More');
-  }
-
-  // ---- block ids and the layout check ----------------------------------------------------------------
-
-  function identifyBlocks() {
-    const B = root.BlockIds;
-    if (!B || !state.flow) return false;
-    if (root.Paginate) root.Paginate.normalise(state.flow);
-    let r;
-    try {
-      r = B.ensureIds(state.flow);
-    } catch (e) {
-      toast('This document could not be given block identifiers: ' + message(e) + '.', 'error');
-      return false;
-    }
-    const notice = repairNotice(r.repaired, r.droppedMerged);
-    scheduleLayout();
-    if (notice) { toast(notice, 'info'); return true; }
-    return false;
-  }
-
-  function pageStartIds() {
-    const B = root.BlockIds;
-    if (!B || !state.flow) return undefined;
-    if (B.repeatedId(state.flow)) return undefined;
-    const first = Array.from(state.flow.children).find((el) => !el.matches('.page-gap'));
-    const starts = [first].concat((state.pageStarts || []));
-    const r = B.pageIndex(starts.filter(Boolean));
-    return r.refused ? undefined : r.index;
-  }
-
-  async function compareLayoutStamp() {
-    const LS = root.LayoutStamp;
-    if (!LS || !state.manifest || !state.manifest.layout) return;
-    let now;
-    try { now = await LS.stamp(state.manifest.page, { pageStarts: pageStartIds() }); } catch (e) { return; }
-    const diffs = LS.compare(state.manifest.layout, now) || [];
-    if (!diffs.length) return;
-    const el = $('status-saved');
-    if (el) el.title = 'Layout differs from when it was saved: ' + diffs.map((d) => d.what + ' was ' + d.was + ', now ' + d.is).join('; ');
-    toast('The pages may break in different places than when this document was saved, because the fonts or settings on this computer differ. Check the layout before printing.', 'info');
-  }
-
-  // ---- putting a document on screen -----------------------------------------------------------------
-
-  function vocabulary() {
-    const F = root.QueltFormats;
-    return F ? F.vocabulary('tavlen') : null;
-  }
-
-  function snapshot() {
-    if (!state.flow) return null;
-    const copy = state.flow.cloneNode(true);
-    if (root.Paginate) root.Paginate.normalise(copy);
-    const TT = root.TavlenTabs;
-    const html = TT && TT.plain ? TT.plain(copy.innerHTML) : copy.innerHTML;
-    return {
-      html,
-      caret: root.Paginate ? root.Paginate.saveCaret(state.flow, false) : null,
-      page: JSON.parse(JSON.stringify(state.manifest.page || {})),
-    };
-  }
-
-  function restoreSnapshot(s) {
-    if (JSON.stringify(s.page) !== JSON.stringify(state.manifest.page)) {
-      state.manifest.page = {};
-      applyPage(JSON.parse(JSON.stringify(s.page)));
-    }
-    state.flow.innerHTML = s.html;
-    layout();
-    if (root.Paginate) root.Paginate.restoreCaret(state.flow, s.caret);
-    markDirty(true);
-    updateRibbon();
-  }
-
-  async function loadState(record) {
-    state.loaded = (state.loaded || 0) + 1;
-    const F = root.QueltFormats;
-    const fmt = record.format && F && F.formatInfo('tavlen', record.format) ? record.format : 'qtvn';
-    if (state.fmt) state.fmt.reset(fmt);
-    state.importNotes = Array.isArray(record.importNotes) ? record.importNotes : [];
-    state.lossAcknowledged = new Set();
-    state.path = record.id || '';
-    if (watcher) { watcher.track(state.path || null); }
-    state.docName = record.name || '';
-    showCaption();
-
-    const manifest = record.manifest;
-    if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
-    state.manifest = manifest;
-
-    // Every part that comes from outside is cleaned before it is shown.
-    const S = root.DocSanitise;
-    const vocab = vocabulary();
-    const lists = [];
-    let html = record.html;
-    const furniture = {};
-    const sectionFurniture = {};
-    if (S) {
-      const r = S.clean(html, vocab);
-      html = r.html;
-      lists.push(r.removed);
-    }
-    for (const role of Object.keys(record.furniture || {})) {
-      const part = record.furniture[role];
-      if (typeof part !== 'string') continue;
-      if (S) { const r = S.cleanPart(part, vocab); furniture[role] = r.html; lists.push(r.removed); } else furniture[role] = part;
-    }
-    for (const sid of Object.keys(record.sectionFurniture || {})) {
-      sectionFurniture[sid] = {};
-      for (const role of Object.keys(record.sectionFurniture[sid] || {})) {
-        const part = record.sectionFurniture[sid][role];
-        if (typeof part !== 'string') continue;
-        if (S) { const r = S.cleanPart(part, vocab); sectionFurniture[sid][role] = r.html; lists.push(r.removed); } else sectionFurniture[sid][role] = part;
-      }
-    }
-    state.furniture = furniture;
-    state.sectionFurniture = sectionFurniture;
-    state.carried = record.carried || {};
-    state.comments = Array.isArray(record.comments) ? record.comments : [];
-    state.changes = record.changes && typeof record.changes === 'object' ? record.changes : {};
-    state.carriedAssets = record.carriedAssets || {};
-
-    state.parsed = root.TavlenDoc.parse(html);
-    if (root.Outline) root.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
-    state.geom = root.Paginate.geometry(manifest.page);
-
-    state.ready = false;
-    const doc = await mount(html);
-    if (!doc) return false;
-    state.ready = true;
-    state.unlocked = false;
-    if (state.fontsMoved) { state.fontsMoved = false; scheduleLayout(); }
-
-    const removed = S ? S.sum(lists) : [];
-    state.openedWithRemovals = removed.length ? S.sentence(removed) : '';
-    if (state.openedWithRemovals) toast(state.openedWithRemovals, 'info');
-
-    const repaired = identifyBlocks();
-    state.afterFirstLayout = () => { compareLayoutStamp(); };
-
-    if (root.Commands && root.Commands.refreshFields) { try { root.Commands.refreshFields(); } catch (e) { /* fields stay as written */ } }
-
-    history = root.History.create({
-      read: snapshot,
-      write: restoreSnapshot,
-      onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
-    });
-    history.reset();
-
-    fillPageControls();
-    $('meta-title').value = manifest.title || '';
-    $('meta-author').value = manifest.author && manifest.author.name ? manifest.author.name : '';
-    $('meta-tags').value = Array.isArray(manifest.tags) ? manifest.tags.join(', ') : '';
-    $('embed-selected-font').checked = !(manifest.fontEmbedding && manifest.fontEmbedding.embedSelected === false);
-    $('doc-language').value = manifest.lang || 'en';
-    state.autoTitle = manifest.title === headingTitle() ? manifest.title : null;
-
-    layout();
-    markDirty(repaired);
-    applyFormat();
-    if (state.path) remember(state.path, manifest.title);
-    if (reveal) reveal.refresh();
-    try { state.flow.focus(); } catch (e) { /* focus stays */ }
-    if (discarding !== null) {
-      const old = discarding;
-      discarding = null;
-      clearRecovery(old).catch(() => {});
-    }
-    // The moment a document is on screen, laid out and editable, for the start-up benchmark.
-    try { root.performance.mark('tavlen:document-ready'); } catch (e) { /* no timeline here */ }
-    return true;
-  }
-
-  function fillPageControls() {
-    syncPageSize();
-    syncMarginControl();
-    syncFurnitureControls();
-  }
-
-  function applyPageSetup() {
-    applyPage({});
-    repaginate();
-  }
-
-  // ---- opening --------------------------------------------------------------------------------------
-
-  let discarding = null;
-
-  async function replaceGuard(action, run) {
-    const G = root.QueltCloseGuard;
-    if (state.dirty && G) {
-      const answer = await G.ask('document', action);
-      if (answer === 'cancel') return false;
-      if (answer === 'save') {
-        if ((await save(false)) !== true) return false;
-      } else {
-        discarding = state.path || '';
-        if (autosaveTimer) { clearTimeout(autosaveTimer); autosaveTimer = null; }
-      }
-    }
-    try {
-      await run();
-    } finally {
-      discarding = null;
-      if (state.dirty) scheduleAutosave();
-    }
-    return true;
-  }
-
-  async function readDocument(id) {
-    try {
-      return await root.DocIO.open(id, false);
-    } catch (e) {
-      const text = message(e);
-      if (!text.startsWith(root.DocIO.TOO_LARGE)) throw e;
-      const name = opening.name;
-      opening.hide();
-      const go = await askLarge('This document is large', text.slice(root.DocIO.TOO_LARGE.length) + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
-      if (!go) return null;
-      opening.show(name);
-      return root.DocIO.open(id, true);
-    }
-  }
-
-  async function openPath(id, options) {
-    options = options || {};
-    const F = root.QueltFormats;
-    if (F && F.fromPath('tavlen', fileNames.get(id) || '') === 'docx') return openWord(id, options);
-    const label = fileLabel(id);
-    try {
-      if (!options.convert) opening.show(label);
-      const opened = await readDocument(id);
-      if (!opened) {
-        if (options.convert) throw new Error('the document could not be read');
-        toast('Opening ' + label + ' was cancelled');
-        return false;
-      }
-      if (!opened.name) opened.name = fileNames.get(id) || '';
-      await opening.step('Laying out the pages of ' + label);
-      const damaged = opened.manifest.damaged;
-      await loadState(Object.assign({ format: 'qtvn' }, opened, { id: opened.id || id }));
-      hideBackstage();
-      if (options.convert) {
-        if (damaged && options.collect) options.collect.push({ kind: 'changed', what: damaged + ", so the document's settings are the defaults" });
-        return true;
-      }
-      if (damaged) toast(damaged + '. The document opened, but its settings are the defaults, saving will write those over what was there.', 'error');
-      else toast('Opened ' + label);
-      offerRecovery(state.path);
-      return true;
-    } catch (e) {
-      if (options.convert) throw e;
-      toast(message(e), 'error');
-      return false;
-    } finally {
-      opening.hide();
-    }
-  }
-
-  async function openWord(id, options) {
-    options = options || {};
-    const M = root.DocModel;
-    const label = fileLabel(id);
-    try {
-      if (!M) throw new Error('Word files cannot be opened in this build yet');
-      if (!options.convert) opening.show(label);
-      const model = await invoke('import_docx', { id });
-      const now = await invoke('now_iso', {});
-      const manifest = M.toManifest(model, now);
-      const furniture = M.furnitureFromModel ? M.furnitureFromModel(model) : null;
-      const T = root.TavlenDoc;
-      const part = T.serialise(T.parse(T.blank(Object.assign({ title: manifest.title, page: manifest.page }, M.bodyLook ? M.bodyLook(model) : {}))),
-        { flow: '\n' + M.toFlow(model) + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
-      const notes = (model.importNotes || []).filter((n) => typeof n === 'string' && n.trim());
-      await opening.step('Laying out the pages of ' + label);
-      await loadState({ id, name: fileNames.get(id) || '', format: 'docx', importNotes: notes, manifest, html: part,
-        furniture: furniture || root.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
-        sectionFurniture: M.sectionFurnitureFromModel ? M.sectionFurnitureFromModel(model) : {} });
-      hideBackstage();
-      if (options.convert) {
-        for (const n of notes) if (options.collect) options.collect.push({ kind: 'lost', what: n });
-        return true;
-      }
-      toast('Opened ' + label, 'success');
-      if (notes.length) {
-        const list = $('import-notes-list');
-        list.textContent = '';
-        for (const n of notes) { const li = document.createElement('li'); li.textContent = sentenceOf(n); list.appendChild(li); }
-        openModal('modal-import-notes');
-      }
-      return true;
-    } catch (e) {
-      if (options.convert) throw e;
-      toast(message(e), 'error');
-      return false;
-    } finally {
-      opening.hide();
-    }
-  }
-
-  async function importText(picked, as) {
-    try {
-      const record = await root.DocIO.importFile(picked.id, picked.name, as);
-      await loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
-      hideBackstage();
-      const notice = root.DocIO.importNotice(fileLabel(picked.id), record.imported);
-      toast(notice, 'success');
-    } catch (e) {
-      toast(message(e), 'error');
-    }
-  }
-
-  async function newDocument(template) {
-    const record = await root.DocIO.blank(template && template.title ? template.title : 'Untitled document');
-    if (template && template.body) {
-      const T = root.TavlenDoc;
-      record.html = T.serialise(T.parse(record.html), { flow: '\n' + template.body + '\n' });
-    }
-    const style = storage.get('tavlen.citation-style');
-    if (style) record.manifest.citations = { style };
-    await loadState(Object.assign({ format: newFormat }, record, { id: '' }));
-    newFormat = 'qtvn';
-    if (formatPicker) formatPicker.select('qtvn');
-    hideBackstage();
-    toast('New document');
-  }
-
-  let newFormat = 'qtvn';
-  let formatPicker = null;
-
-  async function openBrowse() {
-    const picked = await pickFile('Tavlen or Word document', ['qtvn', 'docx']);
-    if (picked) await replaceGuard('opening another document', () => openPath(picked.id));
-  }
-  async function importDocx() {
-    const picked = await pickFile('Word document', ['docx']);
-    if (picked) await replaceGuard('importing another document', () => openWord(picked.id));
-  }
-  async function importMarkdown() {
-    const picked = await pickFile('Markdown', ['md', 'markdown', 'mdown', 'txt']);
-    if (picked) await replaceGuard('importing another document', () => importText(picked, 'md'));
-  }
-  async function importBrowse() {
-    const picked = await pickFile('Text and HTML', ['html', 'htm', 'txt', 'md']);
-    if (picked) await replaceGuard('importing another document', () => importText(picked));
-  }
-
-  async function renderRecent() {
-    const list = $('recent-list');
-    if (!list) return;
-    let items = [];
-    try { items = (await invoke('recent_documents', {})) || []; } catch (e) { items = []; }
-    list.textContent = '';
-    if (!items.length) {
-      const empty = document.createElement('div');
-      empty.className = 'outline-empty';
-      empty.textContent = 'Nothing yet.';
-      list.appendChild(empty);
-      return;
-    }
-    for (const item of items) {
-      const b = document.createElement('button');
-      b.className = 'recent-item';
-      b.textContent = item.title || 'Untitled';
-      const small = document.createElement('small');
-      small.textContent = item.name || '';
-      b.appendChild(small);
-      b.addEventListener('click', async () => {
-        let picked;
-        try { picked = await invoke('open_recent', { key: item.key }); } catch (e) { toast(message(e), 'error'); return; }
-        if (!picked || !picked.id) return;
-        fileNames.set(picked.id, picked.name);
-        await replaceGuard('opening another document', () => openPath(picked.id));
-      });
-      list.appendChild(b);
-    }
-  }
-
-  async function remember(id, title) {
-    if (!id) return;
-    try { await invoke('remember_document', { id, title: title || 'Untitled' }); } catch (e) { /* the host forgot the id */ }
-    renderRecent();
-  }
-
-  // ---- recovery copies -------------------------------------------------------------------------------
-
-  const RECOVERY_FAILED = 'Recovery copy could not be written: ';
-  let recoveryNames = new Map();
-  let recoverySent = new Set();
-  const pictures = recoveryPictures((url) => root.DocIO.assetName(url));
-  let copyDocument = null;
-
-  function scheduleAutosave() {
-    if (!state.ready) return;
-    if (autosaveTimer) clearTimeout(autosaveTimer);
-    autosaveTimer = setTimeout(() => { autosaveTimer = null; if (state.dirty) writeRecoveryNow(); }, AUTOSAVE_PAUSE);
-  }
-
-  // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
-  // an embedded font) by "../" and their names.
-  async function namedCopy(text, names, used) {
-    const T = root.TavlenDoc;
-    const urls = new Set();
-    for (const m of T.imgSrcMatches(text, T.IMG_VALUE.data, false)) urls.add(m.value);
-    for (const m of T.cssUrlMatches(text, true)) urls.add(m.value);
-    for (const u of urls) {
-      if (!names.has(u)) names.set(u, recoveryNames.get(u) || await root.DocIO.assetName(u));
-      used.set(names.get(u), u);
-    }
-    if (!urls.size) return text;
-    let out = T.replaceImgSrc(text, T.IMG_VALUE.data, false, (head, value) => head + '../' + names.get(value) + '"');
-    out = T.replaceCssUrl(out, true, (quote, value) => 'url("../' + names.get(value) + '")');
-    return out;
-  }
-
-  async function buildRecovery() {
-    const names = await pictures.name(state.flow, recoveryNames);
-    if (!copyDocument) copyDocument = document.implementation.createHTMLDocument('');
-    let used = null;
-    const part = documentHtml(false, (flow) => { const c = pictures.copy(flow, copyDocument); used = c.used; return c.flow; });
-    for (const [name, url] of used) names.set(url, name);
-    const html = await namedCopy(part, names, used);
-    const furniture = {};
-    for (const role of Object.keys(state.furniture || {})) furniture[role] = await namedCopy(state.furniture[role], names, used);
-    const carriedAssets = {};
-    const carriedAssetNames = {};
-    for (const path of Object.keys(state.carriedAssets || {})) {
-      const v = state.carriedAssets[path];
-      if (/^data:/i.test(v)) { const n = names.get(v) || await root.DocIO.assetName(v); names.set(v, n); used.set(n, v); carriedAssetNames[path] = n; }
-      else carriedAssets[path] = v;
-    }
-    const manifest = JSON.parse(JSON.stringify(state.manifest));
-    manifest.workingFormat = formatId();
-    manifest.workingState = {
-      sectionFurniture: state.sectionFurniture || {}, comments: state.comments || [], changes: state.changes || {},
-      carried: state.carried || {}, carriedAssets, carriedAssetNames,
-    };
-    return { html, furniture, manifest, names, used };
-  }
-
-  async function writeRecoveryNow() {
-    if (!state.ready || !state.manifest) return;
-    try {
-      const copy = await buildRecovery();
-      const send = (all) => {
-        const assets = {};
-        for (const [name, url] of copy.used) if (all || !recoverySent.has(name)) assets[name] = url;
-        return invoke('write_recovery', { id: state.path, manifest: copy.manifest, html: copy.html, furniture: copy.furniture, assets });
-      };
-      try {
-        await send(false);
-      } catch (e) {
-        if (message(e).indexOf('missing pictures') < 0) throw e;
-        recoverySent = new Set();
-        await send(true);
-      }
-      for (const name of copy.used.keys()) recoverySent.add(name);
-      recoveryNames = copy.names;
-      state.recovered = true;
-      const el = $('status-saved');
-      if (el && el.title.startsWith(RECOVERY_FAILED)) el.title = '';
-    } catch (e) {
-      // A failed write must not pass for the last one that worked: a save that follows the
-      // file with a new copy removes the old copy only when this one is there.
-      state.recovered = false;
-      const el = $('status-saved');
-      if (el) el.title = RECOVERY_FAILED + message(e);
-    }
-  }
-
-  function clearRecovery(id) {
-    recoverySent = new Set();
-    return invoke('clear_recovery', { id: id || '' });
-  }
-
-  async function discardRecovery() {
-    if (autosaveTimer) { clearTimeout(autosaveTimer); autosaveTimer = null; }
-    try { await clearRecovery(state.path); } catch (e) { /* a leftover copy is harmless */ }
-  }
-
-  async function offerRecovery(id) {
-    let copy;
-    try { copy = await invoke('read_recovery', { id: id || '' }); } catch (e) { return false; }
-    if (!copy) return false;
-    const data = copy.assetData || {};
-    const missing = (copy.assets || []).filter((n) => !Object.prototype.hasOwnProperty.call(data, n)).length;
-    const title = copy.manifest && copy.manifest.title ? copy.manifest.title : 'a document';
-    let when = copy.at;
-    try { when = new Date(copy.at).toLocaleString(); } catch (e) { /* as written */ }
-    let text = 'Tavlen has a copy of ' + title + ' from ' + when + ' that was never saved.';
-    if (missing) text += ' ' + missing + (missing === 1 ? ' picture in it could not be restored and will show as missing.' : ' pictures in it could not be restored and will show as missing.');
-    text += ' Recover it, or discard it and open the file as it is on disk.';
-    $('recover-detail').textContent = text;
-    openModal('modal-recover');
-    const answer = await new Promise((resolve) => {
-      $('recover-discard').onclick = () => resolve(false);
-      $('recover-open').onclick = () => resolve(true);
-    });
-    closeModal('modal-recover');
-    if (!answer) { try { await clearRecovery(id); } catch (e) { /* left on disk */ } return false; }
-    const manifest = copy.manifest || {};
-    const working = manifest.workingState || null;
-    const format = manifest.workingFormat;
-    delete manifest.workingState;
-    delete manifest.workingFormat;
-    const w = working || (id ? { sectionFurniture: state.sectionFurniture, comments: state.comments, changes: state.changes, carried: state.carried, carriedAssets: state.carriedAssets } : {});
-    const carriedAssets = Object.assign({}, w.carriedAssets || {});
-    for (const path of Object.keys(w.carriedAssetNames || {})) { const n = w.carriedAssetNames[path]; if (data[n]) carriedAssets[path] = data[n]; }
-    const furniture = {};
-    for (const role of Object.keys(copy.furniture || {})) furniture[role] = root.DocIO.inlineAssets(copy.furniture[role], data);
-    const F = root.QueltFormats;
-    await loadState({
-      id: id || '', name: id ? state.docName : '', format: format && F && F.formatInfo('tavlen', format) ? format : 'qtvn',
-      manifest, html: root.DocIO.inlineAssets(copy.html || '', data), furniture,
-      sectionFurniture: w.sectionFurniture || {}, comments: w.comments || [], changes: w.changes || {}, carried: w.carried || {}, carriedAssets,
-    });
-    markDirty(true);
-    toast('Recovered unsaved changes', 'success');
-    return true;
-  }
-
-  // ---- saving ----------------------------------------------------------------------------------------
-
-  let writing = Promise.resolve();
-
-  function save(saveAs) {
-    const run = writing.then(() => saveNow(!!saveAs));
-    writing = run.catch(() => {});
-    return run;
-  }
-
-  function documentHtml(forExport, maker) {
-    const copy = maker ? maker(state.flow) : state.flow.cloneNode(true);
-    if (root.Paginate) root.Paginate.normalise(copy);
-    if (!state.parsed || !state.parsed.regions.flow) throw new Error('the text of this document could not be placed in its file, so nothing was written');
-    if (forExport) for (const el of Array.from(copy.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
-    return withTitle(root.TavlenDoc.serialise(state.parsed, { flow: copy.innerHTML }));
-  }
-
-  function withoutHiddenHtml(markup) {
-    if (String(markup).indexOf('data-tavlen-hidden') < 0) return markup;
-    const t = document.createElement('template');
-    t.innerHTML = markup;
-    for (const el of Array.from(t.content.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
-    return t.innerHTML;
-  }
-
-  function scanForFormat(target) {
-    const F = root.QueltFormats;
-    if (!F || !state.flow) return { lost: [], notChecked: [], other: [], pictures: [] };
-    const scopes = [state.flow];
-    const parser = new DOMParser();
-    for (const part of Object.values(state.furniture || {})) if (part && part.trim()) scopes.push(parser.parseFromString(part, 'text/html').body);
-    const facts = root.DocxPayload && root.DocxPayload.facts ? root.DocxPayload.facts(state.manifest, state.flow) : {
-      language: state.manifest.lang && state.manifest.lang !== 'en' ? 1 : 0,
-      'print-backgrounds': state.manifest.furniture && state.manifest.furniture.printBackgrounds ? 1 : 0,
-    };
-    return {
-      lost: F.findInDocument(scopes, 'tavlen', target, facts),
-      notChecked: F.notChecked(scopes, 'tavlen', target, facts),
-      other: target === 'docx' ? F.otherContent(scopes, 'tavlen') : [],
-      pictures: target === 'docx' && root.DocxPayload && root.DocxPayload.picturesLeftOut ? root.DocxPayload.picturesLeftOut(state.flow) : [],
-    };
-  }
-
-  function savingLosses(target, overWord) {
-    const F = root.QueltFormats;
-    const sentences = [];
-    const keys = [];
-    const losses = [];
-    const answered = state.lossAcknowledged || new Set();
-    const add = (key, list) => { if (answered.has(key) || !list.length) return; keys.push(key); for (const s of list) { sentences.push(s); losses.push({ label: s }); } };
-    if (overWord && state.importNotes && state.importNotes.length) add('import-notes', state.importNotes.map(sentenceOf));
-    if (F && target !== 'qtvn') {
-      const scan = scanForFormat(target);
-      for (const row of scan.lost) add(row.id + ':' + row.count, F.lossSentences([row]));
-      const nc = scan.notChecked.filter((r) => !(target === 'docx' && r.id === 'chart'));
-      if (nc.length) add('nc:' + nc.map((r) => r.id + ':' + r.count).join(','), [F.notCheckedSentence(nc)]);
-      if (scan.pictures.length) add('pictures:' + scan.pictures.map((p) => p.n + ':' + p.left + ':' + p.detail).join('|'), F.leftOutSentences(scan.pictures));
-      if (scan.other.length) add('other:' + scan.other.map((o) => o.item + ':' + o.count).join('|'), [F.otherSentence(scan.other)]);
-    }
-    return { sentences, keys, losses };
-  }
-
-  async function writeQtvn(id) {
-    state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
-    let html = documentHtml(false);
-    let fontRecords;
-    const FP = root.FontProducer;
-    if (FP && typeof FP.prepare === 'function') {
-      const r = await FP.prepare({ html, manifest: state.manifest, doc: state.doc, flow: state.flow, invoke, bundledFace, fontEmbed: root.FontEmbed });
-      html = r.html;
-      fontRecords = r.fontRecords;
-    }
-    let carried = state.carried;
-    let carriedAssets = state.carriedAssets;
-    const DP = root.DocxParts;
-    if (DP && typeof DP.prune === 'function') {
-      const r = DP.prune(carried, carriedAssets, [state.flow.innerHTML].concat(Object.values(state.furniture || {})));
-      carried = r.carried; carriedAssets = r.carriedAssets;
-    }
-    return root.DocIO.save({
-      path: id,
-      confirmBig: (check) => askLarge('This document is large', check.text + ' Save it anyway?', 'Save anyway'),
-      manifest: state.manifest,
-      html,
-      fontRecords,
-      furniture: state.furniture,
-      sectionFurniture: state.sectionFurniture,
-      comments: state.comments,
-      changes: state.changes,
-      carried,
-      carriedAssets,
-      pageStarts: pageStartIds(),
-    });
-  }
-
-  async function writeCopy(type, picked) {
-    if (type === 'html') {
-      const html = withoutHiddenHtml(documentHtml(true));
-      await invoke('export_html', { id: picked.id, text: html });
-      toast('Saved a copy as ' + fileLabel(picked.id), 'success');
-      return;
-    }
-    if (type === 'md') { await writeMarkdown(picked.id); return; }
-    const E = root.TavlenExport;
-    if (E && typeof E[type] === 'function') { await E[type](picked.id); return; }
-    throw new Error('PDF copies are not available in this build yet');
-  }
-
-  // ---- Markdown export and the Export section's note (one block) ----------------------------------
-
-  // The open document as the model, the pages' cuts merged out of the flow first; with
-  // `furniture`, its header and footer said to be "set" when it has such parts.
-  function markdownModel(furniture) {
-    const M = root.DocModel;
-    if (!M || typeof M.fromFlow !== 'function') throw new Error('this build cannot turn a document into Markdown yet');
-    if (!state.ready || !state.flow) throw new Error('There is no document open');
-    if (root.Paginate) root.Paginate.normalise(state.flow);
-    const model = M.fromFlow(state.flow, state.manifest);
-    if (furniture) {
-      const has = (kind) => Object.keys(state.furniture || {}).some((r) => r.startsWith(kind) && String(state.furniture[r] || '').trim() !== '');
-      model.header = has('header') ? 'set' : '';
-      model.footer = has('footer') ? 'set' : '';
-    }
-    return model;
-  }
-
-  // Throws what failed, for the caller to say.
-  async function writeMarkdown(id) {
-    try {
-      const text = root.TavlenMarkdown.toMarkdown(markdownModel(false));
-      await invoke('write_text_file', { id, text });
-    } finally {
-      scheduleLayout();
-    }
-    toast('Saved ' + fileLabel(id), 'success');
-  }
-
-  async function exportMarkdown() {
-    if (!state.ready) return;
-    const picked = await pickSave('Markdown', ['md'], (adoptTitle() || 'document') + '.md');
-    if (!picked) return;
-    try { await writeMarkdown(picked.id); } catch (e) { toast(message(e), 'error'); }
-  }
-
-  async function exportHtml() {
-    const picked = await pickSave('HTML', ['html'], (adoptTitle() || 'document') + '.html');
-    if (!picked) return;
-    try { await writeCopy('html', picked); } catch (e) { toast(message(e), 'error'); }
-  }
-
-  function markdownLosses() {
-    if (!state.ready || !root.TavlenMarkdown) return [];
-    try {
-      return root.TavlenMarkdown.exportLosses(markdownModel(true));
-    } catch (e) {
-      return []; // without a model the note says what Markdown keeps and nothing more
-    } finally {
-      scheduleLayout();
-    }
-  }
-
-  async function describeExport() {
-    const note = $('export-note');
-    if (!note) return;
-    let pdf = false;
-    try { pdf = !!(await invoke('pdf_available', {})); } catch (e) { pdf = false; }
-    const F = root.QueltFormats;
-    const info = F && typeof F.formatInfo === 'function' ? F.formatInfo('tavlen', 'docx') : null;
-    const gaps = (info && info.capabilities && Array.isArray(info.capabilities.features) ? info.capabilities.features : [])
-      .filter((r) => r.state === 'writer-gap' && r.label).map((r) => String(r.label).toLowerCase());
-    const losses = markdownLosses();
-    const lines = [
-      ['PDF', ' keeps everything you can see, and the page breaks are the ones on screen. ' + (pdf ? 'Ready.' : 'Needs Chromium, Chrome or Edge installed; without one, use Print.')],
-      ['Word', ' keeps styles, bold and italic, colour, lists and sub-lists, tables, pictures, equations, charts (as pictures), columns, page size and margins, which paragraphs stay together on a page, and the running header and footer.' + (gaps.length ? ' It does not yet write: ' + gaps.join('; ') + '.' : '')],
-      ['Standalone HTML', ' keeps everything, and opens in any browser with nothing installed.'],
-      ['Markdown', ' keeps the structure and the text: headings, lists, tables, links, code, bold, italic and strikethrough.' + (losses.length ? ' It would drop: ' + losses.join('; ') + '.' : '')],
-    ];
-    note.textContent = '';
-    lines.forEach(([name, text], k) => {
-      if (k) note.appendChild(document.createElement('br'));
-      const b = document.createElement('strong');
-      b.textContent = name;
-      note.append(b, text);
-    });
-  }
-
-  function wireMarkdownExport() {
-    $('btn-export-md').addEventListener('click', exportMarkdown);
-    $('btn-export-html').addEventListener('click', exportHtml);
-    for (const item of document.querySelectorAll('.backstage-item[data-page="export"]')) item.addEventListener('click', describeExport);
-  }
-
-  // ---- end of the Markdown export block -----------------------------------------------------------
-
-  // A save over a Word file first keeps the file as it was beside itself (once); when that copy
-  // cannot be made, nothing is written.
-  async function writeDocx(id, keepOriginal) {
-    const M = root.DocModel;
-    if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
-    const doc = M.fromFlow(state.flow, state.manifest);
-    if (keepOriginal) {
-      const kept = await invoke('keep_original', { id });
-      if (kept !== null && kept !== undefined) toast('Kept a copy of the original as ' + kept);
-    }
-    await invoke('export_docx', { id, doc });
-  }
-
-  async function saveNow(saveAs) {
-    if (!state.ready) return false;
-    adoptTitle();
-    const F = root.QueltFormats;
-    const route = F.routeSave({ app: 'tavlen', format: formatId(), path: state.path, saveAs });
-    let target = formatId();
-    let id = state.path;
-    let picked = null;
-    if (route.action === 'pick') {
-      const exts = route.extensions.concat(['pdf', 'md', 'html']);
-      const filters = route.extensions.map((ext) => ({ name: F.label('tavlen', F.fromPath('tavlen', 'x.' + ext)), extensions: [ext] }))
-        .concat([{ name: 'PDF document (.pdf)', extensions: ['pdf'] }, { name: 'Markdown (.md)', extensions: ['md'] }, { name: 'HTML page (.html)', extensions: ['html'] }]);
-      const def = (adoptTitle() || 'document') + '.' + route.extensions[0];
-      picked = await pickSave(route.extensions.length === 1 ? 'Tavlen' : 'Tavlen or Word document', exts, def, filters);
-      if (!picked) return false;
-      const copy = copyTypeOf(picked.name);
-      if (copy) {
-        try { await writeCopy(copy, picked); } catch (e) { toast('Save failed: ' + message(e), 'error'); }
-        return false;
-      }
-      target = F.fromPath('tavlen', picked.name) || formatId();
-      id = picked.id;
-    }
-    const notice = savingLosses(target, route.action === 'write' && formatId() === 'docx');
-    if (notice.sentences.length) {
-      const answer = await F.confirmLoss({
-        intent: target !== formatId() ? 'change' : 'save', sentences: notice.sentences, losses: notice.losses,
-        targetLabel: F.label('tavlen', target), fileLabel: 'Word file', offerCopy: route.action === 'write',
-      });
-      if (answer === 'cancel') return false;
-      if (answer === 'copy') return saveNow(true);
-      for (const k of notice.keys) state.lossAcknowledged.add(k);
-    }
-    if (!picked && watcher && !(await watcher.beforeSave(id))) return false;
-    if (picked) { state.docName = picked.name; showCaption(); }
-    const label = fileLabel(id);
-    try {
-      const title = $('meta-title').value.trim();
-      if (title) state.manifest.title = title;
-      state.manifest.author = Object.assign({}, state.manifest.author, { name: $('meta-author').value });
-      state.manifest.tags = $('meta-tags').value.split(',').map((t) => t.trim()).filter(Boolean);
-      const loaded = state.loaded;
-      const revision = state.revision || 0;
-      let written;
-      if (target === 'docx') { await writeDocx(id, true); written = null; } else written = await writeQtvn(id);
-      if (written === false) { toast('Not saved: ' + label + ' was left as it was'); return false; }
-      if (state.loaded !== loaded) { toast('Saved ' + label, 'success'); return !state.dirty; }
-      if (target !== formatId()) state.fmt.convert(target, 'save-as');
-      const previous = state.path;
-      state.path = id;
-      if (watcher) watcher.track(id);
-      const current = (state.revision || 0) === revision;
-      if (current && written) state.manifest = written;
-      if (current) {
-        markDirty(false);
-        clearRecovery(id).catch(() => {});
-        if (previous !== id) clearRecovery(previous).catch(() => {});
-      } else {
-        markDirty(true);
-        await writeRecoveryNow();
-        if (state.recovered && previous !== id) clearRecovery(previous).catch(() => {});
-      }
-      remember(id, state.manifest.title);
-      if (reveal) reveal.refresh();
-      toast(current ? 'Saved ' + label : 'Saved ' + label + ', but not what you typed while it was saving. Save again to include it.', current ? 'success' : undefined);
-      return current;
-    } catch (e) {
-      toast(e && e.tooLarge ? 'Not saved: ' + message(e) : 'Save failed: ' + message(e), 'error');
-      return false;
-    }
-  }
-
-  // ---- the File page and the ribbon ------------------------------------------------------------------
-
-  function showBackstage(page) {
-    const b = $('backstage');
-    b.classList.remove('hidden');
-    if (page) selectBackstage(page);
-    fillInfo();
-    renderRecent();
-  }
-  function hideBackstage() { const b = $('backstage'); if (b) b.classList.add('hidden'); }
-  function selectBackstage(page) {
-    for (const el of document.querySelectorAll('.backstage-item')) el.classList.toggle('active', el.dataset.page === page);
-    for (const el of document.querySelectorAll('.backstage-page')) el.classList.toggle('active', el.dataset.page === page);
-  }
-  function fillInfo() {
-    const el = $('backstage-stats');
-    if (!el || !state.manifest) return;
-    const wc = root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 };
-    const F = root.QueltFormats;
-    el.textContent = '';
-    const rows = [
-      ['File', state.path ? fileLabel(state.path) : 'Not saved yet'],
-      ['Format', F ? F.label('tavlen', formatId()) : ''],
-      ['Pages', String(state.pages)],
-      ['Words', String(wc.words)],
-      ['Characters', String(wc.chars)],
-    ];
-    for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
-  }
-
-  // ---- wiring the ribbon ------------------------------------------------------------------------------
-
-  let ribbonCollapse = null;
-
-  function wireRibbon() {
-    const C = root.Commands;
-    for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) tab.addEventListener('click', () => selectTab(tab.dataset.tab));
-
-    // A control that changes the document: its format must carry the feature, and the change is
-    // one step of undo. Presses never take the caret out of the text.
-    const on = (el, feature, label, fn, event) => {
-      if (typeof el === 'string') el = $(el);
-      if (!el) return;
-      if (el.tagName === 'BUTTON') el.addEventListener('mousedown', (e) => e.preventDefault());
-      el.addEventListener(event || 'click', (e) => {
-        if (feature && !featureAllowed(feature)) return;
-        runEdit(label, fn, [e]);
-      });
-    };
-    const feat = (id) => { const el = $(id); return el ? el.getAttribute('data-feature') : null; };
-    const plain = (id, fn, event) => { const el = $(id); if (el) el.addEventListener(event || 'click', fn); };
-    const closeMenu = (id) => { const m = $(id); if (m) m.open = false; };
-
-    // Home
-    on('btn-cut', null, 'cut', () => state.doc.execCommand('cut'));
-    plain('btn-copy', () => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } });
-    const pasteHint = () => toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.');
-    plain('btn-paste', pasteHint);
-    plain('btn-paste-keep', () => { closeMenu('paste-menu'); pasteHint(); });
-    const pastePlainNow = async () => {
-      closeMenu('paste-menu');
-      let text = '';
-      try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
-      if (!text) { pasteHint(); return; }
-      runEdit('paste', () => insertPlainText(text));
-    };
-    plain('btn-paste-plain', pastePlainNow);
-    plain('btn-paste-text', pastePlainNow);
-    plain('btn-undo', undo);
-    plain('btn-redo', redo);
-    for (const id of ['btn-home-find', 'btn-home-replace']) plain(id, () => openFind(id === 'btn-home-replace' ? 'find-with' : 'find-what'));
-    for (const el of document.querySelectorAll('.style-tile[data-style]')) on(el, 'paragraph-styles', 'style', () => C.applyStyle(el.dataset.style));
-    const styleMenu = $('style-menu');
-    if (styleMenu) {
-      styleMenu.textContent = '';
-      for (const name of ['h4', 'h5', 'h6', 'quote', 'code', 'caption']) {
-        const b = document.createElement('button');
-        b.id = 'btn-style-' + name;
-        b.className = 'style-menu-item s-' + name;
-        b.setAttribute('data-style', name);
-        b.textContent = C.BLOCK_STYLES[name].label;
-        on(b, 'paragraph-styles', 'style', () => { closeMenu('style-more'); C.applyStyle(name); });
-        styleMenu.appendChild(b);
-      }
-    }
-    plain('select-menu', (e) => {
-      const v = e.target.value;
-      e.target.value = '';
-      if (!state.ready) return;
-      if (v === 'all') { C.selectAll(); focusText(); syncRibbonState(); }
-      if (v === 'similar') {
-        const r = C.selectSimilar();
-        focusText();
-        syncRibbonState();
-        if (!r.count) { toast('Nothing here is formatted like the block the caret is in.'); return; }
-        let text = (r.count === 1 ? 'One block' : r.count + ' blocks') + ' selected.';
-        if (r.elsewhere) text += ' ' + r.elsewhere + ' more like it are elsewhere in the document, and a selection can only hold one run.';
-        toast(text);
-      }
-    }, 'change');
-    on('font-family', 'font', 'font', () => C.fontFamily($('font-family').value), 'change');
-    on('font-size', 'font', 'size', () => C.fontSize($('font-size').value), 'change');
-    for (const [id, label] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]) {
-      on(id, feat(id), label, () => C[label]());
-    }
-    wirePalettes(on);
-    on('btn-clear-format', null, 'clear', () => C.clearFormat());
-    wireFormatPainter();
-    for (const [id, how] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) on(id, 'alignment', 'align', () => C.align(how));
-    on('btn-bullets', 'bullet-list', 'list', () => C.toggleList('bullet'));
-    on('btn-numbering', 'numbered-list', 'list', () => C.toggleList('ordered'));
-    on('btn-indent-more', 'indent', 'indent', () => C.indent(2));
-    on('btn-indent-less', 'indent', 'indent', () => C.indent(-2));
-
-    // Insert
-    on('btn-columns-two', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(2); });
-    on('btn-columns-three', 'columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(3); });
-    on('btn-columns-left', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('left'); });
-    on('btn-columns-right', 'sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('right'); });
-    plain('btn-columns-custom', () => { closeMenu('insert-columns'); openColumnsDialog(); });
-    on('btn-insert-rule', 'horizontal-rule', 'rule', () => C.insertRule());
-    on('btn-line-break', 'line-break', 'line break', () => state.doc.execCommand('insertLineBreak'));
-    on('btn-section-break', 'section-break', 'section break', () => {
-      const B = root.BlockIds;
-      let id;
-      try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
-      if (!id) id = 'S' + Date.now().toString(36);
-      const sections = Object.assign({}, state.manifest.sections || {});
-      sections[id] = { break: 'nextPage' };
-      state.manifest.sections = sections;
-      C.insertPageBreak(id);
-    });
-    on('btn-page-break', 'page-break', 'break', () => C.insertPageBreak());
-    plain('btn-insert-image', () => insertPicture());
-    plain('btn-insert-svg', () => insertPicture({ name: 'SVG drawings', extensions: ['svg'] }));
-    plain('btn-insert-gallery', () => insertGalleryFromFiles());
-    plain('btn-insert-table', () => openModal('modal-table'));
-    on('table-ok', 'table', 'table', () => {
-      const n = (id) => { const v = parseInt($(id).value, 10); return isFinite(v) ? v : 3; };
-      C.insertTable(n('table-rows'), n('table-cols'), $('table-header').checked);
-      closeModal('modal-table');
-    });
-    for (const id of ['btn-chart-bar', 'btn-chart-line', 'btn-chart-pie', 'btn-chart-area', 'btn-chart-column', 'btn-chart-more']) {
-      plain(id, () => { closeMenu('insert-chart'); const D = root.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); });
-    }
-    plain('btn-insert-button', () => openLinkModal('button'));
-    on('btn-insert-card', 'card', 'card', () => C.insertCard());
-    plain('btn-insert-textbox', () => { if (!featureAllowed('text-box')) return; runEdit('text box', () => { C.insertTextBox('square', applyWrap); }); setContext('textbox'); });
-    on('btn-insert-badge', 'badge', 'badge', () => C.insertBadge());
-    on('btn-insert-accordion', 'accordion', 'accordion', () => C.insertAccordion());
-    plain('insert-date', (e) => {
-      const v = e.target.value;
-      e.target.value = '';
-      if (!v || !featureAllowed('date-field')) return;
-      runEdit('date', () => C.insertDate(v === 'live', (state.manifest && state.manifest.lang) || ''));
-    }, 'change');
-    plain('btn-insert-link', () => openLinkModal('link'));
-    plain('link-ok', applyLinkModal);
-    plain('btn-insert-anchor', () => {
-      const sel = state.doc ? state.doc.getSelection() : null;
-      $('anchor-name').value = (sel ? sel.toString() : '').trim().slice(0, 40);
-      showAnchorPreview();
-      openModal('modal-anchor');
-    });
-    plain('anchor-name', showAnchorPreview, 'input');
-    plain('anchor-ok', () => {
-      if (!featureAllowed('anchor')) return;
-      const a = runEdit('anchor', () => C.insertAnchor($('anchor-name').value));
-      closeModal('modal-anchor');
-      if (a) toast('Anchor added: link to it with #' + a.id, 'success');
-    });
-    on('btn-insert-code', 'code-block', 'code', () => {
-      const pre = state.doc.createElement('pre');
-      pre.className = 's-code';
-      pre.appendChild(state.doc.createElement('br'));
-      C.insertBlock(pre);
-      setCaret(pre, 0);
-    });
-    plain('btn-insert-equation', () => { const D = root.TavlenDialogs; if (D && D.equation) D.equation(null); });
-
-    // Layout
-    plain('page-size', () => setPage({ size: $('page-size').value }), 'change');
-    plain('page-orientation', () => setPage({ orientation: $('page-orientation').value }), 'change');
-    plain('page-margins', () => {
-      const v = $('page-margins').value;
-      if (v === 'custom') { fillSetupDialog(); openModal('modal-setup'); syncMarginControl(); return; }
-      setPage({ margins: v.split(',').map(Number) });
-    }, 'change');
-    plain('btn-page-setup', () => { fillSetupDialog(); openModal('modal-setup'); });
-    plain('setup-ok', () => {
-      const m = ['top', 'right', 'bottom', 'left'].map((s) => { const v = Number($('setup-' + s).value); return isFinite(v) ? v : 0; });
-      setPage({ margins: m });
-      closeModal('modal-setup');
-    });
-    on('line-height', 'line-spacing', 'spacing', () => C.lineHeight($('line-height').value), 'change');
-    on('first-line', 'first-line-indent', 'indent', () => C.firstLine($('first-line').value), 'change');
-    on('space-after', 'space-after', 'spacing', () => C.spaceAfter($('space-after').value), 'change');
-    plain('numbering-mode', (e) => {
-      const v = e.target.value;
-      e.target.value = '';
-      if (!v || !featureAllowed('list-restart')) return;
-      const n = runEdit('numbering', () => C.numbering(v));
-      if (!n) toast('Put the caret in a numbered list first');
-    }, 'change');
-    on('chk-keep-with-next', 'keep-lines', 'keep', () => C.keepWithNext($('chk-keep-with-next').checked), 'change');
-    on('chk-keep-together', 'keep-lines', 'keep', () => C.keepTogether($('chk-keep-together').checked), 'change');
-    plain('header-text', () => setFurnitureLine('header', $('header-text').value), 'input');
-    plain('footer-text', () => setFurnitureLine('footer', $('footer-text').value), 'input');
-    plain('page-numbers', () => setPageNumbers($('page-numbers').checked), 'change');
-    plain('different-first', () => setFurniture('differentFirstPage', $('different-first').checked), 'change');
-    plain('different-odd-even', () => setFurniture('differentOddEven', $('different-odd-even').checked), 'change');
-    plain('print-backgrounds', () => setFurniture('printBackgrounds', $('print-backgrounds').checked), 'change');
-    plain('btn-edit-header', () => openFurnitureDialog('header', currentPage() - 1));
-    plain('btn-edit-footer', () => openFurnitureDialog('footer', currentPage() - 1));
-    plain('furniture-role', () => loadFurnitureIntoDialog($('furniture-role').value), 'change');
-    plain('furniture-ok', applyFurnitureDialog);
-    plain('furniture-reset', resetFurnitureDialog);
-
-    // References
-    plain('btn-toc', () => { if (featureAllowed('contents')) insertContents(); });
-    plain('btn-toc-refresh', () => { if (state.ready) repaginate(); });
-    plain('btn-cite-insert', () => { const S = root.TavlenCiteSidebar; if (S && S.open) S.open(); });
-    plain('btn-cite-bibliography', () => { const S = root.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); });
-    plain('btn-reference-footnote', () => insertNote('foot'));
-    plain('btn-footnote-2', () => insertNote('end'));
-    plain('btn-insert-caption', () => { $('caption-text').value = ''; openModal('modal-caption'); });
-    plain('caption-ok', () => {
-      const L = root.Live;
-      if (!featureAllowed('caption')) return;
-      if (L) runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
-      closeModal('modal-caption');
-    });
-    plain('btn-cross-reference', openXrefDialog);
-    plain('xref-ok', () => {
-      const L = root.Live;
-      const target = $('xref-target').value;
-      if (target && L && featureAllowed('cross-reference')) runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
-      closeModal('modal-xref');
-    });
-
-    // Review
-    plain('btn-word-count', () => { const wc = C.wordCount(); toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); });
-    plain('spellcheck', () => applySpelling(), 'change');
-    plain('btn-dictionaries', openDictionaries);
-    plain('doc-language', () => { if (featureAllowed('document-language')) setLanguage($('doc-language').value); }, 'change');
-    plain('changes-final', () => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); repaginate(); } }, 'change');
-    plain('embed-selected-font', () => {
-      if (!featureAllowed('font-embedding')) return;
-      state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
-      markDirty(true);
-    }, 'change');
-    for (const id of ['btn-find', 'btn-find-2']) plain(id, () => openFind('find-what'));
-    plain('find-next', () => findNext(false));
-    plain('find-replace', () => findNext(true));
-    plain('find-replace-all', replaceAll);
-    plain('section-ok', applySectionDialog);
-    plain('section-remove', removeSectionBreak);
-    plain('note-ok', applyNoteEditor);
-
-    // View
-    plain('zoom-slider', (e) => setZoom(Number(e.target.value) / 100), 'input');
-    plain('zoom-select', (e) => { const v = e.target.value; if (v === 'fit' || v === 'page') setZoom(v); else if (v) setZoom(Number(v)); }, 'change');
-    plain('btn-zoom-in', () => setZoom(Math.round((state.zoom + 0.1) * 100) / 100));
-    plain('btn-zoom-out', () => setZoom(Math.round((state.zoom - 0.1) * 100) / 100));
-    plain('show-outline', (e) => {
-      $('doc-panel').classList.toggle('hidden', !e.target.checked);
-      const h = $('outline-handle');
-      if (h) h.classList.toggle('hidden', !e.target.checked);
-      applyZoom();
-    }, 'change');
-    plain('show-margins', () => paintPages(GAP), 'change');
-    plain('ribbon-bottom', (e) => setRibbonPosition(e.target.checked ? 'bottom' : 'top'), 'change');
-    plain('btn-theme', toggleTheme);
-
-    // Table
-    for (const [id, kind, where, label] of [['btn-row-above', 'row', 'before', 'row'], ['btn-row-below', 'row', 'after', 'row'], ['btn-col-left', 'col', 'before', 'column'],
-      ['btn-col-right', 'col', 'after', 'column'], ['btn-row-delete', 'delrow', null, 'row'], ['btn-col-delete', 'delcol', null, 'column'], ['btn-table-delete', 'deltable', null, 'table'],
-      ['btn-cell-merge', 'merge', null, 'cells'], ['btn-cell-split', 'split', null, 'cells'], ['btn-row-header', 'header', null, 'header row']]) {
-      plain(id, () => tableOp(kind, where, label));
-    }
-
-    for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
-    plain('import-notes-ok', () => closeModal('modal-import-notes'));
-    wireRibbonMenus();
-    const RC = root.QueltRibbonCollapse;
-    if (RC && typeof RC.init === 'function') ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
-    const F = root.RibbonFit;
-    if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
-  }
-
-  // Without the fitting engine a panel wider than the window scrolls sideways.
-  function fitPanels() {
-    for (const p of document.querySelectorAll('.ribbon-panel')) {
-      p.classList.remove('ribbon-overflowing');
-      if (p.scrollWidth > p.clientWidth + 1) p.classList.add('ribbon-overflowing');
-    }
-  }
-
-  function focusText() {
-    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
-    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
-  }
-
-  // ---- pictures, tables, contents, sections, notes, cross-references ---------------------------------
-
-  function pickedImage() {
-    const sel = state.doc && state.doc.getSelection();
-    if (!sel || !sel.rangeCount) return null;
-    const r = sel.getRangeAt(0);
-    if (r.startContainer !== r.endContainer || r.endOffset !== r.startOffset + 1) return null;
-    const n = r.startContainer.childNodes[r.startOffset];
-    return n && n.tagName === 'IMG' && state.flow.contains(n) ? n : null;
-  }
-
-  function selectedImage() {
-    const picked = pickedImage();
-    if (picked) return picked;
-    const C = root.Commands;
-    for (const b of C ? C.selectedBlocks() : []) {
-      if (b.tagName === 'IMG') return b;
-      const img = b.querySelector('img');
-      if (img) return img;
-    }
-    return null;
-  }
-
-  function tableOp(kind, where, label) {
-    if (!state.ready) return;
-    const sel = state.doc.getSelection();
-    const anchor = sel && sel.rangeCount ? sel.anchorNode : null;
-    const el = anchor && (anchor.nodeType === 1 ? anchor : anchor.parentElement);
-    const cell = el && state.flow.contains(el) ? el.closest('td, th') : null;
-    if (!cell) { toast('Put the caret in a table first.'); return; }
-    const TT = root.TavlenTables;
-    if (!TT) return;
-    const table = cell.closest('table');
-    let answer = null;
-    runEdit(label, () => {
-      const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
-      const other = focus && focus.closest('td, th');
-      switch (kind) {
-        case 'row': TT.insertRow(table, cell, where !== 'before'); break;
-        case 'col': TT.insertColumn(table, cell, where !== 'before'); break;
-        case 'delrow': TT.deleteRow(table, cell); break;
-        case 'delcol': TT.deleteColumn(table, cell); break;
-        case 'merge': answer = TT.merge(table, cell, other && other.closest('table') === table ? other : cell); break;
-        case 'split': answer = TT.split(table, cell); break;
-        case 'header': answer = TT.toggleHeader(table); break;
-        case 'deltable': table.remove(); break;
-        default: break;
-      }
-    });
-    if (answer && answer.ok === false && answer.message) toast(answer.message);
-    if (kind === 'deltable') setContext('');
-  }
-
-  function insertContents() {
-    const L = root.Live;
-    if (!state.ready || !L) return;
-    const existing = state.flow.querySelector('nav.s-contents');
-    runEdit('contents', () => {
-      const nav = existing || L.newContents(state.doc);
-      L.placeAtCaret(state.flow, state.doc, nav);
-    });
-    toast(existing ? 'Moved the table of contents here.' : 'Table of contents added. It updates as you write headings.');
-  }
-
-  let sectionEditing = null;
-
-  function openSectionDialog(id) {
-    sectionEditing = id;
-    const s = sectionSettings(id);
-    const n = s.numbering || {};
-    const restart = typeof n.restart === 'number';
-    $('section-numbering').value = restart ? 'restart' : 'continue';
-    $('section-restart').value = String(restart ? n.restart : 1);
-    $('section-format').value = n.format || '';
-    $('section-hide-furniture').checked = !!(s.furniture && s.furniture.hidden);
-    $('section-first-page').checked = !!(s.furniture && s.furniture.differentFirstPage);
-    openModal('modal-section');
-  }
-
-  function applySectionDialog() {
-    closeModal('modal-section');
-    const id = sectionEditing;
-    if (!id || !state.manifest) return;
-    const s = JSON.parse(JSON.stringify(sectionSettings(id)));
-    const numbering = Object.assign({}, s.numbering || {});
-    if ($('section-numbering').value === 'restart') {
-      const v = parseInt($('section-restart').value, 10);
-      numbering.restart = Math.max(0, isFinite(v) ? v : 0);
-    } else delete numbering.restart;
-    const format = $('section-format').value;
-    if (format) numbering.format = format; else delete numbering.format;
-    if (Object.keys(numbering).length) s.numbering = numbering; else delete s.numbering;
-    const furniture = Object.assign({}, s.furniture || {});
-    for (const [box, key] of [['section-hide-furniture', 'hidden'], ['section-first-page', 'differentFirstPage']]) {
-      if ($(box).checked) furniture[key] = true; else delete furniture[key];
-    }
-    if (Object.keys(furniture).length) s.furniture = furniture; else delete s.furniture;
-    const sections = Object.assign({}, state.manifest.sections || {});
-    sections[id] = s;
-    state.manifest.sections = sections;
-    markDirty(true);
-    repaginate();
-  }
-
-  function removeSectionBreak() {
-    closeModal('modal-section');
-    const id = sectionEditing;
-    const br = id && state.flow ? Array.from(state.flow.querySelectorAll('.s-sectionbreak')).find((b) => b.getAttribute('data-section') === id) : null;
-    if (!br) return;
-    if (history) history.commit('remove section break');
-    br.remove();
-    if (history) history.settle();
-    markDirty(true);
-    repaginate();
-  }
-
-  // Settings of sections whose break is gone are dropped when the native format is saved.
-  function pruneSections(manifest, flow) {
-    if (!manifest || !manifest.sections) return manifest;
-    const live = new Set(Array.from(flow.querySelectorAll('[data-section]')).map((el) => el.getAttribute('data-section')));
-    const kept = {};
-    for (const id of Object.keys(manifest.sections)) if (live.has(id)) kept[id] = manifest.sections[id];
-    if (Object.keys(kept).length) manifest.sections = kept; else delete manifest.sections;
-    return manifest;
-  }
-
-  let noteEditing = null;
-  let notePending = null;
-
-  function insertNote(kind) {
-    const L = root.Live;
-    if (!state.ready || !L || !featureAllowed(kind === 'end' ? 'endnote' : 'footnote')) return;
-    const sel = state.doc.getSelection();
-    if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { toast('Put the caret in the text where the note goes.'); return; }
-    if (history) history.commit(kind === 'end' ? 'endnote' : 'footnote');
-    focusText();
-    const li = L.insertNote(state.flow, state.doc, kind);
-    const id = li ? li.getAttribute('data-note-id') : null;
-    if (history) history.settle();
-    markDirty(true);
-    repaginate();
-    if (!id) return;
-    notePending = id;
-    openNoteEditor(id, kind === 'end' ? 'Endnote' : 'Footnote');
-  }
-
-  function noteTextOf(id) {
-    return state.flow ? Array.from(state.flow.querySelectorAll('ol.s-footnotes li[data-note-id]')).find((li) => li.getAttribute('data-note-id') === id) || null : null;
-  }
-
-  function openNoteEditor(id, title) {
-    const li = noteTextOf(id);
-    if (!li) return;
-    noteEditing = id;
-    const list = li.closest('ol.s-footnotes');
-    $('note-title').textContent = title || (list && list.getAttribute('data-note-kind') === 'end' ? 'Endnote' : 'Footnote');
-    $('note-text').value = li.textContent;
-    openModal('modal-note');
-  }
-
-  function applyNoteEditor() {
-    notePending = null;
-    closeModal('modal-note');
-    const li = noteEditing ? noteTextOf(noteEditing) : null;
-    if (!li) return;
-    const text = $('note-text').value;
-    if (text === li.textContent) return;
-    if (history) history.commit('note');
-    li.textContent = text;
-    if (history) history.settle();
-    markDirty(true);
-    repaginate();
-  }
-
-  // A note just inserted and closed any way but Save note is taken back.
-  function watchNoteCancel() {
-    const m = $('modal-note');
-    if (!m || !root.MutationObserver) return;
-    new root.MutationObserver(() => {
-      if (!m.classList.contains('hidden') || !notePending) return;
-      notePending = null;
-      undo();
-      markDirty(true);
-      repaginate();
-    }).observe(m, { attributes: true, attributeFilter: ['class'] });
-  }
-
-  function openXrefDialog() {
-    const L = root.Live;
-    if (!state.ready || !L) return;
-    root.Paginate.normalise(state.flow);
-    try { if (root.BlockIds) root.BlockIds.ensureIds(state.flow); } catch (e) { /* no ids */ }
-    repaginate();
-    const list = $('xref-target');
-    list.textContent = '';
-    const targets = typeof L.targets === 'function' ? L.targets(state.flow) : [];
-    for (const [kind, label] of [['heading', 'Headings'], ['figure', 'Figures'], ['table', 'Tables'], ['equation', 'Equations']]) {
-      const of = targets.filter((t) => t.kind === kind);
-      if (!of.length) continue;
-      const g = document.createElement('optgroup');
-      g.label = label;
-      for (const t of of) {
-        const o = document.createElement('option');
-        o.value = t.id;
-        o.textContent = t.text || '(no text)';
-        g.appendChild(o);
-      }
-      list.appendChild(g);
-    }
-    const none = !targets.length;
-    $('xref-empty').textContent = none ? 'Add a heading or a caption first, then refer to it here.' : '';
-    $('xref-empty').classList.toggle('hidden', !none);
-    list.disabled = none;
-    $('xref-ok').disabled = none;
-    openModal('modal-xref');
-  }
-
-  const PICTURE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'];
-
-  async function insertPicture(options) {
-    if (!state.ready || !featureAllowed(options ? 'svg' : 'image')) return;
-    const o = options || { name: 'Images', extensions: PICTURE_EXTENSIONS };
-    const picked = await pickFile(o.name, o.extensions);
-    if (!picked) return;
-    try {
-      const url = await invoke('read_as_data_url', { id: picked.id });
-      runEdit('picture', () => root.Commands.insertImage(url, ''));
-    } catch (e) {
-      toast('Could not insert that picture: ' + message(e), 'error');
-    }
-  }
-
-  async function insertGalleryFromFiles() {
-    if (!state.ready || !featureAllowed('gallery')) return;
-    let picked;
-    try { picked = await invoke('pick_files', { name: 'Images', extensions: PICTURE_EXTENSIONS }); } catch (e) { toast(message(e), 'error'); return; }
-    if (!Array.isArray(picked) || !picked.length) return;
-    try {
-      const pics = [];
-      for (const p of picked) pics.push({ url: await invoke('read_as_data_url', { id: p.id }), alt: '' });
-      runEdit('gallery', () => root.Commands.insertGallery(pics));
-    } catch (e) {
-      toast('Could not insert those pictures: ' + message(e), 'error');
-    }
-  }
-
-  function applyWrap(box, wrap) {
-    const W = root.TavlenWrap;
-    if (W && typeof W.apply === 'function') W.apply(box, wrap); else box.setAttribute('data-wrap', wrap);
-  }
-
-  function openColumnsDialog() {
-    const D = root.TavlenDialogs;
-    if (D && typeof D.columns === 'function') D.columns(); else openModal('modal-columns');
-  }
-
-  // ---- links and anchors ----------------------------------------------------------------------------
-
-  let linkKind = 'link';
-  let linkEditing = null;
-
-  function openLinkModal(kind, existing) {
-    linkKind = kind === 'button' ? 'button' : 'link';
-    linkEditing = existing || null;
-    $('link-heading').textContent = linkKind === 'button' ? 'Button' : 'Link';
-    $('link-text').placeholder = linkKind === 'button' ? 'leave empty to use the selection, or Button' : 'leave empty to use the selection';
-    $('link-href').value = existing ? existing.getAttribute('href') || '' : '';
-    $('link-text').value = existing ? existing.textContent : '';
-    openModal('modal-link');
-  }
-
-  function applyLinkModal() {
-    const href = $('link-href').value.trim();
-    const text = $('link-text').value;
-    if (!href) { closeModal('modal-link'); return; }
-    // Only web, mail and in-document addresses go into a document.
-    if (!linkAllowed(href)) {
-      toast('That address was not kept: only web (http, https), mail (mailto) and in-document (#) addresses can be linked.', 'error');
-      return;
-    }
-    if (!featureAllowed(linkKind === 'button' ? 'button-component' : 'link')) return;
-    const C = root.Commands;
-    runEdit('link', () => {
-      if (linkEditing && state.flow.contains(linkEditing)) {
-        linkEditing.setAttribute('href', href);
-        if (text && text !== linkEditing.textContent) linkEditing.textContent = text;
-      } else if (linkKind === 'button') C.insertButton(href, text);
-      else C.insertLink(href, text);
-    });
-    linkEditing = null;
-    closeModal('modal-link');
-  }
-
-  function showAnchorPreview() {
-    const C = root.Commands;
-    const p = $('anchor-preview');
-    if (p && C) p.textContent = '#' + C.anchorName($('anchor-name').value);
-  }
-
-  // ---- find and replace ---------------------------------------------------------------------------------
-
-  let findAt = 0;
+  // ---- find and replace -----------------------------------------------------------------------------
 
   function openFind(field) {
-    openModal('modal-find');
+    Services.openModal('modal-find');
     setTimeout(() => { const f = $(field); if (f) f.focus(); }, 40);
   }
 
   // The flow's text as its text nodes joined in order; hidden text keeps its length as U+0000,
   // so it never matches and offsets agree with the paginator's.
   function flowText() {
-    const P = root.Paginate;
+    const P = mods.Paginate;
     const walker = state.doc.createTreeWalker(state.flow, 4);
     const nodes = [];
     let text = '';
@@ -4275,16 +2397,6 @@
     }
     void P;
     return { text, nodes };
-  }
-
-  function pointAt(nodes, offset, forward) {
-    for (let i = 0; i < nodes.length; i++) {
-      const e = nodes[i];
-      const end = e.start + e.node.data.length;
-      if (offset < end || (!forward && offset === end)) return { node: e.node, offset: offset - e.start, index: i };
-    }
-    const last = nodes[nodes.length - 1];
-    return last ? { node: last.node, offset: last.node.data.length, index: nodes.length - 1 } : null;
   }
 
   function findNext(replace) {
@@ -4305,10 +2417,10 @@
       return { a, r };
     };
     const sel = state.doc.getSelection();
-    let i = all.findIndex((m) => m >= findAt);
+    let i = all.findIndex((m) => m >= state.findAt);
     // Replace acts on the match already shown and selected, not on the one after it.
     if (replace && sel.rangeCount) {
-      const shown = all.indexOf(findAt - what.length);
+      const shown = all.indexOf(state.findAt - what.length);
       if (shown >= 0) {
         const cur = sel.getRangeAt(0);
         const { r: candidate } = rangeOf(all[shown]);
@@ -4321,22 +2433,22 @@
     sel.removeAllRanges();
     sel.addRange(r);
     const box = a.node.parentElement;
-    if (box) scrollToElement(box, 'center');
-    findAt = at + what.length;
+    if (box) Painting.scrollToElement(box, 'center');
+    state.findAt = at + what.length;
     status.textContent = 'Match ' + (i + 1) + ' of ' + all.length + '.';
     if (replace) {
       runEdit('replace', () => {
         r.deleteContents();
         const t = state.doc.createTextNode($('find-with').value);
         r.insertNode(t);
-        findAt = at + t.data.length;
+        state.findAt = at + t.data.length;
       });
     }
   }
 
   // The block a text node belongs to: replacements never run across two blocks.
   function blockOfText(node) {
-    const C = root.Commands;
+    const C = mods.Commands;
     return C && typeof C.blockOf === 'function' ? C.blockOf(node) : node.parentElement;
   }
 
@@ -4400,10 +2512,10 @@
       status += ' ' + left + (left === 1 ? ' match was' : ' matches were') + ' not replaced: ' + (left === 1 ? 'it overlaps' : 'they overlap') + ' one that was, or ' + (left === 1 ? 'runs' : 'run') + ' across two paragraphs.';
     }
     $('find-status').textContent = status;
-    findAt = 0;
+    state.findAt = 0;
   }
 
-  // ---- the format painter -----------------------------------------------------------------------------
+  // ---- the format painter ---------------------------------------------------------------------------
 
   const painter = { format: null, keep: false, hook: null };
 
@@ -4418,7 +2530,7 @@
   }
 
   function paintSelection() {
-    const C = root.Commands;
+    const C = mods.Commands;
     const sel = state.doc.getSelection();
     if (!painter.format || !sel || !sel.rangeCount || sel.isCollapsed || !state.flow.contains(sel.getRangeAt(0).startContainer)) return;
     const saved = sel.getRangeAt(0).cloneRange();
@@ -4434,9 +2546,9 @@
     const b = $('btn-format-painter');
     if (!b) return;
     const begin = (keep) => {
-      const C = root.Commands;
+      const C = mods.Commands;
       const f = C ? C.copyFormat() : null;
-      if (!f) { toast('Put the caret in the text whose formatting you want first'); return; }
+      if (!f) { Services.toast('Put the caret in the text whose formatting you want first'); return; }
       painter.format = f;
       painter.keep = keep;
       b.classList.add('active');
@@ -4461,7 +2573,2304 @@
     document.addEventListener('keydown', (e) => { if (e.key === 'Escape' && painter.format) stopPainting(); });
   }
 
-  // ---- page setup, headers and footers, language, preferences, print ---------------------------------
+  // What the other regions may call.
+  const Editing = Object.freeze({
+    runEdit, edit, insertPlainText, textNodeIn, wireFrame, undo, redo, wireKeys, openFind,
+    findNext, replaceAll, wireFormatPainter, pasteRoute, phonePasteActive,
+  });
+
+  // ==== caret: placing the caret, objects on the page, clicks in the frame ===========================
+
+  const UNIT = '.s-equation, .s-chart, .s-gallery, .s-pagebreak';
+
+  function setCaret(node, offset) {
+    const doc = state.doc;
+    const r = doc.createRange();
+    r.setStart(node, offset);
+    r.collapse(true);
+    const sel = doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+  }
+
+  function setCaretEnd(el) {
+    const t = Editing.textNodeIn(el, false);
+    if (t) setCaret(t, t.data.length); else setCaret(el, el.childNodes.length);
+  }
+
+  function lastBlock() {
+    let el = state.flow.lastElementChild;
+    while (el && (el.hasAttribute('data-tavlen-generated') || !el.getClientRects().length)) el = el.previousElementSibling;
+    return el;
+  }
+
+  function typableBlock(el) {
+    return !!el && el.getAttribute('contenteditable') !== 'false' && !/^(TABLE|UL|OL)$/.test(el.tagName) && !el.matches(UNIT);
+  }
+
+  function emptyBody() {
+    const p = state.doc.createElement('p');
+    p.className = 's-body';
+    p.appendChild(state.doc.createElement('br'));
+    return p;
+  }
+
+  function caretAtEnd() {
+    const last = lastBlock();
+    if (!last || !typableBlock(last)) {
+      Editing.runEdit('paragraph', () => {
+        const p = emptyBody();
+        if (last) last.after(p); else state.flow.appendChild(p);
+        setCaret(p, 0);
+      });
+      return;
+    }
+    setCaretEnd(last);
+  }
+
+  function caretNear(x, y) {
+    const last = lastBlock();
+    if (!last || y > last.getBoundingClientRect().bottom) { caretAtEnd(); return; }
+    const fb = state.flow.getBoundingClientRect();
+    const cx = Math.max(fb.left + 2, Math.min(fb.right - 2, x));
+    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(cx, y) : null;
+    const el = r ? (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement) : null;
+    if (r && state.flow.contains(r.startContainer) && !el.closest('[data-tavlen-generated], [contenteditable="false"]')) { setCaret(r.startContainer, r.startOffset); return; }
+    caretAtEnd();
+  }
+
+  function caretBefore(block) {
+    let prev = block.previousElementSibling;
+    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
+    if (prev && typableBlock(prev)) { setCaretEnd(prev); return; }
+    Editing.runEdit('paragraph', () => { const p = emptyBody(); block.before(p); setCaret(p, 0); });
+  }
+
+  function selectUnit(unit) {
+    if (state.layoutTimer) Painting.repaginate();
+    const r = state.doc.createRange();
+    r.selectNode(unit);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+  }
+
+  function pointIn(el, x, y) { const r = el.getBoundingClientRect(); return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+
+  function behindPictureAt(x, y) {
+    const W = mods.TavlenWrap;
+    let found = null;
+    for (const img of Array.from(state.flow.querySelectorAll('img'))) {
+      let behind = img.getAttribute('data-wrap') === 'behind';
+      if (!behind && W && typeof W.fromImg === 'function' && (img.hasAttribute('data-wrap') || /position\s*:\s*(absolute|relative|fixed)/i.test(img.getAttribute('style') || ''))) {
+        const wrap = W.fromImg(img);
+        behind = !!(wrap && wrap.mode === 'behind');
+      }
+      if (behind && pointIn(img, x, y)) found = img;
+    }
+    return found;
+  }
+
+  function behindBoxAt(x, y) {
+    let found = null;
+    for (const box of Array.from(state.flow.querySelectorAll('.s-textbox[data-wrap="behind"]'))) if (pointIn(box, x, y)) found = box;
+    return found;
+  }
+
+  function glyphAt(x, y) {
+    const r = state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(x, y) : null;
+    if (!r || r.startContainer.nodeType !== 3 || !state.flow.contains(r.startContainer)) return false;
+    const t = r.startContainer;
+    const probe = state.doc.createRange();
+    for (const [a, b] of [[r.startOffset - 1, r.startOffset], [r.startOffset, r.startOffset + 1]]) {
+      if (a < 0 || b > t.data.length) continue;
+      probe.setStart(t, a); probe.setEnd(t, b);
+      for (const box of Array.from(probe.getClientRects())) if (x >= box.left - 1 && x <= box.right + 1 && y >= box.top && y <= box.bottom) return true;
+    }
+    return false;
+  }
+
+  function pageObjects() {
+    return Array.from(state.flow.querySelectorAll('img, .s-textbox[data-wrap="behind"], .s-textbox[data-wrap="front"]'))
+      .filter((el) => !el.closest('[data-tavlen-generated]'));
+  }
+
+  function caretIntoBox(box, y) {
+    const lines = Array.from(box.querySelectorAll('p, li, h1, h2, h3, blockquote'));
+    if (!lines.length) { setCaret(box, 0); return; }
+    let best = lines[0];
+    if (typeof y === 'number') {
+      let bestD = Infinity;
+      for (const l of lines) {
+        const r = l.getBoundingClientRect();
+        const d = y >= r.top && y <= r.bottom ? 0 : Math.min(Math.abs(y - r.top), Math.abs(y - r.bottom));
+        if (d < bestD) { bestD = d; best = l; }
+      }
+      setCaretEnd(best);
+    } else setCaret(best, 0);
+  }
+
+  function goToObject(from, step) {
+    const list = pageObjects();
+    const i = list.indexOf(from);
+    const target = list[i + step];
+    if (i < 0 || !target) return;
+    if (target.tagName === 'IMG') selectUnit(target); else caretIntoBox(target);
+    try { target.scrollIntoView({ block: 'nearest' }); } catch (e) { /* not scrollable here: the entry stays where it is */ }
+    Ribbon.syncRibbonState();
+  }
+
+  function outOfFlowBoxHere() {
+    const sel = state.doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const n = sel.getRangeAt(0).startContainer;
+    const box = (n.nodeType === 1 ? n : n.parentElement).closest('.s-textbox');
+    return box && /^(behind|front)$/.test(box.getAttribute('data-wrap') || '') ? box : null;
+  }
+
+  // A press anywhere on a page leaves a caret in the text, or picks what was pressed.
+  function onFramePress(e) {
+    Menus.closeRibbonMenus();
+    if (e.button !== 0 || !state.ready || !state.flow) return;
+    const MS = mods.MarginSelect;
+    if (MS && MS.press(e)) return;
+    const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
+    const inText = t && state.flow.contains(t) && t !== state.flow && !t.closest('[data-tavlen-generated]');
+    if (!inText) {
+      if (t && t.closest('[data-tavlen-generated="notes"]')) return;
+      if (t === state.flow && glyphAt(e.clientX, e.clientY)) return;
+      e.preventDefault();
+      caretNear(e.clientX, e.clientY);
+      return;
+    }
+    const double = e.detail >= 2;
+    if (t.tagName === 'IMG') {
+      if (!double) e.preventDefault();
+      selectUnit(t);
+      Ribbon.syncRibbonState();
+      return;
+    }
+    const pic = behindPictureAt(e.clientX, e.clientY);
+    if (pic && (e.ctrlKey || e.metaKey || !glyphAt(e.clientX, e.clientY))) { e.preventDefault(); selectUnit(pic); Ribbon.syncRibbonState(); return; }
+    const box = behindBoxAt(e.clientX, e.clientY);
+    if (box && !box.contains(t)) { e.preventDefault(); caretIntoBox(box, e.clientY); return; }
+    const unit = t.closest(UNIT);
+    if (unit && state.flow.contains(unit)) { if (!double) e.preventDefault(); selectUnit(unit); Ribbon.syncRibbonState(); return; }
+    const part = t.closest('nav.s-contents, section[data-cite-bibliography]');
+    if (part && part.parentNode === state.flow && !t.closest('[data-field], .footnote-ref')) { e.preventDefault(); caretBefore(part); }
+  }
+
+  // A triple click selects the paragraph clicked, all of it and nothing of the next.
+  function keepTripleClickInBlock() {
+    const doc = state.doc;
+    const sel = doc.defaultView.getSelection();
+    if (!sel.rangeCount || sel.isCollapsed) return;
+    let el = sel.getRangeAt(0).startContainer;
+    if (el.nodeType !== 1) el = el.parentElement;
+    while (el) {
+      const d = doc.defaultView.getComputedStyle(el).display;
+      if (!d.startsWith('inline') && d !== 'contents') break;
+      el = el.parentElement;
+    }
+    if (!el || el === state.flow || !state.flow.contains(el)) return;
+    const r = doc.createRange();
+    r.selectNodeContents(el);
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
+
+  // What the other regions may call.
+  const Caret = Object.freeze({
+    setCaret, setCaretEnd, lastBlock, caretAtEnd, selectUnit, goToObject, outOfFlowBoxHere, onFramePress,
+    keepTripleClickInBlock,
+  });
+
+  // ==== menus: the document's context menu and the ribbon's drop-down menus ==========================
+
+  // Where a right-click landed, with the selection made to match what the menu will act on.
+  function menuPlace(event, node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    if (!el || !state.flow.contains(el)) return 'text';
+    if (el.tagName === 'IMG') { Caret.selectUnit(el); return 'image'; }
+    const cell = el.closest('td, th');
+    if (cell && state.flow.contains(cell)) {
+      const sel = state.doc.getSelection();
+      const anchorIn = sel.rangeCount && cell.contains(sel.anchorNode);
+      const inSelection = sel.rangeCount && !sel.isCollapsed && sel.getRangeAt(0).intersectsNode(el);
+      if (!anchorIn && !inSelection) {
+        const at = event && event.type === 'contextmenu' && state.doc.caretRangeFromPoint ? state.doc.caretRangeFromPoint(event.clientX, event.clientY) : null;
+        if (at && cell.contains(at.startContainer)) Caret.setCaret(at.startContainer, at.startOffset); else Caret.setCaret(cell, 0);
+      }
+      return 'table';
+    }
+    if (el.closest('li')) return 'list';
+    return 'text';
+  }
+
+  function selectInTable(node, what) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const cell = el && el.closest('td, th');
+    if (!cell) return;
+    const r = state.doc.createRange();
+    if (what === 'table') r.selectNode(cell.closest('table'));
+    else if (what === 'row') r.selectNodeContents(cell.parentNode);
+    else r.selectNodeContents(cell);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    Ribbon.focusText();
+  }
+
+  function ribbonControl(id) {
+    const M = mods.TavlenMenu;
+    const reg = (mods.TavlenPhoneCommands && mods.TavlenPhoneCommands.registry) || (M ? M.REGISTRY : []);
+    const c = reg.find((x) => x.id === id);
+    return c ? $(c.control) : null;
+  }
+
+  function phonePasteActive() {
+    const PC = mods.QueltPhoneClipboard;
+    return !!(PC && typeof PC.active === 'function' && PC.active());
+  }
+
+  // Answers (later) whether the host's clipboard was pasted.
+  function phonePaste() {
+    return phonePasteActive() ? Promise.resolve(mods.QueltPhoneClipboard.paste(state.flow)).then((ok) => !!ok, () => false) : Promise.resolve(false);
+  }
+
+  function pasteRoute(plain) {
+    if (!state.ready) return;
+    Ribbon.focusText();
+    state.pastePlain = !!plain;
+    const PC = mods.QueltPhoneClipboard;
+    if (PC && typeof PC.active === 'function' && PC.active()) {
+      phonePaste().then((ok) => { if (!ok) { state.pastePlain = false; Services.toast('There is nothing on the clipboard to paste.'); } });
+      return;
+    }
+    let ok = false;
+    try { ok = state.doc.execCommand('paste'); } catch (e) { /* the engine refused: the hint below says how to paste */ ok = false; }
+    if (!ok) { state.pastePlain = false; Services.toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'); }
+  }
+
+  function insertPictures(pictures) {
+    const C = mods.Commands;
+    if (!C || !pictures || !pictures.length) return;
+    Editing.runEdit('picture', () => { for (const p of pictures) C.insertImage(p.dataUrl, p.name || ''); });
+    const P = mods.Paste;
+    if (P && typeof P.pictureNotice === 'function') { const n = P.pictureNotice(pictures); if (n) Services.toast(n, 'info'); }
+  }
+
+  function citationFieldItems(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const field = el && el.closest('[data-field="cite"]');
+    if (!field || !state.flow.contains(field)) return [];
+    const C = mods.Commands;
+    const keys = C.citationKeys(field);
+    const text = (field.textContent || '').trim().replace(/^\(/, '').replace(/\)$/, '');
+    const parts = text.split('; ');
+    const names = parts.length === keys.length ? parts : keys;
+    const pane = mods.TavlenCiteSidebar;
+    const items = [{ separator: true }, {
+      label: 'Add a reference to this citation', icon: 'quote',
+      disabled: pane ? false : 'The citation pane is not available in this window.',
+      action: () => { Caret.setCaret(field.parentNode, Array.prototype.indexOf.call(field.parentNode.childNodes, field) + 1); if (pane && pane.open) pane.open({ citation: field }); },
+    }];
+    keys.forEach((key, i) => items.push({
+      label: 'Remove ' + names[i] + ' from this citation', icon: 'trash',
+      action: () => {
+        if (!state.ready || !state.flow.contains(field)) return;
+        if (state.history) state.history.commit('citation');
+        const done = C.removeFromCitation(field, key);
+        if (state.history) state.history.settle();
+        if (!done) return;
+        Services.markDirty(true);
+        Painting.repaginate();
+        if (pane && typeof pane.documentChanged === 'function') pane.documentChanged();
+      },
+    }));
+    return items;
+  }
+
+  function withSpelling(event, standard) {
+    const box = $('spellcheck');
+    if (!state.spellChecker || !box || !box.checked) return standard;
+    if (event && event.type === 'contextmenu' && typeof state.spellChecker.suggestionsAt === 'function') {
+      const pending = state.spellChecker.suggestionsAt(event.clientX, event.clientY);
+      if (pending) return Promise.resolve(pending).then((items) => (items && items.length ? items.concat([{ separator: true }], standard) : standard), () => standard);
+    }
+    if (state.spellMissing) return [{ label: 'Download the ' + SetUp.languageName() + ' dictionary\u2026', icon: 'spelling', action: () => openDictionaries() }, { separator: true }].concat(standard);
+    return standard;
+  }
+
+  function openDictionaries() {
+    const S = mods.TavlenSpellingDialog;
+    if (S && typeof S.open === 'function') S.open({ invoke: Services.invoke, changed: () => SetUp.applySpelling() }); else Services.openModal('modal-dictionaries');
+  }
+
+  function documentMenu(event, target) {
+    const el = target && (target.nodeType === 1 ? target : target.parentElement);
+    if (!state.ready || !el || !state.flow.contains(el) || el.closest('[data-tavlen-generated]')) return null;
+    const M = mods.TavlenMenu;
+    if (!M) return null;
+    const context = menuPlace(event, target);
+    // The items read the ribbon's pressed states: bring them to the selection the click left,
+    // not the one the last timer saw.
+    if (state.ribbonTimer) { clearTimeout(state.ribbonTimer); state.ribbonTimer = 0; }
+    Ribbon.syncRibbonState();
+    const sel = state.doc.getSelection();
+    const link = el.closest('a[href]');
+    const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!mods.TavlenCiteSidebar };
+    const actions = {
+      run: (id) => { const c = ribbonControl(id); if (c && !c.disabled) c.click(); },
+      blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
+      active: (id) => { const c = ribbonControl(id); return !!c && (c.classList.contains('active') || c.getAttribute('aria-pressed') === 'true'); },
+      cut: () => Editing.runEdit('cut', () => state.doc.execCommand('cut')),
+      copy: () => { Ribbon.focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } },
+      paste: (plain) => pasteRoute(plain),
+      newLink: () => Insert.openLinkModal('link'),
+      editLink: () => Insert.openLinkModal(link && link.classList.contains('doc-button') ? 'button' : 'link', link),
+      removeLink: () => Editing.runEdit('link', () => { if (link && state.flow.contains(link)) { while (link.firstChild) link.before(link.firstChild); link.remove(); } }),
+      altText: () => { Ribbon.setContext('image'); Ribbon.selectTab('ctx-image'); const a = $('image-alt'); if (a) { a.focus(); a.select(); } },
+      select: (what) => selectInTable(target, what),
+      cite: () => { const pane = mods.TavlenCiteSidebar; if (pane && pane.open) pane.open({ selection: true }); },
+    };
+    const reg = mods.TavlenPhoneCommands && mods.TavlenPhoneCommands.registry;
+    const items = M.build(reg || null, facts, actions).concat(citationFieldItems(target));
+    return withSpelling(event, items);
+  }
+
+  // ---- the ribbon's menus ---------------------------------------------------------------------------
+
+  const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, .ribbon details.style-more, .ribbon details.colour-menu';
+
+  function closeRibbonMenus(keep) {
+    for (const d of document.querySelectorAll(RIBBON_MENUS)) {
+      if (!d.open) continue;
+      if (keep && (d === keep || d.contains(keep))) continue;
+      d.open = false;
+    }
+  }
+
+  function placePanel(details, panel, shift) {
+    const s = details.querySelector('summary');
+    if (!s || !panel) return;
+    const r = s.getBoundingClientRect();
+    const w = panel.offsetWidth, h = panel.offsetHeight;
+    panel.style.position = 'fixed';
+    panel.style.left = Math.max(8, Math.min(r.left - shift, root.innerWidth - w - 8)) + 'px';
+    panel.style.top = Math.max(8, Math.min(r.bottom + 4, root.innerHeight - h - 8)) + 'px';
+    panel.style.right = 'auto';
+  }
+
+  function wireRibbonMenus() {
+    document.addEventListener('toggle', (e) => {
+      const d = e.target;
+      if (!(d instanceof HTMLDetailsElement) || !d.open || !d.matches(RIBBON_MENUS)) return;
+      closeRibbonMenus(d);
+      if (d.matches('.colour-menu')) placePanel(d, d.querySelector('.colour-swatches, .menu-list'), 40);
+      if (d.matches('.insert-dropdown')) placePanel(d, d.querySelector('.insert-menu'), 0);
+    }, true);
+    document.addEventListener('click', (e) => {
+      for (const d of document.querySelectorAll(RIBBON_MENUS)) if (d.open && !d.contains(e.target)) d.open = false;
+      const b = e.target && e.target.closest ? e.target.closest('details.insert-dropdown button') : null;
+      if (b && !b.disabled) b.closest('details.insert-dropdown').open = false;
+    });
+    document.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      const open = Array.from(document.querySelectorAll(RIBBON_MENUS)).filter((d) => d.open);
+      const inner = open.find((d) => !open.some((o) => o !== d && d.contains(o)));
+      if (!inner) return;
+      e.preventDefault();
+      inner.open = false;
+      const s = inner.querySelector('summary');
+      if (s) s.focus();
+    });
+    for (const more of document.querySelectorAll('.ribbon-panel[data-tab="insert"] details.group-more')) {
+      more.addEventListener('toggle', () => { if (!more.open) for (const d of more.querySelectorAll('details.insert-dropdown[open]')) d.open = false; });
+    }
+    root.addEventListener('resize', () => { for (const d of document.querySelectorAll('.ribbon details.insert-dropdown[open]')) d.open = false; });
+  }
+
+  // What the other regions may call.
+  const Menus = Object.freeze({
+    insertPictures, openDictionaries, documentMenu, closeRibbonMenus, wireRibbonMenus,
+  });
+
+  // ==== ribbon: its state, colour buttons, icons, the controls' actions, theme and position ==========
+
+  // Many selection changes in a row bring the ribbon up to date once. A timer, not an animation
+  // frame: a window the compositor is not drawing gets no frames.
+  function scheduleRibbonSync() {
+    if (state.ribbonTimer) return;
+    state.ribbonTimer = setTimeout(() => { state.ribbonTimer = 0; syncRibbonState(); }, 16);
+  }
+  const updateRibbon = () => syncRibbonState();
+
+  function selectionAnchor() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const n = sel.anchorNode || sel.getRangeAt(0).startContainer;
+    const el = n && (n.nodeType === 1 ? n : n.parentElement);
+    return el && state.flow.contains(el) ? el : null;
+  }
+
+  const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'system-ui', 'ui-monospace', 'cursive', 'fantasy']);
+
+  function placeholderText(select, text) {
+    const ph = select.querySelector('option[value=""]');
+    if (ph) ph.textContent = text;
+  }
+
+  function showFontAtCaret() {
+    const el = selectionAnchor();
+    const fam = $('font-family');
+    const size = $('font-size');
+    if (!el || !fam || !size) return;
+    const cs = state.doc.defaultView.getComputedStyle(el);
+    const family = firstFamily(cs.fontFamily);
+    const option = Array.from(fam.options).find((o) => o.value && firstFamily(o.value).toLowerCase() === family.toLowerCase());
+    const missing = !!state.installedFonts && !!family && !state.installedFonts.has(family.toLowerCase()) && !GENERIC_FAMILIES.has(family.toLowerCase());
+    fam.title = missing ? 'Font family: ' + family + ' is not installed on this computer, so the text is shown in another font' : 'Font family';
+    if (option && !missing) { fam.value = option.value; placeholderText(fam, 'Font'); } else { fam.value = ''; placeholderText(fam, family || 'Font'); }
+    const pt = Math.round(parseFloat(cs.fontSize) * 0.75 * 2) / 2;
+    const match = Array.from(size.options).find((o) => o.value && Number(o.value) === pt);
+    if (match) { size.value = match.value; placeholderText(size, 'pt'); } else { size.value = ''; placeholderText(size, pt ? String(pt) : 'pt'); }
+  }
+
+  function showSpacingAtCaret() {
+    const C = mods.Commands;
+    const b = C ? C.selectedBlocks()[0] : null;
+    const block = b && !/^(TABLE|UL|OL)$/.test(b.tagName) ? b : null;
+    const cs = block ? state.doc.defaultView.getComputedStyle(block) : null;
+    const em = cs ? parseFloat(cs.fontSize) || 16 : 16;
+    const boxes = [
+      { id: 'line-height', word: 'Lines', slack: 0.02, now: () => { const v = parseFloat(cs.lineHeight); return (isFinite(v) ? v : 1.2 * em) / em; }, read: (v) => Number(v), show: (v) => String(Math.round(v * 100) / 100) },
+      { id: 'first-line', word: 'Line 1', slack: 0.05, now: () => (parseFloat(cs.textIndent) || 0) / em, read: (v) => (v === '0' ? 0 : parseFloat(v)), show: (v) => (Math.abs(v) < 0.05 ? 'Flush' : Math.round(v * 10) / 10 + ' em') },
+      { id: 'space-after', word: 'Space', slack: 0.03, now: () => (parseFloat(cs.marginBottom) || 0) / em, read: (v) => Number(v), show: (v) => Math.round(v * 100) / 100 + ' em' },
+    ];
+    for (const box of boxes) {
+      const sel = $(box.id);
+      if (!sel || document.activeElement === sel) continue;
+      if (!cs) { sel.value = ''; placeholderText(sel, box.word); continue; }
+      const v = box.now();
+      const match = Array.from(sel.options).find((o) => o.value !== '' && Math.abs(box.read(o.value) - v) <= box.slack);
+      if (match) { sel.value = match.value; placeholderText(sel, box.word); } else { sel.value = ''; placeholderText(sel, box.show(v)); }
+    }
+  }
+
+  function contextAt() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount) return '';
+    const r = sel.getRangeAt(0);
+    let a = r.commonAncestorContainer;
+    if (a.nodeType === 3) a = a.parentElement;
+    if (!a || !state.flow.contains(a)) return '';
+    if (a.tagName === 'IMG' || a.closest('img') || r.cloneContents().querySelector('img')) return 'image';
+    if (a.closest('table')) return 'table';
+    if (a.closest('.s-textbox')) return 'textbox';
+    return '';
+  }
+
+  function setContext(kind) {
+    let changed = false;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-context]')) {
+      const hide = tab.getAttribute('data-context') !== kind || !kind;
+      if (tab.classList.contains('hidden') !== hide) { tab.classList.toggle('hidden', hide); changed = true; }
+    }
+    const F = mods.RibbonFit;
+    if (changed && F && typeof F.relayout === 'function') F.relayout();
+  }
+
+  function highlightTab(name) {
+    for (const t of document.querySelectorAll('.ribbon-tab[data-tab]')) t.classList.toggle('active', t.dataset.tab === name);
+    for (const p of document.querySelectorAll('.ribbon-panel[data-tab]')) p.classList.toggle('active', p.dataset.tab === name);
+  }
+
+  function selectTab(name) {
+    if (name === 'file') { FilePage.showBackstage('info'); return; }
+    state.tabBeforeFile = null;
+    FilePage.hideBackstage();
+    highlightTab(name);
+    const F = mods.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout();
+  }
+
+  function markPicked() {
+    const sel = state.doc.getSelection();
+    let picked = null;
+    if (sel && sel.rangeCount) {
+      const r = sel.getRangeAt(0);
+      if (r.startContainer === r.endContainer && r.endOffset === r.startOffset + 1) {
+        const n = r.startContainer.childNodes[r.startOffset];
+        if (n && n.tagName === 'IMG') picked = n;
+      }
+    }
+    for (const img of Array.from(state.flow.querySelectorAll('img[data-tavlen-picked]'))) if (img !== picked) img.removeAttribute('data-tavlen-picked');
+    if (picked) picked.setAttribute('data-tavlen-picked', '1');
+    const group = $('image-order-group');
+    if (group) group.classList.toggle('hidden', !(picked && picked.closest('.s-gallery')));
+    return picked;
+  }
+
+  function syncRibbonState() {
+    const C = mods.Commands;
+    const P = mods.Paginate;
+    if (!state.ready || !state.doc || !state.flow || !C) return;
+    showFontAtCaret();
+    showSpacingAtCaret();
+    const picked = markPicked();
+    setContext(contextAt());
+    const style = C.currentStyle();
+    const label = $('status-style');
+    if (label) label.textContent = style && C.BLOCK_STYLES[style] ? C.BLOCK_STYLES[style].label : '';
+    const blocks = C.selectedBlocks();
+    const kwn = $('chk-keep-with-next');
+    if (kwn) {
+      const first = blocks[0];
+      if (first && P && P.keepWithNext(first) && !first.hasAttribute('data-keep-with-next')) {
+        kwn.checked = true; kwn.disabled = true; kwn.title = 'A heading always keeps with the paragraph after it';
+      } else {
+        kwn.disabled = false; kwn.title = 'Keep this paragraph on the same page as the next one';
+        kwn.checked = C.blocksHave('data-keep-with-next');
+      }
+    }
+    const kt = $('chk-keep-together');
+    if (kt) kt.checked = C.blocksHave('data-keep-together');
+    for (const el of document.querySelectorAll('[data-style]')) el.classList.toggle('active', el.getAttribute('data-style') === style);
+    if (blocks[0]) {
+      let a = state.doc.defaultView.getComputedStyle(blocks[0]).textAlign;
+      if (a === 'start' || a === '-webkit-auto') a = 'left';
+      if (a === 'end') a = 'right';
+      for (const [id, v] of [['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]) {
+        const b = $(id);
+        if (b) b.classList.toggle('active', a === v);
+      }
+    }
+    for (const [id, cmd] of [['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline']]) {
+      const b = $(id);
+      if (!b) continue;
+      if (picked) { b.classList.remove('active'); continue; }
+      try { b.classList.toggle('active', state.doc.queryCommandState(cmd)); } catch (e) { /* left as it is */ }
+    }
+    Painting.updatePageStatus();
+    const V = mods.TavlenView;
+    if (V) { try { V.follow(); } catch (e) { /* the view stays */ } }
+  }
+
+  async function loadInstalledFonts() {
+    let list = null;
+    try { list = await Services.invoke('list_system_fonts', {}); } catch (e) { /* no list from the host: the font list stays as built */ list = null; }
+    if (!Array.isArray(list) || !list.length) return;
+    const families = list.map((f) => (typeof f === 'string' ? f : f && f.family)).filter((f) => typeof f === 'string' && f);
+    if (!families.length) return;
+    if (!families.some((f) => f.toLowerCase() === 'noto sans')) families.unshift('Noto Sans');
+    state.installedFonts = new Set(families.map((f) => f.toLowerCase()));
+    const sel = $('font-family');
+    const ph = sel.querySelector('option[value=""]');
+    sel.textContent = '';
+    const placeholder = ph || document.createElement('option');
+    placeholder.value = '';
+    if (!ph) placeholder.textContent = 'Font';
+    sel.appendChild(placeholder);
+    for (const f of families) {
+      const o = document.createElement('option');
+      o.value = "'" + f.replace(/'/g, "\\'") + "'";
+      o.textContent = f;
+      sel.appendChild(o);
+    }
+    showFontAtCaret();
+  }
+
+  // ---- colour buttons -------------------------------------------------------------------------------
+
+  const PALETTES = [
+    { button: 'btn-text-colour', box: 'text-colour-swatches', menu: 'text-colour-menu', label: 'colour', word: 'text', apply: (c) => mods.Commands.textColour(c),
+      swatches: [['Red', '#c62828'], ['Blue', '#1f5fae'], ['Green', '#2e7d32'], ['Orange', '#e65100'], ['Purple', '#6a1b9a'], ['Teal', '#00796b'], ['Grey', '#5b6270'], ['Black', '#16181d']],
+      none: ['btn-text-colour-auto', 'Automatic', '#16181d'] },
+    { button: 'btn-highlight', box: 'highlight-swatches', menu: 'highlight-menu', label: 'highlight', word: 'highlight', apply: (c) => mods.Commands.highlight(c),
+      swatches: [['Yellow', '#fff176'], ['Green', '#b9f6ca'], ['Cyan', '#b2ebf2'], ['Pink', '#f8bbd0'], ['Orange', '#ffcc80'], ['Violet', '#d1c4e9'], ['Grey', '#e0e0e0'], ['Red', '#ffab91']],
+      none: ['btn-highlight-none', 'No highlight', 'transparent'] },
+  ];
+
+  function wirePalettes(on) {
+    for (const p of PALETTES) {
+      const button = $(p.button), box = $(p.box);
+      if (!button || !box) continue;
+      let current = p.swatches[0][1];
+      const paint = () => {
+        button.style.setProperty('--split-colour', current);
+        for (const s of box.querySelectorAll('.colour-swatch')) s.setAttribute('aria-pressed', s.getAttribute('data-colour') === current ? 'true' : 'false');
+      };
+      box.textContent = '';
+      for (const [name, colour] of p.swatches) {
+        const s = document.createElement('button');
+        s.className = 'colour-swatch';
+        s.id = p.button + '-' + name.toLowerCase().replace(/ /g, '-');
+        s.setAttribute('data-colour', colour);
+        s.style.background = colour;
+        s.title = name;
+        s.setAttribute('aria-label', name + ' ' + p.word);
+        on(s, button.getAttribute('data-feature'), p.label, () => { current = colour; paint(); const m = $(p.menu); if (m) m.open = false; p.apply(colour); });
+        box.appendChild(s);
+      }
+      const none = document.createElement('button');
+      none.className = 'colour-none';
+      none.id = p.none[0];
+      none.textContent = p.none[1];
+      on(none, button.getAttribute('data-feature'), p.label, () => { const m = $(p.menu); if (m) m.open = false; p.apply(p.none[2]); });
+      box.appendChild(none);
+      on(button, button.getAttribute('data-feature'), p.label, () => p.apply(current));
+      paint();
+    }
+  }
+
+  // ---- icons ----------------------------------------------------------------------------------------
+
+  const ICONS_REPLACE = [
+    ['btn-cut', 'cut'], ['btn-copy', 'copy'], ['btn-paste', 'paste'], ['btn-paste-plain', 'pastePlain'], ['btn-undo', 'undo'],
+    ['btn-redo', 'redo'], ['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'],
+    ['btn-clear-format', 'clear'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript'], ['btn-align-left', 'alignLeft'],
+    ['btn-align-center', 'alignCenter'], ['btn-align-right', 'alignRight'], ['btn-align-justify', 'justify'], ['btn-bullets', 'bullets'],
+    ['btn-numbering', 'numbering'], ['btn-indent-more', 'indentMore'], ['btn-indent-less', 'indentLess'], ['btn-edit-header', 'header'],
+    ['btn-edit-footer', 'footer'], ['btn-format-painter', 'painter'], ['page-view-prev', 'pagePrevious'], ['page-view-next', 'pageNext'],
+    ['select-icon', 'select'], ['btn-find', 'find'], ['btn-find-2', 'replace'],
+  ];
+  const ICONS_KEEP = [
+    ['btn-insert-image', 'image'], ['btn-insert-table', 'table'], ['btn-insert-rule', 'hr'], ['btn-insert-link', 'link'], ['btn-toc', 'tocPage'],
+    ['btn-toc-refresh', 'refresh'], ['btn-comment-new', 'commentAdd'], ['btn-comment-prev', 'commentPrevious'], ['btn-comment-next', 'commentNext'],
+    ['btn-comments-pane', 'comments'], ['btn-comment-delete', 'commentDelete'], ['btn-track', 'trackChanges'], ['btn-change-accept', 'acceptChange'],
+    ['btn-change-reject', 'rejectChange'], ['btn-change-prev', 'changePrevious'], ['btn-change-next', 'changeNext'], ['btn-change-accept-all', 'acceptAll'],
+    ['btn-change-reject-all', 'rejectAll'], ['btn-cite-insert', 'citation'], ['btn-cite-bibliography', 'bibliography'], ['btn-footnote-2', 'endnote'],
+    ['btn-reference-footnote', 'footnoteMark'], ['btn-row-above', 'rowAbove'], ['btn-row-below', 'rowBelow'], ['btn-col-left', 'columnLeft'],
+    ['btn-col-right', 'columnRight'], ['btn-row-delete', 'deleteRow'], ['btn-col-delete', 'deleteColumn'], ['btn-table-delete', 'tableDelete'],
+    ['btn-cell-merge', 'cellMerge'], ['btn-cell-split', 'cellSplit'], ['btn-row-header', 'rowHeader'], ['btn-image-left', 'pictureAlignLeft'],
+    ['btn-image-center', 'pictureAlignCenter'], ['btn-image-right', 'pictureAlignRight'], ['btn-image-earlier', 'pictureEarlier'],
+    ['btn-image-later', 'pictureLater'], ['btn-image-delete', 'pictureDelete'], ['btn-word-count', 'wordCount'], ['btn-theme', 'theme'],
+    ['btn-save', 'save'], ['btn-open', 'open'], ['btn-export-pdf', 'exportPdf'], ['btn-page-setup', 'pageSetup'], ['btn-save-as', 'folderExport'],
+    ['btn-zoom-in', 'zoomIn'], ['btn-zoom-out', 'zoomOut'], ['btn-view-scroll', 'continuousScroll'], ['btn-view-pages', 'singlePage'],
+    ['btn-view-two', 'twoPages'], ['btn-home-find', 'find'], ['btn-home-replace', 'replace'],
+    // Tiles of the ribbon that would otherwise be a bare word.
+    ['btn-insert-svg', 'shape'], ['btn-insert-gallery', 'elements'], ['btn-insert-button', 'rectangle'], ['btn-insert-card', 'front'],
+    ['btn-insert-textbox', 'textBox'], ['btn-insert-badge', 'tag'], ['btn-insert-accordion', 'down'], ['btn-insert-anchor', 'bookmark'],
+    ['btn-insert-code', 'codeBlock'], ['btn-insert-equation', 'fnMath'], ['btn-cross-reference', 'link'], ['btn-insert-caption', 'text'],
+    ['btn-dictionaries', 'spelling'], ['btn-protect-form', 'section'], ['btn-unprotect-form', 'external'], ['btn-wrap-inline', 'alignLeft'],
+    ['btn-wrap-square', 'pictureAlignLeft'], ['btn-wrap-top-bottom', 'pictureAlignCenter'], ['btn-wrap-behind', 'back'], ['btn-wrap-front', 'front'],
+    ['btn-box-wrap-square', 'pictureAlignLeft'], ['btn-box-wrap-top-bottom', 'pictureAlignCenter'], ['btn-box-wrap-behind', 'back'],
+    ['btn-box-wrap-front', 'front'], ['btn-box-delete', 'trash'], ['btn-image-uncrop', 'fullExtent'],
+  ];
+
+  function applyIcons() {
+    const I = mods.Icons;
+    if (!I) return;
+    for (const [id, name] of ICONS_REPLACE) I.apply(id, name);
+    for (const [id, name] of ICONS_KEEP) I.apply(id, name, { keepText: true });
+    for (const slot of document.querySelectorAll('.tile-icon[data-icon]')) {
+      const svg = I.ICONS[slot.getAttribute('data-icon')];
+      if (svg) slot.innerHTML = svg;
+    }
+    for (const more of document.querySelectorAll('.group-more > summary')) more.setAttribute('aria-label', more.getAttribute('title') || 'More');
+  }
+
+  // ---- wiring the ribbon ----------------------------------------------------------------------------
+
+  function wireRibbon() {
+    const C = mods.Commands;
+    for (const tab of document.querySelectorAll('.ribbon-tab[data-tab]')) tab.addEventListener('click', () => selectTab(tab.dataset.tab));
+
+    // A control that changes the document: its format must carry the feature, and the change is
+    // one step of undo. Presses never take the caret out of the text.
+    const on = (el, feature, label, fn, event) => {
+      if (typeof el === 'string') el = $(el);
+      if (!el) return;
+      if (el.tagName === 'BUTTON') el.addEventListener('mousedown', (e) => e.preventDefault());
+      el.addEventListener(event || 'click', (e) => {
+        if (feature && !Services.featureAllowed(feature)) return;
+        Editing.runEdit(label, fn, [e]);
+      });
+    };
+    const feat = (id) => { const el = $(id); return el ? el.getAttribute('data-feature') : null; };
+    const plain = (id, fn, event) => { const el = $(id); if (el) el.addEventListener(event || 'click', fn); };
+    const closeMenu = (id) => { const m = $(id); if (m) m.open = false; };
+    // A row of the table: a change to the document (bound with on) or a plain action.
+    const edit = (feature, label, fn, event) => ({ edit: true, feature, label, fn, event });
+    const act = (fn, event) => ({ fn, event });
+
+    const pasteHint = () => Services.toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.');
+    const pastePlainNow = async () => {
+      closeMenu('paste-menu');
+      if (Editing.phonePasteActive()) { Editing.pasteRoute(true); return; }
+      let text = '';
+      // An unreadable clipboard is told as an empty one: the hint below says how to paste.
+      try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
+      if (!text) { pasteHint(); return; }
+      Editing.runEdit('paste', () => Editing.insertPlainText(text));
+    };
+    const each = (ids, row) => Object.fromEntries(ids.map((id) => [id, row(id)]));
+
+    // Every control of the ribbon and its dialogs that has an id: id -> what it does.
+    const CONTROLS = {
+      // Home
+      'btn-cut': edit(null, 'cut', () => state.doc.execCommand('cut')),
+      'btn-copy': act(() => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } }),
+      'btn-paste': act(() => (Editing.phonePasteActive() ? Editing.pasteRoute(false) : pasteHint())),
+      'btn-paste-keep': act(() => { closeMenu('paste-menu'); if (Editing.phonePasteActive()) Editing.pasteRoute(false); else pasteHint(); }),
+      'btn-paste-plain': act(pastePlainNow),
+      'btn-paste-text': act(pastePlainNow),
+      'btn-undo': act(Editing.undo),
+      'btn-redo': act(Editing.redo),
+      ...each(['btn-home-find', 'btn-home-replace'], (id) => act(() => Editing.openFind(id === 'btn-home-replace' ? 'find-with' : 'find-what'))),
+      'select-menu': act((e) => {
+        const v = e.target.value;
+        e.target.value = '';
+        if (!state.ready) return;
+        if (v === 'all') { C.selectAll(); focusText(); syncRibbonState(); }
+        if (v === 'similar') {
+          const r = C.selectSimilar();
+          focusText();
+          syncRibbonState();
+          if (!r.count) { Services.toast('Nothing here is formatted like the block the caret is in.'); return; }
+          let text = (r.count === 1 ? 'One block' : r.count + ' blocks') + ' selected.';
+          if (r.elsewhere) text += ' ' + r.elsewhere + ' more like it are elsewhere in the document, and a selection can only hold one run.';
+          Services.toast(text);
+        }
+      }, 'change'),
+      'font-family': edit('font', 'font', () => C.fontFamily($('font-family').value), 'change'),
+      'font-size': edit('font', 'size', () => C.fontSize($('font-size').value), 'change'),
+      ...Object.fromEntries([['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'], ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript']]
+        .map(([id, label]) => [id, edit(feat(id), label, () => C[label]())])),
+      'btn-clear-format': edit(null, 'clear', () => C.clearFormat()),
+      ...Object.fromEntries([['btn-align-left', 'left'], ['btn-align-center', 'center'], ['btn-align-right', 'right'], ['btn-align-justify', 'justify']]
+        .map(([id, how]) => [id, edit('alignment', 'align', () => C.align(how))])),
+      'btn-bullets': edit('bullet-list', 'list', () => C.toggleList('bullet')),
+      'btn-numbering': edit('numbered-list', 'list', () => C.toggleList('ordered')),
+      'btn-indent-more': edit('indent', 'indent', () => C.indent(2)),
+      'btn-indent-less': edit('indent', 'indent', () => C.indent(-2)),
+
+      // Insert
+      'btn-columns-two': edit('columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(2); }),
+      'btn-columns-three': edit('columns', 'columns', () => { closeMenu('insert-columns'); C.insertColumns(3); }),
+      'btn-columns-left': edit('sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('left'); }),
+      'btn-columns-right': edit('sidebar', 'columns', () => { closeMenu('insert-columns'); C.insertSidebar('right'); }),
+      'btn-columns-custom': act(() => { closeMenu('insert-columns'); Insert.openColumnsDialog(); }),
+      'btn-insert-rule': edit('horizontal-rule', 'rule', () => C.insertRule()),
+      'btn-line-break': edit('line-break', 'line break', () => state.doc.execCommand('insertLineBreak')),
+      'btn-section-break': edit('section-break', 'section break', () => {
+        const B = mods.BlockIds;
+        let id;
+        // No id from the block ids: the time-based id below stands in.
+        try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
+        if (!id) id = 'S' + Date.now().toString(36);
+        const sections = Object.assign({}, state.manifest.sections || {});
+        sections[id] = { break: 'nextPage' };
+        state.manifest.sections = sections;
+        C.insertPageBreak(id);
+      }),
+      'btn-page-break': edit('page-break', 'break', () => C.insertPageBreak()),
+      'btn-insert-image': act(() => Insert.insertPicture()),
+      'btn-insert-svg': act(() => Insert.insertPicture({ name: 'SVG drawings', extensions: ['svg'] })),
+      'btn-insert-gallery': act(() => Insert.insertGalleryFromFiles()),
+      'btn-insert-table': act(() => Services.openModal('modal-table')),
+      'table-ok': edit('table', 'table', () => {
+        const n = (id) => { const v = parseInt($(id).value, 10); return isFinite(v) ? v : 3; };
+        C.insertTable(n('table-rows'), n('table-cols'), $('table-header').checked);
+        Services.closeModal('modal-table');
+      }),
+      ...each(['btn-chart-bar', 'btn-chart-line', 'btn-chart-pie', 'btn-chart-area', 'btn-chart-column', 'btn-chart-more'],
+        (id) => act(() => { closeMenu('insert-chart'); const D = mods.TavlenDialogs; if (D && D.chart) D.chart(null, id.replace('btn-chart-', '')); })),
+      'btn-insert-button': act(() => Insert.openLinkModal('button')),
+      'btn-insert-card': edit('card', 'card', () => C.insertCard()),
+      'btn-insert-textbox': act(() => { if (!Services.featureAllowed('text-box')) return; Editing.runEdit('text box', () => { C.insertTextBox('square', Insert.applyWrap); }); setContext('textbox'); }),
+      'btn-insert-badge': edit('badge', 'badge', () => C.insertBadge()),
+      'btn-insert-accordion': edit('accordion', 'accordion', () => C.insertAccordion()),
+      'insert-date': act((e) => {
+        const v = e.target.value;
+        e.target.value = '';
+        if (!v || !Services.featureAllowed('date-field')) return;
+        Editing.runEdit('date', () => C.insertDate(v === 'live', (state.manifest && state.manifest.lang) || ''));
+      }, 'change'),
+      'btn-insert-link': act(() => Insert.openLinkModal('link')),
+      'link-ok': act(Insert.applyLinkModal),
+      'btn-insert-anchor': act(() => {
+        const sel = state.doc ? state.doc.getSelection() : null;
+        $('anchor-name').value = (sel ? sel.toString() : '').trim().slice(0, 40);
+        Insert.showAnchorPreview();
+        Services.openModal('modal-anchor');
+      }),
+      'anchor-name': act(Insert.showAnchorPreview, 'input'),
+      'anchor-ok': act(() => {
+        if (!Services.featureAllowed('anchor')) return;
+        const a = Editing.runEdit('anchor', () => C.insertAnchor($('anchor-name').value));
+        Services.closeModal('modal-anchor');
+        if (a) Services.toast('Anchor added: link to it with #' + a.id, 'success');
+      }),
+      'btn-insert-code': edit('code-block', 'code', () => {
+        const pre = state.doc.createElement('pre');
+        pre.className = 's-code';
+        pre.appendChild(state.doc.createElement('br'));
+        C.insertBlock(pre);
+        Caret.setCaret(pre, 0);
+      }),
+      'btn-insert-equation': act(() => { const D = mods.TavlenDialogs; if (D && D.equation) D.equation(null); }),
+
+      // Layout
+      'page-size': act(() => SetUp.setPage({ size: $('page-size').value }), 'change'),
+      'page-orientation': act(() => SetUp.setPage({ orientation: $('page-orientation').value }), 'change'),
+      'page-margins': act(() => {
+        const v = $('page-margins').value;
+        if (v === 'custom') { SetUp.fillSetupDialog(); Services.openModal('modal-setup'); SetUp.syncMarginControl(); return; }
+        SetUp.setPage({ margins: v.split(',').map(Number) });
+      }, 'change'),
+      'btn-page-setup': act(() => { SetUp.fillSetupDialog(); Services.openModal('modal-setup'); }),
+      'setup-ok': act(() => {
+        const m = ['top', 'right', 'bottom', 'left'].map((s) => { const v = Number($('setup-' + s).value); return isFinite(v) ? v : 0; });
+        SetUp.setPage({ margins: m });
+        Services.closeModal('modal-setup');
+      }),
+      'line-height': edit('line-spacing', 'spacing', () => C.lineHeight($('line-height').value), 'change'),
+      'first-line': edit('first-line-indent', 'indent', () => C.firstLine($('first-line').value), 'change'),
+      'space-after': edit('space-after', 'spacing', () => C.spaceAfter($('space-after').value), 'change'),
+      'numbering-mode': act((e) => {
+        const v = e.target.value;
+        e.target.value = '';
+        if (!v || !Services.featureAllowed('list-restart')) return;
+        const n = Editing.runEdit('numbering', () => C.numbering(v));
+        if (!n) Services.toast('Put the caret in a numbered list first');
+      }, 'change'),
+      'chk-keep-with-next': edit('keep-lines', 'keep', () => C.keepWithNext($('chk-keep-with-next').checked), 'change'),
+      'chk-keep-together': edit('keep-lines', 'keep', () => C.keepTogether($('chk-keep-together').checked), 'change'),
+      'header-text': act(() => SetUp.setFurnitureLine('header', $('header-text').value), 'input'),
+      'footer-text': act(() => SetUp.setFurnitureLine('footer', $('footer-text').value), 'input'),
+      'page-numbers': act(() => SetUp.setPageNumbers($('page-numbers').checked), 'change'),
+      'different-first': act(() => SetUp.setFurniture('differentFirstPage', $('different-first').checked), 'change'),
+      'different-odd-even': act(() => SetUp.setFurniture('differentOddEven', $('different-odd-even').checked), 'change'),
+      'print-backgrounds': act(() => SetUp.setFurniture('printBackgrounds', $('print-backgrounds').checked), 'change'),
+      'btn-edit-header': act(() => SetUp.openFurnitureDialog('header', Painting.currentPage() - 1)),
+      'btn-edit-footer': act(() => SetUp.openFurnitureDialog('footer', Painting.currentPage() - 1)),
+      'furniture-role': act(() => SetUp.loadFurnitureIntoDialog($('furniture-role').value), 'change'),
+      'furniture-ok': act(SetUp.applyFurnitureDialog),
+      'furniture-reset': act(SetUp.resetFurnitureDialog),
+
+      // References
+      'btn-toc': act(() => { if (Services.featureAllowed('contents')) Insert.insertContents(); }),
+      'btn-toc-refresh': act(() => { if (state.ready) Painting.repaginate(); }),
+      'btn-cite-insert': act(() => { const S = mods.TavlenCiteSidebar; if (S && S.open) S.open(); }),
+      'btn-cite-bibliography': act(() => { const S = mods.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); }),
+      'btn-reference-footnote': act(() => Insert.insertNote('foot')),
+      'btn-footnote-2': act(() => Insert.insertNote('end')),
+      'btn-insert-caption': act(() => { $('caption-text').value = ''; Services.openModal('modal-caption'); }),
+      'caption-ok': act(() => {
+        const L = mods.Live;
+        if (!Services.featureAllowed('caption')) return;
+        if (L) Editing.runEdit('caption', () => L.insertCaption(state.flow, state.doc, $('caption-kind').value, $('caption-text').value));
+        Services.closeModal('modal-caption');
+      }),
+      'btn-cross-reference': act(Insert.openXrefDialog),
+      'xref-ok': act(() => {
+        const L = mods.Live;
+        const target = $('xref-target').value;
+        if (target && L && Services.featureAllowed('cross-reference')) Editing.runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
+        Services.closeModal('modal-xref');
+      }),
+
+      // Review
+      'btn-word-count': act(() => { const wc = C.wordCount(); Services.toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); }),
+      'spellcheck': act(() => SetUp.applySpelling(), 'change'),
+      'btn-dictionaries': act(Menus.openDictionaries),
+      'doc-language': act(() => { if (Services.featureAllowed('document-language')) SetUp.setLanguage($('doc-language').value); }, 'change'),
+      'changes-final': act(() => { if (state.doc) { state.doc.body.classList.toggle('changes-final', $('changes-final').checked); Painting.repaginate(); } }, 'change'),
+      'embed-selected-font': act(() => {
+        if (!Services.featureAllowed('font-embedding')) return;
+        state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
+        Services.markDirty(true);
+      }, 'change'),
+      ...each(['btn-find', 'btn-find-2'], () => act(() => Editing.openFind('find-what'))),
+      'find-next': act(() => Editing.findNext(false)),
+      'find-replace': act(() => Editing.findNext(true)),
+      'find-replace-all': act(Editing.replaceAll),
+      'section-ok': act(Insert.applySectionDialog),
+      'section-remove': act(Insert.removeSectionBreak),
+      'note-ok': act(Insert.applyNoteEditor),
+
+      // View
+      'zoom-slider': act((e) => Zoom.setZoom(Number(e.target.value) / 100), 'input'),
+      'zoom-select': act((e) => { const v = e.target.value; if (v === 'fit' || v === 'page') Zoom.setZoom(v); else if (v) Zoom.setZoom(Number(v)); }, 'change'),
+      'btn-zoom-in': act(() => Zoom.setZoom(Math.round((state.zoom + 0.1) * 100) / 100)),
+      'btn-zoom-out': act(() => Zoom.setZoom(Math.round((state.zoom - 0.1) * 100) / 100)),
+      'show-outline': act((e) => {
+        $('doc-panel').classList.toggle('hidden', !e.target.checked);
+        const h = $('outline-handle');
+        if (h) h.classList.toggle('hidden', !e.target.checked);
+        Zoom.applyZoom();
+      }, 'change'),
+      'show-margins': act(() => Painting.paintPages(GAP), 'change'),
+      'ribbon-bottom': act((e) => setRibbonPosition(e.target.checked ? 'bottom' : 'top'), 'change'),
+      'btn-theme': act(toggleTheme),
+
+      // Table
+      ...Object.fromEntries([['btn-row-above', 'row', 'before', 'row'], ['btn-row-below', 'row', 'after', 'row'], ['btn-col-left', 'col', 'before', 'column'],
+        ['btn-col-right', 'col', 'after', 'column'], ['btn-row-delete', 'delrow', null, 'row'], ['btn-col-delete', 'delcol', null, 'column'], ['btn-table-delete', 'deltable', null, 'table'],
+        ['btn-cell-merge', 'merge', null, 'cells'], ['btn-cell-split', 'split', null, 'cells'], ['btn-row-header', 'header', null, 'header row']]
+        .map(([id, kind, where, label]) => [id, act(() => Insert.tableOp(kind, where, label))])),
+
+      'import-notes-ok': act(() => Services.closeModal('modal-import-notes')),
+    };
+    for (const [id, c] of Object.entries(CONTROLS)) {
+      if (c.edit) on(id, c.feature, c.label, c.fn, c.event); else plain(id, c.fn, c.event);
+    }
+
+    // Controls found by what they are rather than by id.
+    for (const el of document.querySelectorAll('.style-tile[data-style]')) on(el, 'paragraph-styles', 'style', () => C.applyStyle(el.dataset.style));
+    const styleMenu = $('style-menu');
+    if (styleMenu) {
+      styleMenu.textContent = '';
+      for (const name of ['h4', 'h5', 'h6', 'quote', 'code', 'caption']) {
+        const b = document.createElement('button');
+        b.id = 'btn-style-' + name;
+        b.className = 'style-menu-item s-' + name;
+        b.setAttribute('data-style', name);
+        b.textContent = C.BLOCK_STYLES[name].label;
+        on(b, 'paragraph-styles', 'style', () => { closeMenu('style-more'); C.applyStyle(name); });
+        styleMenu.appendChild(b);
+      }
+    }
+    wirePalettes(on);
+    Editing.wireFormatPainter();
+    for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
+
+    Menus.wireRibbonMenus();
+    const RC = mods.QueltRibbonCollapse;
+    if (RC && typeof RC.init === 'function') state.ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
+    const F = mods.RibbonFit;
+    if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
+  }
+
+  // Without the fitting engine a panel wider than the window scrolls sideways.
+  function fitPanels() {
+    for (const p of document.querySelectorAll('.ribbon-panel')) {
+      p.classList.remove('ribbon-overflowing');
+      if (p.scrollWidth > p.clientWidth + 1) p.classList.add('ribbon-overflowing');
+    }
+  }
+
+  function focusText() {
+    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+  }
+
+  function setRibbonPosition(where) {
+    const bottom = where === 'bottom';
+    $('editor').classList.toggle('ribbon-bottom', bottom);
+    const box = $('ribbon-bottom');
+    if (box) box.checked = bottom;
+    Services.storage.set(RIBBON_KEY, bottom ? 'bottom' : 'top');
+  }
+
+  function toggleTheme() {
+    const dark = document.documentElement.getAttribute('data-theme') !== 'dark';
+    if (dark) document.documentElement.setAttribute('data-theme', 'dark'); else document.documentElement.removeAttribute('data-theme');
+    Services.storage.set(THEME_KEY, dark ? 'dark' : '');
+    Services.setButtonLabel('btn-theme', dark ? 'Light mode' : 'Dark mode');
+  }
+
+  // What the other regions may call.
+  const Ribbon = Object.freeze({
+    scheduleRibbonSync, updateRibbon, setContext, selectTab, syncRibbonState, loadInstalledFonts, applyIcons,
+    wireRibbon, focusText, setRibbonPosition,
+  });
+
+  // ==== opening: putting a document on screen, opening, importing, new documents, recent files =======
+
+  function vocabulary() {
+    const F = mods.QueltFormats;
+    return F ? F.vocabulary('tavlen') : null;
+  }
+
+  function snapshot() {
+    if (!state.flow) return null;
+    const copy = state.flow.cloneNode(true);
+    if (mods.Paginate) mods.Paginate.normalise(copy);
+    const TT = mods.TavlenTabs;
+    const html = TT && TT.plain ? TT.plain(copy.innerHTML) : copy.innerHTML;
+    return {
+      html,
+      caret: mods.Paginate ? mods.Paginate.saveCaret(state.flow, false) : null,
+      page: JSON.parse(JSON.stringify(state.manifest.page || {})),
+    };
+  }
+
+  function restoreSnapshot(s) {
+    if (JSON.stringify(s.page) !== JSON.stringify(state.manifest.page)) {
+      state.manifest.page = {};
+      SetUp.applyPage(JSON.parse(JSON.stringify(s.page)));
+    }
+    state.flow.innerHTML = s.html;
+    Painting.layout();
+    if (mods.Paginate) mods.Paginate.restoreCaret(state.flow, s.caret);
+    Services.markDirty(true);
+    Ribbon.updateRibbon();
+  }
+
+  async function loadState(record) {
+    state.loaded = (state.loaded || 0) + 1;
+    const F = mods.QueltFormats;
+    const fmt = record.format && F && F.formatInfo('tavlen', record.format) ? record.format : 'qtvn';
+    if (state.fmt) state.fmt.reset(fmt);
+    state.importNotes = Array.isArray(record.importNotes) ? record.importNotes : [];
+    state.lossAcknowledged = new Set();
+    state.path = record.id || '';
+    if (state.watcher) { state.watcher.track(state.path || null); }
+    state.docName = record.name || '';
+    Services.showCaption();
+
+    const manifest = record.manifest;
+    if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
+    state.manifest = manifest;
+
+    // Every part that comes from outside is cleaned before it is shown.
+    const S = mods.DocSanitise;
+    const vocab = vocabulary();
+    const lists = [];
+    let html = record.html;
+    const furniture = {};
+    const sectionFurniture = {};
+    if (S) {
+      const r = S.clean(html, vocab);
+      html = r.html;
+      lists.push(r.removed);
+    }
+    for (const role of Object.keys(record.furniture || {})) {
+      const part = record.furniture[role];
+      if (typeof part !== 'string') continue;
+      if (S) { const r = S.cleanPart(part, vocab); furniture[role] = r.html; lists.push(r.removed); } else furniture[role] = part;
+    }
+    for (const sid of Object.keys(record.sectionFurniture || {})) {
+      sectionFurniture[sid] = {};
+      for (const role of Object.keys(record.sectionFurniture[sid] || {})) {
+        const part = record.sectionFurniture[sid][role];
+        if (typeof part !== 'string') continue;
+        if (S) { const r = S.cleanPart(part, vocab); sectionFurniture[sid][role] = r.html; lists.push(r.removed); } else sectionFurniture[sid][role] = part;
+      }
+    }
+    state.furniture = furniture;
+    state.sectionFurniture = sectionFurniture;
+    state.carried = record.carried || {};
+    state.comments = Array.isArray(record.comments) ? record.comments : [];
+    state.changes = record.changes && typeof record.changes === 'object' ? record.changes : {};
+    state.carriedAssets = record.carriedAssets || {};
+
+    state.parsed = mods.TavlenDoc.parse(html);
+    if (mods.Outline) mods.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
+    state.geom = mods.Paginate.geometry(manifest.page);
+
+    state.ready = false;
+    const doc = await Frame.mount(html);
+    if (!doc) return false;
+    state.ready = true;
+    state.unlocked = false;
+    if (state.fontsMoved) { state.fontsMoved = false; Painting.scheduleLayout(); }
+
+    const removed = S ? S.sum(lists) : [];
+    state.openedWithRemovals = removed.length ? S.sentence(removed) : '';
+    if (state.openedWithRemovals) Services.toast(state.openedWithRemovals, 'info');
+    Phone.phoneOpened(removed.map((r) => r.item));
+
+    const repaired = Painting.identifyBlocks();
+    state.afterFirstLayout = () => { Painting.compareLayoutStamp(); };
+
+    if (mods.Commands && mods.Commands.refreshFields) { try { mods.Commands.refreshFields(); } catch (e) { /* fields stay as written */ } }
+
+    state.history = mods.History.create({
+      read: snapshot,
+      write: restoreSnapshot,
+      onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
+    });
+    state.history.reset();
+
+    SetUp.fillPageControls();
+    $('meta-title').value = manifest.title || '';
+    $('meta-author').value = manifest.author && manifest.author.name ? manifest.author.name : '';
+    $('meta-tags').value = Array.isArray(manifest.tags) ? manifest.tags.join(', ') : '';
+    $('embed-selected-font').checked = !(manifest.fontEmbedding && manifest.fontEmbedding.embedSelected === false);
+    $('doc-language').value = manifest.lang || 'en';
+    state.autoTitle = manifest.title === Services.headingTitle() ? manifest.title : null;
+
+    Painting.layout();
+    Services.markDirty(repaired);
+    Services.applyFormat();
+    if (state.path) remember(state.path, manifest.title);
+    if (state.reveal) state.reveal.refresh();
+    try { state.flow.focus(); } catch (e) { /* focus stays */ }
+    if (state.discarding !== null) {
+      const old = state.discarding;
+      state.discarding = null;
+      Recovery.clearRecovery(old).catch(() => { /* a leftover copy is harmless: it is offered again */ });
+    }
+    // The moment a document is on screen, laid out and editable, for the start-up benchmark.
+    try { root.performance.mark('tavlen:document-ready'); } catch (e) { /* no timeline here */ }
+    return true;
+  }
+
+  // ---- opening --------------------------------------------------------------------------------------
+
+  async function replaceGuard(action, run) {
+    const G = mods.QueltCloseGuard;
+    if (state.dirty && G) {
+      const answer = await G.ask('document', action);
+      if (answer === 'cancel') return false;
+      if (answer === 'save') {
+        if ((await Saving.save(false)) !== true) return false;
+      } else {
+        state.discarding = state.path || '';
+        if (state.autosaveTimer) { clearTimeout(state.autosaveTimer); state.autosaveTimer = null; }
+      }
+    }
+    try {
+      await run();
+    } finally {
+      state.discarding = null;
+      if (state.dirty) Recovery.scheduleAutosave();
+    }
+    return true;
+  }
+
+  async function readDocument(id) {
+    try {
+      return await mods.DocIO.open(id, false);
+    } catch (e) {
+      const text = message(e);
+      if (!text.startsWith(mods.DocIO.TOO_LARGE)) throw e;
+      const name = Services.opening.name;
+      Services.opening.hide();
+      const go = await Services.askLarge('This document is large', text.slice(mods.DocIO.TOO_LARGE.length) + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
+      if (!go) return null;
+      Services.opening.show(name);
+      return mods.DocIO.open(id, true);
+    }
+  }
+
+  async function openPath(id, options) {
+    options = options || {};
+    const F = mods.QueltFormats;
+    if (F && F.fromPath('tavlen', Services.fileNames.get(id) || '') === 'docx') return openWord(id, options);
+    const label = Services.fileLabel(id);
+    try {
+      if (!options.convert) Services.opening.show(label);
+      const opened = await readDocument(id);
+      if (!opened) {
+        if (options.convert) throw new Error('the document could not be read');
+        Services.toast('Opening ' + label + ' was cancelled');
+        return false;
+      }
+      if (!opened.name) opened.name = Services.fileNames.get(id) || '';
+      await Services.opening.step('Laying out the pages of ' + label);
+      const damaged = opened.manifest.damaged;
+      await loadState(Object.assign({ format: 'qtvn' }, opened, { id: opened.id || id }));
+      FilePage.hideBackstage();
+      if (options.convert) {
+        if (damaged && options.collect) options.collect.push({ kind: 'changed', what: damaged + ", so the document's settings are the defaults" });
+        return true;
+      }
+      if (damaged) Services.toast(damaged + '. The document opened, but its settings are the defaults, saving will write those over what was there.', 'error');
+      else Services.toast('Opened ' + label);
+      Recovery.offerRecovery(state.path);
+      return true;
+    } catch (e) {
+      if (options.convert) throw e;
+      Services.toast(message(e), 'error');
+      return false;
+    } finally {
+      Services.opening.hide();
+    }
+  }
+
+  async function openWord(id, options) {
+    options = options || {};
+    const M = mods.DocModel;
+    const label = Services.fileLabel(id);
+    try {
+      if (!M) throw new Error('Word files cannot be opened in this build yet');
+      if (!options.convert) Services.opening.show(label);
+      const model = await Services.invoke('import_docx', { id });
+      const now = await Services.invoke('now_iso', {});
+      const manifest = M.toManifest(model, now);
+      const furniture = M.furnitureFromModel ? M.furnitureFromModel(model) : null;
+      const T = mods.TavlenDoc;
+      const part = T.serialise(T.parse(T.blank(Object.assign({ title: manifest.title, page: manifest.page }, M.bodyLook ? M.bodyLook(model) : {}))),
+        { flow: '\n' + M.toFlow(model) + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
+      const notes = (model.importNotes || []).filter((n) => typeof n === 'string' && n.trim());
+      await Services.opening.step('Laying out the pages of ' + label);
+      await loadState({ id, name: Services.fileNames.get(id) || '', format: 'docx', importNotes: notes, manifest, html: part,
+        furniture: furniture || mods.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
+        sectionFurniture: M.sectionFurnitureFromModel ? M.sectionFurnitureFromModel(model) : {} });
+      FilePage.hideBackstage();
+      if (options.convert) {
+        for (const n of notes) if (options.collect) options.collect.push({ kind: 'lost', what: n });
+        return true;
+      }
+      Services.toast('Opened ' + label, 'success');
+      if (Phone.phoneWordOpened(notes)) { /* shown as the phone's loss notice */ } else if (notes.length) {
+        const list = $('import-notes-list');
+        list.textContent = '';
+        for (const n of notes) { const li = document.createElement('li'); li.textContent = sentenceOf(n); list.appendChild(li); }
+        Services.openModal('modal-import-notes');
+      }
+      return true;
+    } catch (e) {
+      if (options.convert) throw e;
+      Services.toast(message(e), 'error');
+      return false;
+    } finally {
+      Services.opening.hide();
+    }
+  }
+
+  async function importText(picked, as) {
+    try {
+      const record = await mods.DocIO.importFile(picked.id, picked.name, as);
+      await loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
+      FilePage.hideBackstage();
+      const notice = mods.DocIO.importNotice(Services.fileLabel(picked.id), record.imported);
+      Services.toast(notice, 'success');
+    } catch (e) {
+      Services.toast(message(e), 'error');
+    }
+  }
+
+  async function newDocument(template) {
+    const record = await mods.DocIO.blank(template && template.title ? template.title : 'Untitled document');
+    if (template && template.body) {
+      const T = mods.TavlenDoc;
+      record.html = T.serialise(T.parse(record.html), { flow: '\n' + template.body + '\n' });
+    }
+    const style = Services.storage.get('tavlen.citation-style');
+    if (style) record.manifest.citations = { style };
+    await loadState(Object.assign({ format: state.newFormat }, record, { id: '' }));
+    state.newFormat = 'qtvn';
+    if (state.formatPicker) state.formatPicker.select('qtvn');
+    FilePage.hideBackstage();
+    Services.toast('New document');
+  }
+
+  async function openBrowse() {
+    const picked = await Services.pickFile('Tavlen or Word document', ['qtvn', 'docx']);
+    if (picked) await replaceGuard('opening another document', () => openPath(picked.id));
+  }
+  async function importDocx() {
+    const picked = await Services.pickFile('Word document', ['docx']);
+    if (picked) await replaceGuard('importing another document', () => openWord(picked.id));
+  }
+  async function importMarkdown() {
+    const picked = await Services.pickFile('Markdown', ['md', 'markdown', 'mdown', 'txt']);
+    if (picked) await replaceGuard('importing another document', () => importText(picked, 'md'));
+  }
+  async function importBrowse() {
+    const picked = await Services.pickFile('Text and HTML', ['html', 'htm', 'txt', 'md']);
+    if (picked) await replaceGuard('importing another document', () => importText(picked));
+  }
+
+  async function renderRecent() {
+    const list = $('recent-list');
+    if (!list) return;
+    let items = [];
+    try { items = (await Services.invoke('recent_documents', {})) || []; } catch (e) { /* no list from the host: none shown */ items = []; }
+    list.textContent = '';
+    if (!items.length) {
+      const empty = document.createElement('div');
+      empty.className = 'outline-empty';
+      empty.textContent = 'Nothing yet.';
+      list.appendChild(empty);
+      return;
+    }
+    for (const item of items) {
+      const b = document.createElement('button');
+      b.className = 'recent-item';
+      b.textContent = item.title || 'Untitled';
+      const small = document.createElement('small');
+      small.textContent = item.name || '';
+      b.appendChild(small);
+      b.addEventListener('click', async () => {
+        let picked;
+        try { picked = await Services.invoke('open_recent', { key: item.key }); } catch (e) { Services.toast(message(e), 'error'); return; }
+        if (!picked || !picked.id) return;
+        Services.fileNames.set(picked.id, picked.name);
+        await replaceGuard('opening another document', () => openPath(picked.id));
+      });
+      list.appendChild(b);
+    }
+  }
+
+  async function remember(id, title) {
+    if (!id) return;
+    try { await Services.invoke('remember_document', { id, title: title || 'Untitled' }); } catch (e) { /* the host forgot the id */ }
+    renderRecent();
+  }
+
+  // What the other regions may call.
+  const Opening = Object.freeze({
+    vocabulary, loadState, replaceGuard, openPath, newDocument, openBrowse, importDocx, importMarkdown,
+    importBrowse, renderRecent, remember,
+  });
+
+  // ==== recovery: the recovery copies of unsaved changes =============================================
+
+  const RECOVERY_FAILED = 'Recovery copy could not be written: ';
+  const pictures = recoveryPictures((url) => mods.DocIO.assetName(url));
+
+  function scheduleAutosave() {
+    if (!state.ready) return;
+    if (state.autosaveTimer) clearTimeout(state.autosaveTimer);
+    state.autosaveTimer = setTimeout(() => { state.autosaveTimer = null; if (state.dirty) writeRecoveryNow(); }, AUTOSAVE_PAUSE);
+  }
+
+  // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
+  // an embedded font) by "../" and their names.
+  async function namedCopy(text, names, used) {
+    const T = mods.TavlenDoc;
+    const urls = new Set();
+    for (const m of T.imgSrcMatches(text, T.IMG_VALUE.data, false)) urls.add(m.value);
+    for (const m of T.cssUrlMatches(text, true)) urls.add(m.value);
+    for (const u of urls) {
+      if (!names.has(u)) names.set(u, state.recoveryNames.get(u) || await mods.DocIO.assetName(u));
+      used.set(names.get(u), u);
+    }
+    if (!urls.size) return text;
+    let out = T.replaceImgSrc(text, T.IMG_VALUE.data, false, (head, value) => head + '../' + names.get(value) + '"');
+    out = T.replaceCssUrl(out, true, (quote, value) => 'url("../' + names.get(value) + '")');
+    return out;
+  }
+
+  async function buildRecovery() {
+    const names = await pictures.name(state.flow, state.recoveryNames);
+    if (!state.copyDocument) state.copyDocument = document.implementation.createHTMLDocument('');
+    let used = null;
+    const part = Exports.documentHtml(false, (flow) => { const c = pictures.copy(flow, state.copyDocument); used = c.used; return c.flow; });
+    for (const [name, url] of used) names.set(url, name);
+    const html = await namedCopy(part, names, used);
+    const furniture = {};
+    for (const role of Object.keys(state.furniture || {})) furniture[role] = await namedCopy(state.furniture[role], names, used);
+    const carriedAssets = {};
+    const carriedAssetNames = {};
+    for (const path of Object.keys(state.carriedAssets || {})) {
+      const v = state.carriedAssets[path];
+      if (/^data:/i.test(v)) { const n = names.get(v) || await mods.DocIO.assetName(v); names.set(v, n); used.set(n, v); carriedAssetNames[path] = n; }
+      else carriedAssets[path] = v;
+    }
+    const manifest = JSON.parse(JSON.stringify(state.manifest));
+    manifest.workingFormat = Services.formatId();
+    manifest.workingState = {
+      sectionFurniture: state.sectionFurniture || {}, comments: state.comments || [], changes: state.changes || {},
+      carried: state.carried || {}, carriedAssets, carriedAssetNames,
+    };
+    return { html, furniture, manifest, names, used };
+  }
+
+  async function writeRecoveryNow() {
+    if (!state.ready || !state.manifest) return;
+    try {
+      const copy = await buildRecovery();
+      const send = (all) => {
+        const assets = {};
+        for (const [name, url] of copy.used) if (all || !state.recoverySent.has(name)) assets[name] = url;
+        return Services.invoke('write_recovery', { id: state.path, manifest: copy.manifest, html: copy.html, furniture: copy.furniture, assets });
+      };
+      try {
+        await send(false);
+      } catch (e) {
+        if (message(e).indexOf('missing pictures') < 0) throw e;
+        state.recoverySent = new Set();
+        await send(true);
+      }
+      for (const name of copy.used.keys()) state.recoverySent.add(name);
+      state.recoveryNames = copy.names;
+      state.recovered = true;
+      const el = $('status-saved');
+      if (el && el.title.startsWith(RECOVERY_FAILED)) el.title = '';
+    } catch (e) {
+      // A failed write must not pass for the last one that worked: a save that follows the
+      // file with a new copy removes the old copy only when this one is there.
+      state.recovered = false;
+      const el = $('status-saved');
+      if (el) el.title = RECOVERY_FAILED + message(e);
+    }
+  }
+
+  function clearRecovery(id) {
+    state.recoverySent = new Set();
+    return Services.invoke('clear_recovery', { id: id || '' });
+  }
+
+  async function discardRecovery() {
+    if (state.autosaveTimer) { clearTimeout(state.autosaveTimer); state.autosaveTimer = null; }
+    try { await clearRecovery(state.path); } catch (e) { /* a leftover copy is harmless */ }
+  }
+
+  async function offerRecovery(id) {
+    let copy;
+    try { copy = await Services.invoke('read_recovery', { id: id || '' }); } catch (e) { /* no copy to read: nothing to offer */ return false; }
+    if (!copy) return false;
+    const data = copy.assetData || {};
+    const missing = (copy.assets || []).filter((n) => !Object.prototype.hasOwnProperty.call(data, n)).length;
+    const title = copy.manifest && copy.manifest.title ? copy.manifest.title : 'a document';
+    let when = copy.at;
+    try { when = new Date(copy.at).toLocaleString(); } catch (e) { /* an unreadable date is shown as written */ }
+    let text = 'Tavlen has a copy of ' + title + ' from ' + when + ' that was never saved.';
+    if (missing) text += ' ' + missing + (missing === 1 ? ' picture in it could not be restored and will show as missing.' : ' pictures in it could not be restored and will show as missing.');
+    text += ' Recover it, or discard it and open the file as it is on disk.';
+    $('recover-detail').textContent = text;
+    Services.openModal('modal-recover');
+    const answer = await new Promise((resolve) => {
+      $('recover-discard').onclick = () => resolve(false);
+      $('recover-open').onclick = () => resolve(true);
+    });
+    Services.closeModal('modal-recover');
+    if (!answer) { try { await clearRecovery(id); } catch (e) { /* left on disk: offered again next time */ } return false; }
+    const manifest = copy.manifest || {};
+    const working = manifest.workingState || null;
+    const format = manifest.workingFormat;
+    delete manifest.workingState;
+    delete manifest.workingFormat;
+    const w = working || (id ? { sectionFurniture: state.sectionFurniture, comments: state.comments, changes: state.changes, carried: state.carried, carriedAssets: state.carriedAssets } : {});
+    const carriedAssets = Object.assign({}, w.carriedAssets || {});
+    for (const path of Object.keys(w.carriedAssetNames || {})) { const n = w.carriedAssetNames[path]; if (data[n]) carriedAssets[path] = data[n]; }
+    const furniture = {};
+    for (const role of Object.keys(copy.furniture || {})) furniture[role] = mods.DocIO.inlineAssets(copy.furniture[role], data);
+    const F = mods.QueltFormats;
+    await Opening.loadState({
+      id: id || '', name: id ? state.docName : '', format: format && F && F.formatInfo('tavlen', format) ? format : 'qtvn',
+      manifest, html: mods.DocIO.inlineAssets(copy.html || '', data), furniture,
+      sectionFurniture: w.sectionFurniture || {}, comments: w.comments || [], changes: w.changes || {}, carried: w.carried || {}, carriedAssets,
+    });
+    Services.markDirty(true);
+    Services.toast('Recovered unsaved changes', 'success');
+    return true;
+  }
+
+  // What the other regions may call.
+  const Recovery = Object.freeze({
+    scheduleAutosave, writeRecoveryNow, clearRecovery, discardRecovery, offerRecovery,
+  });
+
+  // ==== saving: saving in the document's own format and what a format would lose =====================
+
+  function save(saveAs) {
+    if (Phone.phoneRefusesSave()) return Promise.resolve(false);
+    const run = state.writing.then(() => saveNow(!!saveAs));
+    state.writing = run.catch(() => { /* saveNow told the person; the next save still runs */ });
+    return run;
+  }
+
+  function savingLosses(target, overWord) {
+    const F = mods.QueltFormats;
+    const sentences = [];
+    const keys = [];
+    const losses = [];
+    const answered = state.lossAcknowledged || new Set();
+    const add = (key, list) => { if (answered.has(key) || !list.length) return; keys.push(key); for (const s of list) { sentences.push(s); losses.push({ label: s }); } };
+    if (overWord && state.importNotes && state.importNotes.length) add('import-notes', state.importNotes.map(sentenceOf));
+    if (F && target !== 'qtvn') {
+      const scan = Exports.scanForFormat(target);
+      for (const row of scan.lost) add(row.id + ':' + row.count, F.lossSentences([row]));
+      const nc = scan.notChecked.filter((r) => !(target === 'docx' && r.id === 'chart'));
+      if (nc.length) add('nc:' + nc.map((r) => r.id + ':' + r.count).join(','), [F.notCheckedSentence(nc)]);
+      if (scan.pictures.length) add('pictures:' + scan.pictures.map((p) => p.n + ':' + p.left + ':' + p.detail).join('|'), F.leftOutSentences(scan.pictures));
+      if (scan.other.length) add('other:' + scan.other.map((o) => o.item + ':' + o.count).join('|'), [F.otherSentence(scan.other)]);
+    }
+    return { sentences, keys, losses };
+  }
+
+  async function writeQtvn(id) {
+    state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
+    let html = Exports.documentHtml(false);
+    let fontRecords;
+    const FP = mods.FontProducer;
+    if (FP && typeof FP.prepare === 'function') {
+      const r = await FP.prepare({ html, manifest: state.manifest, doc: state.doc, flow: state.flow, invoke: Services.invoke, bundledFace: Frame.bundledFace, fontEmbed: mods.FontEmbed });
+      html = r.html;
+      fontRecords = r.fontRecords;
+    }
+    let carried = state.carried;
+    let carriedAssets = state.carriedAssets;
+    const DP = mods.DocxParts;
+    if (DP && typeof DP.prune === 'function') {
+      const r = DP.prune(carried, carriedAssets, [state.flow.innerHTML].concat(Object.values(state.furniture || {})));
+      carried = r.carried; carriedAssets = r.carriedAssets;
+    }
+    return mods.DocIO.save({
+      path: id,
+      confirmBig: (check) => Services.askLarge('This document is large', check.text + ' Save it anyway?', 'Save anyway'),
+      manifest: state.manifest,
+      html,
+      fontRecords,
+      furniture: state.furniture,
+      sectionFurniture: state.sectionFurniture,
+      comments: state.comments,
+      changes: state.changes,
+      carried,
+      carriedAssets,
+      pageStarts: Painting.pageStartIds(),
+    });
+  }
+
+  async function saveNow(saveAs) {
+    if (!state.ready) return false;
+    Services.adoptTitle();
+    const F = mods.QueltFormats;
+    const route = F.routeSave({ app: 'tavlen', format: Services.formatId(), path: state.path, saveAs });
+    let target = Services.formatId();
+    let id = state.path;
+    let picked = null;
+    if (route.action === 'pick') {
+      const exts = route.extensions.concat(['pdf', 'md', 'html']);
+      const filters = route.extensions.map((ext) => ({ name: F.label('tavlen', F.fromPath('tavlen', 'x.' + ext)), extensions: [ext] }))
+        .concat([{ name: 'PDF document (.pdf)', extensions: ['pdf'] }, { name: 'Markdown (.md)', extensions: ['md'] }, { name: 'HTML page (.html)', extensions: ['html'] }]);
+      const def = (Services.adoptTitle() || 'document') + '.' + route.extensions[0];
+      picked = await Services.pickSave(route.extensions.length === 1 ? 'Tavlen' : 'Tavlen or Word document', exts, def, filters);
+      if (!picked) return false;
+      const copy = copyTypeOf(picked.name);
+      if (copy) {
+        try { await Exports.writeCopy(copy, picked); } catch (e) { Services.toast('Save failed: ' + message(e), 'error'); }
+        return false;
+      }
+      target = F.fromPath('tavlen', picked.name) || Services.formatId();
+      id = picked.id;
+    }
+    const notice = savingLosses(target, route.action === 'write' && Services.formatId() === 'docx');
+    if (notice.sentences.length) {
+      const answer = await F.confirmLoss({
+        intent: target !== Services.formatId() ? 'change' : 'save', sentences: notice.sentences, losses: notice.losses,
+        targetLabel: F.label('tavlen', target), fileLabel: 'Word file', offerCopy: route.action === 'write',
+      });
+      if (answer === 'cancel') return false;
+      if (answer === 'copy') return saveNow(true);
+      for (const k of notice.keys) state.lossAcknowledged.add(k);
+    }
+    if (!picked && state.watcher && !(await state.watcher.beforeSave(id))) return false;
+    if (picked) { state.docName = picked.name; Services.showCaption(); }
+    const label = Services.fileLabel(id);
+    try {
+      const title = $('meta-title').value.trim();
+      if (title) state.manifest.title = title;
+      state.manifest.author = Object.assign({}, state.manifest.author, { name: $('meta-author').value });
+      state.manifest.tags = $('meta-tags').value.split(',').map((t) => t.trim()).filter(Boolean);
+      const loaded = state.loaded;
+      const revision = state.revision || 0;
+      let written;
+      if (target === 'docx') { await Exports.writeDocx(id, true); written = null; } else written = await writeQtvn(id);
+      if (written === false) { Services.toast('Not saved: ' + label + ' was left as it was'); return false; }
+      if (state.loaded !== loaded) { Services.toast('Saved ' + label, 'success'); return !state.dirty; }
+      if (target !== Services.formatId()) state.fmt.convert(target, 'save-as');
+      const previous = state.path;
+      state.path = id;
+      if (state.watcher) state.watcher.track(id);
+      const current = (state.revision || 0) === revision;
+      if (current && written) state.manifest = written;
+      if (current) {
+        Services.markDirty(false);
+        Recovery.clearRecovery(id).catch(() => { /* a leftover copy is harmless: it is offered again */ });
+        if (previous !== id) Recovery.clearRecovery(previous).catch(() => { /* a leftover copy is harmless: it is offered again */ });
+      } else {
+        Services.markDirty(true);
+        await Recovery.writeRecoveryNow();
+        if (state.recovered && previous !== id) Recovery.clearRecovery(previous).catch(() => { /* a leftover copy is harmless: it is offered again */ });
+      }
+      Opening.remember(id, state.manifest.title);
+      if (state.reveal) state.reveal.refresh();
+      Services.toast(current ? 'Saved ' + label : 'Saved ' + label + ', but not what you typed while it was saving. Save again to include it.', current ? 'success' : undefined);
+      return current;
+    } catch (e) {
+      Services.toast(e && e.tooLarge ? 'Not saved: ' + message(e) : 'Save failed: ' + message(e), 'error');
+      return false;
+    }
+  }
+
+  // What the other regions may call.
+  const Saving = Object.freeze({
+    save, savingLosses, writeQtvn,
+  });
+
+  // ==== exports: the document's markup for files, Word files and other copies, printing ==============
+
+  function documentHtml(forExport, maker) {
+    const copy = maker ? maker(state.flow) : state.flow.cloneNode(true);
+    if (mods.Paginate) mods.Paginate.normalise(copy);
+    if (!state.parsed || !state.parsed.regions.flow) throw new Error('the text of this document could not be placed in its file, so nothing was written');
+    if (forExport) for (const el of Array.from(copy.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
+    return Services.withTitle(mods.TavlenDoc.serialise(state.parsed, { flow: copy.innerHTML }));
+  }
+
+  function withoutHiddenHtml(markup) {
+    if (String(markup).indexOf('data-tavlen-hidden') < 0) return markup;
+    const t = document.createElement('template');
+    t.innerHTML = markup;
+    for (const el of Array.from(t.content.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
+    return t.innerHTML;
+  }
+
+  function scanForFormat(target) {
+    const F = mods.QueltFormats;
+    if (!F || !state.flow) return { lost: [], notChecked: [], other: [], pictures: [] };
+    const scopes = [state.flow];
+    const parser = new DOMParser();
+    for (const part of Object.values(state.furniture || {})) if (part && part.trim()) scopes.push(parser.parseFromString(part, 'text/html').body);
+    const facts = mods.DocxPayload && mods.DocxPayload.facts ? mods.DocxPayload.facts(state.manifest, state.flow) : {
+      language: state.manifest.lang && state.manifest.lang !== 'en' ? 1 : 0,
+      'print-backgrounds': state.manifest.furniture && state.manifest.furniture.printBackgrounds ? 1 : 0,
+    };
+    return {
+      lost: F.findInDocument(scopes, 'tavlen', target, facts),
+      notChecked: F.notChecked(scopes, 'tavlen', target, facts),
+      other: target === 'docx' ? F.otherContent(scopes, 'tavlen') : [],
+      pictures: target === 'docx' && mods.DocxPayload && mods.DocxPayload.picturesLeftOut ? mods.DocxPayload.picturesLeftOut(state.flow) : [],
+    };
+  }
+
+  async function writeCopy(type, picked) {
+    if (type === 'html') {
+      const html = withoutHiddenHtml(documentHtml(true));
+      await Services.invoke('export_html', { id: picked.id, text: html });
+      Services.toast('Saved a copy as ' + Services.fileLabel(picked.id), 'success');
+      return;
+    }
+    if (type === 'md') { await writeMarkdown(picked.id); return; }
+    const E = mods.TavlenExport;
+    if (E && typeof E[type] === 'function') { await E[type](picked.id); return; }
+    throw new Error('PDF copies are not available in this build yet');
+  }
+
+  // ---- Markdown export and the Export section's note (one block) ----------------------------------
+
+  // The open document as the model, the pages' cuts merged out of the flow first; with
+  // `furniture`, its header and footer said to be "set" when it has such parts.
+  function markdownModel(furniture) {
+    const M = mods.DocModel;
+    if (!M || typeof M.fromFlow !== 'function') throw new Error('this build cannot turn a document into Markdown yet');
+    if (!state.ready || !state.flow) throw new Error('There is no document open');
+    if (mods.Paginate) mods.Paginate.normalise(state.flow);
+    const model = M.fromFlow(state.flow, state.manifest);
+    if (furniture) {
+      const has = (kind) => Object.keys(state.furniture || {}).some((r) => r.startsWith(kind) && String(state.furniture[r] || '').trim() !== '');
+      model.header = has('header') ? 'set' : '';
+      model.footer = has('footer') ? 'set' : '';
+    }
+    return model;
+  }
+
+  // Throws what failed, for the caller to say.
+  async function writeMarkdown(id) {
+    try {
+      const text = mods.TavlenMarkdown.toMarkdown(markdownModel(false));
+      await Services.invoke('write_text_file', { id, text });
+    } finally {
+      Painting.scheduleLayout();
+    }
+    Services.toast('Saved ' + Services.fileLabel(id), 'success');
+  }
+
+  async function exportMarkdown() {
+    if (!state.ready) return;
+    const picked = await Services.pickSave('Markdown', ['md'], (Services.adoptTitle() || 'document') + '.md');
+    if (!picked) return;
+    try { await writeMarkdown(picked.id); } catch (e) { Services.toast(message(e), 'error'); }
+  }
+
+  async function exportHtml() {
+    const picked = await Services.pickSave('HTML', ['html'], (Services.adoptTitle() || 'document') + '.html');
+    if (!picked) return;
+    try { await writeCopy('html', picked); } catch (e) { Services.toast(message(e), 'error'); }
+  }
+
+  function markdownLosses() {
+    if (!state.ready || !mods.TavlenMarkdown) return [];
+    try {
+      return mods.TavlenMarkdown.exportLosses(markdownModel(true));
+    } catch (e) {
+      return []; // without a model the note says what Markdown keeps and nothing more
+    } finally {
+      Painting.scheduleLayout();
+    }
+  }
+
+  async function describeExport() {
+    const note = $('export-note');
+    if (!note) return;
+    let pdf = false;
+    try { pdf = !!(await Services.invoke('pdf_available', {})); } catch (e) { pdf = false; }
+    const F = mods.QueltFormats;
+    const info = F && typeof F.formatInfo === 'function' ? F.formatInfo('tavlen', 'docx') : null;
+    const gaps = (info && info.capabilities && Array.isArray(info.capabilities.features) ? info.capabilities.features : [])
+      .filter((r) => r.state === 'writer-gap' && r.label).map((r) => String(r.label).toLowerCase());
+    const losses = markdownLosses();
+    const lines = [
+      ['PDF', ' keeps everything you can see, and the page breaks are the ones on screen. ' + (pdf ? 'Ready.' : 'Needs Chromium, Chrome or Edge installed; without one, use Print.')],
+      ['Word', ' keeps styles, bold and italic, colour, lists and sub-lists, tables, pictures, equations, charts (as pictures), columns, page size and margins, which paragraphs stay together on a page, and the running header and footer.' + (gaps.length ? ' It does not yet write: ' + gaps.join('; ') + '.' : '')],
+      ['Standalone HTML', ' keeps everything, and opens in any browser with nothing installed.'],
+      ['Markdown', ' keeps the structure and the text: headings, lists, tables, links, code, bold, italic and strikethrough.' + (losses.length ? ' It would drop: ' + losses.join('; ') + '.' : '')],
+    ];
+    note.textContent = '';
+    lines.forEach(([name, text], k) => {
+      if (k) note.appendChild(document.createElement('br'));
+      const b = document.createElement('strong');
+      b.textContent = name;
+      note.append(b, text);
+    });
+  }
+
+  function wireMarkdownExport() {
+    $('btn-export-md').addEventListener('click', exportMarkdown);
+    $('btn-export-html').addEventListener('click', exportHtml);
+    for (const item of document.querySelectorAll('.backstage-item[data-page="export"]')) item.addEventListener('click', describeExport);
+  }
+
+  // ---- end of the Markdown export block -----------------------------------------------------------
+
+  // A save over a Word file first keeps the file as it was beside itself (once); when that copy
+  // cannot be made, nothing is written.
+  // The theme's body font and size, as the document part carries them.
+  function themeBody() {
+    const css = (state.parsed && state.parsed.themeCss) || '';
+    const font = /--body-font:\s*'([^']+)'/.exec(css);
+    const size = /--body-size:\s*([\d.]+)pt/.exec(css);
+    return { bodyFont: font ? font[1] : '', bodySizePt: size ? Number(size[1]) : 0 };
+  }
+
+  // The Document a Word save sends: the model of the flow, completed with what the page keeps
+  // beside it (looks, furniture, Word-only records of the manifest).
+  function wordDocument() {
+    const M = mods.DocModel;
+    const copy = state.flow.cloneNode(true);
+    if (mods.Paginate) mods.Paginate.normalise(copy);
+    const doc = M.fromFlow(copy, state.manifest);
+    const P = mods.DocxPayload;
+    if (!P || typeof P.build !== 'function') return doc;
+    const parser = new DOMParser();
+    const parse = (html) => parser.parseFromString(html, 'text/html');
+    const sectionFurniture = {};
+    for (const sid of Object.keys(state.sectionFurniture || {})) sectionFurniture[sid] = M.furnitureToModel(state.sectionFurniture[sid] || {}, parse);
+    const m = state.manifest || {};
+    const body = themeBody();
+    return P.build(doc, Object.assign({
+      citationStyle: m.citationStyle || '',
+      bodyFont: body.bodyFont, bodySizePt: body.bodySizePt,
+      looks: M.looksOfCss((state.parsed && state.parsed.documentCss) || ''),
+      header: (m.furniture && m.furniture.header) || '', footer: (m.furniture && m.furniture.footer) || '',
+      furniture: M.furnitureToModel(state.furniture || {}, parse), sectionFurniture,
+      headingNumbers: Array.isArray(m.headingNumbers) ? m.headingNumbers : undefined,
+      headingLists: Array.isArray(m.headingLists) ? m.headingLists : undefined,
+      lang: M.wordLanguage(m),
+    }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.settingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m)));
+  }
+
+  async function writeDocx(id, keepOriginal) {
+    const M = mods.DocModel;
+    if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
+    const doc = wordDocument();
+    if (keepOriginal) {
+      const kept = await Services.invoke('keep_original', { id });
+      if (kept !== null && kept !== undefined) Services.toast('Kept a copy of the original as ' + kept);
+    }
+    await Services.invoke('export_docx', { id, doc });
+  }
+
+  function printDocument() {
+    if (!state.ready || !state.doc) return;
+    const pages = Painting.sectionPages();
+    if (pages) {
+      const sizes = new Set(Object.values(pages).map((g) => Math.round(g.width) + 'x' + Math.round(g.height)));
+      if (sizes.size > 1) {
+        Services.toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
+        const E = mods.TavlenExport;
+        if (E && typeof E.pdf === 'function') E.pdf();
+        else { const pdf = $('btn-export-pdf'); if (pdf) pdf.click(); }
+        return;
+      }
+    }
+    Painting.repaginate({ gap: 0 });
+    setTimeout(() => {
+      state.lineDetach = Painting.attachLineNumbers(0);
+      if (state.lineDetach && mods.TavlenLines) mods.TavlenLines.remove(state.doc);
+      const win = state.doc.defaultView;
+      try { win.focus(); win.print(); } catch (e) { /* no print here */ }
+      setTimeout(() => Painting.repaginate(), 400);
+    }, 120);
+  }
+
+  // What the other regions may call.
+  const Exports = Object.freeze({
+    documentHtml, withoutHiddenHtml, scanForFormat, writeCopy, writeDocx, printDocument,
+    writeMarkdown, wireMarkdownExport,
+  });
+
+  // ==== file page: the File page and its controls ====================================================
+
+  function showBackstage(page) {
+    const b = $('backstage');
+    b.classList.remove('hidden');
+    if (page) selectBackstage(page);
+    fillInfo();
+    Opening.renderRecent();
+    showAccount();
+  }
+  function hideBackstage() { const b = $('backstage'); if (b) b.classList.add('hidden'); }
+  function selectBackstage(page) {
+    for (const el of document.querySelectorAll('.backstage-item')) el.classList.toggle('active', el.dataset.page === page);
+    for (const el of document.querySelectorAll('.backstage-page')) el.classList.toggle('active', el.dataset.page === page);
+  }
+  function fillInfo() {
+    const el = $('backstage-stats');
+    if (!el || !state.manifest) return;
+    const wc = mods.Commands ? mods.Commands.wordCount() : { words: 0, chars: 0 };
+    const F = mods.QueltFormats;
+    el.textContent = '';
+    const rows = [
+      ['File', state.path ? Services.fileLabel(state.path) : 'Not saved yet'],
+      ['Format', F ? F.label('tavlen', Services.formatId()) : ''],
+      ['Pages', String(state.pages)],
+      ['Words', String(wc.words)],
+      ['Characters', String(wc.chars)],
+    ];
+    for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
+  }
+
+  function wireFilePage() {
+    $('backstage-back').addEventListener('click', hideBackstage);
+    for (const item of document.querySelectorAll('.backstage-item')) item.addEventListener('click', () => selectBackstage(item.dataset.page));
+    $('btn-save').addEventListener('click', () => Saving.save(false));
+    $('btn-save-as').addEventListener('click', () => Saving.save(true));
+    $('btn-open').addEventListener('click', Opening.openBrowse);
+    $('btn-import-docx').addEventListener('click', Opening.importDocx);
+    $('btn-import-md').addEventListener('click', Opening.importMarkdown);
+    $('btn-import').addEventListener('click', Opening.importBrowse);
+    Exports.wireMarkdownExport();
+    // Print waits for the File page to be gone, so the dialog shows the document and not the page.
+    $('btn-print-dialog').addEventListener('click', () => { hideBackstage(); setTimeout(Exports.printDocument, 150); });
+    $('meta-title').addEventListener('change', () => Services.markDirty(true));
+    $('meta-author').addEventListener('change', () => Services.markDirty(true));
+    $('meta-tags').addEventListener('change', () => Services.markDirty(true));
+    const F = mods.QueltFormats;
+    if (F) state.formatPicker = F.mountPicker($('format-picker'), { app: 'tavlen', selected: 'qtvn', onChoose: (id) => { state.newFormat = id; } });
+    const grid = $('template-grid');
+    const templates = [
+      { title: 'Untitled document', label: 'Blank document', note: 'A title and an empty page' },
+      { title: 'Report', label: 'Report', note: 'Title, summary and sections', body: '<h1 class="s-title">Report</h1>\n<p class="s-subtitle">Summary in one line</p>\n<h2 class="s-h1">Background</h2>\n<p class="s-body">Start writing.</p>\n<h2 class="s-h1">Findings</h2>\n<p class="s-body"><br></p>' },
+      { title: 'Letter', label: 'Letter', note: 'Address, date and greeting', body: '<p class="s-body">Your name<br>Street<br>Town</p>\n<p class="s-body"><br></p>\n<p class="s-body">Dear reader,</p>\n<p class="s-body">Start writing.</p>\n<p class="s-body">Yours sincerely,</p>' },
+    ];
+    for (const t of templates) {
+      const b = document.createElement('button');
+      b.className = 'mq-format-card';
+      const strong = document.createElement('strong');
+      strong.textContent = t.label;
+      const small = document.createElement('span');
+      small.textContent = t.note;
+      b.append(strong, small);
+      b.addEventListener('click', () => Opening.replaceGuard('starting a new document', () => Opening.newDocument(t.body ? t : { title: t.title })));
+      grid.appendChild(b);
+    }
+  }
+
+  // The Login section: who is signed in, the places to send documents, where the sign-in is kept,
+  // and the Sign in, Sign out and Check again buttons (the account itself is shell/account.js).
+  function accountSummary(st, ended) {
+    if (!st.signedIn) {
+      if (ended && ended.reason) return ended.reason + ' You have been signed out on this machine. ' + 'Signing in again is all that is needed; nothing here was lost.';
+      return 'Not signed in. Everything here works anyway; an account is for what runs on our side.';
+    }
+    return 'Signed in as ' + (st.name || st.username) + '.';
+  }
+
+  function fillAccountDetail(list, where) {
+    const detail = $('account-detail');
+    if (!detail) return;
+    detail.textContent = '';
+    const p = document.createElement('p');
+    p.className = 'account-destinations';
+    const names = list.map((d) => (d && typeof d.name === 'string' ? d.name : '')).filter(Boolean);
+    p.textContent = names.length ? 'Send documents to: ' + names.join(', ') + '.' : 'This account has no places to send documents yet.';
+    detail.appendChild(p);
+    if (where) {
+      const kept = document.createElement('p');
+      kept.className = 'account-store backstage-note';
+      kept.textContent = 'Your sign-in is kept in ' + where + '; settings.json never holds it.';
+      detail.appendChild(kept);
+    }
+    detail.classList.remove('hidden');
+  }
+
+  async function showAccount() {
+    const A = mods.Account;
+    const summary = $('account-summary');
+    if (!A || !summary) return;
+    let st;
+    try { st = await A.signInState(); } catch (e) { summary.textContent = 'The account could not be read on this machine.'; return; }
+    summary.textContent = accountSummary(st, A.sessionEnded());
+    for (const [id, on] of [['btn-sign-in', !st.signedIn], ['btn-sign-out', st.signedIn], ['btn-account-refresh', st.signedIn]]) {
+      const b = $(id);
+      if (b) b.classList.toggle('hidden', !on);
+    }
+    if (!st.signedIn) { const d = $('account-detail'); if (d) d.classList.add('hidden'); return; }
+    if (!state.accountAskedSite && !A.storedWhere()) {
+      state.accountAskedSite = true;
+      await A.refresh();
+      return showAccount();
+    }
+    fillAccountDetail(await A.destinations(), A.storedWhere());
+  }
+
+  function refreshNameSwitch() { if (state.accountNameSwitch && typeof state.accountNameSwitch.refresh === 'function') state.accountNameSwitch.refresh(); }
+
+  function wireAccount() {
+    const A = mods.Account;
+    const click = (id, fn) => { const el = $(id); if (el && A) el.addEventListener('click', () => fn(el)); };
+    click('btn-sign-in', async (button) => {
+      button.disabled = true;
+      $('account-summary').textContent = 'Waiting for the browser…';
+      try {
+        await A.signIn('tavlen', 'Tavlen', {});
+        Services.toast('Signed in', 'success');
+      } catch (e) {
+        Services.toast(message(e), 'error');
+      }
+      button.disabled = false;
+      await showAccount();
+      refreshNameSwitch();
+    });
+    click('btn-sign-out', async () => {
+      await A.signOut();
+      Services.toast('Signed out on this machine');
+      await showAccount();
+      refreshNameSwitch();
+    });
+    click('btn-account-refresh', async () => {
+      $('account-summary').textContent = 'Checking…';
+      await A.refresh();
+      await showAccount();
+    });
+    for (const item of document.querySelectorAll('.backstage-item[data-page="about"]')) {
+      item.addEventListener('click', () => { if (mods.QueltAbout) mods.QueltAbout.fill($('about-body')); });
+    }
+    const N = mods.QueltNameInDocuments;
+    const holder = $('account-name-in-documents');
+    if (N && holder) {
+      // a switch that cannot mount leaves the section without it; nothing else depends on it
+      try { state.accountNameSwitch = N.mount(holder, { invoke: Services.invoke }); } catch (e) { holder.textContent = ''; }
+    }
+    const reviewer = $('reviewer-name');
+    if (reviewer) {
+      reviewer.value = Services.storage.get(REVIEWER_KEY) || '';
+      reviewer.addEventListener('change', () => Services.storage.set(REVIEWER_KEY, reviewer.value.trim()));
+    }
+  }
+
+  // What the other regions may call.
+  const FilePage = Object.freeze({
+    showBackstage, hideBackstage, wireFilePage, wireAccount,
+  });
+
+  // ==== insert: pictures, tables, contents, sections, notes, cross-references, links and anchors =====
+
+  function pickedImage() {
+    const sel = state.doc && state.doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const r = sel.getRangeAt(0);
+    if (r.startContainer !== r.endContainer || r.endOffset !== r.startOffset + 1) return null;
+    const n = r.startContainer.childNodes[r.startOffset];
+    return n && n.tagName === 'IMG' && state.flow.contains(n) ? n : null;
+  }
+
+  function selectedImage() {
+    const picked = pickedImage();
+    if (picked) return picked;
+    const C = mods.Commands;
+    for (const b of C ? C.selectedBlocks() : []) {
+      if (b.tagName === 'IMG') return b;
+      const img = b.querySelector('img');
+      if (img) return img;
+    }
+    return null;
+  }
+
+  function tableOp(kind, where, label) {
+    if (!state.ready) return;
+    const sel = state.doc.getSelection();
+    const anchor = sel && sel.rangeCount ? sel.anchorNode : null;
+    const el = anchor && (anchor.nodeType === 1 ? anchor : anchor.parentElement);
+    const cell = el && state.flow.contains(el) ? el.closest('td, th') : null;
+    if (!cell) { Services.toast('Put the caret in a table first.'); return; }
+    const TT = mods.TavlenTables;
+    if (!TT) return;
+    const table = cell.closest('table');
+    let answer = null;
+    Editing.runEdit(label, () => {
+      const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
+      const other = focus && focus.closest('td, th');
+      switch (kind) {
+        case 'row': TT.insertRow(table, cell, where !== 'before'); break;
+        case 'col': TT.insertColumn(table, cell, where !== 'before'); break;
+        case 'delrow': TT.deleteRow(table, cell); break;
+        case 'delcol': TT.deleteColumn(table, cell); break;
+        case 'merge': answer = TT.merge(table, cell, other && other.closest('table') === table ? other : cell); break;
+        case 'split': answer = TT.split(table, cell); break;
+        case 'header': answer = TT.toggleHeader(table); break;
+        case 'deltable': table.remove(); break;
+        default: break;
+      }
+    });
+    if (answer && answer.ok === false && answer.message) Services.toast(answer.message);
+    if (kind === 'deltable') Ribbon.setContext('');
+  }
+
+  function insertContents() {
+    const L = mods.Live;
+    if (!state.ready || !L) return;
+    const existing = state.flow.querySelector('nav.s-contents');
+    Editing.runEdit('contents', () => {
+      const nav = existing || L.newContents(state.doc);
+      L.placeAtCaret(state.flow, state.doc, nav);
+    });
+    Services.toast(existing ? 'Moved the table of contents here.' : 'Table of contents added. It updates as you write headings.');
+  }
+
+  function openSectionDialog(id) {
+    state.sectionEditing = id;
+    const s = Painting.sectionSettings(id);
+    const n = s.numbering || {};
+    const restart = typeof n.restart === 'number';
+    $('section-numbering').value = restart ? 'restart' : 'continue';
+    $('section-restart').value = String(restart ? n.restart : 1);
+    $('section-format').value = n.format || '';
+    $('section-hide-furniture').checked = !!(s.furniture && s.furniture.hidden);
+    $('section-first-page').checked = !!(s.furniture && s.furniture.differentFirstPage);
+    Services.openModal('modal-section');
+  }
+
+  function applySectionDialog() {
+    Services.closeModal('modal-section');
+    const id = state.sectionEditing;
+    if (!id || !state.manifest) return;
+    const s = JSON.parse(JSON.stringify(Painting.sectionSettings(id)));
+    const numbering = Object.assign({}, s.numbering || {});
+    if ($('section-numbering').value === 'restart') {
+      const v = parseInt($('section-restart').value, 10);
+      numbering.restart = Math.max(0, isFinite(v) ? v : 0);
+    } else delete numbering.restart;
+    const format = $('section-format').value;
+    if (format) numbering.format = format; else delete numbering.format;
+    if (Object.keys(numbering).length) s.numbering = numbering; else delete s.numbering;
+    const furniture = Object.assign({}, s.furniture || {});
+    for (const [box, key] of [['section-hide-furniture', 'hidden'], ['section-first-page', 'differentFirstPage']]) {
+      if ($(box).checked) furniture[key] = true; else delete furniture[key];
+    }
+    if (Object.keys(furniture).length) s.furniture = furniture; else delete s.furniture;
+    const sections = Object.assign({}, state.manifest.sections || {});
+    sections[id] = s;
+    state.manifest.sections = sections;
+    Services.markDirty(true);
+    Painting.repaginate();
+  }
+
+  function removeSectionBreak() {
+    Services.closeModal('modal-section');
+    const id = state.sectionEditing;
+    const br = id && state.flow ? Array.from(state.flow.querySelectorAll('.s-sectionbreak')).find((b) => b.getAttribute('data-section') === id) : null;
+    if (!br) return;
+    if (state.history) state.history.commit('remove section break');
+    br.remove();
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.repaginate();
+  }
+
+  function insertNote(kind) {
+    const L = mods.Live;
+    if (!state.ready || !L || !Services.featureAllowed(kind === 'end' ? 'endnote' : 'footnote')) return;
+    const sel = state.doc.getSelection();
+    if (!sel || !sel.rangeCount || !state.flow.contains(sel.getRangeAt(0).startContainer)) { Services.toast('Put the caret in the text where the note goes.'); return; }
+    if (state.history) state.history.commit(kind === 'end' ? 'endnote' : 'footnote');
+    Ribbon.focusText();
+    const li = L.insertNote(state.flow, state.doc, kind);
+    const id = li ? li.getAttribute('data-note-id') : null;
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.repaginate();
+    if (!id) return;
+    state.notePending = id;
+    openNoteEditor(id, kind === 'end' ? 'Endnote' : 'Footnote');
+  }
+
+  function noteTextOf(id) {
+    return state.flow ? Array.from(state.flow.querySelectorAll('ol.s-footnotes li[data-note-id]')).find((li) => li.getAttribute('data-note-id') === id) || null : null;
+  }
+
+  function openNoteEditor(id, title) {
+    const li = noteTextOf(id);
+    if (!li) return;
+    state.noteEditing = id;
+    const list = li.closest('ol.s-footnotes');
+    $('note-title').textContent = title || (list && list.getAttribute('data-note-kind') === 'end' ? 'Endnote' : 'Footnote');
+    $('note-text').value = li.textContent;
+    Services.openModal('modal-note');
+  }
+
+  function applyNoteEditor() {
+    state.notePending = null;
+    Services.closeModal('modal-note');
+    const li = state.noteEditing ? noteTextOf(state.noteEditing) : null;
+    if (!li) return;
+    const text = $('note-text').value;
+    if (text === li.textContent) return;
+    if (state.history) state.history.commit('note');
+    li.textContent = text;
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.repaginate();
+  }
+
+  // A note just inserted and closed any way but Save note is taken back.
+  function watchNoteCancel() {
+    const m = $('modal-note');
+    if (!m || !root.MutationObserver) return;
+    new root.MutationObserver(() => {
+      if (!m.classList.contains('hidden') || !state.notePending) return;
+      state.notePending = null;
+      Editing.undo();
+      Services.markDirty(true);
+      Painting.repaginate();
+    }).observe(m, { attributes: true, attributeFilter: ['class'] });
+  }
+
+  function openXrefDialog() {
+    const L = mods.Live;
+    if (!state.ready || !L) return;
+    mods.Paginate.normalise(state.flow);
+    try { if (mods.BlockIds) mods.BlockIds.ensureIds(state.flow); } catch (e) { /* blocks without ids are left out of the targets */ }
+    Painting.repaginate();
+    const list = $('xref-target');
+    list.textContent = '';
+    const targets = typeof L.targets === 'function' ? L.targets(state.flow) : [];
+    for (const [kind, label] of [['heading', 'Headings'], ['figure', 'Figures'], ['table', 'Tables'], ['equation', 'Equations']]) {
+      const of = targets.filter((t) => t.kind === kind);
+      if (!of.length) continue;
+      const g = document.createElement('optgroup');
+      g.label = label;
+      for (const t of of) {
+        const o = document.createElement('option');
+        o.value = t.id;
+        o.textContent = t.text || '(no text)';
+        g.appendChild(o);
+      }
+      list.appendChild(g);
+    }
+    const none = !targets.length;
+    $('xref-empty').textContent = none ? 'Add a heading or a caption first, then refer to it here.' : '';
+    $('xref-empty').classList.toggle('hidden', !none);
+    list.disabled = none;
+    $('xref-ok').disabled = none;
+    Services.openModal('modal-xref');
+  }
+
+  const PICTURE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg'];
+
+  async function insertPicture(options) {
+    if (!state.ready || !Services.featureAllowed(options ? 'svg' : 'image')) return;
+    const o = options || { name: 'Images', extensions: PICTURE_EXTENSIONS };
+    const picked = await Services.pickFile(o.name, o.extensions);
+    if (!picked) return;
+    try {
+      const url = await Services.invoke('read_as_data_url', { id: picked.id });
+      Editing.runEdit('picture', () => mods.Commands.insertImage(url, ''));
+    } catch (e) {
+      Services.toast('Could not insert that picture: ' + message(e), 'error');
+    }
+  }
+
+  async function insertGalleryFromFiles() {
+    if (!state.ready || !Services.featureAllowed('gallery')) return;
+    let picked;
+    try { picked = await Services.invoke('pick_files', { name: 'Images', extensions: PICTURE_EXTENSIONS }); } catch (e) { Services.toast(message(e), 'error'); return; }
+    if (!Array.isArray(picked) || !picked.length) return;
+    try {
+      const pics = [];
+      for (const p of picked) pics.push({ url: await Services.invoke('read_as_data_url', { id: p.id }), alt: '' });
+      Editing.runEdit('gallery', () => mods.Commands.insertGallery(pics));
+    } catch (e) {
+      Services.toast('Could not insert those pictures: ' + message(e), 'error');
+    }
+  }
+
+  function applyWrap(box, wrap) {
+    const W = mods.TavlenWrap;
+    if (W && typeof W.apply === 'function') W.apply(box, wrap); else box.setAttribute('data-wrap', wrap);
+  }
+
+  function openColumnsDialog() {
+    const D = mods.TavlenDialogs;
+    if (D && typeof D.columns === 'function') D.columns(); else Services.openModal('modal-columns');
+  }
+
+  // ---- links and anchors ----------------------------------------------------------------------------
+
+  function openLinkModal(kind, existing) {
+    state.linkKind = kind === 'button' ? 'button' : 'link';
+    state.linkEditing = existing || null;
+    $('link-heading').textContent = state.linkKind === 'button' ? 'Button' : 'Link';
+    $('link-text').placeholder = state.linkKind === 'button' ? 'leave empty to use the selection, or Button' : 'leave empty to use the selection';
+    $('link-href').value = existing ? existing.getAttribute('href') || '' : '';
+    $('link-text').value = existing ? existing.textContent : '';
+    Services.openModal('modal-link');
+  }
+
+  function applyLinkModal() {
+    const href = $('link-href').value.trim();
+    const text = $('link-text').value;
+    if (!href) { Services.closeModal('modal-link'); return; }
+    // Only web, mail and in-document addresses go into a document.
+    if (!linkAllowed(href)) {
+      Services.toast('That address was not kept: only web (http, https), mail (mailto) and in-document (#) addresses can be linked.', 'error');
+      return;
+    }
+    if (!Services.featureAllowed(state.linkKind === 'button' ? 'button-component' : 'link')) return;
+    const C = mods.Commands;
+    Editing.runEdit('link', () => {
+      if (state.linkEditing && state.flow.contains(state.linkEditing)) {
+        state.linkEditing.setAttribute('href', href);
+        if (text && text !== state.linkEditing.textContent) state.linkEditing.textContent = text;
+      } else if (state.linkKind === 'button') C.insertButton(href, text);
+      else C.insertLink(href, text);
+    });
+    state.linkEditing = null;
+    Services.closeModal('modal-link');
+  }
+
+  function showAnchorPreview() {
+    const C = mods.Commands;
+    const p = $('anchor-preview');
+    if (p && C) p.textContent = '#' + C.anchorName($('anchor-name').value);
+  }
+
+  // What the other regions may call.
+  const Insert = Object.freeze({
+    tableOp, insertContents, openSectionDialog, applySectionDialog, removeSectionBreak, insertNote,
+    openNoteEditor, applyNoteEditor, watchNoteCancel, openXrefDialog, insertPicture, insertGalleryFromFiles,
+    applyWrap, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview,
+  });
+
+  // ==== set-up: page set-up, headers and footers, language and spelling ==============================
+
+  function fillPageControls() {
+    syncPageSize();
+    syncMarginControl();
+    syncFurnitureControls();
+  }
+
+  function applyPageSetup() {
+    applyPage({});
+    Painting.repaginate();
+  }
+
+  // ---- page setup, headers and footers, language, preferences, print --------------------------------
 
   const ROLE_LABELS = { header: 'Header', footer: 'Footer', headerFirst: 'Header, first page', footerFirst: 'Footer, first page', headerEven: 'Header, even pages', footerEven: 'Footer, even pages' };
 
@@ -4471,37 +4880,35 @@
   }
 
   function applyPage(page) {
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     state.manifest.page = Object.assign({}, state.manifest.page || {}, page || {});
-    state.geom = root.Paginate.geometry(state.manifest.page);
+    state.geom = mods.Paginate.geometry(state.manifest.page);
     const css = T.documentStylesheet(state.manifest.page, themeValue('body-font'), themeValue('body-size'), themeValue('body-leading'));
     if (state.parsed && state.parsed.regions.theme) state.parsed = T.parse(T.serialise(state.parsed, { themeCss: '\n' + css + '\n' }));
     if (state.doc) {
-      const el = frameStyle(state.doc, 'tavlen-doc-theme', 'theme', css);
+      const el = Frame.frameStyle(state.doc, 'tavlen-doc-theme', 'theme', css);
       if (el.parentNode !== state.doc.head) state.doc.head.appendChild(el);
-      settleHead(state.doc);
+      Frame.settleHead(state.doc);
     }
     syncPageSize();
     syncMarginControl();
   }
 
   function setPage(changes) {
-    if (!state.ready || !featureAllowed('page-setup')) return;
-    if (history) history.commit('page');
+    if (!state.ready || !Services.featureAllowed('page-setup')) return;
+    if (state.history) state.history.commit('page');
     applyPage(changes);
-    if (history) history.settle();
-    markDirty(true);
-    repaginate();
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.repaginate();
   }
-
-  const mmText = (v) => String(Math.round(v * 10) / 10);
 
   function syncPageSize() {
     const sel = $('page-size');
     const page = (state.manifest && state.manifest.page) || {};
     let custom = Array.from(sel.options).find((o) => o.value === 'Custom');
     if (page.size === 'Custom') {
-      const g = root.Paginate.paperMm(page);
+      const g = mods.Paginate.paperMm(page);
       if (!custom) { custom = document.createElement('option'); custom.value = 'Custom'; sel.appendChild(custom); }
       custom.textContent = 'Custom, ' + mmText(g.mm[0]) + ' \u00d7 ' + mmText(g.mm[1]) + ' mm';
     } else if (custom) custom.remove();
@@ -4521,22 +4928,22 @@
     ['top', 'right', 'bottom', 'left'].forEach((s, i) => { $('setup-' + s).value = m[i]; });
   }
 
-  function isGeneratedPart(part) { return !part || root.TavlenDoc.parseFurniture(part).simple; }
+  function isGeneratedPart(part) { return !part || mods.TavlenDoc.parseFurniture(part).simple; }
 
-  function partText(part) { return part ? root.TavlenDoc.furnitureText(part) : ''; }
+  function partText(part) { return part ? mods.TavlenDoc.furnitureText(part) : ''; }
 
   function setFurniture(key, on) {
     if (!state.ready) return;
     state.manifest.furniture = Object.assign({}, state.manifest.furniture || {});
     state.manifest.furniture[key] = !!on;
-    markDirty(true);
-    furnitureChanged();
+    Services.markDirty(true);
+    Painting.furnitureChanged();
     syncFurnitureControls();
   }
 
   function setFurnitureLine(kind, text) {
-    if (!state.ready || !featureAllowed('header-footer')) return;
-    const T = root.TavlenDoc;
+    if (!state.ready || !Services.featureAllowed('header-footer')) return;
+    const T = mods.TavlenDoc;
     const numbers = kind === 'footer' && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
     const part = state.furniture[kind];
     if (part) {
@@ -4546,13 +4953,13 @@
     } else if (text || numbers) {
       state.furniture[kind] = T.blankFurniture({ title: ROLE_LABELS[kind], text, pageNumbers: numbers });
     }
-    markDirty(true);
-    furnitureChanged();
+    Services.markDirty(true);
+    Painting.furnitureChanged();
   }
 
   function setPageNumbers(on) {
     if (!state.ready) return;
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     state.manifest.furniture = Object.assign({}, state.manifest.furniture || {}, { pageNumbers: !!on });
     const part = state.furniture.footer;
     if (!part || isGeneratedPart(part)) {
@@ -4560,8 +4967,8 @@
       if (!on && !text) delete state.furniture.footer;
       else state.furniture.footer = T.blankFurniture({ title: 'Footer', text, pageNumbers: !!on });
     }
-    markDirty(true);
-    furnitureChanged();
+    Services.markDirty(true);
+    Painting.furnitureChanged();
     syncFurnitureControls();
   }
 
@@ -4583,57 +4990,55 @@
     $('print-backgrounds').checked = f.printBackgrounds === true;
   }
 
-  let furnitureOwner = null;
-
   function freshPart(role) {
     const numbers = /^footer/.test(role) && !(state.manifest.furniture && state.manifest.furniture.pageNumbers === false);
-    return root.TavlenDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: numbers });
+    return mods.TavlenDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: numbers });
   }
 
   function openFurnitureDialog(kind, index) {
     if (!state.ready) return;
-    const info = pageInfoAt(Math.max(0, index || 0));
+    const info = Painting.pageInfoAt(Math.max(0, index || 0));
     const own = info.section && state.sectionFurniture && state.sectionFurniture[info.section] && Object.keys(state.sectionFurniture[info.section]).length;
-    furnitureOwner = own ? info.section : null;
+    state.furnitureOwner = own ? info.section : null;
     const list = $('furniture-role');
     list.textContent = '';
     const roles = ['header', 'footer'];
-    const first = furnitureOwner ? ((sectionSettings(furnitureOwner).furniture || {}).differentFirstPage === true) : ((state.manifest.furniture || {}).differentFirstPage === true);
+    const first = state.furnitureOwner ? ((Painting.sectionSettings(state.furnitureOwner).furniture || {}).differentFirstPage === true) : ((state.manifest.furniture || {}).differentFirstPage === true);
     if (first) roles.push('headerFirst', 'footerFirst');
     if ((state.manifest.furniture || {}).differentOddEven === true) roles.push('headerEven', 'footerEven');
     for (const r of roles) { const o = document.createElement('option'); o.value = r; o.textContent = ROLE_LABELS[r]; list.appendChild(o); }
     list.value = kind;
     loadFurnitureIntoDialog(kind);
-    openModal('modal-furniture');
+    Services.openModal('modal-furniture');
   }
 
   function fillFurnitureFields(part) {
-    const parsed = root.TavlenDoc.parseFurniture(part);
+    const parsed = mods.TavlenDoc.parseFurniture(part);
     $('furniture-body').value = (parsed.body || '').trim();
     $('furniture-css').value = (parsed.css || '').trim();
   }
 
   function loadFurnitureIntoDialog(role) {
-    const own = furnitureOwner ? (state.sectionFurniture[furnitureOwner] || {}) : state.furniture;
-    const part = own[role] || (furnitureOwner ? state.furniture[role] : null) || freshPart(role);
-    $('furniture-title').textContent = 'Edit ' + ROLE_LABELS[role].toLowerCase() + (furnitureOwner ? ', this section' : '');
+    const own = state.furnitureOwner ? (state.sectionFurniture[state.furnitureOwner] || {}) : state.furniture;
+    const part = own[role] || (state.furnitureOwner ? state.furniture[role] : null) || freshPart(role);
+    $('furniture-title').textContent = 'Edit ' + ROLE_LABELS[role].toLowerCase() + (state.furnitureOwner ? ', this section' : '');
     fillFurnitureFields(part);
   }
 
   function resetFurnitureDialog() { fillFurnitureFields(freshPart($('furniture-role').value)); }
 
   function applyFurnitureDialog() {
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     const role = $('furniture-role').value;
     const body = $('furniture-body').value.trim();
     const css = $('furniture-css').value.trim();
-    const target = furnitureOwner ? (state.sectionFurniture[furnitureOwner] = Object.assign({}, state.sectionFurniture[furnitureOwner] || {})) : state.furniture;
-    if (!furnitureOwner && !body) delete target[role];
+    const target = state.furnitureOwner ? (state.sectionFurniture[state.furnitureOwner] = Object.assign({}, state.sectionFurniture[state.furnitureOwner] || {})) : state.furniture;
+    if (!state.furnitureOwner && !body) delete target[role];
     else target[role] = T.buildFurniture({ title: ROLE_LABELS[role], body, css });
-    markDirty(true);
-    furnitureChanged();
+    Services.markDirty(true);
+    Painting.furnitureChanged();
     syncFurnitureControls();
-    closeModal('modal-furniture');
+    Services.closeModal('modal-furniture');
   }
 
   function languageName() {
@@ -4644,28 +5049,25 @@
 
   function setLanguage(lang) {
     if (!state.ready) return;
-    const T = root.TavlenDoc;
+    const T = mods.TavlenDoc;
     state.manifest.lang = lang;
     if (state.doc) state.doc.documentElement.setAttribute('lang', lang);
     if (state.parsed && typeof T.setLanguage === 'function') {
       try { state.parsed = T.parse(T.setLanguage(T.serialise(state.parsed, {}), lang)); } catch (e) { /* the part keeps its tag */ }
     }
-    markDirty(true);
+    Services.markDirty(true);
     applySpelling();
   }
 
-  let spellChecker = null;
-  let lastMissingTold = null;
-
   function startSpelling(idoc) {
-    const S = root.TavlenSpelling;
-    if (spellChecker && typeof spellChecker.destroy === 'function') spellChecker.destroy();
-    spellChecker = null;
+    const S = mods.TavlenSpelling;
+    if (state.spellChecker && typeof state.spellChecker.destroy === 'function') state.spellChecker.destroy();
+    state.spellChecker = null;
     if (S && typeof S.attach === 'function') {
-      try { spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit }); } catch (e) { spellChecker = null; }
+      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, lang: (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit }); } catch (e) { /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
     }
     const box = $('spellcheck');
-    state.flow.setAttribute('spellcheck', !spellChecker && box && box.checked ? 'true' : 'false');
+    state.flow.setAttribute('spellcheck', !state.spellChecker && box && box.checked ? 'true' : 'false');
   }
 
   async function applySpelling() {
@@ -4673,145 +5075,164 @@
     const box = $('spellcheck');
     const on = !!(box && box.checked);
     const lang = state.manifest.lang || 'en';
-    if (spellChecker) {
+    if (state.spellChecker) {
       state.flow.setAttribute('spellcheck', 'false');
       state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
-      if (typeof spellChecker.setEnabled === 'function') spellChecker.setEnabled(on);
-      if (typeof spellChecker.recheck === 'function') spellChecker.recheck();
+      if (typeof state.spellChecker.setEnabled === 'function') state.spellChecker.setEnabled(on);
+      if (typeof state.spellChecker.recheck === 'function') state.spellChecker.recheck();
       state.spellMissing = false;
       box.title = 'Spelling';
       if (!on) return;
       try {
-        const r = await invoke('spell_resolve', { lang });
+        const r = await Services.invoke('spell_resolve', { lang });
         if (r && r.code) { box.title = 'Checking spelling in ' + languageName(); return; }
         state.spellMissing = true;
         box.title = 'There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab lists the ones to download.';
-        if (lastMissingTold !== lang) { lastMissingTold = lang; toast('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info'); }
+        if (state.lastMissingTold !== lang) { state.lastMissingTold = lang; Services.toast('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info'); }
       } catch (e) { /* no host: nothing said */ }
       return;
     }
     state.flow.setAttribute('spellcheck', on ? 'true' : 'false');
     try {
-      const r = await invoke('set_spell_checking', { lang, enabled: on });
-      if (r && r.missing) { box.title = r.missing + '.'; if (on) toast(r.missing + '.', 'info'); return; }
+      const r = await Services.invoke('set_spell_checking', { lang, enabled: on });
+      if (r && r.missing) { box.title = r.missing + '.'; if (on) Services.toast(r.missing + '.', 'info'); return; }
       box.title = on && r && Array.isArray(r.languages) && r.languages.length ? 'Checking spelling in ' + r.languages.join(', ') : 'Spelling';
     } catch (e) { /* no host: nothing said */ }
   }
 
-  function setRibbonPosition(where) {
-    const bottom = where === 'bottom';
-    $('editor').classList.toggle('ribbon-bottom', bottom);
-    const box = $('ribbon-bottom');
-    if (box) box.checked = bottom;
-    storage.set(RIBBON_KEY, bottom ? 'bottom' : 'top');
+  // What the other regions may call.
+  const SetUp = Object.freeze({
+    fillPageControls, applyPageSetup, applyPage, setPage, syncMarginControl, fillSetupDialog, setFurniture,
+    setFurnitureLine, setPageNumbers, syncFurnitureControls, openFurnitureDialog, loadFurnitureIntoDialog,
+    resetFurnitureDialog, applyFurnitureDialog, languageName, setLanguage, startSpelling, applySpelling,
+  });
+
+  // ==== phone host: what the page does inside a phone application's web view =========================
+  // Only with window.QueltMobile and its `phone` true; on a desktop none of it acts: no phone
+  // command is sent and no phone markup is made.
+
+  function onPhone() { return !!(root.QueltMobile && root.QueltMobile.phone === true); }
+
+  function phoneEvent(name, detail) {
+    if (onPhone()) root.dispatchEvent(new CustomEvent(name, { detail: detail || {} }));
   }
 
-  function toggleTheme() {
-    const dark = document.documentElement.getAttribute('data-theme') !== 'dark';
-    if (dark) document.documentElement.setAttribute('data-theme', 'dark'); else document.documentElement.removeAttribute('data-theme');
-    storage.set(THEME_KEY, dark ? 'dark' : '');
-    setButtonLabel('btn-theme', dark ? 'Light mode' : 'Dark mode');
+  // A phone draws a wrapped picture, text box, shape or chart as a block in the column while
+  // editing; its attributes and styles are saved as they were.
+  function phonePictureCss() {
+    if (!onPhone() || root.QueltMobile.view === true) return '';
+    const sel = ['img', '.s-textbox', '.s-shape', '.s-chart'].map((s) => '.flow ' + s + '[data-wrap]').join(', ');
+    return sel + ' { float: none !important; position: static !important; clear: both !important; display: block !important;'
+      + ' max-width: 100% !important; margin: 0.4em auto !important; }\n'
+      + '.flow .s-textbox[data-wrap] { width: auto !important; margin: 0.4em 0 !important; }';
   }
 
-  function printDocument() {
-    if (!state.ready || !state.doc) return;
-    const pages = sectionPages();
-    if (pages) {
-      const sizes = new Set(Object.values(pages).map((g) => Math.round(g.width) + 'x' + Math.round(g.height)));
-      if (sizes.size > 1) {
-        toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
-        const E = root.TavlenExport;
-        if (E && typeof E.pdf === 'function') E.pdf();
-        else { const pdf = $('btn-export-pdf'); if (pdf) pdf.click(); }
-        return;
-      }
+  function phoneMounted(doc, flow) {
+    if (!onPhone()) return;
+    const PC = mods.QueltPhoneClipboard;
+    if (PC && typeof PC.watch === 'function') PC.watch(doc);
+    if (root.QueltMobile.view === true) flow.setAttribute('contenteditable', 'false');
+  }
+
+  // What the phone would lose on saving this document: it then opens for reading.
+  function phoneOpened(items) {
+    state.phoneLost = Array.isArray(items) ? items.slice() : [];
+    phoneEvent(state.phoneLost.length ? 'quelt-phone-readonly' : 'quelt-phone-editable', { items: state.phoneLost.slice() });
+  }
+
+  // After a Word file opened. Citations from a reference manager cannot be written again on a
+  // phone; what the opening already took out keeps it read-only too. Answers true when the
+  // notes were shown as the phone's loss notice.
+  function phoneWordOpened(notes) {
+    const L = mods.LossNotice;
+    if (L) L.hide();
+    if (!onPhone()) return false;
+    const items = state.phoneLost.slice();
+    if (state.flow && state.flow.querySelector('[data-field="cite"], section[data-cite-bibliography]')) items.push('citations from a reference manager');
+    phoneOpened(items);
+    if (!notes.length || !L) return false;
+    L.show({ summary: 'Some Word features were not kept', title: 'Imported, with changes', sentences: notes.map(sentenceOf) });
+    return true;
+  }
+
+  // A document open for reading on a phone is never written: it would lose what it holds.
+  function phoneRefusesSave() {
+    if (!onPhone() || !document.documentElement.classList.contains('phone-readonly')) return false;
+    const note = $('phone-readonly');
+    Services.toast(note && note.textContent ? note.textContent : 'This document is open for reading here.', 'info');
+    return true;
+  }
+
+  function setPhoneView(on, relayout) {
+    const M = root.QueltMobile;
+    if (!M || M.phone !== true) return;
+    M.view = !!on;
+    const html = document.documentElement;
+    html.classList.toggle('phone-view', M.view);
+    if (state.flow) {
+      state.flow.setAttribute('contenteditable', M.view || html.classList.contains('phone-readonly') ? 'false' : 'true');
+      if (M.view) state.flow.blur();
     }
-    repaginate({ gap: 0 });
-    setTimeout(() => {
-      state.lineDetach = attachLineNumbers(0);
-      if (state.lineDetach && root.TavlenLines) root.TavlenLines.remove(state.doc);
-      const win = state.doc.defaultView;
-      try { win.focus(); win.print(); } catch (e) { /* no print here */ }
-      setTimeout(() => repaginate(), 400);
-    }, 120);
-  }
-
-  function wireFilePage() {
-    $('backstage-back').addEventListener('click', hideBackstage);
-    for (const item of document.querySelectorAll('.backstage-item')) item.addEventListener('click', () => selectBackstage(item.dataset.page));
-    $('btn-save').addEventListener('click', () => save(false));
-    $('btn-save-as').addEventListener('click', () => save(true));
-    $('btn-open').addEventListener('click', openBrowse);
-    $('btn-import-docx').addEventListener('click', importDocx);
-    $('btn-import-md').addEventListener('click', importMarkdown);
-    $('btn-import').addEventListener('click', importBrowse);
-    wireMarkdownExport();
-    // Print waits for the File page to be gone, so the dialog shows the document and not the page.
-    $('btn-print-dialog').addEventListener('click', () => { hideBackstage(); setTimeout(printDocument, 150); });
-    $('meta-title').addEventListener('change', () => markDirty(true));
-    $('meta-author').addEventListener('change', () => markDirty(true));
-    $('meta-tags').addEventListener('change', () => markDirty(true));
-    const F = root.QueltFormats;
-    if (F) formatPicker = F.mountPicker($('format-picker'), { app: 'tavlen', selected: 'qtvn', onChoose: (id) => { newFormat = id; } });
-    const grid = $('template-grid');
-    const templates = [
-      { title: 'Untitled document', label: 'Blank document', note: 'A title and an empty page' },
-      { title: 'Report', label: 'Report', note: 'Title, summary and sections', body: '<h1 class="s-title">Report</h1>\n<p class="s-subtitle">Summary in one line</p>\n<h2 class="s-h1">Background</h2>\n<p class="s-body">Start writing.</p>\n<h2 class="s-h1">Findings</h2>\n<p class="s-body"><br></p>' },
-      { title: 'Letter', label: 'Letter', note: 'Address, date and greeting', body: '<p class="s-body">Your name<br>Street<br>Town</p>\n<p class="s-body"><br></p>\n<p class="s-body">Dear reader,</p>\n<p class="s-body">Start writing.</p>\n<p class="s-body">Yours sincerely,</p>' },
-    ];
-    for (const t of templates) {
-      const b = document.createElement('button');
-      b.className = 'mq-format-card';
-      const strong = document.createElement('strong');
-      strong.textContent = t.label;
-      const small = document.createElement('span');
-      small.textContent = t.note;
-      b.append(strong, small);
-      b.addEventListener('click', () => replaceGuard('starting a new document', () => newDocument(t.body ? t : { title: t.title })));
-      grid.appendChild(b);
+    if (relayout && state.ready && state.doc) {
+      Frame.frameStyle(state.doc, 'tavlen-chrome', 'chrome', Frame.chromeCss());
+      Painting.repaginate();
     }
+    root.dispatchEvent(new CustomEvent('quelt-phone-view', { detail: { view: M.view } }));
   }
 
-  // ---- start ----------------------------------------------------------------------------------------
+  // The phone host's zoom and view hooks.
+  function installPhoneHooks() {
+    if (!onPhone()) return;
+    root.QueltMobile.zoom = {
+      get: () => state.effectiveZoom || state.zoom,
+      set: (z) => Zoom.setZoom(z),
+      paper: () => ({ width: state.geom ? Painting.frameWidth() : 1, height: state.geom ? state.geom.height : 1 }),
+    };
+    root.__queltSetView = (on) => setPhoneView(on === true, true);
+  }
 
-  let watcher = null;
-  let reveal = null;
-  let viewReady = false;
+  // What the other regions may call.
+  const Phone = Object.freeze({
+    onPhone, phoneEvent, phonePictureCss, phoneMounted, phoneOpened, phoneWordOpened, phoneRefusesSave, setPhoneView,
+    installPhoneHooks,
+  });
+
+  // ==== start: wiring the page together, and the entry points it publishes ===========================
 
   // The paged view, told what it needs of the pages through hooks.
   function initView() {
-    const V = root.TavlenView;
+    const V = mods.TavlenView;
     if (!V) return;
     const flowTop = () => state.flow.getBoundingClientRect().top;
     V.init({
       zoom: () => state.effectiveZoom || 1,
       pages: () => Math.max(1, state.pages || 1),
-      pageTop: (i) => pageTop(i, GAP),
-      pageHeight: (i) => pageGeom(i).height,
-      pageAt: (y) => Math.min(state.pages - 1, pageIndexAt(y, GAP)),
-      caretPage: () => currentPage() - 1,
+      pageTop: (i) => Painting.pageTop(i, GAP),
+      pageHeight: (i) => Painting.pageGeom(i).height,
+      pageAt: (y) => Math.min(state.pages - 1, Painting.pageIndexAt(y, GAP)),
+      caretPage: () => Painting.currentPage() - 1,
       flowTopOf: (el) => el.getBoundingClientRect().top - flowTop(),
-      width: () => frameWidth(),
+      width: () => Painting.frameWidth(),
       flow: () => state.flow,
       copy: (frame) => {
         const html = state.doc.documentElement.outerHTML;
-        setDocument(frame, (state.doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html);
+        Frame.setDocument(frame, (state.doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html);
       },
-      relayout: () => applyZoom(),
+      relayout: () => Zoom.applyZoom(),
       revealCaret: () => {
         const stage = $('doc-stage');
-        $('doc-scroll').scrollTop = stage.offsetTop + pageTop(currentPage() - 1, GAP) * (state.effectiveZoom || 1);
+        $('doc-scroll').scrollTop = stage.offsetTop + Painting.pageTop(Painting.currentPage() - 1, GAP) * (state.effectiveZoom || 1);
       },
     });
-    viewReady = true;
+    state.viewReady = true;
     if (state.doc) V.mount(state.doc);
   }
 
   // The outline's and the side pane's widths; the side pane's limits follow the window's width.
   function wirePanes() {
-    const P = root.Panes;
+    const P = mods.Panes;
     if (!P) return;
-    const onWidth = () => applyZoom();
+    const onWidth = () => Zoom.applyZoom();
     if ($('outline-handle')) P.resizable({ handle: $('outline-handle'), variable: '--pane-outline', key: 'tavlen.outline', min: 150, max: 520, initial: 441, onChange: onWidth });
     const cite = $('cite-handle');
     if (!cite) return;
@@ -4830,98 +5251,103 @@
   }
 
   async function boot() {
-    const F = root.QueltFormats;
+    const F = mods.QueltFormats;
     if (F) {
-      state.fmt = F.track('tavlen', 'qtvn', { onChange: applyFormat });
+      state.fmt = F.track('tavlen', 'qtvn', { onChange: Services.applyFormat });
       F.bindLabel($('status-format'), 'tavlen', state.fmt);
-      F.watch(document, 'tavlen', formatId, { onBlocked: (reason) => toast(reason, 'error') });
+      F.watch(document, 'tavlen', Services.formatId, { onBlocked: (reason) => Services.toast(reason, 'error') });
     }
-    if (storage.get(THEME_KEY) === 'dark') {
+    if (Services.storage.get(THEME_KEY) === 'dark') {
       document.documentElement.setAttribute('data-theme', 'dark');
-      setButtonLabel('btn-theme', 'Light mode');
+      Services.setButtonLabel('btn-theme', 'Light mode');
     }
-    if (storage.get(RIBBON_KEY) === 'bottom') setRibbonPosition('bottom');
-    applyIcons();
-    wireRibbon();
-    wireFilePage();
-    watchNoteCancel();
-    loadInstalledFonts();
+    if (Services.storage.get(RIBBON_KEY) === 'bottom') Ribbon.setRibbonPosition('bottom');
+    Ribbon.applyIcons();
+    Ribbon.wireRibbon();
+    FilePage.wireFilePage();
+    FilePage.wireAccount();
+    Insert.watchNoteCancel();
+    Ribbon.loadInstalledFonts();
     wirePanes();
-    if (root.MarginSelect) root.MarginSelect.init({ flow: () => state.flow, pageGeom });
+    if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
     initView();
-    const RV = root.QueltReveal;
+    const RV = mods.QueltReveal;
     if (RV) {
-      reveal = RV.mount({
+      state.reveal = RV.mount({
         nav: document.querySelector('.backstage-side'), panel: $('backstage'),
         enabled: () => !!state.path,
-        reveal: () => invoke('reveal_in_folder', { id: state.path }),
-        say: (text) => toast(text, 'error'),
+        reveal: () => Services.invoke('reveal_in_folder', { id: state.path }),
+        say: (text) => Services.toast(text, 'error'),
       });
     }
-    if (root.ContextMenu) root.ContextMenu.install({ doc: document });
-    const G = root.QueltCloseGuard;
-    if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await save(false)) === true, discard: discardRecovery });
-    const W = root.QueltFileWatch;
+    if (mods.ContextMenu) mods.ContextMenu.install({ doc: document });
+    const G = mods.QueltCloseGuard;
+    if (G) G.install({ what: 'document', isDirty: () => state.dirty, save: async () => (await Saving.save(false)) === true, discard: Recovery.discardRecovery });
+    const W = mods.QueltFileWatch;
     if (W) {
-      watcher = W.install({
-        invoke,
+      state.watcher = W.install({
+        invoke: Services.invoke,
         after: document.querySelector('.ribbon'),
         doc: (id) => (id && id === state.path ? {
-          name: state.docName || fileLabel(id),
+          name: state.docName || Services.fileLabel(id),
           dirty: () => state.dirty,
-          reload: async () => { await discardRecovery(); return openPath(id); },
-          markDirty: () => markDirty(true),
+          reload: async () => { await Recovery.discardRecovery(); return Opening.openPath(id); },
+          markDirty: () => Services.markDirty(true),
         } : null),
       });
-      if (watcher) watcher.track(state.path || null);
+      if (state.watcher) state.watcher.track(state.path || null);
     }
-    wireKeys();
-    root.addEventListener('resize', () => { if (state.fitWidth || state.fitPage) applyZoom(); });
+    Editing.wireKeys();
+    root.addEventListener('resize', () => { if (state.fitWidth || state.fitPage) Zoom.applyZoom(); });
     root.addEventListener('beforeunload', (e) => { if (state.dirty) { e.preventDefault(); e.returnValue = ''; } });
 
     let job = null;
-    try { job = await invoke('convert_job', {}); } catch (e) { job = null; }
-    if (job && root.TavlenConvert) {
-      root.TavlenConvert.run(job, { invoke, state, fileNames, openPath, writeDocx, writeQtvn, savingLosses });
+    try { job = await Services.invoke('convert_job', {}); } catch (e) { /* no host answer: not a conversion run */ job = null; }
+    if (job && mods.TavlenConvert) {
+      mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath, writeDocx: Exports.writeDocx, writeQtvn: Saving.writeQtvn, savingLosses: Saving.savingLosses });
       return;
     }
     let launched = null;
-    try { launched = await invoke('launch_document', {}); } catch (e) { launched = null; }
+    try { launched = await Services.invoke('launch_document', {}); } catch (e) { /* no host answer: a new document is shown */ launched = null; }
     const hash = root.location.hash || '';
     if (hash.startsWith('#doc=')) {
       try {
-        const record = await root.DocIO.openUrl(decodeURIComponent(hash.slice(5)));
-        await loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
+        const record = await mods.DocIO.openUrl(decodeURIComponent(hash.slice(5)));
+        await Opening.loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
       } catch (e) {
-        toast(message(e), 'error');
-        await newDocument(null);
+        Services.toast(message(e), 'error');
+        await Opening.newDocument(null);
       }
     } else if (launched && launched.id) {
+      if (Phone.onPhone()) Phone.setPhoneView(launched.view === true, false);
       state.docName = launched.name || '';
-      fileNames.set(launched.id, launched.name || '');
-      showCaption();
-      await openPath(launched.id);
+      Services.fileNames.set(launched.id, launched.name || '');
+      Services.showCaption();
+      await Opening.openPath(launched.id);
     } else {
-      await newDocument(null);
+      await Opening.newDocument(null);
       let refusal = null;
-      try { refusal = await invoke('launch_refusal', {}); } catch (e) { refusal = null; }
-      if (refusal) toast(refusal, 'error');
-      offerRecovery('');
+      try { refusal = await Services.invoke('launch_refusal', {}); } catch (e) { /* no host answer: nothing was refused */ refusal = null; }
+      if (refusal) Services.toast(refusal, 'error');
+      Recovery.offerRecovery('');
     }
-    setZoom(1);
+    Zoom.setZoom(1);
+    Phone.phoneEvent('quelt-phone-settled');
   }
 
   function start() {
     boot().catch((e) => {
       console.error(e);
-      invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + message(e), notes: [] } }).catch(() => {});
+      Services.invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + message(e), notes: [] } }).catch(() => { /* the host is gone: nobody left to tell */ });
     });
   }
 
+  Phone.installPhoneHooks();
+
   root.__queltFlushRecovery = function () {
     if (state.ready && state.dirty) {
-      if (autosaveTimer) { clearTimeout(autosaveTimer); autosaveTimer = null; }
-      return writeRecoveryNow();
+      if (state.autosaveTimer) { clearTimeout(state.autosaveTimer); state.autosaveTimer = null; }
+      return Recovery.writeRecoveryNow();
     }
     return Promise.resolve();
   };
@@ -4929,31 +5355,31 @@
   root.Tavlen = {
     async saveBeforeUpdate() {
       if (!state.dirty) return;
-      if ((await save(false)) !== true) throw new Error('the document was not saved');
+      if ((await Saving.save(false)) !== true) throw new Error('the document was not saved');
     },
-    toast,
-    documentHtml,
-    withoutHiddenHtml,
-    repaginate: (options) => repaginate(Object.assign({ full: true }, options || {})),
+    toast: Services.toast,
+    documentHtml: Exports.documentHtml,
+    withoutHiddenHtml: Exports.withoutHiddenHtml,
+    repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0 }),
-    scanForFormat,
+    scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
-    pageStartIds,
-    mountForCheck: (html) => mount(html),
-    wordCount: () => (root.Commands ? root.Commands.wordCount() : { words: 0, chars: 0 }),
-    setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); applyPageSetup(); },
+    pageStartIds: Painting.pageStartIds,
+    mountForCheck: (html) => Frame.mount(html),
+    wordCount: () => (mods.Commands ? mods.Commands.wordCount() : { words: 0, chars: 0 }),
+    setManifestForCheck: (obj) => { Object.assign(state.manifest, obj); SetUp.applyPageSetup(); },
     setFurnitureForCheck: (furniture, sectionFurniture) => {
       state.furniture = Object.assign({}, furniture || {});
       state.sectionFurniture = Object.assign({}, sectionFurniture || {});
-      furnitureChanged();
-      syncFurnitureControls();
+      Painting.furnitureChanged();
+      SetUp.syncFurnitureControls();
     },
     pageInfo: () => (state.pageInfo || []).map((p) => Object.assign({}, p)),
     isDirty: () => state.dirty,
     path: () => state.path,
-    undo, redo,
-    save,
+    undo: Editing.undo, redo: Editing.redo,
+    save: Saving.save,
   };
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app_handle.hpp"
 #include "main_loop.hpp"
 #include "main_window.hpp"
+#include "src/account_commands.hpp"
 #include "src/dispatch.hpp"
 #include "src/install.hpp"
 #include "src/startup.hpp"
@@ -79,6 +82,8 @@ int run_application(int argc, char** argv, const StartupHooks& hooks) {
   std::vector<std::string> args(argv, argv + argc);
   auto conversion = read_conversion_start(args);
   const bool automation = automation_requested(args);
+  // A test's account site on 127.0.0.1 speaks plain http; no ordinary run accepts one.
+  allow_loopback_account_sites(automation);
   // Before any thread exists: how the toolkit and the engine draw on this machine
   // (what the person set in the environment holds).
   for (const auto& d : rendering_defaults(has_graphics_device())) g_setenv(d.name, d.value, FALSE);
@@ -124,6 +129,13 @@ int run_application(int argc, char** argv, const StartupHooks& hooks) {
   const WindowConfig& config = context.config.windows.front();
   main_window = std::make_unique<platform::MainWindow>(web, context.config, config, dispatcher, automation);
   reached("window");
+  if (auto script = automation_script(args); !script.empty()) {
+    std::ifstream in(script, std::ios::binary);
+    if (!in) fatal("error while running Tavlen: cannot read the automation script " + script.string());
+    main_window->add_automation_script(std::string(std::istreambuf_iterator<char>(in), {}));
+    // The script stands in for a phone host: its session may size the window as a phone.
+    main_window->allow_any_size();
+  }
   if (hooks.view_created) hooks.view_created(main_window->view());
   app.set_event_sink([&main_window](const std::string& event, const std::string& payload) {
     if (main_window) main_window->emit(event, payload);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <variant>
 
 #include "asset_server.hpp"
@@ -291,6 +292,21 @@ MainWindow::~MainWindow() {
   }
 }
 
+void MainWindow::add_automation_script(const std::string& source) {
+  const char* allow[] = {"tavlen://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), script);
+  webkit_user_script_unref(script);
+}
+
+void MainWindow::allow_any_size() {
+  GdkGeometry hints{};
+  hints.min_width = 1;
+  hints.min_height = 1;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
 void MainWindow::open() {
   // The load first: it starts the engine's web process, which then starts up while the
   // window is being shown. The page sees the window's size before it is parsed: the
@@ -364,6 +380,37 @@ void MainWindow::request_close() {
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
+namespace {
+
+// Starts a fresh copy of this program with the same arguments. Answers why it could not, or
+// nothing when the copy started.
+std::optional<std::string> restart_process() {
+  gchar** argv = nullptr;
+  gsize length = 0;
+  gchar* cmdline = nullptr;
+  if (g_file_get_contents("/proc/self/cmdline", &cmdline, &length, nullptr)) {
+    GPtrArray* list = g_ptr_array_new();
+    g_ptr_array_add(list, g_strdup("/proc/self/exe"));
+    gsize at = strlen(cmdline) + 1;
+    while (at < length) {
+      g_ptr_array_add(list, g_strdup(cmdline + at));
+      at += strlen(cmdline + at) + 1;
+    }
+    g_ptr_array_add(list, nullptr);
+    argv = reinterpret_cast<gchar**>(g_ptr_array_free(list, FALSE));
+    g_free(cmdline);
+  }
+  GError* error = nullptr;
+  bool started = argv && g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
+  g_strfreev(argv);
+  if (started) return std::nullopt;
+  std::string why = error ? error->message : "cannot read the command line";
+  if (error) g_error_free(error);
+  return why;
+}
+
+}  // namespace
+
 void MainWindow::run_plugin(const std::string& name, const std::string& args_json, Done done) {
   WindowArgs args;
   if (auto parsed = quelt::json::parse(args_json); parsed && parsed->is_object()) args.body = std::move(*parsed);
@@ -371,89 +418,85 @@ void MainWindow::run_plugin(const std::string& name, const std::string& args_jso
   std::string_view rest = std::string_view(name).substr(std::string_view("plugin:").size());
   auto bar = rest.find('|');
   std::string plugin(rest.substr(0, bar)), command(bar == std::string_view::npos ? "" : rest.substr(bar + 1));
-  auto not_found = [&] { done(false, json_text(quelt::json::Value(plugin_not_found(name)))); };
 
-  if (plugin == "window") return window_command(command, args, done);
-  if (plugin == "event") {
-    std::string event = args.text("event");
-    if (command == "listen") listened_.insert(event);
-    else if (command == "unlisten") listened_.erase(event);
-    else if (command == "emit" || command == "emit_to") {
-      auto* payload = args.get("payload");
-      emit(event, payload ? json_text(*payload) : "null");
-    } else return not_found();
-    return done(true, "null");
-  }
-  if (plugin == "app") {
-    if (command == "name") return done(true, json_text(quelt::json::Value(app_.product_name)));
-    if (command == "version") return done(true, json_text(quelt::json::Value(app_.version)));
-    if (command == "identifier") return done(true, json_text(quelt::json::Value(app_.identifier)));
-    if (command == "framework_version") {
-      std::string v = std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                      "." + std::to_string(webkit_get_micro_version());
-      return done(true, json_text(quelt::json::Value(v)));
-    }
-    return not_found();
-  }
-  if (plugin == "process") {
-    if (command == "exit") {
-      auto* code = args.get("code");
-      exit_status_ = code && code->is_integer() && code->kind() == quelt::json::Kind::UInt
-                         ? static_cast<int>(std::min<std::uint64_t>(code->as_u64(), 255))
-                         : 0;
-      done(true, "null");
-      gtk_widget_destroy(GTK_WIDGET(window_));
-      return;
-    }
-    if (command == "restart") {
-      // Start a fresh copy of this program with the same arguments, then end this one.
-      gchar** argv = nullptr;
-      gsize length = 0;
-      gchar* cmdline = nullptr;
-      if (g_file_get_contents("/proc/self/cmdline", &cmdline, &length, nullptr)) {
-        GPtrArray* list = g_ptr_array_new();
-        g_ptr_array_add(list, g_strdup("/proc/self/exe"));
-        gsize at = strlen(cmdline) + 1;
-        while (at < length) {
-          g_ptr_array_add(list, g_strdup(cmdline + at));
-          at += strlen(cmdline + at) + 1;
-        }
-        g_ptr_array_add(list, nullptr);
-        argv = reinterpret_cast<gchar**>(g_ptr_array_free(list, FALSE));
-        g_free(cmdline);
-      }
-      GError* error = nullptr;
-      bool started = argv && g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
-      g_strfreev(argv);
-      if (!started) {
-        std::string why = error ? error->message : "cannot read the command line";
-        if (error) g_error_free(error);
-        return done(false, json_text(quelt::json::Value("could not restart Tavlen: " + why)));
-      }
-      done(true, "null");
-      gtk_widget_destroy(GTK_WIDGET(window_));
-      return;
-    }
-    return not_found();
-  }
-  if (plugin == "dialog" && command == "message") {
-    std::string kind = args.text("kind");
-    GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
-    GtkWidget* dialog = gtk_message_dialog_new(window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                               GTK_BUTTONS_OK, "%s", args.text("message").c_str());
-    std::string title = args.text("title");
-    gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? app_.product_name.c_str() : title.c_str());
-    auto* holder = new Done(std::move(done));
-    g_signal_connect_data(
-        dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-          (*static_cast<Done*>(data))(true, json_bool(response == GTK_RESPONSE_OK));
-          gtk_widget_destroy(GTK_WIDGET(d));
-        }),
-        holder, +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); }, GConnectFlags(0));
-    gtk_widget_show(dialog);
-    return;
-  }
-  not_found();
+  // The plug-in calls the page may make, one row each; a row without a command takes every
+  // command of its plug-in.
+  using Handler = void (*)(MainWindow& w, const std::string& command, const WindowArgs& args, Done& done);
+  struct PluginCall {
+    std::string_view plugin, command;
+    Handler handler;
+  };
+  static constexpr Handler emit_event = [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
+    auto* payload = args.get("payload");
+    w.emit(args.text("event"), payload ? json_text(*payload) : "null");
+    done(true, "null");
+  };
+  static constexpr PluginCall kPluginCalls[] = {
+      {"window", "", [](MainWindow& w, const std::string& command, const WindowArgs& args, Done& done) {
+         w.window_command(command, args, done);
+       }},
+      {"event", "listen", [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
+         w.listened_.insert(args.text("event"));
+         done(true, "null");
+       }},
+      {"event", "unlisten", [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
+         w.listened_.erase(args.text("event"));
+         done(true, "null");
+       }},
+      {"event", "emit", emit_event},
+      {"event", "emit_to", emit_event},
+      {"app", "name", [](MainWindow& w, const std::string&, const WindowArgs&, Done& done) {
+         done(true, json_text(quelt::json::Value(w.app_.product_name)));
+       }},
+      {"app", "version", [](MainWindow& w, const std::string&, const WindowArgs&, Done& done) {
+         done(true, json_text(quelt::json::Value(w.app_.version)));
+       }},
+      {"app", "identifier", [](MainWindow& w, const std::string&, const WindowArgs&, Done& done) {
+         done(true, json_text(quelt::json::Value(w.app_.identifier)));
+       }},
+      {"app", "framework_version", [](MainWindow&, const std::string&, const WindowArgs&, Done& done) {
+         std::string v = std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+                         "." + std::to_string(webkit_get_micro_version());
+         done(true, json_text(quelt::json::Value(v)));
+       }},
+      {"process", "exit", [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
+         auto* code = args.get("code");
+         w.exit_status_ = code && code->is_integer() && code->kind() == quelt::json::Kind::UInt
+                              ? static_cast<int>(std::min<std::uint64_t>(code->as_u64(), 255))
+                              : 0;
+         done(true, "null");
+         gtk_widget_destroy(GTK_WIDGET(w.window_));
+       }},
+      {"process", "restart", [](MainWindow& w, const std::string&, const WindowArgs&, Done& done) {
+         // A fresh copy of this program with the same arguments, then this one ends.
+         if (auto why = restart_process())
+           return done(false, json_text(quelt::json::Value("could not restart Tavlen: " + *why)));
+         done(true, "null");
+         gtk_widget_destroy(GTK_WIDGET(w.window_));
+       }},
+      {"dialog", "message", [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
+         std::string kind = args.text("kind");
+         GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                               : kind == "warning" ? GTK_MESSAGE_WARNING
+                                                   : GTK_MESSAGE_INFO;
+         GtkWidget* dialog = gtk_message_dialog_new(w.window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                    type, GTK_BUTTONS_OK, "%s", args.text("message").c_str());
+         std::string title = args.text("title");
+         gtk_window_set_title(GTK_WINDOW(dialog), title.empty() ? w.app_.product_name.c_str() : title.c_str());
+         auto* holder = new Done(std::move(done));
+         g_signal_connect_data(
+             dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+               (*static_cast<Done*>(data))(true, json_bool(response == GTK_RESPONSE_OK));
+               gtk_widget_destroy(GTK_WIDGET(d));
+             }),
+             holder, +[](gpointer data, GClosure*) { delete static_cast<Done*>(data); }, GConnectFlags(0));
+         gtk_widget_show(dialog);
+       }},
+  };
+  for (const auto& call : kPluginCalls)
+    if (call.plugin == plugin && (call.command.empty() || call.command == command))
+      return call.handler(*this, command, args, done);
+  done(false, json_text(quelt::json::Value(plugin_not_found(name))));
 }
 
 void MainWindow::window_command(const std::string& command, const WindowArgs& args, Done& done) {

@@ -33,6 +33,11 @@ class MainWindow final : public PluginHost {
   WebKitWebView* view() const { return view_; }
   const std::string& label() const { return config_.label; }
 
+  // A test's script, run in the page's top frame before the page's own scripts (WebDriver
+  // sessions only: the caller checks "--automation").
+  void add_automation_script(const std::string& source);
+  // Lifts the window's minimum size, so a session can show the page at a phone's size.
+  void allow_any_size();
   // Shows the window as configured and loads the page.
   void open();
   // The set-up step: fits the window to its monitor's work area, then calls `then`

@@ -42,6 +42,22 @@ TEST(StartOptions, PlainStartIsNoConversionAndNoAutomation) {
   }
 }
 
+TEST(StartOptions, AutomationScriptOnlyWithAutomation) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string script;
+  };
+  const Case cases[] = {
+      {{"tavlen", "--automation", "--automation-script=/t/phone.js"}, "/t/phone.js"},
+      {{"tavlen", "--automation-script=/t/phone.js", "--automation"}, "/t/phone.js"},
+      // Without the automation flag nothing of it is reachable.
+      {{"tavlen", "--automation-script=/t/phone.js"}, ""},
+      {{"tavlen", "--automation", "--automation-script="}, ""},
+      {{"tavlen", "--automation", "--automation-script", "/t/phone.js"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(automation_script(c.args).string(), c.script) << c.args.back();
+}
+
 TEST(Rendering, GraphicsDeviceIsARenderNodeOrTheNvidiaControlDevice) {
   struct Case {
     const char* name;

@@ -33,23 +33,6 @@ const PAGE = '<!DOCTYPE html><html><head><title>Shop page</title><script>window.
   '<img src="http://127.0.0.1:9/remote.png"><form><input value="x"></form><script>window.__ran = 4;</script>' +
   '<table><tr><th>Fruit</th><th>Price</th></tr><tr><td>apple</td><td>2</td></tr></table></body></html>';
 
-// Where this build has no flow-to-model conversion yet, a plain one stands in for the export: the
-// test is of the calls around it.
-const MODEL_STAND_IN = `if (!window.DocModel) window.DocModel = { fromFlow: (flow) => {
-  const runs = (el) => Array.from(el.childNodes).map((n) => ({ text: n.textContent, b: n.nodeName === 'STRONG' || undefined }));
-  const blocks = [];
-  for (const el of flow.children) {
-    if (el.hasAttribute('data-tavlen-generated')) continue;
-    const h = /^H([1-6])$/.exec(el.tagName);
-    if (h && !el.classList.contains('s-title')) blocks.push({ kind: 'p', style: 'Heading' + h[1], runs: runs(el) });
-    else if (el.tagName === 'UL' || el.tagName === 'OL') blocks.push({ kind: 'list', ordered: el.tagName === 'OL', items: Array.from(el.children).map((li) => ({ runs: runs(li) })) });
-    else if (el.tagName === 'TABLE') blocks.push({ kind: 'table', head: Array.from(el.querySelectorAll('thead tr')).map((tr) => Array.from(tr.children).map((c) => ({ runs: runs(c) }))),
-      rows: Array.from(el.querySelectorAll('tbody tr')).map((tr) => Array.from(tr.children).map((c) => ({ runs: runs(c) }))) });
-    else blocks.push({ kind: 'p', style: el.tagName === 'PRE' ? 'Code' : 'Body', runs: runs(el) });
-  }
-  return { title: 'Field notes', blocks };
-} }; return true;`;
-
 const click = (driver, tab, id) => driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
   document.querySelector('.backstage-item[data-page="${tab}"]').click(); document.getElementById('${id}').click(); return true;`);
 
@@ -83,7 +66,6 @@ test('a Markdown file imports as headings, lists and a table, and exports as Mar
     assert.ok((await toasts(driver)).includes('Imported Notes.md. Left out: 1 link that would have run code.'), JSON.stringify(await toasts(driver)));
     if (process.env.TAVLEN_SHOT_DIR) fs.writeFileSync(path.join(process.env.TAVLEN_SHOT_DIR, 'markdown-import.png'), Buffer.from(await driver.screenshot(), 'base64'));
 
-    await driver.execute(MODEL_STAND_IN);
     // The Export section names what a Markdown copy would drop before it is written.
     await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
       document.querySelector('.backstage-item[data-page="export"]').click(); return true;`);
@@ -92,10 +74,9 @@ test('a Markdown file imports as headings, lists and a table, and exports as Mar
     await until(() => fs.existsSync(target), 10000, 'the Markdown copy');
     await until(async () => (await toasts(driver)).includes('Saved Copy.md'), 10000, 'the saved toast');
     const md = fs.readFileSync(target, 'utf8');
-    assert.match(md, /^# Field notes\n/);
-    assert.match(md, /\n- first item\n- second item\n/);
-    assert.match(md, /\n\| Name \| Count \|\n\| --- \| --- \|\n\| apples \| 3 \|\n/);
-    assert.match(md, /\n```\ncode \*here\*\n```\n$/);
+    // What came in goes out the same, but for the link that was never a link.
+    assert.equal(md, MARKDOWN.replace(/\r/g, '').replace('[trap](javascript:alert(1))', '\\[trap\\](javascript:alert(1))')
+      .replace('|:-----|------:|', '| --- | ---: |'));
 
     // Save as with a .md name writes the same copy and leaves the document what it was.
     fs.rmSync(target);

@@ -22,10 +22,14 @@ export class Driver {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: { ...process.env, ...env },
-      stdio: ['ignore', 'ignore', 'pipe'],
+      stdio: ['ignore', 'pipe', 'pipe'],
     });
     let log = '';
     driver.stderr.on('data', (d) => { log += d; });
+    // Everything the driver and the program wrote, for tests that check what it never says.
+    let output = '';
+    driver.stdout.on('data', (d) => { output += d; });
+    driver.stderr.on('data', (d) => { output += d; });
     const base = `http://127.0.0.1:${port}`;
     for (let i = 0; ; i++) {
       try {
@@ -36,6 +40,7 @@ export class Driver {
       await sleep(50);
     }
     const d = new Driver(driver, base);
+    d.output = () => output;
     const startedAt = Date.now();
     const res = await d.request('POST', '/session', {
       capabilities: {
@@ -101,5 +106,6 @@ export class Driver {
     // The engine's helper processes inherit the pipe and may outlive the driver for a
     // while: do not let them hold this process open.
     this.proc.stderr.destroy();
+    this.proc.stdout.destroy();
   }
 }

@@ -164,3 +164,20 @@ test('withoutHidden removes hidden text runs at every depth and nothing else', (
   assert.deepEqual(Md.withoutHidden(v), { blocks: [{ runs: [t('a'), { hidden: true }] }] });
   assert.equal(v.blocks[0].runs.length, 3);
 });
+
+test('Markdown drawn by the model builder and read back from the flow is written as it came', { skip: require('./helpers').NO_DOM }, () => {
+  const { dom } = require('./helpers');
+  const win = dom();
+  load('tavlen-doc.js');
+  const M = load('docmodel.js');
+  const source = [
+    '# Plan', '', 'Some **bold**, *italic*, ~~gone~~ and `code` with a [link](https://e.org/).', '',
+    '- one', '- two', '', '3. three', '4. four', '',
+    '| A | B |', '| :---: | ---: |', '| 1 | 2 |', '', '> said', '', '```', 'x = 1', '```', '', '---', '',
+  ].join('\n');
+  const model = Md.modelFromMarkdown(source, '');
+  const doc = win.document;
+  doc.body.innerHTML = '<article class="flow" id="flow">' + M.toFlow(model) + '</article>';
+  const back = M.fromFlow(doc.getElementById('flow'), M.toManifest(model, '2025-01-01T00:00:00Z'));
+  assert.equal(Md.toMarkdown(back), source);
+});

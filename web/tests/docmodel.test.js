@@ -1,0 +1,214 @@
+'use strict';
+// The page's side of the interchange model: the flow read into a Document and written back,
+// the manifest-side records, pictures, tables, lists, kept fields, furniture and style looks.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { load, dom, NO_DOM, WEB } = require('./helpers');
+
+const M = load('docmodel.js');
+
+function flowOf(html) {
+  const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
+  globalThis.window = win;
+  const flow = win.document.querySelector('.flow');
+  flow.innerHTML = html;
+  return flow;
+}
+
+const p = (runs, extra) => Object.assign({ kind: 'p', style: 'Body', align: '', indentEm: 0, keepNext: false, keepTogether: false, runs }, extra || {});
+const roundTrip = (model) => M.fromFlow(flowOf(M.toFlow(model)), M.toManifest(model, ''));
+
+test('runs read from the flow: marks, sizes, merging and group properties', { skip: NO_DOM }, () => {
+  const cases = [
+    ['<p class="s-body"><b>bold <i>both</i></b></p>', [{ text: 'bold ', b: true }, { text: 'both', b: true, i: true }]],
+    ['<p class="s-body">one<span>two</span><br>three</p>', [{ text: 'onetwo' }, { text: '', br: true }, { text: 'three' }]],
+    ['<p class="s-body"><span style="font-size:16px">a</span><span style="font-size:10.5pt">b</span></p>', [{ text: 'a', sizePt: 12 }, { text: 'b', sizePt: 10.5 }]],
+    ['<p class="s-body"><del data-change="c1">x</del><ins data-change="c2">y</ins></p>', [{ text: 'x', strike: true, change: 'c1' }, { text: 'y', change: 'c2' }]],
+    ['<p class="s-body"><span data-comment="a b"><span data-comment="b c">t</span></span></p>', [{ text: 't', comments: ['a', 'b', 'c'] }]],
+    ['<p class="s-body"><b><span style="font-weight:normal">still</span></b></p>', [{ text: 'still', b: true }]],
+    ['<p class="s-body"><span data-tavlen-field-code="REF a">1</span><span data-tavlen-field-code="REF b">2</span></p>',
+      [{ text: '1', fld: 'fld1', fldCode: 'REF a' }, { text: '2', fld: 'fld2', fldCode: 'REF b' }]],
+    ['<p class="s-body"><span style="color:red">named</span></p>', [{ text: 'named', color: '' }]],
+  ];
+  for (const [html, runs] of cases) assert.deepEqual(M.fromFlow(flowOf(html), {}).blocks[0].runs, runs, html);
+  const sized = M.fromFlow(flowOf('<p class="s-body" style="font-size:11pt">a<br>b</p>'), {}).blocks[0].runs;
+  assert.deepEqual(sized, [{ text: 'a', sizePt: 11 }, { text: '', br: true }, { text: 'b', sizePt: 11 }]);
+});
+
+test('paragraph members: styles by class, spacing, line height, alignment and numbering', { skip: NO_DOM }, () => {
+  const one = (html) => M.fromFlow(flowOf(html), {}).blocks[0];
+  assert.equal(one('<h2>x</h2>').style, 'Body', 'the tag alone says nothing');
+  assert.equal(one('<h2 class="s-h2">x</h2>').style, 'Heading2');
+  const auto = one('<p class="s-body" data-tavlen-space-auto="both" style="margin-top:14pt;margin-bottom:12pt">x</p>');
+  assert.equal(auto.spaceAuto, 'before');
+  assert.equal(auto.spaceBeforePt, 14);
+  assert.equal(auto.spaceAfterPt, 12);
+  for (const [css, want] of [['150%', '1.5'], ['0.4', undefined], ['24px', '18pt']]) {
+    assert.equal(one('<p class="s-body" style="line-height:' + css + '">x</p>').lineHeight, want, css);
+  }
+  const rtl = one('<p class="s-body" dir="rtl" style="text-align:left">x</p>');
+  assert.equal(rtl.align, 'right');
+  assert.equal(rtl.rtl, true);
+  assert.equal(one('<h2 class="s-h2" data-tavlen-number-level="2">x</h2>').numberLevel, undefined);
+  assert.equal(one('<h2 class="s-h2" data-tavlen-number-level="3">x</h2>').numberLevel, 3);
+  assert.deepEqual(M.fromFlow(flowOf('<p class="s-body">only<br></p>'), {}).blocks[0].runs, [{ text: 'only' }],
+    'a closing break is no line of its own');
+});
+
+test('paragraphs written to the flow: numbering attributes, indents and clamps', () => {
+  const html = (b) => M.toFlow({ blocks: [b] });
+  assert.equal(html(p([])), '<p class="s-body"><br></p>');
+  assert.equal(html(p([], { style: 'Heading2', numberOff: true, numberAt: 3 })), '<h2 class="s-h2" data-tavlen-nonumber="1"><br></h2>');
+  assert.match(html(p([], { numberStep: 2, numberList: 3 })), /data-tavlen-number-list="3" data-tavlen-number-step="2"/);
+  assert.doesNotMatch(html(p([], { numberList: 3 })), /number-list/);
+  assert.match(html(p([], { firstLinePt: -18 })), /text-indent:-18pt;padding-left:18pt/);
+  assert.match(html(p([], { firstLinePt: 0 })), /text-indent:0pt;padding-left:0pt/);
+  assert.match(html(p([], { spaceBeforePt: 250, spaceAfterPt: -3 })), /margin-top:200pt;margin-bottom:0pt/);
+  assert.match(html(p([], { rtl: true, align: 'right' })), /text-align:left/);
+  assert.equal(M.toFlow({ blocks: [p([{ text: 'x', caps: true, smallCaps: true }])] }), '<p class="s-body"><span data-tavlen-caps="1">x</span></p>');
+  assert.equal(M.toFlow({ blocks: [p([{ text: 'x', change: 'nope' }])] }), '<p class="s-body">x</p>', 'an unknown change draws no mark');
+  assert.equal(M.toFlow({}), '');
+});
+
+test('a model goes through the flow and back with its members', { skip: NO_DOM }, () => {
+  const model = {
+    title: 'Report', page: { widthMm: 210, heightMm: 297, margins: [20, 20, 20, 20], landscape: false },
+    blocks: [
+      p([{ text: 'Title' }], { style: 'Heading1' }),
+      p([{ text: 'Plain ' }, { text: 'bold', b: true }, { text: ' link', link: 'https://example.org' }]),
+      { kind: 'list', ordered: true, start: 4, listFormat: 'lowerRoman', items: [
+        { level: 0, runs: [{ text: 'one' }] }, { level: 1, runs: [{ text: 'two' }] }, { level: 1, runs: [{ text: 'three' }] }, { level: 0, runs: [{ text: 'four' }] }] },
+      { kind: 'table', head: [[{ runs: [{ text: 'H' }], head: true, align: '', colspan: 1, rowspan: 1 }]],
+        rows: [[{ runs: [{ text: 'c' }], head: false, align: 'center', colspan: 1, rowspan: 1, shade: 'FFEE00' }]], borderColor: '', rowHeights: [0, 360], rowExact: [1] },
+      { kind: 'pagebreak' },
+      p([{ text: 'note' }, { text: '', noteId: 'wf1' }]),
+    ],
+    notes: [{ id: 'wf1', kind: 'foot', runs: [{ text: 'the note' }] }],
+  };
+  const back = roundTrip(model);
+  assert.deepEqual(back.blocks[0], model.blocks[0]);
+  assert.deepEqual(back.blocks[1].runs, model.blocks[1].runs);
+  assert.deepEqual(back.blocks[2].items.map((i) => [i.level, i.runs[0].text]), [[0, 'one'], [1, 'two'], [1, 'three'], [0, 'four']]);
+  assert.equal(back.blocks[2].start, 4);
+  assert.equal(back.blocks[2].listFormat, 'lowerRoman');
+  const table = back.blocks[3];
+  assert.deepEqual(table.head[0][0].runs, [{ text: 'H' }]);
+  assert.equal(table.rows[0][0].shade, 'FFEE00');
+  assert.equal(table.rows[0][0].align, 'center');
+  assert.deepEqual([table.rowHeights, table.rowExact], [[0, 360], [1]]);
+  assert.equal(back.blocks[4].kind, 'pagebreak');
+  assert.deepEqual(back.notes, model.notes);
+  assert.deepEqual(back.page, model.page);
+  assert.equal(back.title, 'Report');
+});
+
+test('lists: levels back into nesting, and the attributes a Word list carries', () => {
+  const list = (items, extra) => M.toFlow({ blocks: [Object.assign({ kind: 'list', ordered: false, start: 0, items }, extra || {})] });
+  const it = (level, text) => ({ level, runs: [{ text }] });
+  assert.equal(list([it(0, 'a'), it(1, 'b'), it(1, 'c'), it(0, 'd')]), '<ul><li>a<ul><li>b</li><li>c</li></ul></li><li>d</li></ul>');
+  assert.equal(list([it(0, 'a'), it(2, 'b')]), '<ul><li>a<ul><li>b</li></ul></li></ul>', 'a jump of two goes one level down');
+  assert.match(list([it(0, 'a')], { ordered: true, start: 120 }), /--hang-start:120/);
+  assert.doesNotMatch(list([it(0, 'a')], { ordered: true, start: 5 }), /--hang-start/);
+  assert.match(list([it(0, 'a')], { levelBullets: ['F0B7:Symbol', 'FC:Wingdings'] }), /--bullet-0:&quot;\\2022 &quot;;--bullet-1:&quot;\\2713 &quot;/);
+  assert.doesNotMatch(list([it(0, 'a')], { levelBullets: ['F0B7:Arial'] }), /--bullet-0/);
+  assert.match(list([it(0, 'a')], { levelMarks: ['right:space:', '', '::'] }), /data-tavlen-level-marks="right:space:"/);
+  assert.deepEqual(M.tabsOf('left:720 right:9000:dot center:40000'), [{ pos: 720, kind: 'left' }, { pos: 9000, kind: 'right', leader: 'dot' }]);
+});
+
+test('pictures: crop and turn values, their CSS, sources the page cannot show', () => {
+  const C = M.crop;
+  assert.equal(C.turnValue({ rot: 90 * 60000 }).rot, 5400000);
+  assert.equal(C.turnValue({ rot: -90 * 60000 }).rot, 16200000);
+  assert.equal(C.turnValue({ rot: 360 * 60000 }), null);
+  assert.equal(C.cropValue([0, 0, 0, 0]), null);
+  assert.equal(C.cropValue([50000, 0, 49000, 0]), null);
+  assert.deepEqual(C.cropValue([1.4, 2, 3, 4]), [1, 2, 3, 4]);
+  assert.equal(C.pictureCss(null, { rot: 5400000 }), 'transform-origin:0 0;transform:translate(50%, 50%) rotate(90deg) translate(-50%, -50%)');
+  const tiff = M.toFlow({ blocks: [{ kind: 'image', mime: 'image/tiff', data: 'AAAA', alt: '', widthPx: 10, heightPx: 10, preview: 'data:image/png;base64,iVBORw0KGgo=' }] });
+  assert.match(tiff, /src="data:image\/png;base64,iVBORw0KGgo=" data-tavlen-original="data:image\/tiff;base64,AAAA"/);
+  const none = M.toFlow({ blocks: [{ kind: 'image', mime: 'image/x-emf', data: 'AAAA', alt: '', widthPx: 0, heightPx: 0 }] });
+  assert.match(none, /src="data:image\/svg\+xml;charset=utf-8,[^"]*cannot%20show/);
+  assert.doesNotMatch(M.toFlow({ blocks: [{ kind: 'image', mime: 'image/png', data: 'AAAA', widthPx: 25000, heightPx: 10 }] }), /width:/);
+  const tags = M.imgTags('<img alt="a>b" src="x.png" src="y.png">');
+  assert.equal(tags[0].attrs.src.value, 'x.png');
+});
+
+test('fillPreviews asks once for one picture shown twice and replaces both', async () => {
+  const shown = M.toFlow({ blocks: [{ kind: 'image', mime: 'image/x-emf', data: 'AAAA', alt: '' }, { kind: 'image', mime: 'image/x-emf', data: 'AAAA', alt: '' }] });
+  let asked = 0;
+  const r = await M.fillPreviews(shown, async () => { asked++; return 'data:image/png;base64,QUJD'; });
+  assert.equal(asked, 1);
+  assert.equal(r.made, 2);
+  assert.equal((r.html.match(/data:image\/png;base64,QUJD/g) || []).length, 2);
+});
+
+test('manifest-side records: pages, languages, numbering, line numbers and review', () => {
+  const page = (w, h, landscape) => M.toManifest({ page: { widthMm: w, heightMm: h, margins: [25, 25, 25, 25], landscape } }, '').page;
+  assert.deepEqual([page(297, 210, true).size, page(297, 210, true).orientation, page(297, 210, true).widthMm], ['A4', 'landscape', undefined]);
+  assert.deepEqual([page(279.4, 431.8).size, page(279.4, 431.8).widthMm, page(279.4, 431.8).heightMm], ['Custom', 279.4, 431.8]);
+  assert.equal(page(30, 40).size, 'A4');
+  assert.equal(page(215.94, 279.36).size, 'Letter');
+  assert.deepEqual(M.modelPage({ size: 'Custom', widthMm: 100, heightMm: 80, orientation: 'landscape' }), { widthMm: 100, heightMm: 80, margins: [25, 25, 25, 25], landscape: true });
+  for (const [from, want] of [[0, 1], [7, 7], [-3, 1]]) assert.equal(M.toManifest({ numberFrom: from }, '').furniture.numberFrom, want);
+  for (const [tag, want] of [['FR-ca', 'fr'], ['en-AU', 'en'], ['en-gb', 'en-GB'], ['sv', ''], ['english', '']]) assert.equal(M.nearestLanguage(tag), want, tag);
+  assert.equal(M.wordLanguage({ lang: 'en-GB', wordLang: 'en-AU' }), 'en-GB');
+  assert.equal(M.wordLanguage({ lang: 'en', wordLang: 'en-AU' }), 'en-AU');
+  assert.deepEqual(M.lineNumbersOf({ lineNumbers: { countBy: 0 } }), { lineNumbers: { countBy: 1 } });
+  assert.deepEqual(M.lineNumbersOf({ lineNumbers: { countBy: 5, start: -1 } }), { lineNumbers: { countBy: 5 } });
+  assert.deepEqual(M.protectionOf({ protection: { edit: 'none' } }), {});
+  const pairs = Array.from({ length: 25 }, (_, i) => ['w:hash' + String.fromCharCode(97 + i), 'abc']);
+  assert.equal(M.protectionOf({ protection: { edit: 'forms', kept: pairs } }).protection.kept.length, 20);
+  assert.deepEqual(M.settingsOf({ settings: { attrs: [['xmlns:w', 'u']], items: [] } }), {});
+  const review = M.reviewOf({ comments: [{ id: 'c', para: '8000000A', replies: [] }, { id: 'd', para: '7FFFFFFF', replies: [] }] });
+  assert.deepEqual(review.comments.map((c) => c.para), [undefined, '7FFFFFFF']);
+  const sections = M.toManifest({ sections: [{ id: 'ws1', break: 'odd', restart: -2, format: 'upperLetter' }] }, '').sections;
+  assert.deepEqual(sections.ws1, { break: 'nextPage', numbering: { restart: 0 } });
+});
+
+test('prints agree with the host on the shared vectors', () => {
+  const vectors = JSON.parse(fs.readFileSync(path.join(WEB, '..', 'quelt-docx', 'tests', 'data', 'model_prints.json'), 'utf8'));
+  for (const v of vectors.fnv_hex) assert.equal(M.fnvHex(v.parts), v.hex, JSON.stringify(v.parts));
+  for (const v of vectors.citation_print) {
+    const keys = v.cite.split(' ');
+    assert.equal(M.citePrint(v.style, keys, M.locatorsFor(keys, v.citeLocators) || {}), v.hex, JSON.stringify(v));
+  }
+  for (const v of vectors.bibliography_key) assert.equal(M.bibPrint(v.style, v.ids || v.cited_ids || v.citedIds), v.hex, JSON.stringify(v));
+  assert.equal(M.bibPrint('', ['b', 'a', 'b']), M.bibPrint('apa', ['a', 'b']));
+});
+
+test('style looks go into the stylesheet and come back', () => {
+  const looks = [
+    { style: 'Heading1', font: 'Calibri Light', sizePt: 16, bold: false, italic: false, color: '2F5496', beforePt: 12, afterPt: 0 },
+    { style: 'Body', sizePt: 11, font: "Ari'al{}", lineHeight: '1.08' },
+    { style: 'TOC2', sizePt: 10 },
+  ];
+  const css = M.styleCss({ looks });
+  assert.match(css, /\.flow > \.s-h1 \{ font-family: 'Calibri Light', var\(--heading-font\); font-size: 16pt; color: #2F5496; font-weight: 400; font-style: normal; margin: 12pt 0 0pt;/);
+  assert.doesNotMatch(css, /\.flow > \.s-body \{[^}]*font-size/);
+  assert.match(css, /font-family: 'Arial'/);
+  const back = M.looksOfCss(css);
+  assert.deepEqual(back[0], { style: 'Heading1', font: 'Calibri Light', sizePt: 16, color: '2F5496', bold: false, italic: false, beforePt: 12, afterPt: 0 });
+  assert.equal(back[2].style, 'TOC2');
+  assert.deepEqual(M.looksOfCss('.x { color: red; }'), []);
+  const lv = (text, fmt) => ({ fmt: fmt || 'decimal', text, start: 1, legal: false });
+  const numbered = M.styleCss({ headingNumbers: [lv('%1.'), lv('%1.%2'), lv(''), lv(''), lv(''), lv('')] });
+  assert.match(numbered, /\.flow \.s-h2:not\(\[data-tavlen-nonumber\]\)::before \{ content: counter\(tvhn1, decimal\) "\." counter\(tvhn2, decimal\) " "; \}/);
+  assert.match(M.styleCss({ settings: { attrs: [], items: [['w:defaultTabStop', '<w:defaultTabStop w:val="360"/>']] } }), /tab-size: 0\.25in/);
+});
+
+test('furniture: header lines from the model and back', { skip: NO_DOM }, () => {
+  flowOf('');
+  globalThis.TavlenDoc = load('tavlen-doc.js');
+  const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] },
+    furniture: [{ role: 'header', blocks: [p([{ text: 'Title\tword ' }, { text: '', field: 'page' }])] }, { role: 'headerFirst', blocks: [] }] };
+  const parts = M.furnitureFromModel(model);
+  assert.deepEqual(Object.keys(parts), ['header', 'headerFirst']);
+  assert.match(parts.header, /<span class="left">Title<\/span><span class="right">word <span data-field="page"><\/span><\/span>/);
+  const parse = (html) => new globalThis.window.DOMParser().parseFromString(html, 'text/html');
+  const back = M.furnitureToModel(parts, parse);
+  // Two tabs: the right piece goes back to Word's right stop, past the centre one.
+  assert.deepEqual(back[0].blocks[0].runs, [{ text: 'Title' }, { text: '\t' }, { text: '\t' }, { text: 'word ' }, { text: '', field: 'page' }]);
+  assert.deepEqual(back[1], { role: 'headerFirst', blocks: [] });
+});
