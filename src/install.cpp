@@ -6,6 +6,7 @@
 #include "account_commands.hpp"
 #include "allowed.hpp"
 #include "build_facts.hpp"
+#include "cite_commands.hpp"
 #include "clock.hpp"
 #include "docx_commands.hpp"
 #include "docx_import_command.hpp"
@@ -29,6 +30,7 @@ void install_command_bodies() {
     register_docx_commands();
     register_docx_import_commands();
     register_account_commands();
+    register_cite_commands();
   });
 }
 

@@ -390,7 +390,10 @@
     }
     const M = root.DocModel;
     if (M && typeof M.fillPreviews === 'function') {
-      try { html = await M.fillPreviews(html, (original, width) => invoke('picture_preview', { original, width })); } catch (e) { /* keeps what it showed */ }
+      try {
+        const filled = await M.fillPreviews(html, (original, width) => invoke('picture_preview', { original, width }));
+        if (filled && typeof filled.html === 'string') html = filled.html;
+      } catch (e) { /* keeps what it showed */ }
     }
 
     const carriedAssets = {};

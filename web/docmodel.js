@@ -825,7 +825,9 @@
     const asked = new Map();
     for (const t of tags) {
       const original = t.attrs['data-tavlen-original'].value.replace(/&amp;/g, '&');
-      if (!asked.has(original)) asked.set(original, Promise.resolve().then(() => ask(original, 0)).catch(() => null));
+      const w = /(?:^|;)\s*width:\s*(\d+(?:\.\d+)?)px/.exec(t.attrs.style ? t.attrs.style.value : '');
+      // a refused or failed preview leaves the placeholder
+      if (!asked.has(original)) asked.set(original, Promise.resolve().then(() => ask(original, w ? Math.round(Number(w[1])) : 0)).catch(() => null));
     }
     let out = '';
     let from = 0;
@@ -1030,7 +1032,7 @@
     if (/^pct:\d{1,5}$/.test(tw || '') && Number(tw.slice(4)) >= 1 && Number(tw.slice(4)) <= 10000) b.tableWidth = 'pct:' + Number(tw.slice(4));
     if (table.getAttribute('data-tavlen-layout') === 'fixed') b.tableLayout = 'fixed';
     const look = table.getAttribute('data-tavlen-look');
-    if (/^\d{1,5}$/.test(look || '') && Number(look) <= 65535) b.tableLook = look;
+    if (/^\d{1,5}$/.test(look || '') && Number(look) <= 65535) b.tableLook = Number(look);
     if (styleOk) {
       b.tableStyle = style;
       const guess = table.getAttribute('data-tavlen-style-border');
@@ -1159,7 +1161,7 @@
     if (marginList(b.cellMargins)) attrs += ' data-tavlen-cell-mar="' + b.cellMargins.join(',') + '"';
     if (share && Number(share[1]) >= 1 && Number(share[1]) <= 10000) attrs += ' data-tavlen-table-width="pct:' + Number(share[1]) + '"';
     if (b.tableLayout === 'fixed') attrs += ' data-tavlen-layout="fixed"';
-    if (/^\d{1,5}$/.test(String(b.tableLook || '')) && Number(b.tableLook) <= 65535) attrs += ' data-tavlen-look="' + esc(String(b.tableLook)) + '"';
+    if (isInt(b.tableLook, 0, 65535)) attrs += ' data-tavlen-look="' + b.tableLook + '"';
     if (style) attrs += ' data-tavlen-table-style="' + esc(style) + '"';
     if (style && guess) attrs += ' data-tavlen-style-border="' + esc(guess) + '"';
     if (style && tb && tb.some((e) => e)) {

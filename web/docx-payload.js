@@ -100,7 +100,7 @@
   function picturesLeftOut(scopes) {
     const out = [];
     let n = 0;
-    (scopes || []).forEach((scope, i) => {
+    (Array.isArray(scopes) ? scopes : [scopes]).forEach((scope, i) => {
       if (!scope || typeof scope.querySelectorAll !== 'function') return;
       let heading = null;
       const walker = Array.from(scope.querySelectorAll('img, h1, h2, h3, h4, h5, h6, .s-h1, .s-h2, .s-h3, .s-h4, .s-h5, .s-h6'));

@@ -3802,8 +3802,12 @@
       const part = T.serialise(T.parse(T.blank(Object.assign({ title: manifest.title, page: manifest.page }, M.bodyLook ? M.bodyLook(model) : {}))),
         { flow: '\n' + M.toFlow(model) + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
       const notes = (model.importNotes || []).filter((n) => typeof n === 'string' && n.trim());
+      // What the Word file holds that the editor does not edit, kept for the next Word save.
+      const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };
+      manifest.parts = (manifest.parts || []).concat(kept.parts);
       await Services.opening.step('Laying out the pages of ' + label);
       await loadState({ id, name: Services.fileNames.get(id) || '', format: 'docx', importNotes: notes, manifest, html: part,
+        carried: kept.carried, carriedAssets: kept.carriedAssets,
         furniture: furniture || mods.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
         sectionFurniture: M.sectionFurnitureFromModel ? M.sectionFurnitureFromModel(model) : {} });
       FilePage.hideBackstage();
@@ -4058,8 +4062,9 @@
 
   function save(saveAs) {
     if (Phone.phoneRefusesSave()) return Promise.resolve(false);
-    const run = state.writing.then(() => saveNow(!!saveAs));
-    state.writing = run.catch(() => { /* saveNow told the person; the next save still runs */ });
+    // A failure anywhere in the save is told here, and the next save still runs.
+    const run = state.writing.then(() => saveNow(!!saveAs)).catch((e) => { Services.toast('Save failed: ' + message(e), 'error'); return false; });
+    state.writing = run;
     return run;
   }
 
@@ -4096,7 +4101,9 @@
     let carriedAssets = state.carriedAssets;
     const DP = mods.DocxParts;
     if (DP && typeof DP.prune === 'function') {
-      const r = DP.prune(carried, carriedAssets, [state.flow.innerHTML].concat(Object.values(state.furniture || {})));
+      const parts = Object.values(state.furniture || {});
+      for (const sid of Object.keys(state.sectionFurniture || {})) parts.push(...Object.values(state.sectionFurniture[sid] || {}));
+      const r = DP.prune(carried, carriedAssets, DP.shapeIds(state.flow, parts));
       carried = r.carried; carriedAssets = r.carriedAssets;
     }
     return mods.DocIO.save({
@@ -4224,7 +4231,7 @@
       lost: F.findInDocument(scopes, 'tavlen', target, facts),
       notChecked: F.notChecked(scopes, 'tavlen', target, facts),
       other: target === 'docx' ? F.otherContent(scopes, 'tavlen') : [],
-      pictures: target === 'docx' && mods.DocxPayload && mods.DocxPayload.picturesLeftOut ? mods.DocxPayload.picturesLeftOut(state.flow) : [],
+      pictures: target === 'docx' && mods.DocxPayload && mods.DocxPayload.picturesLeftOut ? mods.DocxPayload.picturesLeftOut(scopes) : [],
     };
   }
 
@@ -4361,7 +4368,8 @@
       headingNumbers: Array.isArray(m.headingNumbers) ? m.headingNumbers : undefined,
       headingLists: Array.isArray(m.headingLists) ? m.headingLists : undefined,
       lang: M.wordLanguage(m),
-    }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.settingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m)));
+    }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.settingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m),
+    mods.DocxParts ? mods.DocxParts.toPayload(state.carried, state.carriedAssets) : {}));
   }
 
   async function writeDocx(id, keepOriginal) {

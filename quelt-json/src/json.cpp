@@ -225,6 +225,17 @@ class Parser {
     return v;
   }
 
+  // One value from `offset` on, `depth` levels already open; nothing after it is read.
+  std::expected<Value, std::string> run_at(std::size_t& offset, std::size_t depth) {
+    Value v;
+    p_ = offset;
+    skip_ws();
+    bool ok = parse_value(v, depth);
+    offset = p_;
+    if (!ok) return std::unexpected(err_);
+    return v;
+  }
+
  private:
   std::string_view t_;
   ParseOptions opt_;
@@ -713,6 +724,11 @@ class Parser {
 
 std::expected<Value, std::string> parse(std::string_view text, ParseOptions options) {
   return Parser(text, options).run();
+}
+
+std::expected<Value, std::string> parse_at(std::string_view text, std::size_t& offset, std::size_t depth,
+                                           ParseOptions options) {
+  return Parser(text, options).run_at(offset, depth);
 }
 
 // ---------------------------------------------------------------- Writing

@@ -212,3 +212,22 @@ TEST(JsonValue, CopiesMovesAndAccessorsOfOtherKinds) {
   EXPECT_EQ(to_string(o), R"({"k":true})");
   EXPECT_EQ(sizeof(Value), 40u);
 }
+
+TEST(JsonParseAt, ReadsOneValueInsideALargerTextAndStopsAfterIt) {
+  const std::string text = "{\"a\": [1, {\"b\": 2}] , \"c\": x}";
+  std::size_t at = 5;
+  auto v = parse_at(text, at, 1);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(to_string(*v), R"([1,{"b":2}])");
+  EXPECT_EQ(text[at], ' ');
+  at = text.find("x");
+  auto bad = parse_at(text, at, 1);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "expected value at line 1 column 28");
+  ParseOptions shallow;
+  shallow.max_depth = 2;
+  std::size_t start = 0;
+  auto deep = parse_at("[[1]]", start, 1, shallow);
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), "recursion limit exceeded at line 1 column 2");
+}

@@ -212,3 +212,34 @@ test('furniture: header lines from the model and back', { skip: NO_DOM }, () => 
   assert.deepEqual(back[0].blocks[0].runs, [{ text: 'Title' }, { text: '\t' }, { text: '\t' }, { text: 'word ' }, { text: '', field: 'page' }]);
   assert.deepEqual(back[1], { role: 'headerFirst', blocks: [] });
 });
+
+test('tables read from the flow: row heights, column widths, borders and structured cells', { skip: NO_DOM }, () => {
+  const table = (html) => M.fromFlow(flowOf(html), {}).blocks[0];
+  const t = table('<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr><tr style="height:18pt" data-tavlen-row-exact="1"><td>b</td></tr></tbody></table>');
+  assert.deepEqual([t.rowHeights, t.rowExact], [[0, 0, 360], [2]]);
+  const widths = (cols) => table('<table style="width:432pt"><colgroup>' + cols.map((w) => '<col style="width:' + w + '">').join('')
+    + '</colgroup><tbody><tr>' + cols.map(() => '<td>x</td>').join('') + '</tr></tbody></table>').colWidths;
+  assert.deepEqual(widths(['25%', '25%', '50%']), [2160, 2160, 4320]);
+  assert.deepEqual(widths(['33.333%', '33.333%', '33.333%']), [2880, 2880, 2880]);
+  const narrow = table('<table style="width:432pt"><colgroup><col style="width:50%"><col style="width:50%"></colgroup><tbody><tr><td colspan="3">x</td></tr></tbody></table>');
+  assert.equal(narrow.colWidths, undefined, 'a row wider than the colgroup gives no widths');
+  const red = table('<table><tbody><tr><td style="border-top:1px solid rgb(255, 0, 0)">x</td></tr></tbody></table>');
+  assert.equal(red.rows[0][0].borders[0], 'single:6:FF0000');
+  const cells = table('<table><tbody><tr><td><p>one</p><p>two</p></td><td><p>only</p><br></td></tr></tbody></table>').rows[0];
+  assert.deepEqual([cells[0].runs, cells[0].blocks.length], [[], 2]);
+  assert.deepEqual(cells[1].runs, [{ text: 'only' }]);
+  const floats = table('<table data-tavlen-float="overlap:sometimes tblpX:40000 vertAnchor:page"><tbody><tr><td>x</td></tr></tbody></table>');
+  assert.deepEqual(floats.tableFloat, [['vertAnchor', 'page']]);
+});
+
+test('tables written to the flow: widths, shares and diagonal borders', () => {
+  const cell = (extra) => Object.assign({ runs: [{ text: 'x' }], head: false, align: '', colspan: 1, rowspan: 1 }, extra || {});
+  const html = (b) => M.toFlow({ blocks: [Object.assign({ kind: 'table', head: [], rows: [[cell()]], borderColor: '' }, b)] });
+  assert.match(html({ tableWidth: 'pct:5000' }), /style="width:100%"/);
+  assert.doesNotMatch(html({ tableWidth: 'pct:0' }), /width/);
+  assert.match(html({ colWidths: [2160, 4320] }), /<colgroup><col style="width:33.333%"><col style="width:66.667%"><\/colgroup>/);
+  const diag = html({ rows: [[cell({ borders: ['', '', '', '', 'dotted:4:auto'] })]] });
+  assert.match(diag, /background-image:url\(&quot;data:image\/svg\+xml,/);
+  assert.match(diag, /stroke-dasharray%3D%221\.5%202%22/);
+  assert.match(diag, /data-tavlen-borders="\|\|\|\|dotted:4:auto"/);
+});

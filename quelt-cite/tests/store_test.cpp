@@ -1,0 +1,156 @@
+#include "store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cite_fixture.hpp"
+#include "log.hpp"
+
+using namespace quelt::cite;
+using cite_test::EnvVar;
+using cite_test::Scratch;
+namespace fs = std::filesystem;
+
+TEST(Folders, StateAndDataFoldersFollowTheirRules) {
+  Scratch s;
+  const std::string home = s.path().string();
+  struct Case {
+    std::optional<std::string> own, xdg, home, local, profile;
+    bool make_home_folder;
+    std::string state;  // expected, or the sentence
+  };
+  const std::string none = "no HOME, XDG_STATE_HOME or LOCALAPPDATA, so this account has nowhere to keep its device id";
+  const Case cases[] = {
+      {"/own", "/xdg", home, "/lad", "/up", false, "/own"},
+      {std::string(""), "/xdg", home, std::nullopt, std::nullopt, false, "/xdg/olvar"},  // empty counts as unset
+      {std::nullopt, "/no/such/folder", home, std::nullopt, std::nullopt, false, "/no/such/folder/olvar"},
+      {std::nullopt, std::nullopt, home, "/lad", std::nullopt, true, home + "/.local/state/olvar"},
+      {std::nullopt, std::nullopt, home, "/lad", std::nullopt, false, "/lad/Olvar/State"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "/up", false, "/up/AppData/Local/Olvar/State"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, none},
+  };
+  for (const auto& c : cases) {
+    std::error_code ec;
+    fs::remove_all(s.path() / ".local", ec);
+    if (c.make_home_folder) fs::create_directories(s.path() / ".local/state/olvar");
+    EnvVar a("OLVAR_STORE", c.own), b("XDG_STATE_HOME", c.xdg), h("HOME", c.home), l("LOCALAPPDATA", c.local),
+        u("USERPROFILE", c.profile);
+    auto dir = library_state_dir();
+    EXPECT_EQ(dir ? dir->string() : dir.error().text, c.state);
+  }
+  EnvVar a("OLVAR_DATA", std::nullopt), b("XDG_DATA_HOME", "/xdgdata");
+  EXPECT_EQ(library_data_dir()->string(), "/xdgdata/olvar/Default.olvr");
+}
+
+TEST(Library, CreatedOnceOpenedAfterAndCheckedEachTime) {
+  cite_test::Account acc;
+  auto made = open_default_library();
+  ASSERT_TRUE(made) << made.error().text;
+  EXPECT_TRUE(fs::is_directory(acc.library_path() / "log"));
+  EXPECT_TRUE(fs::is_directory(acc.library_path() / "cache"));
+  EXPECT_EQ(made->id.size(), 26u);
+  EXPECT_TRUE(is_device_id(made->device));
+  auto again = open_default_library();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->id, made->id);
+  EXPECT_EQ(again->device, made->device);
+  // Nothing else is left beside the library (the folder was built aside and renamed).
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(acc.library_path().parent_path())) ++entries;
+  EXPECT_EQ(entries, 1);
+
+  auto over = create_library(acc.library_path());
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().text, acc.library_path().string() + " is already there. Creating a library never writes over anything.");
+  fs::create_directory(acc.scratch.path() / "empty");
+  EXPECT_FALSE(create_library(acc.scratch.path() / "empty"));
+}
+
+TEST(Library, OpeningRefusesWhatIsNoLibrary) {
+  cite_test::Account acc;
+  const fs::path root = acc.scratch.path();
+  cite_test::spill(root / "file", "x");
+  fs::create_directories(root / "plain/sub");
+  auto marker_dir = [&](const std::string& name, const std::string& marker) {
+    fs::create_directories(root / name);
+    cite_test::spill(root / name / "library.json", marker);
+    return root / name;
+  };
+  struct Case {
+    fs::path path;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {root / "file", (root / "file").string() + " is not a folder, and a library is one"},
+      {root / "plain", (root / "plain").string() + " has no library.json, so it is a folder and not a library"},
+      {marker_dir("bad", "{"), (root / "bad/library.json").string() +
+                                   " is not readable as a library marker: EOF while parsing an object at line 1 column 1"},
+      {marker_dir("other", R"({"format":"zotero","id":"01HF7YAT00ABCDEFGHJKMNPQRS","schema":1})"),
+       (root / "other/library.json").string() + " says it is zotero, which is not a library"},
+      {marker_dir("short", R"({"format":"olvar-library","id":"abc","schema":1})"),
+       (root / "short/library.json").string() + " has an id that is not a library id (\"abc\"), so it is not opened"},
+  };
+  for (const auto& c : cases) {
+    auto r = open_library(c.path);
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error().text, c.sentence);
+  }
+  // A marker with another schema opens.
+  EXPECT_TRUE(open_library(marker_dir("seven", R"({"format":"olvar-library","id":"01HF7YAT00ABCDEFGHJKMNPQRS","schema":7})")));
+}
+
+TEST(Library, AFolderLeftWithOnlyEmptyLogAndCacheIsFinishedOnOpen) {
+  cite_test::Account acc;
+  fs::create_directories(acc.library_path() / "log");
+  fs::create_directories(acc.library_path() / "cache");
+  auto lib = open_default_library();
+  ASSERT_TRUE(lib) << lib.error().text;
+  EXPECT_TRUE(fs::exists(acc.library_path() / "library.json"));
+  // With anything else in it, it stays a folder that is not a library.
+  const fs::path other = acc.scratch.path() / "other";
+  fs::create_directories(other / "log");
+  cite_test::spill(other / "log" / "x.jsonl", "\n");
+  EXPECT_FALSE(open_library(other));
+}
+
+TEST(DeviceId, MintedOnceKeptAfterAndCheckedWhenRead) {
+  cite_test::Account acc;
+  const std::string lib = "01HF7YAT00ABCDEFGHJKMNPQRS";
+  auto first = read_device_id(lib);
+  ASSERT_TRUE(first) << first.error().text;
+  EXPECT_TRUE(is_device_id(*first));
+  EXPECT_EQ(*read_device_id(lib), *first);
+  const fs::path file = acc.scratch.path() / "state/devices" / lib;
+  EXPECT_EQ(cite_test::slurp(file), *first);
+  cite_test::spill(file, "0123456789ab\n");
+  EXPECT_EQ(*read_device_id(lib), "0123456789ab");
+  for (const char* bad : {"0123456789AB", "", "\xff\xfe", "0123456789abc"}) {
+    cite_test::spill(file, bad);
+    auto r = read_device_id(lib);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_EQ(r.error().text, file.string() + " does not hold a device id. Removing it mints a new one and orphans this device's log.");
+  }
+  auto bad_id = read_device_id("a/b");
+  ASSERT_FALSE(bad_id);
+  EXPECT_EQ(bad_id.error().text, "\"a/b\" is not a library id");
+  // A dangling link reads as absent and cannot be created: the bounded retry ends it.
+  const std::string lib2 = "01HF7YAT00ABCDEFGHJKMNPQRT";
+  fs::create_symlink(acc.scratch.path() / "nowhere", acc.scratch.path() / "state/devices" / lib2);
+  EXPECT_FALSE(read_device_id(lib2));
+}
+
+TEST(DeviceId, ThreadsRacingForTheFirstIdAllGetTheSameOne) {
+  cite_test::Account acc;
+  const std::string lib = "01HF7YAT00ABCDEFGHJKMNPQRS";
+  std::vector<std::string> got(16);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&, i] {
+      auto id = read_device_id(lib);
+      got[static_cast<std::size_t>(i)] = id ? *id : id.error().text;
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
+  EXPECT_TRUE(is_device_id(got[0])) << got[0];
+}

@@ -1,0 +1,192 @@
+/* DocxParts: the parts of a Word package the editor does not edit (custom XML, custom
+   properties, the glossary, comment extensions, add-ins) and the drawings and charts it shows
+   but does not rebuild, kept inside the editor's own package under "docx-parts/" so that a
+   later Word save gives them back. Nothing here throws: a damaged index counts as none. */
+(function (root) {
+  'use strict';
+
+  const INDEX = 'docx-parts/index.json';
+  const SHAPES = 'docx-parts/shapes/';
+  const CHARTS = 'docx-parts/charts/';
+  const DRAWING_ID = /^[A-Za-z0-9_-]{1,64}$/;
+  const PICTURE_NAME = /^[A-Za-z0-9._-]{1,100}$/;
+  const isText = (v) => typeof v === 'string';
+  const safeName = (n) => isText(n) && n.length >= 1 && n.length <= 299 && !n.startsWith('/') && !n.includes('\\') && !n.split('/').includes('..');
+
+  function base64(text) {
+    if (typeof root.TextEncoder === 'function' && typeof root.btoa === 'function') {
+      const bytes = new root.TextEncoder().encode(text);
+      let bin = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return root.btoa(bin);
+    }
+    return Buffer.from(text, 'utf8').toString('base64');
+  }
+
+  // The UTF-8 text of strict base64, or null.
+  function utf8Of(data) {
+    if (!isText(data) || !/^[A-Za-z0-9+/]*={0,2}$/.test(data) || data.length % 4 !== 0) return null;
+    try {
+      if (typeof root.atob === 'function' && typeof root.TextDecoder === 'function') {
+        const bin = root.atob(data);
+        const bytes = new Uint8Array(bin.length);
+        for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+        return new root.TextDecoder('utf-8', { fatal: true }).decode(bytes);
+      }
+      const buf = Buffer.from(data, 'base64');
+      const text = buf.toString('utf8');
+      return Buffer.from(text, 'utf8').equals(buf) ? text : null;
+    } catch (e) {
+      return null; // not UTF-8: the drawing is left out
+    }
+  }
+
+  // Drawings (kind "shape") and charts (kind "chart", then pictures of Word charts) of a model.
+  function drawingsOf(model) {
+    const shapes = [], charts = [], chartPictures = [];
+    const seen = new Set();
+    const walk = (v, depth) => {
+      if (depth > 64 || !v || typeof v !== 'object') return;
+      if (Array.isArray(v)) { for (const x of v) walk(x, depth + 1); return; }
+      if (v.kind === 'shape' && v.shape && typeof v.shape === 'object') {
+        const s = v.shape;
+        if (DRAWING_ID.test(s.id || '') && isText(s.xml) && s.xml && !seen.has('s' + s.id)) { seen.add('s' + s.id); shapes.push(s); }
+        return;
+      }
+      if ((v.kind === 'chart' || v.kind === 'image') && v.chartPart && typeof v.chartPart === 'object') {
+        const c = v.chartPart;
+        if (DRAWING_ID.test(c.id || '') && isText(c.xml) && c.xml && !seen.has('c' + c.id)) { seen.add('c' + c.id); (v.kind === 'chart' ? charts : chartPictures).push(c); }
+        return;
+      }
+      for (const k of Object.keys(v)) if (k !== 'keptParts' && k !== 'keptRels') walk(v[k], depth + 1);
+    };
+    walk(model.blocks, 0);
+    walk(model.furniture, 0);
+    walk(model.sections, 0);
+    return { shapes, charts: charts.concat(chartPictures) };
+  }
+
+  function fromModel(model) {
+    model = model || {};
+    const kept = (Array.isArray(model.keptParts) ? model.keptParts : []).filter((p) => p && safeName(p.name) && isText(p.data));
+    const { shapes, charts } = drawingsOf(model);
+    if (!kept.length && !shapes.length && !charts.length) return { carried: {}, carriedAssets: {}, parts: [] };
+    const assets = {};
+    const entry = (d, folder) => {
+      const path = folder + d.id + '.xml';
+      assets[path] = 'data:application/xml;base64,' + base64(d.xml);
+      const media = [];
+      for (const m of Array.isArray(d.media) ? d.media : []) {
+        if (!m || !PICTURE_NAME.test(m.name || '') || !isText(m.data)) continue;
+        const p = folder + d.id + '/' + m.name;
+        assets[p] = 'data:application/octet-stream;base64,' + m.data;
+        media.push({ name: m.name, path: p, contentType: isText(m.contentType) ? m.contentType : '' });
+      }
+      const rels = (Array.isArray(d.rels) ? d.rels : []).filter((r) => r && isText(r.id) && isText(r.target))
+        .map((r) => Object.assign({ id: r.id, type: isText(r.type) ? r.type : String(r.type || ''), target: r.target }, r.external === true ? { external: true } : {}));
+      return { id: d.id, path, rels, media };
+    };
+    const index = {
+      version: 1,
+      parts: kept.map((p) => ({ name: p.name, path: 'docx-parts/' + p.name, contentType: isText(p.contentType) && p.contentType ? p.contentType : 'application/xml' })),
+      rels: (Array.isArray(model.keptRels) ? model.keptRels : []).filter((r) => r && isText(r.id) && isText(r.target))
+        .map((r) => ({ from: r.from === 'package' ? 'package' : 'document', id: r.id, type: isText(r.type) ? r.type : '', target: r.target })),
+    };
+    for (const p of kept) assets['docx-parts/' + p.name] = 'data:application/octet-stream;base64,' + p.data;
+    const fragments = shapes.map((s) => entry(s, SHAPES));
+    const chartEntries = charts.map((c) => entry(c, CHARTS));
+    if (fragments.length) index.fragments = fragments;
+    if (chartEntries.length) index.charts = chartEntries;
+    return { carried: { [INDEX]: JSON.stringify(index, null, 2) + '\n' }, carriedAssets: assets, parts: [{ file: INDEX, role: 'docx-parts' }] };
+  }
+
+  function readIndex(carried) {
+    const text = carried && carried[INDEX];
+    if (!isText(text)) return null;
+    try {
+      const v = JSON.parse(text);
+      return v && typeof v === 'object' && !Array.isArray(v) ? v : null;
+    } catch (e) {
+      return null; // a damaged index counts as none
+    }
+  }
+
+  function resolveTarget(from, target) {
+    const segments = target.startsWith('/') ? [] : from === 'document' ? ['word'] : [];
+    for (const s of target.split('/')) {
+      if (s === '..') segments.pop();
+      else if (s && s !== '.') segments.push(s);
+    }
+    return segments.join('/');
+  }
+
+  function toPayload(carried, carriedAssets) {
+    const empty = { keptParts: [], keptRels: [], keptFragments: [], keptCharts: [] };
+    const index = readIndex(carried);
+    if (!index) return empty;
+    const assets = carriedAssets || {};
+    const after = (v) => (isText(v) && v.indexOf(',') >= 0 ? v.slice(v.indexOf(',') + 1) : null);
+    const keptParts = [];
+    for (const p of Array.isArray(index.parts) ? index.parts : []) {
+      if (!p || !safeName(p.name) || !isText(p.path) || after(assets[p.path]) === null) continue;
+      keptParts.push({ name: p.name, contentType: isText(p.contentType) ? p.contentType : 'application/xml', data: after(assets[p.path]) });
+    }
+    const names = new Set(keptParts.map((p) => p.name));
+    const keptRels = (Array.isArray(index.rels) ? index.rels : [])
+      .filter((r) => r && (r.from === 'package' || r.from === 'document') && isText(r.id) && isText(r.target) && names.has(resolveTarget(r.from, r.target)))
+      .map((r) => ({ from: r.from, id: r.id, type: isText(r.type) ? r.type : '', target: r.target }));
+    const drawings = (list, folder) => (Array.isArray(list) ? list : []).map((d) => {
+      if (!d || !DRAWING_ID.test(d.id || '') || d.path !== folder + d.id + '.xml') return null;
+      const xml = utf8Of(after(assets[d.path]));
+      if (xml === null) return null;
+      const media = (Array.isArray(d.media) ? d.media : [])
+        .filter((m) => m && PICTURE_NAME.test(m.name || '') && m.path === folder + d.id + '/' + m.name && after(assets[m.path]) !== null)
+        .map((m) => ({ name: m.name, contentType: isText(m.contentType) ? m.contentType : '', data: after(assets[m.path]) }));
+      const rels = (Array.isArray(d.rels) ? d.rels : []).filter((r) => r && isText(r.id) && isText(r.target))
+        .map((r) => Object.assign({ id: r.id, type: isText(r.type) ? r.type : '', target: r.target }, r.external === true ? { external: true } : {}));
+      return { id: d.id, xml, rels, media };
+    }).filter(Boolean);
+    return { keptParts, keptRels, keptFragments: drawings(index.fragments, SHAPES), keptCharts: drawings(index.charts, CHARTS) };
+  }
+
+  function shapeIds(flow, parts) {
+    const ids = new Set();
+    for (const text of parts || []) {
+      const re = /data-tavlen-shape="([^"]*)"/g;
+      let m;
+      while ((m = re.exec(String(text || '')))) if (DRAWING_ID.test(m[1])) ids.add(m[1]);
+    }
+    if (flow && typeof flow.querySelectorAll === 'function') {
+      for (const el of Array.from(flow.querySelectorAll('.s-shape[data-tavlen-shape]'))) ids.add(el.getAttribute('data-tavlen-shape'));
+      for (const el of Array.from(flow.querySelectorAll('.s-chart[data-tavlen-chart], img[data-tavlen-chart]'))) ids.add(el.getAttribute('data-tavlen-chart'));
+    }
+    return ids;
+  }
+
+  function prune(carried, carriedAssets, liveIds) {
+    const index = readIndex(carried);
+    if (!index || (!Array.isArray(index.fragments) && !Array.isArray(index.charts))) return { carried, carriedAssets };
+    const live = liveIds instanceof Set ? liveIds : new Set(liveIds || []);
+    const drop = new Set();
+    let removed = false;
+    for (const key of ['fragments', 'charts']) {
+      if (!Array.isArray(index[key])) continue;
+      const keep = [];
+      for (const d of index[key]) {
+        if (d && live.has(d.id)) { keep.push(d); continue; }
+        removed = true;
+        if (d && isText(d.path)) drop.add(d.path);
+        for (const m of (d && Array.isArray(d.media) ? d.media : [])) if (m && isText(m.path)) drop.add(m.path);
+      }
+      if (keep.length) index[key] = keep; else delete index[key];
+    }
+    if (!removed) return { carried, carriedAssets };
+    const assets = {};
+    for (const k of Object.keys(carriedAssets || {})) if (!drop.has(k)) assets[k] = carriedAssets[k];
+    return { carried: Object.assign({}, carried, { [INDEX]: JSON.stringify(index, null, 2) + '\n' }), carriedAssets: assets };
+  }
+
+  const DocxParts = { INDEX, fromModel, toPayload, shapeIds, prune };
+  if (typeof module === 'object' && module.exports) module.exports = DocxParts;
+  root.DocxParts = DocxParts;
+})(typeof window !== 'undefined' ? window : globalThis);
