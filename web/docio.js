@@ -233,7 +233,7 @@
 
   // ---- manifests and new documents ------------------------------------------------------------
 
-  function defaultFurniture() {
+  function defaultFurnitureSettings() {
     return { pageNumbers: true, numberFrom: 1, differentFirstPage: false, differentOddEven: false, printBackgrounds: false, parts: {} };
   }
   function defaultPage() { return { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] }; }
@@ -249,7 +249,7 @@
       tags: [],
       fontEmbedding: { embedSelected: true },
       page: defaultPage(),
-      furniture: defaultFurniture(),
+      furniture: defaultFurnitureSettings(),
       parts: [{ file: PART, role: 'flow' }],
     };
   }
@@ -329,7 +329,7 @@
     out.page = Object.assign(defaultPage(), isObject(m.page) ? m.page : {});
     out.fontEmbedding = Object.assign({ embedSelected: true }, isObject(m.fontEmbedding) ? m.fontEmbedding : {});
     if (typeof out.fontEmbedding.embedSelected !== 'boolean') out.fontEmbedding.embedSelected = true;
-    out.furniture = Object.assign(defaultFurniture(), isObject(m.furniture) ? m.furniture : {});
+    out.furniture = Object.assign(defaultFurnitureSettings(), isObject(m.furniture) ? m.furniture : {});
     out.damaged = error || null;
     return out;
   }
@@ -521,74 +521,189 @@
 
   // ---- imports --------------------------------------------------------------------------------
 
+  const EMPTY_COUNTS = Object.freeze({ remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0, droppedLinks: 0 });
+  const KEPT_LINK = /^(https?:|mailto:|#.)/i;
+
+  // Text from a file: line ends as line feeds, and no byte-order mark in front.
+  function plainText(text) { return String(text == null ? '' : text).replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n'); }
+
   function paragraphsFromText(text) {
     const T = D();
-    return String(text).replace(/\r\n?/g, '\n').split(/\n\s*\n/).map((p) => p.trim()).filter(Boolean)
+    return plainText(text).split(/\n\s*\n/).map((p) => p.trim()).filter(Boolean)
       .map((p) => '<p class="s-body">' + T.esc(p).replace(/\n/g, '<br>') + '</p>').join('\n');
   }
 
+  function baseName(name) { return String(name || '').split(/[\\/]/).pop(); }
+
   function stem(name) {
-    const base = String(name || '').split(/[\\/]/).pop();
+    const base = baseName(name);
     const dot = base.lastIndexOf('.');
     return dot > 0 ? base.slice(0, dot) : base;
   }
 
-  // HTML rebuilt against the editor's own vocabulary; counts what did not come along.
-  function htmlBody(html) {
-    const counts = { remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0 };
-    const P = root.TavlenPaste;
-    if (P && typeof P.rebuild === 'function') {
-      const r = P.rebuild(html);
-      return { body: r.html, counts: Object.assign(counts, r.counts || {}) };
-    }
-    const Parser = root.DOMParser;
-    if (!Parser) return { body: paragraphsFromText(String(html).replace(/<[^>]+>/g, ' ')), counts };
-    const doc = new Parser().parseFromString(String(html), 'text/html');
-    for (const img of Array.from(doc.querySelectorAll('img'))) {
-      const src = (img.getAttribute('src') || '').trim();
-      if (/^data:image\//i.test(src)) continue;
-      if (/^[a-z][a-z0-9+.-]*:/i.test(src) || src.startsWith('//')) counts.remoteImages++; else counts.localImages++;
-      img.remove();
-    }
-    for (const a of Array.from(doc.querySelectorAll('a[href]'))) {
-      if (/^\s*(javascript|vbscript|livescript|mocha|data):/i.test(a.getAttribute('href'))) { counts.unsafeLinks++; a.removeAttribute('href'); }
-    }
-    const refusedSel = 'script, iframe, frame, frameset, object, embed, applet, form, input, button, select, textarea, noscript, template, audio, video, canvas, map, portal, dialog';
-    for (const el of Array.from(doc.body.querySelectorAll(refusedSel))) {
-      if (el.isConnected && !el.parentElement.closest(refusedSel)) { counts.refused++; el.remove(); }
-    }
-    let body = doc.body.innerHTML;
-    const S = root.DocSanitise;
-    const F = root.QueltFormats;
-    if (S) body = S.cleanFragment(body, F && F.vocabulary ? F.vocabulary('tavlen') : null).html;
-    return { body, counts };
+  function extension(name) {
+    const base = baseName(name);
+    const dot = base.lastIndexOf('.');
+    return dot > 0 ? base.slice(dot + 1).toLowerCase() : '';
   }
 
-  async function importFile(id, name) {
-    const text = await invoke('read_text_file', { id });
-    const title = stem(name) || 'Untitled document';
-    const ext = (String(name || '').split('.').pop() || '').toLowerCase();
-    const now = await invoke('now_iso', {});
-    const manifest = defaultManifest(title, now);
-    let body;
-    let imported = { remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0 };
+  function vocabulary() {
+    const F = root.QueltFormats;
+    return F && typeof F.vocabulary === 'function' ? F.vocabulary('tavlen') : null;
+  }
+
+  // Every body that comes from outside passes the document cleaner, whatever made it.
+  function cleanBody(body) {
+    const S = root.DocSanitise;
+    return S && root.DOMParser ? S.cleanFragment(body, vocabulary()).html : body;
+  }
+
+  // Markup from another program rebuilt from the document's own vocabulary, with what did not
+  // come along counted. Without the rebuild module nothing of the markup is trusted: its text only.
+  function rebuilt(html) {
+    const counts = Object.assign({}, EMPTY_COUNTS);
+    const P = root.Paste;
+    const Parser = root.DOMParser;
+    if (!P || typeof P.sanitise !== 'function' || !Parser) {
+      let text = '';
+      if (Parser) {
+        const body = new Parser().parseFromString(String(html), 'text/html').body;
+        for (const el of body ? Array.from(body.querySelectorAll('script, style, template, noscript, svg, math')) : []) el.remove();
+        text = body ? body.textContent : '';
+      }
+      return { body: paragraphsFromText(text), counts, title: '' };
+    }
+    const doc = new Parser().parseFromString('<!DOCTYPE html><html><body></body></html>', 'text/html');
+    const r = P.sanitise(html, doc);
+    const box = doc.createElement('div');
+    box.appendChild(r.fragment);
+    for (const k of Object.keys(counts)) counts[k] = Number(r[k]) || 0;
+    return { body: cleanBody(box.innerHTML), counts, title: r.title || '' };
+  }
+
+  function fromForeignHtml(html, fallbackTitle, now) {
+    const r = rebuilt(html);
+    const title = r.title || String(fallbackTitle || '').trim() || 'Untitled document';
+    const manifest = defaultManifest(title, now || '');
+    return { path: '', manifest, html: D().fromBody(r.body, { title, page: manifest.page }), imported: r.counts };
+  }
+
+  // The furniture of a new document: a footer with the page number, unless the manifest says no.
+  function defaultFurniture(manifest) {
+    const f = manifest && isObject(manifest.furniture) ? manifest.furniture : {};
+    return f.pageNumbers === false ? {} : { footer: simpleFooter(true) };
+  }
+
+  // Without the model builder, the few elements Markdown has are drawn here.
+  function esc(v) { return D().esc(String(v == null ? '' : v)); }
+
+  function runsHtml(runs, counts) {
+    let out = '';
+    for (const r of Array.isArray(runs) ? runs : []) {
+      if (!isObject(r)) continue;
+      if (r.br) { out += '<br>'; continue; }
+      let h = esc(typeof r.math === 'string' && r.math ? '$' + r.math + '$' : r.text);
+      if (!h) continue;
+      if (r.mono) h = '<code>' + h + '</code>';
+      if (r.strike) h = '<s>' + h + '</s>';
+      if (r.i) h = '<em>' + h + '</em>';
+      if (r.b) h = '<strong>' + h + '</strong>';
+      if (typeof r.link === 'string' && r.link) {
+        if (KEPT_LINK.test(r.link.trim())) h = '<a href="' + esc(r.link.trim()) + '">' + h + '</a>';
+        else counts.droppedLinks++;
+      }
+      out += h;
+    }
+    return out;
+  }
+
+  const STYLE_BLOCKS = {
+    Title: ['h1', 's-title'], Subtitle: ['p', 's-subtitle'], Heading1: ['h1', 's-h1'], Heading2: ['h2', 's-h2'],
+    Heading3: ['h3', 's-h3'], Heading4: ['h4', 's-h4'], Heading5: ['h5', 's-h5'], Heading6: ['h6', 's-h6'],
+    Quote: ['blockquote', 's-quote'], Code: ['pre', 's-code'], Caption: ['p', 's-caption'],
+  };
+  const PICTURE_MIME = /^image\/(png|jpeg|gif|webp)$/;
+  const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
+
+  function plainFlow(model, counts) {
+    const cell = (c, tag) => '<' + tag + '>' + (runsHtml(isObject(c) ? c.runs : [], counts) || '<br>') + '</' + tag + '>';
+    const row = (cells, tag) => '<tr>' + (Array.isArray(cells) ? cells : []).map((c) => cell(c, tag)).join('') + '</tr>';
+    const out = [];
+    for (const b of isObject(model) && Array.isArray(model.blocks) ? model.blocks : []) {
+      if (!isObject(b)) continue;
+      if (b.kind === 'rule' || b.kind === 'pagebreak') { out.push('<hr>'); continue; }
+      if (b.kind === 'list') {
+        const tag = b.ordered ? 'ol' : 'ul';
+        const start = b.ordered && Number.isInteger(b.start) && b.start > 1 ? ' start="' + b.start + '"' : '';
+        const items = (Array.isArray(b.items) ? b.items : []).map((it) => '<li>' + (runsHtml(isObject(it) ? it.runs : [], counts) || '<br>') + '</li>');
+        out.push('<' + tag + start + '>' + items.join('') + '</' + tag + '>');
+        continue;
+      }
+      if (b.kind === 'table') {
+        const head = (Array.isArray(b.head) ? b.head : []).map((r) => row(r, 'th')).join('');
+        const body = (Array.isArray(b.rows) ? b.rows : []).map((r) => row(r, 'td')).join('');
+        out.push('<table>' + (head ? '<thead>' + head + '</thead>' : '') + '<tbody>' + body + '</tbody></table>');
+        continue;
+      }
+      if (b.kind === 'image') {
+        const mime = String(b.mime || '').toLowerCase();
+        if (PICTURE_MIME.test(mime) && typeof b.data === 'string' && b.data && BASE64.test(b.data)) {
+          out.push('<p class="s-figure"><img src="data:' + mime + ';base64,' + b.data + '"' + (b.alt ? ' alt="' + esc(b.alt) + '"' : '') + '></p>');
+        }
+        continue;
+      }
+      if (b.kind === 'equation') { out.push('<p class="s-body">' + esc('$$' + String(b.tex || '') + '$$') + '</p>'); continue; }
+      const [tag, cls] = STYLE_BLOCKS[b.style] || ['p', 's-body'];
+      out.push('<' + tag + ' class="' + cls + '">' + (runsHtml(b.runs, counts) || '<br>') + '</' + tag + '>');
+    }
+    return out.join('\n');
+  }
+
+  function markdownDocument(text, title, now) {
     const Md = root.TavlenMarkdown;
     const Model = root.DocModel;
+    const counts = Object.assign({}, EMPTY_COUNTS);
+    const model = Md.modelFromMarkdown(text, '', counts);
+    if (!model.title || model.title === 'Untitled document') model.title = title;
+    let manifest = null;
+    let body = null;
+    if (Model && typeof Model.toFlow === 'function' && typeof Model.toManifest === 'function') {
+      manifest = Model.toManifest(model, now);
+      body = Model.toFlow(model);
+    } else {
+      manifest = defaultManifest(model.title, now);
+      body = plainFlow(model, counts);
+    }
+    return { manifest, body: cleanBody(body), counts };
+  }
+
+  // `as` "md" reads the file as Markdown whatever its name says (the Import Markdown command).
+  async function importFile(id, name, as) {
+    const text = plainText(await invoke('read_text_file', { id }));
+    const title = stem(name) || 'Untitled document';
+    const ext = as === 'md' ? 'md' : extension(name);
+    const now = await invoke('now_iso', {});
     if (ext === 'html' || ext === 'htm') {
-      const r = htmlBody(text);
+      const record = fromForeignHtml(text, title, now);
+      record.furniture = defaultFurniture(record.manifest);
+      return record;
+    }
+    let manifest = defaultManifest(title, now);
+    let body;
+    let imported = Object.assign({}, EMPTY_COUNTS);
+    if ((ext === 'md' || ext === 'markdown' || ext === 'mdown') && root.TavlenMarkdown) {
+      const r = markdownDocument(text, title, now);
+      manifest = r.manifest;
       body = r.body;
       imported = r.counts;
-    } else if ((ext === 'md' || ext === 'markdown' || ext === 'mdown') && Md && Model) {
-      const model = Md.modelFromMarkdown(text, {});
-      body = Model.toFlow(model);
     } else {
       body = paragraphsFromText(text);
     }
     return {
       path: '',
       manifest,
-      html: D().fromBody(body, { title, page: manifest.page }),
-      furniture: { footer: simpleFooter(true) },
+      html: D().fromBody(body, { title: manifest.title, page: manifest.page }),
+      furniture: defaultFurniture(manifest),
       imported,
     };
   }
@@ -601,27 +716,42 @@
     say(counts.localImages || 0, 'picture stored beside the file', 'pictures stored beside the file');
     say(counts.refused || 0, 'part a document cannot hold, such as a script or a form', 'parts a document cannot hold, such as scripts and forms');
     say(counts.unsafeLinks || 0, 'link that would have run code', 'links that would have run code');
+    say(counts.droppedLinks || 0, 'link to a place a document cannot point at', 'links to places a document cannot point at');
     return 'Imported ' + label + '.' + (items.length ? ' Left out: ' + items.join(', ') + '.' : '');
   }
 
+  // A part by its address. Only the web is read: a local file is opened through the file chooser,
+  // where the person says which.
   async function openUrl(url) {
-    if (typeof root.fetch !== 'function') throw new Error('cannot fetch ' + url);
-    const res = await root.fetch(url);
+    const address = String(url == null ? '' : url).trim();
+    const here = root.location && root.location.href ? String(root.location.href) : undefined;
+    let where = null;
+    try { where = new URL(address, here); } catch (e) { where = null; }
+    const own = where && here && where.protocol !== 'file:' && where.origin !== 'null' && where.origin === new URL(here).origin;
+    if (!where || !(/^https?:$/.test(where.protocol) || own)) {
+      throw new Error(address + ' could not be read: Tavlen opens web addresses (http and https) only');
+    }
+    if (typeof root.fetch !== 'function') throw new Error(address + ' could not be read');
+    let res;
+    try { res = await root.fetch(where.href); } catch (e) { throw new Error(address + ' could not be read'); }
+    if (!res.ok) throw new Error(address + ' returned ' + res.status);
     let text;
-    if (res.status === 0 || res.ok) text = await res.text();
-    else throw new Error(url + ' returned ' + res.status);
+    try { text = await res.text(); } catch (e) { text = ''; }
+    if (!text) throw new Error(address + ' could not be read');
     const now = await invoke('now_iso', {});
     const T = D();
-    const parsed = T.parse(text);
-    if (parsed.hasRegions) {
-      const title = T.titleOf(text);
-      const manifest = defaultManifest(title && title.trim() ? title.trim() : stem(decodeURIComponent(String(url).split(/[?#]/)[0])), now);
-      return { path: '', manifest, html: text, furniture: { footer: simpleFooter(true) } };
+    let last = address.split(/[?#]/)[0].split('/').pop() || '';
+    try { last = decodeURIComponent(last); } catch (e) { /* the segment as written */ }
+    const fallback = stem(last) || 'Untitled document';
+    if (T.parse(text).hasRegions) {
+      const own = (T.titleOf(text) || '').trim();
+      const manifest = defaultManifest(own || fallback, now);
+      // One of ours is taken whole, and still passes the cleaner like any part from outside.
+      const S = root.DocSanitise;
+      const html = S ? S.clean(text, vocabulary()).html : text;
+      return { path: '', manifest, html, furniture: defaultFurniture(manifest) };
     }
-    const title = stem(decodeURIComponent(String(url).split(/[?#]/)[0])) || 'Untitled document';
-    const manifest = defaultManifest(title, now);
-    const r = htmlBody(text);
-    return { path: '', manifest, html: T.fromBody(r.body, { title, page: manifest.page }), furniture: { footer: simpleFooter(true) }, imported: r.counts };
+    return fromForeignHtml(text, fallback, now);
   }
 
   const DocIO = {
@@ -629,7 +759,7 @@
     TOO_LARGE, DEFAULT_LIMITS, limits,
     invoke, blank, open, save, defaultManifest, furnitureFrom, sectionFurnitureFrom, furnitureFromText,
     externaliseAssets, inlineAssets, assetName, sizeCheck, utf8Bytes, sizeText, laterVersion,
-    importFile, importNotice, openUrl, rolePath: (role) => ROLE_PATH.get(role),
+    importFile, importNotice, openUrl, fromForeignHtml, defaultFurniture, rolePath: (role) => ROLE_PATH.get(role),
   };
   root.DocIO = DocIO;
   if (typeof module === 'object' && module.exports) module.exports = DocIO;

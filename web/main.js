@@ -561,7 +561,7 @@
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
     'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
-    'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMenu',
+    'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
     'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap',
   ];
@@ -1934,7 +1934,8 @@
     const left = ' left out: they live on somebody else\'s server, and a document has to stand on its own.';
     if (s.remoteImages) Services.toast(countSentence(s.remoteImages, ' picture was', ' pictures were', left), 'info');
     if (s.localImages) Services.toast(countSentence(s.localImages, ' picture was', ' pictures were', ' left out: they point at files on the computer they came from, which this document cannot carry.'), 'info');
-    if (s.unsafeLinks) Services.toast(countSentence(s.unsafeLinks, ' link address was', ' link addresses were', ' left out: only web, mail and in-document addresses are kept.'), 'info');
+    const links = (s.unsafeLinks || 0) + (s.droppedLinks || 0);
+    if (links) Services.toast(countSentence(links, ' link address was', ' link addresses were', ' left out: only web, mail and in-document addresses are kept.'), 'info');
     insertFragment(s.fragment);
     return true;
   }
@@ -3832,9 +3833,9 @@
     }
   }
 
-  async function importText(picked) {
+  async function importText(picked, as) {
     try {
-      const record = await mods.DocIO.importFile(picked.id, picked.name);
+      const record = await mods.DocIO.importFile(picked.id, picked.name, as);
       await loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
       FilePage.hideBackstage();
       const notice = mods.DocIO.importNotice(Services.fileLabel(picked.id), record.imported);
@@ -3869,7 +3870,7 @@
   }
   async function importMarkdown() {
     const picked = await Services.pickFile('Markdown', ['md', 'markdown', 'mdown', 'txt']);
-    if (picked) await replaceGuard('importing another document', () => importText(picked));
+    if (picked) await replaceGuard('importing another document', () => importText(picked, 'md'));
   }
   async function importBrowse() {
     const picked = await Services.pickFile('Text and HTML', ['html', 'htm', 'txt', 'md']);
@@ -4238,14 +4239,101 @@
   async function writeCopy(type, picked) {
     if (type === 'html') {
       const html = withoutHiddenHtml(documentHtml(true));
-      await Services.invoke('export_html', { id: picked.id, html });
+      await Services.invoke('export_html', { id: picked.id, text: html });
       Services.toast('Saved a copy as ' + Services.fileLabel(picked.id), 'success');
       return;
     }
+    if (type === 'md') { await writeMarkdown(picked.id); return; }
     const E = mods.TavlenExport;
     if (E && typeof E[type] === 'function') { await E[type](picked.id); return; }
-    throw new Error((type === 'pdf' ? 'PDF' : 'Markdown') + ' copies are not available in this build yet');
+    throw new Error('PDF copies are not available in this build yet');
   }
+
+  // ---- Markdown export and the Export section's note (one block) ----------------------------------
+
+  // The open document as the model, the pages' cuts merged out of the flow first; with
+  // `furniture`, its header and footer said to be "set" when it has such parts.
+  function markdownModel(furniture) {
+    const M = mods.DocModel;
+    if (!M || typeof M.fromFlow !== 'function') throw new Error('this build cannot turn a document into Markdown yet');
+    if (!state.ready || !state.flow) throw new Error('There is no document open');
+    if (mods.Paginate) mods.Paginate.normalise(state.flow);
+    const model = M.fromFlow(state.flow, state.manifest);
+    if (furniture) {
+      const has = (kind) => Object.keys(state.furniture || {}).some((r) => r.startsWith(kind) && String(state.furniture[r] || '').trim() !== '');
+      model.header = has('header') ? 'set' : '';
+      model.footer = has('footer') ? 'set' : '';
+    }
+    return model;
+  }
+
+  // Throws what failed, for the caller to say.
+  async function writeMarkdown(id) {
+    try {
+      const text = mods.TavlenMarkdown.toMarkdown(markdownModel(false));
+      await Services.invoke('write_text_file', { id, text });
+    } finally {
+      Painting.scheduleLayout();
+    }
+    Services.toast('Saved ' + Services.fileLabel(id), 'success');
+  }
+
+  async function exportMarkdown() {
+    if (!state.ready) return;
+    const picked = await Services.pickSave('Markdown', ['md'], (Services.adoptTitle() || 'document') + '.md');
+    if (!picked) return;
+    try { await writeMarkdown(picked.id); } catch (e) { Services.toast(message(e), 'error'); }
+  }
+
+  async function exportHtml() {
+    const picked = await Services.pickSave('HTML', ['html'], (Services.adoptTitle() || 'document') + '.html');
+    if (!picked) return;
+    try { await writeCopy('html', picked); } catch (e) { Services.toast(message(e), 'error'); }
+  }
+
+  function markdownLosses() {
+    if (!state.ready || !mods.TavlenMarkdown) return [];
+    try {
+      return mods.TavlenMarkdown.exportLosses(markdownModel(true));
+    } catch (e) {
+      return []; // without a model the note says what Markdown keeps and nothing more
+    } finally {
+      Painting.scheduleLayout();
+    }
+  }
+
+  async function describeExport() {
+    const note = $('export-note');
+    if (!note) return;
+    let pdf = false;
+    try { pdf = !!(await Services.invoke('pdf_available', {})); } catch (e) { pdf = false; }
+    const F = mods.QueltFormats;
+    const info = F && typeof F.formatInfo === 'function' ? F.formatInfo('tavlen', 'docx') : null;
+    const gaps = (info && info.capabilities && Array.isArray(info.capabilities.features) ? info.capabilities.features : [])
+      .filter((r) => r.state === 'writer-gap' && r.label).map((r) => String(r.label).toLowerCase());
+    const losses = markdownLosses();
+    const lines = [
+      ['PDF', ' keeps everything you can see, and the page breaks are the ones on screen. ' + (pdf ? 'Ready.' : 'Needs Chromium, Chrome or Edge installed; without one, use Print.')],
+      ['Word', ' keeps styles, bold and italic, colour, lists and sub-lists, tables, pictures, equations, charts (as pictures), columns, page size and margins, which paragraphs stay together on a page, and the running header and footer.' + (gaps.length ? ' It does not yet write: ' + gaps.join('; ') + '.' : '')],
+      ['Standalone HTML', ' keeps everything, and opens in any browser with nothing installed.'],
+      ['Markdown', ' keeps the structure and the text: headings, lists, tables, links, code, bold, italic and strikethrough.' + (losses.length ? ' It would drop: ' + losses.join('; ') + '.' : '')],
+    ];
+    note.textContent = '';
+    lines.forEach(([name, text], k) => {
+      if (k) note.appendChild(document.createElement('br'));
+      const b = document.createElement('strong');
+      b.textContent = name;
+      note.append(b, text);
+    });
+  }
+
+  function wireMarkdownExport() {
+    $('btn-export-md').addEventListener('click', exportMarkdown);
+    $('btn-export-html').addEventListener('click', exportHtml);
+    for (const item of document.querySelectorAll('.backstage-item[data-page="export"]')) item.addEventListener('click', describeExport);
+  }
+
+  // ---- end of the Markdown export block -----------------------------------------------------------
 
   // A save over a Word file first keeps the file as it was beside itself (once); when that copy
   // cannot be made, nothing is written.
@@ -4322,6 +4410,7 @@
   // What the other regions may call.
   const Exports = Object.freeze({
     documentHtml, withoutHiddenHtml, scanForFormat, writeCopy, writeDocx, printDocument,
+    writeMarkdown, wireMarkdownExport,
   });
 
   // ==== file page: the File page and its controls ====================================================
@@ -4364,6 +4453,7 @@
     $('btn-import-docx').addEventListener('click', Opening.importDocx);
     $('btn-import-md').addEventListener('click', Opening.importMarkdown);
     $('btn-import').addEventListener('click', Opening.importBrowse);
+    Exports.wireMarkdownExport();
     // Print waits for the File page to be gone, so the dialog shows the document and not the page.
     $('btn-print-dialog').addEventListener('click', () => { hideBackstage(); setTimeout(Exports.printDocument, 150); });
     $('meta-title').addEventListener('change', () => Services.markDirty(true));

@@ -106,7 +106,8 @@ test('a paste of outside markup is rebuilt in the editor\'s own vocabulary and w
   assert.doesNotMatch(html, /onclick|<script|<img|javascript:|file:/);
   assert.match(html, /<a href="https:\/\/example.com\/">good<\/a>/);
   assert.match(html, /<a href="#top">here<\/a>/);
-  assert.match(html, /<a>bad<\/a>/);
+  // A link that goes nowhere a document may point keeps its words, without the link.
+  assert.match(html, />bad local <a href="https:\/\/example.com\/">good<\/a>/);
   const said = await toasts(driver);
   assert.ok(said.includes('2 pictures were left out: they live on somebody else\'s server, and a document has to stand on its own.'), JSON.stringify(said));
   assert.ok(said.includes('2 link addresses were left out: only web, mail and in-document addresses are kept.'), JSON.stringify(said));

@@ -117,14 +117,15 @@ test('inside a phone host', { skip: missing, timeout: 240000 }, async (t) => {
     await until(async () => (await fake(driver)).writes.at(-1) === 'bold', 5000, 'the copy of "bold"');
     await caretAt(driver, '.s-body:nth-of-type(2)', -1);
     await tap(driver, '.phone-grid [data-cmd="paste"]');
-    await driver.waitFor(`${FRAME} const p = f.querySelectorAll('.s-body')[1]; return p && /<b>bold<\\/b>/.test(p.innerHTML);`, 5000);
+    // A paste is rebuilt from the document's vocabulary, where bold is written as strong.
+    await driver.waitFor(`${FRAME} const p = f.querySelectorAll('.s-body')[1]; return p && /<(b|strong)>bold<\\/(b|strong)>/.test(p.innerHTML);`, 5000);
     // Text copied in another application comes in plain.
     await driver.execute(`window.__phoneStandIn.clipboard = 'from elsewhere'; return true;`);
     await caretAt(driver, '.s-body:nth-of-type(2)', -1);
     await tap(driver, '.phone-grid [data-cmd="paste"]');
     await driver.waitFor(`${FRAME} return f.querySelectorAll('.s-body')[1].textContent.endsWith('from elsewhere');`, 5000);
     // Only the text came: no markup of its own beside the bold run it was typed into.
-    assert.equal((await flowMarkup(driver)).split('<p')[2].match(/<b>/g).length, 1);
+    assert.equal((await flowMarkup(driver)).split('<p')[2].match(/<(b|strong)>/g).length, 1);
     // An empty clipboard says so.
     await driver.execute(`window.__phoneStandIn.clipboard = ''; return true;`);
     await tap(driver, '.phone-grid [data-cmd="paste"]');

@@ -151,3 +151,96 @@ test('the import notice counts what was left out, singular or plural', () => {
   assert.equal(DocIO.importNotice('a.html', { remoteImages: 2, refused: 1, unsafeLinks: 1 }),
     'Imported a.html. Left out: 2 pictures on other servers, 1 part a document cannot hold, such as a script or a form, 1 link that would have run code.');
 });
+
+// ---- imports ----------------------------------------------------------------------------------
+
+const { dom, NO_DOM } = require('./helpers');
+
+function importHost(text) {
+  globalThis.QueltBridge = {
+    invoke(name) {
+      if (name === 'now_iso') return Promise.resolve('2025-01-02T03:04:05Z');
+      if (name === 'read_text_file') return Promise.resolve(text);
+      return Promise.reject(new Error('Command ' + name + ' not found'));
+    },
+  };
+}
+
+function loadImporters() {
+  dom();
+  load('doc-sanitise.js');
+  load('shell/formats.js');
+  load('formats-tavlen.js');
+  load('paste.js');
+  load('markdown.js');
+}
+
+test('an import reads the file by its extension, whatever its case', { skip: NO_DOM }, async () => {
+  loadImporters();
+  const cases = [
+    ['Notes.MD', '# Plan\r\n\r\n- **one**\r\n- two', 'Plan', '<h1 class="s-h1">Plan</h1>\n<ul><li><strong>one</strong></li><li>two</li></ul>'],
+    ['Untitled.md', 'plain *text*', 'Untitled', '<p class="s-body">plain <em>text</em></p>'],
+    ['Page.HTM', '<title>Web page</title><p>a<script>x()</script></p>', 'Web page', '<p class="s-body">a</p>'],
+    ['README', '\uFEFFa < b\r\n\r\nc & d\rstill c', 'README', '<p class="s-body">a &lt; b</p>\n<p class="s-body">c &amp; d<br>still c</p>'],
+    ['dir/x.y.txt', 'x', 'x.y', '<p class="s-body">x</p>'],
+    ['List.txt', '- a', 'List', '<ul><li>a</li></ul>', 'md'],
+  ];
+  for (const [name, text, title, flow, as] of cases) {
+    importHost(text);
+    const r = await DocIO.importFile('f1', name, as);
+    assert.equal(r.manifest.title, title, name);
+    assert.equal(T.parse(r.html).flow.trim(), flow, name);
+    assert.equal(T.furnitureText(r.furniture.footer), '{page}', name);
+  }
+});
+
+test('a foreign page comes without scripts, forms and remote pictures, and the notice names them', { skip: NO_DOM }, async () => {
+  loadImporters();
+  importHost('<p>Text<img src="https://e.org/a.png"><img src="http://e.org/b.png"></p><form><input></form><script>x()</script>' +
+    '<p><a href="javascript:alert(1)">j</a> <a href="file:///etc/passwd">f</a> <a href="https://e.org/">ok</a></p>');
+  const r = await DocIO.importFile('f1', 'Page.html');
+  assert.doesNotMatch(r.html, /<script|<form|<input|e\.org\/[ab]\.png|javascript:|file:/);
+  assert.match(T.parse(r.html).flow, /<a href="https:\/\/e.org\/">ok<\/a>/);
+  assert.equal(DocIO.importNotice('Page.html', r.imported), 'Imported Page.html. Left out: 2 pictures on other servers, ' +
+    '2 parts a document cannot hold, such as scripts and forms, 1 link that would have run code, 1 link to a place a document cannot point at.');
+});
+
+test('links in a Markdown file go only to the web, to mail or within the document', { skip: NO_DOM }, async () => {
+  loadImporters();
+  importHost('[a](javascript:alert(1)) [b](file:///x) [c](https://e.org/) [d](#top)');
+  const r = await DocIO.importFile('f1', 'links.md');
+  const flow = T.parse(r.html).flow;
+  assert.equal((flow.match(/<a /g) || []).length, 2, flow);
+  assert.deepEqual([r.imported.unsafeLinks, r.imported.droppedLinks], [1, 1]);
+});
+
+test('opening by address reads the web only, and a part of ours is still cleaned', { skip: NO_DOM }, async (t) => {
+  loadImporters();
+  importHost('');
+  const ours = T.fromBody('<p class="s-body">mine</p>', { title: 'Own title' });
+  const pages = {
+    'https://e.org/docs/Own%20part.html': { status: 200, text: ours },
+    'https://e.org/bad.html': { status: 200, text: ours.replace('<p class="s-body">mine</p>', '<p class="s-body" onclick="x()">mine</p><script>x()</script>') },
+    'https://e.org/other.html': { status: 200, text: '<p>theirs</p>' },
+    'https://e.org/gone.html': { status: 404, text: '' },
+  };
+  const saved = globalThis.fetch;
+  globalThis.fetch = async (url) => {
+    const p = pages[url];
+    if (!p) throw new Error('not asked for');
+    return { ok: p.status >= 200 && p.status < 300, status: p.status, text: async () => p.text };
+  };
+  t.after(() => { globalThis.fetch = saved; });
+  const a = await DocIO.openUrl('https://e.org/docs/Own%20part.html');
+  assert.equal(a.html, ours);
+  assert.equal(a.manifest.title, 'Own title');
+  const b = await DocIO.openUrl('https://e.org/bad.html');
+  assert.doesNotMatch(b.html, /onclick|<script/);
+  const c = await DocIO.openUrl('https://e.org/other.html');
+  assert.equal(c.manifest.title, 'other');
+  assert.equal(T.parse(c.html).flow.trim(), '<p class="s-body">theirs</p>');
+  await assert.rejects(DocIO.openUrl('https://e.org/gone.html'), { message: 'https://e.org/gone.html returned 404' });
+  for (const refused of ['file:///etc/passwd', 'FILE:///home/a.html', 'javascript:alert(1)', 'data:text/html,x', 'ftp://e.org/a.html']) {
+    await assert.rejects(DocIO.openUrl(refused), { message: refused + ' could not be read: Tavlen opens web addresses (http and https) only' });
+  }
+});
