@@ -194,7 +194,8 @@ test('a right-click in the document opens the program\'s menu for the place: tex
 
 test('the menu\'s Paragraph items are ticked for the paragraph just selected, not the one the ribbon last showed', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
-  await setFlow(driver, '<p class="s-body" id="plain" style="text-align: left">Left words here</p><p class="s-body" id="mid" style="text-align: center">Centred words here</p>');
+  // Words the dictionary knows: on a misspelling the menu waits for its corrections first.
+  await setFlow(driver, '<p class="s-body" id="plain" style="text-align: left">Left words here</p><p class="s-body" id="mid" style="text-align: center">Centered words here</p>');
   await caret(driver, '#plain', 2);
   await driver.waitFor(`return document.getElementById('btn-align-left').classList.contains('active');`);
   // Select in the centred paragraph and right-click at once, before the ribbon's timer runs.
