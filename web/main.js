@@ -129,6 +129,11 @@
     lastMissingTold: null,     // the language whose missing dictionary was last told
     // the frame's fonts
     bundledCss: '',            // the bundled faces as font rules, once read
+    wordCss: '',               // stand-in faces for the Word fonts this document names
+    embeddedCss: '',           // the faces a Word file carries, drawn in the frame
+    embeddedPrintCss: '',      // those of them a PDF may contain
+    embeddedFontsListed: [],   // carried faces drawn on screen but kept out of a PDF, with reasons
+    embeddedFontsRefused: [],  // carried faces not drawn, with reasons
     bundledPromise: null,      // the reading of the bundled faces, under way or done
     bundledList: [],           // the bundled faces read, with their weights and styles
     // painting's own
@@ -563,7 +568,7 @@
     'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
-    'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap',
+    'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
     Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
@@ -903,6 +908,49 @@
     for (const el of want) doc.head.appendChild(el);
   }
 
+  // Loads a group of faces in the frame, then lays out again: until they are in, the
+  // document was measured in a fallback face.
+  async function loadFaces(doc, queries) {
+    if (doc.fonts && doc.fonts.load) await Promise.all(queries.map((q) => doc.fonts.load(q, 'A').catch(() => null /* drawn in a fallback */)));
+    if (state.doc !== doc) return;
+    if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
+  }
+
+  // The faces a Word document carries, and stand-ins for the Word fonts it names.
+  function documentFonts(doc) {
+    state.wordCss = '';
+    state.embeddedCss = '';
+    state.embeddedPrintCss = '';
+    state.embeddedFontsListed = [];
+    state.embeddedFontsRefused = [];
+    const text = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) + '\n' + JSON.stringify(state.sectionFurniture || {});
+    const EF = mods.EmbeddedFonts;
+    const assets = state.carriedAssets;
+    if (EF && assets && Object.keys(assets).length) {
+      const r = EF.build(assets, text);
+      state.embeddedFontsRefused = r.refused;
+      if (r.css) {
+        state.embeddedCss = r.css;
+        state.embeddedPrintCss = r.printCss;
+        state.embeddedFontsListed = r.listed;
+        const el = frameStyle(doc, 'tavlen-embedded-fonts', 'fonts', r.css);
+        doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
+        loadFaces(doc, EF.loads(r.families));
+      }
+    }
+    const WF = mods.WordFonts;
+    if (!WF) return;
+    const phone = !!(root.QueltMobile && root.QueltMobile.phone);
+    WF.load(text, { local: !phone }).then((r) => {
+      if (!r.css || state.doc !== doc) return;
+      state.wordCss = r.css;
+      const el = frameStyle(doc, 'tavlen-word-fonts', 'fonts', r.css);
+      const carried = doc.getElementById('tavlen-embedded-fonts');
+      doc.head.insertBefore(el, carried && carried.parentNode === doc.head ? carried : doc.getElementById('tavlen-chrome'));
+      loadFaces(doc, WF.loads(r.families));
+    }).catch(() => null /* no stand-ins: the installed or fallback face draws */);
+  }
+
   function mount(html) {
     const frame = $('doc-frame');
     return new Promise((resolve) => {
@@ -941,6 +989,7 @@
           if (state.doc !== doc) return;
           if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
         });
+        documentFonts(doc);
         const pagesLayer = doc.createElement('div');
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
