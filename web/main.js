@@ -5420,6 +5420,7 @@
     withoutHiddenHtml: Exports.withoutHiddenHtml,
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
+    spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
     layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0 }),
     scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
