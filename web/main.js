@@ -2312,6 +2312,7 @@
     doc.addEventListener('dblclick', marginDoubleClick);
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
+    doc.addEventListener('keydown', (e) => Caret.revealCaretAfterKey(e));
     doc.addEventListener('keydown', (e) => { if (state.ribbonCollapse) state.ribbonCollapse.handleKey(e); });
     const T = mods.TavlenTrack;
     if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
@@ -2829,9 +2830,45 @@
   }
 
   // What the other regions may call.
+  // The frame is as tall as the document and the window scrolls around it, so the engine does
+  // not bring a caret moved by a key into view: after each key the caret is brought in here.
+  const CARET_MARGIN = 40;
+  function revealCaretNow() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount || !state.flow || !state.flow.contains(sel.focusNode)) return;
+    const r = doc.createRange();
+    try { r.setStart(sel.focusNode, sel.focusOffset); } catch (e) { return; }
+    r.collapse(true);
+    let box = r.getClientRects()[0] || r.getBoundingClientRect();
+    if (!box || (!box.width && !box.height)) {
+      const el = sel.focusNode.nodeType === 1 ? sel.focusNode.childNodes[sel.focusOffset] || sel.focusNode : sel.focusNode.parentElement;
+      box = el && el.nodeType === 1 ? el.getBoundingClientRect() : box;
+    }
+    if (!box) return;
+    const frame = $('doc-frame').getBoundingClientRect();
+    const inner = doc.documentElement.getBoundingClientRect().width;
+    const z = inner ? frame.width / inner : 1;
+    const top = frame.top + box.top * z;
+    const bottom = top + Math.max(box.height, 1) * z;
+    const scroll = $('doc-scroll');
+    const view = scroll.getBoundingClientRect();
+    const margin = Math.min(CARET_MARGIN, view.height / 4);
+    if (top < view.top + margin) scroll.scrollTop -= view.top + margin - top;
+    else if (bottom > view.bottom - margin) scroll.scrollTop += bottom - (view.bottom - margin);
+  }
+
+  let revealPending = false;
+  function revealCaretAfterKey(e) {
+    if (revealPending || e.key === 'Shift' || e.key === 'Control' || e.key === 'Alt' || e.key === 'Meta') return;
+    revealPending = true;
+    // After the key's own action and the layout it may start.
+    setTimeout(() => root.requestAnimationFrame(() => { revealPending = false; revealCaretNow(); }), 0);
+  }
+
   const Caret = Object.freeze({
     setCaret, setCaretEnd, lastBlock, caretAtEnd, selectUnit, goToObject, outOfFlowBoxHere, onFramePress,
-    keepTripleClickInBlock,
+    keepTripleClickInBlock, revealCaretAfterKey, revealCaretNow,
   });
 
   // ==== menus: the document's context menu and the ribbon's drop-down menus ==========================
@@ -3875,7 +3912,7 @@
       return true;
     } catch (e) {
       if (options.convert) throw e;
-      Services.toast(message(e), 'error');
+      Services.toast(label + ' could not be opened: ' + message(e), 'error');
       return false;
     } finally {
       Services.opening.hide();
@@ -5381,7 +5418,12 @@
       state.docName = launched.name || '';
       Services.fileNames.set(launched.id, launched.name || '');
       Services.showCaption();
-      await Opening.openPath(launched.id);
+      // A refused file leaves a new document to work in, beside the sentence that says why.
+      if (!(await Opening.openPath(launched.id))) {
+        state.docName = '';
+        await Opening.newDocument(null);
+        Services.showCaption();
+      }
     } else {
       await Opening.newDocument(null);
       let refusal = null;
