@@ -4650,7 +4650,9 @@
     const holder = $('account-name-in-documents');
     if (N && holder) {
       // a switch that cannot mount leaves the section without it; nothing else depends on it
-      try { state.accountNameSwitch = N.mount(holder, { invoke: Services.invoke }); } catch (e) { holder.textContent = ''; }
+      N.mount({ into: holder, invoke: Services.invoke })
+        .then((m) => { state.accountNameSwitch = m; })
+        .catch(() => { holder.textContent = ''; /* the section goes without the switch */ });
     }
     const reviewer = $('reviewer-name');
     if (reviewer) {
