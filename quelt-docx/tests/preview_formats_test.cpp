@@ -2,6 +2,9 @@
 // the record loops and their limits, and what the records of each format draw.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "preview/preview.hpp"
 #include "preview/records.hpp"
 #include "preview_support.hpp"
@@ -298,4 +301,18 @@ TEST(PreviewEmf, LongTextKeepsTenThousandCharacters) {
   const std::string svg =
       render("image/x-emf", Emf().add(84, dwords({0, 0, 0, 0, 1, 0, 0, 5, 7, 12000, 76, 0, 0, 0, 0, 0, 0}) + text).end());
   EXPECT_NE(svg.find(">" + std::string(10000, 'z') + "</text>"), std::string::npos);
+}
+
+TEST(PreviewEmf, FieldsPastAShortRecordAtTheEndAreNotRead) {
+  // A font record of exactly the 32 bytes it needs, last in the picture: its italic and
+  // underline bytes lie past the input and read as false. The picture sits in a heap
+  // block of its own size so a read past it is caught.
+  const std::string bytes = Emf().add(43, dwords({1, 2, 30, 40})).bytes + dwords({82, 32, 1, -20, 0, 0, 0, 700});
+  std::unique_ptr<char[]> exact(new char[bytes.size()]);
+  std::memcpy(exact.get(), bytes.data(), bytes.size());
+  PreviewBudget budget;
+  EXPECT_TRUE(render_metafile_svg("image/x-emf", std::string_view(exact.get(), bytes.size()), 0, budget));
+  // Declared 24 bytes long at the end, its needs pass the end of the input: no result.
+  const std::string short_font = Emf().add(43, dwords({1, 2, 30, 40})).bytes + dwords({82, 24, 1, -20, 0, 0});
+  EXPECT_FALSE(render_metafile_svg("image/x-emf", short_font, 0, budget));
 }

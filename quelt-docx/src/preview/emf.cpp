@@ -184,7 +184,7 @@ bool emf_record(MetafileRenderer& r, std::string_view bytes, std::uint64_t rec, 
       f.height = d(12);
       f.escapement = d(20) / 10;
       f.weight = i32(28);
-      f.italic = bytes[rec + 32] != 0;
+      f.italic = inside(bytes, rec + 32, 1) && bytes[rec + 32] != 0;
       f.underline = inside(bytes, rec + 33, 1) && bytes[rec + 33] != 0;
       for (char32_t c : decode_utf16(read_face_name_units(bytes, rec + 12))) container::append_utf8(f.face, c);
       store_object(r, std::move(f), u32(8));

@@ -114,9 +114,18 @@ struct JpegError {
 void jpeg_quiet(j_common_ptr) {}
 void jpeg_quiet_level(j_common_ptr, int) {}
 
+// A progressive JPEG of thousands of scans decodes for minutes within the pixel limit;
+// past this many scans the picture is refused.
+constexpr int kJpegScans = 500;
+void jpeg_scan_limit(j_common_ptr c) {
+  const auto* d = reinterpret_cast<j_decompress_ptr>(c);
+  if (d->input_scan_number > kJpegScans) jpeg_fail(c);
+}
+
 struct JpegDecode {
   jpeg_decompress_struct cinfo;
   JpegError err;
+  jpeg_progress_mgr progress;
   Image image;
   std::vector<std::uint8_t> row;
 };
@@ -135,6 +144,8 @@ std::optional<Image> jpeg_read(std::string_view bytes, bool decode) {
   }
   jpeg_create_decompress(&c);
   c.mem->max_memory_to_use = static_cast<long>(kCodecMemory);
+  work->progress.progress_monitor = jpeg_scan_limit;
+  c.progress = &work->progress;
   jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&c, TRUE);
   const std::uint32_t w = c.image_width, h = c.image_height;
