@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Metafile and TIFF previews beside LibreOffice and ImageMagick, in one run.
 
-    bench/preview_bench.py [--build build/bench]
+    bench/preview_bench.py [--build build/release]
 
 Times build/<build>/bench/preview_bench (Google Benchmark, -DTAVLEN_BENCH=ON) over the
 125 EMF and WMF files of ../shared/corpus/metafiles, next to one
@@ -22,7 +22,10 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
-CORPUS = ROOT.parent / "shared" / "corpus" / "metafiles"
+SHARED = Path(os.environ.get("TAVLEN_SHARED", ROOT.parent / "shared"))
+if not SHARED.is_dir():
+    SHARED = ROOT.parent.parent / "shared"  # a worktree one level further down
+CORPUS = SHARED / "corpus" / "metafiles"
 MAGICK = "/usr/bin/convert"
 
 
@@ -32,11 +35,14 @@ def load():
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=str(ROOT / "build" / "bench"))
+    ap.add_argument("--build", default=str(ROOT / "build" / "release"))
     args = ap.parse_args()
     build = Path(args.build)
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DTAVLEN_APP=OFF", "-DTAVLEN_TESTS=OFF", "-DTAVLEN_BENCH=ON"], check=True, capture_output=True)
+    # An existing Release build keeps its other settings and gains the benchmarks.
+    configure = ["cmake", "-S", str(ROOT), "-B", str(build), "-DTAVLEN_BENCH=ON"]
+    if not (build / "CMakeCache.txt").exists():
+        configure += ["-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DTAVLEN_APP=OFF", "-DTAVLEN_TESTS=OFF"]
+    subprocess.run(configure, check=True, capture_output=True)
     subprocess.run(["cmake", "--build", str(build), "-j6", "--target", "preview_bench", "quelt_docx"], check=True, capture_output=True)
     files = sorted(p for p in CORPUS.rglob("*") if p.is_file())
     metas = [p for p in files if p.suffix.lower() in (".emf", ".wmf")]

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every picture of ../shared/corpus/metafiles through the preview renderer under
-# AddressSanitizer and UndefinedBehaviorSanitizer: a crash stops the run; the per-file
+# AddressSanitizer and UndefinedBehaviorSanitizer (optimised, as shipped): a crash stops the run; the per-file
 # outcome table goes to tests/corpus/results/preview_outcomes.tsv and a summary to the
 # terminal (files over one second are listed).
 # Usage: tests/corpus/preview_corpus.sh [build-folder]   (default build/preview-asan)
@@ -9,13 +9,15 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/preview-asan}
 out=$build/preview-corpus
 mkdir -p "$out/files"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLEN_SANITIZE=ON -DTAVLEN_APP=OFF -DTAVLEN_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLEN_SANITIZE=ON -DTAVLEN_APP=OFF -DTAVLEN_TESTS=OFF >/dev/null
 cmake --build "$build" -j6 --target quelt_docx >/dev/null || exit 2
-g++ -std=c++23 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -I. tests/corpus/preview_corpus.cpp \
+g++ -std=c++23 -g -O2 -fsanitize=address,undefined -fno-sanitize-recover=undefined -I. tests/corpus/preview_corpus.cpp \
   "$build/quelt-docx/libquelt_docx.a" "$build/quelt-container/libquelt_container.a" "$build/quelt-json/libquelt_json.a" \
   $(pkg-config --libs libtiff-4 libpng libjpeg libzip zlib) -lcrypto -lpthread -o "$out/preview_corpus" || exit 2
 
-corpus=../shared/corpus/metafiles
+shared=${TAVLEN_SHARED:-../shared}
+[ -d "$shared" ] || shared=../../shared  # a worktree one level further down
+corpus=$shared/corpus/metafiles
 table=tests/corpus/results/preview_outcomes.tsv
 mapfile -d '' files < <(find "$corpus" -type f \( -iname '*.emf' -o -iname '*.wmf' -o -iname '*.tif' -o -iname '*.tiff' \) -print0 | sort -z)
 {

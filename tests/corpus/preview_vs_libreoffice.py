@@ -22,7 +22,10 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-CORPUS = ROOT.parent / "shared" / "corpus" / "metafiles"
+SHARED = Path(os.environ.get("TAVLEN_SHARED", ROOT.parent / "shared"))
+if not SHARED.is_dir():
+    SHARED = ROOT.parent.parent / "shared"  # a worktree one level further down
+CORPUS = SHARED / "corpus" / "metafiles"
 MAGICK = "/usr/bin/convert"  # the real one, not a stand-in earlier on PATH
 
 
