@@ -55,6 +55,12 @@ std::string body_of(const std::string& svg) {
   return svg.substr(a + 2, b - a - 2);
 }
 std::string start_tag(const std::string& svg) { return svg.substr(0, svg.find('\n')); }
+// The start tag with this viewBox, or the empty text for no result.
+std::string expected_tag(const char* viewbox) {
+  if (!viewbox) return "";
+  return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"") + viewbox +
+         "\" preserveAspectRatio=\"none\" overflow=\"hidden\">";
+}
 
 const std::string kRect = words({30, 40, 10, 20});  // bottom, right, top, left
 
@@ -82,16 +88,7 @@ TEST(PreviewWmf, PictureBoxes) {
       {"a brush whose colour ends past the bytes",
        Wmf({{0, 0, 10, 10}}).add(0x041B, kRect).bytes + le32(4) + le16(0x02FC) + le16(0) + le16(0), nullptr},
   };
-  for (const auto& c : cases) {
-    const std::string svg = render("image/x-wmf", c.bytes);
-    if (!c.viewbox) {
-      EXPECT_EQ(svg, "") << c.what;
-      continue;
-    }
-    EXPECT_EQ(start_tag(svg), std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"") + c.viewbox +
-                                  "\" preserveAspectRatio=\"none\" overflow=\"hidden\">")
-        << c.what;
-  }
+  for (const auto& c : cases) EXPECT_EQ(start_tag(render("image/x-wmf", c.bytes)), expected_tag(c.viewbox)) << c.what;
 }
 
 TEST(PreviewWmf, RecordsDraw) {
@@ -196,16 +193,7 @@ TEST(PreviewEmf, HeadersAndLoops) {
       {"a record of size 10 ends the loop", Emf().add(43, rect).bytes + dwords({43, 10, 0}), "0 0 100 50"},
       {"a pen declared 16 bytes at the very end", Emf().add(43, rect).bytes + dwords({38, 16, 1, 0}), nullptr},
   };
-  for (const auto& c : cases) {
-    const std::string svg = render("image/x-emf", c.bytes);
-    if (!c.viewbox) {
-      EXPECT_EQ(svg, "") << c.what;
-      continue;
-    }
-    EXPECT_EQ(start_tag(svg), std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"") + c.viewbox +
-                                  "\" preserveAspectRatio=\"none\" overflow=\"hidden\">")
-        << c.what;
-  }
+  for (const auto& c : cases) EXPECT_EQ(start_tag(render("image/x-emf", c.bytes)), expected_tag(c.viewbox)) << c.what;
 }
 
 TEST(PreviewEmf, RecordAllowanceAndBudget) {
