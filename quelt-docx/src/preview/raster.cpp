@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "preview/preview.hpp"
 #include "preview/records.hpp"
@@ -413,6 +414,33 @@ std::optional<std::string> decode_dib_to_png(MetafileRenderer& r, std::string_vi
 
 // ---------------------------------------------------------------- TIFF pictures
 
+namespace {
+
+struct Tap {
+  std::uint32_t first = 0;
+  std::vector<float> w;
+};
+
+// The horizontal pass, every channel of a pixel at once.
+template <int Ch>
+void resize_rows(const Image& in, const std::vector<Tap>& hx, std::uint32_t tw, std::vector<std::uint8_t>& mid) {
+  for (std::uint32_t y = 0; y < in.height; ++y) {
+    const std::uint8_t* row = in.pixels.data() + static_cast<std::size_t>(y) * in.width * Ch;
+    std::uint8_t* out = mid.data() + static_cast<std::size_t>(y) * tw * Ch;
+    for (std::uint32_t x = 0; x < tw; ++x) {
+      const Tap& t = hx[x];
+      const std::uint8_t* src = row + static_cast<std::size_t>(t.first) * Ch;
+      float acc[Ch] = {};
+      for (std::size_t k = 0; k < t.w.size(); ++k)
+        for (int c = 0; c < Ch; ++c) acc[c] += t.w[k] * src[k * Ch + c];
+      for (int c = 0; c < Ch; ++c)
+        out[static_cast<std::size_t>(x) * Ch + c] = static_cast<std::uint8_t>(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
+    }
+  }
+}
+
+}  // namespace
+
 std::uint32_t tiff_target_width(float width) {
   if (!std::isfinite(width)) return 600;
   const float t = std::min(std::max(2.0f * width, 600.0f), 16384.0f);
@@ -425,10 +453,6 @@ Image resize_to_width(const Image& in, std::uint32_t target) {
   const std::uint32_t tw = target;
   const std::uint32_t th = std::max<std::uint32_t>(
       1, static_cast<std::uint32_t>(std::llround(static_cast<double>(in.height) * tw / in.width)));
-  struct Tap {
-    std::uint32_t first = 0;
-    std::vector<float> w;
-  };
   // The triangle's taps of each output sample along one axis.
   auto taps = [](std::uint32_t src, std::uint32_t dst) {
     std::vector<Tap> out(dst);
@@ -455,17 +479,11 @@ Image resize_to_width(const Image& in, std::uint32_t target) {
   };
   const auto hx = taps(in.width, tw), vy = taps(in.height, th);
   std::vector<std::uint8_t> mid(static_cast<std::size_t>(tw) * in.height * ch);
-  for (std::uint32_t y = 0; y < in.height; ++y) {
-    const std::uint8_t* row = in.pixels.data() + static_cast<std::size_t>(y) * in.width * ch;
-    std::uint8_t* out = mid.data() + static_cast<std::size_t>(y) * tw * ch;
-    for (std::uint32_t x = 0; x < tw; ++x) {
-      const Tap& t = hx[x];
-      for (int c = 0; c < ch; ++c) {
-        float acc = 0;
-        for (std::size_t k = 0; k < t.w.size(); ++k) acc += t.w[k] * row[(t.first + k) * ch + c];
-        out[static_cast<std::size_t>(x) * ch + c] = static_cast<std::uint8_t>(std::clamp(acc + 0.5f, 0.0f, 255.0f));
-      }
-    }
+  switch (ch) {
+    case 1: resize_rows<1>(in, hx, tw, mid); break;
+    case 2: resize_rows<2>(in, hx, tw, mid); break;
+    case 3: resize_rows<3>(in, hx, tw, mid); break;
+    default: resize_rows<4>(in, hx, tw, mid); break;
   }
   Image res;
   res.width = tw, res.height = th, res.channels = ch;
@@ -506,27 +524,30 @@ std::optional<std::string> render_tiff_png(std::string_view bytes, float width, 
   if (budget.pixels < pixels) return refuse("pixel budget spent");
   budget.pixels -= pixels;
   if (pixels * 4 > kCodecMemory) return refuse("TIFF over the 512 MiB decoding cap");
-  std::vector<std::uint32_t> raster(pixels);
-  if (!TIFFReadRGBAImageOriented(handle.tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+  // Filled whole by the decoder, so not cleared first.
+  std::unique_ptr<std::uint32_t[]> raster(new (std::nothrow) std::uint32_t[pixels]);
+  if (!raster) return refuse("out of memory");
+  if (!TIFFReadRGBAImageOriented(handle.tif, w, h, raster.get(), ORIENTATION_TOPLEFT, 0))
     return refuse("TIFF decoding failed");
   Image img;
   img.width = w, img.height = h;
   bool opaque = true;
-  for (std::uint32_t v : raster)
-    if (TIFFGetA(v) != 255) {
+  for (std::uint64_t i = 0; i < pixels; ++i)
+    if (TIFFGetA(raster[i]) != 255) {
       opaque = false;
       break;
     }
   img.channels = opaque ? 3 : 4;
   img.pixels.resize(pixels * img.channels);
   std::uint8_t* out = img.pixels.data();
-  for (std::uint32_t v : raster) {
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    const std::uint32_t v = raster[i];
     *out++ = static_cast<std::uint8_t>(TIFFGetR(v));
     *out++ = static_cast<std::uint8_t>(TIFFGetG(v));
     *out++ = static_cast<std::uint8_t>(TIFFGetB(v));
     if (!opaque) *out++ = static_cast<std::uint8_t>(TIFFGetA(v));
   }
-  std::vector<std::uint32_t>().swap(raster);
+  raster.reset();
   const std::uint32_t target = tiff_target_width(width);
   if (img.width > target) img = resize_to_width(img, target);
   auto png = encode_png(img);
