@@ -12,6 +12,7 @@
 #include "docx_import_command.hpp"
 #include "file_commands.hpp"
 #include "file_hooks.hpp"
+#include "preview_command.hpp"
 #include "font_embed.hpp"
 #include "spelling.hpp"
 #include "store_commands.hpp"
@@ -35,6 +36,7 @@ void install_command_bodies() {
     register_cite_commands();
     register_spelling_commands();
     register_font_commands();
+    register_preview_commands();
   });
 }
 

@@ -22,6 +22,7 @@
 #include "model/notice_words.hpp"
 #include "model/style_ids.hpp"
 #include "ns/ns.hpp"
+#include "preview/preview.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip_end.hpp"
 #include "shape/shape.hpp"
@@ -249,6 +250,7 @@ void reset_import_state(const container::ZipArchive& package) {
   clear_read_part_names();
   clear_fallback_marks();
   clear_part_problems();
+  clear_preview_cache();
   load_document_language(package);
 }
 
