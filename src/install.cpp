@@ -51,6 +51,7 @@ void install_services(Services& services) {
 
 void install_setup_services(AppHandle& app, Services& services) {
   install_watcher(app, services);
+  warm_citation_processor();
 }
 
 }  // namespace tavlen

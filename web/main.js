@@ -101,6 +101,10 @@
     fitWidth: false,           // zoom follows the window's width
     fitPage: false,            // zoom shows one whole page
     paneFit: false,            // zoom shrinks to leave room for the side pane
+    // citations
+    cite: null,                // the document's citations kept current (CiteEditor)
+    citeSidebar: null,         // the citation pane (CiteSidebar)
+    citeOpened: false,         // the open document's citations are to be recorded as rendered, not rendered
     effectiveZoom: 1,          // the zoom in effect after fitting
     // editing
     history: null,             // the undo history of the open document
@@ -565,7 +569,7 @@
     'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
-    'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
+    'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
     'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts',
@@ -1639,6 +1643,10 @@
     state.layouts = (state.layouts || 0) + 1;
     state.lastPassEnd = performance.now();
     state.lastPassMs = state.lastPassEnd - t0;
+    if (state.cite) {
+      // Opening records what the file shows; a change after that renders every citation again.
+      if (state.citeOpened) { state.citeOpened = false; state.cite.recordRendered(); } else state.cite.scheduleCitations(false, false);
+    }
   }
   const layout = repaginate;
 
@@ -3756,6 +3764,7 @@
     const doc = await Frame.mount(html);
     if (!doc) return false;
     state.ready = true;
+    state.citeOpened = true;
     state.unlocked = false;
     if (state.fontsMoved) { state.fontsMoved = false; Painting.scheduleLayout(); }
 
@@ -4175,6 +4184,7 @@
   }
 
   async function writeQtvn(id) {
+    if (state.cite) await state.cite.refreshCitationsPart();
     state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
     let html = Exports.documentHtml(false);
     let fontRecords;
@@ -4447,7 +4457,8 @@
     const m = state.manifest || {};
     const body = themeBody();
     return P.build(doc, Object.assign({
-      citationStyle: m.citationStyle || '',
+      citationStyle: m.citationStyle || (m.citations && m.citations.style) || '',
+      citationsPart: state.cite ? state.cite.citationsPart() || '' : '',
       bodyFont: body.bodyFont, bodySizePt: body.bodySizePt,
       looks: M.looksOfCss((state.parsed && state.parsed.documentCss) || ''),
       header: (m.furniture && m.furniture.header) || '', footer: (m.furniture && m.furniture.footer) || '',
@@ -4462,6 +4473,7 @@
   async function writeDocx(id, keepOriginal) {
     const M = mods.DocModel;
     if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
+    if (state.cite) await state.cite.refreshCitationsPart();
     const doc = wordDocument();
     if (keepOriginal) {
       const kept = await Services.invoke('keep_original', { id });
@@ -4947,11 +4959,127 @@
     if (p && C) p.textContent = '#' + C.anchorName($('anchor-name').value);
   }
 
+  // ---- citations: the document's citations kept current, and the citation pane
+
+  function fieldInFlow(f) { return !!(state.ready && f && state.flow && state.flow.contains(f)); }
+
+  // One edit of a citation field: a ready document, the field still in the flow, a history.
+  function citeEdit(f, label, fn, forced) {
+    if (!fieldInFlow(f) || !state.history) return false;
+    state.history.commit(label);
+    const out = fn();
+    state.history.settle();
+    if (!out) return false;
+    Services.markDirty(true);
+    if (forced) state.cite.renderCitations(true, false); else Painting.scheduleLayout();
+    return out;
+  }
+
+  function wireCiteSidebar() {
+    const E = mods.CiteEditor;
+    const S = mods.CiteSidebar;
+    if (!E) return;
+    state.cite = E.create({
+      ready: () => state.ready, flow: () => state.flow, doc: () => state.doc, manifest: () => state.manifest,
+      carried: () => state.carried, setCarried: (c) => { state.carried = c; },
+      invoke: Services.invoke, Live: () => mods.Live, Commands: () => mods.Commands, DocModel: () => mods.DocModel,
+      history: () => state.history, markDirty: () => Services.markDirty(true), layout: () => Painting.scheduleLayout(),
+      toast: Services.toast, savedMark: () => $('status-saved'), sidebar: () => state.citeSidebar,
+    });
+    const pane = $('cite-sidebar');
+    if (!S || !pane) return;
+    const C = () => mods.Commands;
+    const cite = state.cite;
+    state.citeSidebar = S.create({
+      root: pane,
+      invoke: Services.invoke,
+      pickFile: Services.pickFile,
+      getFlow: () => state.flow,
+      documentPart: () => cite.citationsPart(),
+      documentStyle: () => (state.ready ? cite.citationStyle() : null),
+      styleChanged: (id) => cite.setCitationStyle(id),
+      renderedText: (f) => cite.renderedText(f),
+      libraryChanged: () => cite.renderCitations(true, false),
+      repoint: (from, to) => {
+        if (!state.ready || !state.history) return false;
+        const hits = Array.from(state.flow.querySelectorAll('[data-field="cite"]')).filter((f) => C().citationKeys(f).includes(from));
+        if (!hits.length) return false;
+        state.history.commit('citation');
+        for (const f of hits) {
+          const keys = C().citationKeys(f).map((k) => (k === from ? to : k)).filter((k, i, all) => all.indexOf(k) === i);
+          f.setAttribute('data-cite', keys.join(' '));
+          f.removeAttribute('data-cite-unresolved');
+        }
+        state.history.settle();
+        Services.markDirty(true);
+        cite.renderCitations(true, false);
+        return true;
+      },
+      captureSelection: () => cite.captureCiteSelection(),
+      insert: (work) => cite.insertSidebarCitation(work),
+      insertedForm: () => cite.insertedForm(),
+      navigate: (f) => {
+        if (!fieldInFlow(f)) return;
+        f.scrollIntoView({ block: 'center' });
+        const r = state.doc.createRange();
+        r.selectNode(f);
+        const sel = state.doc.getSelection();
+        sel.removeAllRanges();
+        sel.addRange(r);
+        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the frame keeps its focus */ }
+        cite.captureCiteSelection();
+      },
+      replace: (f, text) => citeEdit(f, 'citation text', () => { f.textContent = text; f.removeAttribute('data-cite-unresolved'); return true; }),
+      citationAtCaret: () => {
+        cite.captureCiteSelection();
+        const sel = state.doc && state.doc.getSelection();
+        if (!sel || !sel.rangeCount) return null;
+        const r = sel.getRangeAt(0);
+        let n = r.startContainer;
+        const el = n.nodeType === 1 ? n : n.parentElement;
+        const around = el && el.closest('[data-field="cite"]');
+        if (around && state.flow.contains(around)) return around;
+        n = n.nodeType === 1 ? n.childNodes[r.startOffset - 1] : (r.startOffset === 0 ? n.previousSibling : null);
+        return n && n.nodeType === 1 && n.matches('[data-field="cite"]') && state.flow.contains(n) ? n : null;
+      },
+      addToCitation: (f, work) => citeEdit(f, 'citation', () => C().addToCitation(f, work)),
+      setLocator: (f, key, locator, label) => citeEdit(f, 'citation page', () => C().setCitationLocator(f, key, locator, label), true),
+      removeFromCitation: (f, key) => citeEdit(f, 'citation', () => C().removeFromCitation(f, key)),
+      markMissing: (fields) => {
+        const todo = (fields || []).filter((f) => fieldInFlow(f) && !f.hasAttribute('data-cite-unresolved'));
+        if (!todo.length || !state.history) return false;
+        state.history.commit('unresolved citations');
+        for (const f of todo) f.setAttribute('data-cite-unresolved', '1');
+        state.history.settle();
+        Services.markDirty(true);
+        Painting.scheduleLayout();
+        return true;
+      },
+      visibility: (open) => {
+        $('editor').classList.toggle('has-cite-sidebar', open);
+        state.paneFit = open;
+        const b = $('btn-cite-insert');
+        if (b) b.setAttribute('aria-expanded', open ? 'true' : 'false');
+        const handle = $('cite-handle');
+        const comments = $('comments-pane');
+        if (handle) handle.classList.toggle('hidden', !open && !(comments && !comments.classList.contains('hidden')));
+        Zoom.applyZoom();
+        if (!open && b) { Ribbon.selectTab('insert'); b.focus(); }
+      },
+    });
+    const sidebar = state.citeSidebar;
+    // The page's other controls (ribbon, context menu) reach the pane through this record.
+    root.TavlenCiteSidebar = Object.freeze({
+      open: () => sidebar.open(), close: () => sidebar.close(), documentChanged: () => sidebar.documentChanged(),
+      setStyle: (v) => sidebar.setStyle(v), insertBibliography: () => cite.addBibliography(),
+    });
+  }
+
   // What the other regions may call.
   const Insert = Object.freeze({
     tableOp, insertContents, openSectionDialog, applySectionDialog, removeSectionBreak, insertNote,
     openNoteEditor, applyNoteEditor, watchNoteCancel, openXrefDialog, insertPicture, insertGalleryFromFiles,
-    applyWrap, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview,
+    applyWrap, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview, wireCiteSidebar,
   });
 
   // ==== set-up: page set-up, headers and footers, language and spelling ==============================
@@ -5366,6 +5494,7 @@
     Insert.watchNoteCancel();
     Ribbon.loadInstalledFonts();
     wirePanes();
+    Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
     initView();
     const RV = mods.QueltReveal;
