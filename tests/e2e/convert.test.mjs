@@ -13,7 +13,7 @@ import { longFlow } from './longdoc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const BROWSER = path.join(here, 'chromium-no-sandbox.sh');
-const CORPUS = path.join(here, '..', '..', '..', 'shared', 'corpus', 'docx');
+const CORPUS = path.join(process.env.TAVLEN_SHARED_DIR || path.join(here, '..', '..', '..', 'shared'), 'corpus', 'docx');
 const skip = missing || (fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed')
   || (fs.existsSync(CORPUS) ? false : 'the shared corpus is not here');
 const tool = (cmd, args, opts) => execFileSync(cmd, args, { encoding: 'utf8', ...opts });
@@ -100,10 +100,19 @@ test('docx to pdf and docx to qtvn, the import\'s notices as lost notes', { skip
   const o = JSON.parse(pdf.result);
   assert.equal(o.ok, true);
   assert.equal(o.pages, +tool('qpdf', ['--show-npages', path.join(dir, 'comments.pdf')]).trim());
-  const back = await convert(job(input, path.join(dir, 'comments.qtvn'), 'docx', 'qtvn'));
+  // The same file with a read-only password, which the import says it did not keep.
+  const locked = path.join(dir, 'locked');
+  fs.mkdirSync(path.join(locked, 'word'), { recursive: true });
+  fs.copyFileSync(input, path.join(dir, 'locked.docx'));
+  tool('unzip', ['-o', '-q', path.join(dir, 'locked.docx'), 'word/settings.xml', '-d', locked]);
+  const settings = path.join(locked, 'word', 'settings.xml');
+  fs.writeFileSync(settings, fs.readFileSync(settings, 'utf8').replace(/(<w:settings[^>]*>)/, '$1<w:writeProtection w:recommended="1"/>'));
+  tool('zip', ['-q', path.join(dir, 'locked.docx'), 'word/settings.xml'], { cwd: locked });
+  const back = await convert(job(path.join(dir, 'locked.docx'), path.join(dir, 'comments.qtvn'), 'docx', 'qtvn'));
   assert.equal(back.status, 0, back.stderr);
   const q = JSON.parse(back.result);
   assert.deepEqual([q.ok, q.pages], [true, null]);
+  assert.ok(q.notes.some((n) => n.what === "Word's read-only password was not kept"), back.result);
   assert.ok(q.notes.every((n) => n.kind === 'lost' && typeof n.what === 'string' && n.what.length), back.result);
   assert.ok(fs.statSync(path.join(dir, 'comments.qtvn')).size > 0);
 });
