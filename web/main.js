@@ -4687,8 +4687,9 @@
   function wireFilePage() {
     $('backstage-back').addEventListener('click', () => hideBackstage(true));
     for (const item of document.querySelectorAll('.backstage-item')) item.addEventListener('click', () => selectBackstage(item.dataset.page));
-    $('btn-save').addEventListener('click', () => Saving.save(false));
-    $('btn-save-as').addEventListener('click', () => Saving.save(true));
+    // The file line names the file written at once.
+    $('btn-save').addEventListener('click', () => Saving.save(false).then(fillInfo));
+    $('btn-save-as').addEventListener('click', () => Saving.save(true).then(fillInfo));
     $('btn-open').addEventListener('click', Opening.openBrowse);
     $('btn-import-docx').addEventListener('click', Opening.importDocx);
     $('btn-import-md').addEventListener('click', Opening.importMarkdown);

@@ -136,7 +136,9 @@ test('Export PDF of a document with a landscape section: three runs joined, each
 
 test('the File page: Info counts, New templates, Export notes, and the tab highlight', { skip: missing, timeout: 120000 }, async () => {
   for (const [browser, note] of [[BROWSER, 'Ready.'], ['/nonexistent/browser', 'Needs Chromium, Chrome or Edge installed; without one, use Print.']]) {
-    const session = await startEditor({ TAVLEN_BROWSER: browser });
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-file-page-'));
+    const saveAs = path.join(dir, note === 'Ready.' ? 'Plan.qtvn' : 'Plan.pdf');
+    const session = await startEditor({ TAVLEN_BROWSER: browser, TAVLEN_TEST_SAVE_AS: saveAs });
     const { driver } = session;
     try {
       await driver.execute(`document.querySelector('.ribbon-tab[data-tab="layout"]').click();
@@ -171,6 +173,21 @@ test('the File page: Info counts, New templates, Export notes, and the tab highl
       const paper = await driver.execute(`${FRAME} return { h1: Array.from(f.querySelectorAll('h1.s-h1')).map((h) => h.textContent), li: f.querySelector('ol li').textContent };`);
       assert.deepEqual(paper.h1, ['Introduction', 'Methods', 'Results', 'Discussion', 'References']);
       assert.equal(paper.li, 'Author, year. Title.');
+      if (note === 'Ready.') {
+        // Save as from the File page: the file line names the new file at once.
+        await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click(); document.getElementById('btn-save-as').click(); return true;`);
+        await driver.waitFor(`return document.getElementById('backstage-stats').innerText.includes('File: Plan.qtvn');`, 20000);
+      } else {
+        // Without a browser, Export PDF says why in an error toast and the window goes on.
+        await driver.execute(`document.getElementById('toast-container').textContent = '';
+          document.querySelector('.ribbon-tab[data-tab="file"]').click(); document.querySelector('.backstage-item[data-page="export"]').click();
+          document.getElementById('btn-export-pdf').click(); return true;`);
+        const said = await until(async () => (await toasts(driver)).find((t) => t.startsWith('TAVLEN_BROWSER')), 20000, 'the refusal');
+        assert.equal(said, 'TAVLEN_BROWSER is set to "/nonexistent/browser", which is not a browser that exists. Unset it to use the one installed, or give a browser\'s path.');
+        assert.equal(await driver.execute(`return Array.from(document.querySelectorAll('#toast-container .toast.error')).some((t) => t.textContent.startsWith('TAVLEN_BROWSER'));`), true);
+        assert.equal(fs.existsSync(saveAs), false);
+        assert.equal(await driver.execute(`return window.Tavlen.pages();`), 1);
+      }
     } finally {
       await endEditor(session);
     }
