@@ -49,7 +49,8 @@
         await api.writeDocx(given.output.id, { convert: true });
         return { ok: true, notes };
       }
-      await api.writeQtvn(given.output.id);
+      // A save that was declined wrote nothing: that is no success.
+      if ((await api.writeQtvn(given.output.id)) === false) throw new Error('the document was not written');
       return { ok: true, notes };
     } catch (e) {
       throw step('export', 'Tavlen could not write ' + job.output + ': ' + sentence(e));

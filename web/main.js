@@ -119,6 +119,7 @@
     ribbonCollapse: null,      // the collapsed ribbon's state, when that module is loaded
     ribbonTimer: 0,            // the pending ribbon update
     tabBeforeFile: null,       // the tab shown before the File page
+    converting: false,         // a command-line conversion job runs: nobody is there to answer a question
     newFormat: 'qtvn',         // the format a new document gets
     formatPicker: null,        // the File page's format picker
     accountNameSwitch: null,   // the Login section's "Put my name in documents I save" switch, when it mounted
@@ -637,6 +638,9 @@
 
   // A modal question in the close guard's style; answers true only for the going button.
   function askLarge(title, text, goLabel) {
+    // A conversion job asked for this document, in a window that may never be shown: it goes on
+    // (the hard limits still refuse what cannot be done).
+    if (state.converting) return Promise.resolve(true);
     return new Promise((resolve) => {
       const dialog = document.createElement('dialog');
       dialog.className = 'mq-close-guard';
@@ -5550,6 +5554,7 @@
     let job = null;
     try { job = await Services.invoke('convert_job', {}); } catch (e) { /* no host answer: not a conversion run */ job = null; }
     if (job && mods.TavlenConvert) {
+      state.converting = true;
       await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
         writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
         savingLosses: Saving.savingLosses, redrawCharts: () => { /* charts are drawn from their tables as they change */ } });

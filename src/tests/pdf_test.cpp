@@ -26,13 +26,13 @@ const std::string kFake = std::string(TAVLEN_SOURCE_DIR) + "/src/tests/fake_pdf_
 struct FakeBrowser {
   Scratch scratch;
   fs::path fixtures = scratch.path() / "fixtures";
-  fs::path tmp = scratch.path() / "tmp";
+  fs::path tmp = scratch.path() / "tmp dir %";  // the page's address must be percent-encoded
   fs::path out = scratch.path() / "out";
   fs::path log = scratch.path() / "browser.log";
   EnvSetting browser{"TAVLEN_BROWSER", kFake};
   EnvSetting dir{"FAKE_PDF_DIR", (scratch.path() / "fixtures").string()};
   EnvSetting logged{"FAKE_PDF_LOG", (scratch.path() / "browser.log").string()};
-  EnvSetting temp{"TMPDIR", (scratch.path() / "tmp").string()};
+  EnvSetting temp{"TMPDIR", (scratch.path() / "tmp dir %").string()};
   std::optional<EnvSetting> mode;
 
   FakeBrowser() {
@@ -139,7 +139,8 @@ TEST(PrintHtmlToPdf, StagesPrivatelyAndKeepsTheBrowserOffTheNetwork) {
     EXPECT_TRUE(flags.count(flag)) << flag;
   EXPECT_FALSE(flags.count("--no-sandbox"));
   // The page's address comes last, percent-encoded.
-  EXPECT_TRUE(argv.back().starts_with("file://" + fake.tmp.string() + "/tavlen-print-")) << argv.back();
+  EXPECT_TRUE(argv.back().starts_with("file://" + fake.scratch.path().string() + "/tmp%20dir%20%25/tavlen-print-"))
+      << argv.back();
   EXPECT_TRUE(argv.back().ends_with("/print.html"));
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Every Word file of the shared corpus through a docx-to-pdf conversion job.
 
-    tests/corpus/pdf_convert_corpus.py [--jobs N] [--worst N] [--limit N] [FILE...]
+    tests/corpus/pdf_convert_corpus.py [--jobs N] [--worst N] [--every N] [--limit N] [FILE...]
 
 For each .docx under ../shared/corpus/docx (or the files named) it runs
 `build/release/src/tavlen --convert JOB --result OUT` with a hidden window, and checks that
@@ -116,12 +116,14 @@ def main():
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--worst", type=int, default=10)
     ap.add_argument("--limit", type=int, default=0, help="only the first N files (sorted), for a quick look")
+    ap.add_argument("--every", type=int, default=1, help="only every N-th file (sorted), for a sample")
     ap.add_argument("files", nargs="*")
     a = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
     files = a.files or sorted(os.path.join(d, f) for d, _, fs in os.walk(os.path.join(SHARED, "corpus", "docx"))
                               for f in fs if f.lower().endswith(".docx"))
+    files = files[:: a.every]
     if a.limit:
         files = files[: a.limit]
     work = tempfile.mkdtemp(prefix="tavlen-pdf-corpus-")

@@ -117,8 +117,13 @@ test('Export PDF of a document with a landscape section: three runs joined, each
       wide: { page: { size: 'A4', orientation: 'landscape', margins: [25, 25, 25, 25] } },
       tail: { page: A4 } } }, { header: part('HEADERMARK') });
     assert.equal(pages, 3);
-    const runs = await driver.execute(`return window.Tavlen.paginatedDocuments().length;`);
-    assert.equal(runs, 3);
+    const runs = await driver.execute(`return window.Tavlen.paginatedDocuments();`);
+    assert.equal(runs.length, 3);
+    for (const html of runs) {
+      // No script, and nothing the printed page could fetch.
+      assert.ok(!/<script/i.test(html));
+      assert.match(html, /<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:">/);
+    }
     await exportPdf(driver, target);
     tool('qpdf', ['--check', target]);
     assert.equal(fs.readFileSync(target).subarray(0, 8).toString(), '%PDF-1.4');

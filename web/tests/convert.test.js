@@ -23,7 +23,7 @@ function page(to, fail, extra) {
     },
     writePdf: async (id, o) => { calls.push(['writePdf', id, o.convert, state.manifest.furniture && state.manifest.furniture.printBackgrounds]); if (fail === 'write') throw new Error('the browser produced no PDF'); },
     writeDocx: async (id, o) => { calls.push(['writeDocx', id, o.convert]); },
-    writeQtvn: async (id) => { calls.push(['writeQtvn', id]); if (fail === 'write') throw 'disk full'; },
+    writeQtvn: async (id) => { calls.push(['writeQtvn', id]); if (fail === 'write') throw 'disk full'; return fail === 'declined' ? false : {}; },
     savingLosses: () => ({ sentences: ['Comments are not kept.', 'Charts become pictures.'] }),
     redrawCharts: () => calls.push(['redrawCharts']),
   };
@@ -45,6 +45,7 @@ test('a job runs to one outcome, its notes in the order they arose', async () =>
     ['pdf', 'write', {}, { ok: false, error: 'Tavlen could not write out.pdf: the browser produced no PDF', code: 'export', notes: [lost] }],
     ['pdf', 'finish', {}, { ok: false, error: 'Tavlen could not write out.pdf: "x" is not a page range; write it like 1-3,5', code: 'export', notes: [lost] }],
     ['qtvn', 'write', {}, { ok: false, error: 'Tavlen could not write out.qtvn: disk full', code: 'export', notes: [lost] }],
+    ['qtvn', 'declined', {}, { ok: false, error: 'Tavlen could not write out.qtvn: the document was not written', code: 'export', notes: [lost] }],
   ];
   for (const [to, fail, extra, want] of cases) {
     const { api, given } = page(to, fail, extra);
