@@ -16,6 +16,7 @@
 #include "quelt-container/src/meta.hpp"
 #include "quelt-container/src/utf8.hpp"
 #include "src/config.hpp"
+#include "src/pdf_print.hpp"
 
 namespace tavlen {
 
@@ -33,20 +34,6 @@ std::shared_ptr<QPDF> load_file(const std::string& path) {
 }
 
 std::string reason_of(const std::exception& e) { return e.what(); }
-
-// Flushes the existing file and renames it over the target.
-std::expected<void, std::string> settle(const std::string& from, const std::string& target) {
-  int fd = ::open(from.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    return std::unexpected(std::string(std::strerror(err)));
-  }
-  if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
-  if (::rename(from.c_str(), target.c_str()) != 0) return std::unexpected(std::string(std::strerror(errno)));
-  return {};
-}
 
 QPDFObjectHandle text_string(std::string_view text) { return QPDFObjectHandle::newString(pdf_text_bytes(text)); }
 
@@ -139,7 +126,7 @@ std::expected<void, std::string> join_printed_runs(const std::vector<std::string
   } catch (const std::exception& e) {
     return std::unexpected("cannot write " + target + ": " + reason_of(e));
   }
-  if (auto settled = settle(joining, target); !settled) return std::unexpected("cannot write " + target + ": " + settled.error());
+  if (auto settled = flush_and_replace(joining, target); !settled) return std::unexpected("cannot write " + target + ": " + settled.error());
   return {};
 }
 

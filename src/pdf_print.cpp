@@ -40,9 +40,10 @@ std::optional<std::string> env_browser() {
   return std::string(value);
 }
 
+// Something (a file or a folder) is there, a link followed.
 bool exists_any(const fs::path& p) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec)) && fs::exists(p, ec);
+  return fs::exists(p, ec);
 }
 
 void append_tail(std::string& into, const char* data, std::size_t n) {
@@ -94,8 +95,10 @@ std::expected<void, std::string> write_new_file(const std::string& path, std::st
   return {};
 }
 
+}  // namespace
+
 // Flushes the existing file (not created, not truncated) and renames it over the target.
-std::expected<void, std::string> settle(const std::string& from, const std::string& target) {
+std::expected<void, std::string> flush_and_replace(const std::string& from, const std::string& target) {
   int fd = ::open(from.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   if (::fsync(fd) != 0) {
@@ -107,8 +110,6 @@ std::expected<void, std::string> settle(const std::string& from, const std::stri
   if (::rename(from.c_str(), target.c_str()) != 0) return std::unexpected(std::string(std::strerror(errno)));
   return {};
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------ finding a browser
 
@@ -331,7 +332,7 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
   }  // the page file and the profile go here
 
   if (ok) {
-    if (auto settled = settle(printing, target); !settled)
+    if (auto settled = flush_and_replace(printing, target); !settled)
       return std::unexpected("cannot write " + target + ": " + settled.error());
     return {};
   }

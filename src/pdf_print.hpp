@@ -74,6 +74,10 @@ struct PrintOptions {
 std::expected<void, std::string> print_html_to_pdf(std::string_view html, const std::string& target,
                                                     const PrintOptions& options = {});
 
+// Flushes the existing file at `from` (not created, not truncated) to stable storage and
+// renames it over `target`; the system's reason otherwise.
+std::expected<void, std::string> flush_and_replace(const std::string& from, const std::string& target);
+
 // A private folder in the system's temporary folder ("tavlen-{what}-XXXXXX", mode 0700),
 // removed with everything in it when this ends.
 class WorkFolder {
