@@ -95,7 +95,9 @@ TEST(ParseJob, ValidJobsAndTheFaultsThatRefuseThem) {
       EXPECT_TRUE(job) << c.text << ": " << job.error();
     } else {
       ASSERT_FALSE(job) << c.text;
-      if (c.fault != "expected" && c.fault != "trailing") EXPECT_NE(job.error().find(c.fault), std::string::npos) << job.error();
+      if (c.fault != "expected" && c.fault != "trailing") {
+        EXPECT_NE(job.error().find(c.fault), std::string::npos) << job.error();
+      }
     }
   }
   auto full = parse_job(R"({"version":0,"input":"in.docx","output":"out","from":"docx","to":"qtvn","overwrite":true,
@@ -178,12 +180,16 @@ TEST(ReadConversionJob, RefusalsWriteTheirResultAndExitWithOne) {
     EnvSetting browser("TAVLEN_BROWSER", c.browser);
     auto started = start_with({"tavlen", "--convert", jp, "--result", result.string()}, result);
     EXPECT_EQ(started.status, c.status) << c.job_text;
-    if (!c.result.empty()) EXPECT_EQ(started.result, c.result) << c.job_text;
+    if (!c.result.empty()) {
+      EXPECT_EQ(started.result, c.result) << c.job_text;
+    }
     if (c.status == 1) {
       auto parsed = quelt::json::parse(started.result, {.keep_order = true});
       ASSERT_TRUE(parsed) << started.result;
       EXPECT_EQ(parsed->members().size(), 6u);
-      if (c.browser && c.browser->empty()) EXPECT_EQ(parsed->find("code")->as_string(), "no-browser");
+      if (c.browser && c.browser->empty()) {
+        EXPECT_EQ(parsed->find("code")->as_string(), "no-browser");
+      }
     }
   }
   // The job's own path as written goes into its sentence; a bad JSON names the fault.

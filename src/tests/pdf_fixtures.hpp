@@ -26,6 +26,7 @@ struct PageSpec {
 };
 
 struct PdfSpec {
+  PdfSpec(std::vector<PageSpec> p = {}) : pages(std::move(p)) {}
   std::vector<PageSpec> pages;
   bool inherit = false;        // MediaBox and Resources on the page tree, Rotate on its root
   bool structure = false;      // a structure tree, MarkInfo and StructParents on pages

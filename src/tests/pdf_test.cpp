@@ -234,12 +234,15 @@ TEST(PrintHtmlToPdf, AFolderNamedAsTheBrowserPrintsNothing) {
 TEST(JoinPrintedRuns, ThreeRunsBecomeOneCleanFileInOrder) {
   Scratch s;
   std::vector<std::string> runs;
-  const PdfSpec specs[] = {
-      {{{595, 842, "Portrait one"}, {595, 842, "Portrait two"}}, false, true, "Run title", std::nullopt, "Chromium",
-       std::nullopt, "de"},
-      {{{842, 595, "Landscape page"}}, false, true, "Other title", std::nullopt, std::nullopt, std::nullopt, "fr"},
-      {{{595, 842, "Portrait three"}}, true, true},
-  };
+  PdfSpec specs[3] = {PdfSpec({{595, 842, "Portrait one"}, {595, 842, "Portrait two"}}), PdfSpec({{842, 595, "Landscape page"}}),
+                      PdfSpec({{595, 842, "Portrait three"}})};
+  specs[0].info_title = "Run title";
+  specs[0].info_creator = "Chromium";
+  specs[0].lang = "de";
+  specs[1].info_title = "Other title";
+  specs[1].lang = "fr";
+  specs[2].inherit = true;
+  for (auto& spec : specs) spec.structure = true;
   for (std::size_t i = 0; i < 3; ++i) {
     runs.push_back((s.path() / ("run" + std::to_string(i) + ".pdf")).string());
     spill(runs.back(), make_pdf(specs[i]));
