@@ -270,7 +270,8 @@ std::expected<Job, std::string> read_job_file(const std::string& path) {
 }
 
 std::expected<std::vector<PageRange>, std::string> parse_page_ranges(std::string_view text) {
-  const std::string refusal = "\"" + std::string(text) + "\" is not a page range; write it like 1-3,5";
+  std::string refusal = "\"";
+  refusal.append(text).append("\" is not a page range; write it like 1-3,5");
   auto number = [](std::string_view s) -> std::optional<std::uint32_t> {
     s = quelt::container::trim_white_space(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
