@@ -127,9 +127,21 @@ def main():
     if a.limit:
         files = files[: a.limit]
     work = tempfile.mkdtemp(prefix="tavlen-pdf-corpus-")
+    # A copy of the binary, so a rebuild during the run changes nothing.
+    global BINARY
+    shutil.copy2(BINARY, os.path.join(work, "tavlen"))
+    BINARY = os.path.join(work, "tavlen")
     rows = []
+
+    def guarded(p):
+        try:
+            return one(p, work)
+        except Exception as e:  # one file's trouble is that file's row, not the end of the run
+            name = os.path.relpath(p, os.path.join(SHARED, "corpus", "docx"))
+            return {"file": name, "outcome": "script", "exit": None, "seconds": 0, "check": False, "pages": None,
+                    "office_pages": None, "agreement": None, "notes": 0, "why": repr(e)}
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        for row in pool.map(lambda p: one(p, work), files):
+        for row in pool.map(guarded, files):
             rows.append(row)
             print("%-70s %-10s %5s pages (office %5s) agreement %s" % (row["file"][:70], row["outcome"], row["pages"],
                                                                       row["office_pages"], row["agreement"]), flush=True)
