@@ -14,6 +14,8 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring
   # PDF, images, fonts, text
   libqpdf-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
+  # printing HTML to PDF (headless Chromium), and the tools the PDF tests check with
+  chromium qpdf poppler-utils x11-utils
   libfontconfig-dev libfreetype-dev libharfbuzz-dev
   libhunspell-dev hunspell-en-us hunspell-en-gb libicu-dev
   # spelling tests: the hunspell CLI to agree with, a German pack to install

@@ -123,6 +123,7 @@
     ribbonCollapse: null,      // the collapsed ribbon's state, when that module is loaded
     ribbonTimer: 0,            // the pending ribbon update
     tabBeforeFile: null,       // the tab shown before the File page
+    converting: false,         // a command-line conversion job runs: nobody is there to answer a question
     newFormat: 'qtvn',         // the format a new document gets
     formatPicker: null,        // the File page's format picker
     accountNameSwitch: null,   // the Login section's "Put my name in documents I save" switch, when it mounted
@@ -634,7 +635,7 @@
   function closeModal(id) { const m = $(id); if (m) m.classList.add('hidden'); }
   function closeAllModals() {
     for (const m of document.querySelectorAll('.modal')) m.classList.add('hidden');
-    FilePage.hideBackstage();
+    FilePage.hideBackstage(false);
   }
 
   function setButtonLabel(id, text) {
@@ -646,6 +647,9 @@
 
   // A modal question in the close guard's style; answers true only for the going button.
   function askLarge(title, text, goLabel) {
+    // A conversion job asked for this document, in a window that may never be shown: it goes on
+    // (the hard limits still refuse what cannot be done).
+    if (state.converting) return Promise.resolve(true);
     return new Promise((resolve) => {
       const dialog = document.createElement('dialog');
       dialog.className = 'mq-close-guard';
@@ -4340,6 +4344,7 @@
       return;
     }
     if (type === 'md') { await writeMarkdown(picked.id); return; }
+    if (type === 'pdf') { await writePdf(picked.id); return; }
     const E = mods.TavlenExport;
     if (E && typeof E[type] === 'function') { await E[type](picked.id); return; }
     throw new Error('PDF copies are not available in this build yet');
@@ -4489,9 +4494,7 @@
       const sizes = new Set(Object.values(pages).map((g) => Math.round(g.width) + 'x' + Math.round(g.height)));
       if (sizes.size > 1) {
         Services.toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
-        const E = mods.TavlenExport;
-        if (E && typeof E.pdf === 'function') E.pdf();
-        else { const pdf = $('btn-export-pdf'); if (pdf) pdf.click(); }
+        exportPdf();
         return;
       }
     }
@@ -4505,53 +4508,296 @@
     }, 120);
   }
 
+
+  // ---- PDF: printable documents, runs of one paper, the PDF writer and the Export buttons ---------
+
+  // The paper rules of a printable document, for the geometry `g` of its (first) paper.
+  function pdfCss(g) {
+    const last = state.pages - 1;
+    const bottom = Painting.pageTop(last, 0) + Painting.pageGeom(last).height;
+    const ht = Math.max(8, g.marginTop / 2.4), fb = Math.max(8, g.marginBottom / 2.4);
+    return [
+      '@page { size: ' + g.width + 'px ' + g.height + 'px; margin: 0; }',
+      'html, body { margin: 0 !important; padding: 0 !important; background: #ffffff !important; }',
+      // A body ending exactly on a page boundary can round into an extra blank page.
+      'body { position: relative; width: ' + Painting.frameWidth() + 'px; min-height: ' + (bottom - 1) + 'px !important; }',
+      '#tavlen-pages { position: absolute; inset: 0; z-index: 0; }',
+      '.tavlen-page { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: transparent !important; box-shadow: none !important; }',
+      '.tavlen-page::after { display: none !important; }',
+      '.tavlen-page .pg-head, .tavlen-page .pg-foot { position: absolute; left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); }',
+      '.tavlen-page .pg-head { top: var(--pg-ht, ' + ht + 'px); }',
+      '.tavlen-page .pg-foot { bottom: var(--pg-fb, ' + fb + 'px); }',
+      '.tavlen-page .pg-background { position: absolute; inset: 0; overflow: hidden; -webkit-print-color-adjust: exact; print-color-adjust: exact; }',
+      '.flow { position: relative; z-index: 1; margin: 0 !important; }',
+      state.sectionLayout ? '' : '.flow { width: ' + g.contentWidth + 'px !important; left: ' + g.left + 'px; }',
+      '.s-pagebreak { height: 0 !important; margin: 0 !important; border: 0 !important; }',
+      // The paginator's breaks are the printer's: only page-start gaps break.
+      '.page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
+      '.page-gap[data-page-start] + * { margin-top: 0 !important; }',
+      Painting.sectionPrintCss(),
+      'html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
+    ].join('\n');
+  }
+
+  // The rules of one run: its paper, the body as wide as the paper and as tall as its pages.
+  function runCss(run) {
+    const g = run.geom;
+    let height = 0;
+    for (let i = run.from; i < run.to; i++) height += Painting.pageGeom(i).height;
+    return [
+      '@page { size: ' + g.width + 'px ' + g.height + 'px; margin: 0; }',
+      'html, body { overflow: hidden !important; }',
+      'body { width: ' + (run.shift + g.width) + 'px !important; min-height: ' + (height - 1) + 'px !important; margin-left: ' + (-run.shift) + 'px !important; }',
+      run.first ? '' : '.flow { padding-top: ' + g.top + 'px !important; }',
+    ].join('\n');
+  }
+
+  // The frame's document as a standalone printable one: no hidden text, nothing editable, no
+  // script, nothing it could fetch, and the paper rules last in its head.
+  function printableClone(css, cut) {
+    const html = state.doc.documentElement.cloneNode(true);
+    // A run is cut while the copy still matches the flow child for child.
+    if (cut) cut(html);
+    const head = html.querySelector('head');
+    const body = html.querySelector('body');
+    for (const el of Array.from(html.querySelectorAll('script, [data-tavlen-hidden], link[rel="stylesheet"], meta[http-equiv]'))) el.remove();
+    const flow = html.querySelector('#flow');
+    if (flow) { flow.removeAttribute('contenteditable'); flow.removeAttribute('spellcheck'); }
+    if (body) body.classList.remove('tavlen-guides');
+    const layer = html.querySelector('#tavlen-pages');
+    const backgrounds = !!(state.manifest.furniture && state.manifest.furniture.printBackgrounds === true);
+    if (layer) {
+      layer.setAttribute('data-print-backgrounds', backgrounds ? 'on' : 'off');
+      if (!backgrounds) for (const bg of Array.from(layer.querySelectorAll('.pg-background'))) bg.remove();
+    }
+    const policy = state.doc.createElement('meta');
+    policy.setAttribute('http-equiv', 'Content-Security-Policy');
+    policy.setAttribute('content', "default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:");
+    head.insertBefore(policy, head.firstChild);
+    const style = state.doc.createElement('style');
+    style.textContent = css;
+    head.appendChild(style);
+    return html;
+  }
+
+  function serialiseClone(html) { return '<!DOCTYPE html>\n' + html.outerHTML; }
+
+  // The pages as laid out for print, grouped into runs of one paper.
+  function pageRuns() {
+    const runs = [];
+    for (let i = 0; i < state.pages; i++) {
+      const g = Painting.pageGeom(i);
+      const paper = Math.round(g.width) + 'x' + Math.round(g.height);
+      const last = runs[runs.length - 1];
+      if (last && last.paper === paper) { last.to = i + 1; continue; }
+      runs.push({ paper, from: i, to: i + 1, geom: g, first: !runs.length });
+    }
+    return runs;
+  }
+
+  // The whole document as one printable document, the pages already broken.
+  function paginatedDocument() {
+    Painting.repaginate({ gap: 0 });
+    const detach = Painting.attachLineNumbers(0);
+    try {
+      return serialiseClone(printableClone(pdfCss(state.geom)));
+    } finally {
+      if (detach) detach();
+    }
+  }
+
+  // One printable document per run of pages on one paper (a document on one paper is one run).
+  function paginatedDocuments() {
+    const whole = paginatedDocument();
+    if (!Painting.sectionPages()) return [whole];
+    const runs = pageRuns();
+    if (runs.length < 2) return [whole];
+    // Paper changes only at a section break, where a page-start gap stands.
+    const gaps = Array.from(state.flow.children).filter((el) => el.matches('.page-gap[data-page-start]'));
+    if (gaps.length !== state.pages - 1) return [whole];
+    const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
+    const children = Array.from(state.flow.children);
+    return runs.map((run) => {
+      // A run keeps the flow from after the gap that starts its first page to before the gap
+      // that starts the next run; its pages' boxes are moved up to the top.
+      const start = run.from ? children.indexOf(gaps[run.from - 1]) + 1 : 0;
+      const end = run.to < state.pages ? children.indexOf(gaps[run.to - 1]) : children.length;
+      const shift = boxes[run.from] ? boxes[run.from].offsetLeft : 0;
+      const html = printableClone(pdfCss(run.geom) + '\n' + runCss(Object.assign(run, { shift })), (copy) => {
+        Array.from(copy.querySelector('#flow').children).forEach((el, k) => { if (k < start || k >= end) el.remove(); });
+        const layer = copy.querySelector('#tavlen-pages');
+        if (!layer) return;
+        Array.from(layer.children).forEach((box, i) => {
+          if (i < run.from || i >= run.to) { box.remove(); return; }
+          box.style.top = (Painting.pageTop(i, 0) - Painting.pageTop(run.from, 0)) + 'px';
+        });
+      });
+      return serialiseClone(html);
+    });
+  }
+
+  // Prints the open document to the chosen file. With `convert`: no toasts, failures thrown.
+  async function writePdf(id, options) {
+    const convert = !!(options && options.convert);
+    try {
+      if (!state.ready) throw new Error('There is no document open');
+      if (!convert) Services.toast('Rendering the PDF ...');
+      if (state.bundledPromise) await state.bundledPromise;
+      const docs = paginatedDocuments();
+      const m = state.manifest || {};
+      const meta = {
+        title: Services.adoptTitle() || (typeof m.title === 'string' ? m.title : '') || '',
+        author: (m.author && typeof m.author.name === 'string' && m.author.name) || '',
+        created: typeof m.created === 'string' ? m.created : '',
+      };
+      const args = { id, html: docs[0], meta };
+      if (docs.length > 1) args.runs = docs;
+      await Services.invoke('export_pdf', args);
+    } catch (e) {
+      if (convert) throw e;
+      Services.toast(message(e), 'error');
+      return false;
+    } finally {
+      Painting.repaginate();
+    }
+    if (!convert) {
+      const EF = root.EmbeddedFonts, WF = root.WordFonts;
+      let note = '';
+      if (EF && typeof EF.pdfNote === 'function' && WF && WF.STAND_INS) {
+        try { note = EF.pdfNote(state.doc, WF.STAND_INS) || ''; } catch (e) { note = ''; /* the note is a courtesy: the PDF is written */ }
+      }
+      Services.toast('Saved ' + Services.fileLabel(id) + (note ? '. ' + note : ''), 'success');
+    }
+    return true;
+  }
+
+  async function exportPdf() {
+    if (!state.ready) return;
+    const picked = await Services.pickSave('PDF', ['pdf'], (Services.adoptTitle() || 'document') + '.pdf');
+    if (!picked) return;
+    await writePdf(picked.id);
+  }
+
+  // Word from the File page: the same notice Save gives, then the Word writer; the open document
+  // stays the file it is.
+  async function exportDocx() {
+    if (!state.ready) return;
+    const picked = await Services.pickSave('Word document', ['docx'], (Services.adoptTitle() || 'document') + '.docx');
+    if (!picked) return;
+    const F = mods.QueltFormats;
+    const notice = Saving.savingLosses('docx', false);
+    if (notice.sentences.length && F && typeof F.confirmLoss === 'function') {
+      const answer = await F.confirmLoss({ intent: 'change', sentences: notice.sentences, losses: notice.losses, targetLabel: F.label('tavlen', 'docx'), fileLabel: 'Word file', offerCopy: false });
+      if (answer === 'cancel') return;
+      for (const k of notice.keys) state.lossAcknowledged.add(k);
+    }
+    try {
+      await writeDocx(picked.id, true);
+      Services.toast('Saved ' + Services.fileLabel(picked.id), 'success');
+    } catch (e) {
+      Services.toast(message(e), 'error');
+    } finally {
+      Painting.scheduleLayout();
+    }
+  }
+
+  function wirePdfExport() {
+    // PDF and Word wait for the File page to be gone before they start.
+    $('btn-export-pdf').addEventListener('click', () => { FilePage.hideBackstage(); setTimeout(exportPdf, 120); });
+    $('btn-export-docx').addEventListener('click', () => { FilePage.hideBackstage(); setTimeout(exportDocx, 120); });
+  }
+
+  // ---- end of the PDF block -----------------------------------------------------------------------
+
   // What the other regions may call.
   const Exports = Object.freeze({
     documentHtml, withoutHiddenHtml, scanForFormat, writeCopy, writeDocx, printDocument,
-    writeMarkdown, wireMarkdownExport,
+    writeMarkdown, wireMarkdownExport, writePdf, exportPdf, exportDocx, describeExport, wirePdfExport,
+    paginatedDocument, paginatedDocuments,
   });
 
   // ==== file page: the File page and its controls ====================================================
 
+  // The File page covers the ribbon's panel: while it is up no tab reads as open. The tab that was
+  // open comes back when the page is left by its back arrow (a picked tab takes its place).
   function showBackstage(page) {
     const b = $('backstage');
     b.classList.remove('hidden');
-    if (page) selectBackstage(page);
-    fillInfo();
+    selectBackstage(page || 'info');
     Opening.renderRecent();
     showAccount();
+    fillInfo();
+    Exports.describeExport();
+    const active = document.querySelector('.ribbon-tab.active');
+    if (active && active.dataset.tab && active.dataset.tab !== 'file') state.tabBeforeFile = active.dataset.tab;
+    for (const t of document.querySelectorAll('.ribbon-tab')) t.classList.remove('active');
   }
-  function hideBackstage() { const b = $('backstage'); if (b) b.classList.add('hidden'); }
+  function backstageOpen() { const b = $('backstage'); return !!b && !b.classList.contains('hidden'); }
+  // `restore` false (Escape) leaves the tabs as they are.
+  function hideBackstage(restore) {
+    const b = $('backstage');
+    if (!b) return;
+    const was = !b.classList.contains('hidden');
+    b.classList.add('hidden');
+    const tab = state.tabBeforeFile;
+    if (!was || restore === false || !tab) return;
+    state.tabBeforeFile = null;
+    for (const t of document.querySelectorAll('.ribbon-tab[data-tab]')) t.classList.toggle('active', t.dataset.tab === tab);
+  }
   function selectBackstage(page) {
     for (const el of document.querySelectorAll('.backstage-item')) el.classList.toggle('active', el.dataset.page === page);
     for (const el of document.querySelectorAll('.backstage-page')) el.classList.toggle('active', el.dataset.page === page);
   }
+  // Four lines of text: a file name is never read as markup.
   function fillInfo() {
     const el = $('backstage-stats');
     if (!el || !state.manifest) return;
     const wc = mods.Commands ? mods.Commands.wordCount() : { words: 0, chars: 0 };
-    const F = mods.QueltFormats;
     el.textContent = '';
     const rows = [
-      ['File', state.path ? Services.fileLabel(state.path) : 'Not saved yet'],
-      ['Format', F ? F.label('tavlen', Services.formatId()) : ''],
-      ['Pages', String(state.pages)],
-      ['Words', String(wc.words)],
-      ['Characters', String(wc.chars)],
+      'Pages: ' + String(state.pages),
+      'Words: ' + String(wc.words),
+      'Characters: ' + String(wc.chars),
+      'File: ' + (state.path ? Services.fileLabel(state.path) : 'not saved yet'),
     ];
-    for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
+    for (const line of rows) { const d = document.createElement('div'); d.textContent = line; el.appendChild(d); }
   }
 
+  // The New section's templates: name, note, title, and the body's blocks.
+  const TEMPLATES = [
+    { name: 'Blank', note: 'One title, one paragraph', title: 'Untitled document' },
+    { name: 'Report', note: 'Title, summary, numbered sections', title: 'Report', body: [
+      '<h1 class="s-title">Report title</h1>', '<p class="s-subtitle">Subtitle, author, date</p>',
+      '<h1 class="s-h1">Summary</h1>', '<p class="s-body">What this is about, in a paragraph.</p>',
+      '<h1 class="s-h1">Background</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Method</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Results</h1>', '<p class="s-body">Start writing.</p>'].join('\n') },
+    { name: 'Letter', note: 'Address, salutation, sign off', title: 'Letter', body: [
+      '<p class="s-body" style="text-align: right">Your address<br>Your city</p>', '<p class="s-body">Their name<br>Their address</p>',
+      '<p class="s-body">Dear name,</p>', '<p class="s-body">Start writing.</p>', '<p class="s-body">Yours sincerely,</p>',
+      '<p class="s-body">Your name</p>'].join('\n') },
+    { name: 'Paper', note: 'Abstract, sections, references', title: 'Paper', body: [
+      '<h1 class="s-title">Paper title</h1>', '<p class="s-subtitle">Authors, affiliation</p>',
+      '<h2 class="s-h2">Abstract</h2>', '<p class="s-body">One paragraph.</p>',
+      '<h1 class="s-h1">Introduction</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Methods</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Results</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Discussion</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">References</h1>', '<ol><li>Author, year. Title.</li></ol>'].join('\n') },
+  ];
+
   function wireFilePage() {
-    $('backstage-back').addEventListener('click', hideBackstage);
+    $('backstage-back').addEventListener('click', () => hideBackstage(true));
     for (const item of document.querySelectorAll('.backstage-item')) item.addEventListener('click', () => selectBackstage(item.dataset.page));
-    $('btn-save').addEventListener('click', () => Saving.save(false));
-    $('btn-save-as').addEventListener('click', () => Saving.save(true));
+    // The file line names the file written at once.
+    $('btn-save').addEventListener('click', () => Saving.save(false).then(fillInfo));
+    $('btn-save-as').addEventListener('click', () => Saving.save(true).then(fillInfo));
     $('btn-open').addEventListener('click', Opening.openBrowse);
     $('btn-import-docx').addEventListener('click', Opening.importDocx);
     $('btn-import-md').addEventListener('click', Opening.importMarkdown);
     $('btn-import').addEventListener('click', Opening.importBrowse);
     Exports.wireMarkdownExport();
+    Exports.wirePdfExport();
     // Print waits for the File page to be gone, so the dialog shows the document and not the page.
     $('btn-print-dialog').addEventListener('click', () => { hideBackstage(); setTimeout(Exports.printDocument, 150); });
     $('meta-title').addEventListener('change', () => Services.markDirty(true));
@@ -4560,20 +4806,15 @@
     const F = mods.QueltFormats;
     if (F) state.formatPicker = F.mountPicker($('format-picker'), { app: 'tavlen', selected: 'qtvn', onChoose: (id) => { state.newFormat = id; } });
     const grid = $('template-grid');
-    const templates = [
-      { title: 'Untitled document', label: 'Blank document', note: 'A title and an empty page' },
-      { title: 'Report', label: 'Report', note: 'Title, summary and sections', body: '<h1 class="s-title">Report</h1>\n<p class="s-subtitle">Summary in one line</p>\n<h2 class="s-h1">Background</h2>\n<p class="s-body">Start writing.</p>\n<h2 class="s-h1">Findings</h2>\n<p class="s-body"><br></p>' },
-      { title: 'Letter', label: 'Letter', note: 'Address, date and greeting', body: '<p class="s-body">Your name<br>Street<br>Town</p>\n<p class="s-body"><br></p>\n<p class="s-body">Dear reader,</p>\n<p class="s-body">Start writing.</p>\n<p class="s-body">Yours sincerely,</p>' },
-    ];
-    for (const t of templates) {
+    for (const t of TEMPLATES) {
       const b = document.createElement('button');
-      b.className = 'mq-format-card';
+      b.className = 'template-card';
       const strong = document.createElement('strong');
-      strong.textContent = t.label;
+      strong.textContent = t.name;
       const small = document.createElement('span');
       small.textContent = t.note;
       b.append(strong, small);
-      b.addEventListener('click', () => Opening.replaceGuard('starting a new document', () => Opening.newDocument(t.body ? t : { title: t.title })));
+      b.addEventListener('click', () => Opening.replaceGuard('starting a new document', () => Opening.newDocument(t.body ? { title: t.title, body: t.body } : { title: t.title })));
       grid.appendChild(b);
     }
   }
@@ -4675,7 +4916,7 @@
 
   // What the other regions may call.
   const FilePage = Object.freeze({
-    showBackstage, hideBackstage, wireFilePage, wireAccount,
+    showBackstage, hideBackstage, backstageOpen, showBackstageStats: fillInfo, wireFilePage, wireAccount,
   });
 
   // ==== insert: pictures, tables, contents, sections, notes, cross-references, links and anchors =====
@@ -5530,7 +5771,10 @@
     let job = null;
     try { job = await Services.invoke('convert_job', {}); } catch (e) { /* no host answer: not a conversion run */ job = null; }
     if (job && mods.TavlenConvert) {
-      mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath, writeDocx: Exports.writeDocx, writeQtvn: Saving.writeQtvn, savingLosses: Saving.savingLosses });
+      state.converting = true;
+      await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
+        writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
+        savingLosses: Saving.savingLosses, redrawCharts: () => { /* charts are drawn from their tables as they change */ } });
       return;
     }
     let launched = null;
@@ -5591,6 +5835,8 @@
     toast: Services.toast,
     documentHtml: Exports.documentHtml,
     withoutHiddenHtml: Exports.withoutHiddenHtml,
+    paginatedDocument: () => { try { return Exports.paginatedDocument(); } finally { Painting.repaginate(); } },
+    paginatedDocuments: () => { try { return Exports.paginatedDocuments(); } finally { Painting.repaginate(); } },
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
