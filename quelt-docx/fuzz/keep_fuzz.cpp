@@ -70,9 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 7: {
       std::string out;
       if (quelt::container::base64_decode(rest, out)) {
-        std::string again;
+        // Unused low bits before the padding are not refused, so the text itself may
+        // differ from the encoding of its bytes; the bytes may not.
+        std::string again, back;
         quelt::container::base64_encode(out, again);
-        check(again == rest);
+        check(again.size() == rest.size() && quelt::container::base64_decode(again, back) && back == out);
       }
       break;
     }

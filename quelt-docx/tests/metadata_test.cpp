@@ -171,6 +171,8 @@ TEST(Metadata, CoreProperties) {
       R"(<dcterms:created xsi:type="dcterms:W3CDTF">2024-03-01T09:30:00Z</dcterms:created></cp:coreProperties>)";
   EXPECT_EQ(quelt::docx::read_core_properties(core), std::make_pair(std::string("Ana Ruiz"), std::string("2024-03-01T09:30:00Z")));
   EXPECT_EQ(quelt::docx::read_core_properties(std::nullopt), std::make_pair(std::string(), std::string()));
+  // A byte-order mark before the declaration, as many writers put it.
+  EXPECT_EQ(quelt::docx::read_core_properties("\xEF\xBB\xBF<?xml version=\"1.0\"?>" + core).first, "Ana Ruiz");
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ from export_roundtrip import office_text, python_docx_verdicts  # noqa: E402  on
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 # Dropped by design: the unread-parts notice leaves these out, and the writer makes its own.
+MODELLED = re.compile(r"^word/(theme/|footnotes\.xml$|endnotes\.xml$|header\d*\.xml$|footer\d*\.xml$|comments\w*\.xml$|"
+                      r"document\d*\.xml$|numbering\.xml$|styles\.xml$|_rels/(header|footer|footnotes|endnotes|comments|"
+                      r"numbering|document)\w*\.xml\.rels$)")
 BY_DESIGN = {"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml", "docProps/thumbnail.jpeg",
              "docProps/thumbnail.png", "word/fontTable.xml", "word/settings.xml", "word/stylesWithEffects.xml",
              "word/webSettings.xml"}
@@ -57,7 +60,7 @@ def build_driver(build, out):
     libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc"], capture_output=True, text=True,
                           check=True).stdout.split()
     driver = os.path.join(out, "keep_model")
-    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, os.path.join(HERE, "keep_model.cpp"),
+    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"), os.path.join(HERE, "keep_model.cpp"),
                     os.path.join(build, "quelt-docx", "libquelt_docx.a"),
                     os.path.join(build, "quelt-container", "libquelt_container.a"),
                     os.path.join(build, "quelt-json", "libquelt_json.a")] + libs + ["-lcrypto", "-lpthread", "-o", driver],
@@ -176,7 +179,7 @@ def examine(index, path, driver, work):
     notes = " ".join(doc.get("importNotes", []))
     kept_names = {p["name"] for p in kept}
     out_media = {hashlib.sha256(v).digest() for n, v in out.items() if n.startswith("word/media/")}
-    silent = []
+    silent, modelled, media = [], [], []
     for n in names:
         if n in kept_names or n in out or n in BY_DESIGN or n in notes:
             continue
@@ -186,9 +189,16 @@ def examine(index, path, driver, work):
             source = re.sub(r"_rels/([^/]*)\.rels$", r"\1", n)
             if source in kept_names or source in out or source in notes or source == "":
                 continue
-        silent.append(n)
+        if MODELLED.match(n):
+            modelled.append(n)  # came in as the editor's own content, written anew under the writer's names
+        elif n.startswith("word/media/"):
+            media.append(n)  # read for the page (a metafile as its preview), not found in the output by its bytes
+        else:
+            silent.append(n)
     row["c4"] = not silent
     row["silent"] = silent
+    row["modelled"] = modelled
+    row["media"] = media
 
     # 5. A second import of the written file gives the same kept records.
     done = subprocess.run([driver, written, model2], capture_output=True, text=True, timeout=300)
@@ -198,8 +208,16 @@ def examine(index, path, driver, work):
     else:
         with open(model2, encoding="utf-8") as f:
             doc2 = json.load(f)
+        first_ids = {p[0] for p in doc.get("tableStyles", [])}
         for key in ("keptParts", "settings", "tableStyles"):
-            if doc.get(key) != doc2.get(key):
+            a, b = doc.get(key), doc2.get(key)
+            if key == "tableStyles" and b:
+                # The writer's own grid style is a style of the written file the second import keeps.
+                b = [p for p in b if p[0] != "TableGrid" or p[0] in first_ids] or None
+            if key == "settings" and a and b and not doc.get("furniture"):
+                # Without headers the writer has no odd/even setting to place at its marker.
+                a = dict(a, items=[i for i in a["items"] if i[0] != "w:evenAndOddHeaders"])
+            if (a or None) != (b or None):
                 c5.append(key)
     row["c5"] = not c5
     row["faults"] += ["5: %s differs after a second import" % k for k in c5]
@@ -254,6 +272,11 @@ def main():
         have = [r for r in read if key in r]
         ok = sum(bool(r[key]) for r in have)
         print("(%s) %s: %d/%d (%.1f%%)" % (key, what, ok, len(have), 100.0 * ok / max(1, len(have))))
+    for key, what in (("modelled", "parts that came in as the editor's own content and are written anew"),
+                      ("media", "media read for the page and not found by their bytes")):
+        count = collections.Counter(re.sub(r"\d+", "N", n) for r in read for n in r.get(key, []))
+        print("%s: %d in %d files: %s" % (what, sum(count.values()), sum(bool(r.get(key)) for r in read),
+                                           ", ".join("%s %d" % kv for kv in count.most_common(8))))
     silent = collections.Counter(re.sub(r"\d+", "N", n) for r in read for n in r.get("silent", []))
     if silent:
         print("parts that vanish silently, by pattern: " + ", ".join("%s %d" % kv for kv in silent.most_common(20)))

@@ -111,7 +111,10 @@ std::vector<std::pair<std::string, std::string>> declarations(const TagAttrs& ta
 
 std::pair<std::string, std::string> read_core_properties(std::optional<std::string_view> core_xml) {
   if (!core_xml) return {};
-  auto got = container::read_core_properties(*core_xml);
+  // Many writers start the part with a byte-order mark; the reader of the declaration does not expect one.
+  std::string_view text = *core_xml;
+  while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  auto got = container::read_core_properties(text);
   return {std::move(got.creator), std::move(got.created)};
 }
 
