@@ -383,6 +383,19 @@ TEST(KeepPackage, TheBudgetOfAllKeptParts) {
   EXPECT_EQ(kept_names(*edge).size(), 2u);
 }
 
+TEST(KeepPackage, APartRefusedWhileKeptIsTold) {
+  // customXml/item1.xml packs 2 MiB into a few KiB while the directory says 100 KiB: the
+  // keeping step's read is refused for the ratio, and that is told, not dropped in silence.
+  Parts parts = word_file({{"customXml/item1.xml", "<a>" + std::string(2u << 20, ' ') + "</a>"}});
+  std::string zip = quelt::test::package_bytes(parts);
+  quelt::test::declare_size(zip, static_cast<int>(parts.size() - 1), 100 * 1024);
+  quelt::test::ScratchDir dir;
+  auto doc = docx::read_docx(dir.write("ratio.docx", zip));
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  EXPECT_TRUE(kept_names(*doc).empty());
+  EXPECT_TRUE(has_note(*doc, "The part customXml/item1.xml ")) << ::testing::PrintToString(doc->importNotes);
+}
+
 TEST(KeepPackage, EmbeddedFontsComeFirst) {
   const std::string table = "<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:font "
