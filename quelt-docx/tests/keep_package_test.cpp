@@ -427,6 +427,15 @@ TEST(KeepPackage, UnreadPartsNotice) {
   EXPECT_EQ(notice({{"word/extra.bin", "x"}}), "1 part of the file was not read, so it is not in the saved file: word/extra.bin");
   EXPECT_EQ(notice({{"word/settings.xml", "<x/>"}, {"word/embeddings/", ""}, {"word/media/image1.png", "p"}}), "")
       << "known names, folders and media nothing uses";
+  // Media that only the package's own relationships, or a part not read, point at count as needed.
+  {
+    auto doc = quelt::test::import_parts(word_file({{"word/media/image1.png", "p"}, {"word/media/image2.png", "p"}},
+                                                   "<Relationship Id=\"rId5\" Type=\"" + kR + "image\" Target=\"word/media/image1.png\"/>",
+                                                   "<Relationship Id=\"rId6\" Type=\"" + kR + "image\" Target=\"media/image2.png\"/>"));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_TRUE(has_note(*doc, "1 part of the file was not read, so it is not in the saved file: word/media/image1.png"))
+        << ::testing::PrintToString(doc->importNotes);
+  }
   Parts thirteen;
   for (int i = 0; i < 13; ++i) thirteen.push_back({"extra/p" + std::string(1, static_cast<char>('a' + i)), "x"});
   thirteen.push_back({"Word/Settings.xml", "x"});
