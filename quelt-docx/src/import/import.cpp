@@ -1,5 +1,6 @@
 #include "import/import.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -178,6 +179,14 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   doc.keptParts = std::move(kept.parts);
   doc.keptRels = std::move(kept.rels);
   append_never_kept_notice(never_kept_part_names(opened->entry_names), doc.importNotes);
+  // Parts the keeping step found too large are told like the others (once each).
+  {
+    std::vector<std::string> late;
+    append_part_problem_notices(take_part_problems(), late);
+    for (std::string& notice : late)
+      if (std::find(doc.importNotes.begin(), doc.importNotes.end(), notice) == doc.importNotes.end())
+        doc.importNotes.push_back(std::move(notice));
+  }
   for (std::string& notice : kept.notices) {
     if (notice.ends_with('.')) notice.pop_back();
     doc.importNotes.push_back(std::move(notice));
