@@ -292,6 +292,8 @@ class BodyWalk {
 
 }  // namespace
 
+constexpr std::int64_t kMinTextWidth = 720;
+
 std::int64_t mm_to_twips(float mm) { return round_float_saturating((mm * 1440.0f) / 25.4f); }
 
 std::int64_t margin_distance_twips(float mm) { return round_float_saturating(((mm / 2.4f) * 1440.0f) / 25.4f); }
@@ -312,7 +314,8 @@ PageText write_page_size(const Page& page) {
   std::int64_t width = 0;
   bool overflow = __builtin_sub_overflow(w, r, &width) || __builtin_sub_overflow(width, l, &width);
   if (overflow) width = w > 0 ? kMaxTextWidth : -kMaxTextWidth;
-  return {xml, std::clamp(width, -kMaxTextWidth, kMaxTextWidth)};
+  // Margins wider than the page leave half an inch to write in, never less.
+  return {xml, std::clamp(width, kMinTextWidth, kMaxTextWidth)};
 }
 
 std::string page_number_type_xml(const SectionProps& props, bool with_start) {
