@@ -10,7 +10,6 @@
 
 namespace quelt::docx {
 
-void finish_heading_numbering(BodyResult&, Document&, ImportCounts&) {}
 
 std::string write_default_header(std::string_view header) {
   std::string out(kXmlDeclaration);
