@@ -207,6 +207,8 @@ TEST(FurnitureRoundTrip, SectionsAndHeadersSurviveASave) {
     ASSERT_TRUE(d->sections[0].page);
     EXPECT_TRUE(d->sections[0].page->landscape);
     ASSERT_TRUE(d->sections[1].page);
+    // Columns that open a new-page section start on a new page of their own size.
+    EXPECT_EQ(d->sections[1].break_, "nextPage");
     EXPECT_NEAR(d->sections[1].page->widthMm, 215.9f, 0.2f);
     EXPECT_EQ(d->blocks.back().kind, "columns");
   }

@@ -46,7 +46,7 @@ def link(build_dir):
     out = os.path.join(build_dir, "import_model")
     libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc"], check=True, capture_output=True,
                           text=True).stdout.split()
-    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, os.path.join(HERE, "import_model.cpp"),
+    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"), os.path.join(HERE, "import_model.cpp"),
                     os.path.join(build_dir, "quelt-docx", "libquelt_docx.a"),
                     os.path.join(build_dir, "quelt-container", "libquelt_container.a"),
                     os.path.join(build_dir, "quelt-json", "libquelt_json.a")] + libs +

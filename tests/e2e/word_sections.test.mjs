@@ -25,7 +25,7 @@ const pages = (driver) => driver.execute(`const d = document.getElementById('doc
     return { w: Math.round(r.width), h: Math.round(r.height), head: head ? head.textContent.trim() : '', foot: foot ? foot.textContent.trim() : '' };
   });
   const headings = Array.from(flow.querySelectorAll('.s-h1, .s-h2')).map((h) => h.textContent.trim());
-  const numbers = window.Outline ? window.Outline.scan(flow).map((i) => (i.number + ' ' + i.text).trim()) : [];
+  const numbers = window.Outline ? window.Outline.scan(flow).filter((i) => /^h[1-6]$/.test(i.level)).map((i) => (i.number + ' ' + i.text).trim()) : [];
   return { list, headings, numbers };`);
 
 async function saveAs(driver) {

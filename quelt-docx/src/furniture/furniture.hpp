@@ -1,8 +1,11 @@
 // Sections, headers and footers, and heading numbering of a Word file: read after the
 // body, written as the header and footer parts and the references the sections carry.
 //
-// Until this module lands, every Word file opens on the default page without headers
-// or footers, and a save writes the editor's plain default header and footer.
+// The reader keeps one record per w:sectPr (furniture/sections), reads each header and
+// footer part once (furniture/reader) and turns Word's heading lists into the editor's
+// numbering (furniture/headings). Pictures and drawings in headers and footers wait for
+// the drawings module: until then a header's drawing is counted as left out, and a
+// header picture writes nothing.
 #pragma once
 
 #include <cstdint>
