@@ -11,7 +11,6 @@ import { fileURLToPath } from 'node:url';
 import { missing, startEditor, endEditor, press, question, answer, toasts, until, sleep } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const ROOT = path.join(here, '..', '..');
 
 const shown = (words) => `const f = document.getElementById('doc-frame');
   const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
@@ -77,8 +76,7 @@ test('a Word file of three sections keeps its pages, headers and heading numbers
     // The numbers are the editor's: not in the headings' text, drawn from the levels.
     assert.deepEqual(seen.headings, ['Introduction', 'Scope', 'Method']);
     assert.deepEqual(seen.numbers, ['1 Introduction', '1.1 Scope', '2 Method']);
-    const shot = process.env.TAVLEN_SHOT_DIR || path.join(ROOT, 'docs', 'screenshots');
-    fs.writeFileSync(path.join(shot, 'word-sections.png'), Buffer.from(await driver.screenshot(), 'base64'));
+    if (process.env.TAVLEN_SHOT_DIR) fs.writeFileSync(path.join(process.env.TAVLEN_SHOT_DIR, 'word-sections.png'), Buffer.from(await driver.screenshot(), 'base64'));
 
     // Scope made a first-level heading: the numbers follow.
     await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
