@@ -24,6 +24,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3 openssl
+  # the sections reading check compares page setup and headers with python-docx
+  python3-docx
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
   # the metric-compatible faces for Word's Calibri and Cambria; hb-subset and ttx to compare subsets

@@ -338,6 +338,7 @@ class BodyLoop {
     switch (tag) {
       case P:
         paragraph_end(s_);
+        section_paragraph_end(s_);
         break;
       case R:
         s_.in_run = false;
@@ -556,6 +557,7 @@ std::expected<BodyResult, std::string> read_body(std::string_view document_xml, 
   result.numbered_records = std::move(s.numbered_records);
   result.changes = std::move(s.changes);
   result.cut_short = s.over_budget;
+  result.sections = take_sections(s);
   return result;
 }
 

@@ -38,6 +38,7 @@
 #include "import/rels.hpp"
 #include "import/style_sheet.hpp"
 #include "import/toc_values.hpp"
+#include "furniture/sections.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "xml/reader.hpp"
@@ -307,6 +308,9 @@ struct BodyState {
   // Budget of the records made.
   std::uint64_t record_bytes = 0;
   bool over_budget = false;
+
+  // Sections: the w:sectPr records read so far (furniture/).
+  SectionReading sections;
 };
 
 // What the body gives the rest of the import.
@@ -316,6 +320,8 @@ struct BodyResult {
   std::vector<NumberedRecord> numbered_records;
   std::vector<Change> changes;
   bool cut_short = false;  // the record budget ran out
+  // Sections, headers and footers (furniture/).
+  SectionOutcome sections;
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".
