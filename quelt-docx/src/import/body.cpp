@@ -556,6 +556,7 @@ std::expected<BodyResult, std::string> read_body(std::string_view document_xml, 
   result.numbered_records = std::move(s.numbered_records);
   result.changes = std::move(s.changes);
   result.cut_short = s.over_budget;
+  result.fields = std::move(s.fields);
   return result;
 }
 

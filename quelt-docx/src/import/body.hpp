@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,8 @@ namespace quelt::docx {
 
 inline constexpr std::size_t kMaxNumberedRecords = 20000;
 inline constexpr std::uint64_t kMaxBodyRecordBytes = 512ull << 20;
+
+struct FieldReading;  // fields/
 
 // What the parts read before the body lend the body reader.
 struct BodyInputs {
@@ -73,6 +76,7 @@ struct OpenParagraph {
   RunProps mark;         // the w:rPr of the paragraph mark
   bool holds_object = false;  // a drawing, picture, object, alternate content, field or column break
   bool section_break = false;  // a w:sectPr in its w:pPr
+  std::optional<CaptionMark> caption;  // fields: where its caption number field ended
 };
 
 // One numbered body paragraph that is not a heading, for heading numbering.
@@ -307,6 +311,9 @@ struct BodyState {
   // Budget of the records made.
   std::uint64_t record_bytes = 0;
   bool over_budget = false;
+
+  // Fields, links, bookmarks and content controls: their reader's own state (fields/).
+  std::shared_ptr<FieldReading> fields;
 };
 
 // What the body gives the rest of the import.
@@ -316,6 +323,7 @@ struct BodyResult {
   std::vector<NumberedRecord> numbered_records;
   std::vector<Change> changes;
   bool cut_short = false;  // the record budget ran out
+  std::shared_ptr<FieldReading> fields;  // what the fields reader keeps for after the body
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".
