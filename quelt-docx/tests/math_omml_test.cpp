@@ -2,10 +2,15 @@
 // the LaTeX each gives, with the count of pieces written approximately.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "math/math.hpp"
+#include "quelt-json/src/json.hpp"
+#include "xml/reader.hpp"
 
 namespace {
 
@@ -138,6 +143,47 @@ TEST(MathOmml, TooDeepAnEquationComesInAsItsTextCountedOnce) {
   for (int k = 0; k < 20000; ++k) deep += "<m:e>";
   lossy = 0;
   EXPECT_LE(read_omml(deep, false, lossy).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The page's equation module writes the OMML of the shared table; the reader gives back
+// the LaTeX listed beside it, and both sides know the same function names and letters.
+TEST(MathOmml, ThePageWrittenEquationsReadBack) {
+  std::ifstream in(std::string(TAVLEN_SOURCE_DIR) + "/quelt-docx/tests/data/equations_readback.json", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const auto table = quelt::json::parse(bytes.str());
+  ASSERT_TRUE(table.has_value()) << table.error();
+
+  std::vector<std::string> functions;
+  for (const auto& f : table->find("functions")->items()) functions.push_back(f.as_string());
+  std::vector<std::string> ours(quelt::docx::math_function_names().begin(), quelt::docx::math_function_names().end());
+  EXPECT_EQ(functions, ours);
+
+  std::vector<std::pair<std::string, std::string>> greek, our_greek;
+  for (const auto& g : table->find("greek")->items()) greek.emplace_back(g.items()[0].as_string(), g.items()[1].as_string());
+  for (const auto& [c, name] : quelt::docx::greek_latex()) {
+    std::string ch;
+    quelt::docx::append_utf8(ch, c);
+    our_greek.emplace_back(ch, std::string(name));
+  }
+  std::sort(greek.begin(), greek.end());
+  std::sort(our_greek.begin(), our_greek.end());
+  EXPECT_EQ(greek, our_greek);
+
+  const auto& rows = table->find("readback")->items();
+  ASSERT_GE(rows.size(), 10u);
+  for (const auto& row : rows) {
+    std::uint64_t lossy = 0;
+    const auto out = read_omml(row.find("omml")->as_string(), false, lossy);
+    ASSERT_EQ(out.size(), 1u) << row.find("tex")->as_string();
+    EXPECT_EQ(out[0], row.find("latex")->as_string()) << row.find("tex")->as_string();
+    EXPECT_EQ(lossy, 0u) << row.find("tex")->as_string();
+  }
 }
 
 }  // namespace
