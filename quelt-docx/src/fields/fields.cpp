@@ -10,6 +10,8 @@
 #include "export/blocks.hpp"
 #include "export/runs.hpp"
 #include "import/body.hpp"
+#include "import/list_items.hpp"
+#include "keep/keep.hpp"
 #include "import/notices.hpp"
 #include "import/paragraphs.hpp"
 #include "import/plain_text.hpp"
@@ -39,6 +41,16 @@ struct OpenField {
   bool simple = false;
 };
 
+struct OpenControl {
+  std::string properties;
+  std::string id;
+  std::size_t start = 0;
+  bool keep = false;
+  bool inline_ = false;
+  bool properties_given = false;
+  bool body = false;  // it stands among the body's blocks, not in a table or text box
+};
+
 struct FieldReading {
   std::vector<OpenField> stack;
   std::uint32_t ignored = 0;  // fields begun past the depth limit, still open
@@ -50,6 +62,9 @@ struct FieldReading {
   std::unordered_map<std::string, std::string> bookmark_ids;
   std::unordered_set<std::string> list_bookmarks;
   std::uint64_t kept_reference_fields = 0;
+  // Content controls.
+  std::vector<struct OpenControl> controls;
+  std::uint64_t control_number = 0;
 };
 
 namespace {
@@ -873,9 +888,92 @@ void resolve_cross_references(BodyResult& body, ImportCounts& counts) {
 
 // ---- Content controls ------------------------------------------------------------------------
 
-bool content_control_start(BodyState&, const XmlEvent&, bool) { return false; }
-void content_control_end(BodyState&, std::string_view) {}
-void stamp_content_control(BodyState&, Run&) {}
+namespace {
+
+void control_recorded(BodyState& s) {
+  if (s.counts.unkept_content_controls > 0) --s.counts.unkept_content_controls;
+}
+
+}  // namespace
+
+bool content_control_start(BodyState& s, const XmlEvent& e, bool empty) {
+  FieldReading& st = reading(s);
+  if (e.name == "w:sdt") {
+    if (empty) return false;
+    ++s.counts.unkept_content_controls;
+    OpenControl c;
+    c.inline_ = s.in_paragraph;
+    c.body = !s.in_paragraph && !s.table && s.textbox_depth == 0;
+    bool enclosing = false;
+    for (const OpenControl& o : st.controls) enclosing = enclosing || (o.keep && (o.inline_ || o.body));
+    c.id = "sdt" + std::to_string(++st.control_number);
+    if (c.inline_) {
+      c.keep = !enclosing;
+      c.start = run_target(s).size();
+    } else if (c.body && !enclosing) {
+      flush_pending_list(s);
+      c.keep = true;
+      c.start = s.body_blocks.size();
+    }
+    st.controls.push_back(std::move(c));
+    s.open_controls = static_cast<std::uint32_t>(st.controls.size());
+    return false;
+  }
+  if (e.name == "w:sdtPr") {
+    if (empty) return false;
+    const XmlEvent end = s.reader.skip_element();
+    if (end.kind != XmlEventKind::End) return true;
+    const std::string_view inner = s.text.substr(e.end, end.begin - e.end);
+    if (st.controls.empty()) return true;
+    OpenControl& c = st.controls.back();
+    if (!c.keep || !c.properties.empty()) return true;
+    if (inner.find("<w:docPartObj") != std::string_view::npos) control_recorded(s);
+    if (auto kept = keep_sdt_properties("<w:sdtPr>" + std::string(inner) + "</w:sdtPr>")) {
+      c.properties = std::move(*kept);
+    } else {
+      c.keep = false;
+    }
+    return true;
+  }
+  if (e.name == "w:docPartObj") control_recorded(s);
+  return false;
+}
+
+void content_control_end(BodyState& s, std::string_view name) {
+  if (name != "w:sdt" || !s.fields || s.fields->controls.empty()) return;
+  FieldReading& st = *s.fields;
+  OpenControl c = std::move(st.controls.back());
+  st.controls.pop_back();
+  s.open_controls = static_cast<std::uint32_t>(st.controls.size());
+  if (!c.keep || c.properties.empty()) return;
+  if (c.inline_) {
+    if (c.properties_given) control_recorded(s);
+    return;
+  }
+  if (!c.body || s.table) return;
+  flush_pending_list(s);
+  if (s.body_blocks.size() <= c.start) return;
+  for (std::size_t k = c.start; k < s.body_blocks.size(); ++k)
+    if (!s.body_blocks[k].sdt.empty()) return;
+  for (std::size_t k = c.start; k < s.body_blocks.size(); ++k) {
+    s.body_blocks[k].sdt = c.id;
+    if (k == c.start) s.body_blocks[k].sdtPr = c.properties;
+  }
+  control_recorded(s);
+}
+
+void stamp_content_control(BodyState& s, Run& run) {
+  if (!s.fields) return;
+  for (auto it = s.fields->controls.rbegin(); it != s.fields->controls.rend(); ++it) {
+    if (!it->keep || !it->inline_ || it->properties.empty()) continue;
+    run.sdt = it->id;
+    if (!it->properties_given) {
+      run.sdtPr = it->properties;
+      it->properties_given = true;
+    }
+    return;
+  }
+}
 
 // ---- Writing ---------------------------------------------------------------------------------
 

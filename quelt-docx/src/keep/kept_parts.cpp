@@ -8,7 +8,6 @@ namespace quelt::docx {
 std::vector<KeptTableStyle> read_kept_table_styles(std::string_view) { return {}; }
 std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>&, const std::vector<Block>&) { return {}; }
 std::vector<TextPair> check_kept_table_styles(const std::vector<TextPair>&) { return {}; }
-std::optional<std::string> keep_sdt_properties(std::string_view) { return std::nullopt; }
 
 KeptPackageParts collect_kept_package_parts(const container::ZipArchive&, const std::vector<std::string>&) {
   return {};
