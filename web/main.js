@@ -166,6 +166,7 @@
     notePending: null,         // a note inserted whose editor was not yet answered
     linkKind: 'link',          // what the link dialog inserts: a link or a button
     linkEditing: null,         // the link the link dialog changes
+    equationEditing: null,     // the equation the equation dialog changes; null for a new one
     // set-up's own
     furnitureOwner: null,      // the section whose headers and footers the dialog edits
   };
@@ -567,7 +568,7 @@
   // and one never loaded keeps its "not loaded" path (undefined).
   const MODULES = [
     'Account', 'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
-    'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
+    'DocxPayload', 'Equations', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
     'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
@@ -2336,7 +2337,7 @@
     flow.addEventListener('dblclick', (e) => {
       const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
       const eq = t && t.closest('.s-equation, .s-math');
-      if (eq && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.equation) mods.TavlenDialogs.equation(eq);
+      if (eq) Insert.openEquationDialog(eq);
       const chart = t && t.closest('.s-chart');
       if (chart && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.chart) mods.TavlenDialogs.chart(chart);
     });
@@ -3512,7 +3513,10 @@
         C.insertBlock(pre);
         Caret.setCaret(pre, 0);
       }),
-      'btn-insert-equation': act(() => { const D = mods.TavlenDialogs; if (D && D.equation) D.equation(null); }),
+      'btn-insert-equation': act(() => Insert.openEquationDialog(null)),
+      'equation-ok': act(Insert.applyEquationDialog),
+      'equation-tex': act(Insert.showEquationPreview, 'input'),
+      'equation-preset': act(Insert.chooseEquationPreset, 'change'),
 
       // Layout
       'page-size': act(() => SetUp.setPage({ size: $('page-size').value }), 'change'),
@@ -5316,11 +5320,125 @@
     });
   }
 
+
+  // ---- the equation dialog: LaTeX typed or built from the palette, drawn as it is typed ----------
+
+  // Name, LaTeX, and the part selected for filling in ('' leaves the caret after the piece).
+  const EQUATION_PALETTE = [
+    ['Fraction', '\\frac{a}{b}', 'a'], ['Power', 'x^{2}', 'x'], ['Subscript', 'x_{i}', 'x'], ['Square root', '\\sqrt{x}', 'x'],
+    ['Root', '\\sqrt[n]{x}', 'n'], ['Sum', '\\sum_{i=1}^{n} x_{i}', 'i=1'], ['Integral', '\\int_{a}^{b} f(x) \\, dx', 'a'],
+    ['Brackets', '\\left( x \\right)', 'x'], ['Bar', '\\bar{x}', 'x'], ['Times', '\\times', ''], ['Plus or minus', '\\pm', ''],
+    ['Less or equal', '\\leq', ''], ['Greater or equal', '\\geq', ''], ['Not equal', '\\neq', ''], ['About', '\\approx', ''],
+    ['Infinity', '\\infty', ''], ['alpha', '\\alpha', ''], ['beta', '\\beta', ''], ['pi', '\\pi', ''], ['sigma', '\\sigma', ''],
+    ['Delta', '\\Delta', ''], ['theta', '\\theta', ''],
+  ];
+
+  function equationRender(tex, display) {
+    const E = mods.Equations;
+    if (!E || typeof E.render !== 'function') return null;
+    try { return E.render(tex, { display }); } catch (e) { return null; } // drawn as nothing; the field keeps the text
+  }
+
+  function showEquationPreview() {
+    const tex = $('equation-tex').value.trim();
+    const preview = $('equation-preview');
+    const unknown = $('equation-unknown');
+    const r = tex ? equationRender(tex, true) : null;
+    preview.innerHTML = r ? r.mathml : '';
+    const seen = r ? r.unknown.filter((u, i) => r.unknown.indexOf(u) === i) : [];
+    // The commands are the person's own text: set as text, never as markup.
+    unknown.textContent = seen.length ? 'Not understood, so shown as typed: ' + seen.join(', ') : '';
+    unknown.classList.toggle('hidden', !seen.length);
+    $('equation-ok').disabled = !tex;
+  }
+
+  function fillEquationChoices() {
+    const presets = $('equation-preset');
+    const palette = $('equation-palette');
+    if (!presets || presets.dataset.filled) return;
+    presets.dataset.filled = '1';
+    const E = mods.Equations;
+    for (const p of (E && E.PRESETS) || []) {
+      const o = document.createElement('option');
+      o.value = p.tex;
+      o.textContent = p.name;
+      presets.appendChild(o);
+    }
+    for (const [name, tex, part] of EQUATION_PALETTE) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'equation-piece';
+      b.title = name;
+      b.setAttribute('aria-label', name);
+      const r = equationRender(tex, false);
+      if (r) b.innerHTML = r.mathml; else b.textContent = tex;
+      b.addEventListener('mousedown', (e) => e.preventDefault());
+      b.addEventListener('click', () => insertEquationPiece(tex, part));
+      palette.appendChild(b);
+    }
+  }
+
+  function insertEquationPiece(tex, part) {
+    const field = $('equation-tex');
+    const start = field.selectionStart, end = field.selectionEnd;
+    const before = field.value.slice(0, start);
+    const piece = (/[A-Za-z0-9})\]]$/.test(before) ? ' ' : '') + tex;
+    field.value = before + piece + field.value.slice(end);
+    let at = -1;
+    if (part) {
+      at = piece.indexOf('{' + part);
+      if (at >= 0) at += 1;
+      else if ((at = piece.indexOf('[' + part)) >= 0) at += 1;
+      else at = piece.indexOf(part);
+    }
+    field.focus();
+    if (at >= 0) field.setSelectionRange(start + at, start + at + part.length);
+    else field.setSelectionRange(start + piece.length, start + piece.length);
+    showEquationPreview();
+  }
+
+  function chooseEquationPreset() {
+    const presets = $('equation-preset');
+    if (!presets.value) return;
+    $('equation-tex').value = presets.value;
+    showEquationPreview();
+    $('equation-tex').focus();
+  }
+
+  // A new equation, or the equation `box` of the document.
+  function openEquationDialog(box) {
+    if (!state.flow) return;
+    fillEquationChoices();
+    const editing = box && state.flow.contains(box) ? box : null;
+    state.equationEditing = editing;
+    $('equation-heading').textContent = editing ? 'Edit equation' : 'Equation';
+    $('equation-ok').textContent = editing ? 'Save' : 'Insert';
+    $('equation-tex').value = editing ? editing.getAttribute('data-tex') || '' : '';
+    $('equation-preset').value = '';
+    showEquationPreview();
+    Services.openModal('modal-equation');
+    setTimeout(() => $('equation-tex').focus(), 30);
+  }
+
+  function applyEquationDialog() {
+    const tex = $('equation-tex').value.trim();
+    Services.closeModal('modal-equation');
+    const box = state.equationEditing;
+    state.equationEditing = null;
+    if (!tex) return;
+    const C = mods.Commands;
+    Editing.runEdit('equation', () => {
+      if (box && state.flow.contains(box)) C.setEquation(box, tex);
+      else C.insertEquation(tex);
+    });
+  }
+
   // What the other regions may call.
   const Insert = Object.freeze({
     tableOp, insertContents, openSectionDialog, applySectionDialog, removeSectionBreak, insertNote,
     openNoteEditor, applyNoteEditor, watchNoteCancel, openXrefDialog, insertPicture, insertGalleryFromFiles,
     applyWrap, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview, wireCiteSidebar,
+    openEquationDialog, applyEquationDialog, showEquationPreview, chooseEquationPreset,
   });
 
   // ==== set-up: page set-up, headers and footers, language and spelling ==============================

@@ -558,6 +558,7 @@ std::expected<BodyResult, std::string> read_body(std::string_view document_xml, 
   result.changes = std::move(s.changes);
   result.cut_short = s.over_budget;
   result.sections = take_sections(s);
+  result.fields = std::move(s.fields);
   return result;
 }
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ namespace quelt::docx {
 inline constexpr std::size_t kMaxNumberedRecords = 20000;
 inline constexpr std::uint64_t kMaxBodyRecordBytes = 512ull << 20;
 
+struct FieldReading;  // fields/
+
 // What the parts read before the body lend the body reader.
 struct BodyInputs {
   std::string_view path;  // for the error sentence
@@ -74,6 +77,7 @@ struct OpenParagraph {
   RunProps mark;         // the w:rPr of the paragraph mark
   bool holds_object = false;  // a drawing, picture, object, alternate content, field or column break
   bool section_break = false;  // a w:sectPr in its w:pPr
+  std::optional<CaptionMark> caption;  // fields: where its caption number field ended
 };
 
 // One numbered body paragraph that is not a heading, for heading numbering.
@@ -311,6 +315,9 @@ struct BodyState {
 
   // Sections: the w:sectPr records read so far (furniture/).
   SectionReading sections;
+
+  // Fields, links, bookmarks and content controls: their reader's own state (fields/).
+  std::shared_ptr<FieldReading> fields;
 };
 
 // What the body gives the rest of the import.
@@ -322,6 +329,7 @@ struct BodyResult {
   bool cut_short = false;  // the record budget ran out
   // Sections, headers and footers (furniture/).
   SectionOutcome sections;
+  std::shared_ptr<FieldReading> fields;  // what the fields reader keeps for after the body
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".

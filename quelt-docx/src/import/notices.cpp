@@ -162,6 +162,10 @@ void append_body_notices(const ImportCounts& c, std::vector<std::string>& notes)
     notes.push_back(fill("{} that would run a program or fetch another file {} left as the text {} showed",
                          {count_noun_text(n, "field", "fields"), choose(n, "was", "were"), choose(n, "it", "they")}));
   }
+  if (const auto n = c.refused_links) {
+    notes.push_back(fill("{} to something other than a web page or an e-mail address came in as {} text only",
+                         {count_noun_text(n, "link", "links"), choose(n, "its", "their")}));
+  }
   if (const auto n = c.unkept_content_controls) {
     notes.push_back(fill("{} came in as the content {}: Tavlen has no form controls",
                          {count_noun_text(n, "content control", "content controls"), choose(n, "it held", "they held")}));
