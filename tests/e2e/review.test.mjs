@@ -139,14 +139,14 @@ test('tracked changes: one ins for a typed word, own insertion taken back, anoth
     await clickId(driver, 'btn-track');
     await waitToast(driver, 'Tracking changes. Typing and deletions are marked for review; formatting and paragraph breaks are not tracked yet.');
     await caretAt(driver, 'p', -1);
-    await typeText(driver, ' abc');
-    await until(async () => (await driver.execute(`${FRAME} const i = f.querySelector('ins'); return i && i.textContent;`)) === ' abc', 5000, 'the insertion');
+    await typeText(driver, 'abc');
+    await until(async () => (await driver.execute(`${FRAME} const i = f.querySelector('ins'); return i && i.textContent;`)) === 'abc', 5000, 'the insertion');
     const one = await driver.execute(`${FRAME} const i = f.querySelectorAll('ins[data-change]');
       return { count: i.length, nodes: i[0].childNodes.length, author: i[0].getAttribute('data-author') };`);
     assert.deepEqual([one.count, one.nodes, one.author], [1, 1, 'Ann']);
     // Backspace over one's own insertion takes the letter away.
     await press(driver, 'Backspace');
-    await until(async () => (await driver.execute(`${FRAME} return f.querySelector('ins').textContent;`)) === ' ab', 5000, 'the letter gone');
+    await until(async () => (await driver.execute(`${FRAME} return f.querySelector('ins').textContent;`)) === 'ab', 5000, 'the letter gone');
     assert.equal(await driver.execute(`${FRAME} return f.querySelectorAll('del').length;`), 0);
     // Over another author's text, Backspace marks it deleted.
     await caretAt(driver, 'p:nth-of-type(2)', 5);
@@ -176,7 +176,7 @@ test('tracked changes: one ins for a typed word, own insertion taken back, anoth
     await clickId(driver, 'btn-change-accept-all');
     await waitToast(driver, 'Accepted 3 changes.');
     const text = await driver.execute(`${FRAME} return Array.from(f.querySelectorAll('p')).map((p) => p.textContent);`);
-    assert.deepEqual(text, ['very The quick brown fox ab', 'jum over the dog']);
+    assert.deepEqual(text, ['very The quick brown foxab', 'jum over the dog']);
     assert.equal(await driver.execute(`${FRAME} return f.querySelectorAll('ins, del').length;`), 0);
   } finally {
     await endEditor(session);

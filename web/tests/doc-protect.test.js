@@ -67,3 +67,12 @@ test('base64 both ways, with its fill', () => {
   assert.equal(P.locks({ edit: 'forms', enforced: true }, true), false);
   assert.equal(P.locks({ edit: 'readOnly', enforced: true }, false), false);
 });
+
+test('the script hash equals the platform one for every length of message', async () => {
+  const sub = globalThis.crypto.subtle;
+  for (const alg of ['SHA-1', 'SHA-256', 'SHA-384', 'SHA-512'])
+    for (const n of [0, 1, 55, 56, 63, 64, 68, 111, 112, 127, 128, 200]) {
+      const bytes = new Uint8Array(n).map((_, i) => (i * 31 + n) & 255);
+      assert.equal(P.toBase64(P.digestSync(alg, bytes)), P.toBase64(new Uint8Array(await sub.digest(alg, bytes))), alg + ' ' + n);
+    }
+});
