@@ -115,6 +115,21 @@
     allowRawInput: false,      // let the engine insert a drop or paste as it is
     formLocked: false,         // only form fields may be edited
     tracking: false,           // changes are being tracked
+    // review: the comment and change being looked at, the reviewer's name, the capture
+    activeComment: null,       // the id of the comment being looked at
+    activeChange: null,        // the id of the change being looked at
+    commentAuthor: '',         // the signed-in name once found, for the window's life
+    accountCheck: null,        // the account check in flight
+    accountAnswered: false,    // the account check has answered once
+    accountFailed: false,      // the account could not be read
+    askingName: null,          // the open question for the reviewer's name
+    namingChanges: null,       // the pending naming of the changes made as "Unknown"
+    unknownSince: null,        // when changes began to be marked "Unknown"
+    notNow: false,             // "Not now" was chosen in this window
+    untrackedToldAt: 0,        // when the last "not tracked yet" toast was shown
+    typingPoint: null,         // the caret's point before a tracked input
+    composing: false,          // a composition runs while tracking
+    myChanges: new Set(),      // the change ids this window made, the only ones a name renames
     // services and wiring
     autosaveTimer: null,       // the pending recovery copy
     recovered: false,          // the shown document came from a recovery copy
@@ -571,10 +586,10 @@
     'DocxPayload', 'Equations', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
-    'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
+    'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenContentControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
-    'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts',
+    'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
     Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
@@ -1859,8 +1874,7 @@
   function onInput(e) {
     if (!state.ready) return;
     if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
-    const T = mods.TavlenTrack;
-    if (T && typeof T.afterTyping === 'function') { try { T.afterTyping(state.flow); } catch (err) { /* typing stays as typed */ } }
+    if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { /* typing stays as typed */ } }
     if (state.history) state.history.typed();
     Services.markDirty(true);
     Painting.scheduleLayout();
@@ -1952,10 +1966,7 @@
   }
 
   function insertFragment(fragment) {
-    const T = mods.TavlenTrack;
-    if (T && typeof T.markPasted === 'function' && state.tracking) {
-      try { T.markPasted(state.flow, fragment, new Date().toISOString()); } catch (e) { /* pasted untracked */ }
-    }
+    if (state.tracking) { try { Review.trackPasted(fragment); } catch (e) { /* pasted untracked */ } }
     const B = mods.BlockIds;
     const tops = Array.from(fragment.children);
     for (const el of tops) {
@@ -2272,10 +2283,9 @@
       const summary = n ? (n.nodeType === 1 ? n : n.parentElement).closest('.s-accordion > summary') : null;
       if (summary) { e.preventDefault(); const next = summary.nextElementSibling; if (next) Caret.setCaret(next, 0); return; }
     }
-    if (state.tracking && mods.TavlenTrack) {
-      const T = mods.TavlenTrack;
-      if ((e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing && typeof T.deleteKey === 'function' && T.deleteKey(e, state.flow)) return;
-      if (e.key === 'Enter') Services.toast('A paragraph break is not tracked.');
+    if (state.tracking && mods.Track) {
+      if ((e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing && !state.composing && Review.trackDelete(e)) return;
+      if (e.key === 'Enter') Review.tellUntracked('A paragraph break');
     }
     if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey && !e.isComposing) { splitBlock(e); return; }
     if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.isComposing) { mergeBack(e); }
@@ -2303,7 +2313,7 @@
     const CC = mods.TavlenContentControls;
     if (CC && typeof CC.click === 'function' && CC.click(e, edit('content control', () => {}))) { e.preventDefault(); return; }
     const comment = t.closest('[data-comment]');
-    if (comment && typeof mods.TavlenComments === 'object' && mods.TavlenComments && typeof mods.TavlenComments.activate === 'function') mods.TavlenComments.activate(comment);
+    if (comment) Review.clickComment(t);
     const br = t.closest('.s-sectionbreak[data-section]');
     if (br) { Insert.openSectionDialog(br.getAttribute('data-section')); return; }
     const note = t.closest('sup.footnote-ref[data-note-id], .page-notes .page-note[data-note-id]');
@@ -2327,8 +2337,9 @@
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
     doc.addEventListener('keydown', (e) => Caret.revealCaretAfterKey(e));
     doc.addEventListener('keydown', (e) => { if (state.ribbonCollapse) state.ribbonCollapse.handleKey(e); });
-    const T = mods.TavlenTrack;
-    if (T && typeof T.beforeInput === 'function') flow.addEventListener('beforeinput', (e) => { if (state.tracking) T.beforeInput(e, flow); });
+    flow.addEventListener('beforeinput', (e) => { if (state.tracking && !e.defaultPrevented) Review.trackBeforeInput(e); });
+    flow.addEventListener('compositionstart', () => Review.trackCompositionStart());
+    flow.addEventListener('compositionend', () => Review.trackCompositionEnd());
     flow.addEventListener('input', onInput);
     flow.addEventListener('click', (e) => {
       const s = e.target && e.target.closest ? e.target.closest('.s-accordion > summary') : null;
@@ -2394,8 +2405,8 @@
     const C = mods.Commands;
     const done = () => { e.preventDefault(); return true; };
     const formatting = (feature, label, fn) => { e.preventDefault(); if (!feature || Services.featureAllowed(feature)) runEdit(label, fn); return true; };
-    if (e.shiftKey && key === 'e') { const T = mods.TavlenTrack; if (T && typeof T.toggle === 'function') T.toggle(); return done(); }
-    if (e.altKey && key === 'm') { const K = mods.TavlenComments; if (K && typeof K.newComment === 'function') K.newComment(); return done(); }
+    if (e.shiftKey && key === 'e') { Review.setTracking(!Review.tracking()); return done(); }
+    if (e.altKey && key === 'm') { Review.newComment(); return done(); }
     if (key === 'v') { if (e.shiftKey) state.pastePlain = true; return false; }
     if (C && !e.altKey && !e.shiftKey) {
       if (key === 'b') return formatting('bold', 'bold', () => C.bold());
@@ -3774,6 +3785,7 @@
     state.ready = true;
     state.citeOpened = true;
     state.unlocked = false;
+    Review.reviewLoaded();
     if (state.fontsMoved) { state.fontsMoved = false; Painting.scheduleLayout(); }
 
     const removed = S ? S.sum(lists) : [];
@@ -3910,8 +3922,9 @@
       const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };
       manifest.parts = (manifest.parts || []).concat(kept.parts);
       await Services.opening.step('Laying out the pages of ' + label);
+      const review = M.reviewOf ? M.reviewOf(model) : { comments: [], changes: {} };
       await loadState({ id, name: Services.fileNames.get(id) || '', format: 'docx', importNotes: notes, manifest, html: part,
-        carried: kept.carried, carriedAssets: kept.carriedAssets,
+        carried: kept.carried, carriedAssets: kept.carriedAssets, comments: review.comments, changes: review.changes,
         furniture: furniture || mods.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
         sectionFurniture: M.sectionFurnitureFromModel ? M.sectionFurnitureFromModel(model) : {} });
       FilePage.hideBackstage();
@@ -4219,8 +4232,8 @@
       fontRecords,
       furniture: state.furniture,
       sectionFurniture: state.sectionFurniture,
-      comments: state.comments,
-      changes: state.changes,
+      comments: Review.savedComments(),
+      changes: Review.liveChanges(),
       carried,
       carriedAssets,
       pageStarts: Painting.pageStartIds(),
@@ -4475,6 +4488,7 @@
       headingNumbers: Array.isArray(m.headingNumbers) ? m.headingNumbers : undefined,
       headingLists: Array.isArray(m.headingLists) ? m.headingLists : undefined,
       lang: M.wordLanguage(m),
+      comments: Review.savedComments(), changes: Object.values(Review.liveChanges()),
     }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.settingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m),
     mods.DocxParts ? mods.DocxParts.toPayload(state.carried, state.carriedAssets) : {}));
   }
@@ -5781,6 +5795,668 @@
     installPhoneHooks,
   });
 
+  // ==== review: comments, tracked changes, the reviewer's name and the form lock =====================
+
+  const nowIso = () => new Date().toISOString();
+  const REVIEW_MODULES = () => mods.Comments && mods.Track;
+
+  // ---- the reviewer's name ----------------------------------------------------------------------
+
+  // The name given on this device; "Unknown" when it was cleared or "Not now" was chosen; else null.
+  function deviceReviewer() {
+    const v = Services.storage.get(REVIEWER_KEY);
+    if (typeof v === 'string' && v.trim()) return v.trim();
+    if (v === '' || state.notNow) return 'Unknown';
+    return null;
+  }
+
+  // The signed-in name: asks the account module once (callers while it runs share the answer).
+  function accountAuthor() {
+    if (state.commentAuthor) return Promise.resolve(state.commentAuthor);
+    if (state.accountCheck) return state.accountCheck;
+    const A = mods.Account;
+    state.accountCheck = (async () => {
+      let name = '';
+      try {
+        if (A && typeof A.signInState === 'function') {
+          const s = await A.signInState();
+          if (s && s.signedIn) name = typeof A.displayName === 'function' ? A.displayName(s) : String(s.name || s.username || '').trim();
+        }
+      } catch (e) { state.accountFailed = true; }
+      state.accountAnswered = true;
+      state.accountCheck = null;
+      if (name) state.commentAuthor = name;
+      return name;
+    })();
+    return state.accountCheck;
+  }
+
+  function syncReviewerField() {
+    const f = $('reviewer-name');
+    if (f) f.value = Services.storage.get(REVIEWER_KEY) || '';
+  }
+
+  function keepReviewer(name) {
+    Services.storage.set(REVIEWER_KEY, String(name || '').trim());
+    syncReviewerField();
+  }
+
+  // The bar above the document; answers the name given, or "Unknown".
+  function askReviewerName(takeKeyboard) {
+    const field = $('reviewer-name-input');
+    if (state.askingName) {
+      if (takeKeyboard) { state.askingName.keyboard = true; if (field) field.focus(); }
+      return state.askingName.promise;
+    }
+    let resolve = null;
+    const promise = new Promise((r) => { resolve = r; });
+    state.askingName = { promise, resolve, keyboard: !!takeKeyboard };
+    if (field) field.value = '';
+    const line = $('reviewer-bar-account');
+    if (line) line.textContent = state.accountFailed ? 'The account could not be checked, so this device needs a name of its own.' : 'You are not signed in.';
+    $('reviewer-bar').classList.remove('hidden');
+    if (takeKeyboard && field) field.focus();
+    return promise;
+  }
+
+  function answerReviewerName(name) {
+    const asking = state.askingName;
+    if (!asking) return;
+    state.askingName = null;
+    $('reviewer-bar').classList.add('hidden');
+    if (name) keepReviewer(name); else state.notNow = true;
+    if (asking.keyboard && state.flow) { try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the page keeps the focus */ } }
+    asking.resolve(name || 'Unknown');
+  }
+
+  function reviewerNameGiven() {
+    const field = $('reviewer-name-input');
+    const name = field ? field.value.trim() : '';
+    if (!name) { if (field) field.focus(); return; }
+    answerReviewerName(name);
+  }
+
+  async function whoIsCommenting() {
+    const name = await accountAuthor();
+    if (name) return name;
+    return deviceReviewer() || askReviewerName(true);
+  }
+
+  // The author of a change, at once: typing never waits. Until a name is known the change is
+  // "Unknown", and once one is given this window's Unknown changes take it.
+  function trackAuthor() {
+    if (state.commentAuthor) return state.commentAuthor;
+    if (state.accountAnswered && !state.accountCheck) { const d = deviceReviewer(); if (d) return d; }
+    if (!state.unknownSince) state.unknownSince = new Date(Date.now() - 1000).toISOString();
+    if (!state.namingChanges) {
+      state.namingChanges = (async () => {
+        let name = await accountAuthor();
+        if (!name) name = deviceReviewer();
+        if (!name) name = await askReviewerName(false);
+        if (name && name !== 'Unknown' && state.flow && mods.Track) {
+          if (mods.Track.rename(state.flow, state.changes || {}, state.myChanges, state.unknownSince || '', name)) Services.markDirty(true);
+        }
+        state.unknownSince = null;
+        state.namingChanges = null;
+      })();
+    }
+    return 'Unknown';
+  }
+
+  // ---- comments ---------------------------------------------------------------------------------
+
+  function commentPaneOpen() { const p = $('comments-pane'); return !!p && !p.classList.contains('hidden'); }
+
+  function setCommentPane(open) {
+    const pane = $('comments-pane');
+    if (!pane) return;
+    pane.classList.toggle('hidden', !open);
+    const b = $('btn-comments-pane');
+    if (b) b.setAttribute('aria-expanded', open ? 'true' : 'false');
+    const cite = $('cite-sidebar');
+    const either = !!open || !!(cite && !cite.classList.contains('hidden'));
+    state.paneFit = either;
+    $('editor').classList.toggle('has-cite-sidebar', either);
+    const handle = $('cite-handle');
+    if (handle) handle.classList.toggle('hidden', !either);
+    Zoom.applyZoom();
+    if (open) renderComments();
+  }
+
+  function commentTime(at) {
+    const d = new Date(at);
+    if (!at || Number.isNaN(d.getTime())) return String(at || '');
+    try { return d.toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' }); } catch (e) { return String(at); }
+  }
+
+  function renderComments(focusId) {
+    const list = $('comments-list');
+    const K = mods.Comments;
+    if (!list || !K) return;
+    const all = state.comments || [];
+    const showResolved = !!($('comments-show-resolved') && $('comments-show-resolved').checked);
+    const shown = K.ordered(state.flow, all).filter((t) => showResolved || !t.resolved);
+    const count = $('comments-count');
+    if (count) count.textContent = shown.length ? shown.length + (shown.length === 1 ? ' comment' : ' comments') : '';
+    const status = $('comments-status');
+    if (status) {
+      status.textContent = shown.length ? '' : (all.length ? 'Every comment is resolved.' : 'No comments yet. Select text and choose New comment.');
+      status.classList.toggle('hidden', shown.length > 0);
+    }
+    list.textContent = '';
+    const el = (tag, cls, text) => { const e = document.createElement(tag); if (cls) e.className = cls; if (text !== undefined) e.textContent = text; return e; };
+    let focusBox = null;
+    for (const t of shown) {
+      const draft = !(t.text || '').trim() && !(t.replies || []).length;
+      const art = el('article', 'comment-thread' + (t.id === state.activeComment ? ' is-active' : '') + (t.resolved ? ' is-resolved' : ''));
+      art.setAttribute('data-comment-id', t.id);
+      const quote = K.textFor(state.flow, t.id);
+      art.appendChild(el('div', 'comment-quote' + (quote ? '' : ' is-detached'), quote ? (quote.length > 140 ? quote.slice(0, 140) + '\u2026' : quote) : 'The text this was about has been deleted.'));
+      for (const entry of draft ? [] : [t].concat(t.replies || [])) {
+        const box = el('div', 'comment-entry');
+        box.appendChild(el('div', 'comment-meta', (entry.author || 'Author') + ' \u00b7 ' + commentTime(entry.at)));
+        box.appendChild(el('div', 'comment-text', entry.text || ''));
+        art.appendChild(box);
+      }
+      const input = el('textarea', 'comment-input');
+      input.rows = 2;
+      input.placeholder = draft ? 'Write a comment' : 'Reply';
+      input.setAttribute('aria-label', input.placeholder);
+      art.appendChild(input);
+      const row = el('div', 'comment-actions');
+      const button = (label, fn, primary) => { const b = el('button', primary ? 'btn-primary' : 'btn-secondary', label); b.type = 'button'; b.addEventListener('click', fn); row.appendChild(b); return b; };
+      button(draft ? 'Comment' : 'Reply', () => postComment(t, input), true);
+      if (!draft) button(t.resolved ? 'Reopen' : 'Resolve', () => { t.resolved = !t.resolved; Services.markDirty(true); renderComments(); });
+      button(draft ? 'Cancel' : 'Delete', () => deleteComment(t.id));
+      art.appendChild(row);
+      art.addEventListener('click', (e) => { if (e.target.closest('textarea, button')) return; showComment(t.id); });
+      list.appendChild(art);
+      if (focusId && t.id === focusId) focusBox = input;
+    }
+    if (focusBox) focusBox.focus();
+  }
+
+  async function postComment(thread, input) {
+    const text = input.value;
+    if (!text.trim()) { input.focus(); return; }
+    const author = await whoIsCommenting();
+    if (!(thread.text || '').trim()) { thread.text = text; thread.author = author; thread.at = nowIso(); }
+    else { if (!Array.isArray(thread.replies)) thread.replies = []; thread.replies.push({ id: mods.Comments.newId(), author, at: nowIso(), text }); }
+    Services.markDirty(true);
+    renderComments();
+  }
+
+  function selectionInFlow() {
+    const sel = state.doc && state.doc.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const r = sel.getRangeAt(0);
+    return state.flow.contains(r.commonAncestorContainer) ? r : null;
+  }
+
+  async function newComment() {
+    const K = mods.Comments;
+    if (!state.ready || !K) return;
+    if (formLocked()) { Services.toast('This form is locked. Only its fields can be filled in.'); return; }
+    const r = selectionInFlow();
+    if (!r) { Services.toast('Select the text to comment on first.'); return; }
+    const id = K.newId();
+    let wrapped = 0;
+    runEdit('comment', () => { wrapped = K.wrap(state.doc, state.flow, r.cloneRange(), id); });
+    if (!wrapped) { Services.toast('Select some text to comment on.'); return; }
+    const thread = { id, author: '', at: nowIso(), text: '', replies: [], resolved: false };
+    if (!Array.isArray(state.comments)) state.comments = [];
+    state.comments.push(thread);
+    state.activeComment = id;
+    K.focus(state.flow, id);
+    setCommentPane(true);
+    renderComments(id);
+    thread.author = await whoIsCommenting();
+  }
+
+  function deleteComment(id) {
+    const K = mods.Comments;
+    if (!state.ready || !K) return;
+    let target = typeof id === 'string' ? id : state.activeComment;
+    if (!target) { const r = selectionInFlow(); target = r ? K.idsAt(r.startContainer)[0] : null; }
+    if (!target) { Services.toast('Put the caret in commented text, or pick a comment in the pane.'); return; }
+    runEdit('delete comment', () => K.unwrap(state.flow, target));
+    if (formLocked()) return;
+    state.comments = (state.comments || []).filter((t) => t.id !== target);
+    if (state.activeComment === target) state.activeComment = null;
+    renderComments();
+  }
+
+  function showComment(id) {
+    const K = mods.Comments;
+    if (!K || !state.flow) return;
+    state.activeComment = id;
+    const first = K.select(state.doc, state.flow, id);
+    if (first && first.scrollIntoView) first.scrollIntoView({ block: 'center' });
+    K.focus(state.flow, id);
+    if (commentPaneOpen()) renderComments();
+  }
+
+  function stepComment(dir) {
+    const K = mods.Comments;
+    if (!state.ready || !K) return;
+    const showResolved = !!($('comments-show-resolved') && $('comments-show-resolved').checked);
+    const list = K.ordered(state.flow, state.comments || []).filter((t) => (showResolved || !t.resolved) && K.elementsFor(state.flow, t.id).length);
+    if (!list.length) { Services.toast('There are no comments to go to.'); return; }
+    const at = list.findIndex((t) => t.id === state.activeComment);
+    const next = at < 0 ? (dir > 0 ? 0 : list.length - 1) : (at + dir + list.length) % list.length;
+    showComment(list[next].id);
+  }
+
+  // A click on commented text makes its innermost comment the active one.
+  function clickComment(node) {
+    const K = mods.Comments;
+    const id = K ? K.idsAt(node)[0] : null;
+    if (!id) return;
+    state.activeComment = id;
+    K.focus(state.flow, id);
+    if (commentPaneOpen()) renderComments();
+  }
+
+  function savedComments() { return mods.Comments ? mods.Comments.saved(state.comments) : (state.comments || []); }
+  function liveChanges() { return mods.Track && state.flow ? mods.Track.live(state.flow, state.changes || {}) : (state.changes || {}); }
+
+  // ---- tracked changes --------------------------------------------------------------------------
+
+  function tracking() { return !!(state.manifest && state.manifest.trackChanges); }
+
+  function showTracking() {
+    const b = $('btn-track');
+    if (b) { b.setAttribute('aria-pressed', tracking() ? 'true' : 'false'); b.classList.toggle('active', tracking()); }
+    state.tracking = tracking();
+  }
+
+  function setTracking(on) {
+    if (!state.ready || !state.manifest) return;
+    state.manifest.trackChanges = !!on;
+    showTracking();
+    Services.markDirty(true);
+    Services.toast(on ? 'Tracking changes. Typing and deletions are marked for review; formatting and paragraph breaks are not tracked yet.' : 'Changes are no longer tracked.');
+  }
+
+  function tellUntracked(what) {
+    const now = Date.now();
+    if (state.untrackedToldAt && now - state.untrackedToldAt < 8000) return;
+    state.untrackedToldAt = now;
+    Services.toast(what + ' is not tracked yet, so it is not marked for review.');
+  }
+
+  // Runs a marking, noting the records it made as this window's own.
+  function marking(fn) {
+    const before = new Set(Object.keys(state.changes || (state.changes = {})));
+    const out = fn();
+    for (const id of Object.keys(state.changes)) if (!before.has(id)) state.myChanges.add(id);
+    return out;
+  }
+
+  function caretPoint() {
+    const sel = state.doc && state.doc.getSelection();
+    if (!sel || !sel.rangeCount || !mods.Track) return null;
+    return mods.Track.pointOf(state.doc, state.flow, sel.focusNode, sel.focusOffset);
+  }
+
+  function setCaretAt(node, offset) {
+    const sel = state.doc.getSelection();
+    const r = state.doc.createRange();
+    r.setStart(node, offset);
+    r.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
+
+  function placeCaretAfter(el) {
+    const r = state.doc.createRange();
+    r.setStartAfter(el);
+    r.collapse(true);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
+
+  function trackReplaceSelection() {
+    const T = mods.Track;
+    const sel = state.doc.getSelection();
+    if (!T || !sel.rangeCount || sel.isCollapsed) return false;
+    const r = sel.getRangeAt(0);
+    const start = T.pointOf(state.doc, state.flow, r.startContainer, r.startOffset);
+    const res = marking(() => T.markDeleted(state.doc, r, trackAuthor(), state.changes, nowIso()));
+    if (res.last && res.last.isConnected) placeCaretAfter(res.last);
+    else if (start && start.block.isConnected) { const at = T.nodeAt(state.doc, start.block, start.offset); if (at) setCaretAt(at.node, at.offset); }
+    return true;
+  }
+
+  // Backspace or Delete while tracking: answers true when it handled the key.
+  function trackDelete(e) {
+    const T = mods.Track;
+    const D = state.doc;
+    const sel = D.getSelection();
+    if (!T || !sel.rangeCount) return false;
+    const back = e.key === 'Backspace';
+    if (sel.isCollapsed) {
+      try { sel.modify('extend', back ? 'backward' : 'forward', e.ctrlKey || e.altKey ? 'word' : 'character'); } catch (err) { return false; }
+    }
+    if (sel.isCollapsed) { e.preventDefault(); return true; }
+    const r = sel.getRangeAt(0);
+    const a = T.pointOf(D, state.flow, r.startContainer, r.startOffset);
+    const b = T.pointOf(D, state.flow, r.endContainer, r.endOffset);
+    if (!a || !b) return false;
+    e.preventDefault();
+    if (a.block !== b.block) {
+      if (back) sel.collapseToEnd(); else sel.collapseToStart();
+      tellUntracked('Joining paragraphs');
+      return true;
+    }
+    runEdit('delete', () => {
+      const res = marking(() => T.markDeleted(D, r, trackAuthor(), state.changes, nowIso()));
+      if (back && res.first && res.first.isConnected) { const c = D.createRange(); c.setStartBefore(res.first); c.collapse(true); sel.removeAllRanges(); sel.addRange(c); }
+      else if (!back && res.last && res.last.isConnected) placeCaretAfter(res.last);
+      else if (a.block.isConnected) { const at = T.nodeAt(D, a.block, a.offset); if (at) setCaretAt(at.node, at.offset); }
+    });
+    return true;
+  }
+
+  // Marks what was typed since `point` as inserted, when the caret moved on in the same block.
+  function trackInsertedSince(point) {
+    const T = mods.Track;
+    const now = caretPoint();
+    if (!T || !point || !now || now.block !== point.block || !point.block.isConnected || now.offset <= point.offset) return false;
+    const from = T.nodeAt(state.doc, point.block, point.offset);
+    const to = T.nodeAt(state.doc, point.block, now.offset);
+    if (!from || !to) return false;
+    const r = state.doc.createRange();
+    r.setStart(from.node, from.offset);
+    r.setEnd(to.node, to.offset);
+    marking(() => T.markInserted(state.doc, r, trackAuthor(), state.changes, nowIso()));
+    const at = T.nodeAt(state.doc, point.block, now.offset);
+    if (at) setCaretAt(at.node, at.offset);
+    return true;
+  }
+
+  // The capture: called for the flow's beforeinput while tracking.
+  function trackBeforeInput(e) {
+    if (!tracking() || !state.ready || state.composing || e.isComposing) return;
+    const t = e.inputType || '';
+    const sel = state.doc.getSelection();
+    if (!sel.rangeCount) return;
+    if (t === 'insertParagraph') { tellUntracked('A paragraph break'); return; }
+    if (t.startsWith('delete')) {
+      if (sel.isCollapsed) return;
+      e.preventDefault();
+      runEdit('delete', trackReplaceSelection);
+      return;
+    }
+    if ((t === 'insertText' || t === 'insertReplacementText') && e.data) {
+      if (sel.isCollapsed) { state.typingPoint = caretPoint(); return; }
+      e.preventDefault();
+      const text = e.data;
+      runEdit('typing', () => {
+        trackReplaceSelection();
+        const p = caretPoint();
+        const s = state.doc.getSelection();
+        if (!s.rangeCount || !p) return;
+        const node = state.doc.createTextNode(text);
+        s.getRangeAt(0).insertNode(node);
+        setCaretAt(node, node.data.length);
+        trackInsertedSince(p);
+      });
+    }
+  }
+
+  function trackAfterInput(e) {
+    const p = state.typingPoint;
+    state.typingPoint = null;
+    if (!tracking() || state.composing || !p) return;
+    if (!e || e.inputType === 'insertText' || e.inputType === 'insertReplacementText') trackInsertedSince(p);
+  }
+
+  function trackCompositionStart() {
+    if (!tracking() || !state.ready) return;
+    const sel = state.doc.getSelection();
+    if (sel.rangeCount && !sel.isCollapsed) runEdit('delete', trackReplaceSelection);
+    state.composing = true;
+    state.typingPoint = caretPoint();
+  }
+
+  function trackCompositionEnd() {
+    if (!state.composing) return;
+    state.composing = false;
+    const p = state.typingPoint;
+    state.typingPoint = null;
+    setTimeout(() => { if (tracking()) trackInsertedSince(p); }, 0);
+  }
+
+  // A paste or drop while tracking: a selection it replaces is marked deleted and its text inserted.
+  function trackPasted(fragment) {
+    const T = mods.Track;
+    if (!T || !tracking()) return;
+    const sel = state.doc.getSelection();
+    if (sel.rangeCount && !sel.isCollapsed) trackReplaceSelection();
+    const r = state.doc.createRange();
+    r.selectNodeContents(fragment);
+    marking(() => T.markInserted(state.doc, r, trackAuthor(), state.changes, nowIso()));
+  }
+
+  function showChange(id) {
+    const T = mods.Track;
+    const els = T ? T.elementsFor(state.flow, id) : [];
+    state.activeChange = id;
+    if (!els.length) return;
+    const r = state.doc.createRange();
+    r.setStartBefore(els[0]);
+    r.setEndAfter(els[els.length - 1]);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    if (els[0].scrollIntoView) els[0].scrollIntoView({ block: 'center' });
+  }
+
+  function stepChange(dir) {
+    const T = mods.Track;
+    if (!state.ready || !T) return;
+    const ids = T.ids(state.flow);
+    if (!ids.length) { Services.toast('There are no tracked changes.'); return; }
+    const at = ids.indexOf(state.activeChange);
+    showChange(ids[at < 0 ? (dir > 0 ? 0 : ids.length - 1) : (at + dir + ids.length) % ids.length]);
+  }
+
+  function decideChange(accept, all) {
+    const T = mods.Track;
+    if (!state.ready || !T) return;
+    const ids = T.ids(state.flow);
+    let targets = ids;
+    if (!all) {
+      const r = selectionInFlow();
+      const here = r ? T.idAt(r.startContainer) : null;
+      const one = here || (ids.includes(state.activeChange) ? state.activeChange : null);
+      targets = one ? [one] : [];
+    }
+    if (!targets.length) { Services.toast(all ? 'There are no tracked changes.' : 'Put the caret in a change, or use Next to find one.'); return; }
+    const next = all ? null : ids[ids.indexOf(targets[0]) + 1] || null;
+    const done = runEdit(accept ? 'accept change' : 'reject change', () => { for (const id of targets) (accept ? T.accept : T.reject)(state.flow, id); return true; });
+    if (!done) return;
+    if (!all) { if (next) showChange(next); else state.activeChange = null; }
+    else Services.toast((accept ? 'Accepted ' : 'Rejected ') + targets.length + (targets.length === 1 ? ' change.' : ' changes.'));
+  }
+
+  // ---- the form lock ----------------------------------------------------------------------------
+
+  let passwordAsk = null;
+
+  function applyFormLock() {
+    const P = mods.DocProtect;
+    const rec = state.manifest && state.manifest.protection;
+    const on = !!(P && P.locks(rec, state.unlocked));
+    state.formLocked = on;
+    const bar = $('form-lock');
+    if (bar) bar.classList.toggle('hidden', !on);
+    $('editor').classList.toggle('form-locked', on);
+    for (const panel of document.querySelectorAll('.ribbon-panel')) {
+      if (panel.getAttribute('data-tab') === 'view') continue;
+      if (on) panel.setAttribute('inert', ''); else panel.removeAttribute('inert');
+    }
+    const un = $('btn-unprotect-form');
+    if (un) un.disabled = !rec;
+  }
+
+  function closePassword(result) {
+    const ask = passwordAsk;
+    passwordAsk = null;
+    for (const id of ['password-input', 'password-again']) { const f = $(id); if (f) f.value = ''; }
+    const err = $('password-error');
+    if (err) { err.textContent = ''; err.classList.add('hidden'); }
+    Services.closeModal('modal-password');
+    if (ask) ask.resolve(result);
+  }
+
+  function openPassword(mode, title, text, rec) {
+    return new Promise((resolve) => {
+      if (passwordAsk) passwordAsk.resolve(false);
+      passwordAsk = { mode, resolve, rec, busy: false };
+      $('password-title').textContent = title;
+      $('password-message').textContent = text;
+      $('password-again-row').classList.toggle('hidden', mode !== 'set');
+      for (const id of ['password-input', 'password-again']) $(id).value = '';
+      const err = $('password-error');
+      err.textContent = '';
+      err.classList.add('hidden');
+      Services.openModal('modal-password');
+      $('password-input').focus();
+    });
+  }
+
+  async function passwordOk() {
+    const ask = passwordAsk;
+    const P = mods.DocProtect;
+    if (!ask || ask.busy || !P) return;
+    const input = $('password-input');
+    const err = $('password-error');
+    const say = (t) => { err.textContent = t; err.classList.remove('hidden'); };
+    if (ask.mode === 'set') {
+      if (input.value !== $('password-again').value) { say('The two passwords are different.'); input.select(); return; }
+      closePassword({ password: input.value });
+      return;
+    }
+    ask.busy = true;
+    say('Checking\u2026');
+    let verdict = 'unsupported';
+    try { verdict = await P.check(ask.rec, input.value); } catch (e) { verdict = 'unsupported'; }
+    ask.busy = false;
+    if (passwordAsk !== ask) return;
+    if (verdict === 'ok' || verdict === 'none') { closePassword(true); return; }
+    say(verdict === 'wrong' ? 'That password is not right.' : 'This password cannot be checked here.');
+    input.select();
+  }
+
+  // Whether the lock may change: at once without a password, else after the right one.
+  async function askLockPassword(action) {
+    const P = mods.DocProtect;
+    const rec = state.manifest && state.manifest.protection;
+    if (!rec || state.unlocked || !P || !P.hasPassword(rec)) return true;
+    if (!P.canCheck(rec)) { Services.toast("This file's password was made in a way Tavlen cannot check. Open it in Word to remove the protection.", 'error'); return false; }
+    return (await openPassword('check', 'Password', 'This form is protected with a password. Enter it to ' + action + '.', rec)) === true;
+  }
+
+  async function unlockForm() {
+    if (!state.ready || !(await askLockPassword('unlock the form'))) return;
+    state.unlocked = true;
+    applyFormLock();
+    Services.toast('Unlocked for this session. The file keeps its protection when it is saved.');
+  }
+
+  async function removeProtection() {
+    if (!state.ready || !state.manifest || !state.manifest.protection) return;
+    if (!(await askLockPassword('remove the protection'))) return;
+    delete state.manifest.protection;
+    state.unlocked = true;
+    Services.markDirty(true);
+    applyFormLock();
+    Services.toast('Protection removed. Save the file to keep it off.');
+  }
+
+  async function protectForm() {
+    const P = mods.DocProtect;
+    if (!state.ready || !state.manifest || !P) return;
+    if (formLocked()) { Services.toast('This form is locked. Only its fields can be filled in.'); return; }
+    if (!(await askLockPassword('change the protection'))) return;
+    const got = await openPassword('set', 'Protect form', 'Only the form fields can be filled in once it is protected. A password is optional; Word asks for the same one. It cannot be recovered if it is lost.', null);
+    if (!got) return;
+    const withPassword = !!got.password;
+    Services.toast(withPassword ? 'Protecting the form\u2026' : 'Protecting the form');
+    let kept;
+    try { kept = await P.make(got.password); } catch (e) { Services.toast('The password could not be made: ' + message(e), 'error'); return; }
+    const rec = { edit: 'forms', enforced: true };
+    if (kept.length) rec.kept = kept;
+    state.manifest.protection = rec;
+    state.unlocked = false;
+    Services.markDirty(true);
+    applyFormLock();
+    Services.toast(withPassword ? 'The form is protected with a password.' : 'The form is protected, with no password.');
+  }
+
+  // A document was put on screen: nothing is active, tracking and the lock follow it.
+  function reviewLoaded() {
+    state.activeComment = null;
+    state.activeChange = null;
+    state.typingPoint = null;
+    state.composing = false;
+    state.myChanges = new Set();
+    if (!Array.isArray(state.comments)) state.comments = [];
+    if (!state.changes || typeof state.changes !== 'object') state.changes = {};
+    showTracking();
+    applyFormLock();
+    if (commentPaneOpen()) renderComments();
+    accountAuthor();
+  }
+
+  function wireReview() {
+    const click = (id, fn) => { const el = $(id); if (el) el.addEventListener('click', fn); };
+    click('btn-comment-new', () => newComment());
+    click('btn-comment-prev', () => stepComment(-1));
+    click('btn-comment-next', () => stepComment(1));
+    click('btn-comments-pane', () => setCommentPane(!commentPaneOpen()));
+    click('btn-comment-delete', () => deleteComment());
+    click('comments-close', () => setCommentPane(false));
+    const shown = $('comments-show-resolved');
+    if (shown) shown.addEventListener('change', () => renderComments());
+    click('btn-track', () => setTracking(!tracking()));
+    click('btn-change-accept', () => decideChange(true, false));
+    click('btn-change-reject', () => decideChange(false, false));
+    click('btn-change-prev', () => stepChange(-1));
+    click('btn-change-next', () => stepChange(1));
+    click('btn-change-accept-all', () => decideChange(true, true));
+    click('btn-change-reject-all', () => decideChange(false, true));
+    click('reviewer-name-ok', reviewerNameGiven);
+    click('reviewer-name-later', () => answerReviewerName(null));
+    const field = $('reviewer-name-input');
+    if (field) field.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') { e.preventDefault(); reviewerNameGiven(); } else if (e.key === 'Escape') { e.preventDefault(); e.stopPropagation(); answerReviewerName(null); }
+    });
+    click('form-unlock', unlockForm);
+    click('form-remove-lock', removeProtection);
+    click('btn-unprotect-form', removeProtection);
+    click('btn-protect-form', protectForm);
+    click('password-ok', passwordOk);
+    const pw = $('modal-password');
+    if (pw) {
+      pw.addEventListener('keydown', (e) => { if (e.key === 'Enter' && e.target.tagName === 'INPUT') { e.preventDefault(); passwordOk(); } });
+      // Closed by Cancel, its close button or Escape: the question is refused and the fields cleared.
+      new MutationObserver(() => { if (pw.classList.contains('hidden') && passwordAsk) closePassword(false); }).observe(pw, { attributes: true, attributeFilter: ['class'] });
+    }
+  }
+
+  // What the other regions may call.
+  const Review = Object.freeze({
+    newComment, deleteComment, stepComment, setCommentPane, renderComments, showComment, clickComment, savedComments, liveChanges,
+    setTracking, tracking, stepChange, decideChange, showChange, trackDelete, trackReplaceSelection, trackInsertedSince, caretPoint,
+    tellUntracked, trackAuthor, trackBeforeInput, trackAfterInput, trackCompositionStart, trackCompositionEnd, trackPasted,
+    whoIsCommenting, accountAuthor, keepReviewer, syncReviewerField, askReviewerName,
+    unlockForm, removeProtection, protectForm, applyFormLock, reviewLoaded, wireReview, ready: REVIEW_MODULES,
+  });
+
   // ==== start: wiring the page together, and the entry points it publishes ===========================
 
   // The paged view, told what it needs of the pages through hooks.
@@ -5850,6 +6526,7 @@
     Ribbon.wireRibbon();
     FilePage.wireFilePage();
     FilePage.wireAccount();
+    Review.wireReview();
     Insert.watchNoteCancel();
     Ribbon.loadInstalledFonts();
     wirePanes();

@@ -166,3 +166,24 @@ TEST(RunWalks, EveryRunInOrderAndTheCitedIds) {
   doc.notes.push_back(note);
   EXPECT_EQ(collect_cited_ids(doc), (std::vector<std::string>{"a", "b", "c"}));
 }
+
+TEST(ImportRecordFilters, ReferenceFilters) {
+
+  auto ids = [](const std::vector<Change>& list) {
+    std::vector<std::string> out;
+    for (const auto& c : list) out.push_back(c.id + ":" + c.author);
+    return out;
+  };
+  const std::vector<Change> changes = {{"wt1", "ins", "A", ""}, {"wt2", "del", "B", ""}, {"wt1", "del", "C", ""}};
+  struct Case {
+    std::unordered_set<std::string> known;
+    std::vector<std::string> kept;
+  };
+  for (const Case& c : std::vector<Case>{{{"wt1"}, {"wt1:A", "wt1:C"}}, {{"wt2", "wt9"}, {"wt2:B"}}, {{}, {}}}) {
+    EXPECT_EQ(ids(filter_by_known_names(changes, c.known)), c.kept);
+  }
+  const std::vector<FoundItem> found = {{"k1", "a", "b"}, {"k2", "c", "d"}, {"k3", "e", "f"}};
+  EXPECT_EQ(rename_found_items(found, {{"k3", "L3"}, {"k1", "L1"}}),
+            (std::vector<FoundItem>{{"L1", "a", "b"}, {"L3", "e", "f"}}));
+  EXPECT_TRUE(rename_found_items(found, {}).empty());
+}

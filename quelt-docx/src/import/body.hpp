@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -293,6 +294,12 @@ struct BodyState {
   bool in_deletion = false;
   std::vector<Change> changes;
   std::vector<std::string> open_comments;
+  // Review: the revisions open here, innermost last (a deletion inside an insertion
+  // resumes the insertion when it ends), the ids of `changes`, and the comment ids some
+  // run already carries.
+  std::vector<std::pair<std::string, bool>> open_changes;
+  std::unordered_set<std::string> change_ids;
+  std::unordered_set<std::string> commented_ids;
   std::optional<std::string> link;
   // Open fields and content controls; while either is open every run is stamped and
   // merged through `push_run_merging`.

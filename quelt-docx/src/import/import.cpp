@@ -170,8 +170,8 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   doc.tableStyles = select_table_styles(kept_table_styles, result.blocks);
   doc.blocks = std::move(result.blocks);
   doc.notes = std::move(result.notes);
-  doc.changes = keep_used_changes(std::move(result.changes), doc.blocks);
-  doc.comments = read_comment_threads(zip);
+  doc.changes = keep_used_changes(std::move(result.changes), doc);
+  doc.comments = read_comment_threads(zip, doc.importNotes);
 
   // Closing steps.
   append_part_problem_notices(take_part_problems(), doc.importNotes);

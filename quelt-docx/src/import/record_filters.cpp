@@ -118,4 +118,23 @@ std::vector<std::string> collect_cited_ids(const Document& doc) {
   return {ids.begin(), ids.end()};
 }
 
+std::vector<Change> filter_by_known_names(std::vector<Change> changes, const std::unordered_set<std::string>& known) {
+  std::vector<Change> kept;
+  for (Change& change : changes) {
+    if (known.contains(change.id)) kept.push_back(std::move(change));
+  }
+  return kept;
+}
+
+std::vector<FoundItem> rename_found_items(std::vector<FoundItem> items,
+                                          const std::unordered_map<std::string, std::string>& ids) {
+  std::vector<FoundItem> out;
+  for (FoundItem& item : items) {
+    auto found = ids.find(item[0]);
+    if (found == ids.end()) continue;
+    out.push_back({found->second, std::move(item[1]), std::move(item[2])});
+  }
+  return out;
+}
+
 }  // namespace quelt::docx

@@ -5,10 +5,13 @@
 // Text values are filtered in model/values; these need the records themselves.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/model.hpp"
@@ -37,6 +40,17 @@ bool any_run_with_content(std::span<const Run> runs);
 bool any_run_with_text_or_math(std::span<const Run> runs);
 // ... or a picture.
 bool any_run_with_any_content(std::span<const Run> runs);
+
+// ---- References ------------------------------------------------------------------
+
+// The changes whose id is in `known`, in their order (repeats of a known id stay).
+std::vector<Change> filter_by_known_names(std::vector<Change> changes, const std::unordered_set<std::string>& known);
+// A found citation item: its key in the document's reference data and two texts
+// carried along.
+using FoundItem = std::array<std::string, 3>;
+// The items whose key has a library id, under that id, in their order.
+std::vector<FoundItem> rename_found_items(std::vector<FoundItem> items,
+                                          const std::unordered_map<std::string, std::string>& ids);
 
 // ---- Walks over the runs of a block -------------------------------------------------
 

@@ -94,6 +94,7 @@ void add_text_run(BodyState& s, std::string text) {
   run.text = std::move(text);
   if (s.change_id) run.change = *s.change_id;
   run.comments = s.open_comments;
+  for (const std::string& id : s.open_comments) s.commented_ids.insert(id);
   if (s.open_fields == 0 && s.open_controls == 0) {
     // Nothing to stamp, and `joins_last` already said the run stands alone.
     count_record(s, sizeof(Run));

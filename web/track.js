@@ -1,0 +1,234 @@
+/* Track: tracked changes in the flow. Inserted text sits in an ins element and deleted text
+   stays in a del element, each with the change's id and author; the records (who, when)
+   live on the page's state by id. A run of typing by one author joins the mark beside it,
+   so it is one change and one text node, not one per key. */
+(function (root) {
+  'use strict';
+
+  const SELECTOR = 'ins[data-change], del[data-change]';
+  const GENERATED = '[data-tavlen-generated]';
+
+  function generated(el) { return !!(el && el.closest && el.closest(GENERATED)); }
+
+  function base36Random(n) {
+    const c = root.crypto;
+    const bytes = c && c.getRandomValues ? c.getRandomValues(new Uint8Array(n)) : null;
+    let out = '';
+    for (let i = 0; i < n; i++) out += ((bytes ? bytes[i] : Math.floor(Math.random() * 256)) % 36).toString(36);
+    return out;
+  }
+
+  function newId() {
+    const B = root.BlockIds;
+    try { if (B && typeof B.mint === 'function') { const id = B.mint(); if (id) return String(id); } } catch (e) { /* falls back below */ }
+    return 'T' + Date.now().toString(36) + base36Random(6);
+  }
+
+  function blockOf(flow, node) {
+    let n = node;
+    while (n && n.parentNode !== flow) n = n.parentNode;
+    return n || null;
+  }
+
+  function textNodes(D, block) {
+    const out = [];
+    const w = D.createTreeWalker(block, 4);
+    for (let n = w.nextNode(); n; n = w.nextNode()) out.push(n);
+    return out;
+  }
+
+  // {block, offset}: the block of the flow that holds the position and the characters before it.
+  function pointOf(D, flow, node, offset) {
+    if (!flow || !node || !flow.contains(node) || node === flow) return null;
+    const block = blockOf(flow, node);
+    if (!block) return null;
+    try {
+      const r = D.createRange();
+      r.setStart(block, 0);
+      r.setEnd(node, offset);
+      let count = 0;
+      for (const t of textNodes(D, block)) {
+        if (t === node) return { block, offset: count + offset };
+        if (r.comparePoint(t, t.data.length) === 0) count += t.data.length;
+        else break;
+      }
+      return { block, offset: count };
+    } catch (e) { return null; }
+  }
+
+  function nodeAt(D, block, offset) {
+    const nodes = textNodes(D, block);
+    if (!nodes.length) return null;
+    let run = 0;
+    for (const n of nodes) {
+      if (run + n.data.length >= offset) return { node: n, offset: Math.max(0, offset - run) };
+      run += n.data.length;
+    }
+    const last = nodes[nodes.length - 1];
+    return { node: last, offset: last.data.length };
+  }
+
+  function isolate(D, range) {
+    let anc = range.commonAncestorContainer;
+    if (anc.nodeType === 3) anc = anc.parentNode;
+    const nodes = [];
+    const w = D.createTreeWalker(anc, 4);
+    for (let n = w.nextNode(); n; n = w.nextNode()) {
+      if (n.data && range.intersectsNode(n) && !generated(n.parentElement)) nodes.push(n);
+    }
+    const sc = range.startContainer, so = range.startOffset, ec = range.endContainer, eo = range.endOffset;
+    const parts = [];
+    for (let n of nodes) {
+      if (n === ec && eo < n.data.length) { if (eo === 0) continue; n.splitText(eo); }
+      if (n === sc && so > 0) { if (so >= n.data.length) continue; n = n.splitText(so); }
+      if (n.data) parts.push(n);
+    }
+    return parts;
+  }
+
+  function markOf(node, tag) {
+    const el = node.parentElement && node.parentElement.closest(SELECTOR);
+    return el && el.tagName.toLowerCase() === tag ? el : null;
+  }
+
+  function sameMark(el, tag, author) {
+    return !!(el && el.nodeType === 1 && el.tagName.toLowerCase() === tag && el.hasAttribute('data-change') && el.getAttribute('data-author') === author);
+  }
+
+  function sibling(node, dir) {
+    let s = dir < 0 ? node.previousSibling : node.nextSibling;
+    while (s && s.nodeType === 3 && !s.data) s = dir < 0 ? s.previousSibling : s.nextSibling;
+    return s;
+  }
+
+  function addRecord(records, id, tag, author, at) {
+    if (records && !Object.prototype.hasOwnProperty.call(records, id)) records[id] = { id, kind: tag, author, at };
+  }
+
+  // Wraps one text node as the tag; answers the mark that holds it.
+  function wrapNode(D, node, tag, author, id, records, at) {
+    const prev = sibling(node, -1);
+    if (sameMark(prev, tag, author)) { prev.appendChild(node); prev.normalize(); return prev; }
+    const next = sibling(node, 1);
+    if (sameMark(next, tag, author)) { next.insertBefore(node, next.firstChild); next.normalize(); return next; }
+    const el = D.createElement(tag);
+    el.setAttribute('data-change', id);
+    el.setAttribute('data-author', author);
+    node.parentNode.insertBefore(el, node);
+    el.appendChild(node);
+    addRecord(records, id, tag, author, at);
+    return el;
+  }
+
+  function markInserted(D, range, author, records, at) {
+    const id = newId();
+    const marks = [];
+    for (const n of isolate(D, range)) {
+      const own = markOf(n, 'ins');
+      if (own && own.getAttribute('data-author') === author) { own.normalize(); marks.push(own); continue; }
+      marks.push(wrapNode(D, n, 'ins', author, id, records, at));
+    }
+    return marks;
+  }
+
+  function hasText(el) { return !!el.textContent; }
+
+  function markDeleted(D, range, author, records, at) {
+    const id = newId();
+    let first = null, last = null;
+    for (const n of isolate(D, range)) {
+      const gone = markOf(n, 'del');
+      if (gone) { first = first || gone; last = gone; continue; }
+      const own = markOf(n, 'ins');
+      if (own && own.getAttribute('data-author') === author) {
+        const holder = n.parentElement;
+        n.remove();
+        if (!hasText(own)) own.remove();
+        else if (holder && holder !== own && own.contains(holder) && !hasText(holder)) holder.remove();
+        continue;
+      }
+      const mark = wrapNode(D, n, 'del', author, id, records, at);
+      first = first || mark;
+      last = mark;
+    }
+    return { first, last };
+  }
+
+  function markElement(D, el, tag, author, records, at) {
+    const id = newId();
+    const mark = D.createElement(tag);
+    mark.setAttribute('data-change', id);
+    mark.setAttribute('data-author', author);
+    el.parentNode.insertBefore(mark, el);
+    mark.appendChild(el);
+    addRecord(records, id, tag, author, at);
+    return id;
+  }
+
+  function elementsFor(flow, id) {
+    if (!flow || !id) return [];
+    return Array.from(flow.querySelectorAll(SELECTOR)).filter((el) => el.getAttribute('data-change') === id && !generated(el));
+  }
+
+  function unwrapElement(el) {
+    const p = el.parentNode;
+    while (el.firstChild) p.insertBefore(el.firstChild, el);
+    p.removeChild(el);
+    p.normalize();
+  }
+
+  function decide(flow, id, keep) {
+    const els = elementsFor(flow, id);
+    for (const el of els) {
+      if (!el.parentNode) continue;
+      if (el.tagName.toLowerCase() === keep) unwrapElement(el);
+      else el.remove();
+    }
+    return els.length;
+  }
+
+  function accept(flow, id) { return decide(flow, id, 'ins'); }
+  function reject(flow, id) { return decide(flow, id, 'del'); }
+
+  function ids(flow) {
+    const out = [];
+    if (!flow) return out;
+    for (const el of flow.querySelectorAll(SELECTOR)) {
+      if (generated(el)) continue;
+      const id = el.getAttribute('data-change');
+      if (id && !out.includes(id)) out.push(id);
+    }
+    return out;
+  }
+
+  function idAt(node) {
+    const el = node && (node.nodeType === 1 ? node : node.parentElement);
+    const mark = el && el.closest ? el.closest(SELECTOR) : null;
+    return mark && !generated(mark) ? mark.getAttribute('data-change') : null;
+  }
+
+  function live(flow, records) {
+    const have = new Set(ids(flow));
+    const out = {};
+    for (const id of Object.keys(records || {})) if (have.has(id)) out[id] = records[id];
+    return out;
+  }
+
+  // Renames the "Unknown" records this window made (ids in `mine`, made at or after `since`)
+  // and their marks; records that came with the file keep their author.
+  function rename(flow, records, mine, since, name) {
+    let count = 0;
+    for (const id of Object.keys(records || {})) {
+      const r = records[id];
+      if (!r || r.author !== 'Unknown' || !mine.has(id) || String(r.at) < since) continue;
+      r.author = name;
+      for (const el of elementsFor(flow, id)) el.setAttribute('data-author', name);
+      count++;
+    }
+    return count;
+  }
+
+  const Track = { SELECTOR, newId, pointOf, nodeAt, markInserted, markDeleted, markElement, elementsFor, accept, reject, ids, idAt, live, rename };
+  root.Track = Track;
+  if (typeof module === 'object' && module.exports) module.exports = Track;
+})(typeof window !== 'undefined' ? window : globalThis);
