@@ -40,6 +40,7 @@
 #include "import/toc_values.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
+#include "shape/shape.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {
@@ -307,6 +308,8 @@ struct BodyState {
   // Budget of the records made.
   std::uint64_t record_bytes = 0;
   bool over_budget = false;
+  // Drawings: anchors, pending sizes, picture parts read once (the shape module's).
+  DrawingState drawing;
 };
 
 // What the body gives the rest of the import.
