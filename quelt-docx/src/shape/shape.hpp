@@ -56,6 +56,8 @@ struct ReadPicture {
 void set_picture_budget(std::uint64_t bytes);
 std::uint64_t picture_budget();
 
+struct DrawingContext;
+
 // What the body reader keeps while it reads drawings.
 struct DrawingState {
   enum class Vml : std::uint8_t { None, Open, Used };
@@ -74,6 +76,10 @@ struct DrawingState {
   std::unordered_map<std::string, std::shared_ptr<const ReadPicture>> pictures;
   std::uint64_t picture_bytes = 0;
   std::uint64_t picture_budget = quelt::docx::picture_budget();
+  // Kept drawings: the bytes of pictures they may still carry, and what every drawing
+  // of the part shares (root namespaces, relationships, theme), read at the first offer.
+  std::uint64_t drawing_budget = 0x10000000;
+  std::shared_ptr<DrawingContext> context;
 };
 
 // A relationship of the main part as the drawing reader needs it.
