@@ -114,6 +114,7 @@ class BodyLoop {
     for (;;) {
       if (s_.over_budget) return {};
       const XmlEvent e = s_.reader.next();
+      if (s_.fallback_depth == 0 && (s_.drawing.anchor.in_anchor || e.name == "wp:anchor")) drawing_anchor_event(s_, e);
       switch (e.kind) {
         case XmlEventKind::Eof:
           if (s_.reader.error() != XmlError::None) {
@@ -457,6 +458,7 @@ class BodyLoop {
   }
 
   void textbox_start() {
+    textbox_opening(s_);
     SavedParagraph saved;
     saved.paragraph = std::move(s_.paragraph);
     saved.run_props = std::move(s_.run_props);

@@ -43,6 +43,7 @@
 #include "furniture/sections.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
+#include "shape/shape.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {
@@ -325,6 +326,8 @@ struct BodyState {
 
   // Fields, links, bookmarks and content controls: their reader's own state (fields/).
   std::shared_ptr<FieldReading> fields;
+  // Drawings: anchors, pending sizes, picture parts read once (the shape module's).
+  DrawingState drawing;
 };
 
 // What the body gives the rest of the import.

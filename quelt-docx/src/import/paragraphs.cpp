@@ -301,6 +301,7 @@ void paragraph_end(BodyState& s) {
   }
   f.heading = f.block_style.starts_with("Heading");
 
+  settle_line_pictures(s, f.block_style == "Caption");
   // Pictures placed as blocks take the paragraph's alignment.
   const std::string jc = f.effective.align.value_or("");
   for (Block& block : s.paragraph_blocks) {
@@ -346,6 +347,7 @@ void finish_textbox(BodyState& s) {
   Block box = kind_block("textbox");
   box.blocks = std::move(s.textbox_blocks);
   s.textbox_blocks.clear();
+  textbox_placement(s, box);
   count_record(s, sizeof(Block));
   s.after_paragraph_blocks.push_back(std::move(box));
 }
