@@ -465,7 +465,7 @@ std::unordered_set<std::string> ref_targets_of(std::string_view document_xml) {
   return out;
 }
 
-FieldReading& reading(BodyState& s) {
+FieldReading& field_reading(BodyState& s) {
   if (!s.fields) {
     s.fields = std::make_shared<FieldReading>();
     s.fields->ref_targets = ref_targets_of(s.text);
@@ -613,7 +613,7 @@ void simple_field(BodyState& s, FieldReading& st, const XmlEvent& e, bool empty)
 }  // namespace
 
 bool field_start(BodyState& s, const XmlEvent& e, bool empty) {
-  FieldReading& st = reading(s);
+  FieldReading& st = field_reading(s);
   if (e.name == "w:fldChar") {
     const std::string type = attr_value(e, "w:fldCharType").value_or("");
     if (type == "begin") {
@@ -644,14 +644,14 @@ bool field_start(BodyState& s, const XmlEvent& e, bool empty) {
 
 void field_end(BodyState& s, std::string_view name) {
   if (name != "w:fldSimple") return;
-  pop_field(s, reading(s));
+  pop_field(s, field_reading(s));
 }
 
 bool field_text(BodyState& s, std::string_view text) {
   if (!s.fields) {
     if (!s.in_instr && !s.in_field_data) return false;
   }
-  FieldReading& st = reading(s);
+  FieldReading& st = field_reading(s);
   if (s.in_instr) {
     if (st.ignored == 0 && !st.stack.empty() && !st.stack.back().separated) st.stack.back().instruction += text;
     return true;
@@ -708,7 +708,7 @@ bool link_start(BodyState& s, const XmlEvent& e, bool empty) {
   if (e.name == "w:bookmarkStart") {
     const auto name = attr_value(e, "w:name");
     if (!name || *name == "_GoBack") return false;
-    FieldReading& st = reading(s);
+    FieldReading& st = field_reading(s);
     if (!s.in_paragraph || s.table || s.textbox_depth > 0) return false;
     ParagraphState& p = s.paragraph.state;
     if (st.stack.empty() && p.openBookmarks.size() + p.bookmarkRanges.size() < kMaxParagraphBookmarks &&
@@ -897,7 +897,7 @@ void control_recorded(BodyState& s) {
 }  // namespace
 
 bool content_control_start(BodyState& s, const XmlEvent& e, bool empty) {
-  FieldReading& st = reading(s);
+  FieldReading& st = field_reading(s);
   if (e.name == "w:sdt") {
     if (empty) return false;
     ++s.counts.unkept_content_controls;
