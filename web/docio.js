@@ -209,8 +209,20 @@
     let out = T.replaceImgSrc(html, T.IMG_VALUE.data, false, (head, value) => head + '../' + names.get(value) + '"');
     out = T.replaceCssUrl(out, true, (quote, value) => 'url("../' + names.get(value) + '")');
     const assets = {};
-    for (const u of dataUrlsIn(html)) assets[names.get(u)] = u;
+    for (const u of dataUrlsIn(html)) assets[names.get(u)] = asBase64(u);
     return { html: out, assets };
+  }
+
+  // The package keeps every asset as a base64 data URL; a picture written as text (an SVG
+  // drawn by the page, a placeholder) is stored by its bytes all the same.
+  function asBase64(url) {
+    const comma = url.indexOf(',');
+    if (comma < 0 || /;base64$/i.test(url.slice(0, comma))) return url;
+    const bytes = decodeDataUrl(url);
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    const b64 = typeof root.btoa === 'function' ? root.btoa(bin) : Buffer.from(bin, 'binary').toString('base64');
+    return 'data:' + mimeOf(url) + ';base64,' + b64;
   }
 
   function inlineAssets(html, assets) {

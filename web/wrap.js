@@ -251,8 +251,13 @@
       else if (v.align === 'center') y = vb.top + (vb.height - r.height) / 2;
       else if (v.align === 'top' || v.align === 'inside') y = vb.top;
       else y = vb.top + finite(v.offset);
-      el.style.setProperty('left', px(x - fr.left));
-      el.style.setProperty('top', px(y - fr.top));
+      // Moved by how far it is from where it belongs: right whatever box it is positioned in
+      // (a positioned paragraph or the flow), its borders and paddings.
+      const now = cs && flow.ownerDocument.defaultView.getComputedStyle(el);
+      const left = now ? numberOf(now.left) : 0, top = now ? numberOf(now.top) : 0;
+      const nx = px(left + x - r.left), ny = px(top + y - r.top);
+      if (el.style.getPropertyValue('left') !== nx) el.style.setProperty('left', nx);
+      if (el.style.getPropertyValue('top') !== ny) el.style.setProperty('top', ny);
       placed++;
     }
     return placed;

@@ -32,7 +32,10 @@ const KEPT = (names) => names.filter((name) => /^(customXml\/|word\/glossary\/|w
   (names.some((n) => n.startsWith('word/fonts/')) && ['word/fontTable.xml', 'word/_rels/fontTable.xml.rels'].includes(name)));
 
 async function saveAs(driver, target) {
-  await driver.execute(`document.getElementById('toast-container').textContent = ''; return true;`);
+  // What the import left out is listed in a dialog first: it is read and closed, as a person would.
+  await driver.execute(`const ok = document.getElementById('import-notes-ok');
+    if (ok && !document.getElementById('modal-import-notes').classList.contains('hidden')) ok.click();
+    document.getElementById('toast-container').textContent = ''; return true;`);
   await press(driver, 'Control+Shift+s');
   const end = Date.now() + 60000;
   while (Date.now() < end) {

@@ -64,6 +64,17 @@ test('asset names are the digest of the decoded bytes, whatever the data URL spe
   assert.equal(await DocIO.assetName('data:font/collection;base64,QUJD'), a.replace('.png', '.ttc'));
 });
 
+test('pictures written as text are kept as base64, which is all the package stores', async () => {
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg"><text>é</text></svg>';
+  const html = '<p><img src="data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg) + '"></p>' +
+    '<td style="background-image:url(&quot;data:image/svg+xml,' + encodeURIComponent(svg) + '&quot;)"></td>';
+  const r = await DocIO.externaliseAssets(html);
+  const values = Object.values(r.assets);
+  assert.equal(values.length, 1, 'one picture, whatever its spelling');
+  assert.match(values[0], /^data:image\/svg\+xml;base64,[A-Za-z0-9+/]+=*$/);
+  assert.equal(Buffer.from(values[0].split(',')[1], 'base64').toString('utf8'), svg);
+});
+
 test('the browser fallback answers without a host', async (t) => {
   const saved = globalThis.QueltBridge;
   delete globalThis.QueltBridge;
