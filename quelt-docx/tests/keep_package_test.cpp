@@ -438,6 +438,10 @@ TEST(KeepPackage, UnreadPartsNotice) {
     EXPECT_TRUE(has_note(*doc, "1 part of the file was not read, so it is not in the saved file: word/media/image1.png"))
         << ::testing::PrintToString(doc->importNotes);
   }
+  // A relationships part that cannot be read makes every unread picture count as needed:
+  // the notice names more, never less.
+  EXPECT_EQ(notice({{"word/media/image9.png", "p"}, {"word/_rels/extra.xml.rels", "\xC3("}}),
+            "1 part of the file was not read, so it is not in the saved file: word/media/image9.png");
   Parts thirteen;
   for (int i = 0; i < 13; ++i) thirteen.push_back({"extra/p" + std::string(1, static_cast<char>('a' + i)), "x"});
   thirteen.push_back({"Word/Settings.xml", "x"});
