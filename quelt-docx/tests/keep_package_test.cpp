@@ -306,18 +306,20 @@ TEST(KeepPackage, ImportKeepsAndSaveGivesBack) {
   EXPECT_EQ(export_test::count(types, "PartName=\"/word/people.xml\""), 1u);
 }
 
-TEST(KeepPackage, AUtf16PartGoesBackUnchanged) {
-  // Before, the package check read every XML part as UTF-8 and refused the whole save.
-  const std::string utf16("\xFF\xFE<\0r\0>\0\xE9\0<\0/\0r\0>\0", 18);
-  docx::Document d;
-  d.keptParts = {part("customXml/item1.xml", "application/xml", utf16)};
-  d.keptRels = {{"document", "rId7", kR + "customXml", "../customXml/item1.xml"}};
-  auto package = docx::write_docx_package(d, export_test::kTime);
-  ASSERT_TRUE(package.has_value()) << package.error();
-  const auto out = export_test::unzip(*package);
-  auto it = std::find_if(out.begin(), out.end(), [](const auto& e) { return e.first == "customXml/item1.xml"; });
-  ASSERT_NE(it, out.end());
-  EXPECT_EQ(it->second, utf16);
+TEST(KeepPackage, MarkedPartsGoBackUnchanged) {
+  // Before, the package check read every XML part as UTF-8 without a mark and refused the whole save.
+  for (const std::string& bytes : {std::string("\xFF\xFE<\0r\0>\0\xE9\0<\0/\0r\0>\0", 18),
+                                   std::string("\xEF\xBB\xBF<?xml version=\"1.0\"?><r>\xC3\xA9</r>")}) {
+    docx::Document d;
+    d.keptParts = {part("customXml/item1.xml", "application/xml", bytes)};
+    d.keptRels = {{"document", "rId7", kR + "customXml", "../customXml/item1.xml"}};
+    auto package = docx::write_docx_package(d, export_test::kTime);
+    ASSERT_TRUE(package.has_value()) << package.error();
+    const auto out = export_test::unzip(*package);
+    auto it = std::find_if(out.begin(), out.end(), [](const auto& e) { return e.first == "customXml/item1.xml"; });
+    ASSERT_NE(it, out.end());
+    EXPECT_EQ(it->second, bytes);
+  }
 }
 
 TEST(KeepPackage, ImportRefusals) {
@@ -436,6 +438,10 @@ TEST(KeepPackage, UnreadPartsNotice) {
     EXPECT_TRUE(has_note(*doc, "1 part of the file was not read, so it is not in the saved file: word/media/image1.png"))
         << ::testing::PrintToString(doc->importNotes);
   }
+  // A relationships part that cannot be read makes every unread picture count as needed:
+  // the notice names more, never less.
+  EXPECT_EQ(notice({{"word/media/image9.png", "p"}, {"word/_rels/extra.xml.rels", "\xC3("}}),
+            "1 part of the file was not read, so it is not in the saved file: word/media/image9.png");
   Parts thirteen;
   for (int i = 0; i < 13; ++i) thirteen.push_back({"extra/p" + std::string(1, static_cast<char>('a' + i)), "x"});
   thirteen.push_back({"Word/Settings.xml", "x"});

@@ -47,6 +47,7 @@ from export_roundtrip import office_text, python_docx_verdicts  # noqa: E402  on
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 # Dropped by design: the unread-parts notice leaves these out, and the writer makes its own.
+ISO_DATE = re.compile(r"^\d{4}-\d{2}-\d{2}(T\d{2}:\d{2}:\d{2}(\.\d+)?([Zz]|[+-]\d{2}:\d{2}))?$")
 MODELLED = re.compile(r"^word/(theme/|footnotes\.xml$|endnotes\.xml$|header\d*\.xml$|footer\d*\.xml$|comments\w*\.xml$|"
                       r"document\d*\.xml$|numbering\.xml$|styles\.xml$|_rels/(header|footer|footnotes|endnotes|comments|"
                       r"numbering|document)\w*\.xml\.rels$)")
@@ -166,7 +167,10 @@ def examine(index, path, driver, work):
 
     # 3. Author, creation date, custom properties, protection.
     c3 = []
-    if core(orig) != core(out):
+    # The writer leaves out a blank author and writes the export time for a missing or
+    # unreadable creation date (its own rules); white space at the ends is not compared.
+    (a1, d1), (a2, d2) = core(orig), core(out)
+    if a1.strip() != a2.strip() or (ISO_DATE.match(d1.strip()) and d1.strip() != d2.strip()):
         c3.append("author/created %r -> %r" % (core(orig), core(out)))
     if custom_properties(orig) != custom_properties(out):
         c3.append("custom properties differ")

@@ -20,10 +20,14 @@ int main(int argc, char** argv) {
     std::cout << "ERROR\t" << doc.error() << "\n";
     return 3;
   }
-  const std::string json = quelt::docx::document_to_json(*doc);
+  std::string json = quelt::docx::document_to_json(*doc);
   std::ofstream(argv[2], std::ios::binary) << json;
   if (argc == 3) return 0;
+  // As in the program, the import's Document and its JSON are gone before the save's
+  // Document is read from the page's JSON.
+  doc = std::unexpected(std::string());
   auto back = quelt::docx::document_from_text(json);
+  std::string().swap(json);
   if (!back) {
     std::cerr << argv[1] << ": the Document's JSON does not read back: " << back.error() << "\n";
     return 1;

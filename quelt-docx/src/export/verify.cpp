@@ -127,11 +127,11 @@ std::expected<void, std::string> verify_docx_package(std::string_view bytes) {
       if (auto label = check_label_metadata(*text); !label) return std::unexpected(name + ": " + label.error());
       continue;
     }
-    // A kept part may come in UTF-16 with its byte-order mark; it is checked as its text.
+    // A kept part may come in UTF-16, or UTF-8 with byte-order marks; it is checked as its text.
     std::string decoded;
-    if (text->starts_with("\xFF\xFE") || text->starts_with("\xFE\xFF")) {
+    if (text->starts_with("\xFF\xFE") || text->starts_with("\xFE\xFF") || text->starts_with("\xEF\xBB\xBF")) {
       if (decode_xml_bytes(*text, decoded, false) != TextFault::None)
-        return std::unexpected(name + " is not well-formed XML: text that is not UTF-16");
+        return std::unexpected(name + " is not well-formed XML: text that is not UTF-8 or UTF-16");
       *text = std::move(decoded);
     }
     if (auto checked = check_xml_well_formed(*text); !checked) {
