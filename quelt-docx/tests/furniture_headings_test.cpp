@@ -174,3 +174,34 @@ TEST(FurnitureHeadings, WordNumberedHeadingsAreNumberedByTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// 10,000 numbered headings over 30 lists, each in an instance of its own and each shown
+// with a number counting cannot reach: every restart search runs, and the shared budget
+// ends the work; no heading is numbered by the editor and the blocks stay as they were.
+TEST(FurnitureHeadings, AWorstCaseStaysWithinTheBudget) {
+  std::vector<docx::Block> blocks;
+  for (int k = 0; k < 10000; ++k) {
+    docx::Block b = docx::new_block();
+    b.kind = "p";
+    b.style = "Heading1";
+    docx::WordNumbering w;
+    w.abstractId = std::to_string(k % 30);
+    w.numId = std::to_string(k);
+    w.numberText = "99999";
+    w.levels = decimal_list();
+    b.wordNumbering = w;
+    docx::Run r = docx::new_run();
+    r.text = "99999 ";
+    b.runs.push_back(r);
+    blocks.push_back(std::move(b));
+  }
+  const auto before = blocks.size();
+  EXPECT_FALSE(docx::build_heading_numbering(blocks));
+  ASSERT_EQ(blocks.size(), before);
+  EXPECT_EQ(blocks[0].runs.at(0).text, "99999 ");
+  EXPECT_TRUE(blocks[9999].wordNumbering.has_value());
+}
+
+}  // namespace

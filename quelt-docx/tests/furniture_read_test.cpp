@@ -1,6 +1,7 @@
 // Sections, page setup, headers and footers read from small hand-made Word files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "furniture/reader.hpp"
@@ -134,6 +135,21 @@ TEST(FurnitureSections, TwoUnequalColumnsMakeASideColumn) {
     EXPECT_EQ(d.blocks[0].sideBlocks, c.side_blocks);
     if (*c.sidebar) EXPECT_FLOAT_EQ(d.blocks[0].sideWidthPct, 31);
   }
+}
+
+TEST(FurnitureSections, ASectionEndsWithItsParagraphNotWithATextBoxInIt) {
+  const docx::Document d = import_body(
+      para("a") +
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr><w:r><w:t>b</w:t></w:r>"
+      "<w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent><w:p><w:r><w:t>box</w:t>"
+      "</w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
+      para("c") + "<w:sectPr/>");
+  std::vector<std::string> texts;
+  for (const auto& b : d.blocks) texts.push_back(b.kind == "pagebreak" ? "|" + b.section : run_texts(b.runs));
+  const auto mark = std::find(texts.begin(), texts.end(), "|ws1");
+  ASSERT_NE(mark, texts.end());
+  EXPECT_NE(std::find(texts.begin(), mark, "b"), mark) << "b stays in the first section";
+  EXPECT_NE(std::find(mark, texts.end(), "c"), texts.end());
 }
 
 TEST(FurnitureSections, SectionInATableCellIsIgnored) {

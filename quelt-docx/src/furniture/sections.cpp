@@ -191,7 +191,8 @@ void section_end(BodyState& s, std::string_view name) {
 
 void section_paragraph_end(BodyState& s) {
   auto& r = s.sections;
-  if (!r.paragraph_section || s.in_paragraph) return;
+  // Only the end of the body paragraph that holds it: not one of a text box inside it.
+  if (!r.paragraph_section || s.in_paragraph || s.textbox_depth > 0 || s.table) return;
   flush_pending_list(s);
   SectionProps p = std::move(*r.paragraph_section);
   r.paragraph_section.reset();
