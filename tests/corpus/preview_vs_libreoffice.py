@@ -133,7 +133,14 @@ def main():
                 w, h = size
                 mine = out / "ours-png" / (n + ".png")
                 mine.parent.mkdir(exist_ok=True)
-                run(["rsvg-convert", "-w", "1200", "-b", "white", "-o", str(mine), str(ours_svg)])
+                # rsvg-convert ignores dominant-baseline, which the page's engine honours:
+                # the text's top and bottom edges become shifts of the baseline here.
+                shifted = out / "ours-rsvg" / (n + ".svg")
+                shifted.parent.mkdir(exist_ok=True)
+                shifted.write_text(ours_svg.read_text(errors="replace")
+                                   .replace('dominant-baseline="text-before-edge"', 'dy="0.8em"')
+                                   .replace('dominant-baseline="text-after-edge"', 'dy="-0.2em"'))
+                run(["rsvg-convert", "-w", "1200", "-b", "white", "-o", str(mine), str(shifted)])
                 trim(mine, mine)
                 # Compared at most 200 pixels across, the scale of a thumbnail.
                 if w > 200:
@@ -151,7 +158,18 @@ def main():
                 theirs = " ".join(svg_strings(lo_svg_file.read_text(errors="replace"))) if lo_svg_file.exists() else ""
                 found = sum(1 for s in mine_text if s in theirs or s.replace(" ", "") in theirs.replace(" ", ""))
                 row["text"] = f"{found}/{len(mine_text)}"
-        if emfplus:
+        # The likely cause of a disagreement, from what can be seen without a person.
+        if row["iou"] is not None and row["iou"] < 0.9:
+            mine_png = out / "ours-png" / (n + ".png")
+            if emfplus:
+                row["note"] = "EMF+ records (drawn by no record we read)"
+            elif mine_png.exists() and png_size(mine_png) == (1, 1):
+                row["note"] = "our drawing lies outside the header's frame"
+            elif row["text"]:
+                row["note"] = "text: placement and fonts"
+            else:
+                row["note"] = "shapes: clipping, raster operations, line ends"
+        elif emfplus:
             row["note"] = "EMF+ records"
         rows.append(row)
 
@@ -177,7 +195,9 @@ def main():
           f"({(100 * len(good) / len(both)) if both else 0:.0f}%). Ours only: "
           f"{sum(1 for r in rows if r['ours'] and not r['lo'])}; LibreOffice only: "
           f"{sum(1 for r in rows if r['lo'] and not r['ours'])}; neither: {sum(1 for r in rows if not r['lo'] and not r['ours'])}.", "",
-          "| file | ours | LibreOffice | ink IoU | our strings in theirs | note |", "| --- | --- | --- | --- | --- | --- |"]
+          "Causes below 0.9: " + ", ".join(f"{k} {v}" for k, v in sorted(
+              {c: sum(1 for r in both if r["iou"] < 0.9 and r["note"] == c) for c in {r["note"] for r in both if r["iou"] < 0.9}}.items())) + ".",
+          "", "| file | ours | LibreOffice | ink IoU | our strings in theirs | note |", "| --- | --- | --- | --- | --- | --- |"]
     for r in rows:
         score = "" if r["iou"] is None else "%.3f" % r["iou"]
         md.append(f"| {r['file']} | {'svg' if r['ours'] else 'none'} | {'png' if r['lo'] else 'none'} | "
