@@ -54,7 +54,7 @@ def main():
     l0 = load()
     out = subprocess.run([str(build / "bench" / "preview_bench"), "--benchmark_format=json"], env=env,
                          capture_output=True, text=True, check=True)
-    ours = {b["name"]: b["real_time"] / 1000.0 for b in json.loads(out.stdout)["benchmarks"]}  # seconds per pass
+    ours = {b["name"].split("/")[0]: b["real_time"] / 1000.0 for b in json.loads(out.stdout)["benchmarks"]}  # s per pass
     l1 = load()
 
     with tempfile.TemporaryDirectory() as tmp:

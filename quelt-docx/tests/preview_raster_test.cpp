@@ -1,6 +1,10 @@
 // Bitmaps inside metafiles and TIFF pictures to PNG: row order, palettes, masks, the
 // pixel allowance, and the TIFF target widths.
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -198,4 +202,71 @@ TEST(PreviewTiff, ResizeKeepsFlatColourAndAspect) {
   EXPECT_EQ(out.width, 5u);
   EXPECT_EQ(out.height, 2u);
   for (auto v : out.pixels) EXPECT_EQ(v, 200);
+}
+
+namespace {
+
+// A grey 8 x 8 JPEG with the given scan script (none: a plain baseline picture).
+std::string make_jpeg(const std::vector<jpeg_scan_info>& scans) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 8, c.image_height = 8, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  if (!scans.empty()) {
+    c.scan_info = scans.data();
+    c.num_scans = static_cast<int>(scans.size());
+  }
+  jpeg_start_compress(&c, TRUE);
+  std::uint8_t row[8];
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) row[x] = static_cast<std::uint8_t>(x * 30);
+    JSAMPROW p = row;
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+// Successive approximation of each coefficient on its own: 11 scans each.
+std::vector<jpeg_scan_info> many_scans(int coefficients) {
+  std::vector<jpeg_scan_info> s;
+  auto scan = [&](int ss, int se, int ah, int al) {
+    jpeg_scan_info i{};
+    i.comps_in_scan = 1, i.component_index[0] = 0, i.Ss = ss, i.Se = se, i.Ah = ah, i.Al = al;
+    s.push_back(i);
+  };
+  scan(0, 0, 0, 10);
+  for (int a = 10; a > 0; --a) scan(0, 0, a, a - 1);
+  for (int k = 1; k <= coefficients; ++k) {
+    scan(k, k, 0, 10);
+    for (int a = 10; a > 0; --a) scan(k, k, a, a - 1);
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(PreviewBitmaps, WrappedJpegsDecodeUnlessTheyHaveHundredsOfScans) {
+  struct Case {
+    const char* what;
+    std::string jpeg;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"baseline", make_jpeg({}), true},
+      {"progressive, 220 scans", make_jpeg(many_scans(19)), true},
+      {"progressive, 517 scans", make_jpeg(many_scans(46)), false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.jpeg.empty());
+    EXPECT_EQ(pixels_of(info_header(0, 0, 0, 4), c.jpeg) != "none", c.decodes) << c.what;
+  }
 }
