@@ -207,11 +207,13 @@
 
   // The block a drawing is anchored in: a text box in the block before it, anything else in the block after it.
   function anchorOf(el, flow) {
+    // The block of the flow that holds the drawing; a block with text of its own is the anchor.
     let figure = el;
-    if (el.tagName === 'IMG') {
-      const p = el.closest('p.s-figure, .s-gallery');
-      if (p && flow.contains(p)) figure = p;
-    }
+    let block = el;
+    while (block.parentElement && block.parentElement !== flow) block = block.parentElement;
+    if (block.parentElement === flow) figure = block;
+    if (figure !== el && !figure.classList.contains('s-figure') && !figure.classList.contains('s-gallery')
+        && !isDrawing(figure) && /\S/.test(figure.textContent || '')) return figure;
     const skip = (n) => generated(n) || (isDrawing(n) && isBehindFront(n)) || (n.tagName === 'P' && n.classList.contains('s-figure') && n.querySelector(BEHIND_FRONT_SELECTOR) && n !== figure);
     const before = () => { let n = figure.previousElementSibling; while (n && skip(n)) n = n.previousElementSibling; return n; };
     const after = () => { let n = figure.nextElementSibling; while (n && skip(n)) n = n.nextElementSibling; return n; };
@@ -251,8 +253,13 @@
       else if (v.align === 'center') y = vb.top + (vb.height - r.height) / 2;
       else if (v.align === 'top' || v.align === 'inside') y = vb.top;
       else y = vb.top + finite(v.offset);
-      el.style.setProperty('left', px(x - fr.left));
-      el.style.setProperty('top', px(y - fr.top));
+      // Absolute places count from the box the element is positioned in (the flow, or a block
+      // of it that is positioned itself).
+      const op = el.offsetParent;
+      const or = op && typeof op.getBoundingClientRect === 'function' ? op.getBoundingClientRect() : fr;
+      const ox = op ? or.left + (op.clientLeft || 0) : fr.left, oy = op ? or.top + (op.clientTop || 0) : fr.top;
+      el.style.setProperty('left', px(x - ox));
+      el.style.setProperty('top', px(y - oy));
       placed++;
     }
     return placed;
