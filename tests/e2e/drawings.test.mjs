@@ -10,7 +10,9 @@ import { fileURLToPath } from 'node:url';
 import { missing, startEditor, endEditor, press, question, answer, toasts, until, sleep } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const shots = path.join(here, '..', '..', 'docs', 'screenshots');
+// Screenshots into docs/screenshots when asked (TAVLEN_SHOTS_DIR=docs/screenshots), else beside the
+// run so the tree stays as it was.
+const shots = process.env.TAVLEN_SHOTS_DIR || path.join(os.tmpdir(), 'tavlen-e2e-shots');
 
 const shown = `const f = document.getElementById('doc-frame');
   const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
