@@ -3494,6 +3494,7 @@
       'btn-insert-button': act(() => Insert.openLinkModal('button')),
       'btn-insert-card': edit('card', 'card', () => C.insertCard()),
       'btn-insert-textbox': act(() => { if (!Services.featureAllowed('text-box')) return; Editing.runEdit('text box', () => { C.insertTextBox('square', Insert.applyWrap); }); setContext('textbox'); }),
+      ...Insert.pictureToolRows(edit, act),
       'btn-insert-badge': edit('badge', 'badge', () => C.insertBadge()),
       'btn-insert-accordion': edit('accordion', 'accordion', () => C.insertAccordion()),
       'insert-date': act((e) => {
@@ -5170,7 +5171,61 @@
 
   function applyWrap(box, wrap) {
     const W = mods.TavlenWrap;
-    if (W && typeof W.apply === 'function') W.apply(box, wrap); else box.setAttribute('data-wrap', wrap);
+    if (!W || typeof W.apply !== 'function') { box.setAttribute('data-wrap', wrap); return; }
+    const T = W.tools;
+    const record = typeof wrap === 'string' && T ? T.boxRecord(box, wrap) : wrap;
+    W.apply(box, record, T ? T.boxSizes(box, state.flow) : undefined);
+  }
+
+  // The Picture and Text box tabs: rows of the ribbon's table, acting on the picture or box at the
+  // selection; nothing without one.
+  function pictureToolRows(edit, act) {
+    const C = mods.Commands;
+    const T = () => (mods.TavlenWrap && mods.TavlenWrap.tools) || null;
+    const onPicture = (fn) => () => { const img = selectedImage(); const t = T(); if (img && t) fn(img, t); };
+    const onBox = (fn) => () => {
+      const sel = state.doc && state.doc.getSelection();
+      const box = sel && sel.rangeCount && C ? C.textBoxOf(sel.anchorNode) : null;
+      const t = T();
+      if (box && t) fn(box, t);
+    };
+    const rows = {
+      'image-width': edit('image', 'picture', onPicture((img) => { const v = $('image-width').value; if (v) img.style.width = v; }), 'change'),
+      'btn-image-uncrop': edit('picture-crop', 'picture', onPicture((img, t) => t.uncrop(img, mods.DocModel && mods.DocModel.crop, state.flow))),
+      'image-alt': edit(null, 'description', () => { const img = selectedImage(); if (img && C) C.setAlt(img, $('image-alt').value); }, 'input'),
+      'btn-image-delete': edit('image', 'picture', onPicture((img, t) => { t.deletePicture(img); setContext(''); })),
+      'btn-box-delete': edit('text-box', 'text box', onBox((box) => {
+        const next = box.nextElementSibling || box.previousElementSibling;
+        box.remove();
+        if (next) {
+          const r = state.doc.createRange();
+          r.setStart(next, 0);
+          r.collapse(true);
+          const sel = state.doc.getSelection();
+          sel.removeAllRanges();
+          sel.addRange(r);
+        }
+        setContext('');
+      })),
+    };
+    for (const where of ['left', 'center', 'right'])
+      rows['btn-image-' + where] = edit('image', 'picture', onPicture((img, t) => t.placePicture(img, where, state.flow)));
+    for (const mode of ['inline', 'square', 'top-bottom', 'behind', 'front']) {
+      rows['btn-wrap-' + mode] = edit('picture-wrap', 'picture', onPicture((img, t) => t.wrapPicture(img, mode, state.flow)));
+      if (mode !== 'inline') rows['btn-box-wrap-' + mode] = edit('text-box', 'text box', onBox((box) => applyWrap(box, mode)));
+    }
+    for (const [id, step] of [['btn-image-earlier', -1], ['btn-image-later', 1]])
+      rows[id] = edit('gallery', 'picture', () => {
+        const img = pickedImage();
+        const t = T();
+        if (!img || !t || !t.movePicture(img, step)) return;
+        const r = state.doc.createRange();
+        r.selectNode(img);
+        const sel = state.doc.getSelection();
+        sel.removeAllRanges();
+        sel.addRange(r);
+      });
+    return rows;
   }
 
   function openColumnsDialog() {
@@ -5451,7 +5506,7 @@
   const Insert = Object.freeze({
     tableOp, insertContents, openSectionDialog, applySectionDialog, removeSectionBreak, insertNote,
     openNoteEditor, applyNoteEditor, watchNoteCancel, openXrefDialog, insertPicture, insertGalleryFromFiles,
-    applyWrap, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview, wireCiteSidebar,
+    applyWrap, pictureToolRows, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview, wireCiteSidebar,
     openEquationDialog, applyEquationDialog, showEquationPreview, chooseEquationPreset,
   });
 

@@ -207,11 +207,13 @@
 
   // The block a drawing is anchored in: a text box in the block before it, anything else in the block after it.
   function anchorOf(el, flow) {
+    // The block of the flow that holds the drawing; a block with text of its own is the anchor.
     let figure = el;
-    if (el.tagName === 'IMG') {
-      const p = el.closest('p.s-figure, .s-gallery');
-      if (p && flow.contains(p)) figure = p;
-    }
+    let block = el;
+    while (block.parentElement && block.parentElement !== flow) block = block.parentElement;
+    if (block.parentElement === flow) figure = block;
+    if (figure !== el && !figure.classList.contains('s-figure') && !figure.classList.contains('s-gallery')
+        && !isDrawing(figure) && /\S/.test(figure.textContent || '')) return figure;
     const skip = (n) => generated(n) || (isDrawing(n) && isBehindFront(n)) || (n.tagName === 'P' && n.classList.contains('s-figure') && n.querySelector(BEHIND_FRONT_SELECTOR) && n !== figure);
     const before = () => { let n = figure.previousElementSibling; while (n && skip(n)) n = n.previousElementSibling; return n; };
     const after = () => { let n = figure.nextElementSibling; while (n && skip(n)) n = n.nextElementSibling; return n; };
@@ -251,21 +253,148 @@
       else if (v.align === 'center') y = vb.top + (vb.height - r.height) / 2;
       else if (v.align === 'top' || v.align === 'inside') y = vb.top;
       else y = vb.top + finite(v.offset);
-      // Moved by how far it is from where it belongs: right whatever box it is positioned in
-      // (a positioned paragraph or the flow), its borders and paddings.
-      const now = cs && flow.ownerDocument.defaultView.getComputedStyle(el);
-      const left = now ? numberOf(now.left) : 0, top = now ? numberOf(now.top) : 0;
-      const nx = px(left + x - r.left), ny = px(top + y - r.top);
-      if (el.style.getPropertyValue('left') !== nx) el.style.setProperty('left', nx);
-      if (el.style.getPropertyValue('top') !== ny) el.style.setProperty('top', ny);
+      // Absolute places count from the box the element is positioned in (the flow, or a block
+      // of it that is positioned itself).
+      const op = el.offsetParent;
+      const or = op && typeof op.getBoundingClientRect === 'function' ? op.getBoundingClientRect() : fr;
+      const ox = op ? or.left + (op.clientLeft || 0) : fr.left, oy = op ? or.top + (op.clientTop || 0) : fr.top;
+      el.style.setProperty('left', px(x - ox));
+      el.style.setProperty('top', px(y - oy));
       placed++;
     }
     return placed;
   }
 
+
+  // ---- the Picture and Text box tabs -----------------------------------------------------------
+
+  const DEFAULT_DIST = { square: [0, 0, 12, 12], 'top-bottom': [6, 6, 0, 0] };
+
+  function newRecord(mode, align) {
+    return { mode, side: '', dist: (DEFAULT_DIST[mode] || [0, 0, 0, 0]).slice(), h: { from: 'column', align, offset: 0 },
+      v: { from: 'paragraph', align: '', offset: 0 }, extra: '' };
+  }
+
+  function dropEmptyStyle(el) {
+    if (el.getAttribute('style') !== null && !String(el.getAttribute('style')).trim()) el.removeAttribute('style');
+  }
+
+  // Where a picture in line stands by its own margins: "left", "right" or "".
+  function marginPlace(img) {
+    const l = styleValue(img, 'margin-left'), r = styleValue(img, 'margin-right');
+    if (l === '0px' && r === 'auto') return 'left';
+    if (l === 'auto' && r === '0px') return 'right';
+    return '';
+  }
+
+  function setMargins(img, where) {
+    img.style.removeProperty('margin-left');
+    img.style.removeProperty('margin-right');
+    if (where === 'left') { img.style.setProperty('margin-left', '0px'); img.style.setProperty('margin-right', 'auto'); }
+    if (where === 'right') { img.style.setProperty('margin-left', 'auto'); img.style.setProperty('margin-right', '0px'); }
+    dropEmptyStyle(img);
+  }
+
+  function pictureSizes(img, flow) {
+    return { colWidth: flow ? flow.clientWidth || 0 : 0, width: img.getBoundingClientRect ? img.getBoundingClientRect().width : 0 };
+  }
+
+  function boxSizes(box, flow) {
+    const w = numberOf(styleValue(box, 'width'));
+    return { colWidth: flow ? flow.clientWidth || 0 : 0, width: w > 0 ? w : 288 };
+  }
+
+  function placePicture(img, where, flow) {
+    const own = img.hasAttribute('data-wrap') ? fromImg(img) : null;
+    if (own) {
+      own.h = { from: own.h && own.h.from === 'page' ? 'page' : 'column', align: where, offset: 0 };
+      own.side = '';
+      apply(img, own, pictureSizes(img, flow));
+    } else {
+      setMargins(img, where === 'center' ? '' : where);
+    }
+    return img;
+  }
+
+  function wrapPicture(img, mode, flow) {
+    const own = img.hasAttribute('data-wrap') ? fromImg(img) : null;
+    if (mode === 'inline') {
+      apply(img, null);
+      if (own && own.h && (own.h.align === 'left' || own.h.align === 'right')) setMargins(img, own.h.align);
+      dropEmptyStyle(img);
+      return img;
+    }
+    if (img.classList.contains('doc-inline-picture')) {
+      const para = img.closest('p, h1, h2, h3, h4, h5, h6');
+      if (para && flow && para.parentElement === flow && !para.classList.contains('s-figure')) {
+        const figure = img.ownerDocument.createElement('p');
+        figure.className = 's-figure';
+        para.before(figure);
+        figure.appendChild(img);
+        img.classList.remove('doc-inline-picture');
+        if (!img.getAttribute('class')) img.removeAttribute('class');
+      }
+    }
+    const record = own ? Object.assign({}, own, { mode }) : newRecord(mode, marginPlace(img) || (mode === 'square' ? 'left' : 'center'));
+    apply(img, record, pictureSizes(img, flow));
+    return img;
+  }
+
+  function boxRecord(box, mode) {
+    const own = box.hasAttribute('data-wrap') ? fromImg(box) : null;
+    return own ? Object.assign({}, own, { mode }) : newRecord(mode, 'right');
+  }
+
+  const trim2 = (v) => String(Math.round(v * 100) / 100);
+
+  // The whole picture again at the scale its cropped part was drawn at. False without a crop.
+  function uncrop(img, crop, flow) {
+    const c = crop && typeof crop.cropOf === 'function' ? crop.cropOf(img) : null;
+    if (!c) return false;
+    const r = img.getBoundingClientRect();
+    const w = r.width, h = r.height;
+    const kw = 1 - (c[0] + c[2]) / 100000, kh = 1 - (c[1] + c[3]) / 100000;
+    if (!(kw > 0 && kh > 0)) return false;
+    crop.setCrop(img, null);
+    const width = styleValue(img, 'width');
+    if (/%$/.test(width)) img.style.setProperty('width', trim2(parseFloat(width) / kw) + '%');
+    else if (w > 0) img.style.setProperty('width', Math.round(w / kw) + 'px');
+    if (styleValue(img, 'aspect-ratio') && w > 0 && h > 0) img.style.setProperty('aspect-ratio', Math.round(w / kw) + ' / ' + Math.round(h / kh));
+    else if (/px$/.test(styleValue(img, 'height')) && h > 0) img.style.setProperty('height', Math.round(h / kh) + 'px');
+    if (img.hasAttribute('data-wrap')) { const own = fromImg(img); if (own) apply(img, own, pictureSizes(img, flow)); }
+    return true;
+  }
+
+  function deletePicture(img) {
+    const gallery = img.closest('.s-gallery');
+    if (gallery) {
+      img.remove();
+      if (!gallery.querySelector('img')) gallery.remove();
+      return;
+    }
+    const figure = img.closest('p.s-figure');
+    (figure || img).remove();
+  }
+
+  // Swaps a gallery picture with its neighbour; the picture, or null at the gallery's ends.
+  function movePicture(img, step) {
+    const gallery = img.closest('.s-gallery');
+    if (!gallery) return null;
+    const all = Array.from(gallery.querySelectorAll('img'));
+    const other = all[all.indexOf(img) + step];
+    if (!other) return null;
+    const mark = img.ownerDocument.createTextNode('');
+    other.replaceWith(mark);
+    img.replaceWith(other);
+    mark.replaceWith(img);
+    return img;
+  }
+
+  const tools = { newRecord, placePicture, wrapPicture, boxRecord, boxSizes, pictureSizes, uncrop, deletePicture, movePicture };
+
   const TavlenWrap = {
     MODES, fromImg, fromStyle, attrsOf, styleFor, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
-    withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, posText, posParse,
+    withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, posText, posParse, tools,
   };
   root.TavlenWrap = TavlenWrap;
   if (typeof module === 'object' && module.exports) module.exports = TavlenWrap;

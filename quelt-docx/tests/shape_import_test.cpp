@@ -197,6 +197,27 @@ TEST(ShapeImport, TextBoxesTakeWrapAndSize) {
   EXPECT_EQ(doc.importNotes, std::vector<std::string>{}) << "the box's own shape is not counted as left out";
 }
 
+TEST(ShapeImport, ATableInATextBoxStaysATable) {
+  const std::string box =
+      "<w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape style=\"width:144pt;height:72pt\"><v:textbox><w:txbxContent>"
+      "<w:p><w:r><w:t>Before</w:t></w:r></w:p>"
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "<w:p><w:r><w:t>After</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+  auto doc = import_body("<w:p>" + text("Around") + box + "</w:p>" + "<w:tbl><w:tr><w:tc><w:p>" + text("body cell") +
+                         "</w:p></w:tc></w:tr></w:tbl>");
+  EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"p:Around", "textbox:", "table:"}));
+  ASSERT_GE(doc.blocks.size(), 2u);
+  const docx::Block& tb = doc.blocks[1];
+  EXPECT_EQ(outline(tb.blocks), (std::vector<std::string>{"p:Before", "table:", "p:After"}));
+  ASSERT_EQ(tb.blocks.size(), 3u);
+  ASSERT_EQ(tb.blocks[1].rows.size(), 1u);
+  ASSERT_EQ(tb.blocks[1].rows[0].size(), 2u);
+  EXPECT_EQ(quelt::test::run_texts(tb.blocks[1].rows[0][1].runs), "b");
+  EXPECT_FLOAT_EQ(tb.widthPx, 192);
+  ASSERT_EQ(doc.blocks.back().rows.size(), 1u);
+  EXPECT_EQ(quelt::test::run_texts(doc.blocks.back().rows[0][0].runs), "body cell") << "a body table after the box is untouched";
+}
+
 TEST(ShapeImport, EachPartIsReadOnceAndPicturesShareOneBudget) {
   std::string body = "<w:p>";
   for (int k = 0; k < 5; ++k) body += inline_picture();

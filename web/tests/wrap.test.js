@@ -91,7 +91,7 @@ test('apply, read back, keep the Word anchor, and styles written by hand', { ski
 
 test('drawings behind or in front are placed from their anchors', { skip: NO_DOM }, () => {
   const win = dom('<body><article id="flow"><p id="p1">one</p><div class="s-textbox" data-wrap="front" data-anchor-h="column:align:right" data-anchor-v="paragraph:offset:5"></div>'
-    + '<p class="s-figure"><img id="pic" data-wrap="behind" data-anchor-h="page:offset:20" data-anchor-v="page:align:bottom"></p><p id="p2">two</p></article></body>');
+    + '<p class="s-figure"><img id="pic" data-wrap="behind" data-anchor-h="page:offset:20" data-anchor-v="page:align:bottom"></p><p id="p2">two</p><p id="p3">words<img id="own" data-wrap="front" data-anchor-v=":offset:4"></p></article></body>');
   const d = win.document;
   const flow = d.getElementById('flow');
   const rect = (r) => () => Object.assign({ top: 0, left: 0, width: 0, height: 0 }, r);
@@ -103,7 +103,11 @@ test('drawings behind or in front are placed from their anchors', { skip: NO_DOM
   const pic = d.getElementById('pic');
   pic.getBoundingClientRect = rect({ width: 40, height: 30 });
   const pages = [{ top: 90, left: 0, width: 800, height: 1100, marginTop: 40, marginBottom: 40 }, { top: 1210, left: 0, width: 800, height: 1100, marginTop: 40, marginBottom: 40 }];
-  assert.equal(W.placeAnchored(flow, pages), 2);
+  d.getElementById('p3').getBoundingClientRect = rect({ top: 1400, left: 50, width: 600, height: 20 });
+  const own = d.getElementById('own');
+  own.getBoundingClientRect = rect({ width: 10, height: 10 });
+  assert.equal(W.placeAnchored(flow, pages), 3);
+  assert.equal(own.style.top, '1304px', 'a drawing inside a paragraph with text is anchored in that paragraph');
   assert.equal(box.style.left, '400px', 'a text box at the column right, anchored in the block before it');
   assert.equal(box.style.top, '35px');
   assert.equal(pic.style.left, '-30px', 'a picture from the page edge, on the page of the block after it');

@@ -441,7 +441,7 @@ class BodyLoop {
     const std::string_view xml = s_.text.substr(start.begin, end.end - start.begin);
     const auto references = collect_note_references(xml);
     for (std::string& tex : read_omml(xml, display, s_.counts.equation_symbols)) {
-      if (display && (!s_.table || s_.textbox_depth > 0)) {
+      if (display && !in_table_cell(s_)) {
         Block block = new_block();
         block.kind = "equation";
         block.tex = std::move(tex);
@@ -511,7 +511,7 @@ std::vector<Run>& run_target(BodyState& s) {
   return s.paragraph.state.runs;
 }
 
-bool in_table_cell(const BodyState& s) { return s.table.has_value() && s.textbox_depth == 0; }
+bool in_table_cell(const BodyState& s) { return s.table.has_value() && s.textbox_depth == s.table_textbox_depth; }
 
 void count_record(BodyState& s, std::uint64_t bytes) {
   s.record_bytes += bytes;

@@ -328,6 +328,9 @@ struct BodyState {
   std::shared_ptr<FieldReading> fields;
   // Drawings: anchors, pending sizes, picture parts read once (the shape module's).
   DrawingState drawing;
+  // Text boxes: the box depth the open top-level table started at; its cells take the
+  // paragraphs of that depth, so a table in a text box stays a table (drawings).
+  std::uint32_t table_textbox_depth = 0;
 };
 
 // What the body gives the rest of the import.

@@ -491,7 +491,7 @@ void table_start(BodyState& s) {
   if (s.table_depth >= 1 && s.table_depth <= 7 && s.table) {
     NestedTable n;
     n.runs_at_table_start = s.table->cell_runs.size();
-    n.in_textbox = s.textbox_depth > 0;
+    n.in_textbox = s.textbox_depth > s.table_textbox_depth;
     s.table->nested_tables.push_back(std::move(n));
   }
   const std::uint32_t old_depth = s.table_depth;
@@ -504,6 +504,7 @@ void table_start(BodyState& s) {
     flush_pending_list(s);
     s.table = new_table_state();
     s.table_in_textbox = s.textbox_depth > 0;
+    s.table_textbox_depth = s.textbox_depth;
   }
 }
 
@@ -512,8 +513,8 @@ void top_table_end(BodyState& s) {
   s.table.reset();
   s.table_depth = 0;
   s.in_cell_props = s.in_row_props = s.in_exceptions = s.in_cell_margins = s.in_cell_borders = false;
-  // A table inside a text box: its paragraphs already went to the text box as lines.
-  if (std::exchange(s.table_in_textbox, false)) return;
+  const bool in_textbox = std::exchange(s.table_in_textbox, false);
+  s.table_textbox_depth = 0;
 
   std::vector<const std::vector<Cell>*> rows;
   for (const auto& row : t.head_rows) rows.push_back(&row);
@@ -556,6 +557,12 @@ void top_table_end(BodyState& s) {
     block.cellMargins.assign(t.table_cell_margins.begin(), t.table_cell_margins.end());
   }
   block.tableKept = join_kept(t.table_kept);
+  if (in_textbox) {
+    // A table inside a text box stays a table of the box.
+    count_record(s, sizeof(Block));
+    s.textbox_blocks.push_back(std::move(block));
+    return;
+  }
   emit_body_block(s, std::move(block));
 }
 

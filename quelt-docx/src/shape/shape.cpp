@@ -21,6 +21,7 @@ namespace {
 enum class Place : std::uint8_t { Body, Table, TextBox };
 
 Place place_of(const BodyState& s) {
+  if (s.table && in_table_cell(s)) return Place::Table;
   if (s.textbox_depth > 0) return Place::TextBox;
   if (s.table) return Place::Table;
   return Place::Body;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,33 @@ void textbox_placement(BodyState& s, Block& box);
 // its line go back into its runs when it has text; `caption` keeps them out.
 void settle_line_pictures(BodyState& s, bool caption);
 
+
+// ---- pictures and drawings of a header or footer part ----------------------------------
+
+// What the header and footer reader keeps for its pictures, from the start of a part.
+struct FurniturePictures {
+  std::optional<std::size_t> picture_index;  // the last picture in the pending blocks
+  bool crop_may_follow = false;
+  bool rotation_may_follow = false;
+  float extent_w = 0, extent_h = 0;
+  bool extent_seen = false;
+  std::optional<std::string> description;
+  std::size_t scan_mark = 0;  // drawings ending at or before it are not cut out again
+};
+// A picture part by relationship id: its type and its bytes in base64.
+using FurnitureMedia = std::function<std::optional<std::pair<std::string, std::string>>(std::string_view rel_id)>;
+// A fragment of the part as a "shape" block, or none.
+using FurnitureShape = std::function<std::optional<Block>(std::string_view fragment)>;
+
+// wp:extent, wp:docPr, a:blip, v:imagedata, a:srcRect and a:xfrm of a header or footer part;
+// pictures go to `pending` as "image" blocks. False for any other element.
+bool furniture_picture_element(FurniturePictures& st, std::vector<Block>& pending, const XmlEvent& tag,
+                               const FurnitureMedia& media);
+// A w:drawing or w:pict start tag (just read by `reader` over `text`) offered whole: true when
+// `shape` took it (the reader then stands after its end tag and the block is pending). The
+// drawing is cut from its own "<", whatever attributes its start tag carries.
+bool furniture_drawing_cut(FurniturePictures& st, std::vector<Block>& pending, XmlReader& reader, std::string_view text,
+                           const XmlEvent& start, const FurnitureShape& shape);
 
 // A kept drawing of the body as the XML it came with.
 std::string write_kept_drawing(const Block& block, ExportRels& rels, MediaList& media);
