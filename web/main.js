@@ -561,7 +561,7 @@
     'DocxPayload', 'Equations', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
-    'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenContentControls',
+    'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'TavlenComments', 'TavlenControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
     'TavlenTabs', 'TavlenTrack', 'TavlenView', 'TavlenWrap',
@@ -2236,11 +2236,20 @@
     }
   }
 
+  // A content control's change is one step of undo, also in a locked form, where other edits are refused.
+  function controlBefore() { if (state.history) state.history.commit('content control'); }
+  function controlDone() {
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.scheduleLayout();
+    Ribbon.syncRibbonState();
+  }
+
   function flowClick(e) {
     const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
     if (!t) return;
-    const CC = mods.TavlenContentControls;
-    if (CC && typeof CC.click === 'function' && CC.click(e, edit('content control', () => {}))) { e.preventDefault(); return; }
+    const CC = mods.TavlenControls;
+    if (CC && CC.click(state.doc, t, controlDone, controlBefore)) { e.preventDefault(); return; }
     const comment = t.closest('[data-comment]');
     if (comment && typeof mods.TavlenComments === 'object' && mods.TavlenComments && typeof mods.TavlenComments.activate === 'function') mods.TavlenComments.activate(comment);
     const br = t.closest('.s-sectionbreak[data-section]');
@@ -2281,9 +2290,9 @@
     });
     flow.addEventListener('keydown', editingKeys);
     flow.addEventListener('keydown', (e) => {
-      const CC = mods.TavlenContentControls;
-      if (!CC || typeof CC.key !== 'function') return;
-      if (CC.key(e, { locked: formLocked(), label: 'content control', edit })) { e.preventDefault(); e.stopPropagation(); }
+      const CC = mods.TavlenControls;
+      if (!CC) return;
+      if ((formLocked() && CC.lockKey(state.doc, e)) || CC.key(state.doc, e, controlDone, controlBefore)) { e.preventDefault(); e.stopPropagation(); }
     }, true);
     flow.addEventListener('beforeinput', (e) => {
       const sel = doc.getSelection();
@@ -2294,9 +2303,9 @@
     flow.addEventListener('copy', (e) => onCopy(e, false));
     flow.addEventListener('cut', (e) => onCopy(e, true));
     flow.addEventListener('beforeinput', (e) => {
-      const CC = mods.TavlenContentControls;
+      const CC = mods.TavlenControls;
       if (formLocked()) {
-        if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || !CC.allowsTyping || !CC.allowsTyping(doc.getSelection())) e.preventDefault();
+        if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || CC.lockRefuses(doc.getSelection())) e.preventDefault();
       } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
     });
     doc.addEventListener('selectionchange', () => Ribbon.scheduleRibbonSync());
