@@ -490,7 +490,8 @@ bool passes_caption_test(BodyState& s) {
   return block_style_for(*s.in.sheet, s.paragraph.style_id) == "Caption" && is_blank(text);
 }
 
-void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple) {
+// `simple`: a w:fldSimple, which is not on the stack yet; `popped`: a field already off it.
+void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple, bool popped = false) {
   if (field.kind.kind != K::Other || field.nested_in_instruction) return;
   const FieldCheck check = check_field_instruction(field.instruction);
   if (check.verdict == FieldCheck::Verdict::Refused) {
@@ -499,7 +500,7 @@ void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple) {
   }
   if (check.verdict != FieldCheck::Verdict::Keep) return;
   if (!s.in_paragraph || s.textbox_depth > 0 || (s.table && s.table_depth >= 2)) return;
-  const std::size_t below = simple ? st.stack.size() : st.stack.size() - 1;
+  const std::size_t below = simple || popped ? st.stack.size() : st.stack.size() - 1;
   for (std::size_t k = 0; k < below; ++k)
     if (st.stack[k].kept) return;
   if (form_field_kind(check.instruction) && (simple || field.form_data.empty())) return;
@@ -532,7 +533,13 @@ void separate(BodyState& s, FieldReading& st) {
 }
 
 void end_field(BodyState& s, FieldReading& st, OpenField field) {
-  if (!field.separated) field.kind = classify_field(field.instruction);
+  if (!field.separated) {
+    field.kind = classify_field(field.instruction);
+    // Word writes a check box or a drop-down without a separator when it shows no
+    // result: it is kept here, else its state would be lost.
+    if (field.kind.kind == K::Other && !field.form_data.empty() && form_field_kind(field.instruction))
+      keep_check(s, st, field, false, true);
+  }
   switch (field.kind.kind) {
     case K::Other:
     case K::Contents:
