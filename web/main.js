@@ -586,7 +586,7 @@
     'DocxPayload', 'Equations', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
-    'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenContentControls',
+    'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
     'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts',
@@ -2307,11 +2307,20 @@
     }
   }
 
+  // A content control's change is one step of undo, also in a locked form, where other edits are refused.
+  function controlBefore() { if (state.history) state.history.commit('content control'); }
+  function controlDone() {
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.scheduleLayout();
+    Ribbon.syncRibbonState();
+  }
+
   function flowClick(e) {
     const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
     if (!t) return;
-    const CC = mods.TavlenContentControls;
-    if (CC && typeof CC.click === 'function' && CC.click(e, edit('content control', () => {}))) { e.preventDefault(); return; }
+    const CC = mods.TavlenControls;
+    if (CC && CC.click(state.doc, t, controlDone, controlBefore)) { e.preventDefault(); return; }
     const comment = t.closest('[data-comment]');
     if (comment) Review.clickComment(t);
     const br = t.closest('.s-sectionbreak[data-section]');
@@ -2354,9 +2363,9 @@
     });
     flow.addEventListener('keydown', editingKeys);
     flow.addEventListener('keydown', (e) => {
-      const CC = mods.TavlenContentControls;
-      if (!CC || typeof CC.key !== 'function') return;
-      if (CC.key(e, { locked: formLocked(), label: 'content control', edit })) { e.preventDefault(); e.stopPropagation(); }
+      const CC = mods.TavlenControls;
+      if (!CC) return;
+      if ((formLocked() && CC.lockKey(state.doc, e)) || CC.key(state.doc, e, controlDone, controlBefore)) { e.preventDefault(); e.stopPropagation(); }
     }, true);
     flow.addEventListener('beforeinput', (e) => {
       const sel = doc.getSelection();
@@ -2367,9 +2376,9 @@
     flow.addEventListener('copy', (e) => onCopy(e, false));
     flow.addEventListener('cut', (e) => onCopy(e, true));
     flow.addEventListener('beforeinput', (e) => {
-      const CC = mods.TavlenContentControls;
+      const CC = mods.TavlenControls;
       if (formLocked()) {
-        if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || !CC.allowsTyping || !CC.allowsTyping(doc.getSelection())) e.preventDefault();
+        if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || CC.lockRefuses(doc.getSelection())) e.preventDefault();
       } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
     });
     doc.addEventListener('selectionchange', () => Ribbon.scheduleRibbonSync());

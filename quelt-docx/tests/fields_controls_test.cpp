@@ -105,4 +105,35 @@ TEST(FieldsControls, ControlsAroundRunsAndParagraphsComeInAndGoBack) {
   EXPECT_EQ(xmllint(test::document_xml(written)), "");
 }
 
+TEST(FieldsControls, ControlsAroundTableRowsAndCellsBecomeLayers) {
+  const auto tc = [](const std::string& t) { return "<w:tc><w:p><w:r><w:t>" + t + "</w:t></w:r></w:p></w:tc>"; };
+  const auto sdt = [](const std::string& alias, const std::string& inner) {
+    return "<w:sdt><w:sdtPr><w:alias w:val=\"" + alias + "\"/></w:sdtPr><w:sdtContent>" + inner + "</w:sdtContent></w:sdt>";
+  };
+  const std::string row1 = "<w:tr>" + sdt("Cell", tc("a")) + tc("b") + "</w:tr>";
+  const std::string row2 = "<w:tr>" + tc("c") + sdt("Outer", sdt("Inner", tc("d"))) + "</w:tr>";
+  std::string five = tc("e");
+  for (int k = 0; k < 5; ++k) five = sdt("L" + std::to_string(k), five);
+  const std::string row3 = "<w:tr>" + five + "</w:tr>";
+  const auto d = test::import_body("<w:tbl>" + sdt("Rows", row1 + row2) + row3 + "</w:tbl>");
+  ASSERT_EQ(d.blocks.size(), 1u);
+  const auto& t = d.blocks[0];
+  ASSERT_EQ(t.rows.size(), 3u);
+  ASSERT_EQ(t.rowSdt.size(), 3u);
+  ASSERT_EQ(t.rowSdt[0].size(), 1u);
+  EXPECT_EQ(t.rowSdt[0][0].pr, "<w:sdtPr><w:alias w:val=\"Rows\"/></w:sdtPr>");
+  EXPECT_EQ(t.rowSdt[1].size(), 1u);
+  EXPECT_TRUE(t.rowSdt[2].empty());
+  ASSERT_EQ(t.rows[0][0].sdtWrap.size(), 1u);
+  ASSERT_EQ(t.rows[1][1].sdtWrap.size(), 2u);
+  EXPECT_EQ(t.rows[1][1].sdtWrap[0].pr, "<w:sdtPr><w:alias w:val=\"Outer\"/></w:sdtPr>");
+  EXPECT_EQ(t.rows[2][0].sdtWrap.size(), 4u);  // the innermost of five is counted
+  bool told = false;
+  for (const auto& n : d.importNotes) told = told || n.starts_with("1 content control came in");
+  EXPECT_TRUE(told);
+  const std::string written = export_test::body(d);
+  EXPECT_EQ(export_test::count(written, "<w:sdt>"), 8u);
+  EXPECT_EQ(xmllint(test::document_xml(written)), "");
+}
+
 }  // namespace

@@ -145,14 +145,19 @@ TEST(FieldsImport, LegacyFormFieldsKeepTheirState) {
   const std::string drop_data =
       "<w:ffData><w:name w:val=\"Drop1\"/><w:ddList><w:result w:val=\"1\"/><w:listEntry w:val=\"Red\"/>"
       "<w:listEntry w:val=\"Green\"/></w:ddList></w:ffData>";
+  // Word writes a check box that shows nothing without a separator.
+  const std::string no_separator = "<w:r><w:fldChar w:fldCharType=\"begin\">" + check_data +
+                                   "</w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r><w:r>"
+                                   "<w:fldChar w:fldCharType=\"end\"/></w:r>";
   const auto d = import_body(p(r("Done ") + field(" FORMCHECKBOX ", "", check_data) + r(" colour ") +
                                field(" FORMDROPDOWN ", r("Green"), drop_data) + r(" bare ") +
-                               field(" FORMCHECKBOX ", "")));
+                               field(" FORMCHECKBOX ", "") + r(" again ") + no_separator));
   ASSERT_EQ(d.blocks.size(), 1u);
   const auto& runs = d.blocks[0].runs;
   std::vector<std::string> texts;
   for (const auto& run : runs) texts.push_back(run.text + "|" + run.fldCode);
-  const std::vector<std::string> want = {"Done |", "\u2612|FORMCHECKBOX", " colour |", "Green|FORMDROPDOWN", " bare |"};
+  const std::vector<std::string> want = {"Done |",   "\u2612|FORMCHECKBOX", " colour |", "Green|FORMDROPDOWN", " bare  again |",
+                                         "\u2612|FORMCHECKBOX"};
   EXPECT_EQ(texts, want);
   EXPECT_EQ(runs[1].fldForm,
             "<w:ffData><w:name w:val=\"Check1\"/><w:enabled/><w:checkBox><w:sizeAuto/><w:checked/></w:checkBox></w:ffData>");

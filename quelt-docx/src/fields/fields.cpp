@@ -49,6 +49,7 @@ struct OpenControl {
   bool inline_ = false;
   bool properties_given = false;
   bool body = false;  // it stands among the body's blocks, not in a table or text box
+  int place = 0;      // 0 body or paragraph, 2 between a table's rows, 3 between a row's cells, 9 elsewhere
 };
 
 struct FieldReading {
@@ -490,7 +491,8 @@ bool passes_caption_test(BodyState& s) {
   return block_style_for(*s.in.sheet, s.paragraph.style_id) == "Caption" && is_blank(text);
 }
 
-void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple) {
+// `simple`: a w:fldSimple, which is not on the stack yet; `popped`: a field already off it.
+void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple, bool popped = false) {
   if (field.kind.kind != K::Other || field.nested_in_instruction) return;
   const FieldCheck check = check_field_instruction(field.instruction);
   if (check.verdict == FieldCheck::Verdict::Refused) {
@@ -499,7 +501,7 @@ void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple) {
   }
   if (check.verdict != FieldCheck::Verdict::Keep) return;
   if (!s.in_paragraph || s.textbox_depth > 0 || (s.table && s.table_depth >= 2)) return;
-  const std::size_t below = simple ? st.stack.size() : st.stack.size() - 1;
+  const std::size_t below = simple || popped ? st.stack.size() : st.stack.size() - 1;
   for (std::size_t k = 0; k < below; ++k)
     if (st.stack[k].kept) return;
   if (form_field_kind(check.instruction) && (simple || field.form_data.empty())) return;
@@ -532,7 +534,13 @@ void separate(BodyState& s, FieldReading& st) {
 }
 
 void end_field(BodyState& s, FieldReading& st, OpenField field) {
-  if (!field.separated) field.kind = classify_field(field.instruction);
+  if (!field.separated) {
+    field.kind = classify_field(field.instruction);
+    // Word writes a check box or a drop-down without a separator when it shows no
+    // result: it is kept here, else its state would be lost.
+    if (field.kind.kind == K::Other && !field.form_data.empty() && form_field_kind(field.instruction))
+      keep_check(s, st, field, false, true);
+  }
   switch (field.kind.kind) {
     case K::Other:
     case K::Contents:
@@ -904,8 +912,18 @@ bool content_control_start(BodyState& s, const XmlEvent& e, bool empty) {
     OpenControl c;
     c.inline_ = s.in_paragraph;
     c.body = !s.in_paragraph && !s.table && s.textbox_depth == 0;
+    if (!c.inline_ && !c.body) {
+      c.place = 9;
+      if (s.table && s.table_depth == 1 && s.textbox_depth == 0 && !s.table->cell_open)
+        c.place = s.table->row_open ? 3 : 2;
+    }
     bool enclosing = false;
-    for (const OpenControl& o : st.controls) enclosing = enclosing || (o.keep && (o.inline_ || o.body));
+    std::size_t sharing = 0;
+    for (const OpenControl& o : st.controls) {
+      if (!o.keep) continue;
+      if (c.place == 2 ? o.place != 2 : (o.place == 0)) enclosing = true;
+      if (o.place == c.place) ++sharing;
+    }
     c.id = "sdt" + std::to_string(++st.control_number);
     if (c.inline_) {
       c.keep = !enclosing;
@@ -914,6 +932,9 @@ bool content_control_start(BodyState& s, const XmlEvent& e, bool empty) {
       flush_pending_list(s);
       c.keep = true;
       c.start = s.body_blocks.size();
+    } else if ((c.place == 2 || c.place == 3) && !enclosing && sharing < 4) {
+      c.keep = true;
+      c.start = c.place == 2 ? s.table->rows_done : s.table->current_row.size();
     }
     st.controls.push_back(std::move(c));
     s.open_controls = static_cast<std::uint32_t>(st.controls.size());
@@ -948,6 +969,24 @@ void content_control_end(BodyState& s, std::string_view name) {
   if (!c.keep || c.properties.empty()) return;
   if (c.inline_) {
     if (c.properties_given) control_recorded(s);
+    return;
+  }
+  if ((c.place == 2 || c.place == 3) && s.table) {
+    TableState& t = *s.table;
+    const SdtLayer layer{c.id, c.properties};
+    bool any = false;
+    if (c.place == 2) {
+      for (std::size_t k = c.start; k < t.row_sdt.size(); ++k) {
+        t.row_sdt[k].insert(t.row_sdt[k].begin(), layer);
+        any = true;
+      }
+    } else {
+      for (std::size_t k = c.start; k < t.current_row.size(); ++k) {
+        t.current_row[k].sdtWrap.insert(t.current_row[k].sdtWrap.begin(), layer);
+        any = true;
+      }
+    }
+    if (any) control_recorded(s);
     return;
   }
   if (!c.body || s.table) return;
