@@ -1,6 +1,9 @@
 // Rendering a document's citations in the host, beside citeproc-js under node (bench/cite_render.sh).
 //
 //   CITE_RENDER_ITEMS=FILE cite_render_bench STYLE...
+//   CITE_RENDER_ITEMS=FILE cite_render_bench --dump      every built-in style: the style text it renders
+//                                                        with, the plain citations and entries (JSON lines;
+//                                                        tests/corpus/cite_styles_compare.sh reads them)
 //
 // FILE holds {"works": [[id, item]...], "groups": [[index...]...]}. For each style prints one JSON
 // line: the first call (the processor's code loaded in this process, then one render) split into
@@ -15,6 +18,7 @@
 
 #include "quelt-cite/src/engine.hpp"
 #include "quelt-cite/src/render.hpp"
+#include "quelt-cite/src/styles.hpp"
 
 using namespace quelt::cite;
 using Clock = std::chrono::steady_clock;
@@ -42,6 +46,20 @@ int main(int argc, char** argv) {
     Cluster c;
     for (const auto& i : g.items()) c.push_back({static_cast<std::size_t>(i.as_u64()), std::nullopt});
     clusters.push_back(std::move(c));
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "--dump") {
+    for (const auto& row : BUILTIN_STYLES) {
+      auto style = load_builtin_style(row.id);
+      auto r = render_with_style(works, clusters, row.id);
+      if (!style || !r) { std::cerr << row.id << ": " << (style ? r.error() : style.error()) << "\n"; return 1; }
+      std::vector<quelt::json::Value> cites, entries;
+      for (auto& c : r->plain) cites.emplace_back(c);
+      for (auto& e : r->bibliography) entries.emplace_back(e.text);
+      const std::string text = row.id == "apa" ? without_citation_sort_name_limits(style->text) : style->text;
+      std::cout << quelt::json::to_string(quelt::json::Value::object({{"style", quelt::json::Value(row.id)}, {"text", quelt::json::Value(text)},
+                   {"citations", quelt::json::Value::array(std::move(cites))}, {"entries", quelt::json::Value::array(std::move(entries))}})) << "\n";
+    }
+    return 0;
   }
   const auto t0 = Clock::now();
   if (auto warmed = warm_engine(); !warmed) { std::cerr << warmed.error() << "\n"; return 1; }
