@@ -162,3 +162,28 @@ TEST(CiteFields, ZoteroAndMendeleyFilesOfTheCorpus) {
     if (*c.first_key) EXPECT_EQ(first, c.first_key);
   }
 }
+
+TEST(CiteFields, TheStyleAWordFileNames) {
+  auto props = [](std::string body) {
+    return R"(<?xml version="1.0"?><Properties xmlns="x" xmlns:vt="v">)" + body + "</Properties>";
+  };
+  auto prop = [](std::string name, std::string value) {
+    return R"(<property fmtid="{D5CDD505}" pid="2" name=")" + name + R"("><vt:lpwstr>)" + value + "</vt:lpwstr></property>";
+  };
+  struct Case {
+    std::string xml;
+    std::optional<std::string> style;
+  } cases[] = {
+      {props(prop("ZOTERO_PREF_2", "ensity&quot; /&gt;") + prop("ZOTERO_PREF_1", "&lt;data&gt;&lt;style id=&quot;http://www.zotero.org/styles/apa&quot; loc") +
+             prop("ZOTERO_PREF_10", "tail")),
+       "apa"},
+      {props(prop("Mendeley Citation Style_1", " http://www.zotero.org/styles/ieee/ ")), "ieee"},
+      {props(prop("ZOTERO_PREF_1", "&lt;style id=&quot;http://x/styles/chicago-author-date")), "chicago-author-date"},
+      {props(prop("ZOTERO_PREF_1", "no style here") + prop("Mendeley Citation Style_1", "nature")), "nature"},
+      {props(prop("ZOTERO_PREF_x", "&lt;style id=&quot;a/b&quot;")), std::nullopt},
+      {props(prop("Other", "&lt;style id=&quot;a/b&quot;")), std::nullopt},
+      {props(prop("Mendeley Citation Style_1", "///")), std::nullopt},
+      {"<Properties><property name=\"Mendeley Citation Style_1\">ama</property><broken", "ama"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_mendeley_fields(c.xml), c.style) << c.xml;
+}

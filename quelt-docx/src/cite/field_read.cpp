@@ -7,6 +7,7 @@
 
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/utf8.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 
@@ -136,6 +137,93 @@ std::optional<std::string> decode_endnote_data(std::string_view field_data) {
     start = end;
   }
   return container::utf8_lossy(bytes);
+}
+
+namespace {
+
+// The raw text of a tag's attribute, as written (its references not decoded).
+std::optional<std::string_view> raw_attribute(std::string_view body, std::string_view name) {
+  std::size_t at = 0;
+  while ((at = body.find(name, at)) != std::string_view::npos) {
+    const bool starts_word = at == 0 || body[at - 1] == ' ' || body[at - 1] == '\t' || body[at - 1] == '\n' || body[at - 1] == '\r';
+    std::size_t p = at + name.size();
+    while (p < body.size() && (body[p] == ' ' || body[p] == '\t' || body[p] == '\n' || body[p] == '\r')) ++p;
+    if (!starts_word || p >= body.size() || body[p] != '=') {
+      at += name.size();
+      continue;
+    }
+    ++p;
+    while (p < body.size() && (body[p] == ' ' || body[p] == '\t' || body[p] == '\n' || body[p] == '\r')) ++p;
+    if (p >= body.size() || (body[p] != '"' && body[p] != '\'')) return std::nullopt;
+    const char q = body[p];
+    const std::size_t end = body.find(q, p + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    return body.substr(p + 1, end - p - 1);
+  }
+  return std::nullopt;
+}
+
+// "ZOTERO_PREF_" and a decimal number (an optional "+", at most 4294967295).
+std::optional<std::uint32_t> zotero_piece(std::string_view name) {
+  constexpr std::string_view kPrefix = "ZOTERO_PREF_";
+  if (!starts(name, kPrefix)) return std::nullopt;
+  std::string_view digits = name.substr(kPrefix.size());
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n > 4294967295u) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+std::optional<std::string> read_mendeley_fields(std::string_view custom_properties) {
+  XmlReaderOptions options;
+  options.max_depth = 64;
+  XmlReader reader(custom_properties, options);
+  std::vector<std::pair<std::uint32_t, std::string>> pieces;
+  std::optional<std::string> mendeley;
+  std::optional<std::string> name;
+  std::string value;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    const std::string_view local = e.name.substr(e.name.find(':') == std::string_view::npos ? 0 : e.name.find(':') + 1);
+    if (e.kind == XmlEventKind::Start && local == "property") {
+      auto raw = raw_attribute(e.body, "name");
+      name = std::string(raw ? *raw : std::string_view());
+      value.clear();
+    } else if (e.kind == XmlEventKind::End && local == "property" && name) {
+      if (auto n = zotero_piece(*name)) pieces.emplace_back(*n, value);
+      else if (*name == "Mendeley Citation Style_1") mendeley = std::string(container::trim_white_space(value));
+      name.reset();
+    } else if (name && e.kind == XmlEventKind::Text) {
+      value += xml_unescape(e.body);
+    } else if (name && e.kind == XmlEventKind::Reference) {
+      value += xml_reference_text(e.name);
+    }
+  }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string joined;
+  for (const auto& [n, text] : pieces) joined += text;
+  std::string address;
+  constexpr std::string_view kStyle = "<style id=\"";
+  if (const std::size_t at = joined.find(kStyle); at != std::string::npos) {
+    const std::size_t start = at + kStyle.size();
+    const std::size_t end = joined.find('"', start);
+    address = joined.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  } else if (mendeley) {
+    address = *mendeley;
+  } else {
+    return std::nullopt;
+  }
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  const std::size_t slash = address.rfind('/');
+  std::string id(container::trim_white_space(slash == std::string::npos ? address : address.substr(slash + 1)));
+  if (id.empty()) return std::nullopt;
+  return id;
 }
 
 std::vector<FoundItem> read_endnote_record(std::string_view) {

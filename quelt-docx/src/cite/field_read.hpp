@@ -45,6 +45,10 @@ std::string fallback_key(const std::map<std::string, json::Value>& item);
 // The field data of an EndNote citation decoded to text: base64, whole or in padded pieces.
 std::optional<std::string> decode_endnote_data(std::string_view field_data);
 
+// The citation style a Word file's custom document properties name (Zotero's preference
+// pieces, else Mendeley's style), or nothing.
+std::optional<std::string> read_mendeley_fields(std::string_view custom_properties);
+
 // EndNote's records of a citation, from "<EndNote" to the end of the text (items read before
 // a fault count).
 std::vector<FoundItem> read_endnote_record(std::string_view text);
