@@ -1,5 +1,6 @@
 // Citation fields of Word files: an instruction and its field data, split at the first NUL,
-// through the kind tests and the reader of CSL citation JSON and EndNote field data.
+// through the kind tests and the reader of CSL citation JSON and EndNote field data; the whole
+// input as a custom properties part naming a style.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& item : *items)
       if (item.key.empty()) __builtin_trap();  // every item has a key
   (void)quelt::docx::decode_endnote_data(field_data);
+  (void)quelt::docx::read_mendeley_fields(all);
   return 0;
 }
