@@ -317,3 +317,18 @@ TEST(CiteRender, SameAuthorAndYearAreToldApartAcrossGroups) {
   EXPECT_EQ(r->citations[0], "(Smith, 2020a)");
   EXPECT_EQ(r->citations[1], "(Smith, 2020b)");
 }
+
+TEST(CiteRender, ARenderIsBoundedInGroupsAndCitedWorks) {
+  LibraryState state;
+  std::vector<std::vector<Cited>> groups(kMaxGroups + 1);
+  auto many = render_citations(state, groups, "apa", {});
+  ASSERT_FALSE(many.has_value());
+  EXPECT_EQ(many.error(), "This document has more citations than can be rendered at once (10001 groups, at most 10000)");
+  std::vector<std::vector<Cited>> wide(1, std::vector<Cited>(kMaxCited + 1, Cited{"w", std::nullopt}));
+  auto cited = render_citations(state, wide, "apa", {});
+  ASSERT_FALSE(cited.has_value());
+  EXPECT_EQ(cited.error(), "This document cites more works than can be rendered at once (50001 citations, at most 50000)");
+  // At the bounds the call goes on (here: nothing found, so nothing is rendered).
+  groups.pop_back();
+  EXPECT_TRUE(render_citations(state, groups, "apa", {}).has_value());
+}

@@ -182,6 +182,7 @@ test('a right-click in the document opens the program\'s menu for the place: tex
   const text = await menuAt('p a');
   assert.deepEqual(text.slice(0, 5), ['Cut [Select some text to cut it.]', 'Copy [Select some text to copy it.]', 'Paste', 'Paste as plain text', '-']);
   assert.ok(text.includes('Edit link\u2026') && text.includes('Remove link') && !text.includes('Link\u2026'), JSON.stringify(text));
+  // The citation pane is built into the window: its item is offered.
   assert.ok(text.includes('Insert citation\u2026'), JSON.stringify(text));
   const table = await menuAt('td + td');
   assert.ok(table.includes('Insert') && table.includes('Delete') && table.includes('Select'), JSON.stringify(table));
@@ -226,7 +227,8 @@ test('on a citation the menu offers to add a work and to take each one out, name
     return labels.filter((l) => /citation|Paste$/.test(l));`, [choose || '']);
   await setFlow(driver, '<p class="s-body">As shown <span class="doc-field" data-field="cite" data-cite="jones2019 smith2020">(Jones 2019; Smith 2020)</span> here.</p>');
   let labels = await menuOn('Remove Jones 2019 from this citation');
-  assert.deepEqual(labels, ['Paste', 'Insert citation\u2026', 'Add a reference to this citation', 'Remove Jones 2019 from this citation', 'Remove Smith 2020 from this citation']);
+  assert.deepEqual(labels, ['Paste', 'Insert citation\u2026',
+    'Add a reference to this citation', 'Remove Jones 2019 from this citation', 'Remove Smith 2020 from this citation']);
   assert.equal(await markup(driver), '<p class="s-body">As shown <span class="doc-field" data-field="cite" data-cite="smith2020">(Smith 2020)</span> here.</p>');
   await press(driver, 'Control+z');
   assert.match(await markup(driver), /data-cite="jones2019 smith2020">\(Jones 2019; Smith 2020\)/, 'taking a work out is one step of undo');

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "cite/field_read.hpp"
 #include "import/body.hpp"
 
 namespace quelt::docx {
@@ -17,8 +18,6 @@ CitationContext make_citation_context(const Document& doc) {
 }
 
 std::optional<CitationField> write_zotero_citation_field(const CitationContext&, const Run&) { return std::nullopt; }
-
-bool is_endnote_cite_field(std::string_view) { return false; }
 
 std::expected<std::string, std::string> mint_ulid(std::uint64_t) {
   return std::unexpected(std::string("no identifiers can be made yet"));

@@ -35,6 +35,7 @@ struct CitationField {
   std::optional<std::string> shown;
 };
 std::optional<CitationField> write_zotero_citation_field(const CitationContext& context, const Run& run);
+// Read from the field's instruction (cite/field_read.hpp).
 bool is_endnote_cite_field(std::string_view instruction);
 std::expected<std::string, std::string> mint_ulid(std::uint64_t ms);
 
