@@ -4560,7 +4560,9 @@
       Services.toast(message(e), 'error');
       return false;
     } finally {
-      Painting.repaginate();
+      // A conversion ends once the PDF is finished: laying a long document out again for a
+      // screen nobody looks at would only hold the job up.
+      if (!convert) Painting.repaginate();
     }
     if (!convert) {
       const EF = root.EmbeddedFonts, WF = root.WordFonts;
