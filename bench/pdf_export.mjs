@@ -42,11 +42,16 @@ async function editor(saveAs) {
   const driver = await Driver.start({ binary, env: { ...f.env, TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: saveAs }, args: [] });
   await driver.waitFor(READY, 30000);
   // Paragraphs are added until the document has 100 pages.
-  const pages = await settle(driver, `const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+  const pages = await settle(driver, `await new Promise((r) => setTimeout(r, 0));
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
     flow.innerHTML = arguments[0]; window.Tavlen.repaginate();
-    const kids = Array.from(flow.children);
-    while (window.Tavlen.pages() > 100) { flow.lastElementChild.remove(); window.Tavlen.repaginate(); }
-    return window.Tavlen.pages();`, [longFlow(110, 11)]);
+    // Paragraphs come off the end until the document has 100 pages (the page answers polls between).
+    while (window.Tavlen.pages() > 100) {
+      for (let k = window.Tavlen.pages() > 102 ? 4 : 1; k > 0; k--) flow.lastElementChild.remove();
+      window.Tavlen.repaginate();
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    return window.Tavlen.pages();`, [longFlow(125, 11)]);
   return { driver, home: f.home, pages };
 }
 
@@ -58,13 +63,14 @@ const pdf = path.join(dir, 'long-export.pdf');
 const kept = path.join(dir, 'long-kept.qtvn');
 const s = await editor(saved);
 console.log(`document: ${s.pages} pages; load before: ${load()}`);
-await settle(s.driver, `return window.Tavlen.save(true);`);
+await settle(s.driver, `await new Promise((r) => setTimeout(r, 0)); return window.Tavlen.save(true);`);
 fs.copyFileSync(saved, kept);
 const picked = await settle(s.driver, `return window.QueltBridge.invoke('pick_save', { name: 'PDF', extensions: ['pdf'], defaultName: 'long.pdf' });`);
 const staging = [], host = [], total = [];
 let html = '';
 for (let i = 0; i < runs; i++) {
-  const r = await settle(s.driver, `const t0 = performance.now();
+  const r = await settle(s.driver, `await new Promise((r) => setTimeout(r, 0));
+    const t0 = performance.now();
     const html = window.Tavlen.paginatedDocument();
     const t1 = performance.now();
     await window.QueltBridge.invoke('export_pdf', { id: ${JSON.stringify(picked.id)}, html, meta: { title: 'Long', author: 'Bench', created: '' } });
@@ -72,7 +78,7 @@ for (let i = 0; i < runs; i++) {
   staging.push(r.staging); host.push(r.host); total.push(r.staging + r.host);
   html = r.html;
 }
-fs.copyFileSync(saved, pdf);
+fs.copyFileSync(path.join(dir, picked.name), pdf);  // the dialog's answer with its extension settled
 const printedPages = execFileSync('qpdf', ['--show-npages', pdf], { encoding: 'utf8' }).trim();
 await s.driver.quit();
 fs.rmSync(s.home, { recursive: true, force: true });
