@@ -126,4 +126,4 @@ console.log(`Chromium alone on the same HTML (floor):  ${ms(median(floor))}  -> 
 console.log(`host beyond the browser (stamp, write):   ${ms(median(host) - median(floor))}`);
 console.log(`LibreOffice --convert-to pdf of the .docx: ${ms(median(office))}  -> LibreOffice / export = ${(median(office) / median(total)).toFixed(2)}`);
 console.log(`load after: ${load()}`);
-fs.rmSync(dir, { recursive: true, force: true });
+if (process.env.TAVLEN_BENCH_KEEP) console.log('kept ' + dir); else fs.rmSync(dir, { recursive: true, force: true });

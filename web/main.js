@@ -4430,7 +4430,9 @@
       '.tavlen-page .pg-head { top: var(--pg-ht, ' + ht + 'px); }',
       '.tavlen-page .pg-foot { bottom: var(--pg-fb, ' + fb + 'px); }',
       '.tavlen-page .pg-background { position: absolute; inset: 0; overflow: hidden; -webkit-print-color-adjust: exact; print-color-adjust: exact; }',
-      '.flow { position: relative; z-index: 1; margin: 0 !important; }',
+      // The paper's own bottom margin ends the last page: the flow's padding below it would
+      // push the last lines onto a sheet of their own.
+      '.flow { position: relative; z-index: 1; margin: 0 !important; padding-bottom: 0 !important; }',
       state.sectionLayout ? '' : '.flow { width: ' + g.contentWidth + 'px !important; left: ' + g.left + 'px; }',
       '.s-pagebreak { height: 0 !important; margin: 0 !important; border: 0 !important; }',
       // The paginator's breaks are the printer's: only page-start gaps break.
