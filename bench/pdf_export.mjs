@@ -27,47 +27,58 @@ const load = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 
 const READY = `const f = document.getElementById('doc-frame');
   return !!(window.Tavlen && f && f.contentDocument && f.contentDocument.getElementById('flow') && f.contentDocument.getElementById('flow').isContentEditable);`;
 
+// Runs a promise-making script in the page and waits for it by polling: a single WebDriver
+// request may take at most 30 s, and a 100-page export under load can take longer.
+async function settle(driver, script, args) {
+  await driver.execute(`window.__bench = null; (async () => { ${script} })().then(
+      (value) => { window.__bench = { value }; }, (e) => { window.__bench = { error: String(e) }; }); return true;`, args || []);
+  const r = await driver.waitFor(`return window.__bench;`, 900000);
+  if (r.error) throw new Error(r.error);
+  return r.value;
+}
+
 async function editor(saveAs) {
   const f = folders();
   const driver = await Driver.start({ binary, env: { ...f.env, TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: saveAs }, args: [] });
   await driver.waitFor(READY, 30000);
   // Paragraphs are added until the document has 100 pages.
-  const pages = await driver.execute(`const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+  const pages = await settle(driver, `await new Promise((r) => setTimeout(r, 0));
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
     flow.innerHTML = arguments[0]; window.Tavlen.repaginate();
-    const kids = Array.from(flow.children);
-    while (window.Tavlen.pages() > 100) { flow.lastElementChild.remove(); window.Tavlen.repaginate(); }
-    return window.Tavlen.pages();`, [longFlow(110, 11)]);
+    // Paragraphs come off the end until the document has 100 pages (the page answers polls between).
+    while (window.Tavlen.pages() > 100) {
+      for (let k = window.Tavlen.pages() > 102 ? 4 : 1; k > 0; k--) flow.lastElementChild.remove();
+      window.Tavlen.repaginate();
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    return window.Tavlen.pages();`, [longFlow(125, 11)]);
   return { driver, home: f.home, pages };
 }
 
-// The Word copy for LibreOffice.
-const docx = path.join(dir, 'long.docx');
-{
-  const s = await editor(docx);
-  await s.driver.executeAsync(`const done = arguments[0]; window.Tavlen.save(true).then(done, (e) => done(String(e)));`);
-  await s.driver.quit();
-  fs.rmSync(s.home, { recursive: true, force: true });
-}
-
-const pdf = path.join(dir, 'long.pdf');
-const s = await editor(pdf);
+// One editor: the document is saved as a package first (the Word copy for LibreOffice is made
+// from it by a conversion job), then exported; the save dialog answers one path, which the
+// exports then overwrite with PDF (the package is copied aside first).
+const saved = path.join(dir, 'long.qtvn');
+const pdf = path.join(dir, 'long-export.pdf');
+const kept = path.join(dir, 'long-kept.qtvn');
+const s = await editor(saved);
 console.log(`document: ${s.pages} pages; load before: ${load()}`);
-const picked = await s.driver.executeAsync(`const done = arguments[0];
-  window.QueltBridge.invoke('pick_save', { name: 'PDF', extensions: ['pdf'], defaultName: 'long.pdf' }).then(done, (e) => done(String(e)));`);
+await settle(s.driver, `await new Promise((r) => setTimeout(r, 0)); return window.Tavlen.save(true);`);
+fs.copyFileSync(saved, kept);
+const picked = await settle(s.driver, `return window.QueltBridge.invoke('pick_save', { name: 'PDF', extensions: ['pdf'], defaultName: 'long.pdf' });`);
 const staging = [], host = [], total = [];
 let html = '';
 for (let i = 0; i < runs; i++) {
-  fs.rmSync(pdf, { force: true });
-  const r = await s.driver.executeAsync(`const done = arguments[1];
+  const r = await settle(s.driver, `await new Promise((r) => setTimeout(r, 0));
     const t0 = performance.now();
     const html = window.Tavlen.paginatedDocument();
     const t1 = performance.now();
-    window.QueltBridge.invoke('export_pdf', { id: arguments[0], html, meta: { title: 'Long', author: 'Bench', created: '' } })
-      .then(() => done({ staging: t1 - t0, host: performance.now() - t1, html }), (e) => done({ error: String(e) }));`, [picked.id]);
-  if (r.error) throw new Error(r.error);
+    await window.QueltBridge.invoke('export_pdf', { id: ${JSON.stringify(picked.id)}, html, meta: { title: 'Long', author: 'Bench', created: '' } });
+    return { staging: t1 - t0, host: performance.now() - t1, html };`);
   staging.push(r.staging); host.push(r.host); total.push(r.staging + r.host);
   html = r.html;
 }
+fs.copyFileSync(path.join(dir, picked.name), pdf);  // the dialog's answer with its extension settled
 const printedPages = execFileSync('qpdf', ['--show-npages', pdf], { encoding: 'utf8' }).trim();
 await s.driver.quit();
 fs.rmSync(s.home, { recursive: true, force: true });
@@ -88,7 +99,16 @@ for (let i = 0; i < runs; i++) {
   fs.rmSync(profile, { recursive: true, force: true });
 }
 
-// LibreOffice on the Word copy.
+// The Word copy, by a conversion job; then LibreOffice on it.
+const docx = path.join(dir, 'long.docx');
+{
+  const f = folders();
+  const job = path.join(dir, 'job.json');
+  fs.writeFileSync(job, JSON.stringify({ version: 1, input: kept, output: docx, from: 'qtvn', to: 'docx', hidden_window: true }));
+  spawnSync(binary, ['--convert', job, '--result', path.join(dir, 'result.json')], { env: { ...process.env, ...f.env }, stdio: 'ignore', timeout: 600000 });
+  console.log(`the Word copy: ${fs.readFileSync(path.join(dir, 'result.json'), 'utf8')}`);
+  fs.rmSync(f.home, { recursive: true, force: true });
+}
 const office = [];
 for (let i = 0; i < runs; i++) {
   const od = fs.mkdtempSync(path.join(dir, 'office-'));
@@ -106,4 +126,4 @@ console.log(`Chromium alone on the same HTML (floor):  ${ms(median(floor))}  -> 
 console.log(`host beyond the browser (stamp, write):   ${ms(median(host) - median(floor))}`);
 console.log(`LibreOffice --convert-to pdf of the .docx: ${ms(median(office))}  -> LibreOffice / export = ${(median(office) / median(total)).toFixed(2)}`);
 console.log(`load after: ${load()}`);
-fs.rmSync(dir, { recursive: true, force: true });
+if (process.env.TAVLEN_BENCH_KEEP) console.log('kept ' + dir); else fs.rmSync(dir, { recursive: true, force: true });

@@ -4556,7 +4556,9 @@
       '.tavlen-page .pg-head { top: var(--pg-ht, ' + ht + 'px); }',
       '.tavlen-page .pg-foot { bottom: var(--pg-fb, ' + fb + 'px); }',
       '.tavlen-page .pg-background { position: absolute; inset: 0; overflow: hidden; -webkit-print-color-adjust: exact; print-color-adjust: exact; }',
-      '.flow { position: relative; z-index: 1; margin: 0 !important; }',
+      // The paper's own bottom margin ends the last page: the flow's padding below it would
+      // push the last lines onto a sheet of their own.
+      '.flow { position: relative; z-index: 1; margin: 0 !important; padding-bottom: 0 !important; }',
       state.sectionLayout ? '' : '.flow { width: ' + g.contentWidth + 'px !important; left: ' + g.left + 'px; }',
       '.s-pagebreak { height: 0 !important; margin: 0 !important; border: 0 !important; }',
       // The paginator's breaks are the printer's: only page-start gaps break.
@@ -4686,7 +4688,9 @@
       Services.toast(message(e), 'error');
       return false;
     } finally {
-      Painting.repaginate();
+      // A conversion ends once the PDF is finished: laying a long document out again for a
+      // screen nobody looks at would only hold the job up.
+      if (!convert) Painting.repaginate();
     }
     if (!convert) {
       const EF = root.EmbeddedFonts, WF = root.WordFonts;
