@@ -14,6 +14,11 @@
 
 namespace quelt::docx {
 
+// Which instructions are citations, reference lists or EndNote data (the field reader's, fields/).
+bool is_citation_field(std::string_view instruction);
+bool is_bibliography_field(std::string_view instruction);
+bool is_endnote_data_field(std::string_view instruction);
+
 // The address of a work in the user's library, followed by its id, as fields carry it.
 inline constexpr std::string_view kItemAddressPrefix = "http://www.morsund.org/olvar/items/";
 inline constexpr std::size_t kFieldJsonDepth = 64;
@@ -30,9 +35,6 @@ struct FoundItem {
 // What follows "ADDIN" (any case) with its leading white space skipped, ASCII upper-cased;
 // empty when the instruction does not begin with "ADDIN".
 std::string field_instruction_words(std::string_view instruction);
-bool is_citation_field(std::string_view instruction);
-bool is_bibliography_field(std::string_view instruction);
-bool is_endnote_data_field(std::string_view instruction);
 bool is_endnote_cite_field(std::string_view instruction);
 
 // The works one citation field cites, in its order; nothing when it yields none.

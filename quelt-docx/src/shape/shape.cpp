@@ -11,6 +11,7 @@
 #include "import/rels.hpp"
 #include "import/state.hpp"
 #include "model/values.hpp"
+#include "preview/preview.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "xml/attributes.hpp"
 
@@ -64,6 +65,8 @@ std::shared_ptr<const ReadPicture> read_picture_part(BodyState& s, const std::st
       auto picture = std::make_shared<ReadPicture>();
       picture->mime = image_content_type(part);
       picture->natural = metafile_size_px(picture->mime, *bytes);
+      // Metafiles and TIFF pictures get their preview once per part, however often it is used.
+      if (auto preview = metafile_preview(picture->mime, *bytes, 0)) picture->preview = std::move(*preview);
       container::base64_encode(*bytes, picture->data);
       read = std::move(picture);
     }
@@ -127,6 +130,7 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
     p.heightPx = read->natural->second;
   }
   p.alt = d.pending_alt.value_or("");
+  p.preview = read->preview;
   if (!blip)
     if (auto crop = read_vml_crop(e)) p.crop = std::array<std::int32_t, 4>{crop->left, crop->top, crop->right, crop->bottom};
   if (p.preview.empty() && (p.mime == "image/tiff" || p.mime == "image/x-emf" || p.mime == "image/x-wmf" ||

@@ -51,6 +51,7 @@ struct ReadPicture {
   std::string mime;
   std::string data;  // base64
   std::optional<std::pair<float, float>> natural;  // metafiles only
+  std::string preview;  // a drawable stand-in for a picture the page cannot show, when one could be made
 };
 
 // The picture budget of the imports this thread starts from now on (tests make it small).
