@@ -80,7 +80,8 @@ test('comments: the name asked once, a comment across two paragraphs, reply, res
     // Signed out, no name on this device: the bar asks, with the keyboard in its field.
     await driver.waitFor(`return !document.getElementById('reviewer-bar').classList.contains('hidden')
       && document.activeElement === document.getElementById('reviewer-name-input');`, 10000);
-    await typeText(driver, 'Ann Reviewer\uE007');
+    await typeText(driver, 'Ann Reviewer');
+    await clickId(driver, 'reviewer-name-ok');
     await driver.waitFor(`return document.getElementById('reviewer-bar').classList.contains('hidden');`, 5000);
     const anchors = await driver.execute(`${FRAME} return Array.from(f.querySelectorAll('[data-comment]')).map((e) => e.textContent);`);
     assert.deepEqual(anchors, ['brown fox', 'jumps']);
