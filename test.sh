@@ -9,9 +9,10 @@ cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
 
 scripts/install-deps.sh
-if [ -f web/package.json ]; then
-  (cd web && if [ -f package-lock.json ]; then npm ci --silent --no-audit --no-fund; else npm install --silent --no-audit --no-fund; fi) >/dev/null
-fi
+for dir in web quelt-cite/engine; do
+  [ -f "$dir/package.json" ] || continue
+  (cd "$dir" && if [ -f package-lock.json ]; then npm ci --silent --no-audit --no-fund; else npm install --silent --no-audit --no-fund; fi) >/dev/null
+done
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVLEN_SANITIZE=ON -DTAVLEN_APP=OFF >/dev/null
 cmake --build build/asan -j "$jobs"

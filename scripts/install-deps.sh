@@ -14,6 +14,8 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring
   # PDF, images, fonts, text
   libqpdf-dev libpng-dev libjpeg62-turbo-dev libtiff-dev
+  # printing HTML to PDF (headless Chromium), and the tools the PDF tests check with
+  chromium qpdf poppler-utils x11-utils
   libfontconfig-dev libfreetype-dev libharfbuzz-dev
   libhunspell-dev hunspell-en-us hunspell-en-gb libicu-dev
   # spelling tests: the hunspell CLI to agree with, a German pack to install
@@ -22,12 +24,16 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3 openssl
+  # the sections reading check compares page setup and headers with python-docx
+  python3-docx
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
   # the metric-compatible faces for Word's Calibri and Cambria; hb-subset and ttx to compare subsets
   fonts-crosextra-carlito fonts-crosextra-caladea libharfbuzz-bin fonttools
   # the page's own body face (Noto Sans), embedded at build time
   fonts-noto-core
+  # the built-in citation styles and locales, embedded at build time
+  citation-style-language-styles citation-style-language-locales
 )
 
 missing=()

@@ -12,6 +12,8 @@
 namespace tavlen {
 
 void register_cite_commands();
+// Loads the citation processor's code on a thread of its own, ahead of the first render.
+void warm_citation_processor();
 
 // One row of the library list.
 struct WorkSummary {
@@ -27,6 +29,13 @@ namespace bodies {
 Reply cite_library(const Args& args, CallContext& ctx);
 Reply cite_list(const Args& args, CallContext& ctx);
 Reply cite_import_bibtex(const Args& args, CallContext& ctx);
+Reply cite_styles(const Args& args, CallContext& ctx);
+Reply cite_render(const Args& args, CallContext& ctx);
+Reply cite_bibliography(const Args& args, CallContext& ctx);
+// The works a document carries (its citations part): built, compared, adopted.
+Reply cite_embed(const Args& args, CallContext& ctx);
+Reply cite_document_works(const Args& args, CallContext& ctx);
+Reply cite_add_from_document(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 }  // namespace tavlen

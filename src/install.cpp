@@ -8,11 +8,14 @@
 #include "build_facts.hpp"
 #include "cite_commands.hpp"
 #include "clock.hpp"
+#include "convert.hpp"
 #include "docx_commands.hpp"
 #include "docx_import_command.hpp"
 #include "file_commands.hpp"
 #include "file_hooks.hpp"
+#include "preview_command.hpp"
 #include "font_embed.hpp"
+#include "pdf_export.hpp"
 #include "spelling.hpp"
 #include "store_commands.hpp"
 #include "titlebar.hpp"
@@ -35,6 +38,9 @@ void install_command_bodies() {
     register_cite_commands();
     register_spelling_commands();
     register_font_commands();
+    register_preview_commands();
+    register_pdf_commands();
+    register_convert_commands();
   });
 }
 
@@ -45,10 +51,12 @@ void install_services(Services& services) {
   install_account_services(services);
   install_spelling_services(services);
   install_font_services(services);
+  services.put(conversion_state());
 }
 
 void install_setup_services(AppHandle& app, Services& services) {
   install_watcher(app, services);
+  warm_citation_processor();
 }
 
 }  // namespace tavlen

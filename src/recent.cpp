@@ -8,6 +8,7 @@
 #include "app_folders.hpp"
 #include "file_hooks.hpp"
 #include "quelt-container/src/atomic_write.hpp"
+#include "quelt-container/src/siphash.hpp"
 #include "quelt-json/src/json.hpp"
 #include "store_file.hpp"
 
@@ -16,49 +17,10 @@ namespace tavlen {
 namespace fs = std::filesystem;
 using quelt::json::Value;
 
-namespace {
-
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-struct SipState {
-  std::uint64_t v0 = 0x736f6d6570736575ull, v1 = 0x646f72616e646f6dull, v2 = 0x6c7967656e657261ull,
-                v3 = 0x7465646279746573ull;  // keys 0
-  void round() {
-    v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
-    v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
-    v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
-    v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
-  }
-  void compress(std::uint64_t m) {
-    v3 ^= m;
-    round();  // one compression round
-    v0 ^= m;
-  }
-};
-
-}  // namespace
-
-std::uint64_t siphash13(std::string_view bytes) {
-  SipState s;
-  std::size_t n = bytes.size(), i = 0;
-  auto byte = [&](std::size_t k) { return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t m = 0;
-    for (int k = 0; k < 8; ++k) m |= byte(i + k) << (8 * k);
-    s.compress(m);
-  }
-  std::uint64_t last = static_cast<std::uint64_t>(n & 0xff) << 56;
-  for (int k = 0; i + k < n; ++k) last |= byte(i + k) << (8 * k);
-  s.compress(last);
-  s.v2 ^= 0xff;
-  for (int k = 0; k < 3; ++k) s.round();  // three finalisation rounds
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
-}
-
 std::string recent_key(std::string_view path_text) {
   std::string bytes(path_text);
   bytes += '\xff';
-  std::uint64_t h = siphash13(bytes);
+  std::uint64_t h = quelt::container::siphash13(bytes);
   static const char* hex = "0123456789abcdef";
   std::string out = "r" + std::string(16, '0');
   for (int i = 16; i >= 1; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 15];

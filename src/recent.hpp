@@ -22,8 +22,6 @@ inline constexpr std::size_t recent_list_limit = 12;
 // One entry: the path as text and the title the page gave.
 using RecentList = std::vector<std::pair<std::string, std::string>>;
 
-// SipHash-1-3 with both keys 0.
-std::uint64_t siphash13(std::string_view bytes);
 // "r" + 16 hex digits of SipHash-1-3 over the path's UTF-8 bytes and one 0xFF byte.
 std::string recent_key(std::string_view path_text);
 // The path's last component, or the whole text when it has none (a root, "..").

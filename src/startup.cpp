@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "convert.hpp"
+
 namespace tavlen {
 
 std::expected<AppContext, std::string> build_app_context(const AssetTable& assets) {
@@ -12,7 +14,11 @@ std::expected<AppContext, std::string> build_app_context(const AssetTable& asset
   return context;
 }
 
-std::optional<ConversionStart> read_conversion_start(const std::vector<std::string>& args) { return std::nullopt; }
+std::optional<ConversionStart> read_conversion_start(const std::vector<std::string>& args) {
+  auto job = read_conversion_job(args);
+  if (!job) return std::nullopt;
+  return ConversionStart{job->hidden_window};
+}
 
 bool automation_requested(const std::vector<std::string>& args) {
   return args.size() > 1 && std::find(args.begin() + 1, args.end(), "--automation") != args.end();

@@ -606,9 +606,9 @@
   function setEquation(box, tex) {
     if (!box) return;
     box.setAttribute('data-tex', String(tex));
-    const E = root.TavlenEquations;
+    const E = root.Equations;
     if (E && typeof E.render === 'function') {
-      try { box.innerHTML = E.render(String(tex), { display: !box.classList.contains('s-math') }); return; } catch (e) { /* shown as its source */ }
+      try { box.innerHTML = E.render(String(tex), { display: !box.classList.contains('s-math') }).mathml; return; } catch (e) { /* shown as its source */ }
     }
     box.textContent = String(tex);
   }

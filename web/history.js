@@ -104,7 +104,7 @@
 
     function typed() {
       if (suspended) return;
-      if (pending === null && settled) {
+      if (pending === null && settled && !(past.length && unpack(past[past.length - 1]) === settled.html)) {
         capPush(pack(settled, 'typing'));
         future = [];
         sweep();
@@ -142,10 +142,17 @@
       }
     }
 
+    // A step that would leave the document as it is shows nothing: every undo and redo
+    // changes what the person sees, so such steps are passed over.
+    function same(entry, now) {
+      return !!now && unpack(entry) === now.html && JSON.stringify(entry.page) === JSON.stringify(now.page);
+    }
+
     function undo() {
       flush();
-      if (!past.length) return false;
       const now = snap();
+      while (past.length && same(past[past.length - 1], now)) past.pop();
+      if (!past.length) { sweep(); report(); return false; }
       const entry = past.pop();
       if (now) future.push(pack(now, ''));
       restore(entry);
@@ -156,9 +163,10 @@
     }
 
     function redo() {
-      if (!future.length) return false;
       flush();
       const now = snap();
+      while (future.length && same(future[future.length - 1], now)) future.pop();
+      if (!future.length) { sweep(); report(); return false; }
       const entry = future.pop();
       if (now) capPush(pack(now, entry.label));
       restore(entry);

@@ -101,6 +101,10 @@
     fitWidth: false,           // zoom follows the window's width
     fitPage: false,            // zoom shows one whole page
     paneFit: false,            // zoom shrinks to leave room for the side pane
+    // citations
+    cite: null,                // the document's citations kept current (CiteEditor)
+    citeSidebar: null,         // the citation pane (CiteSidebar)
+    citeOpened: false,         // the open document's citations are to be recorded as rendered, not rendered
     effectiveZoom: 1,          // the zoom in effect after fitting
     // editing
     history: null,             // the undo history of the open document
@@ -134,6 +138,7 @@
     ribbonCollapse: null,      // the collapsed ribbon's state, when that module is loaded
     ribbonTimer: 0,            // the pending ribbon update
     tabBeforeFile: null,       // the tab shown before the File page
+    converting: false,         // a command-line conversion job runs: nobody is there to answer a question
     newFormat: 'qtvn',         // the format a new document gets
     formatPicker: null,        // the File page's format picker
     accountNameSwitch: null,   // the Login section's "Put my name in documents I save" switch, when it mounted
@@ -144,6 +149,11 @@
     lastMissingTold: null,     // the language whose missing dictionary was last told
     // the frame's fonts
     bundledCss: '',            // the bundled faces as font rules, once read
+    wordCss: '',               // stand-in faces for the Word fonts this document names
+    embeddedCss: '',           // the faces a Word file carries, drawn in the frame
+    embeddedPrintCss: '',      // those of them a PDF may contain
+    embeddedFontsListed: [],   // carried faces drawn on screen but kept out of a PDF, with reasons
+    embeddedFontsRefused: [],  // carried faces not drawn, with reasons
     bundledPromise: null,      // the reading of the bundled faces, under way or done
     bundledList: [],           // the bundled faces read, with their weights and styles
     // painting's own
@@ -171,6 +181,7 @@
     notePending: null,         // a note inserted whose editor was not yet answered
     linkKind: 'link',          // what the link dialog inserts: a link or a button
     linkEditing: null,         // the link the link dialog changes
+    equationEditing: null,     // the equation the equation dialog changes; null for a new one
     // set-up's own
     furnitureOwner: null,      // the section whose headers and footers the dialog edits
   };
@@ -572,13 +583,13 @@
   // and one never loaded keeps its "not loaded" path (undefined).
   const MODULES = [
     'Account', 'BlockIds', 'ClipboardImages', 'Commands', 'ContextMenu', 'DocIO', 'DocModel', 'DocSanitise', 'DocxParts',
-    'DocxPayload', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
+    'DocxPayload', 'Equations', 'FontEmbed', 'FontProducer', 'History', 'Icons', 'LayoutStamp', 'Live', 'MarginSelect',
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
-    'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenContentControls',
+    'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenContentControls',
     'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
-    'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap',
+    'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
     Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
@@ -640,7 +651,7 @@
   function closeModal(id) { const m = $(id); if (m) m.classList.add('hidden'); }
   function closeAllModals() {
     for (const m of document.querySelectorAll('.modal')) m.classList.add('hidden');
-    FilePage.hideBackstage();
+    FilePage.hideBackstage(false);
   }
 
   function setButtonLabel(id, text) {
@@ -652,6 +663,9 @@
 
   // A modal question in the close guard's style; answers true only for the going button.
   function askLarge(title, text, goLabel) {
+    // A conversion job asked for this document, in a window that may never be shown: it goes on
+    // (the hard limits still refuse what cannot be done).
+    if (state.converting) return Promise.resolve(true);
     return new Promise((resolve) => {
       const dialog = document.createElement('dialog');
       dialog.className = 'mq-close-guard';
@@ -918,6 +932,49 @@
     for (const el of want) doc.head.appendChild(el);
   }
 
+  // Loads a group of faces in the frame, then lays out again: until they are in, the
+  // document was measured in a fallback face.
+  async function loadFaces(doc, queries) {
+    if (doc.fonts && doc.fonts.load) await Promise.all(queries.map((q) => doc.fonts.load(q, 'A').catch(() => null /* drawn in a fallback */)));
+    if (state.doc !== doc) return;
+    if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
+  }
+
+  // The faces a Word document carries, and stand-ins for the Word fonts it names.
+  function documentFonts(doc) {
+    state.wordCss = '';
+    state.embeddedCss = '';
+    state.embeddedPrintCss = '';
+    state.embeddedFontsListed = [];
+    state.embeddedFontsRefused = [];
+    const text = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) + '\n' + JSON.stringify(state.sectionFurniture || {});
+    const EF = mods.EmbeddedFonts;
+    const assets = state.carriedAssets;
+    if (EF && assets && Object.keys(assets).length) {
+      const r = EF.build(assets, text);
+      state.embeddedFontsRefused = r.refused;
+      if (r.css) {
+        state.embeddedCss = r.css;
+        state.embeddedPrintCss = r.printCss;
+        state.embeddedFontsListed = r.listed;
+        const el = frameStyle(doc, 'tavlen-embedded-fonts', 'fonts', r.css);
+        doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
+        loadFaces(doc, EF.loads(r.families));
+      }
+    }
+    const WF = mods.WordFonts;
+    if (!WF) return;
+    const phone = !!(root.QueltMobile && root.QueltMobile.phone);
+    WF.load(text, { local: !phone }).then((r) => {
+      if (!r.css || state.doc !== doc) return;
+      state.wordCss = r.css;
+      const el = frameStyle(doc, 'tavlen-word-fonts', 'fonts', r.css);
+      const carried = doc.getElementById('tavlen-embedded-fonts');
+      doc.head.insertBefore(el, carried && carried.parentNode === doc.head ? carried : doc.getElementById('tavlen-chrome'));
+      loadFaces(doc, WF.loads(r.families));
+    }).catch(() => null /* no stand-ins: the installed or fallback face draws */);
+  }
+
   function mount(html) {
     const frame = $('doc-frame');
     return new Promise((resolve) => {
@@ -956,6 +1013,7 @@
           if (state.doc !== doc) return;
           if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
         });
+        documentFonts(doc);
         const pagesLayer = doc.createElement('div');
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
@@ -1605,6 +1663,10 @@
     state.layouts = (state.layouts || 0) + 1;
     state.lastPassEnd = performance.now();
     state.lastPassMs = state.lastPassEnd - t0;
+    if (state.cite) {
+      // Opening records what the file shows; a change after that renders every citation again.
+      if (state.citeOpened) { state.citeOpened = false; state.cite.recordRendered(); } else state.cite.scheduleCitations(false, false);
+    }
   }
   const layout = repaginate;
 
@@ -2273,6 +2335,7 @@
     doc.addEventListener('dblclick', marginDoubleClick);
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
+    doc.addEventListener('keydown', (e) => Caret.revealCaretAfterKey(e));
     doc.addEventListener('keydown', (e) => { if (state.ribbonCollapse) state.ribbonCollapse.handleKey(e); });
     flow.addEventListener('beforeinput', (e) => { if (state.tracking && !e.defaultPrevented) Review.trackBeforeInput(e); });
     flow.addEventListener('compositionstart', () => Review.trackCompositionStart());
@@ -2285,7 +2348,7 @@
     flow.addEventListener('dblclick', (e) => {
       const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
       const eq = t && t.closest('.s-equation, .s-math');
-      if (eq && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.equation) mods.TavlenDialogs.equation(eq);
+      if (eq) Insert.openEquationDialog(eq);
       const chart = t && t.closest('.s-chart');
       if (chart && typeof mods.TavlenDialogs === 'object' && mods.TavlenDialogs && mods.TavlenDialogs.chart) mods.TavlenDialogs.chart(chart);
     });
@@ -2791,9 +2854,45 @@
   }
 
   // What the other regions may call.
+  // The frame is as tall as the document and the window scrolls around it, so the engine does
+  // not bring a caret moved by a key into view: after each key the caret is brought in here.
+  const CARET_MARGIN = 40;
+  function revealCaretNow() {
+    const doc = state.doc;
+    const sel = doc && doc.getSelection();
+    if (!sel || !sel.rangeCount || !state.flow || !state.flow.contains(sel.focusNode)) return;
+    const r = doc.createRange();
+    try { r.setStart(sel.focusNode, sel.focusOffset); } catch (e) { return; }
+    r.collapse(true);
+    let box = r.getClientRects()[0] || r.getBoundingClientRect();
+    if (!box || (!box.width && !box.height)) {
+      const el = sel.focusNode.nodeType === 1 ? sel.focusNode.childNodes[sel.focusOffset] || sel.focusNode : sel.focusNode.parentElement;
+      box = el && el.nodeType === 1 ? el.getBoundingClientRect() : box;
+    }
+    if (!box) return;
+    const frame = $('doc-frame').getBoundingClientRect();
+    const inner = doc.documentElement.getBoundingClientRect().width;
+    const z = inner ? frame.width / inner : 1;
+    const top = frame.top + box.top * z;
+    const bottom = top + Math.max(box.height, 1) * z;
+    const scroll = $('doc-scroll');
+    const view = scroll.getBoundingClientRect();
+    const margin = Math.min(CARET_MARGIN, view.height / 4);
+    if (top < view.top + margin) scroll.scrollTop -= view.top + margin - top;
+    else if (bottom > view.bottom - margin) scroll.scrollTop += bottom - (view.bottom - margin);
+  }
+
+  let revealPending = false;
+  function revealCaretAfterKey(e) {
+    if (revealPending || e.key === 'Shift' || e.key === 'Control' || e.key === 'Alt' || e.key === 'Meta') return;
+    revealPending = true;
+    // After the key's own action and the layout it may start.
+    setTimeout(() => root.requestAnimationFrame(() => { revealPending = false; revealCaretNow(); }), 0);
+  }
+
   const Caret = Object.freeze({
     setCaret, setCaretEnd, lastBlock, caretAtEnd, selectUnit, goToObject, outOfFlowBoxHere, onFramePress,
-    keepTripleClickInBlock,
+    keepTripleClickInBlock, revealCaretAfterKey, revealCaretNow,
   });
 
   // ==== menus: the document's context menu and the ribbon's drop-down menus ==========================
@@ -3425,7 +3524,10 @@
         C.insertBlock(pre);
         Caret.setCaret(pre, 0);
       }),
-      'btn-insert-equation': act(() => { const D = mods.TavlenDialogs; if (D && D.equation) D.equation(null); }),
+      'btn-insert-equation': act(() => Insert.openEquationDialog(null)),
+      'equation-ok': act(Insert.applyEquationDialog),
+      'equation-tex': act(Insert.showEquationPreview, 'input'),
+      'equation-preset': act(Insert.chooseEquationPreset, 'change'),
 
       // Layout
       'page-size': act(() => SetUp.setPage({ size: $('page-size').value }), 'change'),
@@ -3681,6 +3783,7 @@
     const doc = await Frame.mount(html);
     if (!doc) return false;
     state.ready = true;
+    state.citeOpened = true;
     state.unlocked = false;
     Review.reviewLoaded();
     if (state.fontsMoved) { state.fontsMoved = false; Painting.scheduleLayout(); }
@@ -3839,7 +3942,7 @@
       return true;
     } catch (e) {
       if (options.convert) throw e;
-      Services.toast(message(e), 'error');
+      Services.toast(label + ' could not be opened: ' + message(e), 'error');
       return false;
     } finally {
       Services.opening.hide();
@@ -4102,6 +4205,7 @@
   }
 
   async function writeQtvn(id) {
+    if (state.cite) await state.cite.refreshCitationsPart();
     state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
     let html = Exports.documentHtml(false);
     let fontRecords;
@@ -4257,6 +4361,7 @@
       return;
     }
     if (type === 'md') { await writeMarkdown(picked.id); return; }
+    if (type === 'pdf') { await writePdf(picked.id); return; }
     const E = mods.TavlenExport;
     if (E && typeof E[type] === 'function') { await E[type](picked.id); return; }
     throw new Error('PDF copies are not available in this build yet');
@@ -4374,7 +4479,8 @@
     const m = state.manifest || {};
     const body = themeBody();
     return P.build(doc, Object.assign({
-      citationStyle: m.citationStyle || '',
+      citationStyle: m.citationStyle || (m.citations && m.citations.style) || '',
+      citationsPart: state.cite ? state.cite.citationsPart() || '' : '',
       bodyFont: body.bodyFont, bodySizePt: body.bodySizePt,
       looks: M.looksOfCss((state.parsed && state.parsed.documentCss) || ''),
       header: (m.furniture && m.furniture.header) || '', footer: (m.furniture && m.furniture.footer) || '',
@@ -4390,6 +4496,7 @@
   async function writeDocx(id, keepOriginal) {
     const M = mods.DocModel;
     if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
+    if (state.cite) await state.cite.refreshCitationsPart();
     const doc = wordDocument();
     if (keepOriginal) {
       const kept = await Services.invoke('keep_original', { id });
@@ -4405,9 +4512,7 @@
       const sizes = new Set(Object.values(pages).map((g) => Math.round(g.width) + 'x' + Math.round(g.height)));
       if (sizes.size > 1) {
         Services.toast('This document is on more than one paper size, which Print would shrink to fit. Export PDF keeps each page on its paper; print the PDF.', 'info');
-        const E = mods.TavlenExport;
-        if (E && typeof E.pdf === 'function') E.pdf();
-        else { const pdf = $('btn-export-pdf'); if (pdf) pdf.click(); }
+        exportPdf();
         return;
       }
     }
@@ -4421,53 +4526,296 @@
     }, 120);
   }
 
+
+  // ---- PDF: printable documents, runs of one paper, the PDF writer and the Export buttons ---------
+
+  // The paper rules of a printable document, for the geometry `g` of its (first) paper.
+  function pdfCss(g) {
+    const last = state.pages - 1;
+    const bottom = Painting.pageTop(last, 0) + Painting.pageGeom(last).height;
+    const ht = Math.max(8, g.marginTop / 2.4), fb = Math.max(8, g.marginBottom / 2.4);
+    return [
+      '@page { size: ' + g.width + 'px ' + g.height + 'px; margin: 0; }',
+      'html, body { margin: 0 !important; padding: 0 !important; background: #ffffff !important; }',
+      // A body ending exactly on a page boundary can round into an extra blank page.
+      'body { position: relative; width: ' + Painting.frameWidth() + 'px; min-height: ' + (bottom - 1) + 'px !important; }',
+      '#tavlen-pages { position: absolute; inset: 0; z-index: 0; }',
+      '.tavlen-page { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: transparent !important; box-shadow: none !important; }',
+      '.tavlen-page::after { display: none !important; }',
+      '.tavlen-page .pg-head, .tavlen-page .pg-foot { position: absolute; left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); }',
+      '.tavlen-page .pg-head { top: var(--pg-ht, ' + ht + 'px); }',
+      '.tavlen-page .pg-foot { bottom: var(--pg-fb, ' + fb + 'px); }',
+      '.tavlen-page .pg-background { position: absolute; inset: 0; overflow: hidden; -webkit-print-color-adjust: exact; print-color-adjust: exact; }',
+      '.flow { position: relative; z-index: 1; margin: 0 !important; }',
+      state.sectionLayout ? '' : '.flow { width: ' + g.contentWidth + 'px !important; left: ' + g.left + 'px; }',
+      '.s-pagebreak { height: 0 !important; margin: 0 !important; border: 0 !important; }',
+      // The paginator's breaks are the printer's: only page-start gaps break.
+      '.page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
+      '.page-gap[data-page-start] + * { margin-top: 0 !important; }',
+      Painting.sectionPrintCss(),
+      'html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
+    ].join('\n');
+  }
+
+  // The rules of one run: its paper, the body as wide as the paper and as tall as its pages.
+  function runCss(run) {
+    const g = run.geom;
+    let height = 0;
+    for (let i = run.from; i < run.to; i++) height += Painting.pageGeom(i).height;
+    return [
+      '@page { size: ' + g.width + 'px ' + g.height + 'px; margin: 0; }',
+      'html, body { overflow: hidden !important; }',
+      'body { width: ' + (run.shift + g.width) + 'px !important; min-height: ' + (height - 1) + 'px !important; margin-left: ' + (-run.shift) + 'px !important; }',
+      run.first ? '' : '.flow { padding-top: ' + g.top + 'px !important; }',
+    ].join('\n');
+  }
+
+  // The frame's document as a standalone printable one: no hidden text, nothing editable, no
+  // script, nothing it could fetch, and the paper rules last in its head.
+  function printableClone(css, cut) {
+    const html = state.doc.documentElement.cloneNode(true);
+    // A run is cut while the copy still matches the flow child for child.
+    if (cut) cut(html);
+    const head = html.querySelector('head');
+    const body = html.querySelector('body');
+    for (const el of Array.from(html.querySelectorAll('script, [data-tavlen-hidden], link[rel="stylesheet"], meta[http-equiv]'))) el.remove();
+    const flow = html.querySelector('#flow');
+    if (flow) { flow.removeAttribute('contenteditable'); flow.removeAttribute('spellcheck'); }
+    if (body) body.classList.remove('tavlen-guides');
+    const layer = html.querySelector('#tavlen-pages');
+    const backgrounds = !!(state.manifest.furniture && state.manifest.furniture.printBackgrounds === true);
+    if (layer) {
+      layer.setAttribute('data-print-backgrounds', backgrounds ? 'on' : 'off');
+      if (!backgrounds) for (const bg of Array.from(layer.querySelectorAll('.pg-background'))) bg.remove();
+    }
+    const policy = state.doc.createElement('meta');
+    policy.setAttribute('http-equiv', 'Content-Security-Policy');
+    policy.setAttribute('content', "default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:");
+    head.insertBefore(policy, head.firstChild);
+    const style = state.doc.createElement('style');
+    style.textContent = css;
+    head.appendChild(style);
+    return html;
+  }
+
+  function serialiseClone(html) { return '<!DOCTYPE html>\n' + html.outerHTML; }
+
+  // The pages as laid out for print, grouped into runs of one paper.
+  function pageRuns() {
+    const runs = [];
+    for (let i = 0; i < state.pages; i++) {
+      const g = Painting.pageGeom(i);
+      const paper = Math.round(g.width) + 'x' + Math.round(g.height);
+      const last = runs[runs.length - 1];
+      if (last && last.paper === paper) { last.to = i + 1; continue; }
+      runs.push({ paper, from: i, to: i + 1, geom: g, first: !runs.length });
+    }
+    return runs;
+  }
+
+  // The whole document as one printable document, the pages already broken.
+  function paginatedDocument() {
+    Painting.repaginate({ gap: 0 });
+    const detach = Painting.attachLineNumbers(0);
+    try {
+      return serialiseClone(printableClone(pdfCss(state.geom)));
+    } finally {
+      if (detach) detach();
+    }
+  }
+
+  // One printable document per run of pages on one paper (a document on one paper is one run).
+  function paginatedDocuments() {
+    const whole = paginatedDocument();
+    if (!Painting.sectionPages()) return [whole];
+    const runs = pageRuns();
+    if (runs.length < 2) return [whole];
+    // Paper changes only at a section break, where a page-start gap stands.
+    const gaps = Array.from(state.flow.children).filter((el) => el.matches('.page-gap[data-page-start]'));
+    if (gaps.length !== state.pages - 1) return [whole];
+    const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
+    const children = Array.from(state.flow.children);
+    return runs.map((run) => {
+      // A run keeps the flow from after the gap that starts its first page to before the gap
+      // that starts the next run; its pages' boxes are moved up to the top.
+      const start = run.from ? children.indexOf(gaps[run.from - 1]) + 1 : 0;
+      const end = run.to < state.pages ? children.indexOf(gaps[run.to - 1]) : children.length;
+      const shift = boxes[run.from] ? boxes[run.from].offsetLeft : 0;
+      const html = printableClone(pdfCss(run.geom) + '\n' + runCss(Object.assign(run, { shift })), (copy) => {
+        Array.from(copy.querySelector('#flow').children).forEach((el, k) => { if (k < start || k >= end) el.remove(); });
+        const layer = copy.querySelector('#tavlen-pages');
+        if (!layer) return;
+        Array.from(layer.children).forEach((box, i) => {
+          if (i < run.from || i >= run.to) { box.remove(); return; }
+          box.style.top = (Painting.pageTop(i, 0) - Painting.pageTop(run.from, 0)) + 'px';
+        });
+      });
+      return serialiseClone(html);
+    });
+  }
+
+  // Prints the open document to the chosen file. With `convert`: no toasts, failures thrown.
+  async function writePdf(id, options) {
+    const convert = !!(options && options.convert);
+    try {
+      if (!state.ready) throw new Error('There is no document open');
+      if (!convert) Services.toast('Rendering the PDF ...');
+      if (state.bundledPromise) await state.bundledPromise;
+      const docs = paginatedDocuments();
+      const m = state.manifest || {};
+      const meta = {
+        title: Services.adoptTitle() || (typeof m.title === 'string' ? m.title : '') || '',
+        author: (m.author && typeof m.author.name === 'string' && m.author.name) || '',
+        created: typeof m.created === 'string' ? m.created : '',
+      };
+      const args = { id, html: docs[0], meta };
+      if (docs.length > 1) args.runs = docs;
+      await Services.invoke('export_pdf', args);
+    } catch (e) {
+      if (convert) throw e;
+      Services.toast(message(e), 'error');
+      return false;
+    } finally {
+      Painting.repaginate();
+    }
+    if (!convert) {
+      const EF = root.EmbeddedFonts, WF = root.WordFonts;
+      let note = '';
+      if (EF && typeof EF.pdfNote === 'function' && WF && WF.STAND_INS) {
+        try { note = EF.pdfNote(state.doc, WF.STAND_INS) || ''; } catch (e) { note = ''; /* the note is a courtesy: the PDF is written */ }
+      }
+      Services.toast('Saved ' + Services.fileLabel(id) + (note ? '. ' + note : ''), 'success');
+    }
+    return true;
+  }
+
+  async function exportPdf() {
+    if (!state.ready) return;
+    const picked = await Services.pickSave('PDF', ['pdf'], (Services.adoptTitle() || 'document') + '.pdf');
+    if (!picked) return;
+    await writePdf(picked.id);
+  }
+
+  // Word from the File page: the same notice Save gives, then the Word writer; the open document
+  // stays the file it is.
+  async function exportDocx() {
+    if (!state.ready) return;
+    const picked = await Services.pickSave('Word document', ['docx'], (Services.adoptTitle() || 'document') + '.docx');
+    if (!picked) return;
+    const F = mods.QueltFormats;
+    const notice = Saving.savingLosses('docx', false);
+    if (notice.sentences.length && F && typeof F.confirmLoss === 'function') {
+      const answer = await F.confirmLoss({ intent: 'change', sentences: notice.sentences, losses: notice.losses, targetLabel: F.label('tavlen', 'docx'), fileLabel: 'Word file', offerCopy: false });
+      if (answer === 'cancel') return;
+      for (const k of notice.keys) state.lossAcknowledged.add(k);
+    }
+    try {
+      await writeDocx(picked.id, true);
+      Services.toast('Saved ' + Services.fileLabel(picked.id), 'success');
+    } catch (e) {
+      Services.toast(message(e), 'error');
+    } finally {
+      Painting.scheduleLayout();
+    }
+  }
+
+  function wirePdfExport() {
+    // PDF and Word wait for the File page to be gone before they start.
+    $('btn-export-pdf').addEventListener('click', () => { FilePage.hideBackstage(); setTimeout(exportPdf, 120); });
+    $('btn-export-docx').addEventListener('click', () => { FilePage.hideBackstage(); setTimeout(exportDocx, 120); });
+  }
+
+  // ---- end of the PDF block -----------------------------------------------------------------------
+
   // What the other regions may call.
   const Exports = Object.freeze({
     documentHtml, withoutHiddenHtml, scanForFormat, writeCopy, writeDocx, printDocument,
-    writeMarkdown, wireMarkdownExport,
+    writeMarkdown, wireMarkdownExport, writePdf, exportPdf, exportDocx, describeExport, wirePdfExport,
+    paginatedDocument, paginatedDocuments,
   });
 
   // ==== file page: the File page and its controls ====================================================
 
+  // The File page covers the ribbon's panel: while it is up no tab reads as open. The tab that was
+  // open comes back when the page is left by its back arrow (a picked tab takes its place).
   function showBackstage(page) {
     const b = $('backstage');
     b.classList.remove('hidden');
-    if (page) selectBackstage(page);
-    fillInfo();
+    selectBackstage(page || 'info');
     Opening.renderRecent();
     showAccount();
+    fillInfo();
+    Exports.describeExport();
+    const active = document.querySelector('.ribbon-tab.active');
+    if (active && active.dataset.tab && active.dataset.tab !== 'file') state.tabBeforeFile = active.dataset.tab;
+    for (const t of document.querySelectorAll('.ribbon-tab')) t.classList.remove('active');
   }
-  function hideBackstage() { const b = $('backstage'); if (b) b.classList.add('hidden'); }
+  function backstageOpen() { const b = $('backstage'); return !!b && !b.classList.contains('hidden'); }
+  // `restore` false (Escape) leaves the tabs as they are.
+  function hideBackstage(restore) {
+    const b = $('backstage');
+    if (!b) return;
+    const was = !b.classList.contains('hidden');
+    b.classList.add('hidden');
+    const tab = state.tabBeforeFile;
+    if (!was || restore === false || !tab) return;
+    state.tabBeforeFile = null;
+    for (const t of document.querySelectorAll('.ribbon-tab[data-tab]')) t.classList.toggle('active', t.dataset.tab === tab);
+  }
   function selectBackstage(page) {
     for (const el of document.querySelectorAll('.backstage-item')) el.classList.toggle('active', el.dataset.page === page);
     for (const el of document.querySelectorAll('.backstage-page')) el.classList.toggle('active', el.dataset.page === page);
   }
+  // Four lines of text: a file name is never read as markup.
   function fillInfo() {
     const el = $('backstage-stats');
     if (!el || !state.manifest) return;
     const wc = mods.Commands ? mods.Commands.wordCount() : { words: 0, chars: 0 };
-    const F = mods.QueltFormats;
     el.textContent = '';
     const rows = [
-      ['File', state.path ? Services.fileLabel(state.path) : 'Not saved yet'],
-      ['Format', F ? F.label('tavlen', Services.formatId()) : ''],
-      ['Pages', String(state.pages)],
-      ['Words', String(wc.words)],
-      ['Characters', String(wc.chars)],
+      'Pages: ' + String(state.pages),
+      'Words: ' + String(wc.words),
+      'Characters: ' + String(wc.chars),
+      'File: ' + (state.path ? Services.fileLabel(state.path) : 'not saved yet'),
     ];
-    for (const [k, v] of rows) { const d = document.createElement('div'); d.textContent = k + ': ' + v; el.appendChild(d); }
+    for (const line of rows) { const d = document.createElement('div'); d.textContent = line; el.appendChild(d); }
   }
 
+  // The New section's templates: name, note, title, and the body's blocks.
+  const TEMPLATES = [
+    { name: 'Blank', note: 'One title, one paragraph', title: 'Untitled document' },
+    { name: 'Report', note: 'Title, summary, numbered sections', title: 'Report', body: [
+      '<h1 class="s-title">Report title</h1>', '<p class="s-subtitle">Subtitle, author, date</p>',
+      '<h1 class="s-h1">Summary</h1>', '<p class="s-body">What this is about, in a paragraph.</p>',
+      '<h1 class="s-h1">Background</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Method</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Results</h1>', '<p class="s-body">Start writing.</p>'].join('\n') },
+    { name: 'Letter', note: 'Address, salutation, sign off', title: 'Letter', body: [
+      '<p class="s-body" style="text-align: right">Your address<br>Your city</p>', '<p class="s-body">Their name<br>Their address</p>',
+      '<p class="s-body">Dear name,</p>', '<p class="s-body">Start writing.</p>', '<p class="s-body">Yours sincerely,</p>',
+      '<p class="s-body">Your name</p>'].join('\n') },
+    { name: 'Paper', note: 'Abstract, sections, references', title: 'Paper', body: [
+      '<h1 class="s-title">Paper title</h1>', '<p class="s-subtitle">Authors, affiliation</p>',
+      '<h2 class="s-h2">Abstract</h2>', '<p class="s-body">One paragraph.</p>',
+      '<h1 class="s-h1">Introduction</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Methods</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Results</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">Discussion</h1>', '<p class="s-body">Start writing.</p>',
+      '<h1 class="s-h1">References</h1>', '<ol><li>Author, year. Title.</li></ol>'].join('\n') },
+  ];
+
   function wireFilePage() {
-    $('backstage-back').addEventListener('click', hideBackstage);
+    $('backstage-back').addEventListener('click', () => hideBackstage(true));
     for (const item of document.querySelectorAll('.backstage-item')) item.addEventListener('click', () => selectBackstage(item.dataset.page));
-    $('btn-save').addEventListener('click', () => Saving.save(false));
-    $('btn-save-as').addEventListener('click', () => Saving.save(true));
+    // The file line names the file written at once.
+    $('btn-save').addEventListener('click', () => Saving.save(false).then(fillInfo));
+    $('btn-save-as').addEventListener('click', () => Saving.save(true).then(fillInfo));
     $('btn-open').addEventListener('click', Opening.openBrowse);
     $('btn-import-docx').addEventListener('click', Opening.importDocx);
     $('btn-import-md').addEventListener('click', Opening.importMarkdown);
     $('btn-import').addEventListener('click', Opening.importBrowse);
     Exports.wireMarkdownExport();
+    Exports.wirePdfExport();
     // Print waits for the File page to be gone, so the dialog shows the document and not the page.
     $('btn-print-dialog').addEventListener('click', () => { hideBackstage(); setTimeout(Exports.printDocument, 150); });
     $('meta-title').addEventListener('change', () => Services.markDirty(true));
@@ -4476,20 +4824,15 @@
     const F = mods.QueltFormats;
     if (F) state.formatPicker = F.mountPicker($('format-picker'), { app: 'tavlen', selected: 'qtvn', onChoose: (id) => { state.newFormat = id; } });
     const grid = $('template-grid');
-    const templates = [
-      { title: 'Untitled document', label: 'Blank document', note: 'A title and an empty page' },
-      { title: 'Report', label: 'Report', note: 'Title, summary and sections', body: '<h1 class="s-title">Report</h1>\n<p class="s-subtitle">Summary in one line</p>\n<h2 class="s-h1">Background</h2>\n<p class="s-body">Start writing.</p>\n<h2 class="s-h1">Findings</h2>\n<p class="s-body"><br></p>' },
-      { title: 'Letter', label: 'Letter', note: 'Address, date and greeting', body: '<p class="s-body">Your name<br>Street<br>Town</p>\n<p class="s-body"><br></p>\n<p class="s-body">Dear reader,</p>\n<p class="s-body">Start writing.</p>\n<p class="s-body">Yours sincerely,</p>' },
-    ];
-    for (const t of templates) {
+    for (const t of TEMPLATES) {
       const b = document.createElement('button');
-      b.className = 'mq-format-card';
+      b.className = 'template-card';
       const strong = document.createElement('strong');
-      strong.textContent = t.label;
+      strong.textContent = t.name;
       const small = document.createElement('span');
       small.textContent = t.note;
       b.append(strong, small);
-      b.addEventListener('click', () => Opening.replaceGuard('starting a new document', () => Opening.newDocument(t.body ? t : { title: t.title })));
+      b.addEventListener('click', () => Opening.replaceGuard('starting a new document', () => Opening.newDocument(t.body ? { title: t.title, body: t.body } : { title: t.title })));
       grid.appendChild(b);
     }
   }
@@ -4578,7 +4921,9 @@
     const holder = $('account-name-in-documents');
     if (N && holder) {
       // a switch that cannot mount leaves the section without it; nothing else depends on it
-      try { state.accountNameSwitch = N.mount(holder, { invoke: Services.invoke }); } catch (e) { holder.textContent = ''; }
+      N.mount({ into: holder, invoke: Services.invoke })
+        .then((m) => { state.accountNameSwitch = m; })
+        .catch(() => { holder.textContent = ''; /* the section goes without the switch */ });
     }
     const reviewer = $('reviewer-name');
     if (reviewer) {
@@ -4589,7 +4934,7 @@
 
   // What the other regions may call.
   const FilePage = Object.freeze({
-    showBackstage, hideBackstage, wireFilePage, wireAccount,
+    showBackstage, hideBackstage, backstageOpen, showBackstageStats: fillInfo, wireFilePage, wireAccount,
   });
 
   // ==== insert: pictures, tables, contents, sections, notes, cross-references, links and anchors =====
@@ -4873,11 +5218,241 @@
     if (p && C) p.textContent = '#' + C.anchorName($('anchor-name').value);
   }
 
+  // ---- citations: the document's citations kept current, and the citation pane
+
+  function fieldInFlow(f) { return !!(state.ready && f && state.flow && state.flow.contains(f)); }
+
+  // One edit of a citation field: a ready document, the field still in the flow, a history.
+  function citeEdit(f, label, fn, forced) {
+    if (!fieldInFlow(f) || !state.history) return false;
+    state.history.commit(label);
+    const out = fn();
+    state.history.settle();
+    if (!out) return false;
+    Services.markDirty(true);
+    if (forced) state.cite.renderCitations(true, false); else Painting.scheduleLayout();
+    return out;
+  }
+
+  function wireCiteSidebar() {
+    const E = mods.CiteEditor;
+    const S = mods.CiteSidebar;
+    if (!E) return;
+    state.cite = E.create({
+      ready: () => state.ready, flow: () => state.flow, doc: () => state.doc, manifest: () => state.manifest,
+      carried: () => state.carried, setCarried: (c) => { state.carried = c; },
+      invoke: Services.invoke, Live: () => mods.Live, Commands: () => mods.Commands, DocModel: () => mods.DocModel,
+      history: () => state.history, markDirty: () => Services.markDirty(true), layout: () => Painting.scheduleLayout(),
+      toast: Services.toast, savedMark: () => $('status-saved'), sidebar: () => state.citeSidebar,
+    });
+    const pane = $('cite-sidebar');
+    if (!S || !pane) return;
+    const C = () => mods.Commands;
+    const cite = state.cite;
+    state.citeSidebar = S.create({
+      root: pane,
+      invoke: Services.invoke,
+      pickFile: Services.pickFile,
+      getFlow: () => state.flow,
+      documentPart: () => cite.citationsPart(),
+      documentStyle: () => (state.ready ? cite.citationStyle() : null),
+      styleChanged: (id) => cite.setCitationStyle(id),
+      renderedText: (f) => cite.renderedText(f),
+      libraryChanged: () => cite.renderCitations(true, false),
+      repoint: (from, to) => {
+        if (!state.ready || !state.history) return false;
+        const hits = Array.from(state.flow.querySelectorAll('[data-field="cite"]')).filter((f) => C().citationKeys(f).includes(from));
+        if (!hits.length) return false;
+        state.history.commit('citation');
+        for (const f of hits) {
+          const keys = C().citationKeys(f).map((k) => (k === from ? to : k)).filter((k, i, all) => all.indexOf(k) === i);
+          f.setAttribute('data-cite', keys.join(' '));
+          f.removeAttribute('data-cite-unresolved');
+        }
+        state.history.settle();
+        Services.markDirty(true);
+        cite.renderCitations(true, false);
+        return true;
+      },
+      captureSelection: () => cite.captureCiteSelection(),
+      insert: (work) => cite.insertSidebarCitation(work),
+      insertedForm: () => cite.insertedForm(),
+      navigate: (f) => {
+        if (!fieldInFlow(f)) return;
+        f.scrollIntoView({ block: 'center' });
+        const r = state.doc.createRange();
+        r.selectNode(f);
+        const sel = state.doc.getSelection();
+        sel.removeAllRanges();
+        sel.addRange(r);
+        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the frame keeps its focus */ }
+        cite.captureCiteSelection();
+      },
+      replace: (f, text) => citeEdit(f, 'citation text', () => { f.textContent = text; f.removeAttribute('data-cite-unresolved'); return true; }),
+      citationAtCaret: () => {
+        cite.captureCiteSelection();
+        const sel = state.doc && state.doc.getSelection();
+        if (!sel || !sel.rangeCount) return null;
+        const r = sel.getRangeAt(0);
+        let n = r.startContainer;
+        const el = n.nodeType === 1 ? n : n.parentElement;
+        const around = el && el.closest('[data-field="cite"]');
+        if (around && state.flow.contains(around)) return around;
+        n = n.nodeType === 1 ? n.childNodes[r.startOffset - 1] : (r.startOffset === 0 ? n.previousSibling : null);
+        return n && n.nodeType === 1 && n.matches('[data-field="cite"]') && state.flow.contains(n) ? n : null;
+      },
+      addToCitation: (f, work) => citeEdit(f, 'citation', () => C().addToCitation(f, work)),
+      setLocator: (f, key, locator, label) => citeEdit(f, 'citation page', () => C().setCitationLocator(f, key, locator, label), true),
+      removeFromCitation: (f, key) => citeEdit(f, 'citation', () => C().removeFromCitation(f, key)),
+      markMissing: (fields) => {
+        const todo = (fields || []).filter((f) => fieldInFlow(f) && !f.hasAttribute('data-cite-unresolved'));
+        if (!todo.length || !state.history) return false;
+        state.history.commit('unresolved citations');
+        for (const f of todo) f.setAttribute('data-cite-unresolved', '1');
+        state.history.settle();
+        Services.markDirty(true);
+        Painting.scheduleLayout();
+        return true;
+      },
+      visibility: (open) => {
+        $('editor').classList.toggle('has-cite-sidebar', open);
+        state.paneFit = open;
+        const b = $('btn-cite-insert');
+        if (b) b.setAttribute('aria-expanded', open ? 'true' : 'false');
+        const handle = $('cite-handle');
+        const comments = $('comments-pane');
+        if (handle) handle.classList.toggle('hidden', !open && !(comments && !comments.classList.contains('hidden')));
+        Zoom.applyZoom();
+        if (!open && b) { Ribbon.selectTab('insert'); b.focus(); }
+      },
+    });
+    const sidebar = state.citeSidebar;
+    // The page's other controls (ribbon, context menu) reach the pane through this record.
+    root.TavlenCiteSidebar = Object.freeze({
+      open: () => sidebar.open(), close: () => sidebar.close(), documentChanged: () => sidebar.documentChanged(),
+      setStyle: (v) => sidebar.setStyle(v), insertBibliography: () => cite.addBibliography(),
+    });
+  }
+
+
+  // ---- the equation dialog: LaTeX typed or built from the palette, drawn as it is typed ----------
+
+  // Name, LaTeX, and the part selected for filling in ('' leaves the caret after the piece).
+  const EQUATION_PALETTE = [
+    ['Fraction', '\\frac{a}{b}', 'a'], ['Power', 'x^{2}', 'x'], ['Subscript', 'x_{i}', 'x'], ['Square root', '\\sqrt{x}', 'x'],
+    ['Root', '\\sqrt[n]{x}', 'n'], ['Sum', '\\sum_{i=1}^{n} x_{i}', 'i=1'], ['Integral', '\\int_{a}^{b} f(x) \\, dx', 'a'],
+    ['Brackets', '\\left( x \\right)', 'x'], ['Bar', '\\bar{x}', 'x'], ['Times', '\\times', ''], ['Plus or minus', '\\pm', ''],
+    ['Less or equal', '\\leq', ''], ['Greater or equal', '\\geq', ''], ['Not equal', '\\neq', ''], ['About', '\\approx', ''],
+    ['Infinity', '\\infty', ''], ['alpha', '\\alpha', ''], ['beta', '\\beta', ''], ['pi', '\\pi', ''], ['sigma', '\\sigma', ''],
+    ['Delta', '\\Delta', ''], ['theta', '\\theta', ''],
+  ];
+
+  function equationRender(tex, display) {
+    const E = mods.Equations;
+    if (!E || typeof E.render !== 'function') return null;
+    try { return E.render(tex, { display }); } catch (e) { return null; } // drawn as nothing; the field keeps the text
+  }
+
+  function showEquationPreview() {
+    const tex = $('equation-tex').value.trim();
+    const preview = $('equation-preview');
+    const unknown = $('equation-unknown');
+    const r = tex ? equationRender(tex, true) : null;
+    preview.innerHTML = r ? r.mathml : '';
+    const seen = r ? r.unknown.filter((u, i) => r.unknown.indexOf(u) === i) : [];
+    // The commands are the person's own text: set as text, never as markup.
+    unknown.textContent = seen.length ? 'Not understood, so shown as typed: ' + seen.join(', ') : '';
+    unknown.classList.toggle('hidden', !seen.length);
+    $('equation-ok').disabled = !tex;
+  }
+
+  function fillEquationChoices() {
+    const presets = $('equation-preset');
+    const palette = $('equation-palette');
+    if (!presets || presets.dataset.filled) return;
+    presets.dataset.filled = '1';
+    const E = mods.Equations;
+    for (const p of (E && E.PRESETS) || []) {
+      const o = document.createElement('option');
+      o.value = p.tex;
+      o.textContent = p.name;
+      presets.appendChild(o);
+    }
+    for (const [name, tex, part] of EQUATION_PALETTE) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'equation-piece';
+      b.title = name;
+      b.setAttribute('aria-label', name);
+      const r = equationRender(tex, false);
+      if (r) b.innerHTML = r.mathml; else b.textContent = tex;
+      b.addEventListener('mousedown', (e) => e.preventDefault());
+      b.addEventListener('click', () => insertEquationPiece(tex, part));
+      palette.appendChild(b);
+    }
+  }
+
+  function insertEquationPiece(tex, part) {
+    const field = $('equation-tex');
+    const start = field.selectionStart, end = field.selectionEnd;
+    const before = field.value.slice(0, start);
+    const piece = (/[A-Za-z0-9})\]]$/.test(before) ? ' ' : '') + tex;
+    field.value = before + piece + field.value.slice(end);
+    let at = -1;
+    if (part) {
+      at = piece.indexOf('{' + part);
+      if (at >= 0) at += 1;
+      else if ((at = piece.indexOf('[' + part)) >= 0) at += 1;
+      else at = piece.indexOf(part);
+    }
+    field.focus();
+    if (at >= 0) field.setSelectionRange(start + at, start + at + part.length);
+    else field.setSelectionRange(start + piece.length, start + piece.length);
+    showEquationPreview();
+  }
+
+  function chooseEquationPreset() {
+    const presets = $('equation-preset');
+    if (!presets.value) return;
+    $('equation-tex').value = presets.value;
+    showEquationPreview();
+    $('equation-tex').focus();
+  }
+
+  // A new equation, or the equation `box` of the document.
+  function openEquationDialog(box) {
+    if (!state.flow) return;
+    fillEquationChoices();
+    const editing = box && state.flow.contains(box) ? box : null;
+    state.equationEditing = editing;
+    $('equation-heading').textContent = editing ? 'Edit equation' : 'Equation';
+    $('equation-ok').textContent = editing ? 'Save' : 'Insert';
+    $('equation-tex').value = editing ? editing.getAttribute('data-tex') || '' : '';
+    $('equation-preset').value = '';
+    showEquationPreview();
+    Services.openModal('modal-equation');
+    setTimeout(() => $('equation-tex').focus(), 30);
+  }
+
+  function applyEquationDialog() {
+    const tex = $('equation-tex').value.trim();
+    Services.closeModal('modal-equation');
+    const box = state.equationEditing;
+    state.equationEditing = null;
+    if (!tex) return;
+    const C = mods.Commands;
+    Editing.runEdit('equation', () => {
+      if (box && state.flow.contains(box)) C.setEquation(box, tex);
+      else C.insertEquation(tex);
+    });
+  }
+
   // What the other regions may call.
   const Insert = Object.freeze({
     tableOp, insertContents, openSectionDialog, applySectionDialog, removeSectionBreak, insertNote,
     openNoteEditor, applyNoteEditor, watchNoteCancel, openXrefDialog, insertPicture, insertGalleryFromFiles,
-    applyWrap, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview,
+    applyWrap, openColumnsDialog, openLinkModal, applyLinkModal, showAnchorPreview, wireCiteSidebar,
+    openEquationDialog, applyEquationDialog, showEquationPreview, chooseEquationPreset,
   });
 
   // ==== set-up: page set-up, headers and footers, language and spelling ==============================
@@ -5975,6 +6550,7 @@
     Insert.watchNoteCancel();
     Ribbon.loadInstalledFonts();
     wirePanes();
+    Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
     initView();
     const RV = mods.QueltReveal;
@@ -6010,7 +6586,10 @@
     let job = null;
     try { job = await Services.invoke('convert_job', {}); } catch (e) { /* no host answer: not a conversion run */ job = null; }
     if (job && mods.TavlenConvert) {
-      mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath, writeDocx: Exports.writeDocx, writeQtvn: Saving.writeQtvn, savingLosses: Saving.savingLosses });
+      state.converting = true;
+      await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
+        writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
+        savingLosses: Saving.savingLosses, redrawCharts: () => { /* charts are drawn from their tables as they change */ } });
       return;
     }
     let launched = null;
@@ -6029,7 +6608,12 @@
       state.docName = launched.name || '';
       Services.fileNames.set(launched.id, launched.name || '');
       Services.showCaption();
-      await Opening.openPath(launched.id);
+      // A refused file leaves a new document to work in, beside the sentence that says why.
+      if (!(await Opening.openPath(launched.id))) {
+        state.docName = '';
+        await Opening.newDocument(null);
+        Services.showCaption();
+      }
     } else {
       await Opening.newDocument(null);
       let refusal = null;
@@ -6066,8 +6650,11 @@
     toast: Services.toast,
     documentHtml: Exports.documentHtml,
     withoutHiddenHtml: Exports.withoutHiddenHtml,
+    paginatedDocument: () => { try { return Exports.paginatedDocument(); } finally { Painting.repaginate(); } },
+    paginatedDocuments: () => { try { return Exports.paginatedDocuments(); } finally { Painting.repaginate(); } },
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
+    spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
     layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0 }),
     scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',

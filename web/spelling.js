@@ -33,8 +33,16 @@
 
   function form(word) { return String(word).replace(/[\u2019\u02BC]/g, "'"); }
 
+  // Making a word breaker costs far more than using one: one per language, kept.
+  const segmenters = new Map();
   function segmenter(lang) {
-    try { return new Intl.Segmenter(lang || undefined, { granularity: 'word' }); } catch (e) { return new Intl.Segmenter(undefined, { granularity: 'word' }); }
+    const key = lang || '';
+    let s = segmenters.get(key);
+    if (!s) {
+      try { s = new Intl.Segmenter(lang || undefined, { granularity: 'word' }); } catch (e) { s = new Intl.Segmenter(undefined, { granularity: 'word' }); }
+      segmenters.set(key, s);
+    }
+    return s;
   }
 
   // The words of a text worth asking about: {word, start, end} in UTF-16 offsets.
@@ -84,6 +92,9 @@
     let on = false;
     let gone = false;
     let observer = null;
+    // For benchmarks: how many batches ran and how long they held the page.
+    const stats = { batches: 0, busyMs: 0, lastEnd: 0 };
+    const now = () => (win.performance ? win.performance.now() : Date.now());
 
     const style = doc.createElement('style');
     style.id = 'tavlen-spelling';
@@ -115,15 +126,34 @@
       return language() || 'en';
     }
 
+    // The block's own text, in runs of one language. Nested blocks and text that is never
+    // checked are skipped whole, so no text node has to look up its ancestors.
     function runsOf(block) {
       const runs = [];
+      if (block !== flow && block.parentElement && unchecked(block.parentElement)) return runs;
+      if (block.matches(NOT_CHECKED)) return runs;
+      const base = languageOf(block);
+      let cut = false; // text that is not checked ends a run: words never join across it
+      const filter = {
+        acceptNode(n) {
+          if (n.nodeType !== 1) return 1; // FILTER_ACCEPT
+          if (n.matches(BLOCKS)) return 2; // FILTER_REJECT: skip its subtree
+          if (n.matches(NOT_CHECKED)) { cut = true; return 2; }
+          return 3; // FILTER_SKIP: look inside
+        },
+      };
+      const walker = doc.createTreeWalker(block, 1 | 4 /* elements and text */, filter);
+      const langs = new Map();
+      const langOf = (el) => {
+        if (el === block) return base;
+        let v = langs.get(el);
+        if (v === undefined) { v = el.hasAttribute('lang') && el.getAttribute('lang') ? el.getAttribute('lang') : langOf(el.parentElement); langs.set(el, v); }
+        return v;
+      };
       let run = null;
-      const walker = doc.createTreeWalker(block, 4 /* text */);
       for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        if (blockOf(node) !== block) continue;
-        const parent = node.parentElement;
-        if (!parent || unchecked(parent)) { run = null; continue; }
-        const lang = languageOf(parent);
+        const lang = langOf(node.parentElement);
+        if (cut) { run = null; cut = false; }
         if (!run || run.lang !== lang) { run = { lang, text: '', nodes: [] }; runs.push(run); }
         run.nodes.push({ node, start: run.text.length });
         run.text += node.data;
@@ -231,11 +261,17 @@
       }
       for (const b of batch) dirty.delete(b);
       running++;
+      const began = now();
       try {
         for (const b of batch) {
           try { await checkBlock(b); } catch (e) { /* keeps what was drawn; the batch goes on */ }
         }
-      } finally { running--; }
+      } finally {
+        running--;
+        stats.batches++;
+        stats.busyMs += now() - began;
+        stats.lastEnd = now();
+      }
       if (dirty.size && on && !gone) later(PAUSE);
     }
 
@@ -406,7 +442,7 @@
       });
     }
 
-    return { setEnabled, refresh, menuItems, hitAt, destroy, misspelled, idle };
+    return { setEnabled, refresh, menuItems, hitAt, destroy, misspelled, idle, stats: () => Object.assign({}, stats) };
   }
 
   const Spelling = { HIGHLIGHT, BLOCKS, NOT_CHECKED, DELAY, SLICE, NOT_WORDS, supported, canCheck, form, tokens, attach };

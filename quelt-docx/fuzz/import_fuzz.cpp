@@ -4,7 +4,7 @@
 //
 // An input that starts with "PK" is taken as the Word file itself. Any other input is
 // cut at each "\x01\x02" into the texts of the usual parts (document, styles,
-// numbering, notes, settings, relationships, content types, theme), which are packed
+// numbering, notes, settings, relationships, content types, theme, kept parts), which are packed
 // into a package first, so that the readers behind the ZIP layer are reached.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,6 +28,9 @@ constexpr const char* kPartNames[] = {
     "word/document.xml",  "word/styles.xml",   "word/numbering.xml",          "word/footnotes.xml",
     "word/endnotes.xml",  "word/settings.xml", "word/_rels/document.xml.rels", "[Content_Types].xml",
     "word/theme/theme1.xml", "word/_rels/numbering.xml.rels", "word/_rels/footnotes.xml.rels", "docProps/core.xml",
+    // Parts the import keeps without modelling them.
+    "_rels/.rels", "customXml/item1.xml", "word/glossary/document.xml", "docMetadata/LabelInfo.xml",
+    "word/webextensions/webextension1.xml", "docProps/custom.xml",
 };
 
 void check(bool ok) {

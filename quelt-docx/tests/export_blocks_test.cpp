@@ -125,7 +125,10 @@ TEST(ExportBlocks, FixedBlocksAndCaptions) {
   docx::MediaList media;
   docx::Block textbox = docx::new_block();
   textbox.kind = "textbox";
-  EXPECT_EQ(docx::write_block(textbox, rels, media, 9000), "<w:p></w:p>") << "even when its drawing is empty";
+  const std::string empty_box = docx::write_block(textbox, rels, media, 9000);
+  EXPECT_TRUE(empty_box.starts_with("<w:p><w:r><mc:AlternateContent")) << empty_box;
+  EXPECT_TRUE(contains(empty_box, "<w:txbxContent><w:p/></w:txbxContent>")) << "an empty box still holds a paragraph";
+  EXPECT_TRUE(empty_box.ends_with("</w:r></w:p>")) << empty_box;
 
   std::string captions = body_of(
       R"([{"kind":"p","style":"Caption","captionKind":"figure","runs":[{"text":"One"}]},

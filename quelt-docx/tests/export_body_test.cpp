@@ -163,7 +163,10 @@ TEST(ExportBody, TextBoxTextIsKept) {
     EXPECT_LT(all.find("Boxed words"), all.find("Second line")) << c.where;
   }
   auto empty = body(doc(R"({"blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"textbox"}]}]]}]})"));
-  EXPECT_NE(empty.find("<w:p></w:p></w:tc>"), std::string::npos) << "a cell still ends with a paragraph: " << empty;
+  EXPECT_NE(empty.find("</w:p></w:tc>"), std::string::npos) << "a cell still ends with a paragraph: " << empty;
+  EXPECT_EQ(xmllint(part(entries(doc(R"({"blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"textbox"}]}]]}]})")),
+                         "word/document.xml")),
+            "");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(ExportRelationships, ContentTypesAndRels) {
   std::string types = part(list, "[Content_Types].xml");
   EXPECT_EQ(count(types, "<Default "), 2u);
   // A second export starts at rId10 again.
-  std::string again = part(entries(doc(R"({"blocks":[{"kind":"p","runs":[{"text":"a","link":"x"}]}]})")), "word/_rels/document.xml.rels");
+  std::string again = part(entries(doc(R"({"blocks":[{"kind":"p","runs":[{"text":"a","link":"https://x.example/"}]}]})")), "word/_rels/document.xml.rels");
   EXPECT_TRUE(contains(again, "Id=\"rId10\""));
 
   std::string bare = part(entries(doc("{}")), "word/_rels/document.xml.rels");

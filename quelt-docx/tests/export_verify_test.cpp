@@ -49,6 +49,18 @@ TEST(ExportVerify, ReasonsInTheirOrder) {
        {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument},
         {"word/_rels/document.xml.rels", "<Relationships><Relationship Id=\"a\" Id=\"b\"/></Relationships>"}},
        "word/_rels/document.xml.rels is not well-formed XML: a repeated attribute at byte 15"},
+      {"a relationship id twice in one part",
+       {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument},
+        {"word/_rels/document.xml.rels", "<Relationships><Relationship Id=\"rId1\"/><Relationship Id=\"rId1\"/></Relationships>"}},
+       "word/_rels/document.xml.rels holds the relationship id rId1 twice"},
+      {"a kept UTF-16 part is checked as its text",
+       {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument},
+        {"customXml/item1.xml", std::string("\xFF\xFE<\0a\0/\0>\0", 10)}},
+       ""},
+      {"and refused when it is not well formed",
+       {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument},
+        {"customXml/item1.xml", std::string("\xFF\xFE<\0a\0>\0", 8)}},
+       "customXml/item1.xml ends with an element still open"},
   };
   for (const auto& c : cases) {
     auto result = docx::assemble_docx_package(c.entries);

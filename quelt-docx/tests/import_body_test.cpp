@@ -278,9 +278,16 @@ TEST(BodyLists, NumberedParagraphsBecomeLists) {
          EXPECT_FALSE(d.blocks[0].ordered);
          EXPECT_EQ(d.blocks[0].listFormat, "");
        }},
-      {"a numbered heading carries its number as text",
+      {"numbered headings the editor can number lose the number typed in",
        p("Intro", "<w:pStyle w:val=\"Heading1\"/>" + num(1)) + p("", "<w:pStyle w:val=\"Heading1\"/>" + num(1)),
-       {"p:1. Intro", "p:2. "},
+       {"p:Intro", "p:"},
+       [](const Document& d) {
+         EXPECT_TRUE(d.importNotes.empty());
+         EXPECT_EQ(d.headingNumbers.size(), 6u);
+       }},
+      {"a numbered heading the editor cannot number carries its number as text",
+       p("Intro", "<w:pStyle w:val=\"Heading1\"/>" + num(1, 1)) + p("", "<w:pStyle w:val=\"Heading1\"/>" + num(1, 1)),
+       {"p:a) Intro", "p:b) "},
        [](const Document& d) {
          ASSERT_EQ(d.importNotes.size(), 1u);
          EXPECT_TRUE(d.importNotes[0].starts_with("2 headings were numbered by Word")) << d.importNotes[0];

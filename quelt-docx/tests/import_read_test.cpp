@@ -159,7 +159,7 @@ TEST(ReadDocx, SettingsGiveOddEvenProtectionAndTheWriteProtectionNotice) {
       {"<w:evenAndOddHeaders/>", true, std::nullopt, {}},
       {"<w:evenAndOddHeaders w:val=\"1\"/>", true, std::nullopt, {}},
       {"<w:evenAndOddHeaders w:val=\"true\"/>", true, std::nullopt, {}},
-      {"<w:evenAndOddHeaders />", false, std::nullopt, {}},
+      {"<w:evenAndOddHeaders />", true, std::nullopt, {}},  // read as XML, spaces and all
       {"<w:documentProtection w:edit=\"none\" w:enforcement=\"1\"/>", false, std::nullopt, {}},
       {"<w:documentProtection w:enforcement=\"1\"/>", false, std::nullopt, {}},
       {"<w:documentProtection w:edit=\"forms\" w:enforcement=\"0\"/>", false, Protection{"forms", false, {}}, {}},

@@ -207,8 +207,12 @@ TEST(ValueFilters, SettingsTextTests) {
       {"<w:evenAndOddHeaders w:val=\"true\"/>", true},
       {"<w:evenAndOddHeaders w:val=\"1\"/>", true},
       {"<w:evenAndOddHeaders w:val=\"0\"/>", false},
-      {"<w:evenAndOddHeaders />", false},
-      {"<w:evenAndOddHeaders w:val='1'/>", false},
+      // Read as XML with the on/off rule: spaces, single quotes and "on" are the flag too.
+      {"<w:evenAndOddHeaders />", true},
+      {"<w:evenAndOddHeaders w:val='1'/>", true},
+      {"<w:evenAndOddHeaders w:val=\"on\"/>", true},
+      {"<w:evenAndOddHeaders w:val=\"off\"/>", false},
+      {"<w:zoom/>", false},
   };
   for (const auto& c : cases) EXPECT_EQ(settings_even_odd_headers(std::string(c.settings)), c.even_odd) << c.settings;
   EXPECT_FALSE(settings_even_odd_headers(std::nullopt));

@@ -65,6 +65,8 @@ TEST(ModuleIncludes, TheWordLibraryKeepsItsLayers) {
     // What both sides share lives below them.
     if (from == "model" || from == "xml") EXPECT_TRUE(to == "model" || to == "xml" || to.starts_with("quelt-"));
     if (from == "xml") EXPECT_NE(to, "model");
+    // The previews stand alone: their own folder and the container library only.
+    if (from == "preview") EXPECT_TRUE(to == "preview" || to.starts_with("quelt-"));
     // A module's header never brings in the reader or the writer.
     if (header && from != "import" && from != "export") EXPECT_TRUE(to != "import" && to != "export");
     // Every include names its module folder.

@@ -106,6 +106,8 @@ TEST(Namespaces, PrefixListsSplitAtXmlWhiteSpaceOnly) {
   EXPECT_EQ(rename_prefix_list(" x14\tw15\n", rename), (std::vector<std::string>{"w14", "w15"}));
   EXPECT_EQ(rename_prefix_list("", rename), std::vector<std::string>{});
   EXPECT_EQ(rename_prefix_list("a\xC2\xA0" "b", rename), std::vector<std::string>{"a\xC2\xA0" "b"});
+  // Only XML's own white space separates: a form feed (never legal in XML text) stays inside a prefix.
+  EXPECT_EQ(rename_prefix_list("a\fb c", rename), (std::vector<std::string>{"a\fb", "c"}));
 }
 
 TEST(Namespaces, ScopesOpenAndClose) {

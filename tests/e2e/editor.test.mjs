@@ -358,7 +358,7 @@ test('when the copy cannot follow the file after a save that missed some typing,
 test('New from the File page: the replace guard asks first, the chosen format holds for one New only', { skip: missing, timeout: 60000 }, async () => {
   const session = await startEditor();
   const { driver } = session;
-  const blankCard = `Array.from(document.querySelectorAll('#template-grid .mq-format-card')).find((b) => b.querySelector('strong').textContent === 'Blank document')`;
+  const blankCard = `Array.from(document.querySelectorAll('#template-grid .template-card')).find((b) => b.querySelector('strong').textContent === 'Blank')`;
   try {
     assert.ok((await toasts(driver)).includes('New document'), 'the start-up document is a new one');
     await caretInBody(driver);

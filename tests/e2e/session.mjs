@@ -35,7 +35,7 @@ export async function startEditor(extraEnv = {}, options = {}) {
   await driver.waitFor(options.ready || `const f = document.getElementById('doc-frame');
     return !!(window.Tavlen && f && f.contentDocument && f.contentDocument.getElementById('flow')
       && f.contentDocument.getElementById('flow').isContentEditable
-      && document.getElementById('status-saved').textContent === 'Not saved yet');`, 20000);
+      && document.getElementById('status-saved').textContent === 'Not saved yet');`, options.readyTimeout || 20000);
   return { driver, ...f };
 }
 

@@ -54,9 +54,17 @@
 
   async function available() { return (await call('titlebar_default', {}, false)) === true; }
 
+  // The system's caption (and the task switcher) show the same name as the page's own bar.
+  let shownTitle = null;
   function setTitle(text) {
     const el = doc.querySelector('.mo-titlebar-title');
     if (el) el.textContent = text || '';
+    const t = text || '';
+    if (t && t !== shownTitle) {
+      shownTitle = t;
+      const r = winOp('setTitle', t);
+      if (r && typeof r.catch === 'function') r.catch(() => { shownTitle = null; /* tried again with the next name */ });
+    }
   }
 
   function suppress(hide) {

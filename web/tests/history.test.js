@@ -38,8 +38,25 @@ test('two commits with no change between them record one step', () => {
   h.commit('bold');
   h.commit('bold');
   assert.equal(h.state().depth, 2);
+  // The step recorded after the change holds what is shown already: undo passes over it.
   h.undo();
-  assert.equal(doc.html, '<p><b>a</b></p>');
+  assert.equal(doc.html, '<p>a</p>');
+});
+
+test('every undo changes what is seen: typing, then bold on a word, then three undos', () => {
+  const { h, doc, pause, type } = harness();
+  type(' word');
+  pause(); // the person stops typing to select the word
+  h.commit('bold');
+  doc.html = '<p>a <b>word</b></p>';
+  h.typed(); // the engine's input event for the bold
+  pause();
+  const seen = [];
+  while (h.undo()) seen.push(doc.html);
+  assert.deepEqual(seen, ['<p>a word</p>', '<p>a</p>']);
+  const again = [];
+  while (h.redo()) again.push(doc.html);
+  assert.deepEqual(again, ['<p>a word</p>', '<p>a <b>word</b></p>']);
 });
 
 test('the undo stack keeps the newest 120 steps', () => {

@@ -1,9 +1,304 @@
 #include "anchor/anchor.hpp"
 
+#include <cmath>
+#include <limits>
+
+#include "export/blocks.hpp"
 #include "export/rels.hpp"
+#include "export/state.hpp"
 #include "model/value_texts.hpp"
+#include "quelt-json/src/json.hpp"
+#include "xml/attributes.hpp"
+#include "xml/writer.hpp"
 
 namespace quelt::docx {
+
+namespace {
+
+std::string json_string(std::string_view text) {
+  std::string out;
+  json::write_string(text, out);
+  return out;
+}
+
+std::string json_string_or_null(const std::optional<std::string>& text) {
+  return text ? json_string(*text) : std::string("null");
+}
+
+std::string_view trim(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+double emu_attr_px(const XmlEvent& tag, std::string_view name) {
+  auto value = attr_value(tag, name);
+  if (!value) return 0;
+  auto number = parse_f64_text(*value);
+  if (!number || !std::isfinite(*number)) return 0;
+  return *number / kEmuPerPx;
+}
+
+std::int64_t point_coordinate(const XmlEvent& tag, std::string_view name) {
+  auto value = attr_value(tag, name);
+  if (!value) return 0;
+  return parse_decimal<std::int64_t>(*value, true).value_or(0);
+}
+
+Pos& axis_pos(AnchorReader& r) { return r.axis == AnchorReader::Axis::H ? r.wrap.h : r.wrap.v; }
+
+// Steps shared by the end of wp:anchor and the snapshot.
+Wrap finished(Wrap wrap, const std::vector<std::pair<std::int64_t, std::int64_t>>& points,
+              std::map<std::string, std::string> extra, bool wrap_seen, bool behind_doc) {
+  if (!points.empty()) {
+    std::string poly = "[";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (i) poly += ',';
+      poly += '[' + std::to_string(points[i].first) + ',' + std::to_string(points[i].second) + ']';
+    }
+    poly += ']';
+    extra["poly"] = std::move(poly);
+  }
+  if (!wrap_seen) wrap.mode = behind_doc ? "behind" : "front";
+  wrap.extra.clear();
+  if (!extra.empty()) {
+    wrap.extra = "{";
+    bool first = true;
+    for (const auto& [key, value] : extra) {
+      if (!first) wrap.extra += ',';
+      first = false;
+      wrap.extra += json_string(key) + ':' + value;
+    }
+    wrap.extra += '}';
+  }
+  return wrap;
+}
+
+// ---- schema types of the kept values
+
+bool is_xsd_boolean(std::string_view v) { return v == "0" || v == "1" || v == "true" || v == "false"; }
+
+bool is_unsigned_int(std::string_view v) {
+  auto n = parse_decimal<std::uint64_t>(v, false);
+  return n && *n <= 4294967295ull;
+}
+
+// A drawing coordinate: a long within the range DrawingML allows.
+bool is_coordinate(std::string_view v) {
+  auto n = parse_decimal<std::int64_t>(v, true);
+  return n && *n >= -27273042329600ll && *n <= 27273042316900ll;
+}
+
+using Check = bool (*)(std::string_view);
+
+// A string member of the kept object that passes its type check, escaped; else the default.
+std::string kept_value(const json::Value* value, Check check, std::string_view fallback) {
+  if (value && value->is_string() && check(value->as_string())) return escape_xml_text(value->as_string());
+  return std::string(fallback);
+}
+
+const json::Value* item(const json::Value* array, std::size_t i) {
+  if (!array || !array->is_array() || i >= array->items().size()) return nullptr;
+  return &array->items()[i];
+}
+
+std::optional<std::int64_t> integer_member(const json::Value* v) {
+  if (!v) return std::nullopt;
+  if (v->kind() == json::Kind::Int) return v->as_i64();
+  if (v->kind() == json::Kind::UInt && v->as_u64() <= static_cast<std::uint64_t>(INT64_MAX))
+    return static_cast<std::int64_t>(v->as_u64());
+  return std::nullopt;
+}
+
+std::string side_word(std::string_view side) {
+  if (side == "largest" || side == "right" || side == "left") return std::string(side);
+  return "bothSides";
+}
+
+std::string polygon_element(std::string_view element, std::string_view side, const json::Value* poly,
+                            const json::Value* edited) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> points;
+  if (poly && poly->is_array())
+    for (const auto& member : poly->items()) {
+      if (!member.is_array()) continue;
+      auto coordinate = [&](std::size_t i) {
+        auto n = integer_member(item(&member, i));
+        if (!n || !is_coordinate(std::to_string(*n))) return std::int64_t{0};
+        return *n;
+      };
+      points.emplace_back(coordinate(0), coordinate(1));
+    }
+  if (points.size() < 3) points = {{0, 0}, {0, 21600}, {21600, 21600}, {21600, 0}, {0, 0}};
+  std::string out = "<wp:" + std::string(element) + " wrapText=\"" + side_word(side) + "\"><wp:wrapPolygon edited=\"" +
+                    kept_value(edited, is_xsd_boolean, "0") + "\">";
+  for (std::size_t i = 0; i < points.size(); ++i)
+    out += std::string("<wp:") + (i == 0 ? "start" : "lineTo") + " x=\"" + std::to_string(points[i].first) +
+           "\" y=\"" + std::to_string(points[i].second) + "\"/>";
+  return out + "</wp:wrapPolygon></wp:" + std::string(element) + ">";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+void anchor_reader_start(AnchorReader& r, const XmlEvent& tag) {
+  const std::string_view name = tag.name;
+  if (name == "wp:anchor") {
+    r = AnchorReader{};
+    r.in_anchor = true;
+    r.wrap.dist = {emu_attr_px(tag, "distT"), emu_attr_px(tag, "distB"), emu_attr_px(tag, "distL"),
+                   emu_attr_px(tag, "distR")};
+    r.wrap.mode = "front";
+    auto behind = attr_value(tag, "behindDoc");
+    r.behind_doc = behind && (*behind == "true" || *behind == "1");
+    for (std::string_view key : {"relativeHeight", "locked", "layoutInCell", "allowOverlap", "simplePos"})
+      if (auto value = attr_value(tag, key)) r.extra[std::string(key)] = json_string(*value);
+    return;
+  }
+  if (!r.in_anchor) return;
+  if (name == "wp:positionH" || name == "wp:positionV") {
+    r.axis = name == "wp:positionH" ? AnchorReader::Axis::H : AnchorReader::Axis::V;
+    axis_pos(r) = Pos{attr_value(tag, "relativeFrom").value_or(""), "", 0};
+  } else if (name == "wp:align") {
+    r.target = AnchorReader::Target::Align;
+  } else if (name == "wp:posOffset") {
+    r.target = AnchorReader::Target::Offset;
+  } else if (name == "wp:simplePos") {
+    auto x = attr_value(tag, "x");
+    auto y = attr_value(tag, "y");
+    if (x && y) r.extra["simplePosXY"] = '[' + json_string(*x) + ',' + json_string(*y) + ']';
+  } else if (name == "wp:effectExtent") {
+    r.extra["effect"] = '[' + json_string_or_null(attr_value(tag, "l")) + ',' +
+                        json_string_or_null(attr_value(tag, "t")) + ',' + json_string_or_null(attr_value(tag, "r")) +
+                        ',' + json_string_or_null(attr_value(tag, "b")) + ']';
+  } else if (name == "wp:wrapNone") {
+    r.wrap.mode = r.behind_doc ? "behind" : "front";
+    r.wrap_seen = true;
+  } else if (name == "wp:wrapTopAndBottom") {
+    r.wrap.mode = "top-bottom";
+    r.wrap_seen = true;
+  } else if (name == "wp:wrapSquare" || name == "wp:wrapTight" || name == "wp:wrapThrough") {
+    r.wrap.mode = name == "wp:wrapSquare" ? "square" : name == "wp:wrapTight" ? "tight" : "through";
+    auto text = attr_value(tag, "wrapText").value_or("");
+    r.wrap.side = text == "largest" || text == "right" || text == "left" ? text : std::string("both");
+    r.wrap_seen = true;
+  } else if (name == "wp:wrapPolygon") {
+    if (auto edited = attr_value(tag, "edited")) r.extra["polyEdited"] = json_string(*edited);
+  } else if (name == "wp:start" || name == "wp:lineTo") {
+    r.points.emplace_back(point_coordinate(tag, "x"), point_coordinate(tag, "y"));
+  }
+}
+
+void anchor_reader_text(AnchorReader& r, std::string_view text) {
+  const auto target = std::exchange(r.target, AnchorReader::Target::None);
+  if (target == AnchorReader::Target::None || r.axis == AnchorReader::Axis::None) return;
+  const std::string_view trimmed = trim(text);
+  if (target == AnchorReader::Target::Align) {
+    axis_pos(r).align = std::string(trimmed);
+  } else {
+    auto number = parse_f64_text(trimmed);
+    axis_pos(r).offset = number && std::isfinite(*number) ? *number / kEmuPerPx : 0;
+  }
+}
+
+std::optional<Wrap> anchor_reader_end(AnchorReader& r, std::string_view name) {
+  if (name == "wp:align" || name == "wp:posOffset") {
+    r.target = AnchorReader::Target::None;
+    return std::nullopt;
+  }
+  if (name == "wp:positionH" || name == "wp:positionV") {
+    r.axis = AnchorReader::Axis::None;
+    return std::nullopt;
+  }
+  if (name == "wp:anchor" && r.in_anchor) {
+    AnchorReader taken = std::exchange(r, AnchorReader{});
+    return finished(std::move(taken.wrap), taken.points, std::move(taken.extra), taken.wrap_seen, taken.behind_doc);
+  }
+  return std::nullopt;
+}
+
+std::optional<Wrap> anchor_reader_finish(const AnchorReader& r) {
+  if (!r.in_anchor) return std::nullopt;
+  return finished(r.wrap, r.points, r.extra, r.wrap_seen, r.behind_doc);
+}
+
+// ---------------------------------------------------------------- writing
+
+std::int64_t round_to_i64(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::round(value);  // halves away from zero
+  if (rounded >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (rounded <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(rounded);
+}
+
+std::int64_t px_to_emu(double px) { return round_to_i64(px * kEmuPerPx); }
+
+bool is_wrap_mode(std::string_view mode) {
+  return mode == "square" || mode == "tight" || mode == "through" || mode == "top-bottom" || mode == "behind" ||
+         mode == "front";
+}
+
+std::string write_position_xml(std::string_view element, const Pos& pos, std::string_view default_from) {
+  const std::string from = pos.from.empty() ? std::string(default_from) : escape_xml_text(pos.from);
+  const std::string inner = !pos.align.empty()
+                                ? "<wp:align>" + escape_xml_text(pos.align) + "</wp:align>"
+                                : "<wp:posOffset>" + std::to_string(px_to_emu(pos.offset)) + "</wp:posOffset>";
+  return "<wp:" + std::string(element) + " relativeFrom=\"" + from + "\">" + inner + "</wp:" + std::string(element) +
+         ">";
+}
+
+std::string write_anchor_xml(const Wrap& wrap, double width_px, double height_px, std::string_view doc_pr,
+                             std::string_view graphic) {
+  json::Value parsed;
+  if (!wrap.extra.empty())
+    if (auto read = json::parse(wrap.extra); read && read->is_object()) parsed = std::move(*read);
+  auto member = [&](std::string_view key) { return parsed.is_object() ? parsed.find(key) : nullptr; };
+
+  const std::string behind = wrap.mode == "behind" ? "1" : "0";
+  const json::Value* xy = member("simplePosXY");
+  const std::string sx = kept_value(item(xy, 0), is_coordinate, "0");
+  const std::string sy = kept_value(item(xy, 1), is_coordinate, "0");
+
+  std::string effect = "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
+  if (const json::Value* e = member("effect"); e && e->is_array())
+    effect = "<wp:effectExtent l=\"" + kept_value(item(e, 0), is_coordinate, "0") + "\" t=\"" +
+             kept_value(item(e, 1), is_coordinate, "0") + "\" r=\"" + kept_value(item(e, 2), is_coordinate, "0") +
+             "\" b=\"" + kept_value(item(e, 3), is_coordinate, "0") + "\"/>";
+
+  std::string wrap_element;
+  if (wrap.mode == "square")
+    wrap_element = "<wp:wrapSquare wrapText=\"" + side_word(wrap.side) + "\"/>";
+  else if (wrap.mode == "tight" || wrap.mode == "through")
+    wrap_element = polygon_element(wrap.mode == "tight" ? "wrapTight" : "wrapThrough", wrap.side, member("poly"),
+                                   member("polyEdited"));
+  else if (wrap.mode == "top-bottom")
+    wrap_element = "<wp:wrapTopAndBottom/>";
+  else
+    wrap_element = "<wp:wrapNone/>";
+
+  std::string out = "<wp:anchor distT=\"" + std::to_string(px_to_emu(wrap.dist[0])) + "\" distB=\"" +
+                    std::to_string(px_to_emu(wrap.dist[1])) + "\" distL=\"" + std::to_string(px_to_emu(wrap.dist[2])) +
+                    "\" distR=\"" + std::to_string(px_to_emu(wrap.dist[3])) + "\" simplePos=\"" +
+                    kept_value(member("simplePos"), is_xsd_boolean, "0") + "\" relativeHeight=\"" +
+                    kept_value(member("relativeHeight"), is_unsigned_int, "251658240") + "\" behindDoc=\"" + behind +
+                    "\" locked=\"" + kept_value(member("locked"), is_xsd_boolean, "0") + "\" layoutInCell=\"" +
+                    kept_value(member("layoutInCell"), is_xsd_boolean, "1") + "\" allowOverlap=\"" +
+                    kept_value(member("allowOverlap"), is_xsd_boolean, "1") + "\">";
+  out += "<wp:simplePos x=\"" + sx + "\" y=\"" + sy + "\"/>";
+  out += write_position_xml("positionH", wrap.h, "column");
+  out += write_position_xml("positionV", wrap.v, "paragraph");
+  out += "<wp:extent cx=\"" + std::to_string(px_to_emu(width_px)) + "\" cy=\"" + std::to_string(px_to_emu(height_px)) +
+         "\"/>";
+  out += effect;
+  out += wrap_element;
+  out += doc_pr;
+  out += "<wp:cNvGraphicFramePr/>";
+  out += graphic;
+  out += "</wp:anchor>";
+  return out;
+}
 
 std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs) {
   std::vector<TextPair> out;
@@ -17,6 +312,47 @@ std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs) {
   return out;
 }
 
-std::string write_anchored_drawing(const Block&, std::int64_t, ExportRels&, MediaList&) { return {}; }
+std::string write_anchored_drawing(const Block& block, std::int64_t width, ExportRels& rels, MediaList& media) {
+  Wrap wrap;
+  if (block.wrap && is_wrap_mode(block.wrap->mode)) {
+    wrap = *block.wrap;
+  } else {
+    wrap.mode = "top-bottom";
+    wrap.dist = {6, 6, 0, 0};
+    wrap.h = Pos{"column", "center", 0};
+    wrap.v = Pos{"paragraph", "", 0};
+  }
+  std::int64_t cx = block.widthPx > 0 ? round_to_i64(static_cast<float>(block.widthPx * 9525.0f)) : 2743200;
+  const std::int64_t cy = block.heightPx > 0 ? round_to_i64(static_cast<float>(block.heightPx * 9525.0f)) : 685800;
+  const std::int64_t limit = std::max(width, kMinTextWidthTwips) * kEmuPerTwip;
+  if (cx > limit) cx = limit;
+
+  std::string content;
+  for (const Block& child : block.blocks) {
+    if (child.kind == "textbox" || child.kind == "columns") continue;
+    content += write_block(child, rels, media, cx / kEmuPerTwip);
+  }
+  if (content.empty() || !content.ends_with("</w:p>")) content += "<w:p/>";
+
+  const std::uint64_t n = ++export_state().drawingCounter;
+  const std::string id = std::to_string(100000 + n);
+  const std::string doc_pr = "<wp:docPr id=\"" + id + "\" name=\"Text Box " + id + "\"/>";
+  const std::string graphic =
+      "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp>"
+      "<wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
+      std::to_string(cx) + "\" cy=\"" + std::to_string(cy) +
+      "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"FFFFFF\"/>"
+      "</a:solidFill><a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"D5DBE6\"/></a:solidFill></a:ln></wps:spPr>"
+      "<wps:txbx><w:txbxContent>" +
+      content +
+      "</w:txbxContent></wps:txbx><wps:bodyPr rot=\"0\" vert=\"horz\" wrap=\"square\" lIns=\"91440\" tIns=\"45720\" "
+      "rIns=\"91440\" bIns=\"45720\" anchor=\"t\"><a:spAutoFit/></wps:bodyPr></wps:wsp></a:graphicData></a:graphic>";
+  const std::string anchor =
+      write_anchor_xml(wrap, static_cast<double>(cx) / kEmuPerPx, static_cast<double>(cy) / kEmuPerPx, doc_pr, graphic);
+  return "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+         "<mc:Choice Requires=\"wps\" xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+         "<w:drawing>" +
+         anchor + "</w:drawing></mc:Choice></mc:AlternateContent></w:r>";
+}
 
 }  // namespace quelt::docx

@@ -238,9 +238,13 @@ class BodyWalk {
     const std::string& line_numbers = state.sectionLineNumbers;
     const std::string& extras = state.sectionExtras;
 
+    // Columns that open their section start it as the section starts (a new page, say);
+    // after anything else of the section they continue on the same page.
+    const bool opens_section = mark_ != 0 && !after_columns_ && body_.size() == mark_;
     if (body_.size() > mark_)
       body_ += "<w:p><w:pPr><w:sectPr>" + references + section_type_xml(props_, mark_ == 0 || after_columns_) + head +
                line_numbers + extras + "</w:sectPr></w:pPr></w:p>";
+    const std::string type = opens_section ? section_type_xml(props_, false) : "<w:type w:val=\"continuous\"/>";
 
     auto inner = blocks_without_columns(block.blocks);
     std::size_t n = inner.size();
@@ -260,7 +264,7 @@ class BodyWalk {
       std::string second;
       for (std::size_t i = first_count; i < n; ++i) second += write_block(*inner[i], rels_, media_, second_width);
       body_ += insert_runs(second, "<w:r><w:br w:type=\"column\"/></w:r>");
-      body_ += "<w:p><w:pPr><w:sectPr>" + references + "<w:type w:val=\"continuous\"/>" + head + line_numbers +
+      body_ += "<w:p><w:pPr><w:sectPr>" + references + type + head + line_numbers +
                "<w:cols w:num=\"2\" w:space=\"" + std::to_string(gap) + "\"" + separator +
                " w:equalWidth=\"0\"><w:col w:w=\"" + std::to_string(first_width) + "\" w:space=\"" +
                std::to_string(gap) + "\"/><w:col w:w=\"" + std::to_string(second_width) + "\"/></w:cols>" + extras +
@@ -268,7 +272,7 @@ class BodyWalk {
     } else {
       std::int64_t column = (width - static_cast<std::int64_t>(count - 1) * gap) / static_cast<std::int64_t>(count);
       for (const Block* b : inner) body_ += write_block(*b, rels_, media_, column);
-      body_ += "<w:p><w:pPr><w:sectPr>" + references + "<w:type w:val=\"continuous\"/>" + head + line_numbers +
+      body_ += "<w:p><w:pPr><w:sectPr>" + references + type + head + line_numbers +
                "<w:cols w:num=\"" + std::to_string(count) + "\" w:space=\"" + std::to_string(gap) + "\"" + separator +
                " w:equalWidth=\"1\"/>" + extras + "</w:sectPr></w:pPr></w:p>";
     }
@@ -292,6 +296,8 @@ class BodyWalk {
 
 }  // namespace
 
+constexpr std::int64_t kMinTextWidth = 720;
+
 std::int64_t mm_to_twips(float mm) { return round_float_saturating((mm * 1440.0f) / 25.4f); }
 
 std::int64_t margin_distance_twips(float mm) { return round_float_saturating(((mm / 2.4f) * 1440.0f) / 25.4f); }
@@ -312,7 +318,8 @@ PageText write_page_size(const Page& page) {
   std::int64_t width = 0;
   bool overflow = __builtin_sub_overflow(w, r, &width) || __builtin_sub_overflow(width, l, &width);
   if (overflow) width = w > 0 ? kMaxTextWidth : -kMaxTextWidth;
-  return {xml, std::clamp(width, -kMaxTextWidth, kMaxTextWidth)};
+  // Margins wider than the page leave half an inch to write in, never less.
+  return {xml, std::clamp(width, kMinTextWidth, kMaxTextWidth)};
 }
 
 std::string page_number_type_xml(const SectionProps& props, bool with_start) {

@@ -1,14 +1,227 @@
 #include "export/pictures.hpp"
 
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "anchor/anchor.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "xml/writer.hpp"
+
 namespace quelt::docx {
 
-std::string write_inline_picture(const Picture&, std::int64_t, ExportRels&, MediaList&) { return {}; }
+namespace {
 
-std::optional<std::string> add_media_part(std::string_view, std::string_view, ExportRels&, MediaList&) {
-  return std::nullopt;
+std::uint32_t u32le(std::string_view b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::int32_t i32le(std::string_view b, std::size_t at) { return static_cast<std::int32_t>(u32le(b, at)); }
+std::uint16_t u16le(std::string_view b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+std::int16_t i16le(std::string_view b, std::size_t at) { return static_cast<std::int16_t>(u16le(b, at)); }
+
+// What a picture's first bytes show; empty when they show nothing known.
+std::string sniffed_extension(std::string_view b) {
+  if (b.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "png";
+  if (b.starts_with("\xFF\xD8\xFF")) return "jpeg";
+  if (b.starts_with("GIF87a") || b.starts_with("GIF89a")) return "gif";
+  if (b.size() >= 14 && b.starts_with("BM")) return "bmp";
+  if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return "webp";
+  if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4))) return "tiff";
+  if (b.size() >= 44 && u32le(b, 0) == 1 && u32le(b, 40) == 0x464D4520) return "emf";
+  if (b.size() >= 4 && u32le(b, 0) == 0x9AC6CDD7) return "wmf";
+  return {};
 }
 
-std::string write_block_picture(const Block&, const Wrap&, std::int64_t, ExportRels&, MediaList&) { return {}; }
+// Crop as a:srcRect when it leaves some of the picture.
+std::string crop_element(const std::optional<std::array<std::int32_t, 4>>& crop) {
+  if (!crop) return {};
+  const std::int64_t l = (*crop)[0], t = (*crop)[1], r = (*crop)[2], b = (*crop)[3];
+  if (l == 0 && t == 0 && r == 0 && b == 0) return {};
+  if (l < -999999 || r < -999999 || t < -999999 || b < -999999 || l + r > 98999 || t + b > 98999) return {};
+  return "<a:srcRect l=\"" + std::to_string(l) + "\" t=\"" + std::to_string(t) + "\" r=\"" + std::to_string(r) +
+         "\" b=\"" + std::to_string(b) + "\"/>";
+}
+
+std::int32_t normalised_rotation(std::int32_t rot) {
+  std::int64_t r = static_cast<std::int64_t>(rot) % 21600000;
+  if (r < 0) r += 21600000;
+  return static_cast<std::int32_t>(r);
+}
+
+std::int64_t emu_of(float px) { return round_to_i64(static_cast<double>(static_cast<float>(px * 9525.0f))); }
+
+// The facts the inline and the floating writer share.
+struct Prepared {
+  std::uint64_t n = 0;
+  std::int64_t cx = 0, cy = 0;
+  std::string name, rel, descr, crop, turn;
+};
+
+std::optional<Prepared> prepare(const std::string& mime, const std::string& data, float width_px, float height_px,
+                                const std::string& alt, const std::optional<std::array<std::int32_t, 4>>& crop,
+                                const std::optional<Turn>& turn, std::int64_t text_width, ExportRels& rels,
+                                MediaList& media) {
+  if (data.empty()) return std::nullopt;
+  std::string bytes;
+  if (!container::base64_decode(data, bytes)) return std::nullopt;
+  Prepared p;
+  p.n = ++export_state().drawingCounter;
+  std::optional<std::pair<float, float>> natural;
+  if (!(width_px > 0) && !(height_px > 0)) natural = metafile_size_px(mime, bytes);
+  auto [name, rel] = add_media_part_linked(bytes, mime, rels, media);
+  const float w = width_px > 0 ? width_px : natural ? natural->first : 480.0f;
+  const float h = height_px > 0 ? height_px : natural ? natural->second : 320.0f;
+  p.cx = emu_of(w);
+  p.cy = emu_of(h);
+  const std::int64_t limit = std::max(text_width, kMinTextWidthTwips) * kEmuPerTwip;
+  if (p.cx > limit) {
+    p.cy = round_to_i64(static_cast<double>(limit) / static_cast<double>(p.cx) * static_cast<double>(p.cy));
+    p.cx = limit;
+  }
+  p.name = escape_xml_text(name);
+  p.rel = std::move(rel);
+  p.descr = escape_xml_text(alt);
+  p.crop = crop_element(crop);
+  p.turn = turn_attributes(turn);
+  return p;
+}
+
+std::string pic_element(const Prepared& p) {
+  const std::string n = std::to_string(p.n);
+  return "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" + n + "\" name=\"" + p.name + "\" descr=\"" + p.descr +
+         "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + p.rel + "\"/>" + p.crop +
+         "<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm" + p.turn +
+         "><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + std::to_string(p.cx) + "\" cy=\"" + std::to_string(p.cy) +
+         "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>";
+}
+
+constexpr std::string_view kPictureUri = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+
+}  // namespace
+
+std::string media_extension(std::string_view mime, std::string_view bytes) {
+  static constexpr std::pair<std::string_view, std::string_view> kKnown[] = {
+      {"image/gif", "gif"},   {"image/jpeg", "jpeg"}, {"image/webp", "webp"},         {"image/tiff", "tiff"},
+      {"image/x-emf", "emf"}, {"image/x-wmf", "wmf"}, {"image/svg+xml", "svg"},       {"image/vnd.ms-photo", "wdp"},
+      {"image/png", "png"},   {"image/bmp", "bmp"},
+  };
+  for (const auto& [type, ext] : kKnown)
+    if (mime == type) return std::string(ext);
+  std::string sniffed = sniffed_extension(bytes);
+  return sniffed.empty() ? std::string("png") : sniffed;
+}
+
+std::string_view media_content_type(std::string_view extension) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {"png", "image/png"},   {"jpeg", "image/jpeg"},   {"jpg", "image/jpeg"},   {"gif", "image/gif"},
+      {"webp", "image/webp"}, {"svg", "image/svg+xml"}, {"emf", "image/x-emf"}, {"wmf", "image/x-wmf"},
+      {"tiff", "image/tiff"}, {"wdp", "image/vnd.ms-photo"}, {"bmp", "image/bmp"},
+  };
+  for (const auto& [ext, type] : kTypes)
+    if (extension == ext) return type;
+  return {};
+}
+
+std::pair<std::string, std::string> add_media_part_linked(std::string_view bytes, std::string_view mime,
+                                                          ExportRels& rels, MediaList& media) {
+  const std::string ext = media_extension(mime, bytes);
+  const std::string suffix = "." + ext;
+  std::string name;
+  for (const auto& entry : media)
+    if (entry.name.ends_with(suffix) && entry.bytes == bytes) {
+      name = entry.name;
+      break;
+    }
+  if (name.empty()) {
+    name = "image" + std::to_string(media.size() + 1) + suffix;
+    media.push_back(MediaEntry{name, std::string(bytes)});
+  }
+  const std::string target = "media/" + name;
+  for (const auto& entry : rels.entries)
+    if (entry.target == target && !entry.external) return {name, entry.id};
+  return {name, add_document_relationship(rels, kImageRelType, target, false)};
+}
+
+std::optional<std::string> add_media_part(std::string_view bytes, std::string_view mime, ExportRels& rels,
+                                          MediaList& media) {
+  return add_media_part_linked(bytes, mime, rels, media).first;
+}
+
+std::string turn_attributes(const std::optional<Turn>& turn) {
+  if (!turn) return {};
+  const std::int32_t r = normalised_rotation(turn->rot);
+  if (r == 0 && !turn->flipH && !turn->flipV) return {};
+  std::string out;
+  if (r != 0) out += " rot=\"" + std::to_string(r) + "\"";
+  if (turn->flipH) out += " flipH=\"1\"";
+  if (turn->flipV) out += " flipV=\"1\"";
+  return out;
+}
+
+std::optional<std::pair<float, float>> metafile_size_px(std::string_view mime, std::string_view b) {
+  float w = 0, h = 0;
+  if (mime == "image/x-emf") {
+    if (b.size() < 44 || u32le(b, 0) != 1 || u32le(b, 40) != 0x464D4520) return std::nullopt;
+    const auto l = static_cast<double>(i32le(b, 24)), t = static_cast<double>(i32le(b, 28));
+    const auto r = static_cast<double>(i32le(b, 32)), bo = static_cast<double>(i32le(b, 36));
+    w = static_cast<float>((r - l) / 100.0 / 25.4 * 96.0);
+    h = static_cast<float>((bo - t) / 100.0 / 25.4 * 96.0);
+  } else if (mime == "image/x-wmf") {
+    if (b.size() < 16 || u32le(b, 0) != 0x9AC6CDD7) return std::nullopt;
+    const std::uint16_t units = u16le(b, 14);
+    if (units == 0) return std::nullopt;
+    w = static_cast<float>((static_cast<double>(i16le(b, 10)) - i16le(b, 6)) / units * 96.0);
+    h = static_cast<float>((static_cast<double>(i16le(b, 12)) - i16le(b, 8)) / units * 96.0);
+  } else {
+    return std::nullopt;
+  }
+  if (!(w >= 1 && w < 20000 && h >= 1 && h < 20000)) return std::nullopt;
+  return std::pair{w, h};
+}
+
+std::string write_inline_picture(const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media) {
+  auto p = prepare(picture.mime, picture.data, picture.widthPx, picture.heightPx, picture.alt, picture.crop,
+                   picture.turn, width, rels, media);
+  if (!p) return {};
+  std::string effect = "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
+  if (picture.turn) {
+    const std::int32_t rot = normalised_rotation(picture.turn->rot);
+    if (rot != 0) {
+      const double a = rot / 60000.0 * std::numbers::pi / 180.0;
+      const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+      const double cx = static_cast<double>(p->cx), cy = static_cast<double>(p->cy);
+      const std::int64_t ex = round_to_i64(std::max((c * cx + s * cy - cx) * 0.5, 0.0));
+      const std::int64_t ey = round_to_i64(std::max((s * cx + c * cy - cy) * 0.5, 0.0));
+      effect = "<wp:effectExtent l=\"" + std::to_string(ex) + "\" t=\"" + std::to_string(ey) + "\" r=\"" +
+               std::to_string(ex) + "\" b=\"" + std::to_string(ey) + "\"/>";
+    }
+  }
+  const std::string n = std::to_string(p->n);
+  return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" +
+         std::to_string(p->cx) + "\" cy=\"" + std::to_string(p->cy) + "\"/>" + effect + "<wp:docPr id=\"" + n +
+         "\" name=\"Picture " + n + "\" descr=\"" + p->descr + "\"/><a:graphic><a:graphicData uri=\"" +
+         std::string(kPictureUri) + "\">" + pic_element(*p) +
+         "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64_t width, ExportRels& rels,
+                                MediaList& media) {
+  auto p = prepare(block.mime, block.data, block.widthPx, block.heightPx, block.alt, block.crop, block.turn, width,
+                   rels, media);
+  if (!p) return {};
+  const std::string n = std::to_string(p->n);
+  const std::string doc_pr = "<wp:docPr id=\"" + n + "\" name=\"Picture " + n + "\" descr=\"" + p->descr + "\"/>";
+  const std::string graphic =
+      "<a:graphic><a:graphicData uri=\"" + std::string(kPictureUri) + "\">" + pic_element(*p) + "</a:graphicData></a:graphic>";
+  const std::string anchor = write_anchor_xml(wrap, static_cast<double>(p->cx) / kEmuPerPx,
+                                              static_cast<double>(p->cy) / kEmuPerPx, doc_pr, graphic);
+  return "<w:r><w:drawing>" + anchor + "</w:drawing></w:r>";
+}
 
 std::pair<std::string, std::string> write_picture_bullet_numbering(std::string numbering,
                                                                     const std::vector<std::string>&,

@@ -83,7 +83,7 @@ std::string write_content_types(const PackageFacts& facts) {
   out += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
   out += "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>";
   out += "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kMedia = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kMedia = {{
       {"png", "image/png"},
       {"jpeg", "image/jpeg"},
       {"jpg", "image/jpeg"},
@@ -94,6 +94,7 @@ std::string write_content_types(const PackageFacts& facts) {
       {"wmf", "image/x-wmf"},
       {"tiff", "image/tiff"},
       {"wdp", "image/vnd.ms-photo"},
+      {"bmp", "image/bmp"},
   }};
   for (const auto& [ext, type] : kMedia) {
     bool used = false;

@@ -299,7 +299,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
       continue;
     }
     std::optional<std::string> link_id;
-    if (!run.link.empty()) link_id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
+    if (!run.link.empty() && is_safe_link_target(run.link)) link_id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
     std::optional<std::string_view> id;
     if (link_id) id = *link_id;
     if (bold && !run.b) {

@@ -1,10 +1,12 @@
 #include "export/verify.hpp"
 
 #include <string>
+#include <unordered_set>
 
 #include "metadata/metadata.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "quelt-container/src/zip_end.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {
@@ -87,6 +89,17 @@ std::expected<void, std::string> check_characters(std::string_view text) {
   return {};
 }
 
+// The first Id that two relationships of one part share.
+std::optional<std::string> repeated_relationship_id(std::string_view text) {
+  std::unordered_set<std::string> ids;
+  XmlReader reader(text);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) || e.name != "Relationship") continue;
+    if (auto id = attr_value(e, "Id"); id && !ids.insert(*id).second) return id;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<void, std::string> verify_docx_package(std::string_view bytes) {
@@ -114,9 +127,19 @@ std::expected<void, std::string> verify_docx_package(std::string_view bytes) {
       if (auto label = check_label_metadata(*text); !label) return std::unexpected(name + ": " + label.error());
       continue;
     }
+    // A kept part may come in UTF-16 with its byte-order mark; it is checked as its text.
+    std::string decoded;
+    if (text->starts_with("\xFF\xFE") || text->starts_with("\xFE\xFF")) {
+      if (decode_xml_bytes(*text, decoded, false) != TextFault::None)
+        return std::unexpected(name + " is not well-formed XML: text that is not UTF-16");
+      *text = std::move(decoded);
+    }
     if (auto checked = check_xml_well_formed(*text); !checked) {
       if (checked.error() == "ends with an element still open") return std::unexpected(name + " ends with an element still open");
       return std::unexpected(name + " is not well-formed XML: " + checked.error());
+    }
+    if (ends_with(name, ".rels")) {
+      if (auto id = repeated_relationship_id(*text)) return std::unexpected(name + " holds the relationship id " + *id + " twice");
     }
   }
   return {};

@@ -1,53 +1,981 @@
 #include "fields/fields.hpp"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
 #include "export/blocks.hpp"
+#include "export/runs.hpp"
 #include "import/body.hpp"
+#include "import/list_items.hpp"
+#include "keep/keep.hpp"
 #include "import/notices.hpp"
+#include "import/paragraphs.hpp"
+#include "import/plain_text.hpp"
+#include "import/run_format.hpp"
+#include "model/captions.hpp"
+#include "model/values.hpp"
+#include "xml/attributes.hpp"
+#include "xml/writer.hpp"
 
 namespace quelt::docx {
 
+// ---- The reader's state ------------------------------------------------------------------
+
+struct OpenField {
+  std::string instruction;
+  std::string shown_text;
+  std::string field_data;
+  std::string kept_code;
+  std::string kept_id;
+  std::string form_data;
+  std::optional<std::string> saved_link;
+  FieldKind kind;
+  bool separated = false;
+  bool kept = false;
+  bool code_given = false;
+  bool nested_in_instruction = false;
+  bool simple = false;
+};
+
+struct OpenControl {
+  std::string properties;
+  std::string id;
+  std::size_t start = 0;
+  bool keep = false;
+  bool inline_ = false;
+  bool properties_given = false;
+  bool body = false;  // it stands among the body's blocks, not in a table or text box
+};
+
+struct FieldReading {
+  std::vector<OpenField> stack;
+  std::uint32_t ignored = 0;  // fields begun past the depth limit, still open
+  std::uint64_t kept_fields = 0;
+  std::unordered_set<std::string> ref_targets;
+  // Bookmarks.
+  std::vector<std::string> paragraph_names;
+  std::vector<std::string> pending_names;
+  std::unordered_map<std::string, std::string> bookmark_ids;
+  std::unordered_set<std::string> list_bookmarks;
+  std::uint64_t kept_reference_fields = 0;
+  // Content controls.
+  std::vector<struct OpenControl> controls;
+  std::uint64_t control_number = 0;
+};
+
 namespace {
 
-std::string upper_first_word(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-  std::size_t end = start;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-  std::string word(text.substr(start, end - start));
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return word;
+constexpr std::size_t kMaxRefTargets = 2000;
+constexpr std::size_t kMaxParagraphBookmarks = 64;
+
+std::string_view first_word(std::string_view text, std::string_view* rest = nullptr) {
+  const auto words = split_white_space(text);
+  if (rest) *rest = words.size() > 1 ? text.substr(static_cast<std::size_t>(words[1].data() - text.data())) : "";
+  return words.empty() ? std::string_view() : words[0];
+}
+
+std::string unquote(std::string_view word) {
+  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
+  else if (!word.empty() && word.front() == '"') word.remove_prefix(1);
+  else if (!word.empty() && word.back() == '"') word.remove_suffix(1);
+  return std::string(word);
+}
+
+// The words after a leading "ADDIN", upper-cased; none without it.
+std::optional<std::string> addin_words(std::string_view instruction) {
+  std::string_view t = trim_white_space(instruction);
+  if (t.size() < 5 || !equals_ignoring_ascii_case(t.substr(0, 5), "ADDIN")) return std::nullopt;
+  return ascii_upper(trim_white_space(t.substr(5)));
 }
 
 }  // namespace
 
-FieldCheck check_field_instruction(std::string_view) { return {}; }
+// ---- Field instructions --------------------------------------------------------------------
+
+namespace {
+
+const std::vector<std::string_view> kFieldKeywords = {
+    "PAGE", "NUMPAGES", "SECTIONPAGES", "SECTION", "NUMWORDS", "NUMCHARS", "DATE", "TIME", "SAVEDATE", "PRINTDATE",
+    "CREATEDATE", "EDITTIME", "FILENAME", "FILESIZE", "AUTHOR", "TITLE", "SUBJECT", "KEYWORDS", "COMMENTS",
+    "LASTSAVEDBY", "REVNUM", "TEMPLATE", "DOCPROPERTY", "DOCVARIABLE", "INFO", "USERNAME", "USERINITIALS",
+    "USERADDRESS", "MERGEFIELD", "IF", "COMPARE", "STYLEREF", "NOTEREF", "SEQ", "SYMBOL", "QUOTE", "LISTNUM",
+    "AUTONUM", "AUTONUMLGL", "AUTONUMOUT", "BARCODE", "PAGEREF", "REF", "GOTOBUTTON", "TA", "TC", "XE", "INDEX", "TOA",
+    "TOC", "CITATION", "BIBLIOGRAPHY", "HYPERLINK", "=", "FORMTEXT", "FORMCHECKBOX", "FORMDROPDOWN"};
+
+const std::vector<std::string_view> kRefusedKeywords = {"DDE",     "DDEAUTO",     "LINK",        "EMBED",
+                                                        "PRINT",   "IMPORT",      "INCLUDE",     "INCLUDETEXT",
+                                                        "INCLUDEPICTURE", "MACROBUTTON", "DATABASE", "RD"};
+
+const std::vector<std::string_view> kFetchMarkers = {"\\\\", "HTTP:", "HTTPS:", "FILE:", "FTP:"};
+
+bool listed(const std::vector<std::string_view>& list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+}  // namespace
+
+FieldCheck check_field_instruction(std::string_view instruction) {
+  const std::string_view t = trim_white_space(instruction);
+  if (t.empty() || t.size() > 1000) return {};
+  std::size_t pos = 0;
+  std::size_t keyword_end = std::string_view::npos;
+  while (pos < t.size()) {
+    const std::size_t at = pos;
+    const char32_t c = next_utf8(t, pos);
+    if ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F)) return {};
+    if (keyword_end == std::string_view::npos && (is_white_space(c) || c == '"')) keyword_end = at;
+  }
+  std::string keyword = t.front() == '=' ? std::string("=") : ascii_upper(t.substr(0, keyword_end));
+  FieldCheck out;
+  if (listed(kRefusedKeywords, keyword)) {
+    out.verdict = FieldCheck::Verdict::Refused;
+    return out;
+  }
+  const std::string upper = ascii_upper(t);
+  if (keyword != "HYPERLINK") {
+    for (std::string_view marker : kFetchMarkers) {
+      if (upper.find(marker) != std::string::npos) {
+        out.verdict = FieldCheck::Verdict::Refused;
+        return out;
+      }
+    }
+  }
+  if (listed(kFieldKeywords, keyword)) {
+    out.verdict = FieldCheck::Verdict::Keep;
+    out.instruction = std::string(t);
+  }
+  return out;
+}
 
 std::optional<std::string> form_field_kind(std::string_view instruction) {
-  std::string word = upper_first_word(instruction);
+  const std::string word = ascii_upper(first_word(instruction));
   if (word == "FORMTEXT") return "text";
   if (word == "FORMCHECKBOX") return "check";
   if (word == "FORMDROPDOWN") return "drop";
   return std::nullopt;
 }
 
-std::optional<std::string> sanitise_ffdata(std::string_view) { return std::nullopt; }
+bool is_citation_field(std::string_view instruction) {
+  const auto w = addin_words(instruction);
+  if (!w) return false;
+  if (w->starts_with("EN.CITE")) return !w->starts_with("EN.CITE.DATA");
+  return w->starts_with("ZOTERO_ITEM") || w->starts_with("CSL_CITATION") || w->starts_with("MENDELEY CITATION");
+}
 
-std::vector<std::string> collect_ref_bookmarks(std::string_view) { return {}; }
+bool is_bibliography_field(std::string_view instruction) {
+  const auto w = addin_words(instruction);
+  return w && (w->starts_with("ZOTERO_BIBL") || w->starts_with("MENDELEY BIBLIOGRAPHY") || w->starts_with("EN.REFLIST"));
+}
 
-bool field_start(BodyState&, const XmlEvent&, bool) { return false; }
-void field_end(BodyState&, std::string_view) {}
-bool field_text(BodyState&, std::string_view) { return false; }
-void stamp_field(BodyState&, Run&) {}
+bool is_endnote_data_field(std::string_view instruction) {
+  const auto w = addin_words(instruction);
+  return w && w->starts_with("EN.CITE.DATA");
+}
 
-bool link_start(BodyState&, const XmlEvent&, bool) { return false; }
-void link_end(BodyState&, std::string_view) {}
+FieldKind classify_field(std::string_view instruction) {
+  using K = FieldKind::Kind;
+  FieldKind out;
+  if (is_citation_field(instruction)) {
+    out.kind = K::Citation;
+    return out;
+  }
+  if (is_bibliography_field(instruction)) {
+    out.kind = K::Bibliography;
+    return out;
+  }
+  const auto words = split_white_space(instruction);
+  if (words.empty()) return out;
+  const std::string keyword = ascii_upper(words[0]);
+  const std::string argument = words.size() > 1 ? unquote(words[1]) : std::string();
+  auto has_word = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+  if (keyword == "HYPERLINK" && words.size() > 1 && !argument.starts_with('\\')) {
+    out.kind = K::Link;
+    out.value = argument;
+  } else if (keyword == "PAGEREF" && words.size() > 1) {
+    out.kind = K::Ref;
+    out.value = argument;
+    out.show = "page";
+  } else if (keyword == "TOC") {
+    if (!(has_word("\\c") || has_word("\\f") || has_word("\\l") || has_word("\\a"))) out.kind = K::Contents;
+  } else if (keyword == "SEQ" && words.size() > 1) {
+    const std::string id = ascii_lower(argument);
+    std::string label;
+    if (id.size() >= 3 && (id.starts_with("fig") || id.starts_with("abb"))) label = "figure";
+    else if (id.size() >= 3 && id.starts_with("tab")) label = "table";
+    else if ((id.size() >= 3 && id.starts_with("eq")) || id == "eq") label = "equation";
+    if (!label.empty()) {
+      out.kind = K::Caption;
+      out.value = label;
+    }
+  } else if (keyword == "REF" && words.size() > 1 && !argument.starts_with('\\')) {
+    out.kind = K::Ref;
+    out.value = argument;
+    if (has_word("\\p")) out.show = "position";
+    else if (has_word("\\r") || has_word("\\n") || has_word("\\w")) out.show = "hnumber";
+  }
+  return out;
+}
 
-bool content_control_start(BodyState&, const XmlEvent&, bool) { return false; }
-void content_control_end(BodyState&, std::string_view) {}
-void stamp_content_control(BodyState&, Run&) {}
+bool is_safe_link_target(std::string_view target) {
+  const std::string_view t = trim_white_space(target);
+  if (t.starts_with('#')) return t.size() > 1;
+  const std::size_t colon = t.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = ascii_lower(t.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
 
-void resolve_cross_references(BodyResult&, ImportCounts&) {}
+// ---- Legacy form fields ----------------------------------------------------------------------
+
+namespace {
+
+const std::map<std::string_view, std::vector<std::string_view>>& form_field_elements() {
+  static const std::map<std::string_view, std::vector<std::string_view>> table = {
+      {"w:name", {"w:val"}},       {"w:label", {"w:val"}},      {"w:tabIndex", {"w:val"}},
+      {"w:enabled", {"w:val"}},    {"w:calcOnExit", {"w:val"}}, {"w:helpText", {"w:type", "w:val"}},
+      {"w:statusText", {"w:type", "w:val"}}, {"w:checkBox", {}}, {"w:size", {"w:val"}},
+      {"w:sizeAuto", {"w:val"}},   {"w:default", {"w:val"}},    {"w:checked", {"w:val"}},
+      {"w:ddList", {}},            {"w:result", {"w:val"}},     {"w:listEntry", {"w:val"}},
+      {"w:textInput", {}},         {"w:type", {"w:val"}},       {"w:maxLength", {"w:val"}},
+      {"w:format", {"w:val"}}};
+  return table;
+}
+
+// The attributes of an allowed element, vetted and re-escaped; none refuses.
+std::optional<std::string> vetted_attributes(const XmlEvent& e, const std::vector<std::string_view>& allowed) {
+  std::string out;
+  XmlAttributes attrs(e);
+  XmlAttribute a;
+  for (;;) {
+    const auto step = attrs.next(a);
+    if (step == XmlAttributes::Step::End) break;
+    if (step == XmlAttributes::Step::Malformed) return std::nullopt;
+    if (std::find(allowed.begin(), allowed.end(), a.name) == allowed.end()) return std::nullopt;
+    const std::string value = xml_unescape_b(a.value);
+    std::size_t pos = 0, count = 0;
+    while (pos < value.size()) {
+      const char32_t c = next_utf8(value, pos);
+      if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+      ++count;
+    }
+    if (count > 300) return std::nullopt;
+    out += ' ';
+    out += a.name;
+    out += "=\"";
+    out += xml_escape_text(value);
+    out += '"';
+  }
+  return out;
+}
+
+std::size_t count_of(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The value of the first "w:val=" mark in a tag, up to the next quote or mark.
+std::optional<std::string_view> tag_value(std::string_view tag) {
+  constexpr std::string_view mark = "w:val=\"";
+  const std::size_t at = tag.find(mark);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = tag.substr(at + mark.size());
+  std::size_t end = std::min({rest.find('"'), rest.find(mark), rest.size()});
+  return rest.substr(0, end);
+}
+
+std::optional<std::string_view> find_tag(std::string_view ffdata, std::string_view name) {
+  const std::size_t at = ffdata.find("<" + std::string(name));
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t close = ffdata.find('>', at);
+  if (close == std::string_view::npos) return std::nullopt;
+  return ffdata.substr(at, close - at);
+}
+
+}  // namespace
+
+std::optional<std::string> sanitise_ffdata(std::string_view data) {
+  if (data.size() > 16000) return std::nullopt;
+  XmlReader reader(data);
+  bool root_seen = false;
+  std::size_t depth = 0, skip = 0;
+  std::string out;
+  for (;;) {
+    const XmlEvent e = reader.next();
+    if (e.kind == XmlEventKind::Eof) {
+      if (reader.error() != XmlError::None) return std::nullopt;
+      break;
+    }
+    switch (e.kind) {
+      case XmlEventKind::Start:
+      case XmlEventKind::Empty: {
+        const bool empty = e.kind == XmlEventKind::Empty;
+        if (skip > 0) {
+          if (!empty) ++skip;
+          break;
+        }
+        if (!root_seen) {
+          if (e.name != "w:ffData") return std::nullopt;
+          out += "<w:ffData>";
+          if (empty) out += "</w:ffData>";
+          else depth = 1;
+          root_seen = true;
+          break;
+        }
+        if (depth == 0) return std::nullopt;
+        if (e.name == "w:entryMacro" || e.name == "w:exitMacro") {
+          if (!empty) skip = 1;
+          break;
+        }
+        const auto& table = form_field_elements();
+        const auto row = table.find(e.name);
+        if (row == table.end()) return std::nullopt;
+        auto attrs = vetted_attributes(e, row->second);
+        if (!attrs) return std::nullopt;
+        out += "<";
+        out += e.name;
+        out += *attrs;
+        if (empty) {
+          out += "/>";
+        } else {
+          out += ">";
+          ++depth;
+        }
+        break;
+      }
+      case XmlEventKind::End:
+        if (skip > 0) {
+          --skip;
+          break;
+        }
+        if (depth == 0) return std::nullopt;
+        out += "</";
+        out += e.name;
+        out += ">";
+        --depth;
+        break;
+      case XmlEventKind::Text:
+        if (!is_blank(e.body)) return std::nullopt;
+        break;
+      default:
+        return std::nullopt;  // CDATA, comments, declarations, references in text
+    }
+  }
+  if (!root_seen || depth != 0) return std::nullopt;
+  if (count_of(out, "<w:listEntry") > 25) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> read_ffdata_val(std::string_view ffdata, std::string_view name) {
+  const auto tag = find_tag(ffdata, name);
+  if (!tag) return std::nullopt;
+  const auto value = tag_value(*tag);
+  if (!value) return std::nullopt;
+  return xml_unescape_b(*value);
+}
+
+std::optional<bool> read_ffdata_flag(std::string_view ffdata, std::string_view name) {
+  const auto tag = find_tag(ffdata, name);
+  if (!tag) return std::nullopt;
+  const auto value = tag_value(*tag);
+  if (!value) return true;
+  return !(*value == "false" || *value == "off" || *value == "0");
+}
+
+std::string form_field_shown_text(std::string_view kind, std::string_view ffdata) {
+  if (kind == "drop") {
+    auto chosen = read_ffdata_val(ffdata, "w:result");
+    if (!chosen) chosen = read_ffdata_val(ffdata, "w:default");
+    std::uint64_t index = 0;
+    if (chosen) {
+      std::string_view v = *chosen;
+      if (v.starts_with('+')) v.remove_prefix(1);
+      if (auto n = parse_decimal<std::uint64_t>(v, false)) index = *n;
+    }
+    std::vector<std::string> entries;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t at = ffdata.find("<w:listEntry", from);
+      if (at == std::string_view::npos) break;
+      std::size_t close = ffdata.find('>', at);
+      if (close == std::string_view::npos) close = ffdata.size();
+      const auto value = tag_value(ffdata.substr(at, close - at));
+      entries.push_back(value ? xml_unescape_b(*value) : std::string());
+      from = close;
+    }
+    return index < entries.size() ? entries[index] : std::string();
+  }
+  if (kind == "check") {
+    auto state = read_ffdata_flag(ffdata, "w:checked");
+    if (!state) state = read_ffdata_flag(ffdata, "w:default");
+    return state.value_or(false) ? "\u2612" : "\u2610";
+  }
+  if (auto text = read_ffdata_val(ffdata, "w:default"); text && !text->empty()) return *text;
+  return "\u2002\u2002\u2002\u2002\u2002";
+}
+
+// ---- Reading fields ------------------------------------------------------------------------
+
+namespace {
+
+using K = FieldKind::Kind;
+
+// The REF bookmarks of the body, from its instructions as the reader sees them:
+// instructions split over several runs are joined first.
+std::unordered_set<std::string> ref_targets_of(std::string_view document_xml) {
+  std::unordered_set<std::string> out;
+  XmlReader reader(document_xml);
+  std::vector<std::string> open;
+  bool in_instr = false;
+  auto take = [&](std::string_view instruction) {
+    if (out.size() >= kMaxRefTargets) return;
+    const auto words = split_white_space(instruction);
+    if (words.size() > 1 && equals_ignoring_ascii_case(words[0], "REF")) out.insert(unquote(words[1]));
+  };
+  for (;;) {
+    const XmlEvent e = reader.next();
+    if (e.kind == XmlEventKind::Eof) break;
+    if (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) {
+      if (e.name == "w:fldChar") {
+        const std::string type = attr_value(e, "w:fldCharType").value_or("");
+        if (type == "begin") {
+          if (open.size() < kMaxOpenFields) open.push_back({});
+        } else if ((type == "separate" || type == "end") && !open.empty()) {
+          take(open.back());
+          open.back().clear();
+          if (type == "end") open.pop_back();
+        }
+      } else if (e.name == "w:fldSimple") {
+        take(attr_value(e, "w:instr").value_or(""));
+      } else if (e.name == "w:instrText" && e.kind == XmlEventKind::Start) {
+        in_instr = true;
+      }
+    } else if (e.kind == XmlEventKind::End && e.name == "w:instrText") {
+      in_instr = false;
+    } else if (in_instr && !open.empty() && e.kind == XmlEventKind::Text) {
+      open.back() += e.body;
+    } else if (in_instr && !open.empty() && e.kind == XmlEventKind::Reference) {
+      open.back() += xml_reference_text(e.name);
+    }
+  }
+  return out;
+}
+
+FieldReading& field_reading(BodyState& s) {
+  if (!s.fields) {
+    s.fields = std::make_shared<FieldReading>();
+    s.fields->ref_targets = ref_targets_of(s.text);
+  }
+  return *s.fields;
+}
+
+std::string runs_text(const std::vector<Run>& runs) {
+  std::string t;
+  for (const Run& r : runs) t += r.text;
+  return t;
+}
+
+bool passes_caption_test(BodyState& s) {
+  if (s.table || s.textbox_depth > 0 || s.paragraph.caption) return false;
+  const auto& runs = s.paragraph.state.runs;
+  for (const Run& r : runs)
+    if (!r.math.empty() || !r.noteId.empty() || !r.xref.empty()) return false;
+  const std::string text = runs_text(runs);
+  if (is_caption_label(text)) return true;
+  if (!s.in.sheet) return false;
+  return block_style_for(*s.in.sheet, s.paragraph.style_id) == "Caption" && is_blank(text);
+}
+
+void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple) {
+  if (field.kind.kind != K::Other || field.nested_in_instruction) return;
+  const FieldCheck check = check_field_instruction(field.instruction);
+  if (check.verdict == FieldCheck::Verdict::Refused) {
+    ++s.counts.refused_fields;
+    return;
+  }
+  if (check.verdict != FieldCheck::Verdict::Keep) return;
+  if (!s.in_paragraph || s.textbox_depth > 0 || (s.table && s.table_depth >= 2)) return;
+  const std::size_t below = simple ? st.stack.size() : st.stack.size() - 1;
+  for (std::size_t k = 0; k < below; ++k)
+    if (st.stack[k].kept) return;
+  if (form_field_kind(check.instruction) && (simple || field.form_data.empty())) return;
+  ++st.kept_fields;
+  field.kept = true;
+  field.kept_code = check.instruction;
+  field.kept_id = "fld" + std::to_string(st.kept_fields);
+}
+
+void set_link(BodyState& s, const std::string& target) {
+  if (is_safe_link_target(target)) {
+    s.link = target;
+  } else {
+    ++s.counts.refused_links;
+  }
+}
+
+void separate(BodyState& s, FieldReading& st) {
+  if (st.stack.empty()) return;
+  OpenField& field = st.stack.back();
+  if (field.separated) return;
+  field.kind = classify_field(field.instruction);
+  if (field.kind.kind == K::Caption && !passes_caption_test(s)) field.kind = FieldKind{};
+  field.separated = true;
+  if (field.kind.kind == K::Link) {
+    field.saved_link = s.link;
+    set_link(s, field.kind.value);
+  }
+  keep_check(s, st, field, false);
+}
+
+void end_field(BodyState& s, FieldReading& st, OpenField field) {
+  if (!field.separated) field.kind = classify_field(field.instruction);
+  switch (field.kind.kind) {
+    case K::Other:
+    case K::Contents:
+    case K::Bibliography:
+    case K::Citation:
+      if (field.kept && !field.code_given && !field.form_data.empty()) {
+        if (auto kind = form_field_kind(field.kept_code)) {
+          Run run = new_run();
+          run.text = form_field_shown_text(*kind, field.form_data);
+          run.fld = field.kept_id;
+          run.fldCode = field.kept_code;
+          run.fldForm = field.form_data;
+          push_run(s, std::move(run));
+        }
+      }
+      break;
+    case K::Caption:
+      if (!s.table && s.textbox_depth == 0) {
+        const auto& runs = s.paragraph.state.runs;
+        s.paragraph.caption =
+            CaptionMark{field.kind.value, runs.size(), runs.empty() ? 0 : runs.back().text.size()};
+      }
+      break;
+    case K::Ref: {
+      Run run = new_run();
+      run.text = field.shown_text;
+      run.xref = field.kind.value;
+      run.xrefShow = field.kind.show.empty() ? guess_xref_show(trim_white_space(field.shown_text)) : field.kind.show;
+      run.fldCode = std::string(trim_white_space(field.instruction));
+      if (s.in_paragraph || s.table) push_run(s, std::move(run));
+      break;
+    }
+    case K::Link:
+      s.link = field.saved_link;
+      break;
+  }
+  if (is_endnote_data_field(field.instruction) && !st.stack.empty()) st.stack.back().field_data += field.field_data;
+}
+
+void pop_field(BodyState& s, FieldReading& st) {
+  if (st.ignored > 0) {
+    --st.ignored;
+    return;
+  }
+  if (st.stack.empty()) return;
+  OpenField field = std::move(st.stack.back());
+  st.stack.pop_back();
+  s.open_fields = static_cast<std::uint32_t>(st.stack.size());
+  end_field(s, st, std::move(field));
+}
+
+void begin_field(BodyState& s, FieldReading& st, OpenField field) {
+  if (st.stack.size() >= kMaxOpenFields || st.ignored > 0) {
+    ++st.ignored;
+    return;
+  }
+  st.stack.push_back(std::move(field));
+  s.open_fields = static_cast<std::uint32_t>(st.stack.size());
+}
+
+void simple_field(BodyState& s, FieldReading& st, const XmlEvent& e, bool empty) {
+  OpenField field;
+  field.instruction = attr_value(e, "w:instr").value_or("");
+  field.kind = classify_field(field.instruction);
+  if (field.kind.kind == K::Caption && !passes_caption_test(s)) field.kind = FieldKind{};
+  field.separated = true;
+  field.simple = true;
+  if (empty) {
+    end_field(s, st, std::move(field));
+    return;
+  }
+  field.saved_link = s.link;
+  if (field.kind.kind == K::Link) set_link(s, field.kind.value);
+  if (st.stack.size() < kMaxOpenFields && st.ignored == 0) keep_check(s, st, field, true);
+  begin_field(s, st, std::move(field));
+}
+
+}  // namespace
+
+bool field_start(BodyState& s, const XmlEvent& e, bool empty) {
+  FieldReading& st = field_reading(s);
+  if (e.name == "w:fldChar") {
+    const std::string type = attr_value(e, "w:fldCharType").value_or("");
+    if (type == "begin") {
+      if (!st.stack.empty() && !st.stack.back().separated && st.ignored == 0) st.stack.back().nested_in_instruction = true;
+      begin_field(s, st, OpenField{});
+    } else if (type == "separate") {
+      if (st.ignored == 0) separate(s, st);
+    } else if (type == "end") {
+      pop_field(s, st);
+    }
+    return false;
+  }
+  if (e.name == "w:ffData") {
+    if (empty) return false;
+    const XmlEvent end = s.reader.skip_element();
+    if (end.kind != XmlEventKind::End) return true;
+    if (!st.stack.empty() && st.ignored == 0 && !st.stack.back().separated) {
+      st.stack.back().form_data = sanitise_ffdata(s.text.substr(e.begin, end.end - e.begin)).value_or("");
+    }
+    return true;
+  }
+  if (e.name == "w:fldSimple") {
+    simple_field(s, st, e, empty);
+    return false;
+  }
+  return false;
+}
+
+void field_end(BodyState& s, std::string_view name) {
+  if (name != "w:fldSimple") return;
+  pop_field(s, field_reading(s));
+}
+
+bool field_text(BodyState& s, std::string_view text) {
+  if (!s.fields) {
+    if (!s.in_instr && !s.in_field_data) return false;
+  }
+  FieldReading& st = field_reading(s);
+  if (s.in_instr) {
+    if (st.ignored == 0 && !st.stack.empty() && !st.stack.back().separated) st.stack.back().instruction += text;
+    return true;
+  }
+  if (s.in_field_data) {
+    if (st.ignored == 0 && !st.stack.empty()) st.stack.back().field_data += text;
+    return true;
+  }
+  if (!s.in_text || text.empty()) return false;
+  for (auto it = st.stack.rbegin(); it != st.stack.rend(); ++it) {
+    if (!it->separated) continue;
+    if (it->kind.kind == K::Caption) return true;
+    if (it->kind.kind == K::Ref || it->kind.kind == K::Citation) {
+      if (it->kind.kind == K::Citation) return false;  // the citation reader is not hooked: its text stays
+      if (!s.in_deletion) it->shown_text += text;
+      return true;
+    }
+  }
+  return false;
+}
+
+void stamp_field(BodyState& s, Run& run) {
+  if (!s.fields) return;
+  for (auto it = s.fields->stack.rbegin(); it != s.fields->stack.rend(); ++it) {
+    if (!it->separated || !it->kept) continue;
+    run.fld = it->kept_id;
+    if (!it->code_given) {
+      run.fldCode = it->kept_code;
+      run.fldForm = it->form_data;
+      it->code_given = true;
+    }
+    return;
+  }
+}
+
+std::vector<std::string> collect_ref_bookmarks(std::string_view document_xml) {
+  auto set = ref_targets_of(document_xml);
+  std::vector<std::string> out(set.begin(), set.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// ---- Links and bookmarks --------------------------------------------------------------------
+
+bool link_start(BodyState& s, const XmlEvent& e, bool empty) {
+  if (e.name == "w:hyperlink") {
+    if (empty) return false;
+    s.link.reset();
+    if (auto id = attr_value(e, "r:id"); id && s.in.document_rels) {
+      if (auto target = lookup_owned_key(*s.in.document_rels, *id)) set_link(s, *target);
+    }
+    return false;
+  }
+  if (e.name == "w:bookmarkStart") {
+    const auto name = attr_value(e, "w:name");
+    if (!name || *name == "_GoBack") return false;
+    FieldReading& st = field_reading(s);
+    if (!s.in_paragraph || s.table || s.textbox_depth > 0) return false;
+    ParagraphState& p = s.paragraph.state;
+    if (st.stack.empty() && p.openBookmarks.size() + p.bookmarkRanges.size() < kMaxParagraphBookmarks &&
+        st.ref_targets.contains(*name) && is_bookmark_name(*name)) {
+      p.openBookmarks.push_back(OpenBookmark{attr_value(e, "w:id").value_or(""), *name, runs_text(p.runs).size()});
+    }
+    st.paragraph_names.push_back(*name);
+    return false;
+  }
+  if (e.name == "w:bookmarkEnd") {
+    if (!s.in_paragraph || s.table || s.textbox_depth > 0) return false;
+    if (s.fields && !s.fields->stack.empty()) return false;
+    ParagraphState& p = s.paragraph.state;
+    const std::string id = attr_value(e, "w:id").value_or("");
+    for (auto it = p.openBookmarks.begin(); it != p.openBookmarks.end(); ++it) {
+      if (it->id != id) continue;
+      const std::size_t now = runs_text(p.runs).size();
+      if (now > it->start) p.bookmarkRanges.push_back(BookmarkRange{it->name, it->start, now});
+      p.openBookmarks.erase(it);
+      break;
+    }
+    return false;
+  }
+  return false;
+}
+
+void link_end(BodyState& s, std::string_view name) {
+  if (name == "w:hyperlink") s.link.reset();
+}
+
+void place_paragraph_bookmarks(BodyState& s, std::size_t blocks_before, std::size_t items_before) {
+  if (!s.fields) return;
+  FieldReading& st = *s.fields;
+  std::vector<std::string> names = std::move(st.pending_names);
+  st.pending_names.clear();
+  for (std::string& n : st.paragraph_names) names.push_back(std::move(n));
+  st.paragraph_names.clear();
+  if (names.empty()) return;
+  if (s.pending_list && s.pending_list->items.size() > items_before) {
+    for (std::string& n : names) st.list_bookmarks.insert(std::move(n));
+    return;
+  }
+  Block* block = nullptr;
+  for (std::size_t k = s.body_blocks.size(); k > blocks_before; --k) {
+    if (s.body_blocks[k - 1].kind == "p") {
+      block = &s.body_blocks[k - 1];
+      break;
+    }
+  }
+  if (!block) {
+    st.pending_names = std::move(names);
+    return;
+  }
+  if (block->id.empty()) block->id = names.front();
+  for (const std::string& n : names) {
+    if (keep_toc_bookmark(n)) block->tocMarks.push_back(n);
+    st.bookmark_ids[n] = block->id;
+  }
+}
+
+// ---- Cross-references after the body -----------------------------------------------------------
+
+namespace {
+
+struct XrefSets {
+  std::unordered_set<std::string> marks;
+  std::unordered_set<std::string> caption_ids;
+  std::unordered_set<std::string> plain_ids;
+  std::unordered_map<std::string, std::string> texts;
+};
+
+void collect_sets(const std::vector<Block>& blocks, XrefSets& sets) {
+  for (const Block& b : blocks) {
+    for (const Run& r : b.runs)
+      if (!r.mark.empty()) sets.marks.insert(r.mark);
+    if (!b.id.empty() && b.captionKind.empty()) {
+      sets.plain_ids.insert(b.id);
+      if (b.style == "Caption") sets.caption_ids.insert(b.id);
+    }
+    if (b.kind == "p" && !b.id.empty()) sets.texts[b.id] = block_plain_text(b, {});
+    collect_sets(b.blocks, sets);
+  }
+}
+
+std::string joined_words(std::string_view text) {
+  std::string out;
+  for (std::string_view w : split_white_space(text)) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+class Resolver {
+ public:
+  Resolver(FieldReading& st, const XrefSets& sets, ImportCounts& counts) : st_(st), sets_(sets), counts_(counts) {}
+
+  void runs(std::vector<Run>& runs) {
+    for (Run& r : runs)
+      if (!r.xref.empty()) one(r);
+  }
+
+  void blocks(std::vector<Block>& blocks) {
+    for (Block& b : blocks) {
+      runs(b.runs);
+      for (Item& item : b.items) runs(item.runs);
+      for (auto* rows : {&b.head, &b.rows})
+        for (auto& row : *rows)
+          for (Cell& cell : row) runs(cell.runs);
+      this->blocks(b.blocks);
+    }
+  }
+
+ private:
+  static void to_text(Run& r) {
+    r.xref.clear();
+    r.xrefShow.clear();
+  }
+
+  void one(Run& r) {
+    const std::string b = r.xref;
+    const std::string show = r.xrefShow;
+    const std::string code = std::exchange(r.fldCode, {});
+    const bool text_like = show == "text" || show == "label";
+    if (sets_.marks.contains(b) && text_like && !is_blank(r.text)) {
+      const FieldCheck check = check_field_instruction(code);
+      if (check.verdict == FieldCheck::Verdict::Keep) {
+        r.fld = "fldref" + std::to_string(++st_.kept_reference_fields);
+        r.fldCode = check.instruction;
+        to_text(r);
+        return;
+      }
+    }
+    if (st_.list_bookmarks.contains(b) && show != "page" && show != "hnumber" && show != "position") {
+      to_text(r);
+      return;
+    }
+    const auto found = st_.bookmark_ids.find(b);
+    if (found == st_.bookmark_ids.end()) {
+      // No block carries the bookmark: the reference stays the text Word showed.
+      to_text(r);
+      return;
+    }
+    const std::string& id = found->second;
+    if (sets_.caption_ids.contains(id)) {
+      if (show == "page" || show == "position") r.xref = id;
+      else to_text(r);
+      return;
+    }
+    const auto text = sets_.texts.find(id);
+    if (text_like && !is_blank(r.text) && text != sets_.texts.end() && !sets_.plain_ids.contains(id)) {
+      if (joined_words(r.text) != joined_words(text->second)) {
+        to_text(r);
+        ++counts_.partial_references;
+        return;
+      }
+    }
+    r.xref = id;
+  }
+
+  FieldReading& st_;
+  const XrefSets& sets_;
+  ImportCounts& counts_;
+};
+
+}  // namespace
+
+void resolve_cross_references(BodyResult& body, ImportCounts& counts) {
+  FieldReading empty;
+  FieldReading& st = body.fields ? *body.fields : empty;
+  XrefSets sets;
+  collect_sets(body.blocks, sets);
+  Resolver resolver(st, sets, counts);
+  resolver.blocks(body.blocks);
+  for (Note& note : body.notes) resolver.runs(note.runs);
+}
+
+// ---- Content controls ------------------------------------------------------------------------
+
+namespace {
+
+void control_recorded(BodyState& s) {
+  if (s.counts.unkept_content_controls > 0) --s.counts.unkept_content_controls;
+}
+
+}  // namespace
+
+bool content_control_start(BodyState& s, const XmlEvent& e, bool empty) {
+  FieldReading& st = field_reading(s);
+  if (e.name == "w:sdt") {
+    if (empty) return false;
+    ++s.counts.unkept_content_controls;
+    OpenControl c;
+    c.inline_ = s.in_paragraph;
+    c.body = !s.in_paragraph && !s.table && s.textbox_depth == 0;
+    bool enclosing = false;
+    for (const OpenControl& o : st.controls) enclosing = enclosing || (o.keep && (o.inline_ || o.body));
+    c.id = "sdt" + std::to_string(++st.control_number);
+    if (c.inline_) {
+      c.keep = !enclosing;
+      c.start = run_target(s).size();
+    } else if (c.body && !enclosing) {
+      flush_pending_list(s);
+      c.keep = true;
+      c.start = s.body_blocks.size();
+    }
+    st.controls.push_back(std::move(c));
+    s.open_controls = static_cast<std::uint32_t>(st.controls.size());
+    return false;
+  }
+  if (e.name == "w:sdtPr") {
+    if (empty) return false;
+    const XmlEvent end = s.reader.skip_element();
+    if (end.kind != XmlEventKind::End) return true;
+    const std::string_view inner = s.text.substr(e.end, end.begin - e.end);
+    if (st.controls.empty()) return true;
+    OpenControl& c = st.controls.back();
+    if (!c.keep || !c.properties.empty()) return true;
+    if (inner.find("<w:docPartObj") != std::string_view::npos) control_recorded(s);
+    if (auto kept = keep_sdt_properties("<w:sdtPr>" + std::string(inner) + "</w:sdtPr>")) {
+      c.properties = std::move(*kept);
+    } else {
+      c.keep = false;
+    }
+    return true;
+  }
+  if (e.name == "w:docPartObj") control_recorded(s);
+  return false;
+}
+
+void content_control_end(BodyState& s, std::string_view name) {
+  if (name != "w:sdt" || !s.fields || s.fields->controls.empty()) return;
+  FieldReading& st = *s.fields;
+  OpenControl c = std::move(st.controls.back());
+  st.controls.pop_back();
+  s.open_controls = static_cast<std::uint32_t>(st.controls.size());
+  if (!c.keep || c.properties.empty()) return;
+  if (c.inline_) {
+    if (c.properties_given) control_recorded(s);
+    return;
+  }
+  if (!c.body || s.table) return;
+  flush_pending_list(s);
+  if (s.body_blocks.size() <= c.start) return;
+  for (std::size_t k = c.start; k < s.body_blocks.size(); ++k)
+    if (!s.body_blocks[k].sdt.empty()) return;
+  for (std::size_t k = c.start; k < s.body_blocks.size(); ++k) {
+    s.body_blocks[k].sdt = c.id;
+    if (k == c.start) s.body_blocks[k].sdtPr = c.properties;
+  }
+  control_recorded(s);
+}
+
+void stamp_content_control(BodyState& s, Run& run) {
+  if (!s.fields) return;
+  for (auto it = s.fields->controls.rbegin(); it != s.fields->controls.rend(); ++it) {
+    if (!it->keep || !it->inline_ || it->properties.empty()) continue;
+    run.sdt = it->id;
+    if (!it->properties_given) {
+      run.sdtPr = it->properties;
+      it->properties_given = true;
+    }
+    return;
+  }
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
 
 std::string write_contents_or_bibliography(const Block& block, std::int64_t width, ExportRels& rels,
                                            MediaList& media) {

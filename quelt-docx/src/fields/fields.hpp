@@ -2,9 +2,15 @@
 // fields, hyperlinks and bookmarks, content controls, cross-references, and contents
 // lists and bibliographies on the way back out.
 //
-// Until this module lands its readers answer their plainest "nothing": an element it
-// owns is left to the body loop (wrappers are transparent, so the text inside still
-// comes in) and a kept contents list or bibliography is written as its blocks.
+// Reading keeps a stack of open fields: a field the check keeps comes in as the text
+// Word showed, tagged with its instruction, and goes back as the same field; REF and
+// PAGEREF fields become cross-references resolved after the body; HYPERLINK fields
+// and w:hyperlink elements set the link of their runs; SEQ fields of captions mark the
+// caption's number. Limits: 64 open fields (a field begun deeper comes in as its
+// text), 64 tracked bookmarks per paragraph, 2000 REF targets.
+//
+// Links: only http, https and mailto targets and in-document anchors ("#name") become
+// links, read or written; any other target keeps its text and is counted.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,9 @@ using MediaList = std::vector<MediaEntry>;
 
 // ---- Shared by reader and writer -----------------------------------------------------
 
+struct FieldReading;
+inline constexpr std::size_t kMaxOpenFields = 64;
+
 // The one verdict on a Word field instruction.
 struct FieldCheck {
   enum class Verdict { Keep, Refused, Unknown };
@@ -36,7 +45,31 @@ struct FieldCheck {
 FieldCheck check_field_instruction(std::string_view instruction);
 // "text", "check" or "drop" for the legacy form fields.
 std::optional<std::string> form_field_kind(std::string_view instruction);
+// The vetted copy of one w:ffData element, or none when it is refused.
 std::optional<std::string> sanitise_ffdata(std::string_view data);
+// The text a legacy form field shows, from its kind and its vetted element.
+std::string form_field_shown_text(std::string_view kind, std::string_view ffdata);
+std::optional<std::string> read_ffdata_val(std::string_view ffdata, std::string_view name);
+std::optional<bool> read_ffdata_flag(std::string_view ffdata, std::string_view name);
+
+// Reference-manager fields: "ADDIN ZOTERO_ITEM ...", "ADDIN EN.CITE ...", and their
+// bibliographies.
+bool is_citation_field(std::string_view instruction);
+bool is_bibliography_field(std::string_view instruction);
+bool is_endnote_data_field(std::string_view instruction);
+
+// What a field is, from its instruction.
+struct FieldKind {
+  enum class Kind { Other, Contents, Caption, Ref, Link, Citation, Bibliography };
+  Kind kind = Kind::Other;
+  std::string value;  // the caption label, the REF bookmark or the link target
+  std::string show;   // a REF's display word: "page", "position", "hnumber" or ""
+};
+FieldKind classify_field(std::string_view instruction);
+
+// True for the link targets the editor lets through: http, https, mailto (scheme
+// without regard to case) and "#" anchors.
+bool is_safe_link_target(std::string_view target);
 
 // ---- Reading -------------------------------------------------------------------------
 //
@@ -65,6 +98,10 @@ bool content_control_start(BodyState& s, const XmlEvent& e, bool empty);
 void content_control_end(BodyState& s, std::string_view name);
 // Stamps the content-control members of a run.
 void stamp_content_control(BodyState& s, Run& run);
+
+// After a body paragraph was placed: its bookmarks become the id of the block it made
+// (or wait for the next one), or are noted as those of a list item.
+void place_paragraph_bookmarks(BodyState& s, std::size_t blocks_before, std::size_t items_before);
 
 // Cross-references resolved against the finished body and the notes.
 void resolve_cross_references(BodyResult& body, ImportCounts& counts);

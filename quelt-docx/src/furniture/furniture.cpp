@@ -10,28 +10,6 @@
 
 namespace quelt::docx {
 
-bool section_start(BodyState&, const XmlEvent&, bool) { return false; }
-void section_end(BodyState&, std::string_view) {}
-
-void finish_heading_numbering(BodyResult&, Document&, ImportCounts&) {}
-void finish_first_section(BodyResult&, Document&) {}
-void finish_later_sections(BodyResult&, Document&, ImportCounts&) {}
-void finish_furniture(BodyResult&, const container::ZipArchive&, Document&, ImportCounts&) {}
-
-FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture>&,
-                                const std::vector<std::vector<Furniture>>&, std::int64_t, MediaList&) {
-  FurnitureOutput out;
-  if (!doc.furniture.empty()) return out;
-  if (!doc.header.empty()) {
-    out.defaultHeader = true;
-    out.documentReferences += "<w:headerReference w:type=\"default\" r:id=\"rId3\"/>";
-  }
-  if (!doc.footer.empty() || doc.pageNumbers) {
-    out.defaultFooter = true;
-    out.documentReferences += "<w:footerReference w:type=\"default\" r:id=\"rId4\"/>";
-  }
-  return out;
-}
 
 std::string write_default_header(std::string_view header) {
   std::string out(kXmlDeclaration);

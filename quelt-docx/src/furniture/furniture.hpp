@@ -1,8 +1,11 @@
 // Sections, headers and footers, and heading numbering of a Word file: read after the
 // body, written as the header and footer parts and the references the sections carry.
 //
-// Until this module lands, every Word file opens on the default page without headers
-// or footers, and a save writes the editor's plain default header and footer.
+// The reader keeps one record per w:sectPr (furniture/sections), reads each header and
+// footer part once (furniture/reader) and turns Word's heading lists into the editor's
+// numbering (furniture/headings). Pictures and drawings in headers and footers wait for
+// the drawings module: until then a header's drawing is counted as left out, and a
+// header picture writes nothing.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "furniture/sections.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "xml/reader.hpp"
@@ -30,6 +34,10 @@ using MediaList = std::vector<MediaEntry>;
 // Sections: w:sectPr and its children (in the body or in a paragraph's w:pPr).
 bool section_start(BodyState& s, const XmlEvent& e, bool empty);
 void section_end(BodyState& s, std::string_view name);
+// After a body paragraph is finished: the section its w:pPr closed is appended.
+void section_paragraph_end(BodyState& s);
+// At the end of the body: the records (a waiting one appended) and the column breaks.
+SectionOutcome take_sections(BodyState& s);
 
 // The headings numbered by Word's lists and the contents prints.
 void finish_heading_numbering(BodyResult& body, Document& doc, ImportCounts& counts);
@@ -58,6 +66,16 @@ struct FurnitureOutput {
 FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture>& furniture,
                                 const std::vector<std::vector<Furniture>>& section_furniture, std::int64_t text_width,
                                 MediaList& media);
+// The text of one header ("hdr") or footer ("ftr") part and of its relationships part
+// (empty when it has none). Tables and equations are written as in the body, lists as
+// paragraphs with their markers as text, other kinds as their text; no blocks give one
+// empty paragraph.
+struct WrittenFurniture {
+  std::string xml;
+  std::string rels;
+};
+WrittenFurniture write_furniture_part(std::string_view tag, const std::vector<Block>& blocks, std::int64_t text_width,
+                                      MediaList& media);
 std::string write_default_header(std::string_view header);
 std::string write_default_footer(std::string_view footer, bool page_numbers);
 

@@ -114,6 +114,7 @@ class BodyLoop {
     for (;;) {
       if (s_.over_budget) return {};
       const XmlEvent e = s_.reader.next();
+      if (s_.fallback_depth == 0 && (s_.drawing.anchor.in_anchor || e.name == "wp:anchor")) drawing_anchor_event(s_, e);
       switch (e.kind) {
         case XmlEventKind::Eof:
           if (s_.reader.error() != XmlError::None) {
@@ -338,6 +339,7 @@ class BodyLoop {
     switch (tag) {
       case P:
         paragraph_end(s_);
+        section_paragraph_end(s_);
         break;
       case R:
         s_.in_run = false;
@@ -456,6 +458,7 @@ class BodyLoop {
   }
 
   void textbox_start() {
+    textbox_opening(s_);
     SavedParagraph saved;
     saved.paragraph = std::move(s_.paragraph);
     saved.run_props = std::move(s_.run_props);
@@ -556,6 +559,8 @@ std::expected<BodyResult, std::string> read_body(std::string_view document_xml, 
   result.numbered_records = std::move(s.numbered_records);
   result.changes = std::move(s.changes);
   result.cut_short = s.over_budget;
+  result.sections = take_sections(s);
+  result.fields = std::move(s.fields);
   return result;
 }
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,14 +40,18 @@
 #include "import/rels.hpp"
 #include "import/style_sheet.hpp"
 #include "import/toc_values.hpp"
+#include "furniture/sections.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
+#include "shape/shape.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {
 
 inline constexpr std::size_t kMaxNumberedRecords = 20000;
 inline constexpr std::uint64_t kMaxBodyRecordBytes = 512ull << 20;
+
+struct FieldReading;  // fields/
 
 // What the parts read before the body lend the body reader.
 struct BodyInputs {
@@ -74,6 +79,7 @@ struct OpenParagraph {
   RunProps mark;         // the w:rPr of the paragraph mark
   bool holds_object = false;  // a drawing, picture, object, alternate content, field or column break
   bool section_break = false;  // a w:sectPr in its w:pPr
+  std::optional<CaptionMark> caption;  // fields: where its caption number field ended
 };
 
 // One numbered body paragraph that is not a heading, for heading numbering.
@@ -314,6 +320,14 @@ struct BodyState {
   // Budget of the records made.
   std::uint64_t record_bytes = 0;
   bool over_budget = false;
+
+  // Sections: the w:sectPr records read so far (furniture/).
+  SectionReading sections;
+
+  // Fields, links, bookmarks and content controls: their reader's own state (fields/).
+  std::shared_ptr<FieldReading> fields;
+  // Drawings: anchors, pending sizes, picture parts read once (the shape module's).
+  DrawingState drawing;
 };
 
 // What the body gives the rest of the import.
@@ -323,6 +337,9 @@ struct BodyResult {
   std::vector<NumberedRecord> numbered_records;
   std::vector<Change> changes;
   bool cut_short = false;  // the record budget ran out
+  // Sections, headers and footers (furniture/).
+  SectionOutcome sections;
+  std::shared_ptr<FieldReading> fields;  // what the fields reader keeps for after the body
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".

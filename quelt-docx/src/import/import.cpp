@@ -1,5 +1,6 @@
 #include "import/import.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "model/notice_words.hpp"
 #include "model/style_ids.hpp"
 #include "ns/ns.hpp"
+#include "preview/preview.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip_end.hpp"
 #include "shape/shape.hpp"
@@ -177,6 +179,14 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   doc.keptParts = std::move(kept.parts);
   doc.keptRels = std::move(kept.rels);
   append_never_kept_notice(never_kept_part_names(opened->entry_names), doc.importNotes);
+  // Parts the keeping step found too large are told like the others (once each).
+  {
+    std::vector<std::string> late;
+    append_part_problem_notices(take_part_problems(), late);
+    for (std::string& notice : late)
+      if (std::find(doc.importNotes.begin(), doc.importNotes.end(), notice) == doc.importNotes.end())
+        doc.importNotes.push_back(std::move(notice));
+  }
   for (std::string& notice : kept.notices) {
     if (notice.ends_with('.')) notice.pop_back();
     doc.importNotes.push_back(std::move(notice));
@@ -249,6 +259,7 @@ void reset_import_state(const container::ZipArchive& package) {
   clear_read_part_names();
   clear_fallback_marks();
   clear_part_problems();
+  clear_preview_cache();
   load_document_language(package);
 }
 

@@ -148,6 +148,10 @@ void append_body_notices(const ImportCounts& c, std::vector<std::string>& notes)
                     "item's hang: Tavlen hangs the markers of one level of a list alike");
   }
   if (const auto n = c.unshown_pictures) notes.push_back(unshown_pictures_text("{}", n));
+  if (const auto n = c.pictures_over_budget) {
+    notes.push_back(count_noun_text(n, "picture was", "pictures were") +
+                    " left out: the document's pictures together take more than Tavlen reads from one file (512 MiB)");
+  }
   if (const auto n = c.width_mismatch_tables) {
     notes.push_back(count_noun_text(n, "table", "tables") +
                     " had columns of different widths in Word that do not match the table's cells, and came in with "
@@ -161,6 +165,10 @@ void append_body_notices(const ImportCounts& c, std::vector<std::string>& notes)
   if (const auto n = c.refused_fields) {
     notes.push_back(fill("{} that would run a program or fetch another file {} left as the text {} showed",
                          {count_noun_text(n, "field", "fields"), choose(n, "was", "were"), choose(n, "it", "they")}));
+  }
+  if (const auto n = c.refused_links) {
+    notes.push_back(fill("{} to something other than a web page or an e-mail address came in as {} text only",
+                         {count_noun_text(n, "link", "links"), choose(n, "its", "their")}));
   }
   if (const auto n = c.unkept_content_controls) {
     notes.push_back(fill("{} came in as the content {}: Tavlen has no form controls",

@@ -61,6 +61,10 @@ struct ImportCounts {
   std::uint64_t continuing_page_size = 0;
   // Equations.
   std::uint64_t equation_symbols = 0;
+  // Fields: links whose target is not http, https, mailto or an anchor.
+  std::uint64_t refused_links = 0;
+  // Pictures past the import's picture budget (drawings).
+  std::uint64_t pictures_over_budget = 0;
 };
 
 // The deepest nesting of tables that comes in as tables.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "fields/fields.hpp"
 #include "import/block_styles.hpp"
 #include "import/line_spacing.hpp"
 #include "import/list_items.hpp"
@@ -110,6 +111,7 @@ Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   context.outline = f.outline;
   context.bodyFont = s.in.body.font;
   context.bodySizePt = s.in.body.size_pt;
+  context.caption = s.paragraph.caption;
   count_record(s, sizeof(Block));
   return finish_paragraph(state, context);
 }
@@ -299,6 +301,7 @@ void paragraph_end(BodyState& s) {
   }
   f.heading = f.block_style.starts_with("Heading");
 
+  settle_line_pictures(s, f.block_style == "Caption");
   // Pictures placed as blocks take the paragraph's alignment.
   const std::string jc = f.effective.align.value_or("");
   for (Block& block : s.paragraph_blocks) {
@@ -311,7 +314,10 @@ void paragraph_end(BodyState& s) {
   if (s.textbox_depth > 0) {
     textbox_destination(s, f);
   } else {
+    const std::size_t blocks_before = s.body_blocks.size();
+    const std::size_t items_before = s.pending_list ? s.pending_list->items.size() : 0;
     body_destination(s, f);
+    place_paragraph_bookmarks(s, blocks_before, items_before);
   }
   reset_paragraph(s);
 }
@@ -341,6 +347,7 @@ void finish_textbox(BodyState& s) {
   Block box = kind_block("textbox");
   box.blocks = std::move(s.textbox_blocks);
   s.textbox_blocks.clear();
+  textbox_placement(s, box);
   count_record(s, sizeof(Block));
   s.after_paragraph_blocks.push_back(std::move(box));
 }

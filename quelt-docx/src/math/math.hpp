@@ -1,7 +1,14 @@
 // Office Math: equations of a Word file as LaTeX text.
 //
-// Until this module lands, `read_omml` gives no equation and the body reader passes
-// the element over.
+// `read_omml` reads one m:oMath or m:oMathPara element (the whole element, or only its
+// content) into a small tree and writes each equation in it as LaTeX in the subset the
+// page's equation module draws. What LaTeX can say only roughly (a fraction without a
+// bar, a bar below, an accent or a large operator it has no command for) is written
+// the nearest way and counted.
+//
+// Limits: the tree is at most 256 elements deep; a deeper equation comes in as its
+// text, counted once as approximate. Malformed XML gives what was read before the
+// fault.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +18,15 @@
 
 namespace quelt::docx {
 
+inline constexpr std::size_t kMaxMathDepth = 256;
+
 // The LaTeX text of each equation of one m:oMath or m:oMathPara element; adds one to
 // `approximations` per piece converted approximately.
 std::vector<std::string> read_omml(std::string_view xml, bool display, std::uint64_t& approximations);
+
+// The words written as function names ("sin", "log", ...) and the Greek letters with
+// their LaTeX names, shared with the page's equation module through a test table.
+const std::vector<std::string_view>& math_function_names();
+const std::vector<std::pair<char32_t, std::string_view>>& greek_latex();
 
 }  // namespace quelt::docx

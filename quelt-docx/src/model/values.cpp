@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "model/value_texts.hpp"
+#include "xml/attributes.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 
@@ -120,10 +122,15 @@ std::optional<std::string> keep_body_or_flag(std::optional<std::string> value, b
 
 bool settings_even_odd_headers(const std::optional<std::string>& settings) {
   if (!settings) return false;
-  const std::string& s = *settings;
-  return s.find("<w:evenAndOddHeaders/>") != std::string::npos ||
-         s.find("<w:evenAndOddHeaders w:val=\"1\"") != std::string::npos ||
-         s.find("<w:evenAndOddHeaders w:val=\"true\"") != std::string::npos;
+  // Read as XML: the flag may be written with either quote, with spaces, or with any of
+  // the on/off words.
+  XmlReader reader(*settings);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && e.name == "w:evenAndOddHeaders") {
+      return on_off_value(attr_value(e, "w:val"));
+    }
+  }
+  return false;
 }
 
 bool settings_write_protection(const std::optional<std::string>& settings) {

@@ -236,6 +236,27 @@ std::optional<std::string> canonicalise_namespaces(std::string_view xml) {
   }
 }
 
-std::vector<std::pair<std::string, std::string>> root_namespaces(std::string_view) { return {}; }
+std::vector<std::pair<std::string, std::string>> root_namespaces(std::string_view part_text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  XmlReader reader(part_text);
+  for (;;) {
+    const XmlEvent e = reader.next();
+    if (e.kind == XmlEventKind::Eof) return out;
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    XmlAttributes attrs(e);
+    XmlAttribute a;
+    for (;;) {
+      const auto step = attrs.next(a);
+      if (step == XmlAttributes::Step::End) break;
+      if (step != XmlAttributes::Step::Attribute) continue;
+      if (a.name.size() > 6 && a.name.starts_with("xmlns:")) {
+        std::string prefix(a.name.substr(6));
+        if (std::none_of(out.begin(), out.end(), [&](const auto& p) { return p.first == prefix; })) out.emplace_back(prefix, xml_unescape(a.value));
+      }
+    }
+    return out;
+  }
+}
+
 
 }  // namespace quelt::docx

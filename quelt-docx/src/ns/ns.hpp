@@ -85,8 +85,8 @@ std::vector<std::string> rename_prefix_list(std::string_view list, Rename&& rena
   return out;
 }
 
-// The namespace declarations (prefix, URI) on the root element of a part. Until the
-// keeping steps that need them land, none are read.
+// The namespace declarations (prefix, URI) on the root element of a part, the first
+// declaration of a prefix standing; a default namespace is not among them.
 std::vector<std::pair<std::string, std::string>> root_namespaces(std::string_view xml);
 
 }  // namespace quelt::docx

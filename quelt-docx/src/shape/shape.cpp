@@ -1,17 +1,339 @@
 #include "shape/shape.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "export/pictures.hpp"
 #include "export/rels.hpp"
 #include "import/body.hpp"
+#include "import/paragraphs.hpp"
+#include "import/record_filters.hpp"
+#include "import/rels.hpp"
+#include "import/state.hpp"
+#include "model/values.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "xml/attributes.hpp"
 
 namespace quelt::docx {
 
-ShapeRels read_shape_rels(std::string_view) { return {}; }
-std::vector<std::pair<std::string, std::string>> read_theme_colours(std::optional<std::string_view>) { return {}; }
+namespace {
 
-bool offer_drawing(BodyState&, const XmlEvent&) { return false; }
-bool drawing_start(BodyState&, const XmlEvent&, bool) { return false; }
-void drawing_end(BodyState&, std::string_view) {}
+enum class Place : std::uint8_t { Body, Table, TextBox };
 
-std::string write_kept_drawing(const Block&, ExportRels&, MediaList&) { return {}; }
+Place place_of(const BodyState& s) {
+  if (s.textbox_depth > 0) return Place::TextBox;
+  if (s.table) return Place::Table;
+  return Place::Body;
+}
+
+void count_left_out(BodyState& s, int delta) {
+  std::uint64_t* counter = nullptr;
+  switch (place_of(s)) {
+    case Place::TextBox: counter = &s.counts.shapes_in_textbox; break;
+    case Place::Table: counter = &s.counts.shapes_in_table; break;
+    case Place::Body: counter = &s.counts.shapes_in_body; break;
+  }
+  if (delta > 0) ++*counter;
+  else if (*counter > 0) --*counter;
+}
+
+bool is_vml_shape(std::string_view name) {
+  return name == "v:shape" || name == "v:rect" || name == "v:roundrect" || name == "v:oval" || name == "v:line" ||
+         name == "v:arc" || name == "v:curve" || name == "v:polyline";
+}
+
+// A size in CSS pixels from EMU attributes; none unless both are finite.
+std::optional<std::pair<float, float>> extent_px(const XmlEvent& e) {
+  auto read = [&](std::string_view name) {
+    auto v = attr_value(e, name);
+    auto n = v ? parse_f64_text(*v) : std::nullopt;
+    return n && std::isfinite(*n) ? static_cast<float>(*n / 9525.0) : 0.0f;
+  };
+  const float w = read("cx"), h = read("cy");
+  if (!std::isfinite(w) || !std::isfinite(h)) return std::nullopt;
+  return std::pair{w, h};
+}
+
+std::shared_ptr<const ReadPicture> read_picture_part(BodyState& s, const std::string& part) {
+  DrawingState& d = s.drawing;
+  if (auto it = d.pictures.find(part); it != d.pictures.end()) return it->second;
+  std::shared_ptr<const ReadPicture> read;
+  if (s.in.package)
+    if (auto bytes = read_part_limited(*s.in.package, part)) {
+      auto picture = std::make_shared<ReadPicture>();
+      picture->mime = image_content_type(part);
+      picture->natural = metafile_size_px(picture->mime, *bytes);
+      container::base64_encode(*bytes, picture->data);
+      read = std::move(picture);
+    }
+  d.pictures.emplace(part, read);
+  return read;
+}
+
+// Where a crop or turn that follows a picture applies.
+Picture* last_cell_picture(BodyState& s) {
+  auto& runs = s.table->cell_runs;
+  if (runs.empty() || !runs.back().picture) return nullptr;
+  return &*runs.back().picture;
+}
+Block* last_image_block(BodyState& s) {
+  if (s.paragraph_blocks.empty() || s.paragraph_blocks.back().kind != "image") return nullptr;
+  return &s.paragraph_blocks.back();
+}
+
+void picture(BodyState& s, const XmlEvent& e, bool blip) {
+  DrawingState& d = s.drawing;
+  const bool vml_open = d.vml != DrawingState::Vml::None;
+  struct Finally {
+    DrawingState& d;
+    bool vml_open;
+    ~Finally() {
+      if (vml_open) d.vml = DrawingState::Vml::Used;
+    }
+  } finally{d, vml_open};
+
+  auto id = attr_value(e, "r:embed");
+  if (!id) id = attr_value(e, "r:id");
+  std::shared_ptr<const ReadPicture> read;
+  if (id && s.in.document_rels)
+    if (auto it = s.in.document_rels->find(*id); it != s.in.document_rels->end())
+      read = read_picture_part(s, resolve_rel_target(it->second));
+  if (!read) {
+    d.crop_ready = false;
+    return;
+  }
+  d.crop_ready = true;
+  d.turn_ready = blip;
+  if (d.picture_bytes + read->data.size() > d.picture_budget) {
+    // Past the budget the picture is left out; the crop and turn after it go nowhere.
+    ++s.counts.pictures_over_budget;
+    d.crop_ready = d.turn_ready = false;
+    d.pending_size.reset();
+    d.pending_alt.reset();
+    return;
+  }
+  d.picture_bytes += read->data.size();
+
+  Picture p;
+  p.mime = read->mime;
+  p.data = read->data;
+  if (d.pending_size) {
+    p.widthPx = d.pending_size->first;
+    p.heightPx = d.pending_size->second;
+  }
+  if (!(p.widthPx > 0) && !(p.heightPx > 0) && read->natural) {
+    p.widthPx = read->natural->first;
+    p.heightPx = read->natural->second;
+  }
+  p.alt = d.pending_alt.value_or("");
+  if (!blip)
+    if (auto crop = read_vml_crop(e)) p.crop = std::array<std::int32_t, 4>{crop->left, crop->top, crop->right, crop->bottom};
+  if (p.preview.empty() && (p.mime == "image/tiff" || p.mime == "image/x-emf" || p.mime == "image/x-wmf" ||
+                            p.mime == "image/vnd.ms-photo"))
+    ++s.counts.unshown_pictures;
+  d.pending_size.reset();
+  d.pending_alt.reset();
+
+  const Place place = place_of(s);
+  if (place == Place::Table) {
+    Run run = new_run();
+    run.picture = std::move(p);
+    push_run(s, std::move(run));
+    return;
+  }
+  Block block = kind_block("image");
+  block.mime = std::move(p.mime);
+  block.data = std::move(p.data);
+  block.widthPx = p.widthPx;
+  block.heightPx = p.heightPx;
+  block.alt = std::move(p.alt);
+  block.crop = p.crop;
+  if (place == Place::Body) {
+    block.wrap = anchor_reader_finish(d.anchor);
+    if (!block.wrap) {
+      s.picture_slots.push_back(s.paragraph_blocks.size());
+      Run placeholder = new_run();
+      placeholder.picture = Picture{};
+      push_run(s, std::move(placeholder));
+    }
+  }
+  count_record(s, sizeof(Block));
+  s.paragraph_blocks.push_back(std::move(block));
+}
+
+void crop(BodyState& s, const XmlEvent& e) {
+  DrawingState& d = s.drawing;
+  if (!d.crop_ready) return;
+  d.crop_ready = false;
+  auto value = valid_crop(attr_i64(e, "l"), attr_i64(e, "t"), attr_i64(e, "r"), attr_i64(e, "b"));
+  std::optional<std::array<std::int32_t, 4>> c;
+  if (value) c = std::array<std::int32_t, 4>{value->left, value->top, value->right, value->bottom};
+  if (place_of(s) == Place::Table) {
+    if (Picture* p = last_cell_picture(s)) p->crop = c;
+  } else if (Block* b = last_image_block(s)) {
+    b->crop = c;
+  }
+}
+
+void turn(BodyState& s, const XmlEvent& e) {
+  DrawingState& d = s.drawing;
+  if (!d.turn_ready) return;
+  d.turn_ready = false;
+  auto rot_text = attr_value(e, "rot");
+  std::int64_t rot = rot_text ? parse_decimal<std::int64_t>(*rot_text, true).value_or(0) : 0;
+  rot %= 21600000;
+  if (rot < 0) rot += 21600000;
+  std::optional<Turn> t;
+  const bool fh = attr_is_true(e, "flipH"), fv = attr_is_true(e, "flipV");
+  if (rot != 0 || fh || fv) t = Turn{static_cast<std::int32_t>(rot), fh, fv};
+  if (place_of(s) == Place::Table) {
+    if (Picture* p = last_cell_picture(s)) p->turn = t;
+  } else if (Block* b = last_image_block(s)) {
+    b->turn = t;
+  }
+}
+
+void vml_shape(BodyState& s, const XmlEvent& e, bool empty) {
+  DrawingState& d = s.drawing;
+  if (d.vml != DrawingState::Vml::None) return;
+  const std::string_view name = e.name;
+  if ((name == "v:rect" || name == "v:shape") && attr_value(e, "o:hr") == std::optional<std::string>("t")) {
+    if (place_of(s) == Place::Body) {
+      count_record(s, sizeof(Block));
+      s.paragraph_blocks.push_back(kind_block("rule"));
+    }
+    if (!empty) d.vml = DrawingState::Vml::Used;
+    return;
+  }
+  if (name == "v:shape") {
+    const std::string style = attr_value(e, "style").value_or("");
+    auto w = css_style_value(style, "width");
+    auto h = css_style_value(style, "height");
+    if (w && h && std::isfinite(*w) && std::isfinite(*h)) d.pending_size = std::pair{*w * 96 / 72, *h * 96 / 72};
+  }
+  if (empty) {
+    count_left_out(s, 1);
+    return;
+  }
+  d.vml = DrawingState::Vml::Open;
+}
+
+thread_local std::uint64_t g_picture_budget = kPictureBudget;
+
+}  // namespace
+
+void set_picture_budget(std::uint64_t bytes) { g_picture_budget = bytes; }
+std::uint64_t picture_budget() { return g_picture_budget; }
+
+void drawing_anchor_event(BodyState& s, const XmlEvent& e) {
+  AnchorReader& a = s.drawing.anchor;
+  switch (e.kind) {
+    case XmlEventKind::Start:
+      anchor_reader_start(a, e);
+      break;
+    case XmlEventKind::Empty:
+      anchor_reader_start(a, e);
+      anchor_reader_end(a, e.name);
+      break;
+    case XmlEventKind::End:
+      anchor_reader_end(a, e.name);
+      break;
+    case XmlEventKind::Text:
+      anchor_reader_text(a, e.body);
+      break;
+    default:
+      break;
+  }
+}
+
+bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
+  DrawingState& d = s.drawing;
+  const std::string_view name = e.name;
+  if (name == "w:object") {
+    ++s.counts.objects_as_pictures;
+  } else if (name == "wp:extent") {
+    d.pending_size = extent_px(e);
+  } else if (name == "wp:docPr") {
+    auto alt = attr_value(e, "descr");
+    if (!alt) alt = attr_value(e, "title");
+    d.pending_alt = alt && !is_blank(*alt) ? alt : std::nullopt;
+    d.turn_ready = false;
+  } else if (name == "a:graphicData") {
+    if (attr_value(e, "uri").value_or("").ends_with("/diagram")) ++s.counts.diagrams_left_out;
+  } else if (name == "a:blip" || name == "v:imagedata") {
+    picture(s, e, name == "a:blip");
+  } else if (name == "a:srcRect") {
+    crop(s, e);
+  } else if (name == "a:xfrm") {
+    turn(s, e);
+  } else if (name == "wps:wsp") {
+    count_left_out(s, 1);
+  } else if (name == "wps:txbx") {
+    count_left_out(s, -1);
+  } else if (name == "v:textbox") {
+    if (d.vml != DrawingState::Vml::None) d.vml = DrawingState::Vml::Used;
+  } else if (is_vml_shape(name)) {
+    vml_shape(s, e, empty);
+  }
+  return true;
+}
+
+void drawing_end(BodyState& s, std::string_view name) {
+  DrawingState& d = s.drawing;
+  if (!is_vml_shape(name)) return;
+  if (d.vml == DrawingState::Vml::Open) count_left_out(s, 1);
+  d.vml = DrawingState::Vml::None;
+}
+
+void textbox_opening(BodyState& s) {
+  if (s.textbox_depth != 0) return;
+  DrawingState& d = s.drawing;
+  d.textbox_wrap = anchor_reader_finish(d.anchor);
+  d.textbox_size = d.pending_size.value_or(std::pair{0.0f, 0.0f});
+  d.pending_size.reset();
+}
+
+void textbox_placement(BodyState& s, Block& box) {
+  DrawingState& d = s.drawing;
+  box.wrap = std::exchange(d.textbox_wrap, std::nullopt);
+  box.widthPx = d.textbox_size.first;
+  box.heightPx = d.textbox_size.second;
+}
+
+void settle_line_pictures(BodyState& s, bool caption) {
+  auto& runs = s.paragraph.state.runs;
+  auto& slots = s.picture_slots;
+  const bool content = any_run_with_content(runs);
+  std::size_t with_picture = 0;
+  for (const Run& r : runs) with_picture += r.picture ? 1 : 0;
+  const bool slots_fit =
+      std::all_of(slots.begin(), slots.end(), [&](std::size_t at) { return at < s.paragraph_blocks.size(); });
+  if (content && !caption && !slots.empty() && with_picture == slots.size() && slots_fit) {
+    std::size_t k = 0;
+    for (Run& r : runs) {
+      if (!r.picture) continue;
+      Block& b = s.paragraph_blocks[slots[k++]];
+      Picture& p = *r.picture;
+      p.mime = std::move(b.mime);
+      p.data = std::move(b.data);
+      p.alt = std::move(b.alt);
+      p.preview = std::move(b.preview);
+      p.crop = b.crop;
+      p.turn = b.turn;
+      p.widthPx = b.widthPx;
+      p.heightPx = b.heightPx;
+    }
+    std::vector<std::size_t> gone = slots;
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+      s.paragraph_blocks.erase(s.paragraph_blocks.begin() + static_cast<std::ptrdiff_t>(*it));
+    slots.clear();
+    return;
+  }
+  if (content && s.textbox_depth == 0) s.counts.pictures_before_text += slots.size();
+  std::erase_if(runs, [](const Run& r) { return r.picture && r.picture->mime.empty() && r.picture->data.empty(); });
+  slots.clear();
+}
 
 }  // namespace quelt::docx

@@ -1,17 +1,32 @@
-// Drawings of a Word file: the shapes, groups and canvases the editor does not edit,
-// read whole and written back as the XML they came with, and the theme colours their
-// previews use.
+// Drawings of a Word file: pictures, text boxes and the shapes, groups and canvases
+// the editor does not edit, and the theme colours their previews use.
 //
-// Until this module lands, no drawing is taken (the body reader reads on inside it)
-// and a kept drawing writes nothing.
+// Reading: the body reader hands every drawing element to this module. A w:drawing
+// or w:pict of a body paragraph holding a Word 2010 shape, group or canvas, or a VML
+// shape without a picture, is offered whole: it is cut out of the part (from its own
+// "<", whatever attributes its start tag has), kept as its XML with the namespaces it
+// uses and its relationships, and shown through an SVG preview. Everything else is
+// read element by element: pictures become "image" blocks or picture runs, text boxes
+// take their anchor's wrap and their size.
+//
+// Pictures: each picture part is read and encoded once per import, and all pictures
+// of an import draw on one byte budget (`kPictureBudget`); past it a picture is left
+// out and counted for a notice. Sizes from the file count only when finite.
+//
+// Writing: a kept drawing goes back as the XML it came with; its media parts are added
+// to the export and its relationship ids rewritten to the new ones.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "anchor/anchor.hpp"
 #include "model/model.hpp"
 #include "xml/reader.hpp"
 
@@ -21,6 +36,51 @@ struct BodyState;
 struct ExportRels;
 struct MediaEntry;
 using MediaList = std::vector<MediaEntry>;
+
+// Base64 text of the pictures one import may bring in, all uses counted.
+inline constexpr std::uint64_t kPictureBudget = 512ull << 20;
+// A kept drawing's XML, and how deep it may nest.
+inline constexpr std::size_t kMaxKeptDrawingBytes = 4u << 20;
+inline constexpr std::size_t kMaxKeptDrawingDepth = 128;
+// Media bytes one kept drawing may carry.
+inline constexpr std::uint64_t kMaxDrawingMediaBytes = 32ull << 20;
+
+// One picture part as the import read it.
+struct ReadPicture {
+  std::string mime;
+  std::string data;  // base64
+  std::optional<std::pair<float, float>> natural;  // metafiles only
+};
+
+// The picture budget of the imports this thread starts from now on (tests make it small).
+void set_picture_budget(std::uint64_t bytes);
+std::uint64_t picture_budget();
+
+struct DrawingContext;
+
+// What the body reader keeps while it reads drawings.
+struct DrawingState {
+  enum class Vml : std::uint8_t { None, Open, Used };
+  AnchorReader anchor;
+  std::optional<std::pair<float, float>> pending_size;
+  std::optional<std::string> pending_alt;
+  Vml vml = Vml::None;
+  bool crop_ready = false;
+  bool turn_ready = false;
+  std::size_t offered_end = 0;
+  bool whole_off = false;
+  // The outermost open text box.
+  std::optional<Wrap> textbox_wrap;
+  std::pair<float, float> textbox_size{0, 0};
+  // Picture parts by name, read once (none: the part could not be read).
+  std::unordered_map<std::string, std::shared_ptr<const ReadPicture>> pictures;
+  std::uint64_t picture_bytes = 0;
+  std::uint64_t picture_budget = quelt::docx::picture_budget();
+  // Kept drawings: the bytes of pictures they may still carry, and what every drawing
+  // of the part shares (root namespaces, relationships, theme), read at the first offer.
+  std::uint64_t drawing_budget = 0x10000000;
+  std::shared_ptr<DrawingContext> context;
+};
 
 // A relationship of the main part as the drawing reader needs it.
 struct ShapeRelTarget {
@@ -39,6 +99,16 @@ bool offer_drawing(BodyState& s, const XmlEvent& e);
 // Drawing, picture, chart and object elements read one by one.
 bool drawing_start(BodyState& s, const XmlEvent& e, bool empty);
 void drawing_end(BodyState& s, std::string_view name);
+// Every event while an anchor is open, and the start of each wp:anchor.
+void drawing_anchor_event(BodyState& s, const XmlEvent& e);
+// The start of the outermost text box's content: it takes the anchor and the size.
+void textbox_opening(BodyState& s);
+// The finished text box takes the wrap and size of its start.
+void textbox_placement(BodyState& s, Block& box);
+// At the end of a body paragraph, before its own block is made: pictures that stood in
+// its line go back into its runs when it has text; `caption` keeps them out.
+void settle_line_pictures(BodyState& s, bool caption);
+
 
 // A kept drawing of the body as the XML it came with.
 std::string write_kept_drawing(const Block& block, ExportRels& rels, MediaList& media);

@@ -1,0 +1,44 @@
+// Word's heading numbering turned into the editor's: the lists Word numbers headings
+// with are counted again by their own level rules, and only when the numbers come out
+// as Word showed them for at least three headings in four do the headings lose the
+// number typed into their text and carry the editor's numbering instead.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model.hpp"
+
+namespace quelt::docx {
+
+using HeadingCounters = std::array<std::int64_t, 6>;
+
+// 1 to 6 for "Heading1" to "Heading6" ("Heading+3" and "Heading03" too); else nothing.
+std::optional<std::uint32_t> heading_style_level(std::string_view style_id);
+// The level as it reads when it numbers heading levels `offset` places further down.
+std::optional<HeadingLevel> shift_heading_level(const HeadingLevel& level, std::int32_t offset);
+// The six heading levels a list's levels 0 to 5 give at this offset.
+std::optional<std::vector<HeadingLevel>> heading_levels_for_list(const std::vector<HeadingLevel>& levels,
+                                                                 std::int32_t offset);
+// The heading level a paragraph at list level `level` matches, or nothing.
+std::optional<std::uint32_t> match_heading_level(std::uint32_t level, const std::vector<HeadingLevel>& own,
+                                                 const std::vector<HeadingLevel>& heading_levels, std::int32_t offset);
+HeadingCounters initial_heading_counters(const std::vector<HeadingLevel>* levels);
+// Counters saturate at the 64-bit limit instead of wrapping.
+void step_heading_counters(HeadingCounters& counters, const std::vector<HeadingLevel>& levels, std::uint32_t l);
+std::string heading_number_text(const std::vector<HeadingLevel>& levels, const HeadingCounters& counters,
+                                std::uint32_t l);
+
+struct HeadingNumberingResult {
+  std::vector<HeadingLevel> levels;
+  std::vector<std::vector<HeadingLevel>> lists;
+  std::uint64_t left_as_text = 0;
+};
+// Changes the blocks only when it answers.
+std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks);
+
+}  // namespace quelt::docx

@@ -1,0 +1,698 @@
+// Headers and footers of a Word file: each part read once into blocks, the section
+// whose furniture becomes the document's, and the furniture later sections keep.
+#include "furniture/reader.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "furniture/furniture.hpp"
+#include "import/body.hpp"
+#include "import/notices.hpp"
+#include "import/plain_text.hpp"
+#include "import/properties.hpp"
+#include "import/record_filters.hpp"
+#include "import/rels.hpp"
+#include "import/run_format.hpp"
+#include "import/state.hpp"
+#include "import/style_sheet.hpp"
+#include "import/symbols.hpp"
+#include "keep/keep.hpp"
+#include "quelt-container/src/ascii.hpp"
+#include "quelt-container/src/utf8.hpp"
+#include "xml/attributes.hpp"
+
+namespace quelt::docx {
+
+using reading::SectionProps;
+
+std::optional<std::string> furniture_field_kind(std::string_view instruction) {
+  const std::string_view trimmed = container::trim_white_space(instruction);
+  std::size_t end = 0;
+  while (end < trimmed.size() && !container::is_ascii_space(trimmed[end])) ++end;
+  const std::string word = container::ascii_upper(trimmed.substr(0, end));
+  static const std::map<std::string, std::string, std::less<>> kinds = {
+      {"PAGE", "page"}, {"NUMPAGES", "pages"}, {"SECTIONPAGES", "pages"}, {"DATE", "date"},
+      {"TIME", "date"}, {"AUTHOR", "author"}, {"TITLE", "title"},         {"STYLEREF", "heading"}};
+  if (auto found = kinds.find(word); found != kinds.end()) return found->second;
+  return std::nullopt;
+}
+
+namespace {
+
+bool has_visible_run(const std::vector<Run>& runs) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [](const Run& r) { return !container::is_blank(r.text) || !r.field.empty(); });
+}
+
+Run bare_run() { return new_run(); }
+
+class FurnitureWalk {
+ public:
+  FurnitureWalk(std::string_view text, const FurnitureServices& services)
+      : text_(text), services_(services), reader_(text) {
+    if (services_.sheet) defaults_ = default_font_and_size(*services_.sheet);
+  }
+
+  std::vector<Block> run() {
+    for (;;) {
+      const XmlEvent e = reader_.next();
+      switch (e.kind) {
+        case XmlEventKind::Eof:
+          flush_pending();
+          return std::move(out_);
+        case XmlEventKind::Start:
+          if (skipped_whole(e)) {
+            if (reader_.skip_element().kind != XmlEventKind::End) {
+              flush_pending();
+              return std::move(out_);
+            }
+            break;
+          }
+          element(e, false);
+          break;
+        case XmlEventKind::Empty:
+          element(e, true);
+          break;
+        case XmlEventKind::End:
+          end(e.name);
+          break;
+        case XmlEventKind::Text:
+          text(xml_unescape(e.body));
+          break;
+        case XmlEventKind::Reference:
+          if (in_text_ && !suppressed()) formatted(xml_reference_text(e.name));
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  bool suppressed() const { return std::any_of(fields_.begin(), fields_.end(), [](bool f) { return f; }); }
+
+  // Elements whose content is never read; a simple field with a known kind is one.
+  bool skipped_whole(const XmlEvent& e) {
+    const std::string_view name = e.name;
+    if (name.ends_with("PrChange") || name == "w:numberingChange" || name == "w:tblGridChange" ||
+        name == "mc:Fallback" || name == "w:txbxContent") {
+      return true;
+    }
+    if (name == "w:fldSimple") {
+      const auto instr = attr_value(e, "w:instr");
+      const auto kind = instr ? furniture_field_kind(*instr) : std::nullopt;
+      if (!kind) return false;
+      Run r = bare_run();
+      r.field = *kind;
+      current_.push_back(std::move(r));
+      return true;
+    }
+    if ((name == "w:drawing" || name == "w:pict") && in_run_) {
+      const std::size_t start = e.begin;
+      XmlReader probe = reader_;
+      const XmlEvent close = probe.skip_element();
+      if (close.kind != XmlEventKind::End) return false;
+      if (auto block = services_.drawing ? services_.drawing(text_.substr(start, close.end - start)) : std::nullopt) {
+        pending_.push_back(std::move(*block));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void element(const XmlEvent& e, bool empty) {
+    const std::string_view name = e.name;
+    // Paragraph level.
+    if (name == "w:pPr") {
+      in_ppr_ = !empty;
+      return;
+    }
+    if (name == "w:pStyle" && in_ppr_) {
+      para_style_ = attr_value(e, "w:val").value_or("");
+      return;
+    }
+    if (name == "w:p") {
+      para_props_ = ParaProps{};
+      para_style_.clear();
+      return;
+    }
+    if (in_ppr_ && !in_rpr_ && read_para_prop(para_props_, e)) return;
+    // Run level.
+    if (name == "w:rPr") {
+      in_rpr_ = !empty;
+      return;
+    }
+    if (name == "w:rStyle" && in_rpr_ && in_run_) {
+      run_props_.char_style = attr_value(e, "w:val").value_or("");
+      return;
+    }
+    if (name == "w:r") {
+      run_props_ = OwnRunProps{};
+      in_run_ = !empty;
+      return;
+    }
+    if (in_rpr_ && in_run_ && read_run_prop(e, run_props_)) return;
+    content(e, empty);
+  }
+
+  void content(const XmlEvent& e, bool empty) {
+    const std::string_view name = e.name;
+    if (name == "w:t") {
+      in_text_ = !empty;
+    } else if (name == "w:br") {
+      if (in_run_) {
+        Run r = bare_run();
+        r.br = true;
+        current_.push_back(std::move(r));
+      }
+    } else if (name == "w:tab" || name == "w:ptab") {
+      if (!in_ppr_ && in_run_ && !suppressed()) formatted("\t");
+    } else if (name == "w:sym") {
+      if (!in_run_) return;
+      const auto code = attr_value(e, "w:char");
+      if (!code) return;
+      if (auto ch = symbol_char(attr_value(e, "w:font").value_or(""), *code); ch && !suppressed()) formatted(*ch);
+    } else if (name == "w:noBreakHyphen") {
+      if (in_run_ && !suppressed()) formatted("\u2011");
+    } else if (name == "w:hyperlink") {
+      link_.reset();
+      if (const auto id = attr_value(e, "r:id"); id && services_.rels) link_ = lookup_owned_key(*services_.rels, *id);
+      if (empty) link_.reset();
+    } else if (name == "w:instrText") {
+      in_instr_ = !empty;
+    } else if (name == "w:fldChar") {
+      field_char(attr_value(e, "w:fldCharType").value_or(""));
+    } else if (name == "w:tbl") {
+      if (!empty) ++table_depth_;
+    }
+  }
+
+  void field_char(std::string_view type) {
+    if (type == "begin") {
+      instruction_.clear();
+      fields_.push_back(false);
+    } else if (type == "separate") {
+      if (auto kind = furniture_field_kind(instruction_)) {
+        Run r = bare_run();
+        r.field = *kind;
+        current_.push_back(std::move(r));
+        if (!fields_.empty()) fields_.back() = true;
+      }
+    } else if (type == "end") {
+      if (!fields_.empty()) {
+        if (!fields_.back()) {
+          if (auto kind = furniture_field_kind(instruction_)) {
+            const bool has = std::any_of(current_.begin(), current_.end(), [&](const Run& r) { return r.field == *kind; });
+            if (!has) {
+              Run r = bare_run();
+              r.field = *kind;
+              current_.push_back(std::move(r));
+            }
+          }
+        }
+        fields_.pop_back();
+      }
+      instruction_.clear();
+    }
+  }
+
+  void end(std::string_view name) {
+    if (name == "w:p") {
+      paragraph_end();
+    } else if (name == "w:t") {
+      in_text_ = false;
+    } else if (name == "w:r") {
+      in_run_ = false;
+    } else if (name == "w:pPr") {
+      in_ppr_ = false;
+    } else if (name == "w:rPr") {
+      in_rpr_ = false;
+    } else if (name == "w:hyperlink") {
+      link_.reset();
+    } else if (name == "w:instrText") {
+      in_instr_ = false;
+    } else if (name == "w:tbl") {
+      if (table_depth_ > 0) --table_depth_;
+    } else if (name == "w:tc" && table_depth_ == 1) {
+      while (!row_.empty() && row_.back().br && row_.back().text.empty()) row_.pop_back();
+      Run r = bare_run();
+      r.text = "\t";
+      row_.push_back(std::move(r));
+    } else if (name == "w:tr" && table_depth_ == 1) {
+      row_end();
+    }
+  }
+
+  void text(std::string decoded) {
+    if (in_instr_) {
+      instruction_ += decoded;
+      return;
+    }
+    if (in_text_ && !suppressed()) formatted(std::move(decoded));
+  }
+
+  void formatted(std::string text) {
+    if (!services_.sheet) {
+      Run r = new_run();
+      r.text = std::move(text);
+      if (link_) r.link = *link_;
+      push_run_merging(current_, std::move(r));
+      return;
+    }
+    Run r = resolve_run_format(*services_.sheet, para_style_, run_props_, link_.has_value(), defaults_);
+    r.text = std::move(text);
+    if (is_symbol_font(r.font)) {
+      r.text = map_symbol_run_text(r.text, r.font);
+      r.font.clear();
+    }
+    if (link_) r.link = *link_;
+    push_run_merging(current_, std::move(r));
+  }
+
+  void paragraph_end() {
+    std::vector<Run> runs = std::exchange(current_, {});
+    if (table_depth_ > 0) {
+      if (!row_.empty() && !runs.empty() && row_.back().text != "\t") {
+        Run r = bare_run();
+        r.br = true;
+        row_.push_back(std::move(r));
+      }
+      for (Run& r : runs) row_.push_back(std::move(r));
+      return;
+    }
+    flush_pending();
+    if (!has_visible_run(runs)) return;
+    const ParaProps style = services_.sheet ? style_para_props(*services_.sheet, para_style_) : ParaProps{};
+    const ParaProps combined = overlay_para_props(para_props_, style);
+    Block b = new_block();
+    b.kind = "p";
+    b.style = "Body";
+    b.align = combined.align.value_or("");
+    b.tabs = drop_clear_tabs(combined.tabs);
+    b.rtl = combined.bidi.value_or(false);
+    b.kept = join_kept(para_props_.kept);
+    b.runs = std::move(runs);
+    out_.push_back(std::move(b));
+  }
+
+  void row_end() {
+    while (!row_.empty() && ((row_.back().br && row_.back().text.empty()) || row_.back().text == "\t")) row_.pop_back();
+    if (has_visible_run(row_) || !pending_.empty()) {
+      flush_pending();
+      Block b = new_block();
+      b.kind = "p";
+      b.style = "Body";
+      b.runs = std::move(row_);
+      out_.push_back(std::move(b));
+    }
+    row_.clear();
+  }
+
+  void flush_pending() {
+    for (Block& b : pending_) out_.push_back(std::move(b));
+    pending_.clear();
+  }
+
+  std::string_view text_;
+  const FurnitureServices& services_;
+  XmlReader reader_;
+  BodyDefaults defaults_;
+  bool in_ppr_ = false, in_rpr_ = false, in_run_ = false, in_text_ = false, in_instr_ = false;
+  std::string para_style_;
+  ParaProps para_props_;
+  OwnRunProps run_props_;
+  std::optional<std::string> link_;
+  std::vector<bool> fields_;
+  std::string instruction_;
+  std::uint32_t table_depth_ = 0;
+  std::vector<Run> current_;
+  std::vector<Run> row_;
+  std::vector<Block> pending_;
+  std::vector<Block> out_;
+};
+
+}  // namespace
+
+std::vector<Block> read_furniture_blocks(std::string_view part_text, const FurnitureServices& services) {
+  return FurnitureWalk(part_text, services).run();
+}
+
+// ---- Drawings of header and footer parts -------------------------------------------------
+
+DrawingShapeCount count_drawing_shapes(std::string_view fragment) {
+  std::string rest;
+  for (std::size_t at = 0;;) {
+    const std::size_t open = fragment.find("<mc:Fallback", at);
+    if (open == std::string_view::npos) {
+      rest.append(fragment.substr(at));
+      break;
+    }
+    rest.append(fragment.substr(at, open - at));
+    const std::size_t close = fragment.find("</mc:Fallback>", open);
+    if (close == std::string_view::npos) break;
+    at = close + std::string_view("</mc:Fallback>").size();
+  }
+  auto count = [&](std::string_view needle) {
+    std::uint64_t n = 0;
+    for (std::size_t at = rest.find(needle); at != std::string::npos; at = rest.find(needle, at + needle.size())) ++n;
+    return n;
+  };
+  const std::uint64_t shapes = count("<wps:wsp") + count("<v:shape ") + count("<v:rect") + count("<v:line") +
+                               count("<v:oval") + count("<v:roundrect") + count("<v:group");
+  const std::uint64_t images = count("<v:imagedata");
+  DrawingShapeCount out;
+  out.shapes = images > shapes ? 0 : shapes - images;
+  if (shapes == 0 || rest.find("instrText") == std::string::npos) return out;
+  for (std::size_t at = rest.find("<w:instrText"); at != std::string::npos; at = rest.find("<w:instrText", at + 1)) {
+    const std::size_t stop = rest.find('<', at + 1);
+    const std::string_view piece = std::string_view(rest).substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    if (piece.find("PAGE") != std::string_view::npos && piece.find("NUMPAGES") == std::string_view::npos) {
+      out.page_number = true;
+      break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The drawing reader of header and footer parts lands with the drawings module; until
+// then no drawing is kept and each is counted as left out.
+std::optional<Block> read_furniture_drawing(std::string_view) { return std::nullopt; }
+
+bool unshowable_mime(std::string_view mime) {
+  return mime == "image/tiff" || mime == "image/x-emf" || mime == "image/x-wmf" || mime == "image/vnd.ms-photo";
+}
+
+std::string last_segment(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+FurnitureContext::FurnitureContext(const container::ZipArchive& package, const StyleSheet* sheet, const RelTargets* rels,
+                                   std::uint64_t shape_number)
+    : package_(package), sheet_(sheet), rels_(rels), shape_number_(shape_number) {}
+
+std::string furniture_rels_name(std::string_view part_path) {
+  const auto slash = part_path.rfind('/');
+  const std::string folder(slash == std::string_view::npos ? std::string_view() : part_path.substr(0, slash + 1));
+  return folder + "_rels/" + last_segment(part_path) + ".rels";
+}
+
+std::vector<Block> FurnitureContext::read_xml(const std::string& path) {
+  const auto text = read_package_part(package_, path);
+  if (!text) return {};
+  // Packages keep a part's relationships beside it; older writers put every header's
+  // under word/_rels whatever its folder.
+  std::optional<std::string> rels_text = read_package_part(package_, furniture_rels_name(path));
+  if (!rels_text) {
+    const std::string fallback = "word/_rels/" + last_segment(path) + ".rels";
+    if (fallback != furniture_rels_name(path)) rels_text = read_package_part(package_, fallback);
+  }
+  const RelTargets part_rels = rels_text ? read_relationships(*rels_text) : RelTargets{};
+  FurnitureServices services;
+  services.sheet = sheet_;
+  services.rels = &part_rels;
+  services.drawing = [this](std::string_view fragment) -> std::optional<Block> {
+    if (kept_drawings_ >= kMaxFurnitureShapes) {
+      shapes_beyond += std::max<std::uint64_t>(count_drawing_shapes(fragment).shapes, 1);
+      return std::nullopt;
+    }
+    auto block = read_furniture_drawing(fragment);
+    if (!block) {
+      const DrawingShapeCount counted = count_drawing_shapes(fragment);
+      shapes_with_text += counted.shapes;
+      if (counted.page_number && !reading_quietly_) page_number_in_shape = true;
+      return std::nullopt;
+    }
+    ++shape_number_;
+    ++kept_drawings_;
+    return block;
+  };
+  return read_furniture_blocks(*text, services);
+}
+
+std::vector<Block> FurnitureContext::read_part(std::string_view id) {
+  if (!rels_ || rels_->empty()) return {};
+  const auto target = lookup_owned_key(*rels_, id);
+  if (!target) return {};
+  const std::string path = resolve_rel_target(*target);
+  if (auto cached = cache_.find(path); cached != cache_.end()) return clone_blocks(cached->second);
+  std::vector<Block> blocks = read_xml(path);
+  for (const Block& b : blocks) {
+    if (b.kind == "image" && unshowable_mime(b.mime)) ++unshown_pictures;
+    for (const Run& r : b.runs) {
+      if (r.picture && unshowable_mime(r.picture->mime)) ++unshown_pictures;
+    }
+  }
+  cache_.emplace(path, clone_blocks(blocks));
+  return blocks;
+}
+
+std::vector<Block> FurnitureContext::read_part_quietly(std::string_view id) {
+  reading_quietly_ = true;
+  auto blocks = read_part(id);
+  reading_quietly_ = false;
+  return blocks;
+}
+
+// ---- The document's and the sections' furniture --------------------------------------
+
+namespace {
+
+using RoleMap = std::map<std::string, std::string, std::less<>>;
+
+constexpr std::string_view kRoles[] = {"header", "footer", "headerFirst", "footerFirst", "headerEven", "footerEven"};
+
+bool visible(const std::vector<Block>& blocks) {
+  for (const Block& b : blocks) {
+    if (b.kind == "pagebreak") continue;
+    if (b.kind != "p") return true;
+    for (const Run& r : b.runs) {
+      if (!container::is_blank(r.text) || !r.field.empty() || r.picture) return true;
+    }
+  }
+  return false;
+}
+
+std::string blocks_text(const std::vector<Block>& blocks) {
+  std::string out;
+  for (const Block& b : blocks) {
+    std::string text;
+    for (const Run& r : b.runs) text += r.text;
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    if (!out.empty()) out += ' ';
+    out += text;
+  }
+  return std::string(container::trim_white_space(out));
+}
+
+bool shows_page_number(const std::vector<Block>& blocks) {
+  for (const Block& b : blocks) {
+    for (const Run& r : b.runs) {
+      if (r.field == "page") return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::size_t> section_block_counts(const std::vector<std::optional<std::size_t>>& ends, std::size_t total) {
+  std::vector<std::size_t> counts;
+  counts.reserve(ends.size());
+  for (std::size_t g = 0; g < ends.size(); ++g) {
+    const std::size_t start = g == 0 ? 0 : std::min(total, ends[g - 1].value_or(total));
+    const std::size_t end = g + 1 == ends.size() ? total : std::min(total, ends[g].value_or(total));
+    counts.push_back(end > start ? end - start : 0);
+  }
+  return counts;
+}
+
+void finish_furniture(BodyResult& body, const container::ZipArchive& package, Document& doc, ImportCounts& counts) {
+  SectionOutcome& outcome = body.sections;
+  const auto& props = outcome.section_props;
+  if (props.empty()) return;
+  FurnitureContext ctx(package, outcome.sheet, outcome.document_rels, outcome.shape_count);
+  const std::size_t n = props.size();
+
+  // 1. Reference maps: a section that names no part of a role inherits the one before.
+  std::vector<RoleMap> maps(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0) maps[k] = maps[k - 1];
+    for (const auto& [role, id] : props[k].furniture_refs) maps[k][role] = id;
+  }
+  auto read = [&](std::size_t k, std::string_view role) -> std::vector<Block> {
+    auto found = maps[k].find(role);
+    return found == maps[k].end() ? std::vector<Block>{} : ctx.read_part(found->second);
+  };
+  auto has_furniture = [&](std::size_t k) { return !read(k, "header").empty() || !read(k, "footer").empty(); };
+  auto texts = [&](std::size_t k) {
+    return std::pair{paragraph_words(read(k, "header")), paragraph_words(read(k, "footer"))};
+  };
+
+  // 2. The section that spans the most blocks; on a tie the earlier.
+  std::vector<std::optional<std::size_t>> ends;
+  for (const SectionProps& p : props) ends.push_back(p.end_block);
+  const std::vector<std::size_t> spans = section_block_counts(ends, body.blocks.size());
+  std::size_t chosen = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (spans[k] > spans[chosen]) chosen = k;
+  }
+
+  // 3. and 4. The document's list.
+  std::vector<std::pair<std::string, std::vector<Block>>> document;
+  auto add_role = [&](std::size_t k, std::string_view role) {
+    if (maps[k].contains(role)) document.emplace_back(std::string(role), read(k, role));
+  };
+  add_role(chosen, "header");
+  add_role(chosen, "footer");
+  if (doc.differentOddEven) {
+    add_role(chosen, "headerEven");
+    add_role(chosen, "footerEven");
+  }
+  const SectionProps& first = props.front();
+  if (first.title_page) {
+    document.emplace_back("headerFirst", read(0, "headerFirst"));
+    document.emplace_back("footerFirst", read(0, "footerFirst"));
+  } else if (chosen != 0 && !has_furniture(0) && has_furniture(chosen)) {
+    doc.differentFirstPage = true;
+    document.emplace_back("headerFirst", std::vector<Block>{});
+    document.emplace_back("footerFirst", std::vector<Block>{});
+  }
+
+  // 5. and 6.
+  const auto document_texts = texts(chosen);
+  bool title_section = spans[0] < 4;
+  if (!title_section) {
+    const std::size_t until = std::min(body.blocks.size(), first.end_block.value_or(body.blocks.size()));
+    const std::span<const Block> head(body.blocks.data(), until);
+    title_section = count_blocks_chars(head) <= 1499 && !find_page_break(head);
+  }
+
+  // 7. Sections whose headers and footers differ from the document's.
+  const bool chosen_has = has_furniture(chosen);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == chosen) continue;
+    if (i > 0 && !starts_new_page_type(props[i].break_type)) continue;
+    const std::string id = "ws" + std::to_string(i);
+    if (has_furniture(i) || !chosen_has) {
+      if (texts(i) == document_texts) continue;
+      if (i > 0) {
+        std::vector<Furniture> own;
+        auto keep = [&](std::string_view role) { own.push_back(Furniture{std::string(role), read(i, role)}); };
+        keep("header");
+        keep("footer");
+        if (props[i].title_page) {
+          keep("headerFirst");
+          keep("footerFirst");
+        }
+        if (doc.differentOddEven) {
+          keep("headerEven");
+          keep("footerEven");
+        }
+        outcome.section_furniture[id] = std::move(own);
+      } else if (!(first.title_page && title_section)) {
+        ++counts.sections_own_furniture;
+      }
+    } else if (i > 0) {
+      outcome.sections_without_furniture.push_back(id);
+    }
+  }
+
+  // 8. Parts the document already shows.
+  RoleMap shown;
+  auto note_shown = [&](std::string_view role, std::size_t k) {
+    if (auto found = maps[k].find(role); found != maps[k].end()) shown[std::string(role)] = found->second;
+  };
+  note_shown("headerFirst", 0);
+  note_shown("footerFirst", 0);
+  note_shown("headerEven", chosen);
+  note_shown("footerEven", chosen);
+
+  // 9. First-page and even-page parts the document does not show, kept when they hold something.
+  std::vector<Furniture> unshown;
+  auto keep_unshown = [&](std::string_view role, std::size_t k) {
+    auto found = maps[k].find(role);
+    if (found == maps[k].end()) return;
+    std::vector<Block> blocks = ctx.read_part_quietly(found->second);
+    if (visible(blocks)) unshown.push_back(Furniture{std::string(role), std::move(blocks)});
+  };
+  if (!doc.differentFirstPage) {
+    keep_unshown("headerFirst", 0);
+    keep_unshown("footerFirst", 0);
+  }
+  if (!doc.differentOddEven) {
+    keep_unshown("headerEven", chosen);
+    keep_unshown("footerEven", chosen);
+  }
+
+  // 10. Parts later sections name that nothing shows yet.
+  for (std::size_t i = 1; i < n; ++i) {
+    const SectionProps& p = props[i];
+    if (!starts_new_page_type(p.break_type)) continue;
+    const std::string id = "ws" + std::to_string(i);
+    const bool without = std::find(outcome.sections_without_furniture.begin(),
+                                   outcome.sections_without_furniture.end(), id) != outcome.sections_without_furniture.end();
+    std::vector<Furniture> extra;
+    auto listed = [&](std::string_view role) {
+      return std::any_of(extra.begin(), extra.end(), [&](const Furniture& f) { return f.role == role; });
+    };
+    auto already_shown = [&](std::string_view role, std::string_view rid) {
+      auto found = shown.find(role);
+      return found != shown.end() && found->second == rid;
+    };
+    for (const auto& [role, rid] : p.furniture_refs) {
+      if (without) break;
+      const bool first_role = role.ends_with("First");
+      const bool even_role = role.ends_with("Even");
+      if (role == "header" || role == "footer" || (first_role && p.title_page) || (even_role && doc.differentOddEven)) {
+        continue;
+      }
+      if (already_shown(role, rid) || listed(role)) continue;
+      std::vector<Block> blocks = ctx.read_part_quietly(rid);
+      if (visible(blocks)) extra.push_back(Furniture{role, std::move(blocks)});
+    }
+    if (p.title_page) {
+      auto entry = outcome.section_furniture.find(id);
+      for (std::string_view role : {std::string_view("headerFirst"), std::string_view("footerFirst")}) {
+        auto found = maps[i].find(role);
+        if (found == maps[i].end() || already_shown(role, found->second) || listed(role)) continue;
+        if (entry != outcome.section_furniture.end() &&
+            std::any_of(entry->second.begin(), entry->second.end(), [&](const Furniture& f) { return f.role == role; })) {
+          continue;
+        }
+        extra.push_back(Furniture{std::string(role), ctx.read_part_quietly(found->second)});
+      }
+    }
+    if (!extra.empty()) {
+      auto& entry = outcome.section_furniture[id];
+      for (Furniture& f : extra) entry.push_back(std::move(f));
+    }
+  }
+
+  // 11. Tallies for the notices.
+  counts.furniture_shapes_with_text += ctx.shapes_with_text;
+  counts.furniture_shapes_beyond += ctx.shapes_beyond;
+  counts.furniture_unshown_pictures += ctx.unshown_pictures;
+  if (ctx.page_number_in_shape && !doc.pageNumbers) {
+    counts.page_number_in_shape = true;
+    doc.pageNumbers = true;
+  }
+
+  // 12. The document's fields.
+  for (auto& [role, blocks] : document) {
+    const std::string text = blocks_text(blocks);
+    if (role == "header") doc.header = text;
+    if (role == "footer") doc.footer = text;
+    if (!blocks.empty() && shows_page_number(blocks)) doc.pageNumbers = true;
+    if (blocks.empty() && !role.ends_with("First")) continue;
+    doc.furniture.push_back(Furniture{role, std::move(blocks)});
+  }
+  for (Furniture& f : unshown) doc.furniture.push_back(std::move(f));
+  (void)kRoles;
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,66 @@
+// The sections of a Word body as the reader meets them: one record per w:sectPr, kept
+// in document order with the place in the flow where its section ends, and what the
+// header and footer step hands on to the section assembly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/model.hpp"
+
+namespace quelt::docx {
+
+struct StyleSheet;
+
+// The writer has a section record of its own under the plain name; the reader's lives here.
+namespace reading {
+
+// One w:sectPr as read.
+struct SectionProps {
+  std::optional<std::int64_t> restart;
+  std::string break_type;
+  std::vector<std::int64_t> column_widths;
+  bool equal_columns = false;
+  std::string format;
+  SectionDirection direction;
+  std::vector<std::pair<std::string, std::string>> furniture_refs;  // (role, relationship id)
+  std::optional<Page> page;
+  std::optional<LineNumbers> line_numbers;
+  std::optional<std::size_t> end_block;
+  std::int64_t column_space_twips = 0;
+  std::uint32_t columns = 0;
+  float gap_mm = 0;
+  bool rule = false;
+  bool title_page = false;
+};
+
+}  // namespace reading
+
+// What the body reader keeps of the sections while it walks.
+struct SectionReading {
+  std::optional<reading::SectionProps> open_section;
+  std::optional<reading::SectionProps> paragraph_section;
+  std::vector<reading::SectionProps> section_props;
+};
+
+// What the steps after the body share about sections.
+struct SectionOutcome {
+  std::vector<reading::SectionProps> section_props;
+  std::vector<std::size_t> column_breaks;
+  // Made by the header and footer step, read by the section assembly.
+  std::unordered_map<std::string, std::vector<Furniture>> section_furniture;
+  std::vector<std::string> sections_without_furniture;
+  // Lent by the body reader for the header and footer parts.
+  const StyleSheet* sheet = nullptr;
+  const std::unordered_map<std::string, std::string>* document_rels = nullptr;
+  std::uint64_t shape_count = 0;
+};
+
+// Twips to millimetres, one decimal, in single precision as the pages are compared.
+float section_twips_mm(float twips);
+
+}  // namespace quelt::docx

@@ -1,0 +1,73 @@
+// Drawings kept whole: cut out of a part, made to stand alone (the namespaces they use
+// declared on their root, their relationships and pictures carried with them), shown
+// through an SVG preview, and written back with fresh relationship and object ids.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "keep/keep.hpp"
+#include "model/model.hpp"
+#include "shape/shape.hpp"
+
+namespace quelt::docx {
+
+using NamespaceMap = std::vector<std::pair<std::string, std::string>>;  // prefix -> name, first wins
+using ThemeColours = std::vector<std::pair<std::string, std::string>>;  // "accent1" -> "4472C4"
+
+// What every drawing of one part shares.
+struct DrawingContext {
+  NamespaceMap root_ns;
+  ShapeRels rels;
+  ThemeColours theme;
+};
+
+// Past the end of the first element of `text` (an offset into it), or none: unfinished,
+// malformed, or more than 4 MiB read.
+std::optional<std::size_t> first_element_end(std::string_view text);
+
+struct ImportedDrawing {
+  Shape shape;
+  std::optional<Wrap> wrap;
+  float widthPx = 1;
+  float heightPx = 1;
+};
+
+// Reads a part for the drawing reader (the package limits apply), or nothing.
+using PartReader = std::function<std::optional<std::string>(const std::string&)>;
+
+// One w:drawing or w:pict as a kept drawing, or none when it is of a kind not kept
+// whole (pictures, charts, diagrams, objects, text boxes outside groups ...) or cannot
+// stand alone. `budget` is lowered by the picture bytes it carries.
+std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_view id, const NamespaceMap& root_ns,
+                                            const ShapeRels& rels, const ThemeColours& theme, std::uint64_t& budget,
+                                            const PartReader& read_part, bool furniture);
+
+// The kept XML with relationship ids mapped and wp:docPr ids renumbered; none when the
+// XML does not read, its root is not w:drawing or w:pict, or an id has no mapping.
+std::optional<std::string> rewrite_kept_drawing(std::string_view xml,
+                                                const std::function<std::optional<std::string>(const std::string&)>& map_id,
+                                                const std::function<std::uint64_t()>& next_object_id);
+
+// The SVG text of a drawing's preview (without the data URL head).
+std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>& rels,
+                                const std::vector<KeptPart>& media, const ThemeColours& theme, double width_px,
+                                double height_px);
+
+// The size in points of a w:pict's first VML shape (72 by 72 without one).
+std::pair<double, double> vml_drawing_size(const XmlNode& pict);
+
+// A colour of a drawing as six hex digits, or none ("none", no colour given).
+std::optional<std::string> drawing_colour(const XmlNode& colour_element, const ThemeColours& theme,
+                                          double* opacity = nullptr);
+// A VML colour value ("#abc", "#a1b2c3", "red", "windowText [64]") as six hex digits.
+std::optional<std::string> vml_colour(std::string_view value);
+// Three hex digits doubled to six ("abc" -> "aabbcc"); none for another text.
+std::optional<std::string> double_hex_digits(std::string_view three);
+
+}  // namespace quelt::docx

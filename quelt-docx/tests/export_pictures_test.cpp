@@ -1,0 +1,187 @@
+// Pictures written as DrawingML runs, and their media parts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/pictures.hpp"
+#include "export/setup.hpp"
+#include "export/state.hpp"
+#include "export_test_support.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "xmllint.hpp"
+
+namespace export_test {
+namespace {
+
+std::string b64(std::string_view bytes) {
+  std::string out;
+  quelt::container::base64_encode(bytes, out);
+  return out;
+}
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of a png";
+const std::string kBmp = "BM" + std::string(40, '\x01');
+
+docx::Picture picture(std::string mime, std::string bytes, float w = 0, float h = 0) {
+  docx::Picture p;
+  p.mime = std::move(mime);
+  p.data = b64(bytes);
+  p.widthPx = w;
+  p.heightPx = h;
+  return p;
+}
+
+std::string attr(const std::string& xml, const std::string& name) {
+  auto at = xml.find(" " + name + "=\"");
+  if (at == std::string::npos) return "<none>";
+  at += name.size() + 3;
+  return xml.substr(at, xml.find('"', at) - at);
+}
+
+TEST(ExportPictures, MediaPartsAreSharedByBytesAndExtension) {
+  docx::export_state().drawingCounter = 0;
+  docx::ExportRels rels;
+  docx::MediaList media;
+  struct Case {
+    std::string mime, bytes, name, rel;
+  };
+  const std::vector<Case> cases = {
+      {"image/png", kPng, "image1.png", "rId10"},
+      {"image/png", kPng, "image1.png", "rId10"},
+      {"image/gif", kPng, "image2.gif", "rId11"},
+      {"image/bmp", kBmp, "image3.bmp", "rId12"},
+      {"image/x-unknown", kBmp, "image3.bmp", "rId12"},
+      {"image/x-unknown", "no known bytes", "image4.png", "rId13"},
+      {"", std::string("\xFF\xD8\xFF\xE0", 4), "image5.jpeg", "rId14"},
+  };
+  for (const auto& c : cases) {
+    auto [name, rel] = docx::add_media_part_linked(c.bytes, c.mime, rels, media);
+    EXPECT_EQ(name, c.name) << c.mime;
+    EXPECT_EQ(rel, c.rel) << c.mime;
+  }
+  EXPECT_EQ(media.size(), 5u);
+  EXPECT_EQ(media[2].bytes, kBmp) << "bytes are stored unchanged";
+  docx::ExportRels header;
+  EXPECT_EQ(docx::add_media_part_linked(kPng, "image/png", header, media),
+            (std::pair<std::string, std::string>{"image1.png", "rId10"}))
+      << "another part's list links the same media part";
+  EXPECT_EQ(docx::media_content_type("bmp"), "image/bmp");
+}
+
+TEST(ExportPictures, InlineRunsWithSizeCropAndTurn) {
+  struct Case {
+    const char* what;
+    docx::Picture pic;
+    std::int64_t width;
+    std::vector<std::string> pieces;
+  };
+  auto with = [](docx::Picture p, auto change) {
+    change(p);
+    return p;
+  };
+  const std::vector<Case> cases = {
+      {"plain", picture("image/png", kPng, 100, 50), 9000,
+       {R"(<wp:extent cx="952500" cy="476250"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:docPr id="1" name="Picture 1" descr=""/>)",
+        R"(<pic:cNvPr id="1" name="image1.png" descr=""/>)", R"(<a:blip r:embed="rId10"/><a:stretch>)", "<a:xfrm><a:off"}},
+      {"no size", picture("image/png", kPng), 9000, {R"(<wp:extent cx="4572000" cy="3048000"/>)"}},
+      {"wider than the text", picture("image/png", kPng, 1000, 500), 9000,
+       {R"(<wp:extent cx="5715000" cy="2857500"/>)"}},
+      {"a negative text width counts as 720 twips", picture("image/png", kPng, 1000, 500), -5,
+       {R"(<wp:extent cx="457200" cy="228600"/>)"}},
+      {"crop and alt", with(picture("image/png", kPng, 10, 10), [](auto& p) {
+         p.crop = std::array<std::int32_t, 4>{-5000, 0, 0, 0};
+         p.alt = "a \"b\" & c";
+       }),
+       9000, {R"(<a:srcRect l="-5000" t="0" r="0" b="0"/>)", R"(descr="a &quot;b&quot; &amp; c")"}},
+      {"turned a quarter", with(picture("image/png", kPng, 200, 100), [](auto& p) { p.turn = docx::Turn{-16200000, false, false}; }),
+       9000, {R"(<wp:effectExtent l="0" t="476250" r="0" b="476250"/>)", R"(<a:xfrm rot="5400000">)"}},
+      {"a full turn with a flip", with(picture("image/png", kPng, 20, 10), [](auto& p) { p.turn = docx::Turn{21600000, false, true}; }),
+       9000, {R"(<wp:effectExtent l="0" t="0" r="0" b="0"/>)", R"(<a:xfrm flipV="1">)"}},
+  };
+  for (const auto& c : cases) {
+    docx::export_state().drawingCounter = 0;
+    docx::ExportRels rels;
+    docx::MediaList media;
+    const std::string run = docx::write_inline_picture(c.pic, c.width, rels, media);
+    for (const auto& piece : c.pieces) EXPECT_TRUE(contains(run, piece)) << c.what << "\n" << run;
+  }
+
+  // Crops that leave nothing are dropped.
+  for (auto crop : {std::array<std::int32_t, 4>{0, 0, 0, 0}, std::array<std::int32_t, 4>{49500, 0, 49500, 0}}) {
+    auto p = picture("image/png", kPng, 10, 10);
+    p.crop = crop;
+    docx::ExportRels rels;
+    docx::MediaList media;
+    EXPECT_FALSE(contains(docx::write_inline_picture(p, 9000, rels, media), "srcRect"));
+  }
+}
+
+TEST(ExportPictures, BadDataWritesNothingAndTakesNoNumber) {
+  docx::export_state().drawingCounter = 0;
+  docx::ExportRels rels;
+  docx::MediaList media;
+  for (std::string data : {std::string(), std::string("iVBO\nRw=="), std::string("abc")}) {
+    docx::Picture p = picture("image/png", kPng);
+    p.data = data;
+    EXPECT_EQ(docx::write_inline_picture(p, 9000, rels, media), "");
+  }
+  EXPECT_TRUE(media.empty());
+  EXPECT_TRUE(contains(docx::write_inline_picture(picture("image/png", kPng), 9000, rels, media), "docPr id=\"1\""));
+}
+
+TEST(ExportPictures, MetafilesTakeTheirNaturalSize) {
+  std::string emf(44, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) emf[at + k] = static_cast<char>(v >> (8 * k) & 0xFF);
+  };
+  put(0, 1);
+  put(32, 2540);  // right: 25.4 mm
+  put(36, 1270);  // bottom
+  put(40, 0x464D4520);
+  auto size = docx::metafile_size_px("image/x-emf", emf);
+  ASSERT_TRUE(size);
+  EXPECT_FLOAT_EQ(size->first, 96);
+  EXPECT_FLOAT_EQ(size->second, 48);
+  EXPECT_FALSE(docx::metafile_size_px("image/png", emf));
+  EXPECT_FALSE(docx::metafile_size_px("image/x-emf", emf.substr(0, 40)));
+
+  docx::export_state().drawingCounter = 0;
+  docx::ExportRels rels;
+  docx::MediaList media;
+  EXPECT_TRUE(contains(docx::write_inline_picture(picture("image/x-emf", emf), 9000, rels, media),
+                       R"(<wp:extent cx="914400" cy="457200"/>)"));
+  EXPECT_TRUE(contains(docx::write_inline_picture(picture("image/x-emf", emf, 96), 9000, rels, media),
+                       R"(<wp:extent cx="914400" cy="3048000"/>)"))
+      << "only a width given: the height is the default, not the metafile's";
+}
+
+TEST(ExportPictures, FloatingPicturesAndTextBoxesInAPackage) {
+  const std::string png = b64(kPng);
+  auto d = doc(R"({"blocks":[
+    {"kind":"image","mime":"image/png","data":")" + png + R"(","widthPx":100,"heightPx":50,
+     "wrap":{"mode":"square","side":"left","dist":[0,0,12,12],"h":{"from":"page","align":"","offset":50},"v":{"from":"paragraph","align":"top","offset":0},
+             "extra":"{\"relativeHeight\":\"251659264\",\"layoutInCell\":\"1\"}"}},
+    {"kind":"p","runs":[{"text":"Next to the picture"},{"picture":{"mime":"image/bmp","data":")" + b64(kBmp) + R"(","widthPx":10,"heightPx":10}}]},
+    {"kind":"textbox","widthPx":200,"heightPx":80,"wrap":{"mode":"tight","dist":[0,0,0,0],"h":{"from":"column","align":"right","offset":0},"v":{"from":"paragraph","align":"","offset":0}},
+     "blocks":[{"kind":"p","runs":[{"text":"Boxed"}]},{"kind":"table","rows":[[{"runs":[{"text":"cell"}]}]]}]}
+  ]})");
+  auto list = entries(d);
+  const std::string document = part(list, "word/document.xml");
+  EXPECT_EQ(xmllint(document), "");
+  EXPECT_TRUE(contains(document, R"(relativeHeight="251659264")"));
+  EXPECT_TRUE(contains(document, R"(<wp:positionH relativeFrom="page"><wp:posOffset>476250</wp:posOffset>)"));
+  EXPECT_TRUE(contains(document, R"(<wp:wrapSquare wrapText="left"/><wp:docPr id="1" name="Picture 1")"));
+  EXPECT_TRUE(contains(document, R"(<wp:docPr id="100003" name="Text Box 100003"/>)"));
+  EXPECT_TRUE(contains(document, "<w:tbl>")) << "a table stays a table inside its box";
+  EXPECT_TRUE(contains(document, "</w:tbl><w:p>")) << "the box's content ends with a paragraph";
+  EXPECT_TRUE(has_part(list, "word/media/image1.png"));
+  EXPECT_EQ(part(list, "word/media/image2.bmp"), kBmp);
+  const std::string types = part(list, "[Content_Types].xml");
+  EXPECT_TRUE(contains(types, R"(<Default Extension="bmp" ContentType="image/bmp"/>)"));
+  const std::string rels = part(list, "word/_rels/document.xml.rels");
+  EXPECT_EQ(count(rels, "media/image"), 2u);
+}
+
+}  // namespace
+}  // namespace export_test

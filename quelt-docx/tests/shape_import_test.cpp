@@ -1,0 +1,214 @@
+// Pictures and text boxes of a Word body as the reader brings them in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import_test_support.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "shape/shape.hpp"
+
+namespace {
+
+namespace docx = quelt::docx;
+using quelt::test::import_body;
+using quelt::test::outline;
+using quelt::test::Parts;
+using quelt::test::relationships;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "tiny";
+
+std::string b64(std::string_view bytes) {
+  std::string out;
+  quelt::container::base64_encode(bytes, out);
+  return out;
+}
+
+Parts media_parts(std::string rels = "") {
+  return {{"word/_rels/document.xml.rels",
+           relationships(R"(<Relationship Id="rIdP" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/p.png"/>)"
+                         R"(<Relationship Id="rIdX" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/p.xyz"/>)"
+                         R"(<Relationship Id="rIdL" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="http://example.invalid/x.png" TargetMode="External"/>)" +
+                         rels)},
+          {"word/media/p.png", kPng},
+          {"word/media/p.xyz", kPng}};
+}
+
+constexpr const char* kDrawingNs =
+    R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
+    R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+
+std::string graphic(const std::string& blip_attrs, const std::string& after_blip = "", const std::string& xfrm = "") {
+  return R"(<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic>)"
+         R"(<pic:nvPicPr><pic:cNvPr id="1" name="p"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip )" +
+         blip_attrs + "/>" + after_blip + R"(<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr>)" + xfrm +
+         R"(</pic:spPr></pic:pic></a:graphicData></a:graphic>)";
+}
+
+std::string inline_picture(const std::string& blip = R"(r:embed="rIdP")", const std::string& after = "",
+                           const std::string& xfrm = "", const std::string& doc_pr = R"(descr="A hill")") {
+  return std::string("<w:r><w:drawing") + kDrawingNs + R"(><wp:inline><wp:extent cx="952500" cy="476250"/><wp:docPr id="1" name="P" )" +
+         doc_pr + "/>" + graphic(blip, after, xfrm) + "</wp:inline></w:drawing></w:r>";
+}
+
+std::string anchored_picture(const std::string& wrap = R"(<wp:wrapSquare wrapText="bothSides"/>)") {
+  return std::string("<w:r><w:drawing") + kDrawingNs +
+         R"(><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="251659264" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">)"
+         R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:align>right</wp:align></wp:positionH>)"
+         R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>95250</wp:posOffset></wp:positionV>)"
+         R"(<wp:extent cx="1905000" cy="952500"/><wp:effectExtent l="0" t="0" r="0" b="0"/>)" +
+         wrap + R"(<wp:docPr id="2" name="F"/><wp:cNvGraphicFramePr/>)" + graphic(R"(r:embed="rIdP")") +
+         "</wp:anchor></w:drawing></w:r>";
+}
+
+std::string text(const std::string& t) { return "<w:r><w:t xml:space=\"preserve\">" + t + "</w:t></w:r>"; }
+
+TEST(ShapeImport, PicturesTakeTheirPlace) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> outline;
+  };
+  const std::vector<Case> cases = {
+      {"alone in a paragraph", "<w:p>" + inline_picture() + "</w:p>", {"image:"}},
+      {"between words", "<w:p>" + text("left ") + inline_picture() + text(" right") + "</w:p>", {"p:left  right"}},
+      {"floating beside text", "<w:p>" + text("Words") + anchored_picture() + "</w:p>", {"image:", "p:Words"}},
+      {"in a table cell", "<w:tbl><w:tr><w:tc><w:p>" + inline_picture() + "</w:p></w:tc></w:tr></w:tbl>", {"table:"}},
+      {"linked only", "<w:p>" + inline_picture(R"(r:link="rIdL")") + text("x") + "</w:p>", {"p:x"}},
+      {"unknown relationship", "<w:p>" + inline_picture(R"(r:embed="rIdZ")") + "</w:p>", {}},
+  };
+  for (const auto& c : cases) {
+    auto doc = import_body(c.body, media_parts());
+    EXPECT_EQ(outline(doc.blocks), c.outline) << c.what;
+  }
+
+  auto alone = import_body("<w:p>" + inline_picture() + "</w:p>", media_parts());
+  ASSERT_EQ(alone.blocks.size(), 1u);
+  const docx::Block& image = alone.blocks[0];
+  EXPECT_EQ(image.mime, "image/png");
+  EXPECT_EQ(image.data, b64(kPng));
+  EXPECT_FLOAT_EQ(image.widthPx, 100);
+  EXPECT_FLOAT_EQ(image.heightPx, 50);
+  EXPECT_EQ(image.alt, "A hill");
+  EXPECT_FALSE(image.wrap);
+
+  auto between = import_body("<w:p>" + text("left ") + inline_picture() + text(" right") + "</w:p>", media_parts());
+  ASSERT_EQ(between.blocks.size(), 1u);
+  ASSERT_EQ(between.blocks[0].runs.size(), 3u);
+  ASSERT_TRUE(between.blocks[0].runs[1].picture);
+  EXPECT_EQ(between.blocks[0].runs[1].picture->data, b64(kPng));
+  EXPECT_FLOAT_EQ(between.blocks[0].runs[1].picture->widthPx, 100);
+
+  auto floating = import_body("<w:p>" + text("Words") + anchored_picture() + "</w:p>", media_parts());
+  ASSERT_TRUE(floating.blocks[0].wrap);
+  EXPECT_EQ(floating.blocks[0].wrap->mode, "square");
+  EXPECT_EQ(floating.blocks[0].wrap->h, (docx::Pos{"column", "right", 0}));
+  EXPECT_EQ(floating.blocks[0].wrap->v, (docx::Pos{"paragraph", "", 10}));
+  EXPECT_TRUE(floating.blocks[0].wrap->extra.find("\"relativeHeight\":\"251659264\"") != std::string::npos);
+  EXPECT_FLOAT_EQ(floating.blocks[0].widthPx, 200);
+
+  auto cell = import_body("<w:tbl><w:tr><w:tc><w:p>" + anchored_picture() + "</w:p></w:tc></w:tr></w:tbl>", media_parts());
+  ASSERT_EQ(cell.blocks.size(), 1u);
+  ASSERT_FALSE(cell.blocks[0].rows.empty());
+  bool found = false;
+  for (const auto& r : cell.blocks[0].rows[0][0].runs) found = found || (r.picture && r.picture->data == b64(kPng));
+  EXPECT_TRUE(found) << "a picture in a cell is a run of the cell, even when anchored";
+}
+
+TEST(ShapeImport, CropTurnTypeAndAlt) {
+  struct Case {
+    const char* what;
+    std::string drawing;
+    std::optional<std::array<std::int32_t, 4>> crop;
+    std::optional<docx::Turn> turn;
+    std::string mime;
+    std::string alt;
+  };
+  const std::vector<Case> cases = {
+      {"crop", inline_picture(R"(r:embed="rIdP")", R"(<a:srcRect l="10000" r="10000"/>)"),
+       std::array<std::int32_t, 4>{10000, 0, 10000, 0}, std::nullopt, "image/png", "A hill"},
+      {"crop that leaves nothing", inline_picture(R"(r:embed="rIdP")", R"(<a:srcRect l="50000" r="50000"/>)"),
+       std::nullopt, std::nullopt, "image/png", "A hill"},
+      {"turn", inline_picture(R"(r:embed="rIdP")", "", R"(<a:xfrm rot="-5400000"/>)"), std::nullopt,
+       docx::Turn{16200000, false, false}, "image/png", "A hill"},
+      {"full turn with a flip", inline_picture(R"(r:embed="rIdP")", "", R"(<a:xfrm rot="21600000" flipH="1"/>)"),
+       std::nullopt, docx::Turn{0, true, false}, "image/png", "A hill"},
+      {"full turn", inline_picture(R"(r:embed="rIdP")", "", R"(<a:xfrm rot="21600000"/>)"), std::nullopt,
+       std::nullopt, "image/png", "A hill"},
+      {"unknown extension", inline_picture(R"(r:embed="rIdX")"), std::nullopt, std::nullopt, "image/png", "A hill"},
+      {"blank descr wins over title", inline_picture(R"(r:embed="rIdP")", "", "", R"(descr=" " title="T")"),
+       std::nullopt, std::nullopt, "image/png", ""},
+      {"title without descr", inline_picture(R"(r:embed="rIdP")", "", "", R"(title="T")"), std::nullopt,
+       std::nullopt, "image/png", "T"},
+  };
+  for (const auto& c : cases) {
+    auto doc = import_body("<w:p>" + c.drawing + "</w:p>", media_parts());
+    ASSERT_EQ(doc.blocks.size(), 1u) << c.what;
+    EXPECT_EQ(doc.blocks[0].crop, c.crop) << c.what;
+    EXPECT_EQ(doc.blocks[0].turn, c.turn) << c.what;
+    EXPECT_EQ(doc.blocks[0].mime, c.mime) << c.what;
+    EXPECT_EQ(doc.blocks[0].alt, c.alt) << c.what;
+  }
+}
+
+TEST(ShapeImport, VmlPicturesSizesAndRules) {
+  const std::string pict =
+      R"(<w:r><w:pict xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office">)"
+      R"(<v:shape style="width:144pt;height:72pt"><v:imagedata r:id="rIdP" cropleft="0.1"/></v:shape></w:pict></w:r>)";
+  auto doc = import_body("<w:p>" + pict + "</w:p>", media_parts());
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  EXPECT_FLOAT_EQ(doc.blocks[0].widthPx, 192);
+  EXPECT_FLOAT_EQ(doc.blocks[0].heightPx, 96);
+  EXPECT_EQ(doc.blocks[0].crop, (std::array<std::int32_t, 4>{10000, 0, 0, 0}));
+
+  const std::string huge =
+      R"(<w:r><w:pict xmlns:v="urn:schemas-microsoft-com:vml"><v:shape style="width:1e39pt;height:72pt"><v:imagedata r:id="rIdP"/></v:shape></w:pict></w:r>)";
+  auto odd = import_body("<w:p>" + huge + "</w:p>", media_parts());
+  ASSERT_EQ(odd.blocks.size(), 1u);
+  EXPECT_EQ(odd.blocks[0].widthPx, 0) << "a size that is not finite does not count";
+
+  const std::string rule =
+      R"(<w:r><w:pict xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office"><v:rect o:hr="t" style="width:0;height:1.5pt"/></w:pict></w:r>)";
+  auto ruled = import_body("<w:p>" + rule + "</w:p>", media_parts());
+  EXPECT_EQ(outline(ruled.blocks), (std::vector<std::string>{"rule:"}));
+}
+
+TEST(ShapeImport, TextBoxesTakeWrapAndSize) {
+  const std::string box =
+      std::string("<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing") + kDrawingNs +
+      R"(><wp:anchor distT="45720" distB="45720" distL="114300" distR="114300" simplePos="0" relativeHeight="5" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">)"
+      R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="page"><wp:posOffset>952500</wp:posOffset></wp:positionH>)"
+      R"(<wp:positionV relativeFrom="paragraph"><wp:align>top</wp:align></wp:positionV><wp:extent cx="1905000" cy="762000"/>)"
+      R"(<wp:wrapTopAndBottom/><wp:docPr id="3" name="Box"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)"
+      R"(<wps:wsp><wps:spPr/><wps:txbx><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp>)"
+      R"(</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice></mc:AlternateContent></w:r>)";
+  auto doc = import_body("<w:p>" + text("Around") + box + "</w:p>");
+  EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"p:Around", "textbox:"}));
+  ASSERT_EQ(doc.blocks.size(), 2u);
+  const docx::Block& tb = doc.blocks[1];
+  ASSERT_TRUE(tb.wrap);
+  EXPECT_EQ(tb.wrap->mode, "top-bottom");
+  EXPECT_EQ(tb.wrap->h, (docx::Pos{"page", "", 100}));
+  EXPECT_EQ(tb.wrap->v, (docx::Pos{"paragraph", "top", 0}));
+  EXPECT_FLOAT_EQ(tb.widthPx, 200);
+  EXPECT_FLOAT_EQ(tb.heightPx, 80);
+  EXPECT_EQ(outline(tb.blocks), (std::vector<std::string>{"p:Inside"}));
+  EXPECT_EQ(doc.importNotes, std::vector<std::string>{}) << "the box's own shape is not counted as left out";
+}
+
+TEST(ShapeImport, EachPartIsReadOnceAndPicturesShareOneBudget) {
+  std::string body = "<w:p>";
+  for (int k = 0; k < 5; ++k) body += inline_picture();
+  body += "</w:p>";
+  docx::set_picture_budget(b64(kPng).size() * 3);
+  auto doc = import_body(body, media_parts());
+  docx::set_picture_budget(docx::kPictureBudget);
+  EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"image:", "image:", "image:"}));
+  ASSERT_FALSE(doc.importNotes.empty());
+  EXPECT_EQ(doc.importNotes.back(),
+            "2 pictures were left out: the document's pictures together take more than Tavlen reads from one file "
+            "(512 MiB)");
+}
+
+}  // namespace

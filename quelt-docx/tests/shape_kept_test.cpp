@@ -1,0 +1,398 @@
+// Drawings kept whole: fragments, relationships, previews, presets, colours, and the
+// way back to Word.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "export/export.hpp"
+#include "export/rels.hpp"
+#include "export/state.hpp"
+#include "import_test_support.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "shape/kept.hpp"
+#include "shape/presets.hpp"
+#include "xmllint.hpp"
+
+namespace {
+
+namespace docx = quelt::docx;
+
+bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+std::string unbase64(std::string_view data_url) {
+  std::string out;
+  auto comma = data_url.find(',');
+  EXPECT_TRUE(quelt::container::base64_decode(data_url.substr(comma + 1), out).has_value());
+  return out;
+}
+
+TEST(ShapePresets, TheNinetyOutlines) {
+  EXPECT_EQ(docx::preset_names().size(), 90u);
+  struct Case {
+    std::string name;
+    double w, h;
+    docx::AdjustValues adjust;
+    std::optional<docx::PresetPath> path;
+  };
+  const std::vector<Case> cases = {
+      {"rect", 100, 50, {}, docx::PresetPath{"M0 0H100V50H0Z", true}},
+      {"cloud", 100, 50, {}, docx::PresetPath{"M0 25A50 25 0 1 0 100 25A50 25 0 1 0 0 25Z", true}},
+      {"arc", 100, 100, {}, docx::PresetPath{"M50 0A50 50 0 0 1 100 50", false}},
+      {"roundRect", 100, 50, {{"adj", 100000}},
+       docx::PresetPath{"M25 0H75A25 25 0 0 1 100 25V25A25 25 0 0 1 75 50H25A25 25 0 0 1 0 25V25A25 25 0 0 1 25 0Z", true}},
+      {"rightBracket", 10, 100, {}, docx::PresetPath{"M0 0Q10 0 10 8.33V91.67Q10 100 0 100", false}},
+      {"wedgeRectCallout", 100, 50, {{"adj1", 0}, {"adj2", 0}}, docx::PresetPath{"M0 0L100 0L100 50L0 50Z", true}},
+      {"diamond", 10, 20, {}, docx::PresetPath{"M5 0L10 10L5 20L0 10Z", true}},
+      {"line", 30, 40, {}, docx::PresetPath{"M0 0L30 40", false}},
+      {"bentConnector3", 100, 40, {{"adj1", 25000}}, docx::PresetPath{"M0 0H25V40H100", false}},
+      {"rightArrow", 100, 40, {}, docx::PresetPath{"M0 10L80 10L80 0L100 20L80 40L80 30L0 30Z", true}},
+      {"upArrow", 40, 100, {}, docx::PresetPath{"M10 100L10 20L0 20L20 0L40 20L30 20L30 100Z", true}},
+      {"Rect", 10, 10, {}, std::nullopt},
+      {"roundrect", 10, 10, {}, std::nullopt},
+      {"heart", 10, 10, {}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docx::preset_geometry_path(c.name, c.w, c.h, c.adjust), c.path) << c.name;
+
+  auto star5 = docx::preset_geometry_path("star5", 100, 100, {});
+  ASSERT_TRUE(star5);
+  EXPECT_TRUE(star5->d.starts_with("M50 0L"));
+  EXPECT_EQ(std::count(star5->d.begin(), star5->d.end(), 'L'), 9);
+  auto star7 = docx::preset_geometry_path("star7", 100, 100, {});
+  EXPECT_EQ(std::count(star7->d.begin(), star7->d.end(), 'L'), 13);
+  auto updown = docx::preset_geometry_path("upDownArrow", 40, 60, {});
+  EXPECT_EQ(updown->d, "M20 0L0 20L10 20L10 40L0 40L20 60L40 40L30 40L30 20L40 20Z")
+      << "heads meet but do not cross";
+
+  // Every name draws a path in a box of any size, none with a number that is not finite.
+  for (auto name : docx::preset_names())
+    for (auto [w, h] : {std::pair{100.0, 50.0}, std::pair{0.0, 0.0}, std::pair{1e10, 1.0}}) {
+      auto p = docx::preset_geometry_path(name, w, h, {});
+      ASSERT_TRUE(p) << name;
+      EXPECT_FALSE(p->d.empty()) << name;
+      EXPECT_FALSE(has(p->d, "nan") || has(p->d, "inf")) << name << " " << p->d;
+    }
+}
+
+TEST(ShapePresets, NumbersAndMirrors) {
+  struct Case {
+    double v;
+    std::string text;
+  };
+  for (const auto& c : std::vector<Case>{{1, "1"}, {8.333, "8.33"}, {-0.001, "0"}, {2.5, "2.5"}, {1e10, "10000000000"},
+                                         {NAN, "0"}, {INFINITY, "0"}, {-3.14159, "-3.14"}})
+    EXPECT_EQ(docx::svg_number(c.v), c.text) << c.v;
+  EXPECT_EQ(docx::mirror_path_x("M10 0Q0 0 0 8.33V91.67Q0 100 10 100", 10), "M0 0Q10 0 10 8.33V91.67Q10 100 0 100");
+  EXPECT_EQ(docx::polygon_path({{0, 0}, {10, 0}, {5, 8.66}}), "M0 0L10 0L5 8.66Z");
+}
+
+TEST(ShapeColours, DrawingAndVmlColours) {
+  const docx::ThemeColours theme = {{"accent1", "4472C4"}, {"dk1", "000000"}, {"lt1", "FFFFFF"}};
+  struct Case {
+    std::string xml;
+    std::optional<std::string> hex;
+    double opacity;
+  };
+  const std::vector<Case> cases = {
+      {R"(<a:solidFill><a:srgbClr val="FF0000"/></a:solidFill>)", "FF0000", 1},
+      {R"(<a:solidFill><a:schemeClr val="accent1"/></a:solidFill>)", "4472C4", 1},
+      {R"(<a:solidFill><a:schemeClr val="tx1"/></a:solidFill>)", "000000", 1},
+      {R"(<a:solidFill><a:schemeClr val="accent1"><a:shade val="50000"/></a:schemeClr></a:solidFill>)", "223962", 1},
+      {R"(<a:solidFill><a:srgbClr val="000000"><a:tint val="50000"/></a:srgbClr></a:solidFill>)", "808080", 1},
+      {R"(<a:solidFill><a:srgbClr val="808080"><a:lumMod val="50000"/><a:lumOff val="50000"/></a:srgbClr></a:solidFill>)", "C0C0C0", 1},
+      {R"(<a:solidFill><a:srgbClr val="00FF00"><a:alpha val="25000"/></a:srgbClr></a:solidFill>)", "00FF00", 0.25},
+      {R"(<a:solidFill><a:sysClr val="windowText" lastClr="111111"/></a:solidFill>)", "111111", 1},
+      {R"(<a:solidFill><a:prstClr val="black"/></a:solidFill>)", "000000", 1},
+      {R"(<a:solidFill><a:srgbClr val="XYZ"/></a:solidFill>)", std::nullopt, 1},
+      {R"(<a:solidFill/>)", std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    auto node = docx::parse_xml_tree(c.xml);
+    ASSERT_TRUE(node) << c.xml;
+    double opacity = 1;
+    EXPECT_EQ(docx::drawing_colour(*node, theme, &opacity), c.hex) << c.xml;
+    EXPECT_DOUBLE_EQ(opacity, c.opacity) << c.xml;
+  }
+  struct Vml {
+    std::string value;
+    std::optional<std::string> hex;
+  };
+  for (const auto& c : std::vector<Vml>{{"#abc", "AABBCC"}, {"#a1b2c3", "A1B2C3"}, {"red", "FF0000"},
+                                        {"#4f81bd [3204]", "4F81BD"}, {"#ab", std::nullopt}, {"window", std::nullopt}})
+    EXPECT_EQ(docx::vml_colour(c.value), c.hex) << c.value;
+  EXPECT_EQ(docx::double_hex_digits("f0a"), "FF00AA");
+  EXPECT_EQ(docx::double_hex_digits("f0"), std::nullopt);
+}
+
+TEST(ShapeFragments, EndsNamespacesAndRelationships) {
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> end;
+  };
+  const std::string drawing = "<w:drawing><wp:inline/></w:drawing>";
+  for (const auto& c : std::vector<Case>{{drawing + "<w:t>x</w:t>", drawing.size()},
+                                         {"<w:pict/><w:r/>", 9},
+                                         {"</a><b/>", std::nullopt},
+                                         {"<w:drawing><a>", std::nullopt},
+                                         {"  <!-- c --><w:pict a=\"1\"></w:pict>", 35}})
+    EXPECT_EQ(docx::first_element_end(c.text), c.end) << c.text;
+
+  auto rels = docx::read_shape_rels(
+      R"(<Relationships xmlns="x"><Relationship Id="a" Type="T" Target="media/a.png"/>)"
+      R"(<Relationship Id="b" Target="http://x" TargetMode="EXTERNAL"/><Relationship Id="c" Type="T"/>)"
+      R"(<Relationship Id="a" Type="U" Target="media/b.png" TargetMode="external"/></Relationships>)");
+  ASSERT_EQ(rels.size(), 2u);
+  EXPECT_EQ(rels[0].first, "a");
+  EXPECT_EQ(rels[0].second.type, "U") << "a repeated id keeps the last";
+  EXPECT_TRUE(rels[0].second.external);
+  EXPECT_EQ(rels[1].second.type, "");
+  EXPECT_TRUE(rels[1].second.external);
+}
+
+constexpr const char* kImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "px";
+
+const docx::NamespaceMap kRootNs = {
+    {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+    {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+    {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+    {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+    {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
+    {"wpg", "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
+    {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+    {"v", "urn:schemas-microsoft-com:vml"},
+    {"o", "urn:schemas-microsoft-com:office:office"},
+    {"wp14", "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
+};
+
+std::string wsp(const std::string& inner = "") {
+  return R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom>)"
+         R"(<a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></wps:spPr>)" + inner + "</wps:wsp>";
+}
+
+std::string drawing_of(const std::string& graphic, const std::string& placement = "wp:inline",
+                       const std::string& attrs = "") {
+  return "<w:drawing><" + placement + attrs + R"(><wp:extent cx="952500" cy="476250"/><wp:docPr id="7" name="S"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)" +
+         graphic + "</a:graphicData></a:graphic></" + placement + "></w:drawing>";
+}
+
+std::optional<docx::ImportedDrawing> read(const std::string& xml, const docx::ShapeRels& rels = {},
+                                          std::uint64_t budget = 1 << 20, bool furniture = false) {
+  docx::PartReader reader = [](const std::string& path) -> std::optional<std::string> {
+    if (path == "word/media/p.png" || path == "word/media/x.xyz" || path == "word/media/b.bmp") return kPng;
+    return std::nullopt;
+  };
+  return docx::read_drawing(xml, "shape1", kRootNs, rels, {}, budget, reader, furniture);
+}
+
+TEST(ShapeKept, WhatIsKeptWhole) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    bool kept;
+  };
+  const std::string pic_only =
+      R"(<w:drawing><wp:inline><wp:extent cx="1" cy="1"/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic/></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+  const std::vector<Case> cases = {
+      {"a shape", drawing_of(wsp()), true},
+      {"a picture alone", pic_only, false},
+      {"a text box outside a group", drawing_of(wsp("<wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>")), false},
+      {"a plain text box in a group",
+       drawing_of("<wpg:wgp><wpg:grpSpPr/>" + wsp("<wps:txbx><w:txbxContent><w:p><w:r><w:t>x</w:t></w:r></w:p></w:txbxContent></wps:txbx>") + "</wpg:wgp>"),
+       true},
+      {"a table in a grouped text box",
+       drawing_of("<wpg:wgp>" + wsp("<wps:txbx><w:txbxContent><w:tbl/><w:p/></w:txbxContent></wps:txbx>") + "</wpg:wgp>"), false},
+      {"a VML rectangle", R"(<w:pict><v:rect style="width:100pt;height:50pt"/></w:pict>)", true},
+      {"a VML picture", R"(<w:pict><v:shape><v:imagedata r:id="rIdP"/></v:shape></w:pict>)", false},
+      {"a VML rule", R"(<w:pict><v:rect o:hr="t"/></w:pict>)", false},
+      {"a VML text box", R"(<w:pict><v:rect><v:textbox/></v:rect></w:pict>)", false},
+      {"a prefix declared nowhere", drawing_of(wsp("<zz:extra/>")), false},
+      {"another root", "<w:p/>", false},
+      {"not XML", "<w:drawing>", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.xml).has_value(), c.kept) << c.what;
+}
+
+TEST(ShapeKept, StandsAloneWithSizeWrapAndPreview) {
+  auto d = read(drawing_of(wsp("<wp14:x/>"), "wp:anchor", " distT=\"9525\""));
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->shape.xml.starts_with(
+      R"(<w:drawing xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:wp14=)"))
+      << d->shape.xml;
+  EXPECT_EQ(xmllint(d->shape.xml), "");
+  EXPECT_FLOAT_EQ(d->widthPx, 100);
+  EXPECT_FLOAT_EQ(d->heightPx, 50);
+  ASSERT_TRUE(d->wrap);
+  EXPECT_EQ(d->wrap->mode, "front");
+  EXPECT_DOUBLE_EQ(d->wrap->dist[0], 1);
+  ASSERT_TRUE(d->shape.svg.starts_with("data:image/svg+xml;base64,"));
+  const std::string svg = unbase64(d->shape.svg);
+  EXPECT_EQ(xmllint(svg), "");
+  EXPECT_TRUE(svg.starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 952500 476250" preserveAspectRatio="none" overflow="visible">)"))
+      << svg;
+  EXPECT_TRUE(has(svg, R"(<path d="M0 238125A476250 238125 0 1 0 952500 238125)")) << svg;
+  EXPECT_TRUE(has(svg, R"(fill="#FF0000")")) << svg;
+
+  auto vml = read(R"(<w:pict><v:rect style="width:100pt;height:50pt" fillcolor="#0f0"/></w:pict>)");
+  ASSERT_TRUE(vml);
+  EXPECT_NEAR(vml->widthPx, 133.33333, 1e-4);
+  EXPECT_NEAR(vml->heightPx, 66.66667, 1e-4);
+  EXPECT_TRUE(has(unbase64(vml->shape.svg), R"(viewBox="0 0 100 50")"));
+  EXPECT_TRUE(has(unbase64(vml->shape.svg), R"(fill="#00FF00")"));
+  auto bare = read(R"(<w:pict><v:rect/></w:pict>)");
+  EXPECT_FLOAT_EQ(bare->widthPx, 96);
+  auto line = read(R"(<w:pict><v:line from="0,0" to="100pt,0"/></w:pict>)");
+  EXPECT_NEAR(line->widthPx, 133.33333, 1e-4);
+  EXPECT_NEAR(line->heightPx, 1.33333, 1e-4);
+
+  auto huge = read("<w:drawing><wp:inline><wp:extent cx=\"30000000000\" cy=\"0\"/><a:graphic><a:graphicData>" +
+                   wsp() + "</a:graphicData></a:graphic></wp:inline></w:drawing>");
+  ASSERT_TRUE(huge);
+  EXPECT_FLOAT_EQ(huge->widthPx, 1049868.75f);
+  EXPECT_FLOAT_EQ(huge->heightPx, 1);
+  EXPECT_TRUE(has(unbase64(huge->shape.svg), R"(width="20000")"));
+
+  auto empty_group = read(drawing_of("<wpg:wgp/>"));
+  ASSERT_TRUE(empty_group);
+  EXPECT_TRUE(has(unbase64(empty_group->shape.svg), "stroke-dasharray=\"4 3\"")) << "nothing drawn: the placeholder";
+}
+
+TEST(ShapeKept, RelationshipsAndPictures) {
+  const std::string pic = R"(<pic:pic><pic:blipFill><a:blip r:embed="rIdP"/></pic:blipFill><pic:spPr/></pic:pic>)";
+  auto group_with = [&](const std::string& extra) { return drawing_of("<wpg:wgp>" + wsp() + pic + extra + "</wpg:wgp>"); };
+  const docx::ShapeRels rels = {
+      {"rIdP", {kImage, "media/p.png", false}},
+      {"rIdQ", {kImage, "/word/media/p.png", false}},
+      {"rIdB", {kImage, "media/b.bmp", false}},
+      {"rIdS", {kImage, "media/a b.png", false}},
+      {"rIdL", {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink", "http://x.invalid/", true}},
+      {"rIdO", {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject", "x.bin", true}},
+  };
+  struct Case {
+    const char* what;
+    std::string extra;
+    bool kept;
+    std::size_t rels, media;
+  };
+  const std::vector<Case> cases = {
+      {"one picture", "", true, 1, 1},
+      {"two relationships to one picture", R"(<pic:pic><a:blip r:embed="rIdQ"/></pic:pic>)", true, 2, 1},
+      {"a hyperlink", R"(<a:hlinkClick r:id="rIdL"/>)", true, 2, 1},
+      {"a bmp picture", R"(<a:blip r:embed="rIdB"/>)", false, 0, 0},
+      {"a name with a space", R"(<a:blip r:embed="rIdS"/>)", false, 0, 0},
+      {"an external object", R"(<a:x r:id="rIdO"/>)", false, 0, 0},
+      {"a missing relationship", R"(<a:x r:id="rIdZ"/>)", false, 0, 0},
+      {"an empty id", R"(<a:x r:id=""/>)", true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t budget = 1 << 20;
+    docx::PartReader reader = [](const std::string& path) -> std::optional<std::string> {
+      return path == "word/media/p.png" || path == "word/media/b.bmp" ? std::optional<std::string>(kPng) : std::nullopt;
+    };
+    auto d = docx::read_drawing(group_with(c.extra), "shape1", kRootNs, rels, {}, budget, reader, false);
+    ASSERT_EQ(d.has_value(), c.kept) << c.what;
+    if (!d) continue;
+    EXPECT_EQ(d->shape.rels.size(), c.rels) << c.what;
+    EXPECT_EQ(d->shape.media.size(), c.media) << c.what;
+    EXPECT_EQ(budget, (1u << 20) - kPng.size()) << c.what << ": the picture counts once";
+    EXPECT_TRUE(has(unbase64(d->shape.svg), "<image ")) << c.what;
+  }
+  std::uint64_t small = 2;
+  docx::PartReader reader = [](const std::string&) -> std::optional<std::string> { return kPng; };
+  EXPECT_FALSE(docx::read_drawing(group_with(""), "s", kRootNs, rels, {}, small, reader, false)) << "past the budget";
+  EXPECT_EQ(small, 2u) << "a drawing that fails leaves the budget";
+}
+
+TEST(ShapeKept, RewriteAndWriteBack) {
+  int next = 0;
+  auto map = [](const std::string& id) -> std::optional<std::string> {
+    if (id == "rIdP") return "rId10";
+    if (id == "rIdL") return "rId11";
+    return std::nullopt;
+  };
+  auto fresh = [&] { return static_cast<std::uint64_t>(200001 + next++); };
+  const std::string xml =
+      R"(<w:drawing xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><wp:docPr id="5"/><a:blip r:embed="rIdP" r:link="rIdL"/><v:x o:relid="rIdP"/><a:y r:id=""/><wp:docPr id="6"/></w:drawing>)";
+  EXPECT_EQ(docx::rewrite_kept_drawing(xml, map, fresh),
+            R"(<w:drawing xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><wp:docPr id="200001"/><a:blip r:embed="rId10" r:link="rId11"/><v:x o:relid="rId10"/><a:y r:id=""/><wp:docPr id="200002"/></w:drawing>)");
+  const std::string other_prefix =
+      R"(<w:pict xmlns:rr="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><a rr:id="rIdP" r:id="keep"/></w:pict>)";
+  EXPECT_EQ(docx::rewrite_kept_drawing(other_prefix, map, fresh),
+            R"(<w:pict xmlns:rr="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><a rr:id="rId10" r:id="keep"/></w:pict>)");
+  EXPECT_FALSE(docx::rewrite_kept_drawing(R"(<w:drawing><a r:embed="rIdP"/><b r:id="rIdZ"/></w:drawing>)", map, fresh))
+      << "one unmapped id drops the drawing";
+  EXPECT_FALSE(docx::rewrite_kept_drawing("<w:p/>", map, fresh));
+
+  // Writing: relationships registered again, media parts added, the wrapper by prefix.
+  docx::export_state().drawingCounter = 0;
+  docx::Block block = docx::new_block();
+  block.kind = "shape";
+  docx::Shape shape;
+  shape.id = "shape1";
+  shape.xml = R"(<w:drawing xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><wpc:wpc><wps:wsp/><a:blip r:embed="rIdP"/><a:h r:id="rIdL"/></wpc:wpc><wp:docPr id="1"/></w:drawing>)";
+  shape.rels = {{"rIdP", kImage, "p.png", false},
+                {"rIdL", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink", "http://x.invalid/", true}};
+  std::string data;
+  quelt::container::base64_encode(kPng, data);
+  shape.media = {{"p.png", "image/png", data}};
+  block.shape = shape;
+  docx::ExportRels rels;
+  docx::MediaList media;
+  const std::string run = docx::write_kept_drawing(block, rels, media);
+  EXPECT_TRUE(run.starts_with(R"(<w:r><mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><mc:Choice Requires="wpc" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" xmlns:wpc="http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas">)"))
+      << run;
+  EXPECT_TRUE(has(run, R"(r:embed="rId10")")) << run;
+  EXPECT_TRUE(has(run, R"(r:id="rId11")")) << run;
+  EXPECT_TRUE(has(run, R"(<wp:docPr id="200001"/>)")) << run;
+  ASSERT_EQ(media.size(), 1u);
+  EXPECT_EQ(media[0].bytes, kPng);
+
+  shape.rels[1].target = "http://x.invalid/\"a";
+  block.shape = shape;
+  EXPECT_EQ(docx::write_kept_drawing(block, rels, media), "") << "a target with a quote is not registered";
+  block.shape->rels.clear();
+  block.shape->xml = R"(<w:pict><wps:wsp/></w:pict>)";
+  EXPECT_EQ(docx::write_kept_drawing(block, rels, media), "<w:r><w:pict><wps:wsp/></w:pict></w:r>");
+}
+
+// A body drawing comes in whole, whatever attributes its start tag carries, and goes
+// back to Word with its kept values.
+TEST(ShapeKept, BodyDrawingsRoundTrip) {
+  const std::string anchored = std::string("<w:drawing w14:anchorId=\"1\" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">") +
+                               R"(<wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="7" behindDoc="1" locked="0" layoutInCell="1" allowOverlap="1">)"
+                               R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="page"><wp:posOffset>95250</wp:posOffset></wp:positionH><wp:positionV relativeFrom="page"><wp:posOffset>190500</wp:posOffset></wp:positionV>)"
+                               R"(<wp:extent cx="952500" cy="476250"/><wp:wrapNone/><wp:docPr id="7" name="S"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)" +
+                               wsp() + "</a:graphicData></a:graphic></wp:anchor></w:drawing>";
+  const std::string ns =
+      R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:v="urn:schemas-microsoft-com:vml")";
+  std::string document = quelt::test::document_xml("<w:p><w:r>" + anchored + "</w:r><w:r><w:t>after</w:t></w:r></w:p>"
+                                                   "<w:p><w:r><w:pict><v:oval style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"
+                                                   "<w:p><w:r>" + anchored + "</w:r></w:p>");
+  document.replace(document.find("<w:body>"), 0, "");
+  document.insert(document.find(" xmlns:w="), ns);
+  auto doc = quelt::test::import_parts({{"word/document.xml", document}});
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  std::vector<std::string> ids;
+  for (const auto& b : doc->blocks)
+    if (b.kind == "shape") ids.push_back(b.shape->id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"shape1", "shape2", "shape3"})) << "every drawing of the part is kept";
+  ASSERT_EQ(doc->blocks[0].kind, "shape");
+  ASSERT_TRUE(doc->blocks[0].wrap);
+  EXPECT_EQ(doc->blocks[0].wrap->mode, "behind");
+
+  auto out = docx::build_docx_entries(*doc, "2026-01-01T00:00:00Z");
+  ASSERT_TRUE(out.has_value());
+  std::string written;
+  for (const auto& e : *out)
+    if (e.name == "word/document.xml") written = e.bytes;
+  EXPECT_EQ(xmllint(written), "");
+  EXPECT_TRUE(has(written, R"(relativeHeight="7" behindDoc="1")")) << written;
+  EXPECT_TRUE(has(written, "<w:pict><v:oval") || has(written, "<w:pict xmlns")) << written;
+  EXPECT_EQ(std::count(written.begin(), written.end(), 'S') > 0, true);
+  std::size_t drawings = 0;
+  for (std::size_t at = written.find("<w:drawing"); at != std::string::npos; at = written.find("<w:drawing", at + 1)) ++drawings;
+  EXPECT_EQ(drawings, 2u);
+}
+
+}  // namespace

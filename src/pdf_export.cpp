@@ -1,0 +1,154 @@
+#include "pdf_export.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "quelt-container/src/utf8.hpp"
+#include "src/allowed.hpp"
+#include "src/docx_commands.hpp"
+#include "src/file_hooks.hpp"
+
+namespace tavlen {
+
+namespace fs = std::filesystem;
+using quelt::json::Value;
+
+namespace {
+
+std::optional<std::string> trimmed(const std::string& text) {
+  std::string_view t = quelt::container::trim_white_space(text);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+// `meta` as an object of three texts or an array of up to three, in the order title,
+// author, created; absent or null gives none of them.
+void read_meta(const Value& meta, PdfRequest& request) {
+  std::string parts[3];
+  static constexpr std::string_view keys[3] = {"title", "author", "created"};
+  if (meta.is_array()) {
+    for (std::size_t i = 0; i < 3 && i < meta.items().size(); ++i) parts[i] = meta.items()[i].as_string();
+  } else if (meta.is_object()) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (auto* v = meta.find(keys[i])) parts[i] = v->as_string();
+  } else {
+    return;
+  }
+  request.title = trimmed(parts[0]);
+  request.author = trimmed(parts[1]);
+  request.created = trimmed(parts[2]);
+}
+
+std::expected<void, std::string> print_runs(const std::vector<std::string>& runs, const std::string& target,
+                                            const PrintOptions& options) {
+  // The run files live in a private folder of their own, gone when the export ends.
+  auto folder = WorkFolder::make("runs");
+  if (!folder) return std::unexpected("cannot stage the document: " + folder.error());
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    paths.push_back(folder->path() + "/run" + std::to_string(i) + ".pdf");
+    if (auto printed = print_html_to_pdf(runs[i], paths.back(), options); !printed) return printed;
+  }
+  return join_printed_runs(paths, target);
+}
+
+std::expected<std::string, std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(std::string("cannot open the printed file"));
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (!in.good() && !in.eof()) return std::unexpected(std::string("cannot read the printed file"));
+  return s.str();
+}
+
+}  // namespace
+
+std::expected<void, std::string> export_pdf_to(const std::string& target, const PdfRequest& request,
+                                               PdfProperties properties, const PdfExportOptions& options,
+                                               std::vector<std::string>& notes) {
+  if (request.runs.size() < 2) {
+    if (auto printed = print_html_to_pdf(request.html, target, options.print); !printed) return printed;
+  } else {
+    if (auto printed = print_runs(request.runs, target, options.print); !printed) return printed;
+  }
+
+  properties.title = request.title;
+  properties.author = request.author;
+  properties.created = request.created;
+
+  std::error_code ec;
+  std::uintmax_t size = fs::file_size(target, ec);
+  if (ec) size = 0;
+  if (size > options.stamp_limit) {
+    notes.push_back("export_pdf: " + std::to_string(size) + " bytes, over the stamp limit; written as made");
+    return {};
+  }
+  auto unstamped = [&](const std::string& why) {
+    notes.push_back("export_pdf: the file's properties were not set (" + why + "); written as made");
+  };
+  auto bytes = read_file(target);
+  if (!bytes) {
+    unstamped(bytes.error());
+    return {};
+  }
+  auto stamped = stamp_pdf_metadata(*bytes, properties);
+  if (!stamped) {
+    unstamped(stamped.error());
+    return {};
+  }
+  const std::string stamping = target + ".meta-tmp";
+  {
+    std::ofstream out(stamping, std::ios::binary | std::ios::trunc);
+    out.write(stamped->data(), static_cast<std::streamsize>(stamped->size()));
+    out.close();
+    if (!out) {
+      fs::remove(stamping, ec);
+      unstamped("cannot write " + stamping);
+      return {};
+    }
+  }
+  fs::rename(stamping, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(stamping, ignored);
+    unstamped(ec.message());
+  }
+  return {};
+}
+
+namespace bodies {
+
+Reply export_pdf(const Args& args, CallContext& ctx) {
+  auto path = chosen_path(ctx, args.text("id"));
+  if (!path) return std::unexpected(path.error());
+  auto target = path_text(*path);
+  if (!target) return std::unexpected(target.error());
+  PdfRequest request;
+  request.html = args.text("html");
+  if (args.has("runs")) request.runs = args.text_list("runs");
+  read_meta(args.value("meta"), request);
+  const auto stamp = save_stamp(ctx, "Tavlen");
+  PdfProperties properties;
+  properties.producer = stamp.generator;
+  properties.modified = export_time_now();
+  properties.last_saved_by = stamp.author;
+  std::vector<std::string> notes;
+  auto done = export_pdf_to(*target, request, properties, PdfExportOptions{}, notes);
+  for (const auto& line : notes) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!done) return std::unexpected(done.error());
+  return reply_value(Value(*target));
+}
+
+Reply pdf_available(const Args&, CallContext&) { return std::string(find_browser() ? "true" : "false"); }
+
+}  // namespace bodies
+
+void register_pdf_commands() {
+  register_body("export_pdf", bodies::export_pdf);
+  register_body("pdf_available", bodies::pdf_available);
+}
+
+}  // namespace tavlen

@@ -1,0 +1,143 @@
+// Conversion jobs through the real binary under the test's virtual display: "--convert JOB
+// --result OUT" opens the input in the editor's (hidden) window, writes the output with the
+// code of Save as and Export, writes the outcome and exits; refused jobs exit at once.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { binary, missing, folders, startEditor, endEditor, until } from './session.mjs';
+import { longFlow } from './longdoc.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const BROWSER = path.join(here, 'chromium-no-sandbox.sh');
+const CORPUS = path.join(process.env.TAVLEN_SHARED_DIR || path.join(here, '..', '..', '..', 'shared'), 'corpus', 'docx');
+const skip = missing || (fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed')
+  || (fs.existsSync(CORPUS) ? false : 'the shared corpus is not here');
+const tool = (cmd, args, opts) => execFileSync(cmd, args, { encoding: 'utf8', ...opts });
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-convert-'));
+
+// Runs one job; answers the exit status, the result file's text (null without one), and whether a
+// window of the program was ever seen on the display while it ran.
+async function convert(job, options = {}) {
+  const name = options.name || 'job';
+  const jobPath = path.join(dir, name + '.json');
+  const result = path.join(dir, name + '.result.json');
+  fs.rmSync(result, { force: true });
+  fs.writeFileSync(jobPath, typeof job === 'string' ? job : JSON.stringify(job));
+  const f = folders();
+  const child = spawn(binary, ['--convert', jobPath, '--result', result], {
+    env: { ...process.env, ...f.env, TAVLEN_BROWSER: BROWSER, ...(options.env || {}) }, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  let seen = false;
+  const watch = setInterval(() => {
+    try {
+      const tree = tool('xwininfo', ['-root', '-tree'], { stdio: ['ignore', 'pipe', 'ignore'] });
+      if (/"[^"]*Tavlen[^"]*": \(/.test(tree)) seen = true;
+    } catch { /* the display is busy: the next look will tell */ }
+  }, 100);
+  const status = await new Promise((resolve) => {
+    const timer = setTimeout(() => { child.kill('SIGKILL'); resolve('timeout'); }, 120000);
+    child.on('exit', (code) => { clearTimeout(timer); resolve(code); });
+  });
+  clearInterval(watch);
+  fs.rmSync(f.home, { recursive: true, force: true });
+  return { status, result: fs.existsSync(result) ? fs.readFileSync(result, 'utf8') : null, seen, stderr };
+}
+
+const job = (input, output, from, to, extra) => Object.assign({ version: 1, input, output, from, to, hidden_window: true }, extra || {});
+const qtvn = path.join(dir, 'Long.qtvn');
+
+test('a long document saved from the editor as the conversions\' input', { skip, timeout: 120000 }, async () => {
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: qtvn });
+  try {
+    const pages = await session.driver.execute(`document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML = arguments[0];
+      window.Tavlen.repaginate(); return window.Tavlen.pages();`, [longFlow(8, 3)]);
+    assert.ok(pages >= 6, `pages ${pages}`);
+    await session.driver.executeAsync(`const done = arguments[0]; window.Tavlen.save(true).then(done, (e) => done(String(e)));`);
+    await until(() => fs.existsSync(qtvn), 20000, 'the saved document');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('qtvn to pdf keeps the pages asked for, in a window that is never shown', { skip, timeout: 180000 }, async () => {
+  const out = path.join(dir, 'cut.pdf');
+  const r = await convert(job(qtvn, out, 'qtvn', 'pdf', { options: { pages: '1-3,5' } }));
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(r.result, '{"ok":true,"pages":4,"notes":[],"error":null,"code":null,"outputs":[]}');
+  assert.equal(tool('qpdf', ['--show-npages', out]).trim(), '4');
+  tool('qpdf', ['--check', out]);
+  assert.equal(r.seen, false, 'a window was mapped');
+  // The same job with a visible window: the watch sees it (so it can tell).
+  const shown = await convert(job(qtvn, path.join(dir, 'shown.pdf'), 'qtvn', 'pdf', { hidden_window: false }), { name: 'shown' });
+  assert.equal(shown.status, 0, shown.stderr);
+  assert.equal(shown.seen, true);
+});
+
+test('qtvn to docx writes a Word file another program reads', { skip, timeout: 180000 }, async () => {
+  const out = path.join(dir, 'Long.docx');
+  const r = await convert(job(qtvn, out, 'qtvn', 'docx'));
+  assert.equal(r.status, 0, r.stderr);
+  const outcome = JSON.parse(r.result);
+  assert.deepEqual([outcome.ok, outcome.pages, outcome.code], [true, null, null]);
+  assert.ok(outcome.notes.every((n) => n.kind === 'lost'), r.result);
+  const office = fs.existsSync('/usr/bin/soffice');
+  if (office) {
+    const od = path.join(dir, 'office');
+    tool('soffice', ['--headless', `-env:UserInstallation=file://${od}/profile`, '--convert-to', 'pdf', '--outdir', od, out], { stdio: 'ignore', timeout: 120000 });
+    assert.ok(+tool('qpdf', ['--show-npages', path.join(od, 'Long.pdf')]).trim() >= 4);
+  }
+});
+
+test('docx to pdf and docx to qtvn, the import\'s notices as lost notes', { skip, timeout: 180000 }, async () => {
+  const input = path.join(CORPUS, 'pandoc', 'comments.docx');
+  const pdf = await convert(job(input, path.join(dir, 'comments.pdf'), 'docx', 'pdf'));
+  assert.equal(pdf.status, 0, pdf.stderr);
+  const o = JSON.parse(pdf.result);
+  assert.equal(o.ok, true);
+  assert.equal(o.pages, +tool('qpdf', ['--show-npages', path.join(dir, 'comments.pdf')]).trim());
+  // The same file with a read-only password, which the import says it did not keep.
+  const locked = path.join(dir, 'locked');
+  fs.mkdirSync(path.join(locked, 'word'), { recursive: true });
+  fs.copyFileSync(input, path.join(dir, 'locked.docx'));
+  tool('unzip', ['-o', '-q', path.join(dir, 'locked.docx'), 'word/settings.xml', '-d', locked]);
+  const settings = path.join(locked, 'word', 'settings.xml');
+  fs.writeFileSync(settings, fs.readFileSync(settings, 'utf8').replace(/(<w:settings[^>]*>)/, '$1<w:writeProtection w:recommended="1"/>'));
+  tool('zip', ['-q', path.join(dir, 'locked.docx'), 'word/settings.xml'], { cwd: locked });
+  const back = await convert(job(path.join(dir, 'locked.docx'), path.join(dir, 'comments.qtvn'), 'docx', 'qtvn'));
+  assert.equal(back.status, 0, back.stderr);
+  const q = JSON.parse(back.result);
+  assert.deepEqual([q.ok, q.pages], [true, null]);
+  assert.ok(q.notes.some((n) => n.what === "Word's read-only password was not kept"), back.result);
+  assert.ok(q.notes.every((n) => n.kind === 'lost' && typeof n.what === 'string' && n.what.length), back.result);
+  assert.ok(fs.statSync(path.join(dir, 'comments.qtvn')).size > 0);
+});
+
+test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {
+  const existing = path.join(dir, 'exists.pdf');
+  fs.writeFileSync(existing, 'x');
+  const cases = [
+    [job(qtvn, path.join(dir, 'x.docx'), 'docx', 'docx'), 'job', 'Tavlen does not convert docx to docx'],
+    [job(qtvn, existing, 'qtvn', 'pdf'), 'exists', `${existing} exists`],
+    [job(qtvn, path.join(dir, 'y.pdf'), 'qtvn', 'pdf', { options: { pages: '0' } }), 'job', '"0" is not a page range; write it like 1-3,5'],
+  ];
+  for (const [j, code, error] of cases) {
+    const r = await convert(j, { name: 'refused' });
+    assert.equal(r.status, 1);
+    assert.equal(r.result, JSON.stringify({ ok: false, pages: null, notes: [], error, code, outputs: [] }));
+    assert.equal(r.seen, false);
+  }
+  const nobrowser = await convert(job(qtvn, path.join(dir, 'z.pdf'), 'qtvn', 'pdf'), { name: 'nobrowser', env: { TAVLEN_BROWSER: '/nonexistent/chromium' } });
+  assert.equal(nobrowser.status, 1);
+  assert.equal(JSON.parse(nobrowser.result).code, 'no-browser');
+  // A missing input is the page's refusal: "unreadable", and still exit 1.
+  const gone = await convert(job(path.join(dir, 'missing.qtvn'), path.join(dir, 'm.docx'), 'qtvn', 'docx'), { name: 'gone' });
+  assert.equal(gone.status, 1, gone.stderr);
+  const o = JSON.parse(gone.result);
+  assert.equal(o.code, 'unreadable');
+  assert.ok(o.error.startsWith('Tavlen could not open ' + path.join(dir, 'missing.qtvn') + ': '), o.error);
+});

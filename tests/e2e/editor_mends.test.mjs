@@ -1,0 +1,111 @@
+// What a new user tripped on in the editor: an undo step that showed nothing, a caret moved by
+// key out of view, the window's caption, a refused file leaving a dead window.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { missing, startEditor, endEditor, press, typeText, caretAt, caretInBody, sleep, FRAME, until } from './session.mjs';
+import { longFlow } from './longdoc.mjs';
+
+const text = (driver) => driver.execute(`${FRAME} return f.querySelector('.s-body').outerHTML;`);
+
+test('typing, bold on a word, then undo: every step changes what is seen', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await caretInBody(driver);
+    await typeText(driver, 'Start');
+    await sleep(900);
+    await typeText(driver, ' one two');
+    await sleep(900); // a pause before selecting, as a person makes
+    await driver.execute(`${FRAME} const t = f.querySelector('.s-body').firstChild; const r = d.createRange();
+      r.setStart(t, t.data.length - 3); r.setEnd(t, t.data.length); const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); return true;`);
+    await press(driver, 'Control+b');
+    await until(async () => />two</.test((await text(driver)).replace(/<span style="font-weight: bold;">/, "<b>")) && /bold|<b>|<strong>/.test(await text(driver)), 5000, 'the bold').catch(async (e) => { throw new Error(e.message + ': ' + await text(driver)); });
+    await sleep(900);
+    const seen = [await text(driver)];
+    for (let i = 0; i < 3; i++) {
+      await press(driver, 'Control+z');
+      await sleep(300);
+      seen.push(await text(driver));
+    }
+    const plain = seen.map((h) => h.replace(/<[^>]+>/g, ''));
+    assert.ok(!/<(b|strong)>|bold/.test(seen[1]), 'the first undo removes the bold: ' + seen[1]);
+    assert.equal(plain[1], 'Start one two');
+    assert.equal(plain[2], 'Start', 'the second undo removes the typing');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('Ctrl+End in a long document brings the caret into view at once', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(100)]);
+    await caretAt(driver, 'h1', 0);
+    await driver.execute(`document.getElementById('doc-scroll').scrollTop = 0; return true;`);
+    await sleep(300);
+    const visible = `${FRAME}
+      const s = d.getSelection(); const r = s.getRangeAt(0).cloneRange(); r.collapse(false);
+      let box = r.getClientRects()[0] || r.getBoundingClientRect();
+      if (!box || (!box.height && !box.width)) box = (s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement).getBoundingClientRect();
+      const fr = document.getElementById('doc-frame').getBoundingClientRect();
+      const z = fr.width / d.documentElement.getBoundingClientRect().width || 1;
+      const y = fr.top + box.top * z;
+      const view = document.getElementById('doc-scroll').getBoundingClientRect();
+      return { y, top: view.top, bottom: view.bottom, inside: y >= view.top && y + box.height * z <= view.bottom };`;
+    for (const [chord, what] of [['Control+End', 'the end'], ['Control+Home', 'the start']]) {
+      await press(driver, chord);
+      await sleep(400);
+      const v = await driver.execute(visible);
+      assert.ok(v.inside, what + ': ' + JSON.stringify(v));
+    }
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('the system caption shows the document\'s name, not the program\'s', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-title-'));
+  const target = path.join(dir, 'Quarterly report.qtvn');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  const caption = () => driver.executeAsync(`const done = arguments[arguments.length - 1];
+    window.QueltBridge.invoke('plugin:window|title', {}).then(done, (e) => done('error: ' + e));`);
+  try {
+    await until(async () => (await caption()) === await driver.execute(`return document.querySelector('.mo-titlebar-title').textContent;`), 10000, 'the first caption');
+    await caretInBody(driver);
+    await typeText(driver, 'Figures');
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Saved';`, 30000);
+    await until(async () => /Quarterly report/.test(await caption()), 10000, 'the saved name in the caption');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a Word file refused at opening leaves an editable document and says why', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-refused-'));
+  const bad = path.join(dir, 'Broken.docx');
+  fs.writeFileSync(bad, 'PK\u0003\u0004 this is not a Word file at all');
+  const session = await startEditor({}, { args: [bad], ready: `return !!window.Tavlen && !!document.getElementById('doc-frame');` });
+  const { driver } = session;
+  try {
+    const seen = await driver.waitFor(`const f = document.getElementById('doc-frame');
+      const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      const errors = Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent);
+      return flow && flow.isContentEditable && errors.length && !document.getElementById('opening')
+        ? { errors, status: document.getElementById('status-saved').textContent } : null;`, 30000);
+    assert.ok(seen.errors.some((t) => t.startsWith('Broken.docx could not be opened: ')), JSON.stringify(seen.errors));
+    assert.notEqual(seen.status, 'Saved', 'nothing was saved');
+    await caretInBody(driver);
+    await typeText(driver, 'Still works');
+    assert.match(await driver.execute(`${FRAME} return f.textContent;`), /Still works/);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

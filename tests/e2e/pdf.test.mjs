@@ -1,0 +1,200 @@
+// Export PDF through the real binary and the real Chromium (named by TAVLEN_BROWSER through a
+// wrapper that only adds what root needs), checked with qpdf and poppler; the File page's Info,
+// New and Export sections with screenshots.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { missing, startEditor, endEditor, toasts, until, FRAME } from './session.mjs';
+import { longFlow } from './longdoc.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const BROWSER = path.join(here, 'chromium-no-sandbox.sh');
+const noChromium = fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed';
+const skip = missing || noChromium;
+const tool = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
+const shots = path.join(here, '..', '..', 'docs', 'screenshots');
+async function screenshot(driver, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  await new Promise((r) => setTimeout(r, 200));
+  fs.writeFileSync(path.join(shots, name + '.png'), Buffer.from(await driver.screenshot(), 'base64'));
+}
+
+const A4 = { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] };
+const part = (body) => '<!DOCTYPE html><html><head><style>/* tavlen:furniture:start */\n.furniture { font-size: 10pt; }\n/* tavlen:furniture:end */</style></head><body><div class="furniture"><p>' + body + '</p></div></body></html>';
+const BREAK = (id) => `<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="${id}" contenteditable="false"></div>`;
+
+// A server on 127.0.0.1 that logs every request: the printed document must reach nothing.
+function logServer() {
+  const log = [];
+  const server = http.createServer((req, res) => { log.push(req.url); res.end(''); });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ log, port: server.address().port, server })));
+}
+
+function setUp(driver, flow, manifest, furniture) {
+  return driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+    d.getElementById('flow').innerHTML = arguments[0];
+    window.Tavlen.setManifestForCheck(Object.assign({ page: arguments[3], sections: {}, furniture: { pageNumbers: false } }, arguments[1]));
+    window.Tavlen.setFurnitureForCheck(arguments[2], {});
+    window.Tavlen.repaginate();
+    return window.Tavlen.pages();`, [flow, manifest || {}, furniture || {}, A4]);
+}
+
+async function exportPdf(driver, target) {
+  fs.rmSync(target, { force: true });
+  await driver.execute(`document.getElementById('toast-container').textContent = '';
+    document.querySelector('.ribbon-tab[data-tab="file"]').click();
+    document.querySelector('.backstage-item[data-page="export"]').click();
+    document.getElementById('btn-export-pdf').click(); return true;`);
+  const said = await until(async () => (await toasts(driver)).find((t) => t.startsWith('Saved ') || /PDF|browser/.test(t) && !t.startsWith('Rendering')), 60000, 'the export');
+  assert.ok(said.startsWith('Saved '), said);
+  return target;
+}
+
+// Every page's size in points, as pdfinfo reads them.
+function pageSizes(pdf, pages) {
+  const out = tool('pdfinfo', ['-f', '1', '-l', String(pages), pdf]);
+  return Array.from(out.matchAll(/Page +\d+ size: +([\d.]+) x ([\d.]+)/g)).map((m) => [Math.round(+m[1]), Math.round(+m[2])]);
+}
+
+test('Export PDF: the pages on screen, their header and footer, no hidden text, fonts embedded, the properties, no network', { skip, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-'));
+  const target = path.join(dir, 'Report.pdf');
+  const { log, port, server } = await logServer();
+  const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    const flow = '<p class="s-body">Opening words of the body.</p><p class="s-body">Seen <span data-tavlen-hidden="1">SECRETWORD</span>text.</p>' +
+      `<p class="s-body"><img src="http://127.0.0.1:${port}/picture.png" width="20" height="20">after the picture</p>` + longFlow(3, 5);
+    const pages = await setUp(driver, flow, { author: { name: 'Ada Lovelace' }, created: '2026-03-01T09:30:00.125+00:00' },
+      { header: part('HEADERMARK'), footer: part('FOOTERMARK') });
+    assert.ok(pages >= 3, `pages ${pages}`);
+    await driver.execute(`const t = document.getElementById('meta-title'); t.value = 'Résumé of the year'; t.dispatchEvent(new Event('change')); return true;`);
+    await exportPdf(driver, target);
+    assert.equal(await driver.execute(`return document.getElementById('backstage').classList.contains('hidden');`), true);
+
+    tool('qpdf', ['--check', target]);
+    assert.equal(fs.readFileSync(target).subarray(0, 5).toString(), '%PDF-');
+    const info = tool('pdfinfo', [target]);
+    assert.equal(+/Pages: +(\d+)/.exec(info)[1], pages, info);
+    assert.match(info, /Title: +Résumé of the year/);
+    assert.match(info, /Author: +Ada Lovelace/);
+    const producer = /Producer: +(.*)/.exec(info)[1];
+    assert.match(producer, /^Morsund Tavlen /);
+    assert.equal(/Creator: +(.*)/.exec(info)[1], producer);
+    assert.match(info, /CreationDate: +.*2026/);
+    assert.match(tool('pdfinfo', ['-meta', target]), /Résumé of the year/);
+    for (const size of pageSizes(target, pages)) assert.deepEqual(size, [595, 842]);
+    const text = tool('pdftotext', [target, '-']);
+    for (const words of ['Opening words of the body.', 'HEADERMARK', 'FOOTERMARK', 'after the picture']) assert.ok(text.includes(words), words);
+    assert.ok(!text.includes('SECRETWORD'), 'hidden text printed');
+    assert.equal(text.split('HEADERMARK').length - 1, pages, 'a header on every page');
+    const fonts = tool('pdffonts', [target]).split('\n').slice(2).filter((l) => l.trim());
+    assert.ok(fonts.length > 0);
+    for (const f of fonts) assert.match(f, / yes +(yes|no) +(yes|no) +\d+ +\d+$/, f);
+    assert.deepEqual(log, [], 'the printed document reached the server');
+    // Nothing else beside the target.
+    assert.deepEqual(fs.readdirSync(dir), ['Report.pdf']);
+  } finally {
+    server.close();
+    await endEditor(session);
+  }
+});
+
+test('Export PDF of a document with a landscape section: three runs joined, each page on its paper', { skip, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-'));
+  const target = path.join(dir, 'Mixed.pdf');
+  const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    const flow = '<p class="s-body">PORTRAITONE first.</p>' + BREAK('wide') + '<p class="s-body">LANDSCAPETWO across.</p>' +
+      BREAK('tail') + '<p class="s-body">PORTRAITTHREE again.</p>';
+    const pages = await setUp(driver, flow, { sections: {
+      wide: { page: { size: 'A4', orientation: 'landscape', margins: [25, 25, 25, 25] } },
+      tail: { page: A4 } } }, { header: part('HEADERMARK') });
+    assert.equal(pages, 3);
+    const runs = await driver.execute(`return window.Tavlen.paginatedDocuments();`);
+    assert.equal(runs.length, 3);
+    for (const html of runs) {
+      // No script, and nothing the printed page could fetch.
+      assert.ok(!/<script/i.test(html));
+      assert.match(html, /<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:">/);
+    }
+    await exportPdf(driver, target);
+    tool('qpdf', ['--check', target]);
+    assert.equal(fs.readFileSync(target).subarray(0, 8).toString(), '%PDF-1.4');
+    assert.equal(tool('qpdf', ['--show-npages', target]).trim(), '3');
+    assert.deepEqual(pageSizes(target, 3), [[595, 842], [842, 595], [595, 842]]);
+    const texts = [1, 2, 3].map((p) => tool('pdftotext', ['-f', String(p), '-l', String(p), target, '-']));
+    ['PORTRAITONE', 'LANDSCAPETWO', 'PORTRAITTHREE'].forEach((w, i) => assert.ok(texts[i].includes(w), `${w} on page ${i + 1}: ${texts[i]}`));
+    for (const t of texts) assert.ok(t.includes('HEADERMARK'));
+    assert.match(tool('qpdf', ['--show-object=trailer', target]), /\/Info/);
+    assert.deepEqual(fs.readdirSync(dir), ['Mixed.pdf']);
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('the File page: Info counts, New templates, Export notes, and the tab highlight', { skip: missing, timeout: 120000 }, async () => {
+  for (const [browser, note] of [[BROWSER, 'Ready.'], ['/nonexistent/browser', 'Needs Chromium, Chrome or Edge installed; without one, use Print.']]) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-file-page-'));
+    const saveAs = path.join(dir, note === 'Ready.' ? 'Plan.qtvn' : 'Plan.pdf');
+    const session = await startEditor({ TAVLEN_BROWSER: browser, TAVLEN_TEST_SAVE_AS: saveAs });
+    const { driver } = session;
+    try {
+      await driver.execute(`document.querySelector('.ribbon-tab[data-tab="layout"]').click();
+        document.querySelector('.ribbon-tab[data-tab="file"]').click(); return true;`);
+      const shown = await driver.execute(`return { stats: document.getElementById('backstage-stats').innerText.trim(),
+        active: Array.from(document.querySelectorAll('.ribbon-tab.active')).map((t) => t.dataset.tab),
+        section: document.querySelector('.backstage-page.active').dataset.page };`);
+      assert.equal(shown.section, 'info');
+      assert.deepEqual(shown.active, []);
+      assert.match(shown.stats, /^Pages: 1\nWords: \d+\nCharacters: \d+\nFile: not saved yet$/);
+      if (note === 'Ready.') await screenshot(driver, 'file-page-info');
+      await driver.execute(`document.querySelector('.backstage-item[data-page="export"]').click(); return true;`);
+      await driver.waitFor(`return document.getElementById('export-note').textContent.includes(${JSON.stringify(note)});`, 10000);
+      const lines = await driver.execute(`return Array.from(document.querySelectorAll('#export-note strong')).map((b) => b.textContent);`);
+      assert.deepEqual(lines, ['PDF', 'Word', 'Standalone HTML', 'Markdown']);
+      if (note === 'Ready.') await screenshot(driver, 'file-page-export');
+      await driver.execute(`document.querySelector('.backstage-item[data-page="new"]').click(); return true;`);
+      const cards = await driver.execute(`return Array.from(document.querySelectorAll('#template-grid .template-card')).map((c) => c.innerText.trim().replace(/\\n+/g, ' | '));`);
+      assert.deepEqual(cards, ['Blank | One title, one paragraph', 'Report | Title, summary, numbered sections',
+        'Letter | Address, salutation, sign off', 'Paper | Abstract, sections, references']);
+      if (note === 'Ready.') await screenshot(driver, 'file-page-new');
+      // The back arrow puts Layout back; picking Home instead highlights Home.
+      await driver.execute(`document.getElementById('backstage-back').click(); return true;`);
+      assert.deepEqual(await driver.execute(`return Array.from(document.querySelectorAll('.ribbon-tab.active')).map((t) => t.dataset.tab);`), ['layout']);
+      await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click(); document.querySelector('.ribbon-tab[data-tab="home"]').click(); return true;`);
+      assert.deepEqual(await driver.execute(`return Array.from(document.querySelectorAll('.ribbon-tab.active')).map((t) => t.dataset.tab);`), ['home']);
+      // A template puts its blocks on screen.
+      await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
+        document.querySelector('.backstage-item[data-page="new"]').click();
+        Array.from(document.querySelectorAll('#template-grid .template-card'))[3].click(); return true;`);
+      await driver.waitFor(`${FRAME} return !!f && f.innerText.startsWith('Paper title');`, 10000);
+      const paper = await driver.execute(`${FRAME} return { h1: Array.from(f.querySelectorAll('h1.s-h1')).map((h) => h.textContent), li: f.querySelector('ol li').textContent };`);
+      assert.deepEqual(paper.h1, ['Introduction', 'Methods', 'Results', 'Discussion', 'References']);
+      assert.equal(paper.li, 'Author, year. Title.');
+      if (note === 'Ready.') {
+        // Save as from the File page: the file line names the new file at once.
+        await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click(); document.getElementById('btn-save-as').click(); return true;`);
+        await driver.waitFor(`return document.getElementById('backstage-stats').innerText.includes('File: Plan.qtvn');`, 20000);
+      } else {
+        // Without a browser, Export PDF says why in an error toast and the window goes on.
+        await driver.execute(`document.getElementById('toast-container').textContent = '';
+          document.querySelector('.ribbon-tab[data-tab="file"]').click(); document.querySelector('.backstage-item[data-page="export"]').click();
+          document.getElementById('btn-export-pdf').click(); return true;`);
+        const said = await until(async () => (await toasts(driver)).find((t) => t.startsWith('TAVLEN_BROWSER')), 20000, 'the refusal');
+        assert.equal(said, 'TAVLEN_BROWSER is set to "/nonexistent/browser", which is not a browser that exists. Unset it to use the one installed, or give a browser\'s path.');
+        assert.equal(await driver.execute(`return Array.from(document.querySelectorAll('#toast-container .toast.error')).some((t) => t.textContent.startsWith('TAVLEN_BROWSER'));`), true);
+        assert.equal(fs.existsSync(saveAs), false);
+        assert.equal(await driver.execute(`return window.Tavlen.pages();`), 1);
+      }
+    } finally {
+      await endEditor(session);
+    }
+  }
+});

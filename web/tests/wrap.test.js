@@ -1,0 +1,111 @@
+'use strict';
+// Text wrap: the attributes a wrap lives in, the style drawn from them, wraps read back from
+// attributes and from plain styles, and drawings placed behind or in front of the text.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, dom, NO_DOM } = require('./helpers');
+const W = load('wrap.js');
+
+const wrap = (mode, more) => Object.assign({ mode, side: '', dist: [0, 0, 0, 0], h: { from: 'column', align: '', offset: 0 }, v: { from: 'paragraph', align: '', offset: 0 }, extra: '' }, more || {});
+
+test('positions as text and back', () => {
+  const cases = [
+    [{ from: 'margin', align: 'center', offset: 0 }, 'margin:align:center'],
+    [{ from: 'paragraph', align: '', offset: -20.004 }, 'paragraph:offset:-20'],
+    [{ from: '', align: '', offset: 0 }, ':offset:0'],
+  ];
+  for (const [pos, text] of cases) assert.equal(W.posText(pos), text);
+  assert.deepEqual(W.posParse('page:offset:12.5'), { from: 'page', align: '', offset: 12.5 });
+  assert.deepEqual(W.posParse('column:align:right:x'), { from: 'column', align: 'right', offset: 0 });
+  assert.deepEqual(W.posParse('page'), { from: 'page', align: '', offset: 0 });
+  assert.deepEqual(W.posParse('page:offset:abc'), { from: 'page', align: '', offset: 0 });
+});
+
+test('attributes and style of each mode', () => {
+  const cases = [
+    { w: wrap('square', { side: 'left', dist: [1, 2, 3, 4] }), attrs: { 'data-wrap': 'square', 'data-wrap-side': 'left', 'data-wrap-dist': '1,2,3,4', 'data-anchor-h': 'column:offset:0', 'data-anchor-v': 'paragraph:offset:0' },
+      style: { float: 'right', 'margin-top': '1px', 'margin-bottom': '2px', 'margin-left': '3px', 'margin-right': '0px' } },
+    { w: wrap('square', { h: { from: 'column', align: 'center', offset: 0 } }), attrs: { 'data-wrap': 'square', 'data-anchor-h': 'column:align:center', 'data-anchor-v': 'paragraph:offset:0' },
+      style: { float: 'left', 'margin-top': '0px', 'margin-bottom': '0px', 'margin-left': '0px', 'margin-right': '0px' } },
+    { w: wrap('top-bottom', { dist: [6, 6, 0, 0], h: { from: 'column', align: 'right', offset: 0 } }), attrs: null,
+      style: { clear: 'both', display: 'block', 'margin-top': '6px', 'margin-bottom': '6px', 'margin-left': 'auto', 'margin-right': '0px' } },
+    { w: wrap('top-bottom', { h: { from: 'column', align: '', offset: 30 } }), attrs: null,
+      style: { clear: 'both', display: 'block', 'margin-top': '0px', 'margin-bottom': '0px', 'margin-left': '30px', 'margin-right': 'auto' } },
+    { w: wrap('behind'), attrs: null, style: { position: 'absolute', 'z-index': '-1', left: '0px', top: '0px', 'margin-top': '0px', 'margin-bottom': '0px', 'margin-left': '0px', 'margin-right': '0px' } },
+    { w: wrap('odd'), attrs: {}, style: {} },
+  ];
+  for (const c of cases) {
+    if (c.attrs) assert.deepEqual(W.attrsOf(c.w), c.attrs, c.w.mode);
+    assert.deepEqual(W.styleFor(c.w, {}), c.style, c.w.mode);
+  }
+  assert.deepEqual(W.attrsOf(wrap('front', { h: { from: '', align: '', offset: 0 }, v: { from: '', align: '', offset: 0 } })), { 'data-wrap': 'front' },
+    'no distances and no position write nothing more');
+  // The float side from the offset when nothing else says it.
+  assert.equal(W.styleFor(wrap('square', { h: { from: 'column', align: '', offset: 400 } }), { colWidth: 600, width: 100 }).float, 'right');
+  assert.equal(W.styleFor(wrap('square', { h: { from: 'column', align: '', offset: 100 } }), { colWidth: 600, width: 100 }).float, 'left');
+});
+
+test('outlines of tight and through wraps', () => {
+  const square = JSON.stringify({ poly: [[0, 0], [0, 21600], [21600, 21600], [21600, 0]] });
+  assert.equal(W.shapeFor(wrap('tight', { extra: square })), 'polygon(0% 0%, 0% 100%, 100% 100%, 100% 0%)');
+  assert.equal(W.shapeFor(wrap('tight', { extra: JSON.stringify({ poly: [[0, 0], [1, 1]] }) })), '');
+  assert.equal(W.shapeFor(wrap('tight', { extra: JSON.stringify({ poly: [[0, 0], [1, 'a'], [2, 2]] }) })), '');
+  assert.equal(W.shapeFor(wrap('square', { extra: square })), '');
+  assert.equal(W.shapeFor(wrap('through', { extra: 'not json' })), '');
+  const style = W.styleFor(wrap('tight', { extra: square, dist: [0, 0, 5, 7] }), {});
+  assert.equal(style['shape-outside'], 'polygon(0% 0%, 0% 100%, 100% 100%, 100% 0%) border-box');
+  assert.equal(style['shape-margin'], '7px');
+});
+
+test('markup of a wrap, escaped, with the base style first', () => {
+  const m = W.markup(wrap('square', { extra: '{"a":"<&\\""}' }), 'width:10px', 10);
+  assert.ok(m.includes(' data-docx-anchor="{&quot;a&quot;:&quot;&lt;&amp;\\&quot;&quot;}"'), m);
+  assert.ok(m.includes(' style="width:10px;float:left;margin-top:0px;'), m);
+  assert.equal(W.markup(null, 'width:1px'), ' style="width:1px"');
+  assert.equal(W.markup(null, ''), '');
+  assert.equal(W.withSemicolon('a:b;;  '), 'a:b;');
+  assert.equal(W.withSemicolon(''), '');
+});
+
+test('apply, read back, keep the Word anchor, and styles written by hand', { skip: NO_DOM }, () => {
+  const win = dom('<body><img id="a" style="width:50px"><img id="b" style="float:right;margin:4px"><img id="c"></body>');
+  const d = win.document;
+  const img = d.getElementById('a');
+  const w = wrap('square', { side: 'right', dist: [0, 0, 12, 12], h: { from: 'column', align: 'right', offset: 0 }, v: { from: 'paragraph', align: '', offset: 10 }, extra: '{"relativeHeight":"5"}' });
+  W.apply(img, w, { colWidth: 600, width: 50 });
+  assert.deepEqual(W.fromImg(img), w);
+  assert.equal(img.style.width, '50px', 'styles the module does not own stay');
+  assert.ok(W.isFloat(img));
+  W.apply(img, wrap('top-bottom'));
+  assert.equal(img.getAttribute('data-docx-anchor'), '{"relativeHeight":"5"}', 'a wrap without extra keeps the Word anchor');
+  W.apply(img, null);
+  assert.equal(img.hasAttribute('data-docx-anchor'), false);
+  assert.equal(img.hasAttribute('data-wrap'), false);
+  assert.equal(img.getAttribute('style'), 'width: 50px;');
+  assert.deepEqual(W.fromImg(d.getElementById('b')), wrap('square', { side: 'left', dist: [4, 4, 4, 4], h: { from: 'column', align: 'right', offset: 0 } }));
+  assert.equal(W.fromImg(d.getElementById('c')), null, 'in line');
+  const c = d.getElementById('c');
+  c.setAttribute('style', 'shape-outside:circle()');
+  assert.equal(W.strayShape(c), true);
+});
+
+test('drawings behind or in front are placed from their anchors', { skip: NO_DOM }, () => {
+  const win = dom('<body><article id="flow"><p id="p1">one</p><div class="s-textbox" data-wrap="front" data-anchor-h="column:align:right" data-anchor-v="paragraph:offset:5"></div>'
+    + '<p class="s-figure"><img id="pic" data-wrap="behind" data-anchor-h="page:offset:20" data-anchor-v="page:align:bottom"></p><p id="p2">two</p></article></body>');
+  const d = win.document;
+  const flow = d.getElementById('flow');
+  const rect = (r) => () => Object.assign({ top: 0, left: 0, width: 0, height: 0 }, r);
+  flow.getBoundingClientRect = rect({ top: 100, left: 50, width: 600, height: 1000 });
+  d.getElementById('p1').getBoundingClientRect = rect({ top: 130, left: 50, width: 600, height: 20 });
+  d.getElementById('p2').getBoundingClientRect = rect({ top: 1300, left: 50, width: 600, height: 20 });
+  const box = d.querySelector('.s-textbox');
+  box.getBoundingClientRect = rect({ width: 200, height: 80 });
+  const pic = d.getElementById('pic');
+  pic.getBoundingClientRect = rect({ width: 40, height: 30 });
+  const pages = [{ top: 90, left: 0, width: 800, height: 1100, marginTop: 40, marginBottom: 40 }, { top: 1210, left: 0, width: 800, height: 1100, marginTop: 40, marginBottom: 40 }];
+  assert.equal(W.placeAnchored(flow, pages), 2);
+  assert.equal(box.style.left, '400px', 'a text box at the column right, anchored in the block before it');
+  assert.equal(box.style.top, '35px');
+  assert.equal(pic.style.left, '-30px', 'a picture from the page edge, on the page of the block after it');
+  assert.equal(pic.style.top, '2180px');
+});

@@ -1,0 +1,267 @@
+/* TavlenWrap: how text runs around a floating picture, text box, shape or chart. A wrap lives on
+   its element as data attributes (the source of truth) and is drawn from them into the inline style,
+   so the float shows in any browser. Drawings behind or in front of the text take no room in the
+   flow: after every layout `placeAnchored` puts them where their anchors say. */
+(function (root) {
+  'use strict';
+
+  const MODES = Object.freeze(['square', 'tight', 'through', 'top-bottom', 'behind', 'front']);
+  const FLOATS = new Set(['square', 'tight', 'through']);
+  const OUT_OF_FLOW = new Set(['behind', 'front']);
+  const ATTRS = ['data-wrap', 'data-wrap-side', 'data-wrap-dist', 'data-anchor-h', 'data-anchor-v'];
+  const OWNED = ['float', 'clear', 'position', 'z-index', 'left', 'top', 'display', 'margin-top', 'margin-bottom',
+    'margin-left', 'margin-right', 'shape-outside', 'shape-margin'];
+  const BEHIND_FRONT_SELECTOR = 'img[data-wrap=behind], img[data-wrap=front], .s-textbox[data-wrap=behind], '
+    + '.s-textbox[data-wrap=front], .s-shape[data-wrap=behind], .s-shape[data-wrap=front], .s-chart[data-wrap=behind], '
+    + '.s-chart[data-wrap=front]';
+  const DRAWING_CLASSES = ['s-textbox', 's-shape', 's-chart'];
+
+  const isText = (v) => typeof v === 'string';
+  const finite = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+  const round2 = (v) => Math.round(finite(v) * 100) / 100;
+  const px = (v) => round2(v) + 'px';
+  const numberOf = (text) => { const n = parseFloat(text); return Number.isFinite(n) ? n : 0; };
+  const esc = (v) => String(v).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+
+  function validMode(m) { return MODES.includes(m); }
+
+  function posText(pos) {
+    const p = pos || {};
+    const from = isText(p.from) ? p.from : '';
+    if (isText(p.align) && p.align) return from + ':align:' + p.align;
+    return from + ':offset:' + round2(p.offset);
+  }
+
+  function posParse(text) {
+    const parts = String(text || '').split(':');
+    if (parts.length < 3) return { from: parts[0] || '', align: '', offset: 0 };
+    if (parts[1] === 'align') return { from: parts[0], align: parts[2], offset: 0 };
+    return { from: parts[0], align: '', offset: finite(parseFloat(parts[2])) };
+  }
+
+  function styleValue(el, name) {
+    return el && el.style ? String(el.style.getPropertyValue(name) || '').trim() : '';
+  }
+
+  function fromStyle(el) {
+    if (!el || !el.style) return null;
+    const m = ['margin-top', 'margin-bottom', 'margin-left', 'margin-right'].map((k) => numberOf(styleValue(el, k)));
+    const position = styleValue(el, 'position');
+    if (position === 'absolute') {
+      const z = numberOf(styleValue(el, 'z-index'));
+      return { mode: z < 0 ? 'behind' : 'front', side: '', dist: [0, 0, 0, 0],
+        h: { from: 'column', align: '', offset: numberOf(styleValue(el, 'left')) },
+        v: { from: 'page', align: '', offset: numberOf(styleValue(el, 'top')) }, extra: '' };
+    }
+    const float = styleValue(el, 'float');
+    if (float === 'left' || float === 'right') {
+      return { mode: 'square', side: float === 'left' ? 'right' : 'left', dist: m,
+        h: { from: 'column', align: float, offset: 0 }, v: { from: 'paragraph', align: '', offset: 0 }, extra: '' };
+    }
+    if (styleValue(el, 'clear') === 'both') {
+      const l = styleValue(el, 'margin-left'), r = styleValue(el, 'margin-right');
+      const align = l === '0px' && r === 'auto' ? 'left' : l === 'auto' && r === '0px' ? 'right' : 'center';
+      return { mode: 'top-bottom', side: '', dist: [m[0], m[1], 0, 0], h: { from: 'column', align, offset: 0 },
+        v: { from: 'paragraph', align: '', offset: 0 }, extra: '' };
+    }
+    return null;
+  }
+
+  function fromImg(el) {
+    if (!el || typeof el.getAttribute !== 'function') return null;
+    const mode = el.getAttribute('data-wrap');
+    if (!validMode(mode)) return fromStyle(el);
+    const d = String(el.getAttribute('data-wrap-dist') || '').split(',');
+    const dist = [0, 1, 2, 3].map((i) => (d[i] === undefined ? 0 : finite(parseFloat(d[i]))));
+    return { mode, side: el.getAttribute('data-wrap-side') || '', dist,
+      h: posParse(el.getAttribute('data-anchor-h')), v: posParse(el.getAttribute('data-anchor-v')),
+      extra: el.getAttribute('data-docx-anchor') || '' };
+  }
+
+  function attrsOf(wrap) {
+    const out = {};
+    if (!wrap || !validMode(wrap.mode)) return out;
+    out['data-wrap'] = wrap.mode;
+    if (isText(wrap.side) && wrap.side) out['data-wrap-side'] = wrap.side;
+    const dist = Array.isArray(wrap.dist) ? [0, 1, 2, 3].map((i) => finite(wrap.dist[i])) : [0, 0, 0, 0];
+    if (dist.some((v) => round2(v) !== 0)) out['data-wrap-dist'] = dist.map(round2).join(',');
+    for (const [key, name] of [['h', 'data-anchor-h'], ['v', 'data-anchor-v']]) {
+      const t = posText(wrap[key]);
+      if (t !== ':offset:0') out[name] = t;
+    }
+    if (isText(wrap.extra) && wrap.extra) out['data-docx-anchor'] = wrap.extra;
+    return out;
+  }
+
+  function shapeFor(wrap) {
+    if (!wrap || (wrap.mode !== 'tight' && wrap.mode !== 'through') || !isText(wrap.extra) || !wrap.extra) return '';
+    let poly;
+    try { poly = JSON.parse(wrap.extra).poly; } catch (e) { return ''; } // foreign JSON: drawn square
+    if (!Array.isArray(poly) || poly.length < 3) return '';
+    const points = [];
+    for (const p of poly) {
+      if (!Array.isArray(p) || typeof p[0] !== 'number' || typeof p[1] !== 'number' || !Number.isFinite(p[0]) || !Number.isFinite(p[1])) return '';
+      points.push(round2(p[0] / 216) + '% ' + round2(p[1] / 216) + '%');
+    }
+    return 'polygon(' + points.join(', ') + ')';
+  }
+
+  function floatSide(wrap, options) {
+    if (wrap.side === 'left') return 'right';
+    if (wrap.side === 'right') return 'left';
+    const h = wrap.h || {};
+    if (h.align === 'right' || h.align === 'outside') return 'right';
+    if (h.align === 'left' || h.align === 'inside' || h.align === 'center') return 'left';
+    const col = options && finite(options.colWidth);
+    if (col > 0) return finite(h.offset) + finite(options.width) / 2 > col / 2 ? 'right' : 'left';
+    return 'left';
+  }
+
+  function styleFor(wrap, options) {
+    const out = {};
+    if (!wrap || !validMode(wrap.mode)) return out;
+    const d = Array.isArray(wrap.dist) ? wrap.dist : [];
+    const [t, b, l, r] = [0, 1, 2, 3].map((i) => finite(d[i]));
+    if (FLOATS.has(wrap.mode)) {
+      const side = floatSide(wrap, options || {});
+      out.float = side;
+      out['margin-top'] = px(t);
+      out['margin-bottom'] = px(b);
+      out['margin-left'] = side === 'left' ? '0px' : px(l);
+      out['margin-right'] = side === 'left' ? px(r) : '0px';
+      const outline = shapeFor(wrap);
+      if (outline) {
+        out['shape-outside'] = outline + ' border-box';
+        out['shape-margin'] = side === 'left' ? px(r) : px(l);
+      }
+    } else if (wrap.mode === 'top-bottom') {
+      const h = wrap.h || {};
+      const a = isText(h.align) ? h.align : '';
+      const off = finite(h.offset);
+      const left = a === 'left' || a === 'inside' || (!a && off > 0);
+      const right = a === 'right' || a === 'outside';
+      out.clear = 'both';
+      out.display = 'block';
+      out['margin-top'] = px(t);
+      out['margin-bottom'] = px(b);
+      out['margin-left'] = left ? (a ? '0px' : px(off)) : 'auto';
+      out['margin-right'] = right ? '0px' : 'auto';
+    } else {
+      out.position = 'absolute';
+      out['z-index'] = wrap.mode === 'behind' ? '-1' : '1';
+      out.left = '0px';
+      out.top = '0px';
+      for (const k of ['margin-top', 'margin-bottom', 'margin-left', 'margin-right']) out[k] = '0px';
+    }
+    return out;
+  }
+
+  function withSemicolon(style) {
+    const s = String(style || '').trim().replace(/;+\s*$/, '');
+    return s ? s + ';' : '';
+  }
+
+  function apply(el, wrap, options) {
+    if (!el) return el;
+    for (const a of ATTRS) el.removeAttribute(a);
+    const valid = !!(wrap && validMode(wrap.mode));
+    if (!valid) el.removeAttribute('data-docx-anchor');
+    for (const p of OWNED) el.style.removeProperty(p);
+    el.style.removeProperty('margin'); // the four margins are owned; some engines keep them as one shorthand
+    if (valid) {
+      for (const [k, v] of Object.entries(attrsOf(wrap))) el.setAttribute(k, v);
+      const opts = Object.assign({ width: el.getBoundingClientRect ? el.getBoundingClientRect().width : 0 }, options || {});
+      for (const [k, v] of Object.entries(styleFor(wrap, opts))) el.style.setProperty(k, v);
+    }
+    if (el.getAttribute('style') !== null && !String(el.getAttribute('style')).trim()) el.removeAttribute('style');
+    return el;
+  }
+
+  function markup(wrap, base, options) {
+    const baseStyle = isText(base) ? base : '';
+    if (!wrap || !validMode(wrap.mode)) return baseStyle ? ' style="' + esc(baseStyle) + '"' : '';
+    const opts = typeof options === 'number' ? { width: options } : (options || {});
+    let out = '';
+    for (const [k, v] of Object.entries(attrsOf(wrap))) out += ' ' + k + '="' + esc(v) + '"';
+    let style = withSemicolon(baseStyle);
+    for (const [k, v] of Object.entries(styleFor(wrap, opts))) style += k + ':' + v + ';';
+    return out + ' style="' + esc(style) + '"';
+  }
+
+  function strayShape(el) {
+    if (!el || !el.style) return false;
+    const has = styleValue(el, 'shape-outside') || styleValue(el, 'shape-margin');
+    return !!has && !shapeFor(fromImg(el));
+  }
+
+  function isFloat(el) { return !!el && FLOATS.has(el.getAttribute && el.getAttribute('data-wrap')); }
+  function isBehindFront(el) { return !!el && OUT_OF_FLOW.has(el.getAttribute && el.getAttribute('data-wrap')); }
+
+  function isDrawing(el) {
+    return !!el && el.nodeType === 1 && (el.tagName === 'IMG' || DRAWING_CLASSES.some((c) => el.classList.contains(c)));
+  }
+
+  function generated(el) {
+    return !el || el.nodeType !== 1 || el.hasAttribute('data-tavlen-generated') || el.getAttribute('aria-hidden') === 'true';
+  }
+
+  // The block a drawing is anchored in: a text box in the block before it, anything else in the block after it.
+  function anchorOf(el, flow) {
+    let figure = el;
+    if (el.tagName === 'IMG') {
+      const p = el.closest('p.s-figure, .s-gallery');
+      if (p && flow.contains(p)) figure = p;
+    }
+    const skip = (n) => generated(n) || (isDrawing(n) && isBehindFront(n)) || (n.tagName === 'P' && n.classList.contains('s-figure') && n.querySelector(BEHIND_FRONT_SELECTOR) && n !== figure);
+    const before = () => { let n = figure.previousElementSibling; while (n && skip(n)) n = n.previousElementSibling; return n; };
+    const after = () => { let n = figure.nextElementSibling; while (n && skip(n)) n = n.nextElementSibling; return n; };
+    if (el.classList.contains('s-textbox')) return before() || after() || figure;
+    return after() || figure;
+  }
+
+  function placeAnchored(flow, pages) {
+    if (!flow || typeof flow.querySelectorAll !== 'function') return 0;
+    const list = Array.isArray(pages) ? pages : [];
+    const fr = flow.getBoundingClientRect();
+    const cs = flow.ownerDocument && flow.ownerDocument.defaultView ? flow.ownerDocument.defaultView.getComputedStyle(flow) : null;
+    const padL = cs ? numberOf(cs.paddingLeft) : 0, padR = cs ? numberOf(cs.paddingRight) : 0;
+    const column = { left: fr.left + padL, width: Math.max(0, fr.width - padL - padR) };
+    let placed = 0;
+    for (const el of Array.from(flow.querySelectorAll(BEHIND_FRONT_SELECTOR))) {
+      const wrap = fromImg(el);
+      if (!wrap) continue;
+      const anchor = anchorOf(el, flow);
+      const ar = anchor.getBoundingClientRect();
+      let page = list[0] || null;
+      for (const p of list) if (p && p.top <= ar.top) page = p;
+      const r = el.getBoundingClientRect();
+      const h = wrap.h || {}, v = wrap.v || {};
+      const hb = h.from === 'page' && page ? { left: page.left, width: page.width } : column;
+      let x;
+      if (h.align === 'right' || h.align === 'outside') x = hb.left + hb.width - r.width;
+      else if (h.align === 'center') x = hb.left + (hb.width - r.width) / 2;
+      else if (h.align === 'left' || h.align === 'inside') x = hb.left;
+      else x = hb.left + finite(h.offset);
+      let vb;
+      if (v.from === 'page' && page) vb = { top: page.top, height: page.height };
+      else if (v.from === 'margin' && page) vb = { top: page.top + finite(page.marginTop), height: page.height - finite(page.marginTop) - finite(page.marginBottom) };
+      else vb = { top: ar.top, height: ar.height };
+      let y;
+      if (v.align === 'bottom' || v.align === 'outside') y = vb.top + vb.height - r.height;
+      else if (v.align === 'center') y = vb.top + (vb.height - r.height) / 2;
+      else if (v.align === 'top' || v.align === 'inside') y = vb.top;
+      else y = vb.top + finite(v.offset);
+      el.style.setProperty('left', px(x - fr.left));
+      el.style.setProperty('top', px(y - fr.top));
+      placed++;
+    }
+    return placed;
+  }
+
+  const TavlenWrap = {
+    MODES, fromImg, fromStyle, attrsOf, styleFor, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
+    withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, posText, posParse,
+  };
+  root.TavlenWrap = TavlenWrap;
+  if (typeof module === 'object' && module.exports) module.exports = TavlenWrap;
+})(typeof window !== 'undefined' ? window : globalThis);
