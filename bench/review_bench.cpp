@@ -24,9 +24,9 @@ namespace {
 
 using namespace quelt::docx;
 
-// 3,000 paragraphs of about 60 words (about 10 to a page); every third paragraph has a
-// comment over a few words, with a reply, and every third a change, alternately an
-// insertion and a deletion.
+// 3,000 paragraphs of about 40 words (about 10 to a page); the first paragraphs have
+// two comments over a few words, each with a reply, and two changes, alternately an
+// insertion and a deletion, until there are 5,000 of each.
 Document generated() {
   Document doc;
   const std::string words = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
@@ -45,13 +45,13 @@ Document generated() {
       p.runs.push_back(std::move(r));
     };
     add(words.substr(0, 120), "", {});
-    if (i % 3 == 0 && threads < 5000) {
+    for (int k = 0; k < 2 && threads < 5000; ++k) {
       const std::string id = "c" + std::to_string(threads++);
       add("commented words", "", {id});
       doc.comments.push_back(Thread{id, "Ann", "2024-01-01T00:00:00Z", "Please check this.",
                                     {Reply{id + "r", "Bo", "2024-01-02T00:00:00Z", "Checked.", ""}}, false, ""});
     }
-    if (i % 3 != 2 && changes < 5000) {
+    for (int k = 0; k < 2 && changes < 5000; ++k) {
       const std::string id = "t" + std::to_string(changes);
       const bool del = changes++ % 2 == 1;
       add(del ? "taken out " : "put in ", id, {});

@@ -91,14 +91,19 @@
   const OUT = { 'SHA-1': 20, 'SHA-256': 32, 'SHA-384': 48, 'SHA-512': 64 };
 
   // Message padded to whole blocks, big-endian length at the end.
+  // One block is the spin loop's every message: its buffer is kept and reused.
+  const ONE = { 64: new Uint8Array(64), 128: new Uint8Array(128) };
+  const ONE_VIEW = { 64: new DataView(ONE[64].buffer), 128: new DataView(ONE[128].buffer) };
   function padded(msg, block) {
     const lenBytes = block === 128 ? 16 : 8;
     const total = Math.ceil((msg.length + 1 + lenBytes) / block) * block;
-    const out = new Uint8Array(total);
+    const reuse = total === block;
+    const out = reuse ? ONE[block] : new Uint8Array(total);
+    if (reuse) out.fill(0);
     out.set(msg);
     out[msg.length] = 0x80;
     const bits = msg.length * 8;
-    const dv = new DataView(out.buffer);
+    const dv = reuse ? ONE_VIEW[block] : new DataView(out.buffer);
     dv.setUint32(total - 4, bits >>> 0);
     dv.setUint32(total - 8, Math.floor(bits / 4294967296));
     return dv;
@@ -164,7 +169,7 @@
         const s1h = ((xh >>> 19) | (xl << 13)) ^ ((xl >>> 29) | (xh << 3)) ^ (xh >>> 6);
         const s1l = ((xl >>> 19) | (xh << 13)) ^ ((xh >>> 29) | (xl << 3)) ^ ((xl >>> 6) | (xh << 26));
         let lo = (s0l >>> 0) + (s1l >>> 0) + (WL[i - 7] >>> 0) + (WL[i - 16] >>> 0);
-        WH[i] = (s0h + s1h + WH[i - 7] + WH[i - 16] + Math.floor(lo / 4294967296)) | 0;
+        WH[i] = (s0h + s1h + WH[i - 7] + WH[i - 16] + ((lo / 4294967296) | 0)) | 0;
         WL[i] = lo | 0;
       }
       let ah = h[0], al = h[1], bh = h[2], bl = h[3], ch = h[4], cl = h[5], dh = h[6], dl = h[7];
@@ -174,22 +179,22 @@
         const S1l = ((el >>> 14) | (eh << 18)) ^ ((el >>> 18) | (eh << 14)) ^ ((eh >>> 9) | (el << 23));
         const chh = (eh & fh) ^ (~eh & gh), chl = (el & fl) ^ (~el & gl);
         let lo = (hl >>> 0) + (S1l >>> 0) + (chl >>> 0) + K512[2 * i + 1] + (WL[i] >>> 0);
-        const t1h = (hh + S1h + chh + K512[2 * i] + WH[i] + Math.floor(lo / 4294967296)) | 0;
+        const t1h = (hh + S1h + chh + K512[2 * i] + WH[i] + ((lo / 4294967296) | 0)) | 0;
         const t1l = lo | 0;
         const S0h = ((ah >>> 28) | (al << 4)) ^ ((al >>> 2) | (ah << 30)) ^ ((al >>> 7) | (ah << 25));
         const S0l = ((al >>> 28) | (ah << 4)) ^ ((ah >>> 2) | (al << 30)) ^ ((ah >>> 7) | (al << 25));
         const mh = (ah & bh) ^ (ah & ch) ^ (bh & ch), ml = (al & bl) ^ (al & cl) ^ (bl & cl);
         lo = (S0l >>> 0) + (ml >>> 0);
-        const t2h = (S0h + mh + Math.floor(lo / 4294967296)) | 0;
+        const t2h = (S0h + mh + ((lo / 4294967296) | 0)) | 0;
         const t2l = lo | 0;
         hh = gh; hl = gl; gh = fh; gl = fl; fh = eh; fl = el;
         lo = (dl >>> 0) + (t1l >>> 0);
-        eh = (dh + t1h + Math.floor(lo / 4294967296)) | 0; el = lo | 0;
+        eh = (dh + t1h + ((lo / 4294967296) | 0)) | 0; el = lo | 0;
         dh = ch; dl = cl; ch = bh; cl = bl; bh = ah; bl = al;
         lo = (t1l >>> 0) + (t2l >>> 0);
-        ah = (t1h + t2h + Math.floor(lo / 4294967296)) | 0; al = lo | 0;
+        ah = (t1h + t2h + ((lo / 4294967296) | 0)) | 0; al = lo | 0;
       }
-      const add = (k, xh, xl) => { const lo = (h[k + 1] >>> 0) + (xl >>> 0); h[k] = (h[k] + xh + Math.floor(lo / 4294967296)) | 0; h[k + 1] = lo | 0; };
+      const add = (k, xh, xl) => { const lo = (h[k + 1] >>> 0) + (xl >>> 0); h[k] = (h[k] + xh + ((lo / 4294967296) | 0)) | 0; h[k + 1] = lo | 0; };
       add(0, ah, al); add(2, bh, bl); add(4, ch, cl); add(6, dh, dl); add(8, eh, el); add(10, fh, fl); add(12, gh, gl); add(14, hh, hl);
     }
     return words(h, OUT[alg]);

@@ -6238,7 +6238,27 @@
     const r = state.doc.createRange();
     r.setStart(from.node, from.offset);
     r.setEnd(to.node, to.offset);
-    marking(() => T.markInserted(state.doc, r, trackAuthor(), state.changes, nowIso()));
+    const marks = marking(() => T.markInserted(state.doc, r, trackAuthor(), state.changes, nowIso()));
+    // The caret goes inside the mark, so that the next key lands in it and changes no node.
+    const mark = marks[marks.length - 1];
+    if (mark && mark.isConnected) {
+      const texts = [];
+      const w = state.doc.createTreeWalker(mark, 4);
+      for (let n = w.nextNode(); n; n = w.nextNode()) texts.push(n);
+      const start = texts.length ? T.pointOf(state.doc, state.flow, texts[0], 0) : null;
+      if (start && start.block === point.block) {
+        let run = start.offset;
+        for (const t of texts) {
+          if (now.offset >= run && now.offset <= run + t.data.length) {
+            // Setting the selection lays the document out at once: only when it must move.
+            const sel = state.doc.getSelection();
+            if (sel.focusNode !== t || sel.focusOffset !== now.offset - run || !sel.isCollapsed) setCaretAt(t, now.offset - run);
+            return true;
+          }
+          run += t.data.length;
+        }
+      }
+    }
     const at = T.nodeAt(state.doc, point.block, now.offset);
     if (at) setCaretAt(at.node, at.offset);
     return true;

@@ -120,7 +120,21 @@
     return el;
   }
 
+  // The text nodes a range touches, not cut.
+  function touched(D, range) {
+    let anc = range.commonAncestorContainer;
+    if (anc.nodeType === 3) return anc.data ? [anc] : [];
+    const out = [];
+    const w = D.createTreeWalker(anc, 4);
+    for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data && range.intersectsNode(n) && !generated(n.parentElement)) out.push(n);
+    return out;
+  }
+
   function markInserted(D, range, author, records, at) {
+    // Typing on inside one's own insertion changes nothing: no node is cut or moved, so the
+    // engine's quick path for text stays open.
+    const mine = touched(D, range).map((n) => markOf(n, 'ins')).filter(Boolean);
+    if (mine.length && mine.every((m) => m.getAttribute('data-author') === author) && mine.length === touched(D, range).length) return mine;
     const id = newId();
     const marks = [];
     for (const n of isolate(D, range)) {

@@ -81,8 +81,11 @@ TEST(ImportReview, TrackedChanges) {
       // The rest of the outer revision stays in it after a nested one ends.
       {"deletion inside insertion", p(ins(1, r("a") + del(2, dr("b")) + r("c"))), {"a@wt1", "b@wt2", "c@wt1"},
        {"wt1:ins" + ann, "wt2:del" + ann}},
+      // Inserted and then deleted (or moved away): gone once everything is accepted.
       {"insertion inside deletion", p(del(1, dr("a") + ins(2, r("b")) + dr("c")) + r("d")),
-       {"a@wt1", "b@wt2", "c@wt1", "d"}, {"wt1:del" + ann, "wt2:ins" + ann}},
+       {"abc@wt1", "d"}, {"wt1:del" + ann}},
+      {"insertion inside a move away", p("<w:moveFrom w:id=\"6\">" + ins(7, r("b")) + "</w:moveFrom>" + r("e")),
+       {"b@wt6", "e"}, {"wt6:del::"}},
       {"deletion in a cell of two paragraphs", cell_table(p(r("k")) + p(del(8, dr("gone")))) + p(r("z")),
        {"k", "gone@wt8", "z"}, {"wt8:del" + ann}},
       {"deletion in a cell of one paragraph", cell_table(p(del(9, dr("gone")))) + p(r("z")), {"gone@wt9", "z"},
@@ -90,6 +93,8 @@ TEST(ImportReview, TrackedChanges) {
       {"paragraph mark revision", "<w:p><w:pPr><w:rPr><w:ins w:id=\"10\" w:author=\"B\"/></w:rPr></w:pPr>" + r("q") + "</w:p>",
        {"q"}, {}},
       {"empty mark", p("<w:ins w:id=\"11\"/>" + r("e")), {"e"}, {}},
+      {"insertion and deletion sharing an id", p(ins(1, r("moved")) + r("-") + del(1, dr("moved"))),
+       {"moved@wt1", "-", "moved@wt1-del"}, {"wt1:ins" + ann, "wt1-del:del" + ann}},
       {"id missing", p("<w:del>" + dr("x") + "</w:del>"), {"x@wt"}, {"wt:del::"}},
   };
   for (const auto& c : cases) {

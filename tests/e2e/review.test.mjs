@@ -80,7 +80,8 @@ test('comments: the name asked once, a comment across two paragraphs, reply, res
     // Signed out, no name on this device: the bar asks, with the keyboard in its field.
     await driver.waitFor(`return !document.getElementById('reviewer-bar').classList.contains('hidden')
       && document.activeElement === document.getElementById('reviewer-name-input');`, 10000);
-    await typeText(driver, 'Ann Reviewer\uE007');
+    await typeText(driver, 'Ann Reviewer');
+    await clickId(driver, 'reviewer-name-ok');
     await driver.waitFor(`return document.getElementById('reviewer-bar').classList.contains('hidden');`, 5000);
     const anchors = await driver.execute(`${FRAME} return Array.from(f.querySelectorAll('[data-comment]')).map((e) => e.textContent);`);
     assert.deepEqual(anchors, ['brown fox', 'jumps']);
@@ -311,9 +312,10 @@ test('form lock: a Word form opens locked, an older hash cannot be checked, a lo
 
 const counts = (driver) => driver.execute(`${FRAME} return {
   ins: f.querySelectorAll('ins[data-change]').length, del: f.querySelectorAll('del[data-change]').length,
+  comments: new Set(Array.from(f.querySelectorAll('[data-comment]')).flatMap((e) => e.getAttribute('data-comment').split(/\s+/))).size,
   deleted: Array.from(f.querySelectorAll('del[data-change]')).map((e) => e.textContent).join('|') };`);
 
-test('a Word file with tracked changes keeps them through a Word save and a reopen', { skip: noCorpus || (fs.existsSync(REVIEWED) ? false : 'no reviewed file'), timeout: 180000 }, async () => {
+test('a Word file with comments and tracked changes keeps them through a Word save and a reopen', { skip: noCorpus || (fs.existsSync(REVIEWED) ? false : 'no reviewed file'), timeout: 180000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-reviewed-'));
   const copy = path.join(dir, 'reviewed.docx');
   const saved = path.join(dir, 'reviewed again.docx');
@@ -324,7 +326,7 @@ test('a Word file with tracked changes keeps them through a Word save and a reop
   try {
     const { driver } = session;
     before = await counts(driver);
-    assert.ok(before.del > 0 && before.ins > 0, JSON.stringify(before));
+    assert.ok(before.del > 0 && before.ins > 0 && before.comments > 0, JSON.stringify(before));
     await driver.execute(`${FRAME} f.appendChild(Object.assign(d.createElement('p'), { className: 's-body', textContent: 'Edited here.' })); f.dispatchEvent(new Event('input')); return true;`);
     await saveAs(driver);
   } finally {

@@ -296,10 +296,10 @@ struct BodyState {
   std::vector<Change> changes;
   std::vector<std::string> open_comments;
   // Review: the revisions open here, innermost last (a deletion inside an insertion
-  // resumes the insertion when it ends), the ids of `changes`, and the comment ids some
+  // resumes the insertion when it ends), the kind of each id of `changes`, and the comment ids some
   // run already carries.
   std::vector<std::pair<std::string, bool>> open_changes;
-  std::unordered_set<std::string> change_ids;
+  std::unordered_map<std::string, bool> change_kinds;  // id -> a deletion
   std::unordered_set<std::string> commented_ids;
   std::optional<std::string> link;
   // Open fields and content controls; while either is open every run is stamped and

@@ -33,14 +33,23 @@ bool is_blank_text(std::string_view text) {
   return true;
 }
 
+// The revision runs take: the innermost deletion when one is open (text inserted and then
+// deleted or moved away is gone once all is accepted, never live), else the innermost.
 void reopen_top(BodyState& s) {
   if (s.open_changes.empty()) {
     s.change_id.reset();
     s.in_deletion = false;
     return;
   }
-  s.change_id = s.open_changes.back().first;
-  s.in_deletion = s.open_changes.back().second;
+  auto take = s.open_changes.rbegin();
+  for (auto it = s.open_changes.rbegin(); it != s.open_changes.rend(); ++it) {
+    if (it->second) {
+      take = it;
+      break;
+    }
+  }
+  s.change_id = take->first;
+  s.in_deletion = take->second;
 }
 
 void collect_changes(const std::vector<Run>& runs, std::unordered_set<std::string>& ids) {
@@ -55,7 +64,11 @@ bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
   const std::string_view name = e.name;
   const bool deletion = name == "w:del" || name == "w:moveFrom";
   std::string id = "wt" + attr_value(e, "w:id").value_or("");
-  if (s.change_ids.insert(id).second) {
+  // An insertion and a deletion that share a w:id (as some writers number them) stay two
+  // changes: one record per id would let the deleted text in as inserted, live text.
+  if (auto seen = s.change_kinds.find(id); seen != s.change_kinds.end() && seen->second != deletion)
+    id += deletion ? "-del" : "-ins";
+  if (s.change_kinds.emplace(id, deletion).second) {
     s.changes.push_back(Change{id, deletion ? "del" : "ins", attr_value(e, "w:author").value_or(""),
                                attr_value(e, "w:date").value_or("")});
     count_record(s, sizeof(Change));
