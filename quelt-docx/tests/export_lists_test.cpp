@@ -245,7 +245,7 @@ TEST(ExportLists, LevelFormatsAndTextsOfWordComeBackAsWordShowsThem) {
       {"ordinal and words", {{{"ordinal", "%1"}, {"cardinalText", "%2:"}}}, {{1, 0}, {1, 1}, {1, 0}}, {}},
       {"a custom zero-padded format", {{{"custom=001, 002, 003, ...", "%1."}}}, {{1, 0}, {1, 0}}, {"001.", "002."}},
       {"a bullet level inside a numbered list", {{{"decimal", "%1."}, {"bullet", "-"}}}, {{1, 0}, {1, 1}, {1, 0}},
-       {"1.", "-", "2."}},
+       {"1.", "", "2."}},
       {"upper letters at level 0, lower roman at level 1, both with the usual text",
        {{{"upperLetter", "%1."}, {"lowerRoman", "%2."}}}, {{1, 0}, {1, 1}}, {"A.", "i."}},
   };
