@@ -1257,6 +1257,8 @@
   const LEVEL_MARK = /^(|left|center|right):(|tab|space|nothing):(|\d)$/;
   const LEVEL_KEPT = /^[A-Za-z0-9:=,;._-]{0,300}$/;
   const LEVEL_BULLET = /^[0-9A-F]{1,6}(?:,[0-9A-F]{1,6}){0,3}:[A-Za-z0-9 ._-]{0,40}$/;
+  // A level's Word format and level text ("lowerLetter:(%2)", "custom=001, 002, ...:%1.").
+  const LEVEL_NUMBER = /^(?:[A-Za-z]{1,64}|custom=[^:]{1,64}):[^]{0,256}$/;
   const FORMAT_TYPES = { a: 'lowerLetter', A: 'upperLetter', i: 'lowerRoman', I: 'upperRoman' };
   const TYPE_OF = { lowerLetter: 'a', upperLetter: 'A', lowerRoman: 'i', upperRoman: 'I' };
   const HANG_FORMAT = { lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman', upperRoman: 'upper-roman' };
@@ -1266,6 +1268,21 @@
     const out = attr.split('|').slice(0, 9).map((e) => (re.test(e) ? e : ''));
     while (out.length && (out[out.length - 1] === '' || (marks && out[out.length - 1] === '::'))) out.pop();
     return out;
+  }
+
+  // The level numbers stand as a JSON array: their level texts may hold any separator.
+  function levelNumbers(attr) {
+    let list = [];
+    try { list = isText(attr) && attr ? JSON.parse(attr) : []; } catch (e) { list = []; }
+    if (!Array.isArray(list)) return [];
+    const out = list.slice(0, 9).map((e) => (isText(e) && LEVEL_NUMBER.test(e) ? e : ''));
+    while (out.length && out[out.length - 1] === '') out.pop();
+    return out;
+  }
+
+  function levelNumbersAttr(list) {
+    const out = levelNumbers(Array.isArray(list) ? JSON.stringify(list) : '');
+    return out.length ? ' data-tavlen-level-numbers="' + esc(JSON.stringify(out)) + '"' : '';
   }
 
   function pictureBullet(mime, data) {
@@ -1292,6 +1309,8 @@
     if (kept.length) b.levelKept = kept;
     const bullets = levelList(el.getAttribute('data-tavlen-level-bullets'), LEVEL_BULLET, false);
     if (bullets.length) b.levelBullets = bullets;
+    const numbers = levelNumbers(el.getAttribute('data-tavlen-level-numbers'));
+    if (numbers.length) b.levelNumbers = numbers;
     const bm = el.getAttribute('data-tavlen-bullet'), bd = el.getAttribute('data-tavlen-bullet-data');
     if (!ordered && pictureBullet(bm, bd)) { b.bulletMime = bm; b.bulletData = bd; }
     readItems(el, 0, b.items);
@@ -1407,11 +1426,13 @@
     let open = '<' + tag;
     const start = Math.round(Number(b.start)) || 0;
     if (b.ordered && start > 1) open += ' start="' + start + '"';
-    if (b.ordered && TYPE_OF[b.listFormat]) open += ' type="' + TYPE_OF[b.listFormat] + '"';
+    // The format also as a data attribute: the page's CSS matches "type" regardless of case.
+    if (b.ordered && TYPE_OF[b.listFormat]) open += ' type="' + TYPE_OF[b.listFormat] + '" data-tavlen-format="' + b.listFormat + '"';
     open += hangAttrs(b, 0);
     open += levelAttr('data-tavlen-level-marks', b.levelMarks, LEVEL_MARK, true);
     open += levelAttr('data-tavlen-level-kept', b.levelKept, LEVEL_KEPT, false);
     open += levelAttr('data-tavlen-level-bullets', b.levelBullets, LEVEL_BULLET, false);
+    open += levelNumbersAttr(b.levelNumbers);
     let out = open + '>';
     let depth = 0;
     let itemOpen = false;

@@ -356,12 +356,14 @@
     for (let d = 3; d <= 8; d++) {
       lines.push('.flow ' + Array(d).fill('li').join(' ') + " ul > li::before { content: var(--bullet-" + d + ", '\\25AA'); }");
     }
+    // "type" matches regardless of case, so "A" and "I" come only from the data attribute;
+    // a bare "i" is the endnotes' own.
     lines.push(
       '.flow ol > li::before { content: counter(hung) "."; }',
-      '.flow ol[style*="--hang-format: lower-alpha"] > li::before, .flow ol[type="a"] > li::before { content: counter(hung, lower-alpha) "."; }',
-      '.flow ol[style*="--hang-format: upper-alpha"] > li::before, .flow ol[type="A"] > li::before { content: counter(hung, upper-alpha) "."; }',
-      '.flow ol[style*="--hang-format: lower-roman"] > li::before, .flow ol[type="i"] > li::before { content: counter(hung, lower-roman) "."; }',
-      '.flow ol[style*="--hang-format: upper-roman"] > li::before, .flow ol[type="I"] > li::before { content: counter(hung, upper-roman) "."; }',
+      '.flow ol[style*="--hang-format: lower-alpha"] > li::before, .flow ol[data-tavlen-format="lowerLetter"] > li::before, .flow ol[type="a"]:not([data-tavlen-format]) > li::before { content: counter(hung, lower-alpha) "."; }',
+      '.flow ol[style*="--hang-format: upper-alpha"] > li::before, .flow ol[data-tavlen-format="upperLetter"] > li::before { content: counter(hung, upper-alpha) "."; }',
+      '.flow ol[style*="--hang-format: lower-roman"] > li::before, .flow ol[data-tavlen-format="lowerRoman"] > li::before, .flow ol[type="i"]:not([data-tavlen-format]) > li::before { content: counter(hung, lower-roman) "."; }',
+      '.flow ol[style*="--hang-format: upper-roman"] > li::before, .flow ol[data-tavlen-format="upperRoman"] > li::before { content: counter(hung, upper-roman) "."; }',
       ".flow ul[data-tavlen-bullet] li::before { content: ''; min-height: 1em; background: var(--bullet-picture) no-repeat 0 50% / auto 0.8em; }",
     );
     const starts = [];

@@ -211,5 +211,72 @@ TEST(ExportLists, ReadBackTheListsStaySeparateAndStartWhereTheModelSaid) {
   }
 }
 
+// A numbered paragraph of list `num` at `level`.
+std::string numbered(int num, int level, std::string_view text) {
+  return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" +
+         std::to_string(num) + "\"/></w:numPr></w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+}
+
+std::string word_level(int ilvl, std::string_view format, std::string_view text) {
+  std::string fmt = format.starts_with("custom=")
+                        ? "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:numFmt w:val=\"custom\" w:format=\"" +
+                              std::string(format.substr(7)) +
+                              "\"/></mc:Choice><mc:Fallback><w:numFmt w:val=\"decimal\"/></mc:Fallback></mc:AlternateContent>"
+                        : "<w:numFmt w:val=\"" + std::string(format) + "\"/>";
+  return "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\"><w:start w:val=\"1\"/>" + fmt + "<w:lvlText w:val=\"" +
+         std::string(text) + "\"/></w:lvl>";
+}
+
+TEST(ExportLists, LevelFormatsAndTextsOfWordComeBackAsWordShowsThem) {
+  // Each case: the abstract definitions' levels (format, text) and the paragraphs as
+  // (num, level); every list's num N uses abstract N.
+  struct Case {
+    std::string name;
+    std::vector<std::vector<std::pair<std::string, std::string>>> abstracts;
+    std::vector<std::pair<int, int>> paragraphs;
+    std::vector<std::string> shown;  // what Word shows, before and after
+  };
+  const std::vector<Case> cases = {
+      {"own level texts: \"1)\" and \"(a)\"", {{{"decimal", "%1)"}, {"lowerLetter", "(%2)"}}}, {{1, 0}, {1, 1}, {1, 1}, {1, 0}},
+       {"1)", "(a)", "(b)", "2)"}},
+      {"a nested list of its own, decimals at level 1 (as pandoc writes)",
+       {{{"decimal", "%1."}, {"decimal", "%2."}}, {{"decimal", "%1."}, {"decimal", "%2."}}}, {{1, 0}, {2, 1}, {2, 1}},
+       {"1.", "1.", "2."}},
+      {"ordinal and words", {{{"ordinal", "%1"}, {"cardinalText", "%2:"}}}, {{1, 0}, {1, 1}, {1, 0}}, {}},
+      {"a custom zero-padded format", {{{"custom=001, 002, 003, ...", "%1."}}}, {{1, 0}, {1, 0}}, {"001.", "002."}},
+      {"a bullet level inside a numbered list", {{{"decimal", "%1."}, {"bullet", "-"}}}, {{1, 0}, {1, 1}, {1, 0}},
+       {"1.", "", "2."}},
+      {"upper letters at level 0, lower roman at level 1, both with the usual text",
+       {{{"upperLetter", "%1."}, {"lowerRoman", "%2."}}}, {{1, 0}, {1, 1}}, {"A.", "i."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string numbering, nums, body;
+    for (std::size_t a = 0; a < c.abstracts.size(); ++a) {
+      numbering += "<w:abstractNum w:abstractNumId=\"" + std::to_string(a + 1) + "\">";
+      for (std::size_t l = 0; l < c.abstracts[a].size(); ++l)
+        numbering += word_level(static_cast<int>(l), c.abstracts[a][l].first, c.abstracts[a][l].second);
+      numbering += "</w:abstractNum>";
+      nums += "<w:num w:numId=\"" + std::to_string(a + 1) + "\"><w:abstractNumId w:val=\"" + std::to_string(a + 1) +
+              "\"/></w:num>";
+    }
+    for (std::size_t k = 0; k < c.paragraphs.size(); ++k)
+      body += numbered(c.paragraphs[k].first, c.paragraphs[k].second, "item " + std::to_string(k));
+    const quelt::test::Parts parts = {
+        {"word/document.xml", quelt::test::document_xml(body)},
+        {"word/numbering.xml", quelt::test::word_part("w:numbering", numbering + nums)},
+        {"word/_rels/document.xml.rels",
+         quelt::test::relationships(R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>)")},
+    };
+    std::vector<docx::PackageEntry> original;
+    for (const auto& [name, content] : parts) original.push_back({name, content});
+    const auto before = shown_numbers(original);
+    if (!c.shown.empty()) EXPECT_EQ(before, c.shown);
+    auto model = quelt::test::import_parts(parts);
+    ASSERT_TRUE(model.has_value()) << model.error();
+    EXPECT_EQ(shown_numbers(entries(*model)), before);
+  }
+}
+
 }  // namespace
 }  // namespace export_test

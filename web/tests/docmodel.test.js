@@ -114,7 +114,15 @@ test('lists: levels back into nesting, and the attributes a Word list carries', 
   assert.match(list([it(0, 'a')], { levelBullets: ['F0B7:Symbol', 'FC:Wingdings'] }), /--bullet-0:&quot;\\2022 &quot;;--bullet-1:&quot;\\2713 &quot;/);
   assert.doesNotMatch(list([it(0, 'a')], { levelBullets: ['F0B7:Arial'] }), /--bullet-0/);
   assert.match(list([it(0, 'a')], { levelMarks: ['right:space:', '', '::'] }), /data-tavlen-level-marks="right:space:"/);
+  assert.doesNotMatch(list([it(0, 'a')], { levelNumbers: ['', 'x y:z'] }), /data-tavlen-level-numbers/);
   assert.deepEqual(M.tabsOf('left:720 right:9000:dot center:40000'), [{ pos: 720, kind: 'left' }, { pos: 9000, kind: 'right', leader: 'dot' }]);
+});
+
+test('a Word level\'s own format and level text go to the page and back, separators and all', { skip: NO_DOM }, () => {
+  const it = (level, text) => ({ level, runs: [{ text }] });
+  const numbers = ['', 'lowerLetter:(%2)|#', 'custom=001, 002, 003, ...:%3"', 'bad format:x', 'ordinal:%4 & <'];
+  const drawn = roundTrip({ blocks: [{ kind: 'list', ordered: true, start: 0, items: [it(0, 'a'), it(1, 'b')], levelNumbers: numbers }] });
+  assert.deepEqual(drawn.blocks[0].levelNumbers, ['', 'lowerLetter:(%2)|#', 'custom=001, 002, 003, ...:%3"', '', 'ordinal:%4 & <']);
 });
 
 test('pictures: crop and turn values, their CSS, sources the page cannot show', () => {

@@ -122,3 +122,24 @@ test('bodyOf, titleOf and afterBodyStart take the first start tag', () => {
   assert.equal(T.titleOf('<p>none</p>'), undefined);
   assert.equal(T.afterBodyStart('<bodyx><body id=b>', '!'), '<bodyx><body id=b>!');
 });
+
+test('a drawn list takes one number format, the case of its letters kept', { skip: require('./helpers').NO_DOM }, () => {
+  const { dom } = require('./helpers');
+  const M = load('docmodel.js');
+  const css = T.documentStylesheet({}, 'Calibri', 11, 1.15);
+  const rules = css.split('\n').map((line) => /^(.*?) \{ content: counter\(hung, ([a-z-]+)\)/.exec(line)).filter(Boolean);
+  const cases = [['lowerLetter', ['lower-alpha']], ['upperLetter', ['upper-alpha']], ['lowerRoman', ['lower-roman']],
+    ['upperRoman', ['upper-roman']], ['decimal', []]];
+  for (const [format, want] of cases) {
+    const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
+    const flow = win.document.querySelector('.flow');
+    flow.innerHTML = M.toFlow({ blocks: [{ kind: 'list', ordered: true, start: 0, listFormat: format, items: [{ level: 0, runs: [{ text: 'x' }] }] }] });
+    const li = flow.querySelector('li');
+    const got = rules.filter(([, selector]) => selector.split(', ').some((s) => li.matches(s.replace('::before', '')))).map((r) => r[2]);
+    assert.deepEqual(got, want, format);
+  }
+  // The endnotes' bare "i" keeps its lower-case numerals.
+  const win = dom('<!DOCTYPE html><html><body><div class="flow"><ol type="i"><li>n</li></ol></div></body></html>');
+  const li = win.document.querySelector('li');
+  assert.deepEqual(rules.filter(([, s]) => s.split(', ').some((one) => li.matches(one.replace('::before', '')))).map((r) => r[2]), ['lower-roman']);
+});

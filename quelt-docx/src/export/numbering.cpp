@@ -104,6 +104,67 @@ std::string heading_level(int ilvl, const HeadingLevel& level) {
   return out;
 }
 
+std::string hex_of(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::string unhex(std::string_view text) {
+  auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+  std::string out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) out += static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1]));
+  return out;
+}
+
+struct LevelNumber {
+  std::string format;  // a plain Word format
+  std::string custom;  // a custom format's pattern ("0001, 0002, ..."), format then "decimal"
+  std::string text;
+};
+
+// "format:text" of a level: a format of letters only, or "custom=" and its pattern; a
+// level text of at most 256 bytes.
+std::optional<LevelNumber> level_number(std::string_view entry) {
+  const std::size_t colon = entry.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 72 || entry.size() - colon - 1 > 256) return std::nullopt;
+  std::string_view format = entry.substr(0, colon);
+  LevelNumber out;
+  out.text = std::string(entry.substr(colon + 1));
+  if (format.starts_with("custom=")) {
+    out.custom = std::string(format.substr(7));
+    if (out.custom.empty()) return std::nullopt;
+    out.format = "decimal";
+    return out;
+  }
+  for (char c : format)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+  out.format = std::string(format);
+  return out;
+}
+
+// Sets the level's format and level text in one written w:lvl.
+void apply_level_number(std::string& piece, const LevelNumber& number) {
+  std::size_t at = piece.find("<w:numFmt ");
+  std::size_t end = at == std::string::npos ? at : piece.find("/>", at);
+  if (end == std::string::npos) return;
+  std::string format = "<w:numFmt w:val=\"" + number.format + "\"/>";
+  if (!number.custom.empty())
+    format = "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:numFmt w:val=\"custom\" w:format=\"" +
+             escape_xml_text(number.custom) + "\"/></mc:Choice><mc:Fallback>" + format + "</mc:Fallback></mc:AlternateContent>";
+  piece.replace(at, end + 2 - at, format);
+  constexpr std::string_view kText = "<w:lvlText w:val=\"";
+  std::size_t value = piece.find(kText);
+  if (value == std::string::npos) return;
+  value += kText.size();
+  std::size_t quote = piece.find('"', value);
+  if (quote != std::string::npos) piece.replace(value, quote - value, escape_xml_text(number.text));
+}
+
 // Trailing entries for which `blank` holds are dropped.
 void drop_trailing(std::vector<std::string>& list, bool (*blank)(const std::string&)) {
   while (!list.empty() && blank(list.back())) list.pop_back();
@@ -180,8 +241,15 @@ std::string list_level_override_text(const Block& list) {
   for (std::size_t i = 0; i < list.levelBullets.size() && i < 9; ++i)
     marks.push_back(parse_level_bullet(list.levelBullets[i]) ? list.levelBullets[i] : std::string());
   drop_trailing(marks, [](const std::string& s) { return s.empty(); });
-  if (kept.empty() && marks.empty()) return join(layouts, "|");
-  return join(layouts, "|") + "#" + join(kept, "|") + "#" + join(marks, "|");
+  // Level numbers are hex-coded: their level texts may hold any separator.
+  std::vector<std::string> numbers;
+  for (std::size_t i = 0; i < list.levelNumbers.size() && i < 9; ++i)
+    numbers.push_back(level_number(list.levelNumbers[i]) ? hex_of(list.levelNumbers[i]) : std::string());
+  drop_trailing(numbers, [](const std::string& s) { return s.empty(); });
+  if (kept.empty() && marks.empty() && numbers.empty()) return join(layouts, "|");
+  std::string out = join(layouts, "|") + "#" + join(kept, "|") + "#" + join(marks, "|");
+  if (!numbers.empty()) out += "#" + join(numbers, "|");
+  return out;
 }
 
 void collect_numbering_instances(const std::vector<Block>& blocks, std::vector<ListVariant>& table) {
@@ -252,6 +320,7 @@ std::string write_list_numbering(std::string text, const std::vector<ListVariant
       return g < groups.size() && g < 3 ? split_text(groups[g], '|') : std::vector<std::string_view>{};
     };
     auto layouts = list_of(0), kept = list_of(1), marks = list_of(2);
+    auto numbers = groups.size() > 3 ? split_text(groups[3], '|') : std::vector<std::string_view>{};
     if (groups.size() > 0 && groups[0].empty()) layouts.clear();
 
     std::string body;
@@ -269,6 +338,8 @@ std::string write_list_numbering(std::string text, const std::vector<ListVariant
           if (!layout->justification.empty())
             replace_first(piece, "<w:lvlJc w:val=\"left\"/>", "<w:lvlJc w:val=\"" + layout->justification + "\"/>");
         }
+      if (level < numbers.size() && !numbers[level].empty())
+        if (auto number = level_number(unhex(numbers[level]))) apply_level_number(piece, *number);
       std::string font;
       if (level < marks.size() && piece.find("<w:numFmt w:val=\"bullet\"/>") != std::string::npos)
         if (auto mark = parse_level_bullet(marks[level])) {

@@ -88,6 +88,7 @@ std::vector<Block> build_list_blocks(std::vector<PendingParagraph> entries, cons
     list.levelMarks = level_marks(defs, num_id);
     list.levelKept = level_kept_texts(defs, num_id);
     list.levelBullets = level_bullets(defs, num_id);
+    list.levelNumbers = level_numbers(defs, num_id, ordered);
     list.items.push_back(std::move(item));
     out.push_back(std::move(list));
   }

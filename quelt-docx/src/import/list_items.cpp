@@ -89,6 +89,7 @@ void add_textbox_list_item(BodyState& s, Item item, const ParagraphFacts& f) {
   list.levelMarks = level_marks(*s.in.numbering, num_id);
   list.levelKept = level_kept_texts(*s.in.numbering, num_id);
   list.levelBullets = level_bullets(*s.in.numbering, num_id);
+  list.levelNumbers = level_numbers(*s.in.numbering, num_id, ordered);
   s.textbox_list_hangs = {};
   compare_hang(s, s.textbox_list_hangs, item);
   list.items.push_back(std::move(item));
@@ -121,6 +122,7 @@ void flush_pending_list(BodyState& s) {
   list.levelMarks = level_marks(*s.in.numbering, group.num_id);
   list.levelKept = level_kept_texts(*s.in.numbering, group.num_id);
   list.levelBullets = level_bullets(*s.in.numbering, group.num_id);
+  list.levelNumbers = level_numbers(*s.in.numbering, group.num_id, list.ordered);
   count_record(s, sizeof(Block));
   s.body_blocks.push_back(std::move(list));
 }

@@ -276,6 +276,26 @@ std::vector<std::string> level_bullets(const NumberingDefs& defs, std::string_vi
   });
 }
 
+std::vector<std::string> level_numbers(const NumberingDefs& defs, std::string_view num_id, bool ordered) {
+  return per_level(defs, num_id, [ordered](const ListLevelDef& level, std::uint32_t i) {
+    static constexpr std::string_view kOwn[3] = {"decimal", "lowerLetter", "lowerRoman"};
+    const bool bullet = level.num_fmt == "bullet";
+    std::string format = level.custom_format.empty() ? level.num_fmt : "custom=" + level.custom_format;
+    if (format.empty()) format = "decimal";
+    if (format.size() > 64 || format.find(':') != std::string::npos || level.lvl_text.size() > 256)
+      return std::string();
+    if (!ordered && bullet) return std::string();
+    if (ordered && !bullet && level.lvl_text == "%" + std::to_string(i + 1) + ".") {
+      // The list's own format stands for level 0; the editor cycles the others.
+      if (i == 0 && (format == "decimal" || format == "lowerLetter" || format == "upperLetter" ||
+                     format == "lowerRoman" || format == "upperRoman"))
+        return std::string();
+      if (i > 0 && format == kOwn[i % 3]) return std::string();
+    }
+    return format + ":" + level.lvl_text;
+  });
+}
+
 std::optional<ListHeadingLevels> list_level_lookup2(const NumberingDefs& defs, std::string_view num_id) {
   const NumInstance* instance = nullptr;
   const AbstractLevels* levels = abstract_of(defs, num_id, &instance);

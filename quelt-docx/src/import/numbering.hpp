@@ -89,6 +89,9 @@ std::vector<std::string> level_marks(const NumberingDefs& defs, std::string_view
 std::vector<std::string> level_kept_texts(const NumberingDefs& defs, std::string_view num_id);
 // A bullet level's bullet as "code points:font", unless it is the editor's own bullet.
 std::vector<std::string> level_bullets(const NumberingDefs& defs, std::string_view num_id);
+// A level's format and level text as "format:text" ("custom=0001, ...:text" for a custom
+// one), where the editor's own level for an `ordered` list or not would show otherwise.
+std::vector<std::string> level_numbers(const NumberingDefs& defs, std::string_view num_id, bool ordered);
 
 // A list's abstract id and its levels 0..5 in the model's form, for heading numbering.
 struct ListHeadingLevels {

@@ -401,6 +401,9 @@ struct Block {
   std::optional<PageBox> pageBox;
   // Not in JSON: the DOCX reader's Word numbering of a heading paragraph.
   std::optional<WordNumbering> wordNumbering;
+  // List numbering: each level's Word format and level text as "format:text" (a custom
+  // format as "custom=0001, 0002, ...:text"), "" where the editor's own level serves.
+  std::vector<std::string> levelNumbers;
   // Defined in model/model.cpp: clang 16 crashes on a defaulted comparison of this
   // self-containing record when every includer instantiates it.
   bool operator==(const Block&) const;
