@@ -43,6 +43,25 @@ std::vector<double> positive_values(const std::vector<double>& values);
 // Archive entry names with A-Z lowered, for the macro check.
 std::vector<std::string> lower_case_entry_names(const std::vector<std::string>& names);
 
+// ---- Writing kept charts.
+
+inline constexpr std::string_view kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+
+struct ChartPartFile {
+  std::string name;  // in the package: word/charts/chart3.xml
+  std::string contentType;
+  std::string bytes;
+};
+struct KeptChartParts {
+  std::vector<ChartPartFile> parts;  // the chart part, its relationships part, then the parts it names
+  std::string target;                // relative to word/: charts/chart3.xml
+};
+
+// The chart's parts under new names for chart number n; nothing when the chart cannot
+// be kept. Only charts that name no other part are kept so far: a chart with related
+// parts goes as its made chart or its picture.
+std::optional<KeptChartParts> write_kept_chart_parts(const Shape& chart, std::uint64_t n);
+
 std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width, ExportRels& rels,
                              MediaList& media);
 
