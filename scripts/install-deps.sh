@@ -26,6 +26,8 @@ PACKAGES=(
   xvfb xauth webkit2gtk-driver libxml2-utils zip unzip python3 openssl
   # the sections reading check compares page setup and headers with python-docx
   python3-docx
+  # the compound-file comparisons (tests/corpus): olefile reads, gsf and Calc build fixtures
+  python3-olefile libgsf-bin libreoffice-calc-nogui
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
   # the metric-compatible faces for Word's Calibri and Cambria; hb-subset and ttx to compare subsets
