@@ -4600,6 +4600,10 @@
       layer.setAttribute('data-print-backgrounds', backgrounds ? 'on' : 'off');
       if (!backgrounds) for (const bg of Array.from(layer.querySelectorAll('.pg-background'))) bg.remove();
     }
+    // A PDF carries only the faces a document brings whose licence lets them be passed on; the
+    // others are drawn there in their stand-ins.
+    const carried = html.querySelector('#tavlen-embedded-fonts');
+    if (carried) { if (state.embeddedPrintCss) carried.textContent = state.embeddedPrintCss; else carried.remove(); }
     const policy = state.doc.createElement('meta');
     policy.setAttribute('http-equiv', 'Content-Security-Policy');
     policy.setAttribute('content', "default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:");
@@ -4696,7 +4700,7 @@
       const EF = root.EmbeddedFonts, WF = root.WordFonts;
       let note = '';
       if (EF && typeof EF.pdfNote === 'function' && WF && WF.STAND_INS) {
-        try { note = EF.pdfNote(state.doc, WF.STAND_INS) || ''; } catch (e) { note = ''; /* the note is a courtesy: the PDF is written */ }
+        try { note = EF.pdfNote(state.embeddedFontsListed, WF.STAND_INS) || ''; } catch (e) { note = ''; /* the note is a courtesy: the PDF is written */ }
       }
       Services.toast('Saved ' + Services.fileLabel(id) + (note ? '. ' + note : ''), 'success');
     }
