@@ -3913,6 +3913,20 @@
     }
   }
 
+  // The flow of a Word model, with a drawn preview for each picture the page cannot show
+  // that the host can draw (the import draws most; this catches the rest).
+  async function wordFlow(model) {
+    const M = mods.DocModel;
+    const html = M.toFlow(model);
+    if (typeof M.fillPreviews !== 'function') return html;
+    try {
+      const filled = await M.fillPreviews(html, (original, width) => Services.invoke('picture_preview', { original, width }));
+      return filled && typeof filled.html === 'string' ? filled.html : html;
+    } catch (e) {
+      return html; // the placeholders stay
+    }
+  }
+
   async function openWord(id, options) {
     options = options || {};
     const M = mods.DocModel;
@@ -3926,7 +3940,7 @@
       const furniture = M.furnitureFromModel ? M.furnitureFromModel(model) : null;
       const T = mods.TavlenDoc;
       const part = T.serialise(T.parse(T.blank(Object.assign({ title: manifest.title, page: manifest.page }, M.bodyLook ? M.bodyLook(model) : {}))),
-        { flow: '\n' + M.toFlow(model) + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
+        { flow: '\n' + (await wordFlow(model)) + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
       const notes = (model.importNotes || []).filter((n) => typeof n === 'string' && n.trim());
       // What the Word file holds that the editor does not edit, kept for the next Word save.
       const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };
