@@ -114,3 +114,21 @@ test('picture_preview through the bridge', { skip: missing, timeout: 120000 }, a
     await endEditor(session);
   }
 });
+
+const wordFile = corpus.replace(/metafiles$/, path.join('docx', 'pandoc', 'image_vml_as_object.docx'));
+
+test('a Word file\'s EMF picture opens drawn as its preview', { skip: missing || (fs.existsSync(wordFile) ? false : 'the shared corpus is not beside the project'), timeout: 120000 }, async () => {
+  const session = await startEditor({}, {
+    args: [wordFile],
+    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && !document.getElementById('opening') && flow.querySelector('img'));`,
+  });
+  const { driver } = session;
+  try {
+    const img = await driver.waitFor(`const i = document.getElementById('doc-frame').contentDocument.querySelector('#flow img');
+      return i && i.complete && i.naturalWidth > 0 ? { src: i.getAttribute('src').slice(0, 26), original: (i.getAttribute('data-tavlen-original') || '').slice(0, 24) } : null;`, 20000);
+    assert.deepEqual(img, { src: 'data:image/svg+xml;base64,', original: 'data:image/x-emf;base64,' });
+  } finally {
+    await endEditor(session);
+  }
+});
