@@ -43,11 +43,17 @@ test('a tall header pushes the text down instead of overlapping it, on every pag
   const driver = await editor();
   const lines = Array.from({ length: 6 }, (_, i) => 'Header line ' + (i + 1)).join('<br>');
   const pages = await setUp(driver, longFlow(4, 2), { furniture: { pageNumbers: true, numberFrom: 1 }, sections: {} }, { header: part(lines) });
-  const r = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
-    const heads = Array.from(d.querySelectorAll('#tavlen-pages .pg-head'));
-    const bodyTop = d.body.getBoundingClientRect().top;
-    const firsts = [f.querySelector(':scope > :not([data-tavlen-generated])')].concat(Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start] + *')));
-    return heads.map((h, i) => [h.getBoundingClientRect().bottom - bodyTop, firsts[i] ? firsts[i].getBoundingClientRect().top - bodyTop : null]);`);
+  // Measured once the faces are in and the pages laid out with them: on a slow machine the
+  // faces can arrive after the first layout, and the one they start is still to come.
+  const r = await driver.executeAsync(`const done = arguments[arguments.length - 1];
+    const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+    d.fonts.ready.then(() => {
+      window.Tavlen.repaginate();
+      const heads = Array.from(d.querySelectorAll('#tavlen-pages .pg-head'));
+      const bodyTop = d.body.getBoundingClientRect().top;
+      const firsts = [f.querySelector(':scope > :not([data-tavlen-generated])')].concat(Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start] + *')));
+      done(heads.map((h, i) => [h.getBoundingClientRect().bottom - bodyTop, firsts[i] ? firsts[i].getBoundingClientRect().top - bodyTop : null]));
+    });`);
   assert.equal(r.length, pages);
   for (const [headBottom, textTop] of r) {
     assert.ok(textTop !== null);
