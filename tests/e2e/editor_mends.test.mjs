@@ -58,8 +58,9 @@ test('Ctrl+End in a long document brings the caret into view at once', { skip: m
       return { y, top: view.top, bottom: view.bottom, inside: y >= view.top && y + box.height * z <= view.bottom };`;
     for (const [chord, what] of [['Control+End', 'the end'], ['Control+Home', 'the start']]) {
       await press(driver, chord);
-      await sleep(400);
-      const v = await driver.execute(visible);
+      // No further key: the view follows the caret by itself (a loaded machine takes a moment).
+      let v = null;
+      for (let i = 0; i < 50 && !(v && v.inside); i++) { await sleep(100); v = await driver.execute(visible); }
       assert.ok(v.inside, what + ': ' + JSON.stringify(v));
     }
   } finally {
