@@ -211,7 +211,7 @@ class BodyWalk {
     }
     if (kind == "contents" || kind == "bibliography") {
       export_state().topLevelCall = true;
-      body_ += write_contents_or_bibliography(block, width, rels_, media_);
+      body_ += write_contents_or_bibliography(block, doc_, width);
       export_state().topLevelCall = false;
       return;
     }

@@ -9,6 +9,8 @@
 
 #include "export/blocks.hpp"
 #include "export/runs.hpp"
+#include "fields/contents.hpp"
+#include "import/block_styles.hpp"
 #include "import/body.hpp"
 #include "import/list_items.hpp"
 #include "keep/keep.hpp"
@@ -39,6 +41,7 @@ struct OpenField {
   bool code_given = false;
   bool nested_in_instruction = false;
   bool simple = false;
+  std::size_t blocks_at_begin = 0;  // body blocks when it began: a contents list takes those after
 };
 
 struct OpenControl {
@@ -66,6 +69,8 @@ struct FieldReading {
   // Content controls.
   std::vector<struct OpenControl> controls;
   std::uint64_t control_number = 0;
+  // Contents lists and reference lists (fields/contents).
+  ContentsReading contents;
 };
 
 namespace {
@@ -511,6 +516,11 @@ void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple, b
   field.kept_id = "fld" + std::to_string(st.kept_fields);
 }
 
+// A contents list or reference list becomes a block only among the body's blocks;
+// in a table or a text box it is an ordinary field.
+bool is_list_field(const FieldKind& kind) { return kind.kind == K::Contents || kind.kind == K::Bibliography; }
+bool list_field_fits(const BodyState& s) { return !s.table && s.textbox_depth == 0; }
+
 void set_link(BodyState& s, const std::string& target) {
   if (is_safe_link_target(target)) {
     s.link = target;
@@ -525,6 +535,7 @@ void separate(BodyState& s, FieldReading& st) {
   if (field.separated) return;
   field.kind = classify_field(field.instruction);
   if (field.kind.kind == K::Caption && !passes_caption_test(s)) field.kind = FieldKind{};
+  if (is_list_field(field.kind) && !list_field_fits(s)) field.kind = FieldKind{};
   field.separated = true;
   if (field.kind.kind == K::Link) {
     field.saved_link = s.link;
@@ -540,6 +551,11 @@ void end_field(BodyState& s, FieldReading& st, OpenField field) {
     // result: it is kept here, else its state would be lost.
     if (field.kind.kind == K::Other && !field.form_data.empty() && form_field_kind(field.instruction))
       keep_check(s, st, field, false, true);
+  }
+  if (is_list_field(field.kind) && list_field_fits(s)) {
+    if (field.kind.kind == K::Contents) end_contents_field(s, st.contents, field.instruction, field.blocks_at_begin);
+    else end_bibliography_field(s, st.contents, field.instruction, field.blocks_at_begin);
+    return;
   }
   switch (field.kind.kind) {
     case K::Other:
@@ -597,6 +613,7 @@ void begin_field(BodyState& s, FieldReading& st, OpenField field) {
     ++st.ignored;
     return;
   }
+  field.blocks_at_begin = s.body_blocks.size();
   st.stack.push_back(std::move(field));
   s.open_fields = static_cast<std::uint32_t>(st.stack.size());
 }
@@ -606,6 +623,7 @@ void simple_field(BodyState& s, FieldReading& st, const XmlEvent& e, bool empty)
   field.instruction = attr_value(e, "w:instr").value_or("");
   field.kind = classify_field(field.instruction);
   if (field.kind.kind == K::Caption && !passes_caption_test(s)) field.kind = FieldKind{};
+  if (is_list_field(field.kind) && !list_field_fits(s)) field.kind = FieldKind{};
   field.separated = true;
   field.simple = true;
   if (empty) {
@@ -708,6 +726,8 @@ bool link_start(BodyState& s, const XmlEvent& e, bool empty) {
   if (e.name == "w:hyperlink") {
     if (empty) return false;
     s.link.reset();
+    if (auto anchor = attr_value(e, "w:anchor"); anchor && s.in_paragraph && !s.table && s.textbox_depth == 0)
+      note_contents_anchor(field_reading(s).contents, *anchor);
     if (auto id = attr_value(e, "r:id"); id && s.in.document_rels) {
       if (auto target = lookup_owned_key(*s.in.document_rels, *id)) set_link(s, *target);
     }
@@ -750,6 +770,9 @@ void link_end(BodyState& s, std::string_view name) {
 void place_paragraph_bookmarks(BodyState& s, std::size_t blocks_before, std::size_t items_before) {
   if (!s.fields) return;
   FieldReading& st = *s.fields;
+  if (std::any_of(st.stack.begin(), st.stack.end(), [](const OpenField& f) { return f.kind.kind == K::Contents; }))
+    note_contents_paragraph(s, st.contents, blocks_before);
+  st.contents.paragraph_anchor.clear();
   std::vector<std::string> names = std::move(st.pending_names);
   st.pending_names.clear();
   for (std::string& n : st.paragraph_names) names.push_back(std::move(n));
@@ -1016,9 +1039,11 @@ void stamp_content_control(BodyState& s, Run& run) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-std::string write_contents_or_bibliography(const Block& block, std::int64_t width, ExportRels& rels,
-                                           MediaList& media) {
-  return write_block(block, rels, media, width);
+ContentsReading* contents_reading(FieldReading& st) { return &st.contents; }
+
+std::string write_contents_or_bibliography(const Block& block, const Document& doc, std::int64_t width) {
+  if (block.kind == "contents") return write_contents_list(block, width, collect_headings(doc.blocks));
+  return write_bibliography(block, doc);
 }
 
 }  // namespace quelt::docx

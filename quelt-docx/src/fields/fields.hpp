@@ -1,6 +1,6 @@
 // Fields of a Word file: the one verdict on a field instruction, the legacy form
 // fields, hyperlinks and bookmarks, content controls, cross-references, and contents
-// lists and bibliographies on the way back out.
+// lists and reference lists read as blocks and written back as their fields.
 //
 // Reading keeps a stack of open fields: a field the check keeps comes in as the text
 // Word showed, tagged with its instruction, and goes back as the same field; REF and
@@ -105,9 +105,14 @@ void place_paragraph_bookmarks(BodyState& s, std::size_t blocks_before, std::siz
 
 // Cross-references resolved against the finished body and the notes.
 void resolve_cross_references(BodyResult& body, ImportCounts& counts);
+// After the body: the texts the contents and reference lists replaced go to the
+// Document, and each kept list gets the print of what it was made from.
+void finish_contents_and_bibliography(BodyResult& body, Document& doc);
 
 // ---- Writing -------------------------------------------------------------------------
 
-std::string write_contents_or_bibliography(const Block& block, std::int64_t width, ExportRels& rels, MediaList& media);
+// A "contents" or "bibliography" block as its Word field, with the text width of its
+// section in twips; the document gives the headings and the cited works.
+std::string write_contents_or_bibliography(const Block& block, const Document& doc, std::int64_t width);
 
 }  // namespace quelt::docx

@@ -170,6 +170,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   doc.tableStyles = select_table_styles(kept_table_styles, result.blocks);
   doc.blocks = std::move(result.blocks);
   doc.notes = std::move(result.notes);
+  finish_contents_and_bibliography(result, doc);
   doc.changes = keep_used_changes(std::move(result.changes), doc);
   doc.comments = read_comment_threads(zip, doc.importNotes);
 

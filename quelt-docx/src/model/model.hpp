@@ -561,6 +561,9 @@ struct Document {
   std::vector<KeptRel> keptRels;
   std::vector<Shape> keptFragments;
   std::vector<Shape> keptCharts;
+  // Not in JSON: contents lists and reference lists, the texts of the paragraphs an
+  // import replaced with them, in order.
+  std::vector<std::string> replaced_field_texts;
   bool operator==(const Document&) const = default;
 };
 
