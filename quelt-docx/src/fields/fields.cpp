@@ -21,6 +21,7 @@
 #include "model/captions.hpp"
 #include "model/values.hpp"
 #include "xml/attributes.hpp"
+#include "xml/filter.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
@@ -262,21 +263,26 @@ std::optional<std::string> vetted_attributes(const XmlEvent& e, const std::vecto
     if (step == XmlAttributes::Step::Malformed) return std::nullopt;
     if (std::find(allowed.begin(), allowed.end(), a.name) == allowed.end()) return std::nullopt;
     const std::string value = xml_unescape_b(a.value);
-    std::size_t pos = 0, count = 0;
-    while (pos < value.size()) {
-      const char32_t c = next_utf8(value, pos);
-      if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
-      ++count;
-    }
-    if (count > 300) return std::nullopt;
-    out += ' ';
-    out += a.name;
-    out += "=\"";
-    out += xml_escape_text(value);
-    out += '"';
+    if (!is_plain_attribute_value(value, 300, false)) return std::nullopt;
+    append_attribute(out, a.name, value);
   }
   return out;
 }
+
+// The vocabulary of legacy form-field data: the root is written bare, the macros
+// Word would run are left out.
+class FormDataFilter : public XmlElementFilter {
+ public:
+  XmlFilterStep element(const XmlEvent& e, std::size_t depth) override {
+    if (depth == 0) return e.name == "w:ffData" ? XmlFilterStep::Keep : XmlFilterStep::Refuse;
+    if (e.name == "w:entryMacro" || e.name == "w:exitMacro") return XmlFilterStep::Skip;
+    return form_field_elements().contains(e.name) ? XmlFilterStep::Keep : XmlFilterStep::Refuse;
+  }
+  std::optional<std::string> attributes(const XmlEvent& e, std::size_t depth) override {
+    if (depth == 0) return std::string();
+    return vetted_attributes(e, form_field_elements().at(e.name));
+  }
+};
 
 std::size_t count_of(std::string_view text, std::string_view needle) {
   std::size_t n = 0;
@@ -305,74 +311,10 @@ std::optional<std::string_view> find_tag(std::string_view ffdata, std::string_vi
 }  // namespace
 
 std::optional<std::string> sanitise_ffdata(std::string_view data) {
-  if (data.size() > 16000) return std::nullopt;
-  XmlReader reader(data);
-  bool root_seen = false;
-  std::size_t depth = 0, skip = 0;
-  std::string out;
-  for (;;) {
-    const XmlEvent e = reader.next();
-    if (e.kind == XmlEventKind::Eof) {
-      if (reader.error() != XmlError::None) return std::nullopt;
-      break;
-    }
-    switch (e.kind) {
-      case XmlEventKind::Start:
-      case XmlEventKind::Empty: {
-        const bool empty = e.kind == XmlEventKind::Empty;
-        if (skip > 0) {
-          if (!empty) ++skip;
-          break;
-        }
-        if (!root_seen) {
-          if (e.name != "w:ffData") return std::nullopt;
-          out += "<w:ffData>";
-          if (empty) out += "</w:ffData>";
-          else depth = 1;
-          root_seen = true;
-          break;
-        }
-        if (depth == 0) return std::nullopt;
-        if (e.name == "w:entryMacro" || e.name == "w:exitMacro") {
-          if (!empty) skip = 1;
-          break;
-        }
-        const auto& table = form_field_elements();
-        const auto row = table.find(e.name);
-        if (row == table.end()) return std::nullopt;
-        auto attrs = vetted_attributes(e, row->second);
-        if (!attrs) return std::nullopt;
-        out += "<";
-        out += e.name;
-        out += *attrs;
-        if (empty) {
-          out += "/>";
-        } else {
-          out += ">";
-          ++depth;
-        }
-        break;
-      }
-      case XmlEventKind::End:
-        if (skip > 0) {
-          --skip;
-          break;
-        }
-        if (depth == 0) return std::nullopt;
-        out += "</";
-        out += e.name;
-        out += ">";
-        --depth;
-        break;
-      case XmlEventKind::Text:
-        if (!is_blank(e.body)) return std::nullopt;
-        break;
-      default:
-        return std::nullopt;  // CDATA, comments, declarations, references in text
-    }
-  }
-  if (!root_seen || depth != 0) return std::nullopt;
-  if (count_of(out, "<w:listEntry") > 25) return std::nullopt;
+  FormDataFilter filter;
+  auto out = filter_xml_element(data, 16000, filter);
+  if (!out || count_of(*out, "<w:listEntry") > 25) return std::nullopt;
+  if (*out == "<w:ffData/>") return "<w:ffData></w:ffData>";  // the form stored pages carry
   return out;
 }
 

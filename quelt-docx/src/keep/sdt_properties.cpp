@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "keep/keep.hpp"
+#include "xml/filter.hpp"
 #include "xml/reader.hpp"
 #include "xml/writer.hpp"
 
@@ -38,92 +40,71 @@ bool allowed_attribute_name(std::string_view a) {
 
 }  // namespace
 
-std::optional<std::string> keep_sdt_properties(std::string_view sdt_pr) {
-  if (sdt_pr.size() > 16000) return std::nullopt;
-  XmlReader reader(sdt_pr);
-  std::string out;
-  std::size_t depth = 0, open_rpr = 0;
-  bool root_seen = false, w14 = false, w15 = false;
-  for (;;) {
-    const XmlEvent e = reader.next();
-    if (e.kind == XmlEventKind::Eof) {
-      if (reader.error() != XmlError::None) return std::nullopt;
-      break;
-    }
-    switch (e.kind) {
-      case XmlEventKind::Start:
-      case XmlEventKind::Empty: {
-        const std::string_view n = e.name;
-        const bool root = depth == 0;
-        if (root) {
-          if (root_seen || n != "w:sdtPr") return std::nullopt;
-          root_seen = true;
-        } else if (!allowed_element(n, open_rpr)) {
-          return std::nullopt;
-        }
-        if (n.starts_with("w14:")) w14 = true;
-        if (n.starts_with("w15:")) w15 = true;
-        std::string attrs;
-        std::vector<std::string_view> seen;
-        XmlAttributes walk(e, false);
-        XmlAttribute a;
-        for (;;) {
-          const auto step = walk.next(a);
-          if (step == XmlAttributes::Step::End) break;
-          if (step == XmlAttributes::Step::Malformed) continue;
-          if (std::find(seen.begin(), seen.end(), a.name) != seen.end()) continue;  // a repeat is written once
-          seen.push_back(a.name);
-          if (a.name == "xmlns:w" || a.name == "xmlns:w14" || a.name == "xmlns:w15") continue;
-          if (!allowed_attribute_name(a.name)) return std::nullopt;
-          if (a.name.starts_with("w14:")) w14 = true;
-          if (a.name.starts_with("w15:")) w15 = true;
-          const std::string value = xml_unescape_b(a.value);
-          if (value.size() > 2000) return std::nullopt;
-          std::size_t pos = 0;
-          while (pos < value.size()) {
-            const char32_t c = next_utf8(value, pos);
-            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
-          }
-          attrs += ' ';
-          attrs += a.name;
-          attrs += "=\"";
-          attrs += xml_escape_text(value);
-          attrs += '"';
-        }
-        out += '<';
-        out += n;
-        if (root) out += kMark;
-        out += attrs;
-        if (e.kind == XmlEventKind::Empty) {
-          out += "/>";
-        } else {
-          out += '>';
-          ++depth;
-          if (n == "w:rPr") ++open_rpr;
-        }
-        break;
-      }
-      case XmlEventKind::End:
-        if (depth == 0) return std::nullopt;
-        if (e.name == "w:rPr" && open_rpr > 0) --open_rpr;
-        out += "</";
-        out += e.name;
-        out += '>';
-        --depth;
-        break;
-      case XmlEventKind::Text:
-        if (!is_blank(e.body)) return std::nullopt;
-        break;
-      default:
-        return std::nullopt;
-    }
+namespace {
+
+// The vocabulary of content-control properties; it notes the w14 and w15 names it lets
+// through, whose declarations the root then carries.
+class SdtPropertyFilter : public XmlElementFilter {
+ public:
+  XmlFilterStep element(const XmlEvent& e, std::size_t depth) override {
+    const std::string_view n = e.name;
+    if (depth == 0 ? n != "w:sdtPr" : !allowed_element(n, open_rpr_)) return XmlFilterStep::Refuse;
+    note_prefix(n);
+    return XmlFilterStep::Keep;
   }
-  if (!root_seen || depth != 0) return std::nullopt;
-  std::string declarations;
-  if (w14) declarations += " xmlns:w14=\"" + std::string(kW14) + "\"";
-  if (w15) declarations += " xmlns:w15=\"" + std::string(kW15) + "\"";
-  const std::size_t at = out.find(kMark);
-  if (at != std::string::npos) out.replace(at, kMark.size(), declarations);
+
+  std::optional<std::string> attributes(const XmlEvent& e, std::size_t depth) override {
+    std::string attrs(depth == 0 ? kMark : std::string_view());
+    std::vector<std::string_view> seen;
+    XmlAttributes walk(e, false);
+    XmlAttribute a;
+    for (;;) {
+      const auto step = walk.next(a);
+      if (step == XmlAttributes::Step::End) break;
+      if (step == XmlAttributes::Step::Malformed) continue;
+      if (std::find(seen.begin(), seen.end(), a.name) != seen.end()) continue;  // a repeat is written once
+      seen.push_back(a.name);
+      if (a.name == "xmlns:w" || a.name == "xmlns:w14" || a.name == "xmlns:w15") continue;
+      if (!allowed_attribute_name(a.name)) return std::nullopt;
+      note_prefix(a.name);
+      const std::string value = xml_unescape_b(a.value);
+      if (!is_plain_attribute_value(value, 2000, true)) return std::nullopt;
+      append_attribute(attrs, a.name, value);
+    }
+    if (e.kind == XmlEventKind::Start && e.name == "w:rPr") ++open_rpr_;
+    return attrs;
+  }
+
+  void closed(std::string_view name) override {
+    if (name == "w:rPr" && open_rpr_ > 0) --open_rpr_;
+  }
+
+  std::string declarations() const {
+    std::string out;
+    if (w14_) out += " xmlns:w14=\"" + std::string(kW14) + "\"";
+    if (w15_) out += " xmlns:w15=\"" + std::string(kW15) + "\"";
+    return out;
+  }
+
+ private:
+  void note_prefix(std::string_view name) {
+    if (name.starts_with("w14:")) w14_ = true;
+    if (name.starts_with("w15:")) w15_ = true;
+  }
+
+  std::size_t open_rpr_ = 0;
+  bool w14_ = false;
+  bool w15_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> keep_sdt_properties(std::string_view sdt_pr) {
+  SdtPropertyFilter filter;
+  auto out = filter_xml_element(sdt_pr, 16000, filter);
+  if (!out) return std::nullopt;
+  const std::size_t at = out->find(kMark);
+  if (at != std::string::npos) out->replace(at, kMark.size(), filter.declarations());
   return out;
 }
 
