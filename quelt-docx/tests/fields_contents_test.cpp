@@ -194,6 +194,23 @@ TEST(FieldsContents, ListsWithTheSameDepthShareOnePrint) {
   EXPECT_EQ(prints[0], docx::toc_key(docx::collect_headings(d.blocks), 3));
 }
 
+TEST(FieldsContents, TheContentsLooksFollowHowWordSetItsLines) {
+  const std::string look = "<w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:b/><w:sz w:val=\"28\"/></w:rPr>";
+  const std::string spaced = "<w:pPr><w:pStyle w:val=\"TOC1\"/><w:spacing w:before=\"120\" w:after=\"60\"/></w:pPr>";
+  const std::string lines = "<w:p>" + spaced + begin(kToc) + "<w:r>" + look + "<w:t>Intro</w:t></w:r></w:p>" + "<w:p>" +
+                            spaced + "<w:r>" + look + "<w:t>End</w:t></w:r>" + kEnd + "</w:p>";
+  const auto d = import_body(kHeadings + lines, kStyles);
+  const docx::StyleLook* toc1 = nullptr;
+  for (const auto& l : d.looks)
+    if (l.style == "TOC1") toc1 = &l;
+  ASSERT_NE(toc1, nullptr);
+  EXPECT_EQ(toc1->font, "Arial");
+  EXPECT_EQ(toc1->sizePt, 14.0f);
+  EXPECT_EQ(toc1->bold, true);
+  EXPECT_EQ(toc1->beforePt, 6.0f);
+  EXPECT_EQ(toc1->afterPt, 3.0f);
+}
+
 // ---- Writing ----------------------------------------------------------------------------
 
 std::string headings_json(bool changed = false) {

@@ -10,14 +10,21 @@
 #include "import/block_styles.hpp"
 #include "import/body.hpp"
 #include "import/list_items.hpp"
+#include "import/paragraphs.hpp"
 #include "import/plain_text.hpp"
 #include "import/record_filters.hpp"
+#include "import/styles.hpp"
 #include "import/toc_values.hpp"
 #include "model/values.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
+
+struct ContentsLooks {
+  std::vector<ContentsRunRecord> runs;
+  std::vector<ContentsParagraphRecord> paragraphs;
+};
 
 namespace {
 
@@ -99,8 +106,18 @@ void note_contents_anchor(ContentsReading& c, std::string_view anchor) {
 }
 
 void note_contents_paragraph(BodyState& s, ContentsReading& c, std::size_t from) {
+  const std::string& style = s.paragraph.style_id;
   for (std::size_t k = from; k < s.body_blocks.size(); ++k) {
-    if (s.body_blocks[k].kind == "p") c.marks[k] = {s.paragraph.style_id, c.paragraph_anchor};
+    const Block& b = s.body_blocks[k];
+    if (b.kind != "p") continue;
+    c.marks[k] = {style, c.paragraph_anchor};
+    if (style.empty() || !s.in.sheet) continue;
+    if (!c.looks) c.looks = std::make_shared<ContentsLooks>();
+    const ParaProps props = overlay_para_props(s.paragraph.state.props, style_props_of(s, style));
+    c.looks->paragraphs.push_back(
+        {style, props.space_before.value_or(0), props.space_after.value_or(0), props.line_spacing});
+    for (const Run& r : b.runs)
+      if (!r.text.empty()) c.looks->runs.push_back({style, r.font, r.sizePt, r.b, r.text.size()});
   }
 }
 
@@ -223,6 +240,14 @@ void end_bibliography_field(BodyState& s, ContentsReading& c, std::string_view i
 }
 
 // ---- After the body -------------------------------------------------------------------------
+
+void refine_contents_looks_from_body(const BodyResult& body, std::vector<StyleLook>& looks, const StyleSheet& sheet,
+                                     const BodyLook& look) {
+  static const ContentsLooks none;
+  const ContentsReading* c = body.fields ? contents_reading(*body.fields) : nullptr;
+  const ContentsLooks& records = c && c->looks ? *c->looks : none;
+  refine_contents_looks(looks, sheet, records.runs, records.paragraphs, look);
+}
 
 void finish_contents_and_bibliography(BodyResult& body, Document& doc) {
   if (body.fields) {

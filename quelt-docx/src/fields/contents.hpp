@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,8 @@ struct ContentsReading {
   std::unordered_map<std::size_t, ParagraphMark> marks;  // by index in the body's blocks
   std::string paragraph_anchor;                          // of the open body paragraph
   std::vector<std::string> replaced_texts;
+  // How Word set the paragraphs it wrote in contents lists, for the contents looks.
+  std::shared_ptr<struct ContentsLooks> looks;
 };
 
 // ---- Reading -------------------------------------------------------------------------

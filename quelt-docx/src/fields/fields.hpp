@@ -28,6 +28,8 @@ struct BodyState;
 struct BodyResult;
 struct ImportCounts;
 struct ExportRels;
+struct StyleSheet;
+struct BodyLook;
 struct MediaEntry;
 using MediaList = std::vector<MediaEntry>;
 
@@ -108,6 +110,9 @@ void resolve_cross_references(BodyResult& body, ImportCounts& counts);
 // After the body: the texts the contents and reference lists replaced go to the
 // Document, and each kept list gets the print of what it was made from.
 void finish_contents_and_bibliography(BodyResult& body, Document& doc);
+// The contents looks made again from how Word set the paragraphs of its contents lists.
+void refine_contents_looks_from_body(const BodyResult& body, std::vector<StyleLook>& looks, const StyleSheet& sheet,
+                                     const BodyLook& look);
 
 // ---- Writing -------------------------------------------------------------------------
 

@@ -155,7 +155,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   }
   resolve_cross_references(result, counts);
   finish_citations(result, zip, doc);
-  refine_contents_looks(doc.looks, sheet, {}, {}, body);
+  refine_contents_looks_from_body(result, doc.looks, sheet, body);
   doc.title = import_title(result.blocks, path);
   append_drawing_notices(counts, doc.importNotes);
   finish_heading_numbering(result, doc, counts);
