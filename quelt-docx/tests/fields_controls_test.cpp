@@ -136,4 +136,43 @@ TEST(FieldsControls, ControlsAroundTableRowsAndCellsBecomeLayers) {
   EXPECT_EQ(xmllint(test::document_xml(written)), "");
 }
 
+TEST(FieldsControls, ControlsAmongACellsParagraphsComeInAndGoBack) {
+  const auto para = [](const std::string& t) { return "<w:p><w:r><w:t>" + t + "</w:t></w:r></w:p>"; };
+  const auto sdt = [](const std::string& alias, const std::string& inner) {
+    return "<w:sdt><w:sdtPr><w:alias w:val=\"" + alias + "\"/></w:sdtPr><w:sdtContent>" + inner + "</w:sdtContent></w:sdt>";
+  };
+  struct Case {
+    const char* name;
+    std::string cell;
+    std::vector<std::string> sdts;  // each paragraph block's control, "" for none
+    std::size_t written;            // w:sdt elements written back
+    bool counted;                   // a control came in as plain content
+  };
+  const std::vector<Case> cases = {
+      {"two paragraphs in one control, one after it", sdt("Pair", para("a") + para("b")) + para("c"),
+       {"sdt1", "sdt1", ""}, 1, false},
+      {"two controls side by side", sdt("One", para("a")) + sdt("Two", para("b")), {"sdt1", "sdt2"}, 2, false},
+      {"a control in a control: the outer one is kept", sdt("Out", sdt("In", para("a")) + para("b")),
+       {"sdt1", "sdt1"}, 1, true},
+      {"an empty control records nothing", sdt("None", "") + para("a") + para("b"), {"", ""}, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = test::import_body("<w:tbl><w:tr><w:tc>" + c.cell + "</w:tc></w:tr></w:tbl>");
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const auto& blocks = d.blocks[0].rows.at(0).at(0).blocks;
+    std::vector<std::string> got;
+    for (const auto& b : blocks) got.push_back(b.sdt);
+    EXPECT_EQ(got, c.sdts);
+    if (!blocks.empty() && !blocks[0].sdt.empty()) EXPECT_FALSE(blocks[0].sdtPr.empty());
+    if (blocks.size() > 1 && blocks[1].sdt == blocks[0].sdt) EXPECT_TRUE(blocks[1].sdtPr.empty());
+    bool told = false;
+    for (const auto& n : d.importNotes) told = told || n.starts_with("1 content control came in");
+    EXPECT_EQ(told, c.counted);
+    const std::string written = export_test::body(d);
+    EXPECT_EQ(export_test::count(written, "<w:sdt>"), c.written) << written;
+    EXPECT_EQ(xmllint(test::document_xml(written)), "");
+  }
+}
+
 }  // namespace

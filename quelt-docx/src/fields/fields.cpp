@@ -53,7 +53,7 @@ struct OpenControl {
   bool inline_ = false;
   bool properties_given = false;
   bool body = false;  // it stands among the body's blocks, not in a table or text box
-  int place = 0;      // 0 body or paragraph, 2 between a table's rows, 3 between a row's cells, 9 elsewhere
+  int place = 0;  // 0 body or paragraph, 1 among a cell's paragraphs, 2 between rows, 3 between cells, 9 elsewhere
 };
 
 struct FieldReading {
@@ -879,14 +879,14 @@ bool content_control_start(BodyState& s, const XmlEvent& e, bool empty) {
     c.body = !s.in_paragraph && !s.table && s.textbox_depth == 0;
     if (!c.inline_ && !c.body) {
       c.place = 9;
-      if (s.table && s.table_depth == 1 && s.textbox_depth == 0 && !s.table->cell_open)
-        c.place = s.table->row_open ? 3 : 2;
+      if (s.table && s.table_depth == 1 && s.textbox_depth == 0)
+        c.place = s.table->cell_open ? 1 : s.table->row_open ? 3 : 2;
     }
     bool enclosing = false;
     std::size_t sharing = 0;
     for (const OpenControl& o : st.controls) {
       if (!o.keep) continue;
-      if (c.place == 2 ? o.place != 2 : (o.place == 0)) enclosing = true;
+      if (c.place == 2 ? o.place != 2 : (o.place == 0 || o.place == 1)) enclosing = true;
       if (o.place == c.place) ++sharing;
     }
     c.id = "sdt" + std::to_string(++st.control_number);
@@ -897,9 +897,11 @@ bool content_control_start(BodyState& s, const XmlEvent& e, bool empty) {
       flush_pending_list(s);
       c.keep = true;
       c.start = s.body_blocks.size();
-    } else if ((c.place == 2 || c.place == 3) && !enclosing && sharing < 4) {
+    } else if (c.place >= 1 && c.place <= 3 && !enclosing && sharing < 4) {
       c.keep = true;
-      c.start = c.place == 2 ? s.table->rows_done : s.table->current_row.size();
+      c.start = c.place == 1   ? s.table->cell_entries.size()
+                : c.place == 2 ? s.table->rows_done
+                               : s.table->current_row.size();
     }
     st.controls.push_back(std::move(c));
     s.open_controls = static_cast<std::uint32_t>(st.controls.size());
@@ -934,6 +936,22 @@ void content_control_end(BodyState& s, std::string_view name) {
   if (!c.keep || c.properties.empty()) return;
   if (c.inline_) {
     if (c.properties_given) control_recorded(s);
+    return;
+  }
+  if (c.place == 1 && s.table) {
+    // Paragraphs of one cell: each plain paragraph entry from the start carries the control.
+    auto& entries = s.table->cell_entries;
+    if (entries.size() <= c.start) return;
+    for (std::size_t k = c.start; k < entries.size(); ++k) {
+      const auto* entry = std::get_if<ListCandidate>(&entries[k]);
+      if (!entry || !entry->sdt.empty()) return;
+    }
+    for (std::size_t k = c.start; k < entries.size(); ++k) {
+      auto& entry = std::get<ListCandidate>(entries[k]);
+      entry.sdt = c.id;
+      if (k == c.start) entry.sdtPr = c.properties;
+    }
+    control_recorded(s);
     return;
   }
   if ((c.place == 2 || c.place == 3) && s.table) {
