@@ -6,7 +6,8 @@
 Times `import_docx`'s work (the whole import and the Document's JSON, through
 build/release/bench/import_bench, a Google Benchmark binary built with
 -DTAVLEN_BENCH=ON) and `pandoc -f docx -t json` on the N largest Word files of the shared
-corpus (by the size of word/document.xml) and on a generated document of 500 pages, and
+corpus (by the size of word/document.xml) and on two generated documents (500 pages; 300 pages with 2,000 equations, 500
+cross-references and a contents list), and
 prints the MB/s of word/document.xml of both and how many times faster the import is.
 pandoc must be installed (`apt-get install -y pandoc`); it is not a dependency of the
 program.
@@ -132,6 +133,69 @@ def generated_document(path, pages=500):
         z.writestr("word/footnotes.xml", footnotes)
 
 
+M = "http://schemas.openxmlformats.org/officeDocument/2006/math"
+MR = lambda t: f"<m:r><m:t>{t}</m:t></m:r>"  # noqa: E731
+EQUATIONS = [
+    MR("E=m") + f"<m:sSup><m:e>{MR('c')}</m:e><m:sup>{MR('2')}</m:sup></m:sSup>",
+    f"<m:f><m:num>{MR('a+b')}</m:num><m:den>{MR('2')}</m:den></m:f>",
+    "<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/>" + f"<m:e>{MR('x')}</m:e></m:rad>",
+    "<m:nary><m:naryPr><m:chr m:val=\"\u2211\"/></m:naryPr>" + f"<m:sub>{MR('i=1')}</m:sub><m:sup>{MR('n')}</m:sup><m:e>{MR('i')}</m:e></m:nary>",
+    f"<m:sSub><m:e>{MR('x')}</m:e><m:sub>{MR('k')}</m:sub></m:sSub>" + MR("\u2264\u03b1"),
+]
+
+
+def fields_document(path, pages=300, equations=2000, references=500):
+    """About `pages` pages with `equations` equations, `references` REF fields to its
+    headings and a contents list Word filled."""
+    rng = random.Random(300)
+    headings = pages // 3
+    toc = []
+    for h in range(headings):
+        begin = ('<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC \\o "1-3" \\h \\z \\u </w:instrText></w:r>'
+                 '<w:r><w:fldChar w:fldCharType="separate"/></w:r>') if h == 0 else ""
+        end = '<w:r><w:fldChar w:fldCharType="end"/></w:r>' if h == headings - 1 else ""
+        toc.append(f'<w:p><w:pPr><w:pStyle w:val="TOC1"/></w:pPr>{begin}<w:hyperlink w:anchor="_Toc{h}" w:history="1">'
+                   f'{run("Section " + str(h))}<w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>'
+                   f'<w:r><w:instrText xml:space="preserve"> PAGEREF _Toc{h} \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>'
+                   f'{run(str(3 * h + 2))}<w:r><w:fldChar w:fldCharType="end"/></w:r></w:hyperlink>{end}</w:p>')
+    body = toc
+    per_page_eq = equations / pages
+    per_page_ref = references / pages
+    eq_done = ref_done = 0
+    for page in range(pages):
+        if page % 3 == 0:
+            h = page // 3
+            body.append(f'<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:bookmarkStart w:id="{h}" w:name="_Toc{h}"/>'
+                        f'{run("Section " + str(h))}<w:bookmarkEnd w:id="{h}"/></w:p>')
+        for k in range(4):
+            body.append(paragraph(rng))
+        while eq_done < (page + 1) * per_page_eq:
+            omml = f"<m:oMath>{EQUATIONS[eq_done % len(EQUATIONS)]}</m:oMath>"
+            body.append(f"<w:p>{run('where')}{omml}{run('holds.')}</w:p>" if eq_done % 2 else f"<w:p><m:oMathPara>{omml}</m:oMathPara></w:p>")
+            eq_done += 1
+        while ref_done < (page + 1) * per_page_ref:
+            target = rng.randrange(headings)
+            body.append(f'<w:p>{run("As shown in")}<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> REF _Toc{target} \\h </w:instrText></w:r>'
+                        f'<w:r><w:fldChar w:fldCharType="separate"/></w:r>{run("Section " + str(target))}<w:r><w:fldChar w:fldCharType="end"/></w:r>{run(".")}</w:p>')
+            ref_done += 1
+    document = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document xmlns:w="{W}" xmlns:m="{M}"><w:body>'
+                + "".join(body) + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>')
+    styles = (f'<w:styles xmlns:w="{W}"><w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
+              '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>'
+              '<w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/></w:style></w:styles>')
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+        z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml", document)
+        z.writestr("word/_rels/document.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>')
+        z.writestr("word/styles.xml", styles)
+
+
 def largest_corpus_files(n):
     root = os.path.join(SHARED, "corpus", "docx")
     files = []
@@ -169,7 +233,7 @@ def time_pandoc(path, runs):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--largest", type=int, default=6)
-    parser.add_argument("--pandoc-runs", type=int, default=3)
+    parser.add_argument("--pandoc-runs", type=int, default=5)
     parser.add_argument("--keep", help="folder to keep the generated document in")
     args = parser.parse_args()
     if not os.access(BENCH, os.X_OK):
@@ -181,14 +245,17 @@ def main():
     os.makedirs(scratch, exist_ok=True)
     generated = os.path.join(scratch, "generated-500-pages.docx")
     generated_document(generated)
-    files = largest_corpus_files(args.largest) + [generated]
+    with_fields = os.path.join(scratch, "generated-300-pages-fields.docx")
+    fields_document(with_fields)
+    files = largest_corpus_files(args.largest) + [generated, with_fields]
     ours = time_ours(files)
     print(f"{'file':60} {'doc.xml MB':>10} {'ours ms':>9} {'ours MB/s':>10} {'pandoc ms':>10} {'pandoc MB/s':>11} {'faster':>7}")
     for path in files:
         mb = document_part_size(path) / 1e6
         mine = ours.get(path)
         theirs = time_pandoc(path, args.pandoc_runs)
-        name = os.path.relpath(path, SHARED) if path != generated else "generated, 500 pages"
+        name = ("generated, 500 pages" if path == generated else
+                "generated, 300 pages, 2000 equations, 500 REFs, contents" if path == with_fields else os.path.relpath(path, SHARED))
         mine_text = f"{mine:9.1f} {mb / (mine / 1000):10.1f}" if mine else f"{'-':>9} {'-':>10}"
         theirs_text = f"{theirs:10.1f} {mb / (theirs / 1000):11.1f}" if theirs else f"{'failed':>10} {'-':>11}"
         ratio = f"{theirs / mine:6.1f}x" if mine and theirs else "-"
