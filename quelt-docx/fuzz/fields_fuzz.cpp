@@ -1,4 +1,4 @@
-// Field instructions, form-field data, content-control properties and equations over
+// Field instructions, contents instructions, form-field data, content-control properties and equations over
 // arbitrary bytes: nothing may crash or hang, what is kept passes its own check again
 // unchanged, and equations always give well-formed LaTeX groups.
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fields/contents.hpp"
 #include "fields/fields.hpp"
 #include "keep/keep.hpp"
 #include "math/math.hpp"
@@ -37,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* kind : {"text", "check", "drop"}) (void)form_field_shown_text(kind, *ff);
   }
   if (auto pr = keep_sdt_properties(text)) check(keep_sdt_properties(*pr) == pr);
+
+  // A contents list's instruction always goes out as one the field check keeps.
+  Block contents = new_block();
+  contents.kind = "contents";
+  contents.tocInstr = std::string(text);
+  contents.levels = size > 0 ? data[0] % 12 : 0;
+  const std::string instruction = contents_instruction(contents);
+  const FieldCheck written = check_field_instruction(instruction);
+  check(written.verdict == FieldCheck::Verdict::Keep && written.instruction == instruction);
+  check(is_usable_contents_instruction(instruction) || instruction.size() > kMaxContentsInstruction);
 
   std::uint64_t lossy = 0;
   for (bool display : {false, true}) {

@@ -413,9 +413,10 @@ std::string contents_instruction(const Block& block) {
   const std::uint32_t limit = level_limit(block.levels);
   const std::string range = "\"1-" + std::to_string(limit) + "\"";
   const std::string_view s = trim_white_space(block.tocInstr);
+  const std::string fallback = "TOC \\o " + range + " \\h \\z \\u";
   const bool usable = s.size() >= 3 && equals_ignoring_ascii_case(s.substr(0, 3), "TOC") && !has_control(s) &&
                       check_field_instruction(s).verdict == FieldCheck::Verdict::Keep;
-  if (!usable) return "TOC \\o " + range + " \\h \\z \\u";
+  if (!usable) return fallback;
   if (parse_toc_outline_levels(s) == block.levels) return std::string(s);
   std::vector<std::string> tokens;
   for (std::string_view w : split_white_space(s)) tokens.emplace_back(w);
@@ -436,7 +437,8 @@ std::string contents_instruction(const Block& block) {
     if (!out.empty()) out += ' ';
     out += t;
   }
-  return out;
+  // The range added must not take the instruction past what the field check keeps.
+  return check_field_instruction(out).verdict == FieldCheck::Verdict::Keep ? out : fallback;
 }
 
 std::string write_contents_list(const Block& block, std::int64_t width, const std::vector<HeadingEntry>& headings) {
