@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { missing, startEditor, endEditor, press, typeText, toasts, question, answer, until, sleep, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, toasts, question, answer, until, sleep, FRAME, caretAt } from './session.mjs';
 
 const SHOTS = process.env.TAVLEN_SHOTS_DIR || null;
 
@@ -68,11 +68,12 @@ async function shot(driver, name) {
   fs.writeFileSync(path.join(SHOTS, name), Buffer.from(await driver.screenshot(), 'base64'));
 }
 
-async function saveAs(driver) {
+// The status reads "Saved" for a file just opened too: the written file is what counts.
+async function saveAs(driver, target) {
   await press(driver, 'Control+Shift+s');
   const end = Date.now() + 30000;
   while (Date.now() < end) {
-    if ((await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
+    if (fs.existsSync(target) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
     const q = await question(driver);
     if (q && q.buttons) {
       const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
@@ -99,7 +100,7 @@ test('a Word contents list opens drawn from the headings and goes back to Word a
     assert.equal((text.match(/Introduction/g) || []).length, 1, text);
     assert.equal(await driver.execute(`${FRAME} return f.querySelector('nav.s-contents').hasAttribute('data-tavlen-toc-result');`), true);
     await shot(driver, 'contents.png');
-    await saveAs(driver);
+    await saveAs(driver, kept);
   } finally {
     await endEditor(session);
   }
@@ -114,11 +115,11 @@ test('a Word contents list opens drawn from the headings and goes back to Word a
   session = await startEditor({ TAVLEN_TEST_SAVE_AS: fresh }, { args: [kept], ready: drawn });
   try {
     const { driver } = session;
-    await driver.execute(`${FRAME} const h = Array.from(f.querySelectorAll('h1, .s-h1')).find((e) => e.textContent === 'Results');
-      const rg = d.createRange(); rg.selectNodeContents(h); rg.collapse(false); const s = d.getSelection(); s.removeAllRanges(); s.addRange(rg); f.focus(); return true;`);
+    const id = await driver.execute(`${FRAME} return Array.from(f.querySelectorAll('.s-h1')).find((e) => e.textContent === 'Results').getAttribute('data-block-id');`);
+    await caretAt(driver, `[data-block-id="${id}"]`, -1);
     await typeText(driver, ' and outlook');
     await until(async () => (await rows(driver)).some(([, t]) => t === 'Results and outlook'), 10000, 'the list following the heading');
-    await saveAs(driver);
+    await saveAs(driver, fresh);
   } finally {
     await endEditor(session);
   }
