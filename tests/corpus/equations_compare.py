@@ -29,8 +29,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SHARED = os.environ.get("TAVLEN_SHARED", os.path.join(ROOT, "..", "shared"))
 CORPUS = os.path.join(SHARED, "corpus", "docx")
-sys.path.insert(0, HERE)
-from sections_check import link  # noqa: E402  the import driver, linked against the Release library
+
+
+def link(build_dir):
+    """tests/corpus/import_model linked against the Release library of `build_dir`."""
+    out = os.path.join(build_dir, "import_model")
+    libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"], check=True,
+                          capture_output=True, text=True).stdout.split()
+    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"),
+                    os.path.join(HERE, "import_model.cpp"), os.path.join(build_dir, "quelt-docx", "libquelt_docx.a"),
+                    os.path.join(build_dir, "quelt-container", "libquelt_container.a"),
+                    os.path.join(build_dir, "quelt-json", "libquelt_json.a")] + libs + ["-lcrypto", "-lpthread", "-o", out],
+                   check=True)
+    return out
 
 ATOMS = ["x", "y", "a_{i}", "b^{2}", "\\alpha", "\\beta", "\\pi", "n!", "e^{x}", "\\sin x", "\\log y", "10", "3.5"]
 FORMS = [
@@ -60,11 +71,14 @@ def our_equations(driver, path):
         return None
     doc = json.loads(done.stdout.decode("utf-8"))
     out = []
+    notes = {n.get("id"): n.get("runs") for n in doc.get("notes") or []}
 
     def runs(rs):
         for r in rs or []:
             if r.get("math"):
                 out.append(r["math"])
+            if r.get("noteId") in notes:  # a note's equations where pandoc puts the note: at its reference
+                runs(notes.pop(r["noteId"]))
 
     def blocks(bs):
         for b in bs or []:
@@ -147,7 +161,8 @@ def main():
                 report.append(f"- {name}: the import failed")
                 continue
             if len(ours) != len(theirs):
-                report.append(f"- {name}: {len(ours)} equations read here, {len(theirs)} by pandoc; compared pairwise up to the shorter")
+                report.append(f"- {name}: {len(ours)} equations read here, {len(theirs)} by pandoc; compared pairwise up to the shorter"
+                              + ("; pandoc reads no equation of a file in the strict namespaces" if not theirs else ""))
             a, b = leaves(ours), leaves(theirs)
             for k in range(min(len(a), len(b))):
                 total += 1

@@ -320,6 +320,19 @@ std::vector<Segment> segments_of(std::string_view t) {
 }
 
 std::string runs_latex(const std::vector<const MathNode*>& runs) {
+  // An upright function name followed by a run that is not upright is the function and
+  // its argument, not one word: "sin" then "x" reads "\sin x", not "\text{sinx}".
+  std::string upright_text;
+  for (std::size_t k = 1; k < runs.size(); ++k) {
+    const bool upright_before = is_upright(*runs[k - 1]);
+    upright_text = upright_before ? upright_text + text_of(*runs[k - 1]) : std::string();
+    if (!upright_before || is_upright(*runs[k])) continue;
+    const auto words = ascii_words(upright_text);
+    if (words.empty() || !is_function_name(words.back()) || !upright_text.ends_with(words.back())) continue;
+    const std::vector<const MathNode*> head(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(k));
+    const std::vector<const MathNode*> tail(runs.begin() + static_cast<std::ptrdiff_t>(k), runs.end());
+    return runs_latex(head) + runs_latex(tail);
+  }
   if (runs.size() == 1) {
     const std::string t = text_of(*runs[0]);
     const auto words = ascii_words(t);
@@ -508,7 +521,7 @@ class Converter {
     std::string cmd;
     if (!chr || *chr == "^" || *chr == "\u0302") cmd = "\\hat";
     else if (*chr == "~" || *chr == "\u0303") cmd = "\\tilde";
-    else if (*chr == "\u0304" || *chr == "\u0305" || *chr == "\u00AF") cmd = "\\bar";
+    else if (*chr == "\u0304" || *chr == "\u0305" || *chr == "\u00AF" || *chr == "\u203E") cmd = "\\bar";  // U+203E: the overline other writers use
     else if (*chr == "\u0307" || *chr == "\u02D9") cmd = "\\dot";
     else if (*chr == "\u0308" || *chr == "\u00A8") cmd = "\\ddot";
     else if (*chr == "\u20D7" || *chr == "\u2192") cmd = "\\vec";
