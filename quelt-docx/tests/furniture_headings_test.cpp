@@ -173,6 +173,61 @@ TEST(FurnitureHeadings, WordNumberedHeadingsAreNumberedByTheEditor) {
   }
 }
 
+std::string numbered(const char* style, int ilvl, const std::string& text) {
+  return std::string("<w:p><w:pPr><w:pStyle w:val=\"") + style + "\"/><w:numPr><w:ilvl w:val=\"" + std::to_string(ilvl) +
+         "\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// Numbered paragraphs that step the headings' counters say so; a list is claimed whole
+// or not at all.
+TEST(FurnitureHeadings, NumberedParagraphsBetweenHeadingsStepTheirCounters) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> blocks;  // kind:style:text[:list/step]
+  };
+  const Case cases[] = {
+      {"a list item at the headings' level, then the heading after it",
+       heading(1, 0, "Intro") + numbered("ListParagraph", 0, "A step") + numbered("ListParagraph", 0, "Another") +
+           heading(1, 0, "Method"),
+       {"p:Heading1:Intro", "p:Body:A step:0/1", "p:Body:Another:0/1", "p:Heading1:Method"}},
+      {"a list only partly claimed stays a list",
+       heading(1, 0, "Intro") + numbered("ListParagraph", 1, "Sub") + numbered("ListParagraph", 7, "Deep") +
+           heading(1, 0, "Method"),
+       {"p:Heading1:Intro", "list::Sub|Deep", "p:Heading1:Method"}},
+      {"a numbered caption keeps itself and steps the counter",
+       heading(1, 0, "Intro") + numbered("Caption", 1, "Figure") + heading(2, 1, "Scope"),
+       {"p:Heading1:Intro", "p:Caption:Figure:0/2", "p:Heading2:Scope"}},
+  };
+  std::string styles = styles_xml();
+  styles.insert(styles.rfind("</w:styles>"),
+                R"(<w:style w:type="paragraph" w:styleId="Caption"><w:name w:val="caption"/></w:style>)"
+                R"(<w:style w:type="paragraph" w:styleId="ListParagraph"><w:name w:val="List Paragraph"/></w:style>)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const docx::Document d = quelt::test::import_body(
+        c.body + "<w:p><w:r><w:t>body text</w:t></w:r></w:p>",
+        {{"word/numbering.xml", numbering_xml(0)}, {"word/styles.xml", styles}});
+    std::vector<std::string> shown;
+    for (const auto& b : d.blocks) {
+      if (b.runs.size() == 1 && b.runs[0].text == "body text") continue;
+      std::string line = b.kind + ":" + (b.kind == "p" ? b.style : "") + ":";
+      if (b.kind == "list") {
+        for (std::size_t i = 0; i < b.items.size(); ++i) line += (i ? "|" : "") + quelt::test::run_texts(b.items[i].runs);
+      } else {
+        line += quelt::test::run_texts(b.runs);
+      }
+      if (b.numberStep) line += ":" + std::to_string(b.numberList) + "/" + std::to_string(b.numberStep);
+      shown.push_back(line);
+      EXPECT_FALSE(b.numberOff) << line;
+      EXPECT_EQ(b.paragraphIndex, 0u) << "the reader's index never leaves the import";
+      for (const auto& item : b.items) EXPECT_EQ(item.paragraphIndex, 0u);
+    }
+    EXPECT_EQ(shown, c.blocks);
+    EXPECT_EQ(d.headingNumbers.size(), 6u);
+  }
+}
+
 }  // namespace
 
 namespace {

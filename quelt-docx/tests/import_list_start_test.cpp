@@ -95,10 +95,12 @@ const std::vector<Case>& cases() {
        {0, 0}},
       {"instances of different definitions restart", item("a", 1) + item("b", 1) + p("x") + item("c", 6), {0, 0}},
       {"a second instance of one definition goes on counting", item("a", 1) + p("x") + item("b", 4), {0, 2}},
+      // The item before the heading steps the heading's counter, so it becomes a numbered
+      // paragraph of the heading numbering; the list after the heading starts at 3.
       {"a numbered heading between counts", item("a", 1) + p("H", "<w:pStyle w:val=\"Heading1\"/><w:numPr><w:ilvl "
                                                                    "w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>") +
                                                 item("b", 1),
-       {0, 3}},
+       {3}},
       {"sub-items do not move the level-0 count", item("a", 1) + item("a1", 1, 1) + item("a2", 1, 1) + p("x") +
                                                       item("b", 1),
        {0, 2}},

@@ -44,7 +44,7 @@ def build(build_dir):
 
 def link(build_dir):
     out = os.path.join(build_dir, "import_model")
-    libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc"], check=True, capture_output=True,
+    libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"], check=True, capture_output=True,
                           text=True).stdout.split()
     subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"), os.path.join(HERE, "import_model.cpp"),
                     os.path.join(build_dir, "quelt-docx", "libquelt_docx.a"),

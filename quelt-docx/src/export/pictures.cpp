@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "anchor/anchor.hpp"
+#include "export/root_xml.hpp"
+#include "export/state.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "xml/writer.hpp"
 
@@ -223,10 +225,54 @@ std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64
   return "<w:r><w:drawing>" + anchor + "</w:drawing></w:r>";
 }
 
+std::string write_picture_bullet_levels(std::uint32_t p) {
+  std::string out;
+  for (std::uint32_t ilvl = 0; ilvl < 9; ++ilvl) {
+    out += "<w:lvl w:ilvl=\"" + std::to_string(ilvl) +
+           "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"&#61623;\"/><w:lvlPicBulletId w:val=\"" +
+           std::to_string(p) + "\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"" + std::to_string(720 * (ilvl + 1)) +
+           "\" w:hanging=\"360\"/></w:pPr><w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr></w:lvl>";
+  }
+  return out;
+}
+
 std::pair<std::string, std::string> write_picture_bullet_numbering(std::string numbering,
-                                                                    const std::vector<std::string>&,
+                                                                    const std::vector<std::string>& names,
                                                                     const MediaList&) {
-  return {std::move(numbering), std::string()};
+  if (names.empty()) return {std::move(numbering), std::string()};
+  std::string rels = std::string(kXmlDeclaration) +
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::string bullets, abstracts, nums;
+  for (std::uint32_t p = 0; p < names.size(); ++p) {
+    const std::string id = std::to_string(kPictureBulletBase + p);
+    bullets += "<w:numPicBullet w:numPicBulletId=\"" + std::to_string(p) + "\"><w:pict><v:shape id=\"_x0000_i" +
+               std::to_string(1025 + p) +
+               "\" type=\"#_x0000_t75\" style=\"width:9pt;height:9pt\" o:bullet=\"t\"><v:imagedata r:id=\"rId" +
+               std::to_string(p + 1) + "\" o:title=\"\"/></v:shape></w:pict></w:numPicBullet>";
+    abstracts += "<w:abstractNum w:abstractNumId=\"" + id + "\"><w:multiLevelType w:val=\"hybridMultilevel\"/>" +
+                 write_picture_bullet_levels(p) + "</w:abstractNum>";
+    nums += "<w:num w:numId=\"" + id + "\"><w:abstractNumId w:val=\"" + id + "\"/></w:num>";
+    rels += "<Relationship Id=\"rId" + std::to_string(p + 1) +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
+            escape_xml_text(names[p]) + "\"/>";
+  }
+  rels += "</Relationships>";
+  // The VML shapes of the bullets need their two namespaces on the root. A part without
+  // the places to insert them goes back as it came.
+  const std::string given = numbering;
+  if (auto at = numbering.find("<w:numbering "); at != std::string::npos)
+    numbering.replace(at, 13, "<w:numbering xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" ");
+  std::size_t at = numbering.find("<w:abstractNum ");
+  if (at == std::string::npos) return {given, std::string()};
+  numbering.insert(at, bullets);
+  at += bullets.size();
+  at = numbering.find("<w:num ", at);
+  if (at == std::string::npos) return {given, std::string()};
+  numbering.insert(at, abstracts);
+  at = numbering.rfind("</w:numbering>");
+  if (at == std::string::npos) return {given, std::string()};
+  numbering.insert(at, nums);
+  return {std::move(numbering), std::move(rels)};
 }
 
 }  // namespace quelt::docx

@@ -29,6 +29,8 @@ std::pair<std::string, std::string> add_media_part_linked(std::string_view bytes
                                                           ExportRels& rels, MediaList& media);
 std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64_t width, ExportRels& rels,
                                 MediaList& media);
+// The nine levels of picture bullet `p`'s list definition.
+std::string write_picture_bullet_levels(std::uint32_t p);
 // The numbering part with the picture bullets added, and its relationships text.
 std::pair<std::string, std::string> write_picture_bullet_numbering(std::string numbering,
                                                                     const std::vector<std::string>& bullets,

@@ -3,9 +3,9 @@
 //
 // The reader keeps one record per w:sectPr (furniture/sections), reads each header and
 // footer part once (furniture/reader) and turns Word's heading lists into the editor's
-// numbering (furniture/headings). Pictures and drawings in headers and footers wait for
-// the drawings module: until then a header's drawing is counted as left out, and a
-// header picture writes nothing.
+// numbering (furniture/headings). Pictures in headers and footers become "image" blocks,
+// drawings the drawing reader keeps "shape" blocks (at most kMaxFurnitureShapes); both
+// are written back into the part with its own relationships.
 #pragma once
 
 #include <cstdint>

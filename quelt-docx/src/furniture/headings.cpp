@@ -156,11 +156,15 @@ struct ChosenList {
   std::int32_t offset = 0;
 };
 
+// A numbered paragraph counted as a step of a list: (list, heading level).
+using Claim = std::optional<std::pair<std::size_t, std::uint32_t>>;
+
 struct HeadingPass {
   std::vector<bool> unmatched;
   std::vector<std::size_t> list_of;
   std::vector<std::uint32_t> level_of;
   std::vector<std::pair<std::size_t, std::int64_t>> restarts;
+  std::vector<Claim> claims;  // one per numbered paragraph
   std::vector<std::size_t> order;
   std::size_t unmatched_count = 0;
 };
@@ -173,8 +177,8 @@ std::string trimmed(std::string_view text) { return std::string(container::trim_
 
 class Builder {
  public:
-  Builder(std::vector<Block>& blocks, std::vector<std::size_t> numbered)
-      : blocks_(blocks), numbered_(std::move(numbered)) {}
+  Builder(std::vector<Block>& blocks, std::vector<std::size_t> numbered, const std::vector<NumberedRecord>& paragraphs)
+      : blocks_(blocks), numbered_(std::move(numbered)), paragraphs_(paragraphs) {}
 
   void choose_lists() {
     std::vector<std::string> keys;
@@ -220,18 +224,50 @@ class Builder {
     }
   }
 
-  HeadingPass count_pass(PassMode mode) {
+  // The list a numbered paragraph steps in this mode, when it counts in one.
+  std::optional<std::size_t> paragraph_list(PassMode mode, const std::string& key) const {
+    if (mode == PassMode::MainByLook) return 0;
+    if (mode == PassMode::MainOnly) return key == main_key_ ? std::optional<std::size_t>(0) : std::nullopt;
+    for (std::size_t i = 0; i < lists_.size(); ++i) {
+      if (lists_[i].key == key) return i;
+    }
+    return std::nullopt;
+  }
+
+  // A placed numbered paragraph steps its list when its number comes out as Word showed it.
+  void try_paragraph(PassMode mode, std::size_t index, std::vector<HeadingCounters>& counters, HeadingPass& pass) {
+    const NumberedRecord& p = paragraphs_[index];
+    const auto k = paragraph_list(mode, p.abstract_id);
+    if (!k || !lists_[*k].levels) return;
+    const std::vector<HeadingLevel>& levels = *lists_[*k].levels;
+    const auto l = match_heading_level(p.level, p.levels, levels, lists_[*k].offset);
+    if (!l) return;
+    const HeadingCounters saved = counters[*k];
+    step_heading_counters(counters[*k], levels, *l);
+    if (trimmed(heading_number_text(levels, counters[*k], *l)) == p.number_text) {
+      pass.claims[index] = std::pair{*k, *l};
+    } else {
+      counters[*k] = saved;
+    }
+  }
+
+  HeadingPass count_pass(PassMode mode, bool with_paragraphs) {
     HeadingPass pass;
     pass.unmatched.assign(blocks_.size(), false);
     pass.list_of.assign(blocks_.size(), 0);
     pass.level_of.assign(blocks_.size(), 0);
+    pass.claims.assign(paragraphs_.size(), std::nullopt);
     const std::size_t counted = mode == PassMode::OwnLists ? lists_.size() : 1;
     std::vector<HeadingCounters> counters(counted);
     std::vector<std::optional<std::string>> last_id(counted);
     for (std::size_t k = 0; k < counted; ++k) {
       counters[k] = initial_heading_counters(lists_[k].levels ? &*lists_[k].levels : nullptr);
     }
+    std::size_t cursor = 0;
     for (std::size_t b : numbered_) {
+      for (; cursor < paragraphs_.size() && paragraphs_[cursor].block_count <= b; ++cursor) {
+        if (with_paragraphs && paragraphs_[cursor].taken) try_paragraph(mode, cursor, counters, pass);
+      }
       const Block& block = blocks_[b];
       const WordNumbering& w = *block.wordNumbering;
       std::optional<std::size_t> k;
@@ -280,10 +316,10 @@ class Builder {
     return pass;
   }
 
-  HeadingPass best_pass() {
-    HeadingPass best = count_pass(PassMode::OwnLists);
+  HeadingPass best_pass(bool with_paragraphs) {
+    HeadingPass best = count_pass(PassMode::OwnLists, with_paragraphs);
     for (PassMode mode : {PassMode::MainByLook, PassMode::MainOnly}) {
-      HeadingPass next = count_pass(mode);
+      HeadingPass next = count_pass(mode, with_paragraphs);
       if (next.unmatched_count < best.unmatched_count) best = std::move(next);
     }
     std::vector<std::pair<std::size_t, std::size_t>> used;  // (list, headings)
@@ -304,12 +340,82 @@ class Builder {
     for (std::size_t i = 0; i < used.size(); ++i) {
       if (i != top) best.order.push_back(used[i].first);
     }
+    // Claims name their list by its place in the order; a list that numbered no heading claims nothing.
+    for (Claim& claim : best.claims) {
+      if (!claim) continue;
+      const auto at = std::find(best.order.begin(), best.order.end(), claim->first);
+      if (at == best.order.end()) {
+        claim.reset();
+      } else {
+        claim->first = static_cast<std::size_t>(at - best.order.begin());
+      }
+    }
     return best;
+  }
+
+  // The claim of the paragraph with this 1-based index, when there is one.
+  static const Claim* claim_of(const HeadingPass& pass, std::uint32_t index) {
+    if (index == 0 || index - 1 >= pass.claims.size() || !pass.claims[index - 1]) return nullptr;
+    return &pass.claims[index - 1];
+  }
+
+  // A list block is claimed whole or not at all.
+  bool list_blocks_claimed_whole(const HeadingPass& pass) const {
+    for (const Block& block : blocks_) {
+      if (block.items.empty()) continue;
+      auto first = std::find_if(block.items.begin(), block.items.end(), [](const Item& i) { return i.paragraphIndex != 0; });
+      if (first == block.items.end()) continue;
+      if (claim_of(pass, first->paragraphIndex)) {
+        for (const Item& item : block.items) {
+          if (!claim_of(pass, item.paragraphIndex)) return false;
+        }
+      } else {
+        for (auto it = first + 1; it != block.items.end(); ++it) {
+          if (claim_of(pass, it->paragraphIndex)) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Claimed Caption paragraphs say which counters they step; wholly claimed lists become such paragraphs.
+  void apply_claims(const HeadingPass& pass) {
+    if (std::none_of(pass.claims.begin(), pass.claims.end(), [](const Claim& c) { return c.has_value(); })) return;
+    std::vector<Block> rebuilt;
+    rebuilt.reserve(blocks_.size());
+    for (Block& block : blocks_) {
+      if (block.kind == "p") {
+        if (const Claim* claim = claim_of(pass, block.paragraphIndex)) {
+          block.numberList = static_cast<std::uint32_t>((*claim)->first);
+          block.numberStep = (*claim)->second;
+        }
+      } else if (block.kind == "list" && !block.items.empty() &&
+                 std::all_of(block.items.begin(), block.items.end(),
+                             [&](const Item& i) { return claim_of(pass, i.paragraphIndex) != nullptr; })) {
+        for (Item& item : block.items) {
+          const Claim& claim = *claim_of(pass, item.paragraphIndex);
+          Block p = new_block();
+          p.kind = "p";
+          p.style = "Body";
+          p.runs = std::move(item.runs);
+          p.lineHeight = std::move(item.lineHeight);
+          p.spaceBeforePt = item.spaceBeforePt;
+          p.spaceAfterPt = item.spaceAfterPt;
+          p.numberList = static_cast<std::uint32_t>(claim->first);
+          p.numberStep = claim->second;
+          rebuilt.push_back(std::move(p));
+        }
+        continue;
+      }
+      rebuilt.push_back(std::move(block));
+    }
+    blocks_ = std::move(rebuilt);
   }
 
   std::optional<HeadingNumberingResult> run() {
     choose_lists();
-    HeadingPass pass = best_pass();
+    HeadingPass pass = best_pass(true);
+    if (!list_blocks_claimed_whole(pass)) pass = best_pass(false);
     const std::size_t u = pass.unmatched_count;
     const std::size_t n = numbered_.size();
     if (4 * u > n || u == n || pass.order.empty()) return std::nullopt;
@@ -333,6 +439,7 @@ class Builder {
       block.numberLevel = pass.level_of[b] != *style_level ? pass.level_of[b] : 0;
       if (!block.runs.empty() && block.runs.front().text == entry->numberText + " ") block.runs.erase(block.runs.begin());
     }
+    apply_claims(pass);
     HeadingNumberingResult result;
     auto levels_of = [&](std::size_t list) {
       return lists_[list].levels ? clone_heading_levels(*lists_[list].levels) : std::vector<HeadingLevel>{};
@@ -346,6 +453,7 @@ class Builder {
  private:
   std::vector<Block>& blocks_;
   std::vector<std::size_t> numbered_;
+  const std::vector<NumberedRecord>& paragraphs_;
   std::vector<ChosenList> lists_;
   std::string main_key_;
   std::uint64_t budget_ = kAttemptBudget;
@@ -378,18 +486,30 @@ void check_hnumber_blocks(std::vector<Block>& blocks, const std::unordered_set<s
 
 }  // namespace
 
-std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks) {
+std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks,
+                                                             const std::vector<NumberedRecord>& paragraphs) {
   std::vector<std::size_t> numbered;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     if (blocks[b].wordNumbering) numbered.push_back(b);
   }
   if (numbered.empty()) return std::nullopt;
-  return Builder(blocks, std::move(numbered)).run();
+  return Builder(blocks, std::move(numbered), paragraphs).run();
+}
+
+std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks) {
+  static const std::vector<NumberedRecord> none;
+  return build_heading_numbering(blocks, none);
 }
 
 void finish_heading_numbering(BodyResult& body, Document& doc, ImportCounts& counts) {
   std::unordered_set<std::string> ids;
-  if (auto result = build_heading_numbering(body.blocks)) {
+  auto result = build_heading_numbering(body.blocks, body.numbered_records);
+  // The paragraph indices serve only the build.
+  for (Block& b : body.blocks) {
+    b.paragraphIndex = 0;
+    for (Item& item : b.items) item.paragraphIndex = 0;
+  }
+  if (result) {
     doc.headingNumbers = std::move(result->levels);
     doc.headingLists = std::move(result->lists);
     counts.numbered_headings = result->left_as_text;

@@ -38,7 +38,12 @@ struct HeadingNumberingResult {
   std::vector<std::vector<HeadingLevel>> lists;
   std::uint64_t left_as_text = 0;
 };
-// Changes the blocks only when it answers.
+struct NumberedRecord;
+// Changes the blocks only when it answers. Numbered paragraphs that step the headings'
+// counters with the numbers Word showed become paragraphs that say so (a list block
+// only when all its items do).
+std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks,
+                                                             const std::vector<NumberedRecord>& paragraphs);
 std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks);
 
 }  // namespace quelt::docx

@@ -17,7 +17,10 @@
 #include "import/style_sheet.hpp"
 #include "import/symbols.hpp"
 #include "keep/keep.hpp"
+#include "shape/kept.hpp"
+#include "ns/ns.hpp"
 #include "quelt-container/src/ascii.hpp"
+#include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/utf8.hpp"
 #include "xml/attributes.hpp"
 
@@ -61,6 +64,11 @@ class FurnitureWalk {
           flush_pending();
           return std::move(out_);
         case XmlEventKind::Start:
+          // A drawing taken whole is pending and its content already passed over.
+          if ((e.name == "w:drawing" || e.name == "w:pict") && in_run_ &&
+              furniture_drawing_cut(pictures_, pending_, reader_, text_, e, services_.drawing)) {
+            break;
+          }
           if (skipped_whole(e)) {
             if (reader_.skip_element().kind != XmlEventKind::End) {
               flush_pending();
@@ -107,16 +115,6 @@ class FurnitureWalk {
       current_.push_back(std::move(r));
       return true;
     }
-    if ((name == "w:drawing" || name == "w:pict") && in_run_) {
-      const std::size_t start = e.begin;
-      XmlReader probe = reader_;
-      const XmlEvent close = probe.skip_element();
-      if (close.kind != XmlEventKind::End) return false;
-      if (auto block = services_.drawing ? services_.drawing(text_.substr(start, close.end - start)) : std::nullopt) {
-        pending_.push_back(std::move(*block));
-        return true;
-      }
-    }
     return false;
   }
 
@@ -157,6 +155,7 @@ class FurnitureWalk {
 
   void content(const XmlEvent& e, bool empty) {
     const std::string_view name = e.name;
+    if (furniture_picture_element(pictures_, pending_, e, services_.media)) return;
     if (name == "w:t") {
       in_text_ = !empty;
     } else if (name == "w:br") {
@@ -311,6 +310,8 @@ class FurnitureWalk {
   void flush_pending() {
     for (Block& b : pending_) out_.push_back(std::move(b));
     pending_.clear();
+    // A crop or turn read after this belongs to no picture, not to a later drawing.
+    pictures_.picture_index.reset();
   }
 
   std::string_view text_;
@@ -328,6 +329,7 @@ class FurnitureWalk {
   std::vector<Run> current_;
   std::vector<Run> row_;
   std::vector<Block> pending_;
+  FurniturePictures pictures_;
   std::vector<Block> out_;
 };
 
@@ -376,10 +378,6 @@ DrawingShapeCount count_drawing_shapes(std::string_view fragment) {
 
 namespace {
 
-// The drawing reader of header and footer parts lands with the drawings module; until
-// then no drawing is kept and each is counted as left out.
-std::optional<Block> read_furniture_drawing(std::string_view) { return std::nullopt; }
-
 bool unshowable_mime(std::string_view mime) {
   return mime == "image/tiff" || mime == "image/x-emf" || mime == "image/x-wmf" || mime == "image/vnd.ms-photo";
 }
@@ -412,16 +410,30 @@ std::vector<Block> FurnitureContext::read_xml(const std::string& path) {
     if (fallback != furniture_rels_name(path)) rels_text = read_package_part(package_, fallback);
   }
   const RelTargets part_rels = rels_text ? read_relationships(*rels_text) : RelTargets{};
+  const ShapeRels shape_rels = rels_text ? read_shape_rels(*rels_text) : ShapeRels{};
+  const NamespaceMap root_ns = root_namespaces(*text);
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   FurnitureServices services;
   services.sheet = sheet_;
   services.rels = &part_rels;
-  services.drawing = [this](std::string_view fragment) -> std::optional<Block> {
+  services.media = [&](std::string_view id) -> std::optional<std::pair<std::string, std::string>> {
+    const auto target = lookup_owned_key(part_rels, id);
+    if (!target) return std::nullopt;
+    // The target from the part's own folder, as packages name it; then from word/.
+    auto found = media(resolve_part_path(folder, *target));
+    if (!found && folder != "word/") found = media(resolve_rel_target(*target));
+    return found;
+  };
+  services.drawing = [&](std::string_view fragment) -> std::optional<Block> {
     if (kept_drawings_ >= kMaxFurnitureShapes) {
       shapes_beyond += std::max<std::uint64_t>(count_drawing_shapes(fragment).shapes, 1);
       return std::nullopt;
     }
-    auto block = read_furniture_drawing(fragment);
-    if (!block) {
+    const PartReader part_reader = [this](const std::string& name) { return read_part_limited(package_, name); };
+    auto read = read_drawing(fragment, "shape" + std::to_string(shape_number_ + 1), root_ns, shape_rels, theme(),
+                             drawing_bytes_left, part_reader, true);
+    if (!read) {
       const DrawingShapeCount counted = count_drawing_shapes(fragment);
       shapes_with_text += counted.shapes;
       if (counted.page_number && !reading_quietly_) page_number_in_shape = true;
@@ -429,9 +441,46 @@ std::vector<Block> FurnitureContext::read_xml(const std::string& path) {
     }
     ++shape_number_;
     ++kept_drawings_;
+    Block block = new_block();
+    block.kind = "shape";
+    block.shape = std::move(read->shape);
+    block.wrap = std::move(read->wrap);
+    block.widthPx = read->widthPx;
+    block.heightPx = read->heightPx;
     return block;
   };
   return read_furniture_blocks(*text, services);
+}
+
+std::optional<std::pair<std::string, std::string>> FurnitureContext::media(const std::string& path) {
+  if (auto cached = media_.find(path); cached != media_.end()) return cached->second;
+  std::optional<std::pair<std::string, std::string>> found;
+  if (auto bytes = read_part_limited(package_, path)) {
+    std::string data;
+    container::base64_encode(*bytes, data);
+    if (data.size() > picture_bytes_left) {
+      ++pictures_over_budget;
+    } else {
+      picture_bytes_left -= data.size();
+      found.emplace(image_content_type(path), std::move(data));
+    }
+  }
+  media_.emplace(path, found);
+  return found;
+}
+
+const std::vector<std::pair<std::string, std::string>>& FurnitureContext::theme() {
+  if (!theme_) {
+    theme_.emplace();
+    if (auto rels = read_package_part(package_, "word/_rels/document.xml.rels")) {
+      for (const auto& [id, rel] : read_shape_rels(*rels)) {
+        if (!rel.type.ends_with("/relationships/theme") || rel.external) continue;
+        if (auto text = read_package_part(package_, resolve_rel_target(rel.target))) *theme_ = read_theme_colours(*text);
+        break;
+      }
+    }
+  }
+  return *theme_;
 }
 
 std::vector<Block> FurnitureContext::read_part(std::string_view id) {
@@ -442,9 +491,10 @@ std::vector<Block> FurnitureContext::read_part(std::string_view id) {
   if (auto cached = cache_.find(path); cached != cache_.end()) return clone_blocks(cached->second);
   std::vector<Block> blocks = read_xml(path);
   for (const Block& b : blocks) {
-    if (b.kind == "image" && unshowable_mime(b.mime)) ++unshown_pictures;
+    // A picture drawn through its preview is shown; only the others are told of.
+    if (b.kind == "image" && unshowable_mime(b.mime) && b.preview.empty()) ++unshown_pictures;
     for (const Run& r : b.runs) {
-      if (r.picture && unshowable_mime(r.picture->mime)) ++unshown_pictures;
+      if (r.picture && unshowable_mime(r.picture->mime) && r.picture->preview.empty()) ++unshown_pictures;
     }
   }
   cache_.emplace(path, clone_blocks(blocks));
@@ -516,6 +566,8 @@ void finish_furniture(BodyResult& body, const container::ZipArchive& package, Do
   const auto& props = outcome.section_props;
   if (props.empty()) return;
   FurnitureContext ctx(package, outcome.sheet, outcome.document_rels, outcome.shape_count);
+  ctx.picture_bytes_left = outcome.picture_bytes_left;
+  ctx.drawing_bytes_left = outcome.drawing_bytes_left;
   const std::size_t n = props.size();
 
   // 1. Reference maps: a section that names no part of a role inherits the one before.
@@ -677,6 +729,7 @@ void finish_furniture(BodyResult& body, const container::ZipArchive& package, Do
   counts.furniture_shapes_with_text += ctx.shapes_with_text;
   counts.furniture_shapes_beyond += ctx.shapes_beyond;
   counts.furniture_unshown_pictures += ctx.unshown_pictures;
+  counts.pictures_over_budget += ctx.pictures_over_budget;
   if (ctx.page_number_in_shape && !doc.pageNumbers) {
     counts.page_number_in_shape = true;
     doc.pageNumbers = true;

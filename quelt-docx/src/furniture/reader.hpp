@@ -13,6 +13,7 @@
 
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
+#include "shape/shape.hpp"
 
 namespace quelt::docx {
 
@@ -24,7 +25,9 @@ struct FurnitureServices {
   const StyleSheet* sheet = nullptr;   // none: runs carry only their text
   const FurnitureRels* rels = nullptr;  // the part's own relationships, for links
   // One w:drawing or w:pict cut out of the part: a block when the drawing is kept.
-  std::function<std::optional<Block>(std::string_view)> drawing;
+  FurnitureShape drawing;
+  // A picture by the part's relationship id: its type and base64 bytes.
+  FurnitureMedia media;
 };
 
 // The blocks of one header or footer part. Never fails: a malformed part gives the
@@ -57,10 +60,16 @@ class FurnitureContext {
   std::uint64_t shapes_with_text = 0;
   std::uint64_t shapes_beyond = 0;
   std::uint64_t unshown_pictures = 0;
+  std::uint64_t pictures_over_budget = 0;
   bool page_number_in_shape = false;
+  // What the body left of the import's picture budgets; the headers draw on the same.
+  std::uint64_t picture_bytes_left = kPictureBudget;
+  std::uint64_t drawing_bytes_left = 0x10000000;
 
  private:
   std::vector<Block> read_xml(const std::string& path);
+  std::optional<std::pair<std::string, std::string>> media(const std::string& path);
+  const std::vector<std::pair<std::string, std::string>>& theme();
 
   const container::ZipArchive& package_;
   const StyleSheet* sheet_;
@@ -69,6 +78,9 @@ class FurnitureContext {
   std::uint64_t kept_drawings_ = 0;
   bool reading_quietly_ = false;
   std::unordered_map<std::string, std::vector<Block>> cache_;
+  // Picture parts by name, each read once; none when it could not be read.
+  std::unordered_map<std::string, std::optional<std::pair<std::string, std::string>>> media_;
+  std::optional<std::vector<std::pair<std::string, std::string>>> theme_;
 };
 
 // How many body blocks each section spans, from the block count at each section's end.

@@ -213,6 +213,8 @@ SectionOutcome take_sections(BodyState& s) {
   out.sheet = s.in.sheet;
   out.document_rels = s.in.document_rels;
   out.shape_count = s.shape_count;
+  out.picture_bytes_left = s.drawing.picture_bytes < s.drawing.picture_budget ? s.drawing.picture_budget - s.drawing.picture_bytes : 0;
+  out.drawing_bytes_left = s.drawing.drawing_budget;
   return out;
 }
 

@@ -58,6 +58,9 @@ struct SectionOutcome {
   const StyleSheet* sheet = nullptr;
   const std::unordered_map<std::string, std::string>* document_rels = nullptr;
   std::uint64_t shape_count = 0;
+  // What the body's pictures and kept drawings left of their budgets.
+  std::uint64_t picture_bytes_left = 0;
+  std::uint64_t drawing_bytes_left = 0;
 };
 
 // Twips to millimetres, one decimal, in single precision as the pages are compared.

@@ -125,8 +125,11 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
     // An empty numbered paragraph still shows its number, and the numbers after it count it.
     if (content || breaks || f.marker_found) {
       Item item = make_list_item(s, std::exchange(state.runs, {}), f);
+      if (f.record) {
+        s.numbered_records[*f.record].taken = true;
+        item.paragraphIndex = static_cast<std::uint32_t>(*f.record + 1);
+      }
       add_list_item(s, std::move(item), f, f.marker_found);
-      if (f.record) s.numbered_records[*f.record].taken = true;
     }
     return true;
   }
@@ -134,7 +137,10 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   if (!content && !breaks) return false;
   if (f.effective.border_top.value_or(false)) emit_body_block(s, kind_block("rule"));
   Block block = make_p_block(s, state, f);
-  if (f.record && is_caption_paragraph(&block)) s.numbered_records[*f.record].taken = true;
+  if (f.record && is_caption_paragraph(&block)) {
+    s.numbered_records[*f.record].taken = true;
+    block.paragraphIndex = static_cast<std::uint32_t>(*f.record + 1);
+  }
   s.body_blocks.push_back(std::move(block));
   if (f.effective.border_bottom.value_or(false)) emit_body_block(s, kind_block("rule"));
   return true;

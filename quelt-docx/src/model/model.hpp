@@ -234,6 +234,9 @@ struct Item {
   std::vector<TabStop> tabs;
   bool rtl = false;
   std::string kept;
+  // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
+  // paragraph this item was read from; 0 none.
+  std::uint32_t paragraphIndex = 0;
   bool operator==(const Item&) const = default;
 };
 
@@ -404,6 +407,9 @@ struct Block {
   // List numbering: each level's Word format and level text as "format:text" (a custom
   // format as "custom=0001, 0002, ...:text"), "" where the editor's own level serves.
   std::vector<std::string> levelNumbers;
+  // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
+  // Caption paragraph this block was read from; 0 none.
+  std::uint32_t paragraphIndex = 0;
   // Defined in model/model.cpp: clang 16 crashes on a defaulted comparison of this
   // self-containing record when every includer instantiates it.
   bool operator==(const Block&) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "export/pictures.hpp"
+#include "preview/preview.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
 #include "shape/shape.hpp"
@@ -60,14 +61,17 @@ bool furniture_picture_element(FurniturePictures& st, std::vector<Block>& pendin
       b.widthPx = st.extent_w;
       b.heightPx = st.extent_h;
     }
-    if (!(b.widthPx > 0) && !(b.heightPx > 0)) {
-      std::string bytes;
-      if (container::base64_decode(b.data, bytes))
-        if (auto natural = metafile_size_px(b.mime, bytes)) {
-          b.widthPx = natural->first;
-          b.heightPx = natural->second;
-        }
-    }
+    // Only metafiles and TIFF pictures need their bytes: for their size and preview.
+    const bool drawn = b.mime == "image/x-emf" || b.mime == "image/x-wmf" || b.mime == "image/tiff";
+    std::string bytes;
+    const bool decoded = drawn && container::base64_decode(b.data, bytes);
+    if (!(b.widthPx > 0) && !(b.heightPx > 0) && decoded)
+      if (auto natural = metafile_size_px(b.mime, bytes)) {
+        b.widthPx = natural->first;
+        b.heightPx = natural->second;
+      }
+    if (decoded)
+      if (auto preview = metafile_preview(b.mime, bytes, b.widthPx)) b.preview = std::move(*preview);
     if (!blip)
       if (auto c = read_vml_crop(e)) b.crop = std::array<std::int32_t, 4>{c->left, c->top, c->right, c->bottom};
     b.alt = st.description.value_or("");

@@ -1,0 +1,218 @@
+// Pictures and drawings in headers and footers: read from small Word files into image
+// and shape blocks, and written back into the header parts with their own media.
+#include <gtest/gtest.h>
+
+#include "export/body.hpp"
+#include "export/export.hpp"
+#include "import/notices.hpp"
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+#include "preview_support.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "xmllint.hpp"
+
+namespace {
+
+namespace docx = quelt::docx;
+using quelt::test::import_parts;
+using quelt::test::Parts;
+using quelt::test::relationships;
+using quelt::test::run_texts;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "logo";
+
+std::string b64(std::string_view bytes) {
+  std::string out;
+  quelt::container::base64_encode(bytes, out);
+  return out;
+}
+
+// An EMF of 25.4 by 12.7 millimetres that draws one rectangle.
+std::string emf() { return preview_testing::Emf(0, 0, 2540, 1270).add(42, preview_testing::dwords({1, 2, 30, 40})).end(); }
+
+constexpr const char* kNs =
+    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+    R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
+    R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+    R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" )"
+    R"(xmlns:v="urn:schemas-microsoft-com:vml" )"
+    R"(xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")";
+
+std::string hdr(const std::string& content) { return std::string("<w:hdr ") + kNs + ">" + content + "</w:hdr>"; }
+
+std::string picture(std::string_view id, std::string_view extent = R"(<wp:extent cx="952500" cy="476250"/>)",
+                    std::string_view descr = "Logo") {
+  return std::string("<w:r><w:drawing><wp:inline>") + std::string(extent) + R"(<wp:docPr id="1" name="P" descr=")" +
+         std::string(descr) +
+         R"("/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic>)"
+         R"(<pic:blipFill><a:blip r:embed=")" +
+         std::string(id) + R"("/><a:stretch><a:fillRect/></a:stretch></pic:blipFill></pic:pic></a:graphicData></a:graphic>)"
+                           "</wp:inline></w:drawing></w:r>";
+}
+
+std::string shape_drawing() {
+  return R"(<w:r><w:drawing><wp:inline><wp:extent cx="952500" cy="952500"/><wp:docPr id="2" name="S"/><a:graphic>)"
+         R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:spPr>)"
+         R"(<a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="952500"/></a:xfrm><a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom>)"
+         R"(<a:solidFill><a:srgbClr val="2E74B5"/></a:solidFill></wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic>)"
+         R"(</wp:inline></w:drawing></w:r>)";
+}
+
+std::string para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
+std::string text(std::string_view t) { return "<w:r><w:t>" + std::string(t) + "</w:t></w:r>"; }
+
+constexpr const char* kImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+// A one-section document whose default header is `header` at `header_path`, with the
+// header's relationships beside it and the media given.
+Parts document(const std::string& header, const std::string& header_rels, Parts media = {},
+               std::string header_path = "word/header1.xml") {
+  const std::string target = header_path.substr(5);
+  Parts parts = {
+      {"word/document.xml",
+       quelt::test::document_xml(para(text("Body")) + R"(<w:sectPr><w:headerReference w:type="default" r:id="h1"/></w:sectPr>)")},
+      {"word/_rels/document.xml.rels",
+       relationships(R"(<Relationship Id="h1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target=")" +
+                     target + "\"/>")},
+      {header_path, hdr(header)},
+  };
+  const auto slash = header_path.rfind('/');
+  parts.emplace_back(header_path.substr(0, slash + 1) + "_rels/" + header_path.substr(slash + 1) + ".rels",
+                     relationships(header_rels));
+  for (auto& p : media) parts.push_back(std::move(p));
+  return parts;
+}
+
+std::string rel(std::string_view id, std::string_view target) {
+  return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + kImage + "\" Target=\"" + std::string(target) + "\"/>";
+}
+
+std::vector<std::string> kinds(const std::vector<docx::Block>& blocks) {
+  std::vector<std::string> out;
+  for (const auto& b : blocks) out.push_back(b.kind == "p" ? "p:" + run_texts(b.runs) : b.kind);
+  return out;
+}
+
+const docx::Furniture* header_of(const docx::Document& d) {
+  for (const auto& f : d.furniture)
+    if (f.role == "header") return &f;
+  return nullptr;
+}
+
+TEST(FurniturePictures, PicturesAndDrawingsOfAHeaderComeInAsBlocks) {
+  struct Case {
+    const char* what;
+    std::string header;
+    std::string rels;
+    Parts media;
+    std::string path;
+    std::vector<std::string> blocks;
+  };
+  const Parts png = {{"word/media/logo.png", kPng}};
+  const std::vector<Case> cases = {
+      {"a logo before its line's text", para(picture("rIdL") + text("Acme Ltd")), rel("rIdL", "media/logo.png"), png,
+       "word/header1.xml", {"image", "p:Acme Ltd"}},
+      {"a logo alone", para(picture("rIdL")), rel("rIdL", "media/logo.png"), png, "word/header1.xml", {"image"}},
+      {"a picture whose part is missing", para(picture("rIdL") + text("Acme")), rel("rIdL", "media/gone.png"), png,
+       "word/header1.xml", {"p:Acme"}},
+      {"a picture in a table row", "<w:tbl><w:tr><w:tc>" + para(picture("rIdL")) + "</w:tc><w:tc>" + para(text("Right")) +
+           "</w:tc></w:tr></w:tbl>",
+       rel("rIdL", "media/logo.png"), png, "word/header1.xml", {"image", "p:\tRight"}},
+      {"a shape kept whole", para(shape_drawing() + text("Beside")), "", {}, "word/header1.xml", {"shape", "p:Beside"}},
+      {"a header in a folder of its own names its media from there", para(picture("rIdL")),
+       rel("rIdL", "../media/logo.png"), png, "word/sub/header1.xml", {"image"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = import_parts(document(c.header, c.rels, c.media, c.path));
+    ASSERT_TRUE(d) << d.error();
+    const docx::Furniture* h = header_of(*d);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(kinds(h->blocks), c.blocks);
+    for (const auto& b : h->blocks) {
+      if (b.kind == "image") {
+        EXPECT_EQ(b.mime, "image/png");
+        EXPECT_EQ(b.data, b64(kPng));
+        EXPECT_FLOAT_EQ(b.widthPx, 100);
+        EXPECT_FLOAT_EQ(b.heightPx, 50);
+        EXPECT_EQ(b.alt, "Logo");
+      }
+      if (b.kind == "shape") {
+        ASSERT_TRUE(b.shape);
+        EXPECT_EQ(b.shape->id, "shape1");
+        EXPECT_TRUE(b.shape->svg.starts_with("data:image/svg+xml;base64,"));
+        EXPECT_TRUE(b.shape->xml.starts_with("<w:drawing"));
+        EXPECT_FLOAT_EQ(b.widthPx, 100);
+      }
+    }
+    for (const auto& n : d->importNotes) EXPECT_EQ(n.find("headers and footers"), std::string::npos) << n;
+  }
+}
+
+TEST(FurniturePictures, AMetafileLogoGetsItsSizeAndPreviewAndIsNotToldOf) {
+  auto d = import_parts(document(para(picture("rIdE", "")), rel("rIdE", "media/logo.emf"), {{"word/media/logo.emf", emf()}}));
+  ASSERT_TRUE(d) << d.error();
+  const docx::Furniture* h = header_of(*d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->blocks.size(), 1u);
+  const docx::Block& b = h->blocks[0];
+  EXPECT_EQ(b.mime, "image/x-emf");
+  EXPECT_NEAR(b.widthPx, 96, 0.01);
+  EXPECT_NEAR(b.heightPx, 48, 0.01);
+  EXPECT_TRUE(b.preview.starts_with("data:image/svg+xml")) << b.preview.substr(0, 40);
+  for (const auto& n : d->importNotes) EXPECT_EQ(n.find("cannot show"), std::string::npos) << n;
+}
+
+TEST(FurniturePictures, ShapesBeyondTheLimitAreCountedAndTheirPicturesRead) {
+  std::string runs;
+  for (std::size_t k = 0; k < docx::kMaxFurnitureShapes + 2; ++k) runs += shape_drawing();
+  auto d = import_parts(document(para(runs + text("x")), ""));
+  ASSERT_TRUE(d) << d.error();
+  const docx::Furniture* h = header_of(*d);
+  ASSERT_NE(h, nullptr);
+  std::size_t shapes = 0;
+  for (const auto& b : h->blocks) shapes += b.kind == "shape";
+  EXPECT_EQ(shapes, docx::kMaxFurnitureShapes);
+  EXPECT_EQ(h->blocks.back().shape, std::nullopt);
+  bool told = false;
+  for (const auto& n : d->importNotes)
+    told = told || n == "2 shapes were in headers and footers left out: Tavlen keeps the first 50 shapes there";
+  EXPECT_TRUE(told);
+  // Ids go on from the body's drawings and never repeat.
+  EXPECT_EQ(h->blocks.front().shape->id, "shape1");
+  EXPECT_EQ(h->blocks[shapes - 1].shape->id, "shape" + std::to_string(shapes));
+}
+
+TEST(FurniturePictures, AHeaderLogoAndShapeSurviveASave) {
+  auto first = import_parts(document(para(picture("rIdL") + text("Acme Ltd")) + para(shape_drawing()),
+                                     rel("rIdL", "media/logo.png"), {{"word/media/logo.png", kPng}}));
+  ASSERT_TRUE(first) << first.error();
+  auto package = docx::write_docx_package(*first, export_test::kTime);
+  ASSERT_TRUE(package) << package.error();
+  std::string header_rels;
+  bool media = false;
+  for (const auto& [name, bytes] : export_test::unzip(*package)) {
+    if (name.ends_with(".xml") || name.ends_with(".rels")) EXPECT_EQ(xmllint(bytes), "") << name;
+    if (name == "word/_rels/header1.xml.rels") header_rels = bytes;
+    if (name.starts_with("word/media/") && bytes == kPng) media = true;
+  }
+  EXPECT_TRUE(media) << "the logo's bytes are in the package";
+  EXPECT_NE(header_rels.find("media/"), std::string::npos) << header_rels;
+  quelt::test::ScratchDir dir;
+  auto second = docx::read_docx(dir.write("again.docx", *package));
+  ASSERT_TRUE(second) << second.error();
+  const docx::Furniture* a = header_of(*first);
+  const docx::Furniture* b = header_of(*second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(kinds(a->blocks), kinds(b->blocks));
+  ASSERT_EQ(kinds(b->blocks), (std::vector<std::string>{"image", "p:Acme Ltd", "shape"}));
+  EXPECT_EQ(b->blocks[0].data, a->blocks[0].data);
+  EXPECT_FLOAT_EQ(b->blocks[0].widthPx, 100);
+  EXPECT_EQ(b->blocks[0].alt, "Logo");
+  ASSERT_TRUE(b->blocks[2].shape);
+  EXPECT_NE(b->blocks[2].shape->xml.find("2E74B5"), std::string::npos);
+}
+
+}  // namespace
