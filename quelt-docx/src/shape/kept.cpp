@@ -69,23 +69,24 @@ bool plain_textbox_content(const XmlNode& content) {
   return true;
 }
 
-Survey survey(const XmlNode& root, bool canvas_or_group) {
+Survey survey(const XmlNode& root, bool canvas_or_group, bool furniture) {
   Survey s;
   visit_elements(root, [&](const XmlNode& e) {
     s.names.insert(e.name);
     const std::string_view n = e.name;
     if (n == "c:chart" || n == "cx:chart" || n == "dgm:relIds" || n == "lc:lockedCanvas" || n == "o:OLEObject" ||
         n == "w:object" || n == "w14:contentPart" || n == "w:contentPart" || n == "wp14:contentPart" ||
-        n == "a:videoFile" || n == "a:audioFile" || n == "a:quickTimeFile" || n == "wpg:graphicFrame" ||
-        n == "v:textbox")
+        n == "a:videoFile" || n == "a:audioFile" || n == "a:quickTimeFile" || n == "wpg:graphicFrame")
       s.keep_unchanged = true;
+    // Headers and footers read their text boxes themselves (a page number or nothing).
+    if (n == "v:textbox" && !furniture) s.keep_unchanged = true;
     if (n == "a:graphicData") {
       const std::string uri = attr_text(e, "uri").value_or("");
       if (uri.find("/chart") != std::string::npos || uri.find("/diagram") != std::string::npos ||
           uri.find("lockedCanvas") != std::string::npos)
         s.keep_unchanged = true;
     }
-    if (n == "w:txbxContent" && !(canvas_or_group && plain_textbox_content(e))) s.keep_unchanged = true;
+    if (n == "w:txbxContent" && !furniture && !(canvas_or_group && plain_textbox_content(e))) s.keep_unchanged = true;
     if (attr_text(e, "o:hr") == std::optional<std::string>("t")) s.rule = true;
   });
   return s;
@@ -257,21 +258,27 @@ ShapeRels read_shape_rels(std::string_view rels_xml) {
 }
 
 std::vector<std::pair<std::string, std::string>> read_theme_colours(std::optional<std::string_view> theme_xml) {
-  std::vector<std::pair<std::string, std::string>> out;
+  ThemeColours out = default_theme_colours();
   if (!theme_xml) return out;
   auto tree = parse_xml_tree(*theme_xml);
   if (!tree) return out;
-  const XmlNode* scheme = find_descendant(*tree, "a:clrScheme");
+  const XmlNode* scheme = tree->name == "a:clrScheme" ? &*tree : find_descendant(*tree, "a:clrScheme");
   if (!scheme) return out;
   for (const auto& c : scheme->children) {
-    if (!c.is_element() || !c.name.starts_with("a:")) continue;
+    if (!c.is_element()) continue;
+    std::string_view key = c.name;
+    while (key.starts_with("a:")) key.remove_prefix(2);
     for (const auto& v : c.children) {
       if (!v.is_element()) continue;
-      std::optional<std::string> hex;
-      if (v.name == "a:srgbClr") hex = attr_text(v, "val");
-      else if (v.name == "a:sysClr") hex = attr_text(v, "lastClr");
-      if (hex && hex->size() == 6 && std::all_of(hex->begin(), hex->end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
-        out.emplace_back(c.name.substr(2), *hex);
+      std::optional<std::string> text;
+      if (v.name == "a:srgbClr") text = attr_text(v, "val");
+      else if (v.name == "a:sysClr") text = attr_text(v, "lastClr");
+      auto colour = text ? parse_hex_colour(*text) : std::nullopt;
+      if (!colour) continue;
+      std::string hex = colour_text(*colour).substr(1);
+      auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == key; });
+      if (it != out.end()) it->second = std::move(hex);
+      else out.emplace_back(std::string(key), std::move(hex));
       break;
     }
   }
@@ -290,9 +297,13 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
   if (!drawing && !pict) return std::nullopt;
   const bool canvas_or_group =
       drawing && (find_descendant(root, "wpc:wpc") != nullptr || find_descendant(root, "wpg:wgp") != nullptr);
-  const Survey met = survey(root, canvas_or_group);
+  const Survey met = survey(root, canvas_or_group, furniture);
   if (met.keep_unchanged || met.rule) return std::nullopt;
-  if (furniture && (met.names.count("v:textbox") || met.names.count("w:txbxContent"))) return std::nullopt;
+  std::optional<PageBox> page_box;
+  if (furniture && (met.names.count("v:textbox") || met.names.count("w:txbxContent"))) {
+    page_box = read_page_box(root);
+    if (!page_box) return std::nullopt;
+  }
   auto has = [&](std::string_view n) { return met.names.count(std::string(n)) > 0; };
   bool drawable = false;
   if (pict)
@@ -371,6 +382,7 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
   container::base64_encode(svg, out.shape.svg);
   write_xml_tree(root, out.shape.xml);
   out.shape.id = std::string(id);
+  if (furniture) out.pageBox = std::move(page_box);
   return out;
 }
 

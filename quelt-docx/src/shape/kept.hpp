@@ -13,12 +13,12 @@
 
 #include "keep/keep.hpp"
 #include "model/model.hpp"
+#include "shape/paint.hpp"
 #include "shape/shape.hpp"
 
 namespace quelt::docx {
 
 using NamespaceMap = std::vector<std::pair<std::string, std::string>>;  // prefix -> name, first wins
-using ThemeColours = std::vector<std::pair<std::string, std::string>>;  // "accent1" -> "4472C4"
 
 // What every drawing of one part shares.
 struct DrawingContext {
@@ -34,6 +34,7 @@ std::optional<std::size_t> first_element_end(std::string_view text);
 struct ImportedDrawing {
   Shape shape;
   std::optional<Wrap> wrap;
+  std::optional<PageBox> pageBox;  // headers and footers: a box holding only the page number
   float widthPx = 1;
   float heightPx = 1;
 };
@@ -62,12 +63,7 @@ std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>
 // The size in points of a w:pict's first VML shape (72 by 72 without one).
 std::pair<double, double> vml_drawing_size(const XmlNode& pict);
 
-// A colour of a drawing as six hex digits, or none ("none", no colour given).
-std::optional<std::string> drawing_colour(const XmlNode& colour_element, const ThemeColours& theme,
-                                          double* opacity = nullptr);
-// A VML colour value ("#abc", "#a1b2c3", "red", "windowText [64]") as six hex digits.
-std::optional<std::string> vml_colour(std::string_view value);
-// Three hex digits doubled to six ("abc" -> "aabbcc"); none for another text.
-std::optional<std::string> double_hex_digits(std::string_view three);
+// A drawing whose one text box holds nothing but a PAGE field: how the number is set.
+std::optional<PageBox> read_page_box(const XmlNode& root);
 
 }  // namespace quelt::docx

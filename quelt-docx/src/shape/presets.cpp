@@ -156,13 +156,7 @@ std::string arrow_path(std::string_view n, double w, double h, const AdjustValue
     const double b = std::max(L - k, 0.0);
     pts = {{0, s0}, {b, s0}, {b, 0}, {L, C / 2}, {b, C}, {b, s1}, {0, s1}};
   }
-  for (auto& [along, across] : pts) {
-    const double a = along, c = across;
-    if (n == "upArrow") along = c, across = L - a;
-    else if (n == "downArrow" || n == "upDownArrow") along = c, across = a;
-    else if (n == "leftArrow") along = L - a, across = c;
-  }
-  return polygon_path(pts);
+  return polygon_path(orient_preset_points(std::move(pts), n, L));
 }
 
 std::string callout_path(double w, double h, const AdjustValues& av) {
@@ -352,6 +346,29 @@ std::optional<PresetPath> preset_geometry_path(std::string_view name, double w, 
     }
   }
   return std::nullopt;
+}
+
+// ---------------------------------------------------------------- point helpers
+
+std::optional<PathPoints> collect_path_points(const std::vector<XmlNode>& children, double sx, double sy) {
+  PathPoints out;
+  for (const auto& c : children) {
+    if (!c.is_element() || c.name != "a:pt") continue;
+    auto x = attr_number(c, "x"), y = attr_number(c, "y");
+    if (!x || !y) return std::nullopt;
+    out.emplace_back(*x * sx, *y * sy);
+  }
+  return out;
+}
+
+PathPoints orient_preset_points(PathPoints points, std::string_view name, double extent) {
+  for (auto& [x, y] : points) {
+    const double along = x, across = y;
+    if (name == "upArrow") x = across, y = extent - along;
+    else if (name == "upDownArrow" || name == "downArrow") x = across, y = along;
+    else if (name == "leftArrow") x = extent - along, y = across;
+  }
+  return points;
 }
 
 }  // namespace quelt::docx
