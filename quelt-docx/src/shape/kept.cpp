@@ -169,11 +169,10 @@ bool plain_file_name(std::string_view name) {
   });
 }
 
-std::optional<Wrap> replay_anchor(const XmlNode& anchor) {
-  AnchorReader reader;
-  std::optional<Wrap> last;
-  // Recursion bounded by the tree's own depth limit (128).
-  std::function<void(const XmlNode&)> walk = [&](const XmlNode& e) {
+void replay_element(const XmlNode& e, AnchorReader& reader, std::optional<Wrap>& last) {
+  // Only wp: elements start anything in the anchor reader: the shapes of the graphic are
+  // walked for their text and nested anchors without making a tag for each.
+  if (e.name.starts_with("wp:")) {
     std::string tag = "<" + e.name;
     for (const auto& [n, v] : e.attrs) tag += " " + n + "=\"" + v + "\"";
     tag += "/>";
@@ -181,13 +180,18 @@ std::optional<Wrap> replay_anchor(const XmlNode& anchor) {
     XmlEvent ev = r.next();
     ev.kind = XmlEventKind::Start;
     anchor_reader_start(reader, ev);
-    for (const auto& c : e.children) {
-      if (c.is_element()) walk(c);
-      else if (reader.in_anchor) anchor_reader_text(reader, xml_unescape(c.text));
-    }
-    if (auto w = anchor_reader_end(reader, e.name)) last = w;
-  };
-  walk(anchor);
+  }
+  for (const auto& c : e.children) {
+    if (c.is_element()) replay_element(c, reader, last);  // bounded by the tree's depth limit (128)
+    else if (reader.in_anchor && reader.target != AnchorReader::Target::None) anchor_reader_text(reader, xml_unescape(c.text));
+  }
+  if (auto w = anchor_reader_end(reader, e.name)) last = w;
+}
+
+std::optional<Wrap> replay_anchor(const XmlNode& anchor) {
+  AnchorReader reader;
+  std::optional<Wrap> last;
+  replay_element(anchor, reader, last);
   return last;
 }
 
