@@ -361,6 +361,10 @@ TEST(ShapePageBoxes, ALonePageNumberInAHeaderBox) {
     if (d) { EXPECT_EQ(d->pageBox, c.page_box) << c.what; }
   }
   EXPECT_FALSE(read(cases[0].xml, false) && read(cases[0].xml, false)->pageBox) << "the body makes no page box";
+  const docx::Block block = docx::drawing_block(*read(cases[0].xml, true));
+  EXPECT_EQ(block.kind, "shape");
+  EXPECT_EQ(block.pageBox, cases[0].page_box) << "the header's shape block carries its page box";
+  EXPECT_TRUE(block.shape && block.wrap);
 
   const std::string vml = pict(R"~(<v:rect style="width:40pt;height:20pt;v-text-anchor:middle"><v:textbox><w:txbxContent><w:p><w:fldSimple w:instr="PAGE"/></w:p></w:txbxContent></v:textbox></v:rect>)~");
   auto d = read(vml, true);

@@ -390,6 +390,17 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
   return out;
 }
 
+Block drawing_block(ImportedDrawing drawing) {
+  Block block = new_block();
+  block.kind = "shape";
+  block.shape = std::move(drawing.shape);
+  block.wrap = std::move(drawing.wrap);
+  block.pageBox = std::move(drawing.pageBox);
+  block.widthPx = drawing.widthPx;
+  block.heightPx = drawing.heightPx;
+  return block;
+}
+
 // ---------------------------------------------------------------- the body's offer
 
 bool offer_drawing(BodyState& s, const XmlEvent& e) {
@@ -418,12 +429,7 @@ bool offer_drawing(BodyState& s, const XmlEvent& e) {
   if (!read) return false;
   ++s.shape_count;
   if (s.reader.skip_element().kind != XmlEventKind::End) return false;
-  Block block = new_block();
-  block.kind = "shape";
-  block.shape = std::move(read->shape);
-  block.wrap = std::move(read->wrap);
-  block.widthPx = read->widthPx;
-  block.heightPx = read->heightPx;
+  Block block = drawing_block(std::move(*read));
   count_record(s, sizeof(Block) + block.shape->xml.size() + block.shape->svg.size());
   s.paragraph_blocks.push_back(std::move(block));
   s.paragraph.holds_object = true;

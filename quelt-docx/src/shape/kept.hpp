@@ -49,6 +49,10 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
                                             const ShapeRels& rels, const ThemeColours& theme, std::uint64_t& budget,
                                             const PartReader& read_part, bool furniture);
 
+// The "shape" block of a drawing read whole: its shape, wrap, size and, in headers and
+// footers, its page box.
+Block drawing_block(ImportedDrawing drawing);
+
 // The kept XML with relationship ids mapped and wp:docPr ids renumbered; none when the
 // XML does not read, its root is not w:drawing or w:pict, or an id has no mapping.
 std::optional<std::string> rewrite_kept_drawing(std::string_view xml,
