@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "anchor/anchor.hpp"
 #include "export/pictures.hpp"
@@ -46,7 +47,7 @@ bool equals_ascii_ci(std::string_view a, std::string_view b) {
 // ---- content survey
 
 struct Survey {
-  std::set<std::string> names;
+  std::unordered_set<std::string_view> names;  // views into the surveyed tree
   bool keep_unchanged = false;
   bool rule = false;
 };
@@ -308,7 +309,7 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
     page_box = read_page_box(root);
     if (!page_box) return std::nullopt;
   }
-  auto has = [&](std::string_view n) { return met.names.count(std::string(n)) > 0; };
+  auto has = [&](std::string_view n) { return met.names.count(n) > 0; };
   bool drawable = false;
   if (pict)
     drawable = has("v:arc") || has("v:rect") || has("v:oval") || has("v:line") || has("v:curve") || has("v:group") ||

@@ -190,6 +190,11 @@ std::string svg_number(double value) {
   double r = std::round(value * 100) / 100;
   if (r == 0) r = 0;  // no "-0"
   char buf[64];
+  // Most numbers of a preview are whole EMU or points: written as integers at once.
+  if (std::abs(r) < 1e15 && r == std::trunc(r)) {
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
+    return std::string(buf, res.ptr);
+  }
   auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
   std::string out(buf, res.ptr);
   if (out.find('.') != std::string::npos) {
