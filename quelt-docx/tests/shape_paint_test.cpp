@@ -361,6 +361,15 @@ TEST(ShapePageBoxes, ALonePageNumberInAHeaderBox) {
     if (d) { EXPECT_EQ(d->pageBox, c.page_box) << c.what; }
   }
   EXPECT_FALSE(read(cases[0].xml, false) && read(cases[0].xml, false)->pageBox) << "the body makes no page box";
+  // The number in the picture would stand under the page's own: a page box's preview has no text.
+  const auto with_text = [](const docx::ImportedDrawing& d) {
+    std::string svg;
+    EXPECT_TRUE(quelt::container::base64_decode(std::string_view(d.shape.svg).substr(d.shape.svg.find(',') + 1), svg).has_value());
+    return svg.find("<text") != std::string::npos;
+  };
+  EXPECT_FALSE(with_text(*read(cases[0].xml, true)));
+  const std::string plain_box = box("<w:p><w:r><w:t>Harbour</w:t></w:r></w:p>");
+  EXPECT_FALSE(read(plain_box, true)) << "a header text box with words is not taken";
   const docx::Block block = docx::drawing_block(*read(cases[0].xml, true));
   EXPECT_EQ(block.kind, "shape");
   EXPECT_EQ(block.pageBox, cases[0].page_box) << "the header's shape block carries its page box";

@@ -382,7 +382,10 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
   out.widthPx = std::isfinite(w) && w > 0 ? static_cast<float>(w) : 1.0f;
   out.heightPx = std::isfinite(h) && h > 0 ? static_cast<float>(h) : 1.0f;
 
-  const std::string svg = drawing_preview_svg(root, out.shape.rels, out.shape.media, theme, out.widthPx, out.heightPx);
+  // The page draws a page box's number itself: Word's last result in the picture would
+  // stand under it, a second number.
+  const std::string svg =
+      drawing_preview_svg(root, out.shape.rels, out.shape.media, theme, out.widthPx, out.heightPx, !page_box);
   out.shape.svg = "data:image/svg+xml;base64,";
   container::base64_encode(svg, out.shape.svg);
   write_xml_tree(root, out.shape.xml);

@@ -59,10 +59,11 @@ std::optional<std::string> rewrite_kept_drawing(std::string_view xml,
                                                 const std::function<std::optional<std::string>(const std::string&)>& map_id,
                                                 const std::function<std::uint64_t()>& next_object_id);
 
-// The SVG text of a drawing's preview (without the data URL head).
+// The SVG text of a drawing's preview (without the data URL head). Without `shape_text`
+// the shapes' text is left out (a page box's number is drawn by the page, live).
 std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>& rels,
                                 const std::vector<KeptPart>& media, const ThemeColours& theme, double width_px,
-                                double height_px);
+                                double height_px, bool shape_text = true);
 
 // The size in points of a w:pict's first VML shape (72 by 72 without one).
 std::pair<double, double> vml_drawing_size(const XmlNode& pict);

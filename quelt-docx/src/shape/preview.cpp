@@ -25,6 +25,7 @@ constexpr std::size_t kMaxOutlineCommands = 200000;
 
 struct Canvas : PathCanvas {
   std::size_t drawn = 0;
+  bool text = true;  // draw the shapes' text
   const ThemeColours* theme = nullptr;
   // Relationship id -> (type, base64 bytes).
   std::vector<std::pair<std::string, std::pair<std::string, const std::string*>>> pictures;
@@ -194,6 +195,7 @@ std::string text_of(const XmlNode& e) {
 }
 
 void shape_text(Canvas& canvas, const XmlNode& shape, double w, double h, const std::string& transform) {
+  if (!canvas.text) return;
   const XmlNode* txbx = find_child(shape, "wps:txbx");
   if (!txbx) return;
   const XmlNode* content = find_child(*txbx, "w:txbxContent");
@@ -547,9 +549,10 @@ std::pair<double, double> vml_drawing_size(const XmlNode& pict) {
 
 std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>& rels,
                                 const std::vector<KeptPart>& media, const ThemeColours& theme, double width_px,
-                                double height_px) {
+                                double height_px, bool shape_text) {
   Canvas canvas;
   canvas.theme = &theme;
+  canvas.text = shape_text;
   for (const auto& rel : rels) {
     if (rel.external) continue;
     for (const auto& part : media)
