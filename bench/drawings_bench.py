@@ -109,7 +109,7 @@ def main():
     subprocess.check_call(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"), src,
                            lib("quelt-docx/libquelt_docx.a"), lib("quelt-container/libquelt_container.a"),
                            lib("quelt-json/libquelt_json.a")]
-                          + subprocess.check_output(["pkg-config", "--libs", "libzip", "zlib", "icu-uc"]).decode().split()
+                          + subprocess.check_output(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"]).decode().split()
                           + ["-lcrypto", "-lpthread", "-o", driver])
     files = [os.path.join(SHARED, "corpus", "docx", f) for f in FILES if os.path.exists(os.path.join(SHARED, "corpus", "docx", f))]
     gen = os.path.join(work, "drawings-2000.docx")

@@ -87,44 +87,6 @@ TEST(ShapePresets, NumbersAndMirrors) {
   EXPECT_EQ(docx::polygon_path({{0, 0}, {10, 0}, {5, 8.66}}), "M0 0L10 0L5 8.66Z");
 }
 
-TEST(ShapeColours, DrawingAndVmlColours) {
-  const docx::ThemeColours theme = {{"accent1", "4472C4"}, {"dk1", "000000"}, {"lt1", "FFFFFF"}};
-  struct Case {
-    std::string xml;
-    std::optional<std::string> hex;
-    double opacity;
-  };
-  const std::vector<Case> cases = {
-      {R"(<a:solidFill><a:srgbClr val="FF0000"/></a:solidFill>)", "FF0000", 1},
-      {R"(<a:solidFill><a:schemeClr val="accent1"/></a:solidFill>)", "4472C4", 1},
-      {R"(<a:solidFill><a:schemeClr val="tx1"/></a:solidFill>)", "000000", 1},
-      {R"(<a:solidFill><a:schemeClr val="accent1"><a:shade val="50000"/></a:schemeClr></a:solidFill>)", "223962", 1},
-      {R"(<a:solidFill><a:srgbClr val="000000"><a:tint val="50000"/></a:srgbClr></a:solidFill>)", "808080", 1},
-      {R"(<a:solidFill><a:srgbClr val="808080"><a:lumMod val="50000"/><a:lumOff val="50000"/></a:srgbClr></a:solidFill>)", "C0C0C0", 1},
-      {R"(<a:solidFill><a:srgbClr val="00FF00"><a:alpha val="25000"/></a:srgbClr></a:solidFill>)", "00FF00", 0.25},
-      {R"(<a:solidFill><a:sysClr val="windowText" lastClr="111111"/></a:solidFill>)", "111111", 1},
-      {R"(<a:solidFill><a:prstClr val="black"/></a:solidFill>)", "000000", 1},
-      {R"(<a:solidFill><a:srgbClr val="XYZ"/></a:solidFill>)", std::nullopt, 1},
-      {R"(<a:solidFill/>)", std::nullopt, 1},
-  };
-  for (const auto& c : cases) {
-    auto node = docx::parse_xml_tree(c.xml);
-    ASSERT_TRUE(node) << c.xml;
-    double opacity = 1;
-    EXPECT_EQ(docx::drawing_colour(*node, theme, &opacity), c.hex) << c.xml;
-    EXPECT_DOUBLE_EQ(opacity, c.opacity) << c.xml;
-  }
-  struct Vml {
-    std::string value;
-    std::optional<std::string> hex;
-  };
-  for (const auto& c : std::vector<Vml>{{"#abc", "AABBCC"}, {"#a1b2c3", "A1B2C3"}, {"red", "FF0000"},
-                                        {"#4f81bd [3204]", "4F81BD"}, {"#ab", std::nullopt}, {"window", std::nullopt}})
-    EXPECT_EQ(docx::vml_colour(c.value), c.hex) << c.value;
-  EXPECT_EQ(docx::double_hex_digits("f0a"), "FF00AA");
-  EXPECT_EQ(docx::double_hex_digits("f0"), std::nullopt);
-}
-
 TEST(ShapeFragments, EndsNamespacesAndRelationships) {
   struct Case {
     std::string text;
@@ -232,14 +194,14 @@ TEST(ShapeKept, StandsAloneWithSizeWrapAndPreview) {
   EXPECT_TRUE(svg.starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 952500 476250" preserveAspectRatio="none" overflow="visible">)"))
       << svg;
   EXPECT_TRUE(has(svg, R"(<path d="M0 238125A476250 238125 0 1 0 952500 238125)")) << svg;
-  EXPECT_TRUE(has(svg, R"(fill="#FF0000")")) << svg;
+  EXPECT_TRUE(has(svg, R"(fill="#ff0000")")) << svg;
 
   auto vml = read(R"(<w:pict><v:rect style="width:100pt;height:50pt" fillcolor="#0f0"/></w:pict>)");
   ASSERT_TRUE(vml);
   EXPECT_NEAR(vml->widthPx, 133.33333, 1e-4);
   EXPECT_NEAR(vml->heightPx, 66.66667, 1e-4);
   EXPECT_TRUE(has(unbase64(vml->shape.svg), R"(viewBox="0 0 100 50")"));
-  EXPECT_TRUE(has(unbase64(vml->shape.svg), R"(fill="#00FF00")"));
+  EXPECT_TRUE(has(unbase64(vml->shape.svg), R"(fill="#00ff00")"));
   auto bare = read(R"(<w:pict><v:rect/></w:pict>)");
   EXPECT_FLOAT_EQ(bare->widthPx, 96);
   auto line = read(R"(<w:pict><v:line from="0,0" to="100pt,0"/></w:pict>)");

@@ -30,12 +30,15 @@ REL = re.compile(rb'<Relationship\b[^>]*>')
 FALLBACK = re.compile(rb"<mc:Fallback>.*?</mc:Fallback>", re.S)
 # What a difference comes from, by what the original body holds.
 CAUSES = [
-    (rb"drawingml/2006/chart|drawing/2014/chartex", "charts are the charts issue's"),
-    (rb"drawingml/2006/diagram", "SmartArt diagrams are left out"),
+    (rb"drawingml/2006/chart|drawing/2014/chartex|ooxml/drawingml/chart", "charts are the charts issue's"),
+    (rb"drawingml/2006/diagram|ooxml/drawingml/diagram", "SmartArt diagrams are left out"),
     (rb"<w:object[\s>]", "embedded objects come back as their pictures"),
     (rb"<w14:contentPart|<w:contentPart|<wpi:", "ink is left out"),
     (rb"<v:imagedata", "VML pictures come back as DrawingML pictures"),
     (rb"<w:txbxContent", "text boxes come back as Tavlen's text boxes"),
+    (rb'o:hr="t"', "horizontal rules come back as paragraph borders"),
+    (rb"<wp:wsp[\s>]", "shapes of a Strict file (wp:wsp) are not kept"),
+    (rb"(?s)<v:group[\s>](?:(?!</v:group>).)*<v:textbox", "a VML group holding text boxes comes back as its text boxes alone"),
 ]
 
 
@@ -95,7 +98,7 @@ def main():
         subprocess.check_call(["g++", "-std=c++23", "-O1", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"),
                                os.path.join(HERE, "drawings_roundtrip.cpp"), lib("quelt-docx/libquelt_docx.a"),
                                lib("quelt-container/libquelt_container.a"), lib("quelt-json/libquelt_json.a")]
-                              + subprocess.check_output(["pkg-config", "--libs", "libzip", "zlib", "icu-uc"]).decode().split()
+                              + subprocess.check_output(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"]).decode().split()
                               + ["-lcrypto", "-lpthread", "-o", driver]
                               + (["-fsanitize=address,undefined"] if "asan" in args.build else []))
     out = args.out or tempfile.mkdtemp(prefix="tavlen-drawings-")

@@ -91,7 +91,16 @@ test('drawings of a Word file show at their wrap, answer the tabs and go back to
     assert.equal(seen.shapeLeft, '16px', 'placed after layout at its offset in the column');
     assert.ok(seen.inline, 'the picture inside a sentence stays in its line');
     await shot(driver, 'pictures-wrap.png');
-    await driver.execute(`${FRAME} const s = flow.querySelector('.s-shape'); s.scrollIntoView({ block: 'center' }); return true;`);
+    // Lines keep their arrow heads: the dashed DrawingML line and the VML line draw their markers.
+    const arrows = await driver.execute(`${FRAME}
+      const imgs = Array.from(flow.querySelectorAll('.s-shape img'));
+      return imgs.map((i) => { const svg = atob(i.getAttribute('src').split(',')[1]);
+        return { loaded: i.naturalWidth > 0, markers: (svg.match(/<marker /g) || []).length, dashed: svg.includes('stroke-dasharray'),
+          colour: (svg.match(/stroke="(#[0-9a-f]{6})"/) || [])[1] || '' }; });`);
+    assert.equal(arrows.length, 3, JSON.stringify(arrows));
+    assert.ok(arrows.every((a) => a.loaded), JSON.stringify(arrows));
+    assert.deepEqual(arrows.slice(1).map((a) => [a.markers, a.dashed, a.colour]), [[2, true, '#c55a11'], [2, false, '#c00000']]);
+    await driver.execute(`${FRAME} const s = flow.querySelectorAll('.s-shape')[1]; s.scrollIntoView({ block: 'center' }); return true;`);
     await shot(driver, 'shapes.png');
 
     // A picture wrapped out of a sentence leaves the line for a figure paragraph of its own.

@@ -3,8 +3,9 @@
 
 A sentence with a picture inside it, a picture floating on the right with square wrap
 (and anchor values Word keeps: relativeHeight 251659264), a text box anchored above
-and below its paragraph, an ellipse shape floating in front of the text, a cropped
-picture, and body text around them. Standard library only."""
+and below its paragraph, an ellipse shape floating in front of the text, a dashed line
+with arrow heads and a VML line with arrow heads in one sentence, a cropped picture, and
+body text around them. Standard library only."""
 import struct
 import sys
 import zipfile
@@ -27,7 +28,8 @@ NS = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
       'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
       'xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" '
       'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" '
-      'xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"')
+      'xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" '
+      'xmlns:v="urn:schemas-microsoft-com:vml"')
 
 WORDS = ("The harbour survey counted every boat that came in during the spring, and the numbers were "
          "higher than in any year before. Fishermen said the new quay gave them more room to land their "
@@ -81,12 +83,22 @@ def main(out):
                       '</a:graphicData></a:graphic>', 1143000, 762000, 4, '<wp:wrapNone/>',
                       '<wp:positionH relativeFrom="column"><wp:posOffset>152400</wp:posOffset></wp:positionH>', para,
                       rel_height="251660288"))
+    arrow = ('<w:r><w:drawing><wp:inline><wp:extent cx="1905000" cy="381000"/><wp:docPr id="6" name="Route"/>'
+             '<a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">'
+             '<wps:wsp><wps:cNvCnPr/><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1905000" cy="381000"/></a:xfrm>'
+             '<a:prstGeom prst="line"><a:avLst/></a:prstGeom><a:ln w="28575"><a:solidFill><a:schemeClr val="accent2">'
+             '<a:lumMod val="75000"/></a:schemeClr></a:solidFill><a:prstDash val="dash"/><a:headEnd type="oval"/>'
+             '<a:tailEnd type="triangle" w="lg" len="lg"/></a:ln></wps:spPr><wps:bodyPr/></wps:wsp>'
+             '</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>')
+    vml_arrow = ('<w:r><w:pict><v:line from="0,0" to="150pt,30pt" strokecolor="#c00000" strokeweight="2pt">'
+                 '<v:stroke startarrow="diamond" endarrow="classic"/></v:line></w:pict></w:r>')
     body = "".join([
         '<w:p><w:pPr><w:pStyle w:val="Title"/></w:pPr>' + run("Harbour report") + '</w:p>',
         '<w:p>' + floating + run(WORDS * 3) + '</w:p>',
         '<w:p>' + run("A small flag ") + inline("rIdP2", 285750, 190500, 1, "Flag") + run(" stands inside this sentence.") + '</w:p>',
         '<w:p>' + run(WORDS) + box + '</w:p>',
         '<w:p>' + shape + run(WORDS * 2) + '</w:p>',
+        '<w:p>' + run("Routes: ") + arrow + run(" and ") + vml_arrow + '</w:p>',
         '<w:p>' + inline("rIdP3", 1905000, 952500, 5, "Cropped",
                          '<a:srcRect l="10000" t="0" r="10000" b="0"/>') + '</w:p>',
         '<w:p>' + run(WORDS) + '</w:p>',

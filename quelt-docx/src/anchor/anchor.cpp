@@ -1,5 +1,6 @@
 #include "anchor/anchor.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -30,14 +31,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
   while (!text.empty() && space(text.back())) text.remove_suffix(1);
   return text;
-}
-
-double emu_attr_px(const XmlEvent& tag, std::string_view name) {
-  auto value = attr_value(tag, name);
-  if (!value) return 0;
-  auto number = parse_f64_text(*value);
-  if (!number || !std::isfinite(*number)) return 0;
-  return *number / kEmuPerPx;
 }
 
 std::int64_t point_coordinate(const XmlEvent& tag, std::string_view name) {
@@ -147,13 +140,27 @@ void anchor_reader_start(AnchorReader& r, const XmlEvent& tag) {
   if (name == "wp:anchor") {
     r = AnchorReader{};
     r.in_anchor = true;
-    r.wrap.dist = {emu_attr_px(tag, "distT"), emu_attr_px(tag, "distB"), emu_attr_px(tag, "distL"),
-                   emu_attr_px(tag, "distR")};
+    // One walk over the tag's attributes, the first of each name counting.
+    static constexpr std::array<std::string_view, 10> kNames = {"distT",  "distB",          "distL",  "distR",
+                                                                "behindDoc", "relativeHeight", "locked", "layoutInCell",
+                                                                "allowOverlap", "simplePos"};
+    std::array<std::optional<std::string>, kNames.size()> values;
+    XmlAttributes attrs(tag, /*check_repeats=*/false);
+    XmlAttribute a;
+    for (auto step = attrs.next(a); step != XmlAttributes::Step::End; step = attrs.next(a)) {
+      if (step != XmlAttributes::Step::Attribute) continue;
+      for (std::size_t i = 0; i < kNames.size(); ++i)
+        if (a.name == kNames[i] && !values[i]) values[i] = xml_unescape(utf8_lossy(a.value));
+    }
+    auto px = [&](std::size_t i) {
+      auto number = values[i] ? parse_f64_text(*values[i]) : std::nullopt;
+      return number && std::isfinite(*number) ? *number / kEmuPerPx : 0;
+    };
+    r.wrap.dist = {px(0), px(1), px(2), px(3)};
     r.wrap.mode = "front";
-    auto behind = attr_value(tag, "behindDoc");
-    r.behind_doc = behind && (*behind == "true" || *behind == "1");
-    for (std::string_view key : {"relativeHeight", "locked", "layoutInCell", "allowOverlap", "simplePos"})
-      if (auto value = attr_value(tag, key)) r.extra[std::string(key)] = json_string(*value);
+    r.behind_doc = values[4] && (*values[4] == "true" || *values[4] == "1");
+    for (std::size_t i = 5; i < kNames.size(); ++i)
+      if (values[i]) r.extra[std::string(kNames[i])] = json_string(*values[i]);
     return;
   }
   if (!r.in_anchor) return;

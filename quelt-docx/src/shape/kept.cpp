@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "anchor/anchor.hpp"
 #include "export/pictures.hpp"
@@ -46,7 +47,7 @@ bool equals_ascii_ci(std::string_view a, std::string_view b) {
 // ---- content survey
 
 struct Survey {
-  std::set<std::string> names;
+  std::unordered_set<std::string_view> names;  // views into the surveyed tree
   bool keep_unchanged = false;
   bool rule = false;
 };
@@ -69,23 +70,24 @@ bool plain_textbox_content(const XmlNode& content) {
   return true;
 }
 
-Survey survey(const XmlNode& root, bool canvas_or_group) {
+Survey survey(const XmlNode& root, bool canvas_or_group, bool furniture) {
   Survey s;
   visit_elements(root, [&](const XmlNode& e) {
     s.names.insert(e.name);
     const std::string_view n = e.name;
     if (n == "c:chart" || n == "cx:chart" || n == "dgm:relIds" || n == "lc:lockedCanvas" || n == "o:OLEObject" ||
         n == "w:object" || n == "w14:contentPart" || n == "w:contentPart" || n == "wp14:contentPart" ||
-        n == "a:videoFile" || n == "a:audioFile" || n == "a:quickTimeFile" || n == "wpg:graphicFrame" ||
-        n == "v:textbox")
+        n == "a:videoFile" || n == "a:audioFile" || n == "a:quickTimeFile" || n == "wpg:graphicFrame")
       s.keep_unchanged = true;
+    // Headers and footers read their text boxes themselves (a page number or nothing).
+    if (n == "v:textbox" && !furniture) s.keep_unchanged = true;
     if (n == "a:graphicData") {
       const std::string uri = attr_text(e, "uri").value_or("");
       if (uri.find("/chart") != std::string::npos || uri.find("/diagram") != std::string::npos ||
           uri.find("lockedCanvas") != std::string::npos)
         s.keep_unchanged = true;
     }
-    if (n == "w:txbxContent" && !(canvas_or_group && plain_textbox_content(e))) s.keep_unchanged = true;
+    if (n == "w:txbxContent" && !furniture && !(canvas_or_group && plain_textbox_content(e))) s.keep_unchanged = true;
     if (attr_text(e, "o:hr") == std::optional<std::string>("t")) s.rule = true;
   });
   return s;
@@ -168,11 +170,10 @@ bool plain_file_name(std::string_view name) {
   });
 }
 
-std::optional<Wrap> replay_anchor(const XmlNode& anchor) {
-  AnchorReader reader;
-  std::optional<Wrap> last;
-  // Recursion bounded by the tree's own depth limit (128).
-  std::function<void(const XmlNode&)> walk = [&](const XmlNode& e) {
+void replay_element(const XmlNode& e, AnchorReader& reader, std::optional<Wrap>& last) {
+  // Only wp: elements start anything in the anchor reader: the shapes of the graphic are
+  // walked for their text and nested anchors without making a tag for each.
+  if (e.name.starts_with("wp:")) {
     std::string tag = "<" + e.name;
     for (const auto& [n, v] : e.attrs) tag += " " + n + "=\"" + v + "\"";
     tag += "/>";
@@ -180,13 +181,18 @@ std::optional<Wrap> replay_anchor(const XmlNode& anchor) {
     XmlEvent ev = r.next();
     ev.kind = XmlEventKind::Start;
     anchor_reader_start(reader, ev);
-    for (const auto& c : e.children) {
-      if (c.is_element()) walk(c);
-      else if (reader.in_anchor) anchor_reader_text(reader, xml_unescape(c.text));
-    }
-    if (auto w = anchor_reader_end(reader, e.name)) last = w;
-  };
-  walk(anchor);
+  }
+  for (const auto& c : e.children) {
+    if (c.is_element()) replay_element(c, reader, last);  // bounded by the tree's depth limit (128)
+    else if (reader.in_anchor && reader.target != AnchorReader::Target::None) anchor_reader_text(reader, xml_unescape(c.text));
+  }
+  if (auto w = anchor_reader_end(reader, e.name)) last = w;
+}
+
+std::optional<Wrap> replay_anchor(const XmlNode& anchor) {
+  AnchorReader reader;
+  std::optional<Wrap> last;
+  replay_element(anchor, reader, last);
   return last;
 }
 
@@ -257,21 +263,27 @@ ShapeRels read_shape_rels(std::string_view rels_xml) {
 }
 
 std::vector<std::pair<std::string, std::string>> read_theme_colours(std::optional<std::string_view> theme_xml) {
-  std::vector<std::pair<std::string, std::string>> out;
+  ThemeColours out = default_theme_colours();
   if (!theme_xml) return out;
   auto tree = parse_xml_tree(*theme_xml);
   if (!tree) return out;
-  const XmlNode* scheme = find_descendant(*tree, "a:clrScheme");
+  const XmlNode* scheme = tree->name == "a:clrScheme" ? &*tree : find_descendant(*tree, "a:clrScheme");
   if (!scheme) return out;
   for (const auto& c : scheme->children) {
-    if (!c.is_element() || !c.name.starts_with("a:")) continue;
+    if (!c.is_element()) continue;
+    std::string_view key = c.name;
+    while (key.starts_with("a:")) key.remove_prefix(2);
     for (const auto& v : c.children) {
       if (!v.is_element()) continue;
-      std::optional<std::string> hex;
-      if (v.name == "a:srgbClr") hex = attr_text(v, "val");
-      else if (v.name == "a:sysClr") hex = attr_text(v, "lastClr");
-      if (hex && hex->size() == 6 && std::all_of(hex->begin(), hex->end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
-        out.emplace_back(c.name.substr(2), *hex);
+      std::optional<std::string> text;
+      if (v.name == "a:srgbClr") text = attr_text(v, "val");
+      else if (v.name == "a:sysClr") text = attr_text(v, "lastClr");
+      auto colour = text ? parse_hex_colour(*text) : std::nullopt;
+      if (!colour) continue;
+      std::string hex = colour_text(*colour).substr(1);
+      auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == key; });
+      if (it != out.end()) it->second = std::move(hex);
+      else out.emplace_back(std::string(key), std::move(hex));
       break;
     }
   }
@@ -290,10 +302,14 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
   if (!drawing && !pict) return std::nullopt;
   const bool canvas_or_group =
       drawing && (find_descendant(root, "wpc:wpc") != nullptr || find_descendant(root, "wpg:wgp") != nullptr);
-  const Survey met = survey(root, canvas_or_group);
+  const Survey met = survey(root, canvas_or_group, furniture);
   if (met.keep_unchanged || met.rule) return std::nullopt;
-  if (furniture && (met.names.count("v:textbox") || met.names.count("w:txbxContent"))) return std::nullopt;
-  auto has = [&](std::string_view n) { return met.names.count(std::string(n)) > 0; };
+  std::optional<PageBox> page_box;
+  if (furniture && (met.names.count("v:textbox") || met.names.count("w:txbxContent"))) {
+    page_box = read_page_box(root);
+    if (!page_box) return std::nullopt;
+  }
+  auto has = [&](std::string_view n) { return met.names.count(n) > 0; };
   bool drawable = false;
   if (pict)
     drawable = has("v:arc") || has("v:rect") || has("v:oval") || has("v:line") || has("v:curve") || has("v:group") ||
@@ -366,12 +382,27 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
   out.widthPx = std::isfinite(w) && w > 0 ? static_cast<float>(w) : 1.0f;
   out.heightPx = std::isfinite(h) && h > 0 ? static_cast<float>(h) : 1.0f;
 
-  const std::string svg = drawing_preview_svg(root, out.shape.rels, out.shape.media, theme, out.widthPx, out.heightPx);
+  // The page draws a page box's number itself: Word's last result in the picture would
+  // stand under it, a second number.
+  const std::string svg =
+      drawing_preview_svg(root, out.shape.rels, out.shape.media, theme, out.widthPx, out.heightPx, !page_box);
   out.shape.svg = "data:image/svg+xml;base64,";
   container::base64_encode(svg, out.shape.svg);
   write_xml_tree(root, out.shape.xml);
   out.shape.id = std::string(id);
+  if (furniture) out.pageBox = std::move(page_box);
   return out;
+}
+
+Block drawing_block(ImportedDrawing drawing) {
+  Block block = new_block();
+  block.kind = "shape";
+  block.shape = std::move(drawing.shape);
+  block.wrap = std::move(drawing.wrap);
+  block.pageBox = std::move(drawing.pageBox);
+  block.widthPx = drawing.widthPx;
+  block.heightPx = drawing.heightPx;
+  return block;
 }
 
 // ---------------------------------------------------------------- the body's offer
@@ -402,12 +433,7 @@ bool offer_drawing(BodyState& s, const XmlEvent& e) {
   if (!read) return false;
   ++s.shape_count;
   if (s.reader.skip_element().kind != XmlEventKind::End) return false;
-  Block block = new_block();
-  block.kind = "shape";
-  block.shape = std::move(read->shape);
-  block.wrap = std::move(read->wrap);
-  block.widthPx = read->widthPx;
-  block.heightPx = read->heightPx;
+  Block block = drawing_block(std::move(*read));
   count_record(s, sizeof(Block) + block.shape->xml.size() + block.shape->svg.size());
   s.paragraph_blocks.push_back(std::move(block));
   s.paragraph.holds_object = true;

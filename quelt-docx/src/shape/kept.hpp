@@ -13,12 +13,12 @@
 
 #include "keep/keep.hpp"
 #include "model/model.hpp"
+#include "shape/paint.hpp"
 #include "shape/shape.hpp"
 
 namespace quelt::docx {
 
 using NamespaceMap = std::vector<std::pair<std::string, std::string>>;  // prefix -> name, first wins
-using ThemeColours = std::vector<std::pair<std::string, std::string>>;  // "accent1" -> "4472C4"
 
 // What every drawing of one part shares.
 struct DrawingContext {
@@ -34,6 +34,7 @@ std::optional<std::size_t> first_element_end(std::string_view text);
 struct ImportedDrawing {
   Shape shape;
   std::optional<Wrap> wrap;
+  std::optional<PageBox> pageBox;  // headers and footers: a box holding only the page number
   float widthPx = 1;
   float heightPx = 1;
 };
@@ -48,26 +49,26 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
                                             const ShapeRels& rels, const ThemeColours& theme, std::uint64_t& budget,
                                             const PartReader& read_part, bool furniture);
 
+// The "shape" block of a drawing read whole: its shape, wrap, size and, in headers and
+// footers, its page box.
+Block drawing_block(ImportedDrawing drawing);
+
 // The kept XML with relationship ids mapped and wp:docPr ids renumbered; none when the
 // XML does not read, its root is not w:drawing or w:pict, or an id has no mapping.
 std::optional<std::string> rewrite_kept_drawing(std::string_view xml,
                                                 const std::function<std::optional<std::string>(const std::string&)>& map_id,
                                                 const std::function<std::uint64_t()>& next_object_id);
 
-// The SVG text of a drawing's preview (without the data URL head).
+// The SVG text of a drawing's preview (without the data URL head). Without `shape_text`
+// the shapes' text is left out (a page box's number is drawn by the page, live).
 std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>& rels,
                                 const std::vector<KeptPart>& media, const ThemeColours& theme, double width_px,
-                                double height_px);
+                                double height_px, bool shape_text = true);
 
 // The size in points of a w:pict's first VML shape (72 by 72 without one).
 std::pair<double, double> vml_drawing_size(const XmlNode& pict);
 
-// A colour of a drawing as six hex digits, or none ("none", no colour given).
-std::optional<std::string> drawing_colour(const XmlNode& colour_element, const ThemeColours& theme,
-                                          double* opacity = nullptr);
-// A VML colour value ("#abc", "#a1b2c3", "red", "windowText [64]") as six hex digits.
-std::optional<std::string> vml_colour(std::string_view value);
-// Three hex digits doubled to six ("abc" -> "aabbcc"); none for another text.
-std::optional<std::string> double_hex_digits(std::string_view three);
+// A drawing whose one text box holds nothing but a PAGE field: how the number is set.
+std::optional<PageBox> read_page_box(const XmlNode& root);
 
 }  // namespace quelt::docx

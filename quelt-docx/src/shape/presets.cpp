@@ -156,13 +156,7 @@ std::string arrow_path(std::string_view n, double w, double h, const AdjustValue
     const double b = std::max(L - k, 0.0);
     pts = {{0, s0}, {b, s0}, {b, 0}, {L, C / 2}, {b, C}, {b, s1}, {0, s1}};
   }
-  for (auto& [along, across] : pts) {
-    const double a = along, c = across;
-    if (n == "upArrow") along = c, across = L - a;
-    else if (n == "downArrow" || n == "upDownArrow") along = c, across = a;
-    else if (n == "leftArrow") along = L - a, across = c;
-  }
-  return polygon_path(pts);
+  return polygon_path(orient_preset_points(std::move(pts), n, L));
 }
 
 std::string callout_path(double w, double h, const AdjustValues& av) {
@@ -196,6 +190,11 @@ std::string svg_number(double value) {
   double r = std::round(value * 100) / 100;
   if (r == 0) r = 0;  // no "-0"
   char buf[64];
+  // Most numbers of a preview are whole EMU or points: written as integers at once.
+  if (std::abs(r) < 1e15 && r == std::trunc(r)) {
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
+    return std::string(buf, res.ptr);
+  }
   auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
   std::string out(buf, res.ptr);
   if (out.find('.') != std::string::npos) {
@@ -352,6 +351,29 @@ std::optional<PresetPath> preset_geometry_path(std::string_view name, double w, 
     }
   }
   return std::nullopt;
+}
+
+// ---------------------------------------------------------------- point helpers
+
+std::optional<PathPoints> collect_path_points(const std::vector<XmlNode>& children, double sx, double sy) {
+  PathPoints out;
+  for (const auto& c : children) {
+    if (!c.is_element() || c.name != "a:pt") continue;
+    auto x = attr_number(c, "x"), y = attr_number(c, "y");
+    if (!x || !y) return std::nullopt;
+    out.emplace_back(*x * sx, *y * sy);
+  }
+  return out;
+}
+
+PathPoints orient_preset_points(PathPoints points, std::string_view name, double extent) {
+  for (auto& [x, y] : points) {
+    const double along = x, across = y;
+    if (name == "upArrow") x = across, y = extent - along;
+    else if (name == "upDownArrow" || name == "downArrow") x = across, y = along;
+    else if (name == "leftArrow") x = extent - along, y = across;
+  }
+  return points;
 }
 
 }  // namespace quelt::docx

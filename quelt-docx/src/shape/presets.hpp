@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "keep/keep.hpp"
+
 namespace quelt::docx {
 
 using AdjustValues = std::map<std::string, double>;
@@ -32,5 +34,12 @@ std::string polygon_path(const std::vector<std::pair<double, double>>& points);
 std::string ellipse_path(double cx, double cy, double rx, double ry);
 std::string rounded_rect_path(double w, double h, double radius);
 std::string mirror_path_x(std::string_view d, double w);
+
+using PathPoints = std::vector<std::pair<double, double>>;
+// The a:pt children of a path command scaled by (sx, sy); none when one lacks a number x or y.
+std::optional<PathPoints> collect_path_points(const std::vector<XmlNode>& children, double sx, double sy);
+// A right-pointing arrow's (along, across) points turned into the named arrow's (x, y) in
+// place; `extent` is the arrow's length.
+PathPoints orient_preset_points(PathPoints points, std::string_view name, double extent);
 
 }  // namespace quelt::docx
