@@ -633,8 +633,8 @@
     }
     box.setAttribute('data-chart', json);
     if (png) box.setAttribute('data-png', png); else box.removeAttribute('data-png');
-    if (C && typeof C.svg === 'function') {
-      try { box.innerHTML = C.svg(normal, box.getBoundingClientRect().width || 480, box.getBoundingClientRect().height || 300); } catch (e) { /* drawn next time */ }
+    if (C && typeof C.toSvg === 'function') {
+      try { box.innerHTML = C.toSvg(normal, C.sizeOf(box)); } catch (e) { /* drawn next time */ }
     }
   }
 

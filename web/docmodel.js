@@ -465,8 +465,8 @@
     const png = el.getAttribute('data-png');
     if (png && BASE64.test(png)) {
       const C = root.TavlenCharts;
-      const size = C && typeof C.sizeOf === 'function' ? C.sizeOf(el) : { widthPx: 560, heightPx: 300 };
-      const b = { kind: 'image', align: '', mime: 'image/png', data: png, alt: name, widthPx: size.widthPx, heightPx: size.heightPx };
+      const size = C && typeof C.sizeOf === 'function' ? C.sizeOf(el) : { width: 560, height: 300 };
+      const b = { kind: 'image', align: '', mime: 'image/png', data: png, alt: name, widthPx: size.width, heightPx: size.height };
       const wrap = wrapOf(el);
       if (wrap) b.wrap = wrap;
       const part = el.getAttribute('data-tavlen-chart');
@@ -1933,7 +1933,7 @@
     else if (sized) attrs += ' style="width:' + w + 'px"';
     attrs += ' data-chart="' + esc(JSON.stringify(spec)) + '"';
     let svg = '';
-    try { svg = typeof C.svg === 'function' ? C.svg(spec, sized ? { width: w, height: h } : undefined) || '' : ''; } catch (e) { svg = ''; } // drawn later by the editor
+    try { svg = typeof C.toSvg === 'function' ? C.toSvg(spec, sized ? { width: w, height: h } : undefined) || '' : ''; } catch (e) { svg = ''; } // drawn later by the editor
     return '<div' + attrs + '>' + svg + '</div>';
   }
 

@@ -3665,10 +3665,23 @@
     for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
 
     Menus.wireRibbonMenus();
+    wireDialogs();
     const RC = mods.QueltRibbonCollapse;
     if (RC && typeof RC.init === 'function') state.ribbonCollapse = RC.init({ storageKey: RIBBON_COLLAPSED_KEY });
     const F = mods.RibbonFit;
     if (F && typeof F.relayout === 'function') F.relayout(); else { fitPanels(); root.addEventListener('resize', fitPanels); }
+  }
+
+  // The chart and columns dialogs and the symbol menu, told what they need of the page.
+  function wireDialogs() {
+    const D = mods.TavlenDialogs;
+    if (!D || typeof D.init !== 'function') return;
+    D.init({
+      $, ready: () => !!(state.ready && state.doc && state.flow), flow: () => state.flow, commands: () => mods.Commands,
+      charts: () => mods.TavlenCharts, runEdit: Editing.runEdit, openModal: Services.openModal, closeModal: Services.closeModal,
+      typeText: (text) => state.doc.execCommand('insertText', false, text),
+    });
+    D.wire();
   }
 
   // Without the fitting engine a panel wider than the window scrolls sideways.
@@ -3806,6 +3819,7 @@
     const repaired = Painting.identifyBlocks();
     state.afterFirstLayout = () => { Painting.compareLayoutStamp(); };
 
+    if (mods.TavlenDialogs && mods.TavlenDialogs.redrawCharts) mods.TavlenDialogs.redrawCharts().catch(() => 0); // stored drawings stay
     if (mods.Commands && mods.Commands.refreshFields) { try { mods.Commands.refreshFields(); } catch (e) { /* fields stay as written */ } }
 
     state.history = mods.History.create({
@@ -4521,6 +4535,8 @@
     const M = mods.DocModel;
     if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
     if (state.cite) await state.cite.refreshCitationsPart();
+    // Each chart goes with the picture of its table as it is now.
+    if (mods.TavlenDialogs && mods.TavlenDialogs.redrawCharts) await mods.TavlenDialogs.redrawCharts();
     const doc = wordDocument();
     if (keepOriginal) {
       const kept = await Services.invoke('keep_original', { id });

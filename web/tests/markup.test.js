@@ -25,7 +25,7 @@ test('the modules load in their fixed order, the editor wiring last, each one se
   const ORDER = ['shell/titlebar.js', 'shell/icons.js', 'shell/context-menu.js', 'shell/account.js', 'shell/ulid.js',
     'shell/block-ids.js', 'tavlen-doc.js', 'equations.js', 'charts.js', 'wrap.js', 'docmodel.js', 'markdown.js', 'spelling.js',
     'spelling-dialog.js', 'paste.js', 'doc-sanitise.js', 'paginate.js', 'tavlen-view.js', 'margin-select.js', 'tables.js',
-    'table-resize.js', 'table-styles.js', 'commands.js', 'history.js', 'shell/clipboard-images.js', 'font-embed.js',
+    'table-resize.js', 'table-styles.js', 'commands.js', 'dialogs.js', 'history.js', 'shell/clipboard-images.js', 'font-embed.js',
     'font-producer.js', 'layout-stamp.js', 'docio.js', 'docx-payload.js', 'docx-parts.js', 'outline.js', 'content-controls.js',
     'doc-protect.js', 'line-numbers.js', 'tabs.js', 'live.js', 'comments.js', 'track.js', 'shell/update-gate.js', 'updates.js',
     'shell/ribbon-fit.js', 'shell/ribbon-collapse.js', 'shell/ribbon-slots.js', 'shell/registry-menu.js', 'shell/ribbon-mobile.js',

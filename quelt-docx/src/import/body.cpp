@@ -160,7 +160,7 @@ class BodyLoop {
     }
     switch (tag) {
       case BodyTag::Choice:
-        return choice(empty);
+        return choice(e, empty);
       case BodyTag::OMath:
       case BodyTag::OMathPara:
         return empty || equation(e, tag == BodyTag::OMathPara);
@@ -392,6 +392,9 @@ class BodyLoop {
       case VmlShape:
         drawing_end(s_, name);
         break;
+      case Fallback:
+        if (chartex_fallback_ends(s_)) chartex_fallback_ended(s_);
+        break;
       case SectPr:
         s_.in_section = false;
         section_end(s_, name);
@@ -412,16 +415,26 @@ class BodyLoop {
 
   // Alternate content: the first choice with content is read and every later choice and
   // the fallback are skipped; a fallback is read only when no choice was taken.
-  bool choice(bool empty) {
+  bool choice(const XmlEvent& e, bool empty) {
     if (empty) return true;
     const bool taken = !s_.choice_taken.empty() && s_.choice_taken.back();
     if (taken) return s_.reader.skip_element().kind == XmlEventKind::End;
     if (!s_.choice_taken.empty()) s_.choice_taken.back() = true;
+    if (attr_value(e, "Requires") == std::optional<std::string>("cx1")) {
+      // A chartEx chart: its parts are kept for the fallback picture that follows.
+      const XmlEvent end = s_.reader.skip_element();
+      if (end.kind != XmlEventKind::End) return false;
+      read_chartex_choice(s_, s_.text.substr(e.begin, end.end - e.begin));
+    }
     return true;
   }
 
   void fallback(const XmlEvent& e) {
     const bool taken = !s_.choice_taken.empty() && s_.choice_taken.back();
+    if (taken && s_.charts.pending_chartex && !s_.charts.chartex_fallback_start) {
+      chartex_fallback_started(s_);
+      return;
+    }
     if (!taken) return;  // no choice was read: the fallback is read as content
     s_.fallback_depth = 1;
     s_.fallback_start = e.end;

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "chartkeep/chartkeep.hpp"
 #include "import/line_spacing.hpp"
 #include "import/list_blocks.hpp"
 #include "import/notes.hpp"
@@ -69,6 +70,7 @@ struct BodyInputs {
   // The ids of the Word table styles the document keeps for a save.
   const std::vector<std::string>* kept_table_style_ids = nullptr;
   std::uint64_t record_budget = kMaxBodyRecordBytes;
+  const ContentTypes* content_types = nullptr;  // charts: the content types of their parts
 };
 
 // ---- Paragraphs -----------------------------------------------------------------------
@@ -331,6 +333,8 @@ struct BodyState {
   // Text boxes: the box depth the open top-level table started at; its cells take the
   // paragraphs of that depth, so a table in a text box stays a table (drawings).
   std::uint32_t table_textbox_depth = 0;
+  // Charts: the kept-chart budget and a chartEx chart waiting for its picture (chartkeep).
+  ChartReading charts;
 };
 
 // What the body gives the rest of the import.

@@ -143,6 +143,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   inputs.body_line_spacing = body.line_spacing;
   inputs.notes = &notes;
   inputs.kept_table_style_ids = &kept_style_ids;
+  inputs.content_types = &parts.content_types;
   auto read = read_body(*main_text, inputs, counts);
   if (!read) return std::unexpected(read.error());
   BodyResult& result = *read;

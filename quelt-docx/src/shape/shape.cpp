@@ -265,6 +265,8 @@ bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
     d.turn_ready = false;
   } else if (name == "a:graphicData") {
     if (attr_value(e, "uri").value_or("").ends_with("/diagram")) ++s.counts.diagrams_left_out;
+  } else if (name == "c:chart") {
+    read_chart_drawing(s, e);
   } else if (name == "a:blip" || name == "v:imagedata") {
     picture(s, e, name == "a:blip");
   } else if (name == "a:srcRect") {
@@ -318,6 +320,9 @@ void settle_line_pictures(BodyState& s, bool caption) {
     for (Run& r : runs) {
       if (!r.picture) continue;
       Block& b = s.paragraph_blocks[slots[k++]];
+      // A chart's picture taken into the line keeps only the picture.
+      if (b.chartPart) ++s.counts.charts_as_pictures[static_cast<std::size_t>(ChartPictureReason::InLine)];
+      b.chartPart.reset();
       Picture& p = *r.picture;
       p.mime = std::move(b.mime);
       p.data = std::move(b.data);

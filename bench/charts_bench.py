@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The import of Word files with charts beside pandoc and LibreOffice, in one run.
+
+    bench/charts_bench.py [--pandoc-runs N] [--keep DIR]
+
+Times `read_docx` and the Document's JSON (build/bench/bench/import_bench, a Google
+Benchmark binary of a Release build made with -DTAVLEN_BENCH=ON) on the shared corpus's
+Word files that hold charts and on a generated document of 200 charts, each with its
+embedded workbook; then `pandoc -f docx -t json` on each file (median of N runs) and
+`soffice --headless --convert-to odt` on all of them in one call. Prints each file's
+times and the ratios of the totals, with the machine's load before and after.
+"""
+import argparse
+import io
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+BENCH = os.environ.get("TAVLEN_IMPORT_BENCH", os.path.join(ROOT, "build", "bench", "bench", "import_bench"))
+SHARED = os.environ.get("TAVLEN_SHARED", os.path.join(ROOT, "..", "shared"))
+
+C = "http://schemas.openxmlformats.org/drawingml/2006/chart"
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+
+def chart_files():
+    root = os.path.join(SHARED, "corpus", "docx")
+    out = []
+    for folder, _, names in os.walk(root):
+        for n in names:
+            if not n.endswith(".docx"):
+                continue
+            p = os.path.join(folder, n)
+            try:
+                with zipfile.ZipFile(p) as z:
+                    if any(i.startswith("word/charts/") for i in z.namelist()):
+                        out.append(p)
+            except (zipfile.BadZipFile, OSError):
+                pass
+    return sorted(out)
+
+
+def workbook(i):
+    b = io.BytesIO()
+    with zipfile.ZipFile(b, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="xml" ContentType="application/xml"/></Types>')
+        z.writestr("xl/workbook.xml", f'<workbook><sheets><sheet name="Sheet{i}"/></sheets></workbook>')
+        z.writestr("xl/worksheets/sheet1.xml", "<worksheet>" + "<row/>" * 50 + "</worksheet>")
+    return b.getvalue()
+
+
+def chart_part(i):
+    def series(s):
+        cats = "".join(f'<c:pt idx="{k}"><c:v>Q{k + 1}</c:v></c:pt>' for k in range(4))
+        vals = "".join(f'<c:pt idx="{k}"><c:v>{(i * 7 + s * 3 + k) % 11 + 1}</c:v></c:pt>' for k in range(4))
+        return (f'<c:ser><c:idx val="{s}"/><c:order val="{s}"/><c:tx><c:strRef><c:f>Sheet1!${chr(66 + s)}$1</c:f><c:strCache><c:ptCount val="1"/>'
+                f'<c:pt idx="0"><c:v>Series {s + 1}</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:f>Sheet1!$A$2:$A$5</c:f>'
+                f'<c:strCache><c:ptCount val="4"/>{cats}</c:strCache></c:strRef></c:cat><c:val><c:numRef><c:f>Sheet1!${chr(66 + s)}$2:${chr(66 + s)}$5</c:f>'
+                f'<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val="4"/>{vals}</c:numCache></c:numRef></c:val></c:ser>')
+    return (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><c:chartSpace xmlns:c="{C}" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="{R}">'
+            f'<c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Chart {i}</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:barChart><c:barDir val="col"/><c:grouping val="clustered"/>'
+            + "".join(series(s) for s in range(3)) +
+            '<c:axId val="1"/><c:axId val="2"/></c:barChart><c:catAx><c:axId val="1"/><c:crossAx val="2"/></c:catAx><c:valAx><c:axId val="2"/><c:crossAx val="1"/></c:valAx></c:plotArea></c:chart>'
+            '<c:externalData r:id="rId1"><c:autoUpdate val="0"/></c:externalData></c:chartSpace>')
+
+
+def generated(path, count=200):
+    body, rels, overrides = [], [], []
+    for i in range(1, count + 1):
+        body.append(f'<w:p><w:r><w:t>Figure {i} shows the quarter.</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline><wp:extent cx="5486400" cy="3200400"/>'
+                    f'<wp:docPr id="{i}" name="Chart {i}"/><a:graphic><a:graphicData uri="{C}"><c:chart r:id="rIdC{i}"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>')
+        rels.append(f'<Relationship Id="rIdC{i}" Type="{R}/chart" Target="charts/chart{i}.xml"/>')
+        overrides.append(f'<Override PartName="/word/charts/chart{i}.xml" ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml"/>')
+    doc = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+           f'xmlns:r="{R}" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+           f'xmlns:c="{C}"><w:body>' + "".join(body) + "</w:body></w:document>")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+                   '<Default Extension="xlsx" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"/>'
+                   '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+                   + "".join(overrides) + "</Types>")
+        z.writestr("_rels/.rels", f'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   f'<Relationship Id="rId1" Type="{R}/officeDocument" Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml", doc)
+        z.writestr("word/_rels/document.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   + "".join(rels) + "</Relationships>")
+        for i in range(1, count + 1):
+            z.writestr(f"word/charts/chart{i}.xml", chart_part(i))
+            z.writestr(f"word/charts/_rels/chart{i}.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                       f'<Relationship Id="rId1" Type="{R}/package" Target="../embeddings/Microsoft_Excel_Worksheet{i}.xlsx"/></Relationships>')
+            z.writestr(f"word/embeddings/Microsoft_Excel_Worksheet{i}.xlsx", workbook(i))
+
+
+def load():
+    return open("/proc/loadavg").read().split()[0]
+
+
+def ours(files):
+    env = dict(os.environ, TAVLEN_IMPORT_BENCH_FILES=":".join(files))
+    out = subprocess.run([BENCH, "--benchmark_format=json"], env=env, capture_output=True, text=True, check=True).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        name = b["name"].split("/", 1)[1]
+        if "error_occurred" in b:
+            continue
+        times[name] = b["real_time"] / 1000.0  # ms -> s
+    return times
+
+
+def pandoc(path, runs):
+    got = []
+    for _ in range(runs):
+        t = time.perf_counter()
+        r = subprocess.run(["pandoc", "-f", "docx", "-t", "json", path, "-o", os.devnull], capture_output=True)
+        got.append(time.perf_counter() - t)
+        if r.returncode != 0:
+            return None
+    return statistics.median(got)
+
+
+def soffice_all(files, out_dir):
+    profile = tempfile.mkdtemp(prefix="charts-bench-lo-")
+    t = time.perf_counter()
+    subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "odt", "--outdir", out_dir] + files,
+                   capture_output=True)
+    took = time.perf_counter() - t
+    shutil.rmtree(profile, ignore_errors=True)
+    return took
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--pandoc-runs", type=int, default=3)
+    ap.add_argument("--keep")
+    a = ap.parse_args()
+    if not os.path.exists(BENCH):
+        sys.exit(f"{BENCH} is not built (cmake -DTAVLEN_BENCH=ON, target import_bench)")
+    work = a.keep or tempfile.mkdtemp(prefix="charts-bench-")
+    os.makedirs(work, exist_ok=True)
+    big = os.path.join(work, "200-charts.docx")
+    generated(big)
+    files = chart_files() + [big]
+    print(f"load before: {load()}")
+    mine = ours(files)
+    rows, total_ours, total_pandoc = [], 0.0, 0.0
+    for f in files:
+        p = pandoc(f, a.pandoc_runs)
+        o = mine.get(f)
+        if o is None or p is None:
+            rows.append((f, o, p))
+            continue
+        total_ours += o
+        total_pandoc += p
+        rows.append((f, o, p))
+    lo_dir = os.path.join(work, "odt")
+    os.makedirs(lo_dir, exist_ok=True)
+    lo = soffice_all([f for f, o, p in rows if o is not None], lo_dir)
+    total_all_ours = sum(o for _, o, _ in rows if o is not None)
+    for f, o, p in rows:
+        name = os.path.relpath(f, SHARED) if f.startswith(SHARED) else os.path.basename(f)
+        ours_text = f"{o * 1000:9.2f} ms" if o is not None else "   refused"
+        pandoc_text = f"{p * 1000:9.1f} ms  {p / o:6.1f}x" if (o and p) else "      n/a"
+        print(f"{name:80s} tavlen {ours_text}   pandoc {pandoc_text}")
+    print(f"total (files both read): tavlen {total_ours:.3f} s, pandoc {total_pandoc:.3f} s, {total_pandoc / total_ours:.1f}x")
+    print(f"all files: tavlen {total_all_ours:.3f} s, LibreOffice (one soffice call, odt) {lo:.2f} s, {lo / total_all_ours:.1f}x")
+    print(f"load after: {load()}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,157 @@
+'use strict';
+// The chart dialog's grid and notes, the columns dialog, and the symbol menu's recent row,
+// in a page built from the real markup.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { WEB, NO_DOM } = require('./helpers');
+
+let JSDOM = null;
+try { JSDOM = require('jsdom').JSDOM; } catch (e) { JSDOM = null; }
+
+function page() {
+  const html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8').replace(/<script[^>]*><\/script>/g, '');
+  const win = new JSDOM(html, { runScripts: 'outside-only', pretendToBeVisual: true, url: 'https://tavlen.invalid/' }).window;
+  win.eval(fs.readFileSync(path.join(WEB, 'charts.js'), 'utf8'));
+  win.eval(fs.readFileSync(path.join(WEB, 'dialogs.js'), 'utf8'));
+  const doc = win.document;
+  const flow = doc.createElement('div');
+  doc.body.appendChild(flow);
+  const calls = [];
+  const typed = [];
+  const commands = {
+    columnsAtSelection: () => flow.querySelector('.s-columns'),
+    setColumns: (box, n, o) => calls.push(['setColumns', n, o]),
+    insertColumns: (n, o) => calls.push(['insertColumns', n, o]),
+    setSidebar: (box, side) => calls.push(['setSidebar', side]),
+    insertSidebar: (side) => calls.push(['insertSidebar', side]),
+    removeColumns: () => calls.push(['removeColumns']),
+    setChart: (box, spec, png) => calls.push(['setChart', spec, png]),
+    insertChart: (spec, png) => calls.push(['insertChart', spec, png]),
+  };
+  const D = win.TavlenDialogs;
+  D.init({
+    $: (id) => doc.getElementById(id), ready: () => true, flow: () => flow, commands: () => commands,
+    charts: () => win.TavlenCharts, runEdit: (label, fn) => { calls.push(['edit', label]); fn(); },
+    openModal: (id) => doc.getElementById(id).classList.remove('hidden'),
+    closeModal: (id) => doc.getElementById(id).classList.add('hidden'),
+    typeText: (t) => typed.push(t),
+  });
+  D.wire();
+  return { win, doc, D, flow, calls, typed };
+}
+
+const plain = (v) => JSON.parse(JSON.stringify(v));
+const removers = (doc, kind) => Array.from(doc.querySelectorAll('#chart-grid .chart-remove')).filter((b) => b.title.startsWith('Remove ' + kind));
+const type = (p, el, value) => { el.value = value; el.dispatchEvent(new p.win.Event('input', { bubbles: true })); };
+
+test('the grid offers no way to remove the last series or the last row', { skip: NO_DOM }, () => {
+  const p = page();
+  p.D.chart(null, 'column');
+  assert.equal(p.doc.getElementById('chart-heading').textContent, 'Chart');
+  assert.equal(p.doc.getElementById('chart-ok').textContent, 'Insert');
+  assert.equal(p.doc.getElementById('chart-type').options.length, 12);
+  assert.deepEqual(removers(p.doc, 'series').map((b) => b.disabled), [false, false]);
+  removers(p.doc, 'series')[1].click();
+  assert.deepEqual(removers(p.doc, 'series').map((b) => b.disabled), [true]);
+  while (removers(p.doc, 'row').length > 1) removers(p.doc, 'row')[0].click();
+  assert.deepEqual(removers(p.doc, 'row').map((b) => b.disabled), [true]);
+  assert.deepEqual(plain(p.D.state.spec.columns), ['Category', 'Series 1']);
+  p.doc.getElementById('chart-add-series').click();
+  assert.deepEqual(plain(p.D.state.spec.columns), ['Category', 'Series 1', 'Series 2']);
+});
+
+test('switching to scatter swaps a sample table, keeps a typed one; notes count skipped rows', { skip: NO_DOM }, () => {
+  const p = page();
+  const select = p.doc.getElementById('chart-type');
+  p.D.chart(null, 'column');
+  select.value = 'scatter';
+  select.dispatchEvent(new p.win.Event('change'));
+  assert.deepEqual(plain(p.D.state.spec.columns), ['X', 'Series 1', 'Series 2']);
+
+  p.D.chart(null, 'column');
+  type(p, p.doc.querySelector('#chart-grid input[data-row="0"][data-col="1"]'), '9');
+  select.value = 'scatter';
+  select.dispatchEvent(new p.win.Event('change'));
+  assert.deepEqual(plain(p.D.state.spec.columns), ['Category', 'Series 1', 'Series 2']);
+
+  p.D.chart(null, 'column');
+  const note = p.doc.getElementById('chart-note');
+  assert.equal(note.textContent, 'Numbers use a dot for decimals.');
+  p.doc.getElementById('chart-add-row').click();  // a wholly empty row is not counted
+  assert.equal(note.textContent, 'Numbers use a dot for decimals.');
+  type(p, p.doc.querySelector('#chart-grid input[data-row="4"][data-col="0"]'), 'E');
+  assert.equal(note.textContent, '1 row has no number and is left out.');
+  select.value = 'pie';
+  select.dispatchEvent(new p.win.Event('change'));
+  assert.equal(note.textContent, '1 row has no number and is left out; a pie shows only the first series.');
+});
+
+test('a chart label from a file is drawn as text in the preview', { skip: NO_DOM }, () => {
+  const p = page();
+  const box = p.doc.createElement('div');
+  box.className = 's-chart';
+  box.setAttribute('data-chart', JSON.stringify({ type: 'column', title: '<b>t</b>', columns: ['C', 'S'], rows: [['<img src=x onerror=alert(1)>', '3']] }));
+  p.flow.appendChild(box);
+  p.D.chart(box);
+  assert.equal(p.doc.getElementById('chart-heading').textContent, 'Edit chart');
+  assert.equal(p.doc.getElementById('chart-ok').textContent, 'Save');
+  const preview = p.doc.getElementById('chart-preview');
+  assert.equal(preview.querySelector('img'), null);
+  assert.equal(preview.querySelector('b'), null);
+  assert.ok(preview.textContent.includes('<img src=x onerror=alert(1)>'));
+});
+
+test('the columns dialog reads the box and applies through the commands', { skip: NO_DOM }, () => {
+  const cases = [
+    { box: null, pick: '3', want: ['insertColumns', 3], scope: 'Puts the selected paragraphs in columns, or starts columns at the cursor.' },
+    { box: { columns: '2', gap: '8mm', rule: true }, pick: '4', want: ['setColumns', 4], scope: 'Changes the columns the cursor is in.', gap: '8', count: '2' },
+    { box: { columns: '3' }, pick: '1', want: ['removeColumns'], gap: '6', count: '3' },
+    { box: null, pick: 'left', want: ['insertSidebar', 'left'] },
+    { box: null, pick: '1', want: null },
+  ];
+  for (const c of cases) {
+    const p = page();
+    if (c.box) {
+      const box = p.doc.createElement('div');
+      box.className = 's-columns';
+      box.setAttribute('data-columns', c.box.columns);
+      if (c.box.gap) box.style.columnGap = c.box.gap;
+      if (c.box.rule) box.setAttribute('data-rule', '1');
+      p.flow.appendChild(box);
+    }
+    p.D.columns();
+    if (c.scope) assert.equal(p.doc.getElementById('columns-scope').textContent, c.scope);
+    if (c.gap) assert.equal(p.doc.getElementById('columns-gap').value, c.gap);
+    if (c.count) assert.equal(p.doc.getElementById('columns-count').value, c.count);
+    p.doc.getElementById('columns-count').value = c.pick;
+    p.doc.getElementById('columns-ok').click();
+    const done = p.calls.filter((x) => x[0] !== 'edit').map((x) => x.slice(0, c.want ? c.want.length : 1));
+    assert.deepEqual(done, c.want ? [c.want] : [], JSON.stringify(c));
+  }
+});
+
+test('recent symbols: newest first, no repeats, the thirteenth drops the oldest', { skip: NO_DOM }, () => {
+  const p = page();
+  const tile = (s) => Array.from(p.doc.querySelectorAll('#symbol-menu .symbol-tile')).find((b) => b.textContent === s && !b.id.includes('recent'));
+  const recent = () => Array.from(p.doc.querySelectorAll('#symbol-menu [id^="btn-symbol-recent-"]')).map((b) => b.textContent);
+  assert.deepEqual(recent(), []);
+  assert.equal(p.doc.querySelector('#symbol-menu .symbol-tile').id, 'btn-symbol-0');
+  const picks = ['α', 'β', 'γ', 'δ', 'ε', 'ζ', 'η', 'θ', 'ι', 'κ', 'λ', 'μ'];
+  for (const s of picks) tile(s).click();
+  assert.deepEqual(recent(), picks.slice().reverse());
+  tile('γ').click();
+  assert.deepEqual(recent().slice(0, 2), ['γ', 'μ']);
+  assert.equal(recent().length, 12);
+  tile('€').click();
+  assert.equal(recent().length, 12);
+  assert.equal(recent()[0], '€');
+  assert.ok(!recent().includes('α'), 'the oldest is gone');
+  assert.equal(p.typed.length, 14);
+  assert.equal(p.doc.querySelectorAll('#symbol-menu .symbol-tile')[12].id, 'btn-symbol-12');
+  assert.equal(p.doc.querySelector('#symbol-menu .symbol-tile:not([id*=recent])').id, 'btn-symbol-12');
+  p.win.localStorage.setItem('tavlen.symbols.recent', '{not json');
+  p.D.buildSymbolMenu();
+  assert.deepEqual(recent(), []);
+});
