@@ -296,3 +296,34 @@ test('Export PDF of a Word file in Calibri: Carlito in the PDF, carried faces on
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('while the browser prints, the screen already shows its pages with their gaps again', { skip, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-slow-'));
+  const target = path.join(dir, 'Slow.pdf');
+  // A browser that takes its time before it prints.
+  const slow = path.join(dir, 'slow-browser.sh');
+  fs.writeFileSync(slow, `#!/bin/sh\nsleep 4\nexec ${JSON.stringify(BROWSER)} "$@"\n`, { mode: 0o755 });
+  const session = await startEditor({ TAVLEN_BROWSER: slow, TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    const pages = await setUp(driver, longFlow(3, 5));
+    assert.ok(pages >= 3, `pages ${pages}`);
+    const tops = `return Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#tavlen-pages > .tavlen-page')).map((p) => p.style.top);`;
+    const screen = await driver.execute(tops);
+    await driver.execute(`document.getElementById('toast-container').textContent = '';
+      document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="export"]').click();
+      document.getElementById('btn-export-pdf').click(); return true;`);
+    await until(async () => (await toasts(driver)).some((t) => t.startsWith('Rendering')), 10000, 'the export to start');
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal(fs.existsSync(target), false, 'the browser is still printing');
+    assert.deepEqual(await driver.execute(tops), screen);
+    const said = await until(async () => (await toasts(driver)).find((t) => t.startsWith('Saved ')), 60000, 'the export');
+    assert.equal(said, 'Saved Slow.pdf');
+    assert.equal(tool('qpdf', ['--show-npages', target]).trim(), String(pages));
+    assert.deepEqual(await driver.execute(tops), screen);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
