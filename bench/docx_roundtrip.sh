@@ -16,22 +16,12 @@
 # LibreOffice. Usage: bench/docx_roundtrip.sh [-b BUILD] [-n FILES] [-r REPS] [FILE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/release
 count=5
-reps=5
-while getopts "b:n:r:" opt; do
-  case $opt in
-    b) build=$OPTARG ;;
-    n) count=$OPTARG ;;
-    r) reps=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
+. bench/corpus_bench_args.sh
 shift $((OPTIND - 1))
 bench=$(realpath "$build/bench/docx_export_bench")
 [ -x "$bench" ] || { echo "missing $bench: build with -DTAVLEN_BENCH=ON"; exit 2; }
 for tool in pandoc soffice; do command -v $tool >/dev/null || { echo "missing $tool"; exit 2; }; done
-shared=${TAVLEN_SHARED:-../shared}
 work=$(mktemp -d /tmp/tavlen-roundtrip.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -69,7 +59,6 @@ list=$(IFS=:; echo "${files[*]}")
 TAVLEN_EXPORT_BENCH_FILES=$list "$bench" --benchmark_format=json --benchmark_out="$work/bench.json" \
   --benchmark_out_format=json --benchmark_min_time=1 >/dev/null
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 ms() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1 || echo "failed: $*" >&2; e=$(date +%s%N); echo $(((e - s) / 1000000)); }
 
 profile="file://$work/lo-profile"

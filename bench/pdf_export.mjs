@@ -4,9 +4,11 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pdf_export.mjs [RUNS] [BINARY]
 //
-// Where the time goes: the page's staging (laying the pages out without gaps and making the
-// printable document), the host's `export_pdf` (the browser, then the stamp of the document's
-// properties), timed from the page; the browser alone is the floor. The load is printed beside.
+// The export is timed as a person starts it, from the Export PDF button to the written file
+// (and to the "Saved" message). Where the time goes: the page's staging (laying the pages out
+// without gaps, then the printable copy), the browser (until its file is in place: its file's
+// time), and the stamp of the document's properties (until the stamped file's time), read from
+// the two files' modification times; the browser alone is the floor. The load is printed beside.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -57,28 +59,57 @@ async function editor(saveAs) {
 
 // One editor: the document is saved as a package first (the Word copy for LibreOffice is made
 // from it by a conversion job), then exported; the save dialog answers one path, which the
-// exports then overwrite with PDF (the package is copied aside first).
+// PDF export settles with its own extension.
 const saved = path.join(dir, 'long.qtvn');
-const pdf = path.join(dir, 'long-export.pdf');
+const pdf = saved + '.pdf';
 const kept = path.join(dir, 'long-kept.qtvn');
 const s = await editor(saved);
 console.log(`document: ${s.pages} pages; load before: ${load()}`);
 await settle(s.driver, `await new Promise((r) => setTimeout(r, 0)); return window.Tavlen.save(true);`);
 fs.copyFileSync(saved, kept);
-const picked = await settle(s.driver, `return window.QueltBridge.invoke('pick_save', { name: 'PDF', extensions: ['pdf'], defaultName: 'long.pdf' });`);
-const staging = [], host = [], total = [];
-let html = '';
+// The staging alone: a layout without gaps and a printable copy of the frame's document (the
+// export's own copy also drops hidden text and adds its paper rules), then the screen's layout
+// again (which the export does while the browser prints).
+const layout0 = [], copy = [], screen = [];
 for (let i = 0; i < runs; i++) {
   const r = await settle(s.driver, `await new Promise((r) => setTimeout(r, 0));
-    const t0 = performance.now();
-    const html = window.Tavlen.paginatedDocument();
-    const t1 = performance.now();
-    await window.QueltBridge.invoke('export_pdf', { id: ${JSON.stringify(picked.id)}, html, meta: { title: 'Long', author: 'Bench', created: '' } });
-    return { staging: t1 - t0, host: performance.now() - t1, html };`);
-  staging.push(r.staging); host.push(r.host); total.push(r.staging + r.host);
-  html = r.html;
+    const T = window.Tavlen, d = document.getElementById('doc-frame').contentDocument, t0 = performance.now();
+    T.repaginate({ gap: 0 }); const t1 = performance.now();
+    const html = '<!DOCTYPE html>\\n' + d.documentElement.cloneNode(true).outerHTML; const t2 = performance.now();
+    T.repaginate(); const t3 = performance.now();
+    return { layout0: t1 - t0, copy: t2 - t1, screen: t3 - t2, size: html.length };`);
+  layout0.push(r.layout0); copy.push(r.copy); screen.push(r.screen);
 }
-fs.copyFileSync(path.join(dir, picked.name), pdf);  // the dialog's answer with its extension settled
+const html = await settle(s.driver, `return window.Tavlen.paginatedDocument();`);
+
+// The export as a person starts it: the save dialog answers `pdf`.
+const written = [], browser = [], stamp = [], toast = [];
+for (let i = 0; i < runs; i++) {
+  fs.rmSync(pdf, { force: true });
+  await s.driver.execute(`document.getElementById('toast-container').textContent = '';
+    document.querySelector('.ribbon-tab[data-tab="file"]').click();
+    document.querySelector('.backstage-item[data-page="export"]').click(); return true;`);
+  await new Promise((r) => setTimeout(r, 500));
+  let first = null, last = null, done = false;
+  // The browser's file, then the stamped one that replaces it, each caught by its inode.
+  const watch = (async () => {
+    while (!done) {
+      try {
+        const st = fs.statSync(pdf);
+        if (!first) first = st; else if (st.ino !== first.ino) last = st;
+      } catch { /* not there yet */ }
+      await new Promise((r) => setTimeout(r, 3));
+    }
+  })();
+  const t0 = Date.now();
+  await s.driver.execute(`document.getElementById('btn-export-pdf').click(); return true;`);
+  await s.driver.waitFor(`return Array.from(document.querySelectorAll('#toast-container .toast')).some((t) => t.textContent.startsWith('Saved '));`, 900000);
+  toast.push(Date.now() - t0);
+  done = true;
+  await watch;
+  if (!first || !last) throw new Error('the export wrote no stamped file');
+  written.push(last.mtimeMs - t0); browser.push(first.mtimeMs - t0); stamp.push(last.mtimeMs - first.mtimeMs);
+}
 const printedPages = execFileSync('qpdf', ['--show-npages', pdf], { encoding: 'utf8' }).trim();
 await s.driver.quit();
 fs.rmSync(s.home, { recursive: true, force: true });
@@ -120,10 +151,12 @@ for (let i = 0; i < runs; i++) {
 }
 
 const ms = (x) => `${Math.round(x)} ms`;
+const m = { written: median(written), browser: median(browser), stamp: median(stamp), toast: median(toast), floor: median(floor), office: median(office) };
 console.log(`Tavlen's PDF: ${printedPages} pages`);
-console.log(`export from the editor (median of ${runs}): ${ms(median(total))}  [page staging ${ms(median(staging))}, host export_pdf ${ms(median(host))}]`);
-console.log(`Chromium alone on the same HTML (floor):  ${ms(median(floor))}  -> export / floor = ${(median(total) / median(floor)).toFixed(2)}`);
-console.log(`host beyond the browser (stamp, write):   ${ms(median(host) - median(floor))}`);
-console.log(`LibreOffice --convert-to pdf of the .docx: ${ms(median(office))}  -> LibreOffice / export = ${(median(office) / median(total)).toFixed(2)}`);
+console.log(`export, Export PDF button to written file (median of ${runs}): ${ms(m.written)}; to the "Saved" message ${ms(m.toast)}`);
+console.log(`  page staging: the layout without gaps ${ms(median(layout0))}, the printable copy ${ms(median(copy))} (${html.length} characters); the screen's layout again ${ms(median(screen))}, while the browser prints`);
+console.log(`  button to the browser's file in place ${ms(m.browser)}; the stamp of the properties ${ms(m.stamp)}`);
+console.log(`Chromium alone on the same HTML (floor):  ${ms(m.floor)}  -> export / floor = ${(m.written / m.floor).toFixed(2)}`);
+console.log(`LibreOffice --convert-to pdf of the .docx: ${ms(m.office)}  -> LibreOffice / export = ${(m.office / m.written).toFixed(2)}`);
 console.log(`load after: ${load()}`);
 if (process.env.TAVLEN_BENCH_KEEP) console.log('kept ' + dir); else fs.rmSync(dir, { recursive: true, force: true });

@@ -9,25 +9,14 @@
 # Usage: bench/review_bench.sh [-b BUILD] [-n FILES] [-r REPS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/release
 count=3
-reps=5
-while getopts "b:n:r:" opt; do
-  case $opt in
-    b) build=$OPTARG ;;
-    n) count=$OPTARG ;;
-    r) reps=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
-shared=${TAVLEN_SHARED:-../shared}
+. bench/corpus_bench_args.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/review_bench" --make "$work/generated.docx"
 mapfile -t files < <(for f in $(find "$shared/corpus/docx" -name '*.docx'); do
   unzip -l "$f" 2>/dev/null | grep -q 'word/comments.xml' && echo "$(stat -c %s "$f") $f"; done | sort -rn | head -n "$count" | cut -d' ' -f2-)
 echo "load before: $(uptime)"
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for f in "$work/generated.docx" "${files[@]}"; do
   times=$(for _ in $(seq "$reps"); do
     s=$(date +%s.%N); pandoc -f docx -t json --track-changes=all "$f" > /dev/null 2>&1 || true; e=$(date +%s.%N)

@@ -4703,6 +4703,9 @@
   // Prints the open document to the chosen file. With `convert`: no toasts, failures thrown.
   async function writePdf(id, options) {
     const convert = !!(options && options.convert);
+    // A conversion ends once the PDF is finished: laying a long document out again for a
+    // screen nobody looks at would only hold the job up.
+    let screen = convert;
     try {
       if (!state.ready) throw new Error('There is no document open');
       if (!convert) Services.toast('Rendering the PDF ...');
@@ -4716,15 +4719,17 @@
       };
       const args = { id, html: docs[0], meta };
       if (docs.length > 1) args.runs = docs;
-      await Services.invoke('export_pdf', args);
+      const printed = Services.invoke('export_pdf', args);
+      // The printable copies are made: the screen gets its pages with their gaps back while
+      // the browser prints, not after it.
+      if (!screen) { screen = true; Painting.repaginate(); }
+      await printed;
     } catch (e) {
       if (convert) throw e;
       Services.toast(message(e), 'error');
       return false;
     } finally {
-      // A conversion ends once the PDF is finished: laying a long document out again for a
-      // screen nobody looks at would only hold the job up.
-      if (!convert) Painting.repaginate();
+      if (!screen) Painting.repaginate();
     }
     if (!convert) {
       const EF = root.EmbeddedFonts, WF = root.WordFonts;

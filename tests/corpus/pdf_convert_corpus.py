@@ -123,6 +123,8 @@ def main():
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
     files = a.files or sorted(os.path.join(d, f) for d, _, fs in os.walk(os.path.join(SHARED, "corpus", "docx"))
                               for f in fs if f.lower().endswith(".docx"))
+    if not files:
+        sys.exit("no Word files at %s: set TAVLEN_SHARED_DIR to the shared folder" % os.path.join(SHARED, "corpus", "docx"))
     files = files[:: a.every]
     if a.limit:
         files = files[: a.limit]

@@ -198,3 +198,132 @@ test('the File page: Info counts, New templates, Export notes, and the tab highl
     }
   }
 });
+
+// A Word file in Calibri that carries three faces of its own: "Calibri" (a face we hold no
+// licence to pass on), "Fancy" (installable) and "Locked" (its own permission forbids it).
+const CARRYING = `
+import sys, zipfile, struct
+W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+KEY = '0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9'
+def fs_type(path, value):
+    b = bytearray(open(path, 'rb').read())
+    for i in range(struct.unpack('>H', b[4:6])[0]):
+        at = 12 + 16 * i
+        if b[at:at + 4] == b'OS/2':
+            struct.pack_into('>H', b, struct.unpack('>I', b[at + 8:at + 12])[0] + 8, value)
+    return b
+def obfuscate(b):
+    hexkey = KEY.replace('-', '')
+    k = [int(hexkey[30 - 2 * i:32 - 2 * i], 16) for i in range(16)]
+    for i in range(32): b[i] ^= k[i % 16]
+    return bytes(b)
+def para(font, text):
+    return '<w:p><w:r><w:rPr><w:rFonts w:ascii="%s" w:hAnsi="%s"/></w:rPr><w:t>%s</w:t></w:r></w:p>' % (font, font, text)
+body = para('Calibri', 'CALIBRIMARK set in Calibri.') + para('Fancy', 'FANCYMARK set in a carried face.') + para('Locked', 'LOCKEDMARK set in a locked face.')
+table = ('<w:fonts xmlns:w="%s" xmlns:r="%s">' % (W, R) +
+    '<w:font w:name="Calibri"><w:embedRegular r:id="rId1" w:fontKey="{%s}"/></w:font>' % KEY +
+    '<w:font w:name="Fancy"><w:embedRegular r:id="rId2" w:fontKey="{%s}"/></w:font>' % KEY +
+    '<w:font w:name="Locked"><w:embedRegular r:id="rId3"/></w:font></w:fonts>')
+rel = '<Relationship Id="%s" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/font" Target="%s"/>'
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="odttf" ContentType="application/vnd.openxmlformats-officedocument.obfuscatedFont"/><Default Extension="ttf" ContentType="application/x-font-ttf"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/fontTable.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"/></Types>')
+    z.writestr('_rels/.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+    z.writestr('word/document.xml', '<?xml version="1.0"?><w:document xmlns:w="%s"><w:body>%s</w:body></w:document>' % (W, body))
+    z.writestr('word/_rels/document.xml.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable" Target="fontTable.xml"/></Relationships>')
+    z.writestr('word/fontTable.xml', '<?xml version="1.0"?>' + table)
+    z.writestr('word/_rels/fontTable.xml.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+        rel % ('rId1', 'fonts/font1.odttf') + rel % ('rId2', 'fonts/font2.odttf') + rel % ('rId3', 'fonts/font3.ttf') + '</Relationships>')
+    z.writestr('word/fonts/font1.odttf', obfuscate(fs_type(sys.argv[2], 0x0008)))
+    z.writestr('word/fonts/font2.odttf', obfuscate(fs_type(sys.argv[3], 0x0000)))
+    z.writestr('word/fonts/font3.ttf', bytes(fs_type(sys.argv[4], 0x0002)))
+`;
+const FACES = ['/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf', '/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf',
+  '/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf'];
+const noFaces = FACES.every((f) => fs.existsSync(f)) ? false : 'the faces the fixture carries are not installed';
+
+test('Export PDF of a Word file in Calibri: Carlito in the PDF, carried faces only where their licence allows, and the note says so', { skip: skip || noFaces, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-fonts-'));
+  const file = path.join(dir, 'Carried.docx');
+  const target = path.join(dir, 'Carried.pdf');
+  execFileSync('python3', ['-c', CARRYING, file, ...FACES]);
+  const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target }, {
+    args: [file],
+    ready: `const f = document.getElementById('doc-frame');
+      const d = f && f.contentDocument, flow = d && d.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('LOCKEDMARK') && d.getElementById('tavlen-word-fonts'));`,
+  });
+  const { driver } = session;
+  try {
+    // On screen Calibri is drawn in the face the file carries, not in its stand-in.
+    const widths = await driver.executeAsync(`const done = arguments[arguments.length - 1];
+      const d = document.getElementById('doc-frame').contentDocument;
+      d.fonts.ready.then(() => {
+        const width = (family) => {
+          const s = d.createElement('span');
+          s.style.cssText = 'font-family:' + family + ';font-size:40px;white-space:nowrap';
+          s.textContent = 'Illuminating WWW mmm iii 0123';
+          d.body.appendChild(s);
+          const w = s.getBoundingClientRect().width;
+          s.remove();
+          return w;
+        };
+        done({ calibri: width('"Calibri", monospace'), carlito: width('"Carlito", monospace') });
+      });`);
+    assert.notEqual(widths.calibri, widths.carlito, 'the carried Calibri face draws on screen');
+
+    await driver.execute(`for (const m of document.querySelectorAll('.modal:not(.hidden)')) m.classList.add('hidden'); return true;`);
+    await exportPdf(driver, target);
+    const note = (await toasts(driver)).find((t) => t.startsWith('Saved '));
+    assert.equal(note, 'Saved Carried.pdf. Calibri was replaced by Carlito in the PDF, since its licence does not allow it to be passed on.');
+    await screenshot(driver, 'pdf-export-carried-fonts');
+
+    tool('qpdf', ['--check', target]);
+    const text = tool('pdftotext', [target, '-']);
+    for (const w of ['CALIBRIMARK', 'FANCYMARK', 'LOCKEDMARK']) assert.ok(text.includes(w), w);
+    const rows = tool('pdffonts', [target]).split('\n').slice(2).filter((l) => l.trim());
+    for (const f of rows) assert.match(f, / yes +(yes|no) +(yes|no) +\d+ +\d+$/, f);
+    const names = rows.map((l) => l.split(/\s+/)[0].replace(/^[A-Z]{6}\+/, ''));
+    // Calibri is printed in its metric-compatible stand-in; the installable carried face goes in.
+    assert.ok(names.some((n) => n.startsWith('Carlito')), names.join(' '));
+    assert.ok(names.some((n) => n.startsWith('Caladea')), names.join(' '));
+    // Neither the face with no licence to pass on nor the one whose permission forbids it.
+    assert.ok(!names.some((n) => n.startsWith('DejaVuSerif')), names.join(' '));
+    assert.ok(!names.some((n) => n.startsWith('LiberationMono')), names.join(' '));
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['Carried.docx', 'Carried.pdf']);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('while the browser prints, the screen already shows its pages with their gaps again', { skip, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-slow-'));
+  const target = path.join(dir, 'Slow.pdf');
+  // A browser that takes its time before it prints.
+  const slow = path.join(dir, 'slow-browser.sh');
+  fs.writeFileSync(slow, `#!/bin/sh\nsleep 4\nexec ${JSON.stringify(BROWSER)} "$@"\n`, { mode: 0o755 });
+  const session = await startEditor({ TAVLEN_BROWSER: slow, TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    const pages = await setUp(driver, longFlow(3, 5));
+    assert.ok(pages >= 3, `pages ${pages}`);
+    const tops = `return Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#tavlen-pages > .tavlen-page')).map((p) => p.style.top);`;
+    const screen = await driver.execute(tops);
+    await driver.execute(`document.getElementById('toast-container').textContent = '';
+      document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="export"]').click();
+      document.getElementById('btn-export-pdf').click(); return true;`);
+    await until(async () => (await toasts(driver)).some((t) => t.startsWith('Rendering')), 10000, 'the export to start');
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal(fs.existsSync(target), false, 'the browser is still printing');
+    assert.deepEqual(await driver.execute(tops), screen);
+    const said = await until(async () => (await toasts(driver)).find((t) => t.startsWith('Saved ')), 60000, 'the export');
+    assert.equal(said, 'Saved Slow.pdf');
+    assert.equal(tool('qpdf', ['--show-npages', target]).trim(), String(pages));
+    assert.deepEqual(await driver.execute(tops), screen);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
