@@ -1,6 +1,8 @@
 // The header and footer reader and the heading numbering over arbitrary bytes: nothing
-// may crash, hang or read out of bounds; every block is a paragraph, and a header part
-// written back from what was read is one the writer can always make.
+// may crash, hang or read out of bounds; every block is a paragraph, a picture or a kept
+// drawing, and a header part written back from what was read is one the writer can
+// always make.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include "furniture/furniture.hpp"
 #include "furniture/headings.hpp"
 #include "furniture/reader.hpp"
+#include "ns/ns.hpp"
+#include "shape/kept.hpp"
 
 using namespace quelt::docx;
 
@@ -25,8 +29,29 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   FurnitureServices services;
+  // Every relationship id names a picture: a PNG, or an EMF for ids ending in "E".
+  services.media = [](std::string_view id) -> std::optional<std::pair<std::string, std::string>> {
+    if (id.empty()) return std::nullopt;
+    if (id.back() == 'E') return std::pair<std::string, std::string>{"image/x-emf", "AQAAACwAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAOwJAAD2BAAAIEVNRg=="};
+    return std::pair<std::string, std::string>{"image/png", "iVBORw0KGgo="};
+  };
+  const NamespaceMap root_ns = root_namespaces(text);
+  std::uint64_t budget = 1 << 20;
+  services.drawing = [&](std::string_view fragment) -> std::optional<Block> {
+    auto read = read_drawing(fragment, "shape1", root_ns, {}, {}, budget, nullptr, true);
+    if (!read) return std::nullopt;
+    Block b = new_block();
+    b.kind = "shape";
+    b.shape = std::move(read->shape);
+    b.widthPx = read->widthPx;
+    b.heightPx = read->heightPx;
+    return b;
+  };
   std::vector<Block> blocks = read_furniture_blocks(text, services);
-  for (const Block& b : blocks) check(b.kind == "p" && b.style == "Body");
+  for (const Block& b : blocks) {
+    check((b.kind == "p" && b.style == "Body") || b.kind == "image" || (b.kind == "shape" && b.shape));
+    if (b.kind == "image") check(std::isfinite(b.widthPx) && std::isfinite(b.heightPx));
+  }
   (void)furniture_field_kind(text.substr(0, 64));
   (void)count_drawing_shapes(text);
   MediaList media;

@@ -4,7 +4,9 @@
 
 #include "export/body.hpp"
 #include "export/export.hpp"
+#include "furniture/reader.hpp"
 #include "import/notices.hpp"
+#include "shape/shape.hpp"
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "preview_support.hpp"
@@ -182,6 +184,49 @@ TEST(FurniturePictures, ShapesBeyondTheLimitAreCountedAndTheirPicturesRead) {
   // Ids go on from the body's drawings and never repeat.
   EXPECT_EQ(h->blocks.front().shape->id, "shape1");
   EXPECT_EQ(h->blocks[shapes - 1].shape->id, "shape" + std::to_string(shapes));
+}
+
+TEST(FurniturePictures, HeaderPicturesShareTheImportsPictureBudget) {
+  // Room for one copy of the logo: the body's takes it, the header's is left out and told of.
+  const std::string body_picture =
+      R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="952500" cy="476250"/><wp:docPr id="9" name="B"/><a:graphic>)"
+      R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:blipFill>)"
+      R"(<a:blip r:embed="rIdB"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
+  Parts parts = document(para(picture("rIdL") + text("Acme")), rel("rIdL", "media/logo.png"),
+                         {{"word/media/logo.png", kPng}, {"word/media/body.png", kPng + "body"}});
+  parts[0].second = std::string("<w:document ") + kNs + "><w:body>" + body_picture +
+                    R"(<w:sectPr><w:headerReference w:type="default" r:id="h1"/></w:sectPr></w:body></w:document>)";
+  parts[1].second = relationships(
+      R"(<Relationship Id="h1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="header1.xml"/>)" +
+      rel("rIdB", "media/body.png"));
+  docx::set_picture_budget(b64(kPng + "body").size() + 4);
+  auto d = import_parts(parts);
+  docx::set_picture_budget(docx::kPictureBudget);
+  ASSERT_TRUE(d) << d.error();
+  ASSERT_FALSE(d->blocks.empty());
+  const docx::Furniture* h = header_of(*d);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(kinds(h->blocks), (std::vector<std::string>{"p:Acme"}));
+  bool told = false;
+  for (const auto& n : d->importNotes) told = told || n.starts_with("1 picture was in headers and footers left out");
+  EXPECT_TRUE(told);
+}
+
+// A crop read after a paragraph was emitted belongs to no picture, not to a drawing
+// pending in the next paragraph.
+TEST(FurniturePictures, ACropAfterItsParagraphGoesNowhere) {
+  docx::FurnitureServices services;
+  services.media = [](std::string_view) { return std::optional<std::pair<std::string, std::string>>({"image/png", "AA=="}); };
+  services.drawing = [](std::string_view fragment) -> std::optional<docx::Block> {
+    if (fragment.find("wps:wsp") == std::string_view::npos) return std::nullopt;
+    docx::Block b = docx::new_block();
+    b.kind = "shape";
+    return b;
+  };
+  const std::string part = hdr(para(picture("rIdL")) + "<w:p>" + shape_drawing() + R"(<a:srcRect l="10000"/>)" + text("x") + "</w:p>");
+  const auto blocks = docx::read_furniture_blocks(part, services);
+  ASSERT_EQ(kinds(blocks), (std::vector<std::string>{"image", "shape", "p:x"}));
+  EXPECT_EQ(blocks[1].crop, std::nullopt);
 }
 
 TEST(FurniturePictures, AHeaderLogoAndShapeSurviveASave) {

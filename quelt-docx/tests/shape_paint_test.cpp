@@ -272,6 +272,36 @@ TEST(ShapePreviews, ArrowsOfADrawingMlLine) {
   EXPECT_TRUE(has(svg, R"~(<path d="M0 0L3 2.5L0 5L0.9 2.5Z" fill="#2f5597"/>)~")) << svg;
 }
 
+TEST(ShapePreviews, CustomOutlines) {
+  auto shape = [](const std::string& path_list) {
+    return R"~(<w:drawing><wp:inline><wp:extent cx="100" cy="100"/><wp:docPr id="1" name="C"/><a:graphic><a:graphicData>)~"
+           R"~(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="100" cy="100"/></a:xfrm><a:custGeom><a:pathLst>)~" +
+           path_list +
+           R"~(</a:pathLst></a:custGeom><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill></wps:spPr></wps:wsp>)~"
+           R"~(</a:graphicData></a:graphic></wp:inline></w:drawing>)~";
+  };
+  struct Case {
+    const char* what;
+    std::string paths;
+    std::string path;  // the path element's start
+  };
+  const std::vector<Case> cases = {
+      {"an arc", R"~(<a:path w="100" h="100"><a:moveTo><a:pt x="0" y="0"/></a:moveTo><a:arcTo wR="100" hR="100" stAng="0" swAng="5400000"/></a:path>)~",
+       R"~(<path d="M0 0A100 100 0 0 1 -100 100" fill="none")~"},
+      {"curves scaled to the box", R"~(<a:path w="50" h="50"><a:moveTo><a:pt x="0" y="0"/></a:moveTo><a:cubicBezTo><a:pt x="10" y="0"/><a:pt x="20" y="5"/><a:pt x="25" y="25"/></a:cubicBezTo><a:quadBezTo><a:pt x="0" y="50"/><a:pt x="0" y="0"/></a:quadBezTo><a:close/></a:path>)~",
+       R"~(<path d="M0 0C20 0 40 10 50 50Q0 100 0 0Z" fill="#00ff00")~"},
+      {"a closed path not to be filled", R"~(<a:path fill="none"><a:moveTo><a:pt x="0" y="0"/></a:moveTo><a:lnTo><a:pt x="100" y="0"/></a:lnTo><a:close/></a:path>)~",
+       R"~(<path d="M0 0L100 0Z" fill="none")~"},
+      {"a curve of three points is no quadratic", R"~(<a:path><a:moveTo><a:pt x="0" y="0"/></a:moveTo><a:quadBezTo><a:pt x="1" y="1"/><a:pt x="2" y="2"/><a:pt x="3" y="3"/></a:quadBezTo></a:path>)~",
+       R"~(<path d="M0 0H100V100H0Z" fill="#00ff00")~"},
+      {"a point without y", R"~(<a:path><a:moveTo><a:pt x="0"/></a:moveTo></a:path>)~", R"~(<path d="M0 0H100V100H0Z")~"},
+  };
+  for (const auto& c : cases) {
+    const std::string svg = preview_of(shape(c.paths));
+    EXPECT_TRUE(has(svg, c.path)) << c.what << "\n" << svg;
+  }
+}
+
 TEST(ShapePreviews, VmlShapes) {
   struct Case {
     const char* what;

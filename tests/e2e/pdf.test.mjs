@@ -276,7 +276,7 @@ test('Export PDF of a Word file in Calibri: Carlito in the PDF, carried faces on
     await exportPdf(driver, target);
     const note = (await toasts(driver)).find((t) => t.startsWith('Saved '));
     assert.equal(note, 'Saved Carried.pdf. Calibri was replaced by Carlito in the PDF, since its licence does not allow it to be passed on.');
-    await screenshot(driver, 'pdf-export-carried-fonts');
+    if (process.env.TAVLEN_SHOTS) await screenshot(driver, 'pdf-export-carried-fonts');
 
     tool('qpdf', ['--check', target]);
     const text = tool('pdftotext', [target, '-']);

@@ -729,7 +729,7 @@ void finish_furniture(BodyResult& body, const container::ZipArchive& package, Do
   counts.furniture_shapes_with_text += ctx.shapes_with_text;
   counts.furniture_shapes_beyond += ctx.shapes_beyond;
   counts.furniture_unshown_pictures += ctx.unshown_pictures;
-  counts.pictures_over_budget += ctx.pictures_over_budget;
+  counts.furniture_pictures_over_budget += ctx.pictures_over_budget;
   if (ctx.page_number_in_shape && !doc.pageNumbers) {
     counts.page_number_in_shape = true;
     doc.pageNumbers = true;

@@ -214,6 +214,11 @@ void append_furniture_notices(const ImportCounts& c, std::vector<std::string>& n
   if (const auto n = c.furniture_unshown_pictures) {
     notes.push_back(unshown_pictures_text("{} in headers and footers", n));
   }
+  if (const auto n = c.furniture_pictures_over_budget) {
+    notes.push_back(count_noun_text(n, "picture was", "pictures were") +
+                    " in headers and footers left out: the document's pictures together take more than Tavlen reads "
+                    "from one file (512 MiB)");
+  }
   if (c.page_number_in_shape) {
     notes.push_back("A page number in a shape in a header or footer came in as Tavlen's page numbers, in the footer");
   }

@@ -65,6 +65,8 @@ struct ImportCounts {
   std::uint64_t refused_links = 0;
   // Pictures past the import's picture budget (drawings).
   std::uint64_t pictures_over_budget = 0;
+  // Header and footer pictures past what the body left of that budget.
+  std::uint64_t furniture_pictures_over_budget = 0;
 };
 
 // The deepest nesting of tables that comes in as tables.

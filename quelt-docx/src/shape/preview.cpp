@@ -153,7 +153,10 @@ std::optional<PresetPath> custom_outline(const XmlNode& list, double W, double H
         if (!x || !y) return std::nullopt;
         cx = *x * sx;
         cy = *y * sy;
-        d += (cmd.name == "a:moveTo" ? "M" : "L") + svg_number(cx) + " " + svg_number(cy);
+        d += cmd.name == "a:moveTo" ? 'M' : 'L';
+        d += svg_number(cx);
+        d += ' ';
+        d += svg_number(cy);
       } else if (cmd.name == "a:arcTo") {
         auto wr = attr_number(cmd, "wR"), hr = attr_number(cmd, "hR");
         auto st_ang = attr_number(cmd, "stAng"), sw_ang = attr_number(cmd, "swAng");
@@ -169,8 +172,12 @@ std::optional<PresetPath> custom_outline(const XmlNode& list, double W, double H
         auto pts = collect_path_points(cmd.children, sx, sy);
         if (!pts || pts->size() != want) return std::nullopt;
         d += want == 2 ? "Q" : "C";
-        for (std::size_t i = 0; i < pts->size(); ++i)
-          d += (i ? " " : "") + svg_number((*pts)[i].first) + " " + svg_number((*pts)[i].second);
+        for (std::size_t i = 0; i < pts->size(); ++i) {
+          if (i) d += ' ';
+          d += svg_number((*pts)[i].first);
+          d += ' ';
+          d += svg_number((*pts)[i].second);
+        }
         cx = pts->back().first;
         cy = pts->back().second;
       } else if (cmd.name == "a:close") {
@@ -506,8 +513,14 @@ void vml_shape_svg(Canvas& canvas, const XmlNode& e, const Box* frame, bool in_g
   } else if (n == "v:line") {
     const auto from = attribute_pair(e, "from", in_group), to = attribute_pair(e, "to", in_group);
     const double ox = frame ? std::min(from.first, to.first) : 0, oy = frame ? std::min(from.second, to.second) : 0;
-    d = "M" + svg_number(from.first - ox) + " " + svg_number(from.second - oy) + "L" + svg_number(to.first - ox) + " " +
-        svg_number(to.second - oy);
+    d = "M";
+    d += svg_number(from.first - ox);
+    d += ' ';
+    d += svg_number(from.second - oy);
+    d += 'L';
+    d += svg_number(to.first - ox);
+    d += ' ';
+    d += svg_number(to.second - oy);
     transform.clear();
   } else if (n == "v:polyline") {
     const auto nums = parse_number_list(attr_text(e, "points").value_or(""), in_group, kMaxOutlineCommands);
