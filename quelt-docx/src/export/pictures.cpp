@@ -223,10 +223,52 @@ std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64
   return "<w:r><w:drawing>" + anchor + "</w:drawing></w:r>";
 }
 
+// Each picture bullet list names num 10000 + k: its picture (a numPicBullet, whose image
+// the numbering part's own relationships point at), an abstract list whose first level
+// shows the picture, with a plain bullet where the picture cannot be shown, and the num.
 std::pair<std::string, std::string> write_picture_bullet_numbering(std::string numbering,
-                                                                    const std::vector<std::string>&,
+                                                                    const std::vector<std::string>& bullets,
                                                                     const MediaList&) {
-  return {std::move(numbering), std::string()};
+  const std::size_t root = numbering.find("<w:numbering");
+  const std::size_t end = numbering.rfind("</w:numbering>");
+  if (bullets.empty() || root == std::string::npos || end == std::string::npos) return {std::move(numbering), {}};
+  std::string pictures, abstracts, nums;
+  std::string rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (std::size_t k = 0; k < bullets.size() && k < kMaxPictureBullets; ++k) {
+    const std::string n = std::to_string(k);
+    const std::string id = std::to_string(kPictureBulletBase + k);
+    const std::string rel = "rIdPb" + n;
+    pictures += "<w:numPicBullet w:numPicBulletId=\"" + n + "\"><w:pict><v:shape id=\"_x0000_i" +
+                std::to_string(1025 + k) +
+                "\" type=\"#_x0000_t75\" style=\"width:9pt;height:9pt\" o:bullet=\"t\"><v:imagedata r:id=\"" + rel +
+                "\" o:title=\"\"/></v:shape></w:pict></w:numPicBullet>";
+    std::string levels;
+    static constexpr std::string_view kBullets[] = {"&#8226;", "&#9702;", "&#9642;"};
+    for (int ilvl = 0; ilvl < 9; ++ilvl) {
+      levels += "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/>"
+                "<w:lvlText w:val=\"" + std::string(kBullets[ilvl % 3]) + "\"/>";
+      if (ilvl == 0) levels += "<w:lvlPicBulletId w:val=\"" + n + "\"/>";
+      levels += "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"" + std::to_string(720 * (ilvl + 1)) +
+                "\" w:hanging=\"360\"/></w:pPr></w:lvl>";
+    }
+    abstracts += "<w:abstractNum w:abstractNumId=\"" + id + "\"><w:multiLevelType w:val=\"hybridMultilevel\"/>" +
+                 levels + "</w:abstractNum>";
+    nums += "<w:num w:numId=\"" + id + "\"><w:abstractNumId w:val=\"" + id + "\"/></w:num>";
+    rels += "<Relationship Id=\"" + rel + "\" Type=\"" + std::string(kImageRelType) + "\" Target=\"media/" +
+            escape_xml_text(bullets[k]) + "\"/>";
+  }
+  rels += "</Relationships>";
+  // Pictures come first in the part, abstract lists before every num, nums last.
+  numbering.insert(end, nums);
+  const std::size_t first_num = numbering.find("<w:num ");
+  numbering.insert(first_num == std::string::npos ? numbering.rfind("</w:numbering>") : first_num, abstracts);
+  const std::size_t open_end = numbering.find('>', root);
+  numbering.insert(open_end + 1, pictures);
+  if (numbering.find("xmlns:v=", root) > open_end) {
+    numbering.insert(open_end, " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"");
+  }
+  return {std::move(numbering), std::move(rels)};
 }
 
 }  // namespace quelt::docx
