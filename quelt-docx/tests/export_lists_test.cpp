@@ -7,6 +7,7 @@
 #include <set>
 
 #include "import/import.hpp"
+#include "quelt-container/src/base64.hpp"
 #include "import/list_numbers.hpp"
 #include "import/numbering.hpp"
 #include "export_test_support.hpp"
@@ -163,6 +164,41 @@ TEST(ExportLists, EveryNumIdIsWrittenOnceAndEveryPartReads) {
   EXPECT_EQ(shown_numbers(written),
             (std::vector<std::string>{"", "", "1.", "2.", "1.", "2.", "1.", "2.", "2.", "3.", "xii.", "xiii."}))
       << "the two headings first, then the lists";
+}
+
+// A list whose bullet is a picture names a num that the numbering part defines, with the
+// picture behind it, so Word and others show a bullet (before, the num was left undefined
+// and the list showed no bullet at all); the picture comes back on reading.
+TEST(ExportLists, APictureBulletListWritesItsPictureAndNum) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "a bullet picture";
+  std::string data;
+  quelt::container::base64_encode(png, data);
+  const std::string json = "{\"blocks\":[" + list(R"(,"bulletMime":"image/png","bulletData":")" + data + "\"") + "," +
+                           kPara + "," + list("") + "]}";
+  quelt::test::ScratchDir dir;
+  const std::string path = dir.path("bullets.docx");
+  auto exported = docx::export_docx_to_path(doc(json), path, kTime);
+  ASSERT_TRUE(exported.has_value()) << exported.error();
+  auto written = entries(doc(json));
+  const std::string numbering = part(written, "word/numbering.xml");
+  EXPECT_EQ(xmllint(numbering), "");
+  EXPECT_TRUE(contains(numbering, "<w:num w:numId=\"10000\"><w:abstractNumId w:val=\"10000\"/></w:num>")) << numbering;
+  EXPECT_TRUE(contains(numbering, "<w:lvlPicBulletId w:val=\"0\"/>")) << numbering;
+  EXPECT_TRUE(contains(numbering, "<w:numPicBullet w:numPicBulletId=\"0\">")) << numbering;
+  const std::string rels = part(written, "word/_rels/numbering.xml.rels");
+  EXPECT_TRUE(contains(rels, "Target=\"media/image1.png\"")) << rels;
+  EXPECT_TRUE(has_part(written, "word/media/image1.png"));
+  auto ids = values_after(numbering, "<w:num w:numId=\"");
+  std::set<std::string> nums(ids.begin(), ids.end());
+  for (const auto& used : values_after(part(written, "word/document.xml"), "<w:numId w:val=\""))
+    EXPECT_TRUE(nums.contains(used)) << used;
+
+  auto read = docx::read_docx(path);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  std::vector<std::string> bullets;
+  for (const auto& block : read->blocks)
+    if (block.kind == "list") bullets.push_back(block.bulletMime.str());
+  EXPECT_EQ(bullets, (std::vector<std::string>{"image/png", ""}));
 }
 
 TEST(ExportLists, ReadBackTheListsStaySeparateAndStartWhereTheModelSaid) {

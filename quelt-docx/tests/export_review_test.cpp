@@ -156,6 +156,16 @@ TEST(ExportReview, ChangesInCellsAndNotesStayChanges) {
   EXPECT_TRUE(contains(xml, "<w:ins w:id=\"2\" w:author=\"B\""));
   EXPECT_FALSE(contains(xml, "<w:t xml:space=\"preserve\">nested"));
   EXPECT_TRUE(contains(part(list, "word/footnotes.xml"), "<w:del w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\">in note</w:delText>"));
+  // A link in a change: the change sits inside the link, where Word's schema allows it.
+  const std::string linked = part(entries(doc(R"({"changes":[{"id":"c1","kind":"del","author":"A"},{"id":"c2","kind":"ins","author":"B"}],
+      "blocks":[{"kind":"list","items":[{"runs":[{"text":"gone ","change":"c1"},{"text":"tilaka","link":"https://example.org/","change":"c1"}]}]},
+                {"kind":"p","runs":[{"text":"new","link":"https://example.org/","change":"c2"}]}]})")),
+                                  "word/document.xml");
+  EXPECT_EQ(xmllint(linked), "");
+  EXPECT_TRUE(contains(linked, "\"><w:del w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:rPr>")) << linked;
+  EXPECT_TRUE(contains(linked, "tilaka</w:delText></w:r></w:del></w:hyperlink>")) << linked;
+  EXPECT_TRUE(contains(linked, "\"><w:ins w:id=\"2\" w:author=\"B\"")) << linked;
+  EXPECT_FALSE(contains(linked, "\"><w:hyperlink ")) << "no link inside a change";
   // A run without a change is no change, even beside a change with an empty id.
   EXPECT_EQ(body(doc(R"({"changes":[{"id":"","kind":"del"}],"blocks":[{"kind":"p","runs":[{"text":"x"}]}]})")),
             "<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:t xml:space=\"preserve\">x</w:t></w:r></w:p>");

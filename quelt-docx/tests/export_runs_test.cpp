@@ -71,10 +71,11 @@ TEST(ExportRuns, WriteRun) {
   };
   for (const auto& c : cases) EXPECT_EQ(docx::write_run(run(c.json)), c.xml) << c.json;
 
-  // The change element stands outside the hyperlink.
+  // The change element stands inside the hyperlink: a change holds runs, not links, and
+  // LibreOffice drops a link it finds inside one, text and all.
   EXPECT_EQ(docx::write_run(run("{\"text\":\"x\",\"change\":\"del\\u00011\\u0001A\\u0001D\"}"), std::string_view("rId10")),
-            "<w:del w:id=\"1\" w:author=\"A\" w:date=\"D\"><w:hyperlink r:id=\"rId10\"><w:r><w:delText "
-            "xml:space=\"preserve\">x</w:delText></w:r></w:hyperlink></w:del>");
+            "<w:hyperlink r:id=\"rId10\"><w:del w:id=\"1\" w:author=\"A\" w:date=\"D\"><w:r><w:delText "
+            "xml:space=\"preserve\">x</w:delText></w:r></w:del></w:hyperlink>");
 }
 
 TEST(ExportRuns, RunProperties) {

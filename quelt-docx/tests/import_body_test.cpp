@@ -382,6 +382,36 @@ TEST(BodyLoop, TheRecordBudgetEndsTheBodyWithWhatWasRead) {
   EXPECT_EQ(whole->blocks.size(), 50u);
 }
 
+// The budget charges what the records really hold: long texts count by their bytes, so the
+// same number of paragraphs is cut when their texts are long and read whole when short.
+TEST(BodyLoop, TheRecordBudgetCountsTheTextsHeld) {
+  struct Case {
+    std::size_t text_bytes;
+    bool cut;
+  };
+  const std::size_t records = 20 * (sizeof(Block) + sizeof(quelt::docx::Run));
+  for (const Case c : {Case{8, false}, Case{200, false}, Case{4000, true}}) {
+    std::string body;
+    for (int k = 0; k < 20; ++k) body += "<w:p><w:r><w:t>" + std::string(c.text_bytes, 'a' + k % 26) + "</w:t></w:r></w:p>";
+    const StyleSheet sheet = read_styles(std::nullopt, std::nullopt);
+    NumberingDefs numbering = new_numbering_defs();
+    NoteTable notes;
+    BodyInputs inputs;
+    inputs.path = "x.docx";
+    inputs.sheet = &sheet;
+    inputs.numbering = &numbering;
+    inputs.notes = &notes;
+    // Room for the records and 20 texts of 1 KiB.
+    inputs.record_budget = records + 20 * 1024;
+    ImportCounts counts;
+    auto result = read_body(document_xml(body), inputs, counts);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->cut_short, c.cut) << c.text_bytes;
+    if (c.cut) EXPECT_LT(result->blocks.size(), 20u) << c.text_bytes;
+    else EXPECT_EQ(result->blocks.size(), 20u) << c.text_bytes;
+  }
+}
+
 TEST(BodyTextBoxes, ATextBoxInACellFollowsTheFirstParagraphAfterTheTable) {
   const std::string box =
       "<w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent><w:p><w:r>"

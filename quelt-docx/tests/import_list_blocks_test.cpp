@@ -178,3 +178,43 @@ TEST(ListItemBuilders, NewListItemAndNumberFormat) {
   EXPECT_EQ(new_list_item({}, 0, {}, {}, {}, {}, "", true, "Quote", false, false, false, {}, {}).style, "Quote");
   EXPECT_EQ(take_num_fmt(*lookup_list_level(defs(), "5", 0)), "lowerRoman");
 }
+
+namespace {
+
+// An item of another definition joining a numbered list at a level the list has not used
+// brings its own look for that level: a bullet under numbered items stays a bullet.
+TEST(BuildListBlocks, AJoiningItemBringsItsLevelsLook) {
+  const NumberingDefs d = read_numbering(
+      R"(<w:numbering>)"
+      R"(<w:abstractNum w:abstractNumId="n"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>)"
+      R"(<w:lvl w:ilvl="1"><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%2."/></w:lvl></w:abstractNum>)"
+      R"(<w:abstractNum w:abstractNumId="m"><w:lvl w:ilvl="0"><w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/></w:lvl>)"
+      R"(<w:lvl w:ilvl="1"><w:numFmt w:val="bullet"/><w:lvlText w:val="o"/>)"
+      R"(<w:rPr><w:rFonts w:ascii="Courier New" w:hAnsi="Courier New"/></w:rPr></w:lvl></w:abstractNum>)"
+      R"(<w:num w:numId="1"><w:abstractNumId w:val="n"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="m"/></w:num>)"
+      R"(</w:numbering>)");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::uint32_t>> items;  // num id, level
+    bool bullet_at_level_1;
+  };
+  const Case cases[] = {
+      {"a bullet level of another list under a numbered item", {{"1", 0}, {"2", 1}, {"2", 1}}, true},
+      {"the level already used by the list's own items", {{"1", 0}, {"1", 1}, {"2", 1}}, false},
+      {"one definition throughout", {{"1", 0}, {"1", 1}}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<PendingParagraph> entries;
+    for (const auto& [num, level] : c.items) entries.emplace_back(candidate(num, level));
+    auto out = build_list_blocks(std::move(entries), d, false);
+    ASSERT_EQ(out.size(), 1u) << c.name;
+    const Block& list = out[0];
+    EXPECT_TRUE(list.ordered) << c.name;
+    const std::string number = list.levelNumbers.size() > 1 ? list.levelNumbers[1] : std::string();
+    const std::string bullet = list.levelBullets.size() > 1 ? list.levelBullets[1] : std::string();
+    EXPECT_EQ(number.starts_with("bullet:"), c.bullet_at_level_1) << c.name << ": " << number;
+    EXPECT_EQ(!bullet.empty(), c.bullet_at_level_1) << c.name << ": " << bullet;
+  }
+}
+
+}  // namespace

@@ -284,3 +284,52 @@ TEST(BodyTables, AHeadingInACellKeepsItsStyle) {
   EXPECT_EQ(t.rows[0][0].blocks[0].style, "Heading2");
   EXPECT_EQ(run_texts(t.rows[0][0].blocks[0].runs), "Terms");
 }
+
+namespace {
+
+// A heading keeps its style in a cell also when its style numbers it: the cell shows the
+// heading with its number in front, as the body does.
+TEST(BodyTables, HeadingsInCellsKeepTheirStyleInEveryForm) {
+  const std::string styles = word_part(
+      "w:styles", R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/>)"
+                  R"(<w:pPr><w:numPr><w:numId w:val="1"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr></w:style>)"
+                  R"(<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/>)"
+                  R"(<w:pPr><w:outlineLvl w:val="1"/></w:pPr></w:style>)");
+  const std::string numbering = word_part(
+      "w:numbering", R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>)"
+                     R"(<w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/><w:pStyle w:val="Heading1"/></w:lvl></w:abstractNum>)"
+                     R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)");
+  auto heading = [](std::string style, std::string text) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string style;
+  };
+  const Case cases[] = {
+      {"a heading numbered by its style", tbl(tr("<w:tc>" + heading("Heading1", "Scope") + "</w:tc>" + tc("plain"))),
+       "Heading1"},
+      {"a heading beside a plain paragraph", tbl(tr("<w:tc>" + heading("Heading2", "Terms") + "<w:p><w:r><w:t>text</w:t></w:r></w:p></w:tc>")),
+       "Heading2"},
+  };
+  for (const Case& c : cases) {
+    const Document doc = import_body(c.body, {{"word/styles.xml", styles}, {"word/numbering.xml", numbering}});
+    std::vector<std::string> found;
+    std::function<void(const std::vector<Block>&)> walk = [&](const std::vector<Block>& blocks) {
+      for (const Block& b : blocks) {
+        if (!b.style.empty() && b.style.starts_with("Heading")) found.push_back(b.style);
+        for (const Item& i : b.items)
+          if (i.style.starts_with("Heading")) found.push_back(i.style);
+        for (const auto& row : b.rows)
+          for (const Cell& cell : row) walk(cell.blocks);
+        walk(b.blocks);
+      }
+    };
+    walk(doc.blocks);
+    EXPECT_EQ(found, std::vector<std::string>{c.style}) << c.name;
+    if (c.style == "Heading1") EXPECT_EQ(run_texts(doc.blocks[0].rows[0][0].blocks[0].runs), "1. Scope") << c.name;
+  }
+}
+
+}  // namespace

@@ -82,12 +82,17 @@ class Gen {
 
   template <class T>
   void fill(T& v) {
-    if constexpr (std::is_same_v<T, std::string>) v = text();
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, docx::Text>) v = text();
     else if constexpr (std::is_same_v<T, bool>) v = dense_ || coin();
     else if constexpr (std::is_same_v<T, float>) v = f32();
     else if constexpr (std::is_same_v<T, double>) v = f64();
     else if constexpr (std::is_integral_v<T>) v = integer<T>();
     else if constexpr (is_vec<T>::value) fill_list(v);
+    else if constexpr (is_compact_vec<T>::value) {
+      std::vector<typename T::value_type> list;
+      fill_list(list);
+      v = std::move(list);
+    }
     else if constexpr (is_opt<T>::value) {
       if (dense_ || coin()) fill(v.emplace());
       else v.reset();
@@ -109,6 +114,9 @@ class Gen {
   template <class T> struct is_vec<std::vector<T>> : std::true_type {};
   template <class T> struct is_opt : std::false_type {};
   template <class T> struct is_opt<std::optional<T>> : std::true_type {};
+  template <class T> struct is_opt<docx::Boxed<T>> : std::true_type {};
+  template <class T> struct is_compact_vec : std::false_type {};
+  template <class T> struct is_compact_vec<docx::Vec<T>> : std::true_type {};
   template <class T> struct is_pair : std::false_type {};
   template <class A, class B> struct is_pair<std::pair<A, B>> : std::true_type {};
   template <class T> struct is_arr : std::false_type {};

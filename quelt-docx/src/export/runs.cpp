@@ -183,13 +183,15 @@ std::string text_run(const Run& run, std::string_view props, std::optional<std::
   inner += props;
   inner += write_text_with_tabs(run.text, deletion ? "delText" : "t");
   inner += "</w:r>";
-  if (hyperlink_id) inner = "<w:hyperlink r:id=\"" + std::string(*hyperlink_id) + "\">" + inner + "</w:hyperlink>";
   if (tracked) {
     std::string_view element = deletion ? "del" : "ins";
     inner = "<w:" + std::string(element) + " w:id=\"" + escape_xml_text(parts[1]) + "\" w:author=\"" +
             escape_xml_text(parts[2]) + "\" w:date=\"" + escape_xml_text(parts[3]) + "\">" + inner + "</w:" +
             std::string(element) + ">";
   }
+  // The change goes inside the link: a w:del or w:ins holds runs, never a link, and a
+  // reader drops a link it finds there, text and all.
+  if (hyperlink_id) inner = "<w:hyperlink r:id=\"" + std::string(*hyperlink_id) + "\">" + inner + "</w:hyperlink>";
 
   std::string starts, ends;
   for (const auto& entry : run.comments) {

@@ -289,6 +289,8 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
   const SectionDirection empty_direction;
   if (first.direction != empty_direction) doc.sectionDirection = first.direction;
 
+  // One section in one column: the body stays as it is (no second copy of a long body).
+  if (props.size() == 1 && props.front().columns <= 1) return;
   std::vector<Block> source = std::move(body.blocks);
   std::vector<Block> out;
   out.reserve(source.size() + props.size());
@@ -304,8 +306,6 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
     const bool last = k + 1 == props.size();
     const std::size_t end = last || !p.end_block ? source.size() : std::clamp(*p.end_block, at, source.size());
     const std::size_t first_index = at;
-    std::vector<Block> blocks(std::make_move_iterator(source.begin() + static_cast<std::ptrdiff_t>(at)),
-                              std::make_move_iterator(source.begin() + static_cast<std::ptrdiff_t>(end)));
     at = end;
     if (k > 0) {
       const bool new_page = starts_new_page_type(p.break_type);
@@ -353,10 +353,12 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
       }
     }
     if (p.page) page_for_test = *p.page;
-    if (p.columns > 1 && !blocks.empty()) {
+    if (p.columns > 1 && end > first_index) {
+      std::vector<Block> blocks(std::make_move_iterator(source.begin() + static_cast<std::ptrdiff_t>(first_index)),
+                                std::make_move_iterator(source.begin() + static_cast<std::ptrdiff_t>(end)));
       out.push_back(columns_block(p, std::move(blocks), first_index, outcome.column_breaks));
     } else {
-      for (Block& b : blocks) out.push_back(std::move(b));
+      for (std::size_t i = first_index; i < end; ++i) out.push_back(std::move(source[i]));
     }
   }
   body.blocks = std::move(out);

@@ -532,13 +532,13 @@ void count_record(BodyState& s, std::uint64_t bytes) {
 }
 
 void push_run(BodyState& s, Run run) {
-  count_record(s, sizeof(Run));
+  count_record(s, held_bytes(run));
   run_target(s).push_back(std::move(run));
 }
 
 void emit_body_block(BodyState& s, Block block) {
   flush_pending_list(s);
-  count_record(s, sizeof(Block));
+  count_record(s, held_bytes(block));
   s.body_blocks.push_back(std::move(block));
 }
 

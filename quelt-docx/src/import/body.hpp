@@ -14,8 +14,8 @@
 // Limits: the XML reader holds at most 8192 open elements; tables nest as tables to 8
 // levels (deeper ones come in as lines of text); at most 20,000 numbered-paragraph
 // records; and the records the body makes (blocks, runs, cells, items) may take at
-// most `kMaxBodyRecordBytes` by their sizes, after which the rest of the body is not
-// read and a notice says so.
+// most `kMaxBodyRecordBytes` by what they really hold (records, texts, lists), after which
+// the rest of the body is not read and a notice says so.
 #pragma once
 
 #include <array>
@@ -50,7 +50,7 @@
 namespace quelt::docx {
 
 inline constexpr std::size_t kMaxNumberedRecords = 20000;
-inline constexpr std::uint64_t kMaxBodyRecordBytes = 512ull << 20;
+inline constexpr std::uint64_t kMaxBodyRecordBytes = 2ull << 30;
 
 struct FieldReading;  // fields/
 

@@ -152,7 +152,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   drop_trailing_empty_paragraphs(result.blocks);
   if (result.cut_short) {
     doc.importNotes.push_back("The document was too large to come in whole: it came in up to the point where it "
-                              "reached the 512 MiB Tavlen gives one document, and the rest was left out");
+                              "reached the 2 GiB Tavlen gives one document, and the rest was left out");
   }
   resolve_cross_references(result, counts);
   finish_citations(result, zip, doc);

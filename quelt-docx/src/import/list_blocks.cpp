@@ -59,11 +59,31 @@ bool is_empty_paragraph(const Block& b) {
   return true;
 }
 
+// An item of another list definition that joins a list at a level none of the list's
+// items used yet brings that level's look along: a bullet level of its own under the
+// numbered items of the first definition shows as that bullet, not as the first's "a.".
+void adopt_level(Block& list, const NumberingDefs& defs, const std::string& num_id, std::uint32_t level) {
+  for (const Item& it : list.items)
+    if (it.level == level) return;
+  auto take = [level](Vec<std::string>& mine, const std::vector<std::string>& theirs) {
+    const std::string entry = level < theirs.size() ? theirs[level] : std::string();
+    const std::string current = level < mine.size() ? mine[level] : std::string();
+    if (entry == current) return;
+    if (mine.size() <= level) mine.resize(level + 1);
+    mine[level] = entry;
+  };
+  take(list.levelMarks, level_marks(defs, num_id));
+  take(list.levelKept, level_kept_texts(defs, num_id));
+  take(list.levelBullets, level_bullets(defs, num_id));
+  take(list.levelNumbers, level_numbers(defs, num_id, list.ordered));
+}
+
 }  // namespace
 
 std::vector<Block> build_list_blocks(std::vector<PendingParagraph> entries, const NumberingDefs& defs,
                                      bool keep_trailing) {
   std::vector<Block> out;
+  std::string list_num_id;  // the definition of the last list block in `out`
   for (PendingParagraph& entry : entries) {
     if (auto* block = std::get_if<Block>(&entry)) {
       out.push_back(std::move(*block));
@@ -78,9 +98,11 @@ std::vector<Block> build_list_blocks(std::vector<PendingParagraph> entries, cons
     const bool ordered = is_numbered_level(defs, num_id);
     Item item = list_item(c, defs);
     if (!out.empty() && out.back().kind == "list" && out.back().ordered == ordered) {
+      if (num_id != list_num_id) adopt_level(out.back(), defs, num_id, item.level);
       out.back().items.push_back(std::move(item));
       continue;
     }
+    list_num_id = num_id;
     Block list = new_block();
     list.kind = "list";
     list.ordered = ordered;

@@ -96,8 +96,8 @@ void settle_numbering(BodyState& s, ParagraphFacts& f) {
   prefix.text = marker->text + " ";
   s.paragraph.state.prefixLength = prefix.text.size();
   auto& runs = s.paragraph.state.runs;
+  count_record(s, held_bytes(prefix));
   runs.insert(runs.begin(), std::move(prefix));
-  count_record(s, sizeof(Run));
 }
 
 Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
@@ -112,8 +112,9 @@ Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   context.bodyFont = s.in.body.font;
   context.bodySizePt = s.in.body.size_pt;
   context.caption = s.paragraph.caption;
-  count_record(s, sizeof(Block));
-  return finish_paragraph(state, context);
+  Block block = finish_paragraph(state, context);
+  count_record(s, held_bytes(block));
+  return block;
 }
 
 // Body steps 4 and 5 for one piece of a paragraph: a list item, or a "p" Block with

@@ -88,6 +88,7 @@ void add_text_run(BodyState& s, std::string text) {
   std::vector<Run>& target = run_target(s);
   if (!target.empty() && joins_last(s, target.back(), look)) {
     target.back().text += text;
+    count_record(s, text.size());
     return;
   }
   Run run = look;
@@ -97,15 +98,17 @@ void add_text_run(BodyState& s, std::string text) {
   for (const std::string& id : s.open_comments) s.commented_ids.insert(id);
   if (s.open_fields == 0 && s.open_controls == 0) {
     // Nothing to stamp, and `joins_last` already said the run stands alone.
-    count_record(s, sizeof(Run));
+    count_record(s, held_bytes(run));
     target.push_back(std::move(run));
     return;
   }
   stamp_field(s, run);
   stamp_content_control(s, run);
   const std::size_t before = target.size();
+  const std::size_t bytes = held_bytes(run);
+  const std::size_t text_bytes = run.text.size();
   push_run_merging(target, std::move(run));
-  if (target.size() > before) count_record(s, sizeof(Run));
+  count_record(s, target.size() > before ? bytes : text_bytes);
 }
 
 void run_child(BodyState& s, const XmlEvent& e, BodyTag tag) {

@@ -752,9 +752,9 @@ void cell_paragraph_end(BodyState& s, bool empty) {
   if (!t.cell_align) t.cell_align = jc;
   // Word numbers the lists in cells in document order, on the same counters as the body's.
   std::optional<std::int64_t> shown;
-  if (f.num_id && !empty && list_number_text(*s.in.numbering, f.ilvl, *f.num_id)) {
-    shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl);
-  }
+  std::optional<ListNumber> number;
+  if (f.num_id && !empty) number = list_number_text(*s.in.numbering, f.ilvl, *f.num_id);
+  if (number) shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl);
 
   if (s.table_depth == 1) {
     const ParaProps& own = s.paragraph.state.props;
@@ -781,14 +781,26 @@ void cell_paragraph_end(BodyState& s, bool empty) {
                       : collect_tab_stops(f.effective.tabs);
     c.kept = join_kept(own.kept);
     if (own.outline_level && has_text && !f.num_id) c.outline = own.outline_level;
-    // A heading keeps its style in a cell as it does in the body.
-    if (has_text && !f.num_id) {
+    // A heading keeps its style in a cell as it does in the body; a numbered one is a
+    // heading with its number in front, as in the body, not a list item without its style.
+    if (has_text) {
       auto cached = s.block_style_cache.find(s.paragraph.style_id);
       if (cached == s.block_style_cache.end()) {
         cached = s.block_style_cache.emplace(s.paragraph.style_id, block_style_for(*s.in.sheet, s.paragraph.style_id))
                      .first;
       }
-      if (cached->second.starts_with("Heading")) c.style = cached->second;
+      const bool heading = cached->second.starts_with("Heading");
+      if (heading) c.style = cached->second;
+      if (heading && f.num_id) {
+        if (number && !number->text.empty()) {
+          Run prefix = new_run();
+          prefix.text = number->text + " ";
+          count_record(s, held_bytes(prefix));
+          c.runs.insert(c.runs.begin(), std::move(prefix));
+        }
+        c.numId.reset();
+        c.outline = own.outline_level;
+      }
     }
     if (f.num_id && own.outline_level && has_text) ++s.counts.outline_dropped;
     if (empty) c = ListCandidate{};

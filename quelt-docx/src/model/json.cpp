@@ -72,6 +72,8 @@ template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_optional<Boxed<T>> : std::true_type {};
 
 // ---------------------------------------------------------------- member readers
 
@@ -86,6 +88,11 @@ template <class T>
 bool read(std::vector<T>& out, const Value& v, Ctx& c);
 template <class T>
 bool read(std::optional<T>& out, const Value& v, Ctx& c);
+bool read(Text& out, const Value& v, Ctx& c);
+template <class T>
+bool read(Vec<T>& out, const Value& v, Ctx& c);
+template <class T>
+bool read(Boxed<T>& out, const Value& v, Ctx& c);
 template <class A, class B>
 bool read(std::pair<A, B>& out, const Value& v, Ctx& c);
 template <class T>
@@ -95,6 +102,14 @@ template <Record R>
 bool read(R& out, const Value& v, Ctx& c);
 
 bool read(std::string& out, const Value& v, Ctx& c) {
+  if (!v.is_string()) return invalid_type(c, v, "a string");
+  c.bytes += v.as_string().size();
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
+  out = v.as_string();
+  return true;
+}
+
+bool read(Text& out, const Value& v, Ctx& c) {
   if (!v.is_string()) return invalid_type(c, v, "a string");
   c.bytes += v.as_string().size();
   if (c.bytes > kMaxRecordBytes) return too_large(c);
@@ -168,6 +183,25 @@ bool read(std::optional<T>& out, const Value& v, Ctx& c) {
   }
   out.emplace();
   return read(*out, v, c);
+}
+
+template <class T>
+bool read(Vec<T>& out, const Value& v, Ctx& c) {
+  std::vector<T> list;
+  if (!read(list, v, c)) return false;
+  out = std::move(list);
+  return true;
+}
+
+template <class T>
+bool read(Boxed<T>& out, const Value& v, Ctx& c) {
+  if (v.is_null()) {
+    out.reset();
+    return true;
+  }
+  c.bytes += sizeof(T);
+  if (c.bytes > kMaxRecordBytes) return too_large(c);
+  return read(out.emplace(), v, c);
 }
 
 // Values are read in order before the length is judged, as for a record's array form.
@@ -397,6 +431,11 @@ template <class T>
 void write(const std::vector<T>& list, std::string& out);
 template <class T>
 void write(const std::optional<T>& o, std::string& out);
+void write(const Text& s, std::string& out) { quelt::json::write_string(s.str(), out); }
+template <class T>
+void write(const Vec<T>& list, std::string& out);
+template <class T>
+void write(const Boxed<T>& o, std::string& out);
 template <class A, class B>
 void write(const std::pair<A, B>& p, std::string& out);
 template <class T>
@@ -419,6 +458,17 @@ void write(const std::vector<T>& list, std::string& out) {
 
 template <class T>
 void write(const std::optional<T>& o, std::string& out) {
+  if (o) write(*o, out);
+  else out += "null";
+}
+
+template <class T>
+void write(const Vec<T>& list, std::string& out) {
+  write(list.vec(), out);
+}
+
+template <class T>
+void write(const Boxed<T>& o, std::string& out) {
   if (o) write(*o, out);
   else out += "null";
 }

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/compact.hpp"
 #include "quelt-json/src/json.hpp"
 
 namespace quelt::docx {
@@ -173,39 +174,39 @@ struct Run {
   bool sup = false;
   bool sub = false;
   bool mono = false;
-  std::string color;
-  std::string highlight;
-  std::string lang;
+  Text color;
+  Text highlight;
+  Text lang;
   bool noProof = false;
   bool hidden = false;
   bool rtl = false;
-  std::string kept;
+  Text kept;
   bool caps = false;
   bool smallCaps = false;
   float sizePt = 0;
-  std::string font;
-  std::string link;
-  std::string noteId;
-  std::string math;
-  std::string omml;
-  std::string xref;
-  std::string xrefShow;
-  std::string change;
-  std::vector<std::string> comments;
-  std::string field;
-  std::optional<Picture> picture;
-  std::string cite;
+  Text font;
+  Text link;
+  Text noteId;
+  Text math;
+  Text omml;
+  Text xref;
+  Text xrefShow;
+  Text change;
+  Vec<std::string> comments;
+  Text field;
+  Boxed<Picture> picture;
+  Text cite;
   std::map<std::string, Locator> citeLocators;  // keys in byte order
-  std::string citeOriginal;
-  std::string citeShown;
-  std::string citePrint;
-  std::string citeData;
-  std::string sdt;
-  std::string sdtPr;
-  std::string mark;
-  std::string fld;
-  std::string fldCode;
-  std::string fldForm;
+  Text citeOriginal;
+  Text citeShown;
+  Text citePrint;
+  Text citeData;
+  Text sdt;
+  Text sdtPr;
+  Text mark;
+  Text fld;
+  Text fldCode;
+  Text fldForm;
   bool operator==(const Run&) const = default;
 };
 
@@ -312,101 +313,101 @@ struct WordNumbering {
 struct Block {
   std::string kind;  // required
   std::string style;
-  std::string align;
+  Text align;
   float indentEm = 0;
   std::optional<std::uint32_t> outline;
   bool keepNext = false;
   bool keepTogether = false;
   bool noLineNumbers = false;
   bool noWidowControl = false;
-  std::vector<TabStop> tabs;
+  Vec<TabStop> tabs;
   bool rtl = false;
-  std::string kept;
+  Text kept;
   bool tableRtl = false;
   std::vector<Run> runs;
   bool ordered = false;
   std::int64_t start = 0;
-  std::string bulletMime;
-  std::string bulletData;
-  std::string listFormat;
-  std::vector<std::string> levelMarks;
-  std::vector<std::string> levelKept;
-  std::vector<std::string> levelBullets;
-  std::vector<Item> items;
-  std::vector<std::vector<Cell>> head;
-  std::vector<std::vector<Cell>> rows;
-  std::string mime;
-  std::string data;
-  std::string alt;
+  Text bulletMime;
+  Text bulletData;
+  Text listFormat;
+  Vec<std::string> levelMarks;
+  Vec<std::string> levelKept;
+  Vec<std::string> levelBullets;
+  Vec<Item> items;
+  Vec<std::vector<Cell>> head;
+  Vec<std::vector<Cell>> rows;
+  Text mime;
+  Text data;
+  Text alt;
   float widthPx = 0;
   float heightPx = 0;
-  std::optional<Wrap> wrap;
-  std::optional<std::array<std::int32_t, 4>> crop;
-  std::optional<Turn> turn;
-  std::string preview;
-  std::string tex;
-  std::string omml;
+  Boxed<Wrap> wrap;
+  Boxed<std::array<std::int32_t, 4>> crop;
+  Boxed<Turn> turn;
+  Text preview;
+  Text tex;
+  Text omml;
   std::uint32_t count = 0;
   float gapMm = 0;
   bool rule = false;
-  std::string sidebar;
+  Text sidebar;
   std::uint32_t sideBlocks = 0;
   float sideWidthPct = 0;
   std::vector<Block> blocks;
-  std::string section;
+  Text section;
   std::optional<float> spaceBeforePt;
   std::optional<float> spaceAfterPt;
-  std::string lineHeight;
+  Text lineHeight;
   std::optional<float> firstLinePt;
-  std::optional<Chart> chart;
-  std::string spaceAuto;
+  Boxed<Chart> chart;
+  Text spaceAuto;
   bool numberOff = false;
   std::optional<std::int64_t> numberAt;
   std::uint32_t numberList = 0;
   std::uint32_t numberLevel = 0;
   std::uint32_t numberStep = 0;
-  std::string borderColor;
-  std::vector<std::uint32_t> colWidths;
-  std::vector<std::uint32_t> rowHeights;
+  Text borderColor;
+  Vec<std::uint32_t> colWidths;
+  Vec<std::uint32_t> rowHeights;
   std::int32_t tableIndent = 0;
-  std::vector<std::int32_t> cellMargins;
-  std::vector<std::uint32_t> rowExact;
-  std::string tableWidth;
-  std::string tableLayout;
+  Vec<std::int32_t> cellMargins;
+  Vec<std::uint32_t> rowExact;
+  Text tableWidth;
+  Text tableLayout;
   std::optional<std::uint32_t> tableLook;
-  std::vector<TextPair> tableFloat;
-  std::vector<std::uint32_t> rowNoSplit;
-  std::vector<RowKept> rowKept;
-  std::string tableKept;
-  std::string tableCaption;
-  std::string tableDescription;
-  std::string tableStyle;
-  std::string tableStyleBorder;
-  std::vector<std::string> tableBorders;
-  std::vector<std::vector<SdtLayer>> rowSdt;
-  std::string id;
-  std::string captionKind;
+  Vec<TextPair> tableFloat;
+  Vec<std::uint32_t> rowNoSplit;
+  Vec<RowKept> rowKept;
+  Text tableKept;
+  Text tableCaption;
+  Text tableDescription;
+  Text tableStyle;
+  Text tableStyleBorder;
+  Vec<std::string> tableBorders;
+  Vec<std::vector<SdtLayer>> rowSdt;
+  Text id;
+  Text captionKind;
   std::uint32_t levels = 0;
   bool unpopulated = false;
-  std::string tocInstr;
-  std::vector<TocLine> tocLines;
-  std::string tocPrint;
-  std::string tocPlaceholder;
+  Text tocInstr;
+  Vec<TocLine> tocLines;
+  Text tocPrint;
+  Text tocPlaceholder;
   bool tocBreakEnd = false;
-  std::string sdt;
-  std::string sdtPr;
-  std::string bibOriginal;
-  std::vector<Item> bibItems;
-  std::string bibPrint;
-  std::vector<std::string> tocMarks;
-  std::optional<Shape> shape;
-  std::optional<Shape> chartPart;
-  std::optional<PageBox> pageBox;
+  Text sdt;
+  Text sdtPr;
+  Text bibOriginal;
+  Vec<Item> bibItems;
+  Text bibPrint;
+  Vec<std::string> tocMarks;
+  Boxed<Shape> shape;
+  Boxed<Shape> chartPart;
+  Boxed<PageBox> pageBox;
   // Not in JSON: the DOCX reader's Word numbering of a heading paragraph.
-  std::optional<WordNumbering> wordNumbering;
+  Boxed<WordNumbering> wordNumbering;
   // List numbering: each level's Word format and level text as "format:text" (a custom
   // format as "custom=0001, 0002, ...:text"), "" where the editor's own level serves.
-  std::vector<std::string> levelNumbers;
+  Vec<std::string> levelNumbers;
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // Caption paragraph this block was read from; 0 none.
   std::uint32_t paragraphIndex = 0;
@@ -672,6 +673,12 @@ std::vector<KeptPart> clone_kept_parts(const std::vector<KeptPart>& parts);
 std::vector<ShapeRel> clone_shape_rels(const std::vector<ShapeRel>& rels);
 std::vector<std::vector<SdtLayer>> clone_sdt_layers(const std::vector<std::vector<SdtLayer>>& rows);
 std::vector<SdtLayer> clone_sdt_layers(const std::vector<SdtLayer>& layers);
+
+// What a run or a block really holds in memory: the record, its texts' heap, its lists'
+// storage; a block's runs, blocks, items and rows are left to their own counts, and a
+// picture's bytes to the picture budget.
+std::size_t held_bytes(const Run& run);
+std::size_t held_bytes(const Block& block);
 
 // The DOCX writer's names of the notes: the n-th footnote "f:n", the n-th other note "e:n".
 std::map<std::string, std::string> note_names(const std::vector<Note>& notes);
