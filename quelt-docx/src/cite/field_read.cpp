@@ -64,6 +64,19 @@ bool is_endnote_cite_field(std::string_view instruction) {
   return starts(w, "EN.CITE") && !starts(w, "EN.CITE.DATA");
 }
 
+bool is_citation_field(std::string_view instruction) {
+  const std::string w = field_instruction_words(instruction);
+  if (starts(w, "EN.CITE")) return !starts(w, "EN.CITE.DATA");
+  return starts(w, "ZOTERO_ITEM") || starts(w, "CSL_CITATION") || starts(w, "MENDELEY CITATION");
+}
+
+bool is_bibliography_field(std::string_view instruction) {
+  const std::string w = field_instruction_words(instruction);
+  return starts(w, "ZOTERO_BIBL") || starts(w, "MENDELEY BIBLIOGRAPHY") || starts(w, "EN.REFLIST");
+}
+
+bool is_endnote_data_field(std::string_view instruction) { return starts(field_instruction_words(instruction), "EN.CITE.DATA"); }
+
 std::string json_value_text(const Value* value) {
   if (!value) return {};
   if (value->is_number()) return json::to_string(*value);

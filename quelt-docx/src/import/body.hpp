@@ -52,6 +52,7 @@ inline constexpr std::size_t kMaxNumberedRecords = 20000;
 inline constexpr std::uint64_t kMaxBodyRecordBytes = 512ull << 20;
 
 struct FieldReading;  // fields/
+struct CitationReading;  // cite/
 
 // What the parts read before the body lend the body reader.
 struct BodyInputs {
@@ -331,6 +332,8 @@ struct BodyState {
   // Text boxes: the box depth the open top-level table started at; its cells take the
   // paragraphs of that depth, so a table in a text box stays a table (drawings).
   std::uint32_t table_textbox_depth = 0;
+  // Citations: the works found and the import's time (cite/).
+  std::shared_ptr<CitationReading> citations;
 };
 
 // What the body gives the rest of the import.
@@ -343,6 +346,7 @@ struct BodyResult {
   // Sections, headers and footers (furniture/).
   SectionOutcome sections;
   std::shared_ptr<FieldReading> fields;  // what the fields reader keeps for after the body
+  std::shared_ptr<CitationReading> citations;  // the works citation fields named (cite/)
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".
