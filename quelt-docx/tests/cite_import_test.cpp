@@ -109,7 +109,9 @@ TEST(CiteImport, CitationFieldsBecomeRuns) {
         EXPECT_EQ(runs[0]->citePrint, docx::citation_print(*runs[0], ""));
       }
     }
-    if (runs.size() == 2) EXPECT_EQ(runs[0]->cite, runs[1]->cite);
+    if (runs.size() == 2) {
+      EXPECT_EQ(runs[0]->cite, runs[1]->cite);
+    }
     if (c.works == 0) {
       EXPECT_TRUE(d.citationsPart.empty());
     } else {
@@ -354,6 +356,106 @@ TEST(CiteImport, CorpusFilesRoundTrip) {
     }
     EXPECT_EQ(fresh, c.citations);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace quelt;
+
+std::string record(const std::string& inner, const std::string& cite_extra = "") {
+  return "<Cite>" + cite_extra + "<record>" + inner + "</record></Cite>";
+}
+
+TEST(CiteEndNote, Records) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::size_t items;
+    std::string first_json;  // the first item's CSL as compact JSON, or empty: not checked
+    std::string first_key;
+  } cases[] = {
+      {"title in two styles, authors and editors, numbers",
+       "<EndNote>" + record("<rec-number>7</rec-number><ref-type name=\"Journal Article\">17</ref-type>"
+                            "<contributors><authors><author>Smith, Ann </author><author>Unesco</author></authors>"
+                            "<secondary-authors><authors><author>, Bo</author></authors><author>Plain</author></secondary-authors></contributors>"
+                            "<titles><title><style face=\"normal\">Sea </style><style face=\"italic\">levels</style></title>"
+                            "<secondary-title>Nature</secondary-title></titles><pages>1-9</pages><isbn>0028-0836</isbn>"
+                            "<dates><year>2019b</year></dates><electronic-resource-num>https://doi.org/10.1/X</electronic-resource-num>"
+                            "<urls><related-urls><url>http://a.example/x</url></related-urls></urls>",
+                            "<Year>1999</Year>") +
+           "</EndNote>",
+       1,
+       R"({"DOI":"10.1/X","ISSN":"0028-0836","URL":"http://a.example/x","author":[{"family":"Smith","given":"Ann"},{"literal":"Unesco"}],)"
+       R"("container-title":"Nature","editor":[{"family":"","given":"Bo"}],"issued":{"date-parts":[[2019]]},"page":"1-9","title":"Sea levels","type":"article-journal"})",
+       "endnote::7"},
+      {"empty ref-type element, Cite/Year used, key from the database",
+       "<EndNote><Cite><Year>2001</Year><record><database name=\"x\">x</database><key db-id=\"abc\">1</key><ref-type name=\"Book\"/>"
+       "<rec-number>3</rec-number><titles><title>T</title></titles><isbn>1234-567</isbn><dates><year>19</year></dates></record></Cite></EndNote>",
+       1, R"({"ISBN":"1234-567","title":"T","type":"article"})", "endnote:abc:3"},
+      {"Cite/Year when dates/year is missing",
+       "<EndNote>" + record("<titles><title>T</title></titles>", "<Year>2001</Year>") + "</EndNote>", 1,
+       R"({"issued":{"date-parts":[[2001]]},"title":"T","type":"article"})", "title:t|{\"date-parts\":[[2001]]}"},
+      {"a record without title is dropped; two records stay apart",
+       "<EndNote>" + record("<titles><title></title></titles><pages>5</pages>") +
+           record("<ref-type name=\"Book\">6</ref-type><titles><title>Second</title></titles><isbn>123-4-5678</isbn>") + "</EndNote>",
+       1, R"({"ISBN":"123-4-5678","title":"Second","type":"book"})", ""},
+      {"broken inside the second Cite keeps the first",
+       "<EndNote>" + record("<titles><title>One</title></titles>") + "<Cite><record><titles><title>Two</ti", 1, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto items = docx::read_endnote_record(c.xml);
+    ASSERT_EQ(items.size(), c.items);
+    if (items.empty()) continue;
+    EXPECT_FALSE(items[0].library_id);
+    EXPECT_FALSE(items[0].locator);
+    if (!c.first_json.empty()) {
+      json::Value object = json::Value::object();
+      for (const auto& [k, v] : items[0].csl) object.push(k, v);
+      EXPECT_EQ(json::to_string(object), c.first_json);
+    }
+    if (!c.first_key.empty()) {
+      EXPECT_EQ(items[0].key, c.first_key);
+    }
+  }
+}
+
+TEST(CiteEndNote, FieldWithDataInPaddedPiecesOpensAndGoesBack) {
+  const std::string xml = "<EndNote><Cite><Author>Lee</Author><Year>2020</Year><RecNum>4</RecNum><record><rec-number>4</rec-number>"
+                          "<ref-type name=\"Book\">6</ref-type><titles><title>Tides</title></titles></record></Cite></EndNote>";
+  // Word cuts the data into pieces, each padded on its own.
+  auto b64 = [](std::string_view s) {
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); i += 3) {
+      unsigned n = static_cast<unsigned char>(s[i]) << 16;
+      if (i + 1 < s.size()) n |= static_cast<unsigned char>(s[i + 1]) << 8;
+      if (i + 2 < s.size()) n |= static_cast<unsigned char>(s[i + 2]);
+      out += a[(n >> 18) & 63];
+      out += a[(n >> 12) & 63];
+      out += i + 1 < s.size() ? a[(n >> 6) & 63] : '=';
+      out += i + 2 < s.size() ? a[n & 63] : '=';
+    }
+    return out;
+  };
+  const std::string data = b64(xml.substr(0, 20)) + "\n" + b64(xml.substr(20));
+  ASSERT_NE(data.find('='), std::string::npos);
+  const std::string inner = "<w:r><w:fldChar w:fldCharType=\"begin\"><w:fldData xml:space=\"preserve\">" + data +
+                            "</w:fldData></w:fldChar></w:r><w:r><w:instrText> ADDIN EN.CITE.DATA </w:instrText></w:r>"
+                            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const auto d = test::import_body("<w:p>" + field(" ADDIN EN.CITE ", r("(Lee, 2020)"), inner) + "</w:p>");
+  const auto runs = citation_runs(d);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0]->text, "(Lee, 2020)");
+  EXPECT_EQ(runs[0]->citeOriginal, "ADDIN EN.CITE");
+  EXPECT_EQ(runs[0]->citeData, std::string(data).erase(data.find('\n'), 1));
+  EXPECT_NE(d.citationsPart.find("\"title\": \"Tides\""), std::string::npos) << d.citationsPart;
+  // Saved unchanged, the field and its data go back.
+  const auto body = export_test::body(d);
+  EXPECT_TRUE(export_test::contains(body, "> ADDIN EN.CITE </w:instrText>")) << body;
+  EXPECT_TRUE(export_test::contains(body, runs[0]->citeData));
 }
 
 }  // namespace
