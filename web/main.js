@@ -3959,6 +3959,12 @@
       // What the Word file holds that the editor does not edit, kept for the next Word save.
       const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };
       manifest.parts = (manifest.parts || []).concat(kept.parts);
+      // The works and style of the file's reference-manager citations travel as the document's own.
+      if (typeof model.citationsPart === 'string' && model.citationsPart) {
+        kept.carried[CITATIONS_PART] = model.citationsPart;
+        manifest.parts.push({ file: CITATIONS_PART, role: 'citations' });
+      }
+      if (typeof model.citationStyle === 'string' && model.citationStyle) manifest.citations = { style: model.citationStyle };
       await Services.opening.step('Laying out the pages of ' + label);
       const review = M.reviewOf ? M.reviewOf(model) : { comments: [], changes: {} };
       await loadState({ id, name: Services.fileNames.get(id) || '', format: 'docx', importNotes: notes, manifest, html: part,

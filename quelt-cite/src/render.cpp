@@ -4,6 +4,7 @@
 #include <array>
 
 #include "citations.hpp"
+#include "quelt-container/src/meta.hpp"
 #include "styles.hpp"
 #include "text.hpp"
 
@@ -228,23 +229,8 @@ std::expected<std::vector<RenderedEntry>, std::string> render_bibliography(const
 
 // ---- items
 
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 Value escape_json_strings(Value value) {
-  if (value.is_string()) return Value(escape_html(value.as_string()));
+  if (value.is_string()) return Value(container::escape_markup_text(value.as_string()));
   if (value.is_array())
     for (auto& v : value.items()) v = escape_json_strings(std::move(v));
   if (value.is_object())
@@ -393,7 +379,7 @@ std::string place_affixes(std::string_view text, std::string_view prefix, std::s
     close = std::string(1, body.back());
     body = body.substr(1, body.size() - 2);
   }
-  auto form = [&](std::string_view t) { return pass == Pass::Html ? escape_html(t) : std::string(t); };
+  auto form = [&](std::string_view t) { return pass == Pass::Html ? container::escape_markup_text(t) : std::string(t); };
   std::string out = open;
   if (!prefix.empty()) {
     out += form(prefix);

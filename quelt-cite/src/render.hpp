@@ -77,7 +77,6 @@ enum class Pass { Plain, Html };
 // The field as the processor gets it in this pass, or nothing (left out).
 std::optional<Value> processor_field(const Value& value, Pass pass);
 Value escape_json_strings(Value value);
-std::string escape_html(std::string_view text);
 // The processor's items of a pass, or "Cannot format {}: {}".
 std::expected<std::vector<Value>, std::string> collect_cited_items(const WorkList& works, Pass pass);
 // Why a CSL-JSON object is no processor item, or nothing when it is one.

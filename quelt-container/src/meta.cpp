@@ -348,16 +348,7 @@ void stamp_html_generator(std::map<std::string, std::string>& parts, std::string
 }
 
 std::string stamp_html_text(std::string_view html, std::string_view generator) {
-  std::string escaped;
-  for (char c : generator) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      default: escaped += c;
-    }
-  }
+  const std::string escaped = escape_markup_text(generator);
   const std::string meta = "<meta name=\"generator\" content=\"" + escaped + "\">";
   const std::string copy = ascii_lower(html);
 
@@ -421,6 +412,21 @@ std::string escape_xml_text(std::string_view text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string escape_markup_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
       default: out += c;
     }
   }

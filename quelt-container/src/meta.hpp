@@ -78,5 +78,8 @@ std::optional<std::string> format_meta_value(std::string_view text);
 
 // The five XML entities for & < > " ' and nothing else.
 std::string escape_xml_text(std::string_view text);
+// The four entities for & < > " and nothing else: text and double-quoted attribute values
+// of HTML and SVG.
+std::string escape_markup_text(std::string_view text);
 
 }  // namespace quelt::container

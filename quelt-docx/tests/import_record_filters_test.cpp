@@ -182,8 +182,8 @@ TEST(ImportRecordFilters, ReferenceFilters) {
   for (const Case& c : std::vector<Case>{{{"wt1"}, {"wt1:A", "wt1:C"}}, {{"wt2", "wt9"}, {"wt2:B"}}, {{}, {}}}) {
     EXPECT_EQ(ids(filter_by_known_names(changes, c.known)), c.kept);
   }
-  const std::vector<FoundItem> found = {{"k1", "a", "b"}, {"k2", "c", "d"}, {"k3", "e", "f"}};
+  const std::vector<KeyedTriple> found = {{"k1", "a", "b"}, {"k2", "c", "d"}, {"k3", "e", "f"}};
   EXPECT_EQ(rename_found_items(found, {{"k3", "L3"}, {"k1", "L1"}}),
-            (std::vector<FoundItem>{{"L1", "a", "b"}, {"L3", "e", "f"}}));
+            (std::vector<KeyedTriple>{{"L1", "a", "b"}, {"L3", "e", "f"}}));
   EXPECT_TRUE(rename_found_items(found, {}).empty());
 }

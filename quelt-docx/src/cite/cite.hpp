@@ -1,7 +1,17 @@
-// Citations of a Word file: the citations part and style read on import, and each
-// cited run written back as the citation plug-in's field.
+// Citations of a Word file: reference-manager fields read into citation runs and the
+// document's citations part on import, and each cited run written back as a field.
 //
-// Until this module lands, no citation is read and a citation run is written as it is.
+// Reading: every citation field becomes one run showing Word's text, citing the works
+// it names by the ids the citations part holds (a library id where the field names
+// one, else a fresh ULID; one key, one id across the file). The field is kept for
+// writing back when its instruction is at most 64 KiB without control characters and
+// EndNote data stays within 8000000 bytes in all. Works carried by the file travel in
+// the citations part; the style comes from the file's reference-manager preferences
+// when it is one of the built-in styles.
+//
+// Writing: a kept field whose print still matches goes back byte for byte with the
+// text Word showed; any other citation becomes a new "ADDIN ZOTERO_ITEM CSL_CITATION"
+// field whose JSON carries one item per cited id.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +20,56 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "cite/field_read.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "quelt-json/src/json.hpp"
 
 namespace quelt::docx {
 
+struct BodyState;
 struct BodyResult;
 
-// The citations part, the citation style and its notice.
+// ---- Import -----------------------------------------------------------------------------
+
+// The works found in one import: those with data in the order their ids were given, and
+// every key seen with its id.
+struct FoundWorks {
+  std::vector<std::pair<std::string, std::map<std::string, json::Value>>> works;
+  std::map<std::string, std::string> ids;
+};
+
+// The ids one field cites, each once, in order of first appearance.
+std::vector<std::string> assign_found_item_ids(FoundWorks& found, std::vector<FoundItem> items, std::uint64_t import_ms);
+// The citations part of the found works (`at` is "%Y-%m-%dT%H:%M:%SZ"), or none without works.
+std::optional<std::string> write_imported_citations_part(
+    const std::vector<std::pair<std::string, std::map<std::string, json::Value>>>& works, std::uint64_t import_ms,
+    std::string_view at);
+// Base64 text with white space removed, when it is 1 to 200000 characters of the alphabet
+// and "=".
+std::optional<std::string> clean_base64_text(std::string_view text);
+
+// What the body reader keeps about citations (held by BodyState and BodyResult).
+struct CitationReading {
+  FoundWorks found;
+  std::uint64_t import_ms = 0;
+  std::uint64_t data_bytes = 0;  // EndNote data kept so far
+};
+CitationReading& citation_reading(BodyState& s);
+
+// The run of one citation field, at its end: `items` are those it and the citation
+// fields nested in it named.
+void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
+                      std::string_view field_data, std::vector<FoundItem> items);
+
+// After the body: the citations part, the citation style and its notice, and the print
+// of every kept citation field of the blocks and notes.
 void finish_citations(BodyResult& body, const container::ZipArchive& package, Document& doc);
+
+// ---- Export -------------------------------------------------------------------------------
 
 struct CitationContext {
   std::string style;
@@ -28,15 +77,17 @@ struct CitationContext {
   std::uint64_t nowMs = 0;
 };
 CitationContext make_citation_context(const Document& doc);
-// The citation's field instruction ("ADDIN ...") and, optionally, the text it shows;
-// none leaves the run as it is.
+// The citation's field instruction ("ADDIN ...") and, when the kept field is reused, the
+// text it shows.
 struct CitationField {
   std::string cite;
   std::optional<std::string> shown;
 };
 std::optional<CitationField> write_zotero_citation_field(const CitationContext& context, const Run& run);
-// Read from the field's instruction (cite/field_read.hpp).
-bool is_endnote_cite_field(std::string_view instruction);
+// One "citationItems" element per id of `cite` (white space between ids).
+std::vector<json::Value> build_citation_items(std::string_view cite,
+                                              const std::map<std::string, json::Value>& works,
+                                              const std::map<std::string, Locator>& locators);
 std::expected<std::string, std::string> mint_ulid(std::uint64_t ms);
 
 }  // namespace quelt::docx

@@ -64,6 +64,19 @@ bool is_endnote_cite_field(std::string_view instruction) {
   return starts(w, "EN.CITE") && !starts(w, "EN.CITE.DATA");
 }
 
+bool is_citation_field(std::string_view instruction) {
+  const std::string w = field_instruction_words(instruction);
+  if (starts(w, "EN.CITE")) return !starts(w, "EN.CITE.DATA");
+  return starts(w, "ZOTERO_ITEM") || starts(w, "CSL_CITATION") || starts(w, "MENDELEY CITATION");
+}
+
+bool is_bibliography_field(std::string_view instruction) {
+  const std::string w = field_instruction_words(instruction);
+  return starts(w, "ZOTERO_BIBL") || starts(w, "MENDELEY BIBLIOGRAPHY") || starts(w, "EN.REFLIST");
+}
+
+bool is_endnote_data_field(std::string_view instruction) { return starts(field_instruction_words(instruction), "EN.CITE.DATA"); }
+
 std::string json_value_text(const Value* value) {
   if (!value) return {};
   if (value->is_number()) return json::to_string(*value);
@@ -213,9 +226,158 @@ std::optional<std::string> read_mendeley_fields(std::string_view custom_properti
   return id;
 }
 
-std::vector<FoundItem> read_endnote_record(std::string_view) {
-  // EndNote's own records are read by a later step of this module; none are read yet.
-  return {};
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> kEndNoteTypes[] = {
+    {"Journal Article", "article-journal"},   {"Electronic Article", "article-journal"},
+    {"Magazine Article", "article-magazine"}, {"Newspaper Article", "article-newspaper"},
+    {"Book", "book"},                         {"Edited Book", "book"},
+    {"Electronic Book", "book"},              {"Book Section", "chapter"},
+    {"Electronic Book Section", "chapter"},   {"Conference Paper", "paper-conference"},
+    {"Conference Proceedings", "paper-conference"}, {"Thesis", "thesis"},
+    {"Report", "report"},                     {"Government Document", "report"},
+    {"Patent", "patent"},                     {"Manuscript", "manuscript"},
+    {"Unpublished Work", "manuscript"},       {"Computer Program", "software"},
+    {"Dataset", "dataset"},                   {"Web Page", "webpage"},
+    {"Map", "map"},
+};
+
+constexpr std::string_view kDoiResolver = "https://doi.org/";
+
+Value endnote_name(std::string_view text) {
+  const std::string_view t = container::trim_white_space(text);
+  const std::size_t comma = t.find(',');
+  std::vector<json::Member> members;
+  if (comma == std::string_view::npos) {
+    members.emplace_back("literal", Value(std::string(t)));
+  } else {
+    members.emplace_back("family", Value(std::string(container::trim_white_space(t.substr(0, comma)))));
+    const std::string_view given = container::trim_white_space(t.substr(comma + 1));
+    if (!given.empty()) members.emplace_back("given", Value(std::string(given)));
+  }
+  return Value::object(std::move(members));
+}
+
+// The first four characters as a signed decimal number (the sign counts as one of them).
+std::optional<std::int64_t> endnote_year(std::string_view text) {
+  const std::string_view t = container::trim_white_space(text);
+  if (t.size() < 4) return std::nullopt;
+  std::string_view four = t.substr(0, 4);
+  bool negative = false;
+  if (four.front() == '+' || four.front() == '-') {
+    negative = four.front() == '-';
+    four.remove_prefix(1);
+  }
+  if (four.empty()) return std::nullopt;
+  std::int64_t n = 0;
+  for (char c : four) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return negative ? -n : n;
+}
+
+struct EndNoteCite {
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> authors, editors;
+  std::string url, database_id, ref_type;
+};
+
+std::optional<FoundItem> complete_record(const EndNoteCite& c) {
+  auto field = [&](std::string_view path) -> std::string {
+    auto it = c.fields.find(std::string(path));
+    return it == c.fields.end() ? std::string() : it->second;
+  };
+  const std::string title = field("titles/title");
+  if (title.empty()) return std::nullopt;
+  FoundItem item;
+  std::string type = "article";
+  const std::string ref(container::trim_white_space(c.ref_type));
+  for (const auto& [name, csl] : kEndNoteTypes)
+    if (name == ref) type = std::string(csl);
+  item.csl["title"] = Value(title);
+  std::string container_title = field("titles/secondary-title");
+  if (container_title.empty()) container_title = field("periodical/full-title");
+  if (!container_title.empty()) item.csl["container-title"] = Value(container_title);
+  std::string year = field("dates/year");
+  if (year.empty()) year = field("Cite/Year");
+  if (!year.empty())
+    if (auto y = endnote_year(year))
+      item.csl["issued"] = Value::object({{"date-parts", Value::array({Value::array({Value(*y)})})}});
+  for (auto [path, name] : {std::pair{"record/pages", "page"}, {"record/volume", "volume"}, {"record/number", "issue"},
+                            {"record/publisher", "publisher"}, {"record/pub-location", "publisher-place"}}) {
+    const std::string v = field(path);
+    if (!v.empty()) item.csl[name] = Value(v);
+  }
+  std::string doi = field("record/electronic-resource-num");
+  while (doi.starts_with(kDoiResolver)) doi.erase(0, kDoiResolver.size());
+  if (!doi.empty()) item.csl["DOI"] = Value(doi);
+  const std::string isbn = field("record/isbn");
+  if (!isbn.empty()) {
+    const bool issn = type == "article-journal" || (isbn.size() == 9 && isbn[4] == '-');
+    item.csl[issn ? "ISSN" : "ISBN"] = Value(isbn);
+  }
+  if (!c.url.empty()) item.csl["URL"] = Value(c.url);
+  auto names = [](const std::vector<std::string>& list) {
+    std::vector<Value> out;
+    for (const auto& n : list) out.push_back(endnote_name(n));
+    return Value::array(std::move(out));
+  };
+  if (!c.authors.empty()) item.csl["author"] = names(c.authors);
+  if (!c.editors.empty()) item.csl["editor"] = names(c.editors);
+  item.csl["type"] = Value(type);
+  const std::string number = field("record/rec-number");
+  item.key = !number.empty() ? "endnote:" + c.database_id + ":" + number : fallback_key(item.csl);
+  if (item.key.empty()) return std::nullopt;
+  return item;
+}
+
+}  // namespace
+
+std::vector<FoundItem> read_endnote_record(std::string_view text) {
+  XmlReaderOptions options;
+  options.max_depth = 64;
+  XmlReader reader(text, options);
+  std::vector<FoundItem> items;
+  std::vector<std::string> open;
+  std::string gathered;
+  EndNoteCite cite;
+  auto is_open = [&](std::string_view name) { return std::find(open.begin(), open.end(), name) != open.end(); };
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind == XmlEventKind::Start) {
+      const std::string name(e.name);
+      if (name == "key" && cite.database_id.empty()) {
+        if (auto id = raw_attribute(e.body, "db-id")) cite.database_id = container::utf8_lossy(*id);
+      } else if (name == "Cite") {
+        cite = EndNoteCite{};
+      } else if (name == "ref-type") {
+        if (auto type = raw_attribute(e.body, "name")) cite.ref_type = container::utf8_lossy(*type);
+      }
+      if (name != "style") gathered.clear();
+      open.push_back(name);
+    } else if (e.kind == XmlEventKind::Text) {
+      gathered += xml_unescape(container::utf8_lossy(e.body));
+    } else if (e.kind == XmlEventKind::Reference) {
+      gathered += xml_reference_text(e.name);
+    } else if (e.kind == XmlEventKind::End) {
+      const std::string name(e.name);
+      if (!open.empty()) open.pop_back();
+      const std::string parent = open.empty() ? std::string() : open.back();
+      if (name == "style") continue;
+      const std::string value(container::trim_white_space(gathered));
+      if (name == "url" && cite.url.empty()) {
+        cite.url = value;
+      } else if (name == "Cite") {
+        if (auto item = complete_record(cite)) items.push_back(std::move(*item));
+      } else if (name == "author" && parent == "authors" && (is_open("secondary-authors") || is_open("contributors"))) {
+        (is_open("secondary-authors") ? cite.editors : cite.authors).push_back(value);
+      } else if (!value.empty()) {
+        cite.fields.try_emplace(parent + "/" + name, value);
+      }
+      gathered.clear();
+    }
+  }
+  return items;
 }
 
 std::optional<std::vector<FoundItem>> read_csl_citation_json(std::string_view instruction, std::string_view field_data) {

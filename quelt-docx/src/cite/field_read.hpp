@@ -14,7 +14,8 @@
 
 namespace quelt::docx {
 
-// Which instructions are citations, reference lists or EndNote data (the field reader's, fields/).
+// Which instructions are citations, reference lists or EndNote data; the field reader
+// (fields/) asks these before any other test.
 bool is_citation_field(std::string_view instruction);
 bool is_bibliography_field(std::string_view instruction);
 bool is_endnote_data_field(std::string_view instruction);

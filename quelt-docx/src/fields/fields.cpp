@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "export/blocks.hpp"
+#include "cite/cite.hpp"
 #include "export/runs.hpp"
 #include "fields/contents.hpp"
 #include "import/block_styles.hpp"
@@ -36,6 +37,7 @@ struct OpenField {
   std::string kept_id;
   std::string form_data;
   std::optional<std::string> saved_link;
+  std::vector<FoundItem> citation_items;  // named by citation fields nested in this one
   FieldKind kind;
   bool separated = false;
   bool kept = false;
@@ -90,13 +92,6 @@ std::string unquote(std::string_view word) {
   else if (!word.empty() && word.front() == '"') word.remove_prefix(1);
   else if (!word.empty() && word.back() == '"') word.remove_suffix(1);
   return std::string(word);
-}
-
-// The words after a leading "ADDIN", upper-cased; none without it.
-std::optional<std::string> addin_words(std::string_view instruction) {
-  std::string_view t = trim_white_space(instruction);
-  if (t.size() < 5 || !equals_ignoring_ascii_case(t.substr(0, 5), "ADDIN")) return std::nullopt;
-  return ascii_upper(trim_white_space(t.substr(5)));
 }
 
 }  // namespace
@@ -164,23 +159,6 @@ std::optional<std::string> form_field_kind(std::string_view instruction) {
   if (word == "FORMCHECKBOX") return "check";
   if (word == "FORMDROPDOWN") return "drop";
   return std::nullopt;
-}
-
-bool is_citation_field(std::string_view instruction) {
-  const auto w = addin_words(instruction);
-  if (!w) return false;
-  if (w->starts_with("EN.CITE")) return !w->starts_with("EN.CITE.DATA");
-  return w->starts_with("ZOTERO_ITEM") || w->starts_with("CSL_CITATION") || w->starts_with("MENDELEY CITATION");
-}
-
-bool is_bibliography_field(std::string_view instruction) {
-  const auto w = addin_words(instruction);
-  return w && (w->starts_with("ZOTERO_BIBL") || w->starts_with("MENDELEY BIBLIOGRAPHY") || w->starts_with("EN.REFLIST"));
-}
-
-bool is_endnote_data_field(std::string_view instruction) {
-  const auto w = addin_words(instruction);
-  return w && w->starts_with("EN.CITE.DATA");
 }
 
 FieldKind classify_field(std::string_view instruction) {
@@ -500,10 +478,23 @@ void end_field(BodyState& s, FieldReading& st, OpenField field) {
     return;
   }
   switch (field.kind.kind) {
+    case K::Citation: {
+      // One run per outermost citation field; one nested in it adds its text and works.
+      std::vector<FoundItem> items = read_csl_citation_json(field.instruction, field.field_data).value_or(std::vector<FoundItem>{});
+      for (FoundItem& item : field.citation_items) items.push_back(std::move(item));
+      auto outer = std::find_if(st.stack.rbegin(), st.stack.rend(),
+                                [](const OpenField& f) { return f.separated && f.kind.kind == K::Citation; });
+      if (outer != st.stack.rend()) {
+        outer->shown_text += field.shown_text;
+        for (FoundItem& item : items) outer->citation_items.push_back(std::move(item));
+      } else {
+        add_citation_run(s, field.instruction, field.shown_text, field.field_data, std::move(items));
+      }
+      break;
+    }
     case K::Other:
     case K::Contents:
     case K::Bibliography:
-    case K::Citation:
       if (field.kept && !field.code_given && !field.form_data.empty()) {
         if (auto kind = form_field_kind(field.kept_code)) {
           Run run = new_run();
@@ -633,7 +624,6 @@ bool field_text(BodyState& s, std::string_view text) {
     if (!it->separated) continue;
     if (it->kind.kind == K::Caption) return true;
     if (it->kind.kind == K::Ref || it->kind.kind == K::Citation) {
-      if (it->kind.kind == K::Citation) return false;  // the citation reader is not hooked: its text stays
       if (!s.in_deletion) it->shown_text += text;
       return true;
     }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cite/field_read.hpp"
 #include "model/model.hpp"
 #include "xml/reader.hpp"
 
@@ -54,11 +55,8 @@ std::string form_field_shown_text(std::string_view kind, std::string_view ffdata
 std::optional<std::string> read_ffdata_val(std::string_view ffdata, std::string_view name);
 std::optional<bool> read_ffdata_flag(std::string_view ffdata, std::string_view name);
 
-// Reference-manager fields: "ADDIN ZOTERO_ITEM ...", "ADDIN EN.CITE ...", and their
-// bibliographies.
-bool is_citation_field(std::string_view instruction);
-bool is_bibliography_field(std::string_view instruction);
-bool is_endnote_data_field(std::string_view instruction);
+// Reference-manager fields ("ADDIN ZOTERO_ITEM ...", "ADDIN EN.CITE ...") and their
+// bibliographies are told by `is_citation_field` and its neighbours (cite/field_read.hpp).
 
 // What a field is, from its instruction.
 struct FieldKind {

@@ -574,6 +574,7 @@ std::expected<BodyResult, std::string> read_body(std::string_view document_xml, 
   result.cut_short = s.over_budget;
   result.sections = take_sections(s);
   result.fields = std::move(s.fields);
+  result.citations = std::move(s.citations);
   return result;
 }
 

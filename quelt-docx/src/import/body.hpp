@@ -53,6 +53,7 @@ inline constexpr std::size_t kMaxNumberedRecords = 20000;
 inline constexpr std::uint64_t kMaxBodyRecordBytes = 2ull << 30;
 
 struct FieldReading;  // fields/
+struct CitationReading;  // cite/
 
 // What the parts read before the body lend the body reader.
 struct BodyInputs {
@@ -335,6 +336,8 @@ struct BodyState {
   std::uint32_t table_textbox_depth = 0;
   // Charts: the kept-chart budget and a chartEx chart waiting for its picture (chartkeep).
   ChartReading charts;
+  // Citations: the works found and the import's time (cite/).
+  std::shared_ptr<CitationReading> citations;
 };
 
 // What the body gives the rest of the import.
@@ -347,6 +350,7 @@ struct BodyResult {
   // Sections, headers and footers (furniture/).
   SectionOutcome sections;
   std::shared_ptr<FieldReading> fields;  // what the fields reader keeps for after the body
+  std::shared_ptr<CitationReading> citations;  // the works citation fields named (cite/)
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".

@@ -126,10 +126,10 @@ std::vector<Change> filter_by_known_names(std::vector<Change> changes, const std
   return kept;
 }
 
-std::vector<FoundItem> rename_found_items(std::vector<FoundItem> items,
+std::vector<KeyedTriple> rename_found_items(std::vector<KeyedTriple> items,
                                           const std::unordered_map<std::string, std::string>& ids) {
-  std::vector<FoundItem> out;
-  for (FoundItem& item : items) {
+  std::vector<KeyedTriple> out;
+  for (KeyedTriple& item : items) {
     auto found = ids.find(item[0]);
     if (found == ids.end()) continue;
     out.push_back({found->second, std::move(item[1]), std::move(item[2])});

@@ -47,9 +47,9 @@ bool any_run_with_any_content(std::span<const Run> runs);
 std::vector<Change> filter_by_known_names(std::vector<Change> changes, const std::unordered_set<std::string>& known);
 // A found citation item: its key in the document's reference data and two texts
 // carried along.
-using FoundItem = std::array<std::string, 3>;
+using KeyedTriple = std::array<std::string, 3>;
 // The items whose key has a library id, under that id, in their order.
-std::vector<FoundItem> rename_found_items(std::vector<FoundItem> items,
+std::vector<KeyedTriple> rename_found_items(std::vector<KeyedTriple> items,
                                           const std::unordered_map<std::string, std::string>& ids);
 
 // ---- Walks over the runs of a block -------------------------------------------------

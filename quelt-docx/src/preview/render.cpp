@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "quelt-container/src/base64.hpp"
+#include "quelt-container/src/meta.hpp"
 #include "quelt-container/src/utf8.hpp"
 
 namespace quelt::docx::preview {
@@ -46,21 +47,6 @@ std::string colour_text(Rgb c) {
   std::string s = "#";
   for (std::uint8_t v : {c.r, c.g, c.b}) s += hex[v >> 4], s += hex[v & 15];
   return s;
-}
-
-std::string escape_svg_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 std::pair<double, double> map_scale(const MetafileRenderer& r) {
@@ -494,7 +480,7 @@ void write_text_element(MetafileRenderer& r, double x, double y, std::u32string_
   el += "\" font-family=\"";
   const std::string_view face = container::trim_white_space(s.font_face);
   if (!face.empty()) {
-    std::string f = escape_svg_text(face);
+    std::string f = container::escape_markup_text(face);
     std::erase(f, '\'');
     el += "'" + f + "', sans-serif";
   } else {
@@ -523,7 +509,7 @@ void write_text_element(MetafileRenderer& r, double x, double y, std::u32string_
     el += ")\"";
   }
   el += " xml:space=\"preserve\">";
-  el += escape_svg_text(utf8);
+  el += container::escape_markup_text(utf8);
   el += "</text>\n";
   r.body += el;
   ++r.elements;

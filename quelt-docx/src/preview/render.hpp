@@ -84,7 +84,6 @@ struct MetafileRenderer {
 std::string svg_number(double v);
 void append_number(std::string& out, double v);
 std::string colour_text(Rgb c);
-std::string escape_svg_text(std::string_view text);
 
 std::pair<double, double> map_scale(const MetafileRenderer& r);
 MappingState mapping(const MetafileRenderer& r);
