@@ -7,7 +7,7 @@
 //    and the re-layout is a full pass.
 // The document is grown until this engine lays out at least 300 pages.
 // Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs
-import { startEditor, press } from '../tests/e2e/session.mjs';
+import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
 
 const RUNS = 10;
@@ -76,6 +76,59 @@ try {
   }
   console.log(`Enter re-layout pass:              ${fmt(split)}`);
   console.log(`Enter to finished re-layout:       ${fmt(splitEnd)} (including the pause before a layout)`);
+
+  // Line-moving edits at the start, middle and end: the pass over each, the pages it laid out
+  // again, and whether the pages then equal those of a whole pass from scratch.
+  const LAYOUT = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+    return [window.Tavlen.pages(), Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g) => {
+      let n = g.nextElementSibling; while (n && n.hasAttribute('data-tavlen-generated')) n = n.nextElementSibling;
+      return [n ? n.tagName + ':' + n.textContent.slice(0, 24) : '', parseFloat(g.style.height)]; })];`;
+  // The same page starts, and spacers that agree to a fiftieth of a pixel.
+  const same = (a, b) => a[0] === b[0] && a[1].length === b[1].length && a[1].every(([t, h], i) => t === b[1][i][0] && Math.abs(h - b[1][i][1]) < 0.02);
+  const EDITS = [
+    ['Enter', { keys: ['Enter'], at: 12 }],
+    ['a word that wraps a line', { text: ' wrapping words for one more line', at: -1 }],
+    ['Backspace joining paragraphs', { keys: ['Backspace'], at: 0 }],
+  ];
+  let mismatches = 0;
+  // The passes that begin near the edit are off by default: measured here with them on.
+  await driver.execute('window.Paginate.incremental = true; return true;');
+  for (const [name, e] of EDITS) {
+    for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
+      const pass = [], keyToEnd = [], spans = [];
+      for (let i = 0; i < RUNS; i++) {
+        await driver.execute(`const fr = document.getElementById('doc-frame'); const d = fr.contentDocument; const flow = d.getElementById('flow');
+          const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
+          const p = ps[Math.min(ps.length - 1, Math.floor(ps.length * ${where}) + ${i} * 2)];
+          const w = d.createTreeWalker(p, 4); const t = w.nextNode();
+          const r = d.createRange(); r.setStart(t, ${e.at} < 0 ? t.data.length : Math.min(${e.at}, t.data.length)); r.collapse(true);
+          if (${e.at} < 0) r.setStart(p, p.childNodes.length);
+          const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); fr.focus(); flow.focus({ preventScroll: true }); return true;`);
+        await new Promise((r) => setTimeout(r, 1500));
+        const before = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
+        for (const k of e.keys || []) await press(driver, k);
+        if (e.text) await typeText(driver, e.text);
+        let after = await driver.waitFor(`const s = window.Tavlen.layoutStats(); return s.layouts > ${before} ? s : null;`, 20000);
+        // Typing reschedules the pass: wait until no pass follows.
+        for (;;) {
+          await new Promise((r) => setTimeout(r, 400));
+          const s = await driver.execute(`return window.Tavlen.layoutStats();`);
+          if (s.layouts === after.layouts) break;
+          after = s;
+        }
+        pass.push(after.passMs);
+        keyToEnd.push(after.passEnd - after.keyAt);
+        spans.push(after.span ? after.span[1] - after.span[0] + 1 : 0);
+        if (i === 0 || i === RUNS - 1) {
+          const live = await driver.execute(LAYOUT);
+          const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
+          if (!same(live, whole)) { mismatches++; console.log(`  MISMATCH after ${name} at the ${label}: ${live[0]} pages, whole pass ${whole[0]}`); }
+        }
+      }
+      console.log(`${name} at the ${label}: pass ${fmt(pass)}; last key to finished pass ${fmt(keyToEnd)}; pages laid out again: median ${median(spans)}`);
+    }
+  }
+  console.log(`pages and cut points after the edits equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ'}`);
 } finally {
   await driver.quit();
 }

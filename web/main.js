@@ -96,6 +96,7 @@
     lastPassMs: 0,             // the last whole pass's time
     lastPassEnd: 0,            // when the last pass ended
     lastKeyAt: 0,              // when the last key went down in the frame
+    lastSpan: null,            // the pages the last pass laid out again: [first, last] (from 0)
     // zoom
     zoom: 1,                   // the chosen zoom
     fitWidth: false,           // zoom follows the window's width
@@ -1061,8 +1062,15 @@
       let n = rec.target;
       if (n === flow) {
         if (rec.type !== 'childList') { state.layoutChanges.structural = true; continue; }
-        const moved = Array.from(rec.addedNodes).concat(Array.from(rec.removedNodes));
-        if (moved.some((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')))) state.layoutChanges.structural = true;
+        // Blocks added or taken away are noted by where they are, so the next pass can begin there.
+        const own = (list) => Array.from(list).filter((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')));
+        const added = own(rec.addedNodes), removed = own(rec.removedNodes);
+        if (added.length || removed.length) state.layoutChanges.moved = true;
+        for (const x of added) state.layoutChanges.blocks.add(x);
+        if (removed.length) {
+          const near = rec.previousSibling || rec.nextSibling;
+          if (near) state.layoutChanges.blocks.add(near); else state.layoutChanges.structural = true;
+        }
         continue;
       }
       while (n && n.parentNode !== flow) n = n.parentNode;
@@ -1663,6 +1671,7 @@
     state.layouts = (state.layouts || 0) + 1;
     state.lastPassEnd = performance.now();
     state.lastPassMs = state.lastPassEnd - t0;
+    state.lastSpan = r.unchanged ? null : (r.span || [0, Math.max(0, (r.pages || 1) - 1)]);
     if (state.cite) {
       // Opening records what the file shows; a change after that renders every citation again.
       if (state.citeOpened) { state.citeOpened = false; state.cite.recordRendered(); } else state.cite.scheduleCitations(false, false);
@@ -6768,7 +6777,7 @@
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
-    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0 }),
+    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan }),
     scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds: Painting.pageStartIds,

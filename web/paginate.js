@@ -782,7 +782,7 @@
   // end), "fast" (spacers held, cuts made at once) or "exact" (everything inserted as it is made).
   // Reading a position after a change lays the whole flow out again, so the fewer changes before
   // the end of the walk, the faster the pass.
-  function onePass(flow, geom, o, mode) {
+  function onePass(flow, geom, o, mode, resume) {
     const doc = docOf(flow);
     const win = doc.defaultView;
     const exactWay = mode === 'exact';
@@ -828,6 +828,19 @@
     let lastBottom = pageStart;
     let placed = false;
     const notesFor = typeof o.notesFor === 'function' ? o.notesFor : null;
+    // Where each page begins, and the walk's state on reaching each block: a later pass that
+    // reaches an unchanged block in the same state would decide the rest as this one did.
+    const pageTops = [pageStart];
+    const states = resume ? resume.states : new WeakMap();
+    let clean = !o.insets && !Object.keys(sectionSets).length;
+    if (resume) {
+      pages = resume.page + 1;
+      pageGeom = resume.pageGeom;
+      H = pageGeom.contentHeight;
+      pageStart = resume.pageTop;
+      lastBottom = pageStart;
+      for (let p = 1; p <= resume.page; p++) { pageGeoms.push(resume.pageGeoms[p]); pageSections.push(''); pageTops.push(resume.pageTops[p]); }
+    }
 
     const rectOf = (el) => {
       const r = el.getBoundingClientRect();
@@ -947,6 +960,7 @@
       pages++;
       pageGeoms.push(pageGeom);
       pageSections.push(section);
+      pageTops.push(pageStart);
       pageNotes = [];
       lastBottom = pageStart;
       placed = false;
@@ -1063,20 +1077,55 @@
 
     const limitSteps = flowSteps(flow);
     let steps = 0;
-    let el = flow.firstElementChild;
+    let el = resume ? resume.start : flow.firstElementChild;
+    if (resume) lastMoved = el;
     let piece = null;
+    // Resumed: the old layout after the walk is taken apart only as the walk reaches it, so
+    // that it can stop where the pages come out as before and leave the rest standing.
+    let afterOld = false;
+    let passed = !resume;
+    let synced = -1;
+    const readied = new Set();
+    // A block the walk looks at before it reaches it is made whole and put where it now stands.
+    const ready = (f) => {
+      if (!lazy || !f || readied.has(f)) return;
+      readied.add(f);
+      let n = f.previousElementSibling;
+      while (n && isGeneratedEl(n)) {
+        const prev = n.previousElementSibling;
+        if (resume.oldGen.has(n)) retire(n);
+        n = prev;
+      }
+      if (f.hasAttribute('data-tavlen-cut')) mergeOld(f, resume.oldGen);
+    };
+    let lazy = !!resume;
     while (el && steps++ < limitSteps) {
+      if (lazy && !piece) {
+        if (resume.oldGen.has(el)) { const n = el.nextElementSibling; retire(el); el = n; afterOld = true; continue; }
+        if (el === resume.syncFrom) passed = true;
+        // Taking the old pages apart one by one makes the engine lay out the rest each time: a
+        // pass that has not met the old pages again soon after the edit takes them all apart at once.
+        if (passed && pages - 1 > resume.to + 2) { lazy = false; takeApartFrom(el, resume.oldGen); }
+      }
       if (!piece) {
         if (isGeneratedEl(el) || outOfFlow(el) || !el.getClientRects().length) { el = el.nextElementSibling; continue; }
       }
       const cs = win.getComputedStyle(el);
       if (!piece && (cs.position === 'absolute' || cs.position === 'fixed')) { el = el.nextElementSibling; continue; }
 
+      if (lazy && !piece && !readied.has(el)) {
+        const was = passed && !afterOld ? states.get(el) : null;
+        if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, rectOf(el).top)) { synced = pages - 1; break; }
+        if (el.hasAttribute('data-tavlen-cut')) mergeOld(el, resume.oldGen);
+      }
+      afterOld = false;
       const r = piece ? { top: piece.top, bottom: piece.vc.realBottom + shift } : rectOf(el);
       if (piece) r.height = r.bottom - r.top;
+      if (!piece) states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top]);
       const marginBottom = px(cs.marginBottom);
       if (held.length || pending.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
       const own = !piece && notesFor ? (notesFor(el) || []) : [];
+      if (own.length) { clean = false; if (resume) return { abandon: true }; }
       // The page's notes only change when a block brings its own: until then their height stands.
       let notesH = 0;
       if (own.length) notesH = notesHeight(pageNotes.concat(own));
@@ -1119,6 +1168,7 @@
 
         if (el.hasAttribute('data-page-break')) {
           const follower = nextContent(el);
+          ready(follower);
           const bottom = r.bottom + marginBottom;
           if (!follower) { lastBottom = Math.max(lastBottom, bottom); el = el.nextElementSibling; continue; }
           let named = null, starts = false;
@@ -1145,6 +1195,7 @@
       if (r.bottom <= limit + 0.5) {
         if (!piece && keepWithNext(el) && !atTop && el !== lastMoved) {
           const f = nextContent(el);
+          ready(f);
           if (f && f.getClientRects().length) {
             const fr = rectOf(f);
             const need = breakable(f) ? Math.min(fr.height, 2 * lineHeight(f)) : fr.bottom - r.bottom;
@@ -1226,6 +1277,8 @@
         under = box.getBoundingClientRect().bottom - flowTop;
         pageNotes = [];
       }
+      clean = false;
+      if (resume) return { abandon: true };
       const n = Math.max(1, Math.ceil(r.height / H));
       const nextStart = pageStart + n * (H + gap + pageGeom.bottom + pageGeom.top);
       for (let k = 1; k < n; k++) { pageGeoms.push(pageGeom); pageSections.push(section); }
@@ -1274,7 +1327,49 @@
       void last;
     }
     if (o.insets) markGeneratedSections(flow);
-    return { pages, startsWith: startsWith.map(realOf).filter(Boolean), pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages) };
+    const starts = startsWith.map(realOf).filter(Boolean);
+    if (starts.length !== pages - 1 - (resume ? resume.page : 0) || pendingCont || sectGeom !== docSet) clean = false;
+    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, clean, synced };
+  }
+
+  function sameState(was, pages, pageStart, lastBottom, placed, moved, top) {
+    const near = (a, b) => Math.abs(a - b) < 0.01;
+    return was[0] === pages && near(was[1], pageStart) && near(was[2], lastBottom) && was[3] === placed && was[4] === moved && near(was[5], top);
+  }
+
+  // Taking an element out of the flow makes the engine style and lay out everything after it
+  // again (a third of a second in a long document), where hiding it costs what a height change
+  // does: an old spacer or emptied piece is hidden, and goes at the next whole pass.
+  function retire(el) {
+    for (const a of Array.from(el.attributes)) if (a.name !== 'data-tavlen-generated') el.removeAttribute(a.name);
+    el.setAttribute('data-tavlen-generated', 'retired');
+    el.setAttribute('contenteditable', 'false');
+    el.hidden = true;
+    el.style.display = 'none';
+  }
+
+  // Everything from `el` on made whole again, as one change.
+  function takeApartFrom(el, oldGen) {
+    for (const g of oldGen) if (g.isConnected) retire(g);
+    for (let n = el; n; n = n.nextElementSibling) if (n.hasAttribute('data-tavlen-cut')) mergeOld(n, oldGen);
+  }
+
+  // An old head met by a resumed walk takes its old continuations back before it is measured.
+  function mergeOld(head, oldGen) {
+    for (let n = head.nextElementSibling; n;) {
+      if (oldGen.has(n)) { const next = n.nextElementSibling; retire(n); n = next; continue; }
+      if (n.getAttribute('data-tavlen-cont') !== '1') break;
+      const next = n.nextElementSibling;
+      mergeContinuation(head, n);
+      n.textContent = '';
+      retire(n);
+      n = next;
+    }
+    joinInline(head);
+    head.normalize();
+    head.removeAttribute('data-tavlen-cut');
+    if (head.hasAttribute('data-tavlen-colfill')) takeOffColfill(head);
+    for (const x of Array.from(head.querySelectorAll('[data-tavlen-picked]'))) x.removeAttribute('data-tavlen-picked');
   }
 
   function padTo(list, n) {
@@ -1297,7 +1392,8 @@
 
   // An edit inside one block that left its height as it was moves no break: the last answer holds.
   function unchanged(flow, memo, key, changed, notesFor) {
-    if (!memo || memo.key !== key || !changed || changed.structural) return false;
+    // Blocks put in or taken out move what follows, whatever the height of those beside them.
+    if (!memo || memo.key !== key || !changed || changed.structural || changed.moved) return false;
     const blocks = Array.from(changed.blocks || []);
     if (blocks.length !== 1) return false;
     const el = blocks[0];
@@ -1309,10 +1405,95 @@
     return Math.abs(blockHeight(el) - memo.heights.get(el)) < 0.01;
   }
 
-  function remember(flow, key, out) {
+  function remember(flow, key, out, pass) {
     const heights = new WeakMap();
     for (const el of Array.from(flow.children)) if (!isGeneratedEl(el)) heights.set(el, blockHeight(el));
-    memos.set(flow, { key, heights, result: out });
+    memos.set(flow, { key, heights, result: out, pageTops: pass.pageTops, states: pass.states, clean: !!pass.clean });
+  }
+
+  // The page (from 0) of the last layout that holds `node`, a child of the flow.
+  function oldPageOf(starts, node) {
+    let lo = 0, hi = starts.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      const s = starts[mid];
+      if (s === node || (node.compareDocumentPosition(s) & 2)) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  }
+
+  // Where a pass over an edit may begin and from where it may stop: the start of the page before
+  // the first changed one (a page that begins with a whole block), and the first page after the
+  // last changed one that begins with a whole block. Null where only a whole pass will do.
+  function resumePoint(flow, memo, key, changed) {
+    if (!memo || !memo.clean || memo.key !== key || !changed || changed.structural) return null;
+    const m = memo.result;
+    const starts = m.startsWith;
+    if (!memo.pageTops || memo.pageTops.length !== m.pages || starts.length !== m.pages - 1) return null;
+    if (starts.some((s) => !s || s.parentNode !== flow)) return null;
+    let first = Infinity, last = -1;
+    for (const n of changed.blocks || []) {
+      if (!n || n.parentNode !== flow) return null;
+      const p = oldPageOf(starts, n);
+      first = Math.min(first, p);
+      last = Math.max(last, p);
+    }
+    if (last < 0) return null;
+    const whole = (p) => p === 0 || !starts[p - 1].hasAttribute('data-tavlen-cont');
+    let page = Math.max(0, first - 1);
+    while (page > 0 && !whole(page)) page--;
+    let to = last + 1;
+    while (to < m.pages && !whole(to)) to++;
+    let start = page === 0 ? flow.firstElementChild : starts[page - 1];
+    if (page === 0) while (start && isGeneratedEl(start)) start = start.nextElementSibling;
+    if (!start) return null;
+    const oldGen = new Set();
+    for (let n = start.nextElementSibling; n; n = n.nextElementSibling) if (isGeneratedEl(n)) oldGen.add(n);
+    return {
+      start, page, pageTop: memo.pageTops[page], pageGeom: m.pageGeoms[page], pageGeoms: m.pageGeoms, pageTops: memo.pageTops,
+      oldGen, syncFrom: to < m.pages ? starts[to - 1] : null, to, states: memo.states,
+    };
+  }
+
+  // A pass that began on page `resume.page` and, when it stopped early, the old pages after it.
+  function joinPasses(memo, resume, r) {
+    const m = memo.result;
+    const startsWith = m.startsWith.slice(0, resume.page).concat(r.startsWith);
+    if (r.synced < 0) return Object.assign({}, r, { startsWith, span: [resume.page, r.pages - 1] });
+    const from = r.synced;
+    return Object.assign({}, r, {
+      span: [resume.page, from],
+      pages: m.pages,
+      startsWith: startsWith.concat(m.startsWith.slice(from)),
+      pageGeoms: r.pageGeoms.slice(0, from + 1).concat(m.pageGeoms.slice(from + 1)),
+      pageSections: r.pageSections.slice(0, from + 1).concat(m.pageSections.slice(from + 1)),
+      pageTops: r.pageTops.slice(0, from + 1).concat(memo.pageTops.slice(from + 1)),
+    });
+  }
+
+  // Runs the layout-dependent parts' changes and answers the flow's children they touched.
+  function touchedBy(flow, fn) {
+    const MO = root.MutationObserver || (docOf(flow).defaultView && docOf(flow).defaultView.MutationObserver);
+    if (!MO) { fn(flow); return null; }
+    const mo = new MO(() => {});
+    mo.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+    try { fn(flow); } finally { /* the records are read below */ }
+    const records = mo.takeRecords();
+    mo.disconnect();
+    const out = new Set();
+    for (const rec of records) {
+      let n = rec.target;
+      if (n === flow) {
+        if (rec.type !== 'childList') return null;
+        for (const x of Array.from(rec.addedNodes)) out.add(x);
+        if (rec.removedNodes.length) { if (rec.previousSibling) out.add(rec.previousSibling); else if (rec.nextSibling) out.add(rec.nextSibling); else return null; }
+        continue;
+      }
+      while (n && n.parentNode !== flow) n = n.parentNode;
+      if (!n) return null;
+      out.add(n);
+    }
+    return out;
   }
 
   function repaginate(flow, geom, options) {
@@ -1325,10 +1506,24 @@
       return { pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(), ms: now() - t0, unchanged: true };
     }
     const caret = o.keepCaret === false ? null : saveCaret(flow, true);
-    normalise(flow);
-    if (typeof o.beforeLayout === 'function') o.beforeLayout(flow);
     const exactWay = o.exact === true || Paginate.exact === true;
-    let r = onePass(flow, geom, o, exactWay ? 'exact' : 'virtual');
+    let r = null;
+    // An edit re-lays out from the page before it and stops where a page comes out as before.
+    if (!exactWay && Paginate.incremental === true && memo && memo.clean && o.changed && !o.changed.structural) {
+      const changed = { blocks: new Set(o.changed.blocks || []), structural: false };
+      const touched = typeof o.beforeLayout === 'function' ? touchedBy(flow, o.beforeLayout) : new Set();
+      if (touched) for (const n of touched) changed.blocks.add(n);
+      const resume = touched ? resumePoint(flow, memo, key, changed) : null;
+      if (resume) {
+        const part = onePass(flow, geom, o, 'virtual', resume);
+        if (!part.failed && !part.abandon) r = joinPasses(memo, resume, part);
+      }
+    }
+    if (!r) {
+      normalise(flow);
+      if (typeof o.beforeLayout === 'function') o.beforeLayout(flow);
+      r = onePass(flow, geom, o, exactWay ? 'exact' : 'virtual');
+    }
     let again = null;
     // A pass that finds a block out of place is thrown away and run again, with fewer guesses.
     for (const mode of ['fast', 'exact']) {
@@ -1341,12 +1536,13 @@
     const pages = Math.max(1, r.pages);
     const out = {
       pages,
+      span: r.span || [0, pages - 1],
       startsWith: r.startsWith,
       pageGeoms: padTo(r.pageGeoms, pages),
       pageSections: padTo(r.pageSections, pages),
       ms: 0,
     };
-    remember(flow, key, out);
+    remember(flow, key, out, r);
     out.ms = now() - t0;
     if (again) out.again = again;
     return out;
@@ -1501,6 +1697,10 @@
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt,
     exact: false,
+    // Passes over an edit that begin near it and stop where the pages come out as before. Off
+    // until they are faster than a whole pass in every case: each change they make in the one
+    // long flow still makes the engine lay out everything after it on the next reading.
+    incremental: false,
     // The cutters, for the layout pass and its tests.
     textCut, containerCut, columnCut, sidebarCut,
   };

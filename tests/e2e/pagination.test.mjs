@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { binary, sharedEditor } from './session.mjs';
+import { binary, sharedEditor, press, typeText, FRAME } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const missing = fs.existsSync(binary) ? false : `the binary ${binary} is not built`;
@@ -160,4 +160,88 @@ test('page rules: a heading moves with its paragraph, an odd-page section leaves
   assert.equal(r.tallPages, 6);
   assert.equal(r.afterPage, 5);
   assert.equal(r.empty, 1);
+});
+
+// The pages as laid out: how many, what each page begins with (whole or a piece, its first words)
+// and every page-start spacer's height, which fixes where each page's text stands.
+const LAYOUT = `${FRAME}
+  const starts = Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g) => {
+    let n = g.nextElementSibling; while (n && n.hasAttribute('data-tavlen-generated')) n = n.nextElementSibling;
+    return n ? (n.hasAttribute('data-tavlen-cont') ? '+' : '') + n.tagName + ':' + n.textContent.slice(0, 24) : 'none';
+  });
+  const heights = Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g) => parseFloat(g.style.height));
+  return { pages: window.Tavlen.pages(), starts, heights };`;
+
+// Puts the caret `at` characters into the body paragraph found `where` (0..1) through the
+// document, in a paragraph no page end cut.
+function caretInto(driver, where, at) {
+  return driver.execute(`${FRAME}
+    const ps = Array.from(f.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 60);
+    const p = ps[Math.min(ps.length - 1, Math.floor(ps.length * arguments[0]))];
+    const w = d.createTreeWalker(p, 4); let t = w.nextNode(); let left = arguments[1] < 0 ? Infinity : arguments[1];
+    let off = 0; let node = t;
+    while (t) { node = t; if (left <= t.data.length) { off = left; break; } left -= t.data.length; off = t.data.length; t = w.nextNode(); }
+    const r = d.createRange(); r.setStart(node, off); r.collapse(true);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+    document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
+    return p.textContent.slice(0, 20);`, [where, at]);
+}
+
+async function settled(driver, before) {
+  await driver.waitFor(`return window.Tavlen.layoutStats().layouts > ${before};`, 30000);
+  // Typing reschedules the pass: the layout has settled once no pass followed for a while.
+  let n = -1;
+  for (;;) {
+    await new Promise((r) => setTimeout(r, 700));
+    const now = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    if (now === n) return;
+    n = now;
+  }
+}
+
+test('after edits that move lines, the pages and their cut points are those of a whole pass from scratch, and only the pages around the edit were laid out again', { skip: missing, timeout: 400000 }, async (t) => {
+  const driver = await editor();
+  await driver.execute('window.Paginate.incremental = true; return true;');
+  t.after(() => driver.execute('window.Paginate.incremental = false; return true;'));
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(40, 5)]);
+  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  // Each row: where the caret goes, what is pressed or typed; rows run one after the other, so a
+  // pass over an edit also starts from a layout that an earlier partial pass left.
+  const edits = [
+    { name: 'Enter near the start', where: 0.05, at: 30, keys: ['Enter'] },
+    { name: 'Enter in the middle', where: 0.5, at: 30, keys: ['Enter'] },
+    { name: 'Enter near the end', where: 0.97, at: 30, keys: ['Enter'] },
+    { name: 'words that make a line wrap', where: 0.4, at: -1, text: ' and then several more words until the line wraps onto one more line of text here' },
+    { name: 'Backspace joining two paragraphs', where: 0.6, at: 0, keys: ['Backspace'] },
+    { name: 'a page break put in', where: 0.3, at: 10, keys: ['Control+Enter'] },
+    { name: 'the page break taken out', where: null, keys: ['Backspace'] },
+    { name: 'typing after Enter', where: 0.7, at: 5, keys: ['Enter'], text: 'New words' },
+  ];
+  const spans = [];
+  for (const e of edits) {
+    if (e.where !== null) await caretInto(driver, e.where, e.at);
+    // Past the typing pause of the undo history and any pass still due.
+    await new Promise((r) => setTimeout(r, 400));
+    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    for (const k of e.keys || []) await press(driver, k);
+    if (e.text) await typeText(driver, e.text);
+    await settled(driver, before);
+    const after = await driver.execute(LAYOUT);
+    const span = await driver.execute('return window.Tavlen.layoutStats().span;');
+    spans.push([e.name, span, after.pages]);
+    const typed = e.text ? await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.text.trim()]) : true;
+    assert.equal(typed, true, e.name + ': the typed text is in the document');
+    // The same flow laid out whole, from its merged blocks.
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    assert.equal(after.pages, whole.pages, e.name + ': page count');
+    assert.deepEqual(after.starts, whole.starts, e.name + ': page starts');
+    // Where each page's text stands: the spacers agree to a fiftieth of a pixel.
+    const off = after.heights.map((h, i) => [i, h, whole.heights[i]]).filter(([, a, b]) => !(Math.abs(a - b) < 0.02));
+    assert.deepEqual(off, [], e.name + ': page-start spacers');
+  }
+  // Edits in the middle re-laid out only the pages near them: passes began past the first page
+  // and some stopped where the pages came out as before, well short of the end.
+  const began = spans.filter(([, s]) => s && s[0] > 0);
+  const stopped = spans.filter(([, s, pages]) => s && s[0] > 0 && s[1] < pages - 1);
+  assert.ok(began.length >= 4 && stopped.length >= 2, JSON.stringify(spans));
 });
