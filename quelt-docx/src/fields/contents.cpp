@@ -455,7 +455,7 @@ std::string write_bibliography(const Block& block, const Document& doc) {
                     block.bibPrint == bibliography_key(doc.citationStyle, collect_cited_ids(doc));
   const std::string begin = field_begin(fits ? std::string_view(block.bibOriginal) : kFixedBibliography, false);
   std::vector<Item> stand_in(1);
-  const std::vector<Item>& entries = fits ? block.bibItems.vec() : block.items.empty() ? stand_in : block.items;
+  const std::vector<Item>& entries = fits ? block.bibItems.vec() : block.items.empty() ? stand_in : block.items.vec();
   std::string out;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     out += kEntryStart;
