@@ -92,6 +92,7 @@ def convert(paths, outdir, profile):
 
 
 OBJECT = re.compile(r'<draw:object\b[^>]*xlink:href="([^"]*)"')
+ROOT_MATH = re.compile(r"^(?:<\?xml[^>]*\?>)?\s*(?:<!DOCTYPE[^>]*>)?\s*<(?:math:)?math\b")
 LEAF = re.compile(r"<(?:math:)?(mi|mn|mo|mtext)\b[^>]*?(?:/>|>(.*?)</(?:math:)?\1>)", re.S)
 
 
@@ -101,15 +102,18 @@ def formulas(odt):
         with zipfile.ZipFile(odt) as z:
             names = set(z.namelist())
             content = z.read("content.xml").decode("utf-8", "replace")
-            out = []
+            out, seen = [], set()
             for href in OBJECT.findall(content):
                 inner = html.unescape(href)
                 inner = inner[2:] if inner.startswith("./") else inner
                 part = inner.rstrip("/") + "/content.xml"
-                if part not in names:
+                # LibreOffice may point a second frame (a chart it could not embed) at a formula
+                # object already placed: one object, counted once.
+                if part not in names or part in seen:
                     continue
+                seen.add(part)
                 xml = z.read(part).decode("utf-8", "replace")
-                if "http://www.w3.org/1998/Math/MathML" not in xml:
+                if not ROOT_MATH.search(xml):  # a chart's part declares the MathML namespace too
                     continue
                 xml = re.sub(r"<(?:math:)?annotation\b.*?</(?:math:)?annotation>", "", xml, flags=re.S)
                 leaves = [unicodedata.normalize("NFKC", html.unescape(re.sub(r"<[^>]*>", "", t or ""))).strip()
@@ -151,7 +155,7 @@ def main():
         profile = os.path.join(tmp, "lo-profile")
         convert([os.path.join(orig_dir, r["stem"] + ".docx") for r in rows], os.path.join(work, "orig-odt"), profile)
         convert([os.path.join(back_dir, r["stem"] + ".docx") for r in rows if r["ok"]], os.path.join(work, "back-odt"), profile)
-        eqs = same = objs_orig = objs_back = 0
+        eqs = same = joined = objs_orig = objs_back = 0
         table, diffs = [], []
         for r in rows:
             a = formulas(os.path.join(work, "orig-odt", r["stem"] + ".odt"))
@@ -167,18 +171,23 @@ def main():
                     if k < len(a) and k < len(b) and a[k] == b[k]:
                         pair_same += 1
                     else:
+                        if k < len(a) and k < len(b) and "".join(a[k]) == "".join(b[k]):
+                            joined += 1  # the same texts, only split into other tokens
                         diffs.append(f"- {r['name']} #{k + 1}\n  - LibreOffice from the original: {a[k] if k < len(a) else '(none)'}"
                                      f"\n  - LibreOffice from ours: {b[k] if k < len(b) else '(none)'}")
                 same += pair_same
             table.append(f"| {r['name']} | {r['filled']} | {na} | {nb} | {pair_same} | {r['why']} |")
     share = f"{100.0 * same / objs_orig:.1f}%" if objs_orig else "-"
+    both = f"{100.0 * (same + joined) / objs_orig:.1f}%" if objs_orig else "-"
     print(f"equations read: {eqs}; formula objects: {objs_orig} from the originals, {objs_back} from ours; "
-          f"identical leaves: {same}/{objs_orig} ({share}) over {len(files)} files")
+          f"identical leaves: {same}/{objs_orig} ({share}); the same once joined: {same + joined}/{objs_orig} ({both}) "
+          f"over {len(files)} files")
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("# Equations through the round trip, as LibreOffice reads them\n\n")
         f.write(f"Equations read by the import: {eqs}. LibreOffice's formula objects: {objs_orig} from the originals, "
-                f"{objs_back} from the written files. Identical leaf texts: {same}/{objs_orig} ({share}) over {len(files)} files.\n\n")
+                f"{objs_back} from the written files. Identical leaf texts: {same}/{objs_orig} ({share}); the same texts once "
+                f"the leaves are joined (split into other tokens only): {same + joined}/{objs_orig} ({both}); over {len(files)} files.\n\n")
         f.write("| file | equations read | objects (original) | objects (ours) | identical | note |\n|---|---|---|---|---|---|\n")
         f.write("\n".join(table) + "\n\n## Differences\n\n" + ("\n".join(diffs) if diffs else "none") + "\n")
 
