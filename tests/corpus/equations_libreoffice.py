@@ -171,9 +171,9 @@ def main():
                     if k < len(a) and k < len(b) and a[k] == b[k]:
                         pair_same += 1
                     else:
-                        if k < len(a) and k < len(b) and "".join(a[k]) == "".join(b[k]):
-                            joined += 1  # the same texts, only split into other tokens
-                        diffs.append(f"- {r['name']} #{k + 1}\n  - LibreOffice from the original: {a[k] if k < len(a) else '(none)'}"
+                        split = k < len(a) and k < len(b) and "".join(a[k]) == "".join(b[k])
+                        joined += split  # the same texts, only split into other tokens
+                        diffs.append(f"- {r['name']} #{k + 1}" + (" (the same texts, split into other tokens)" if split else "") + "\n  - LibreOffice from the original: {a[k] if k < len(a) else '(none)'}"
                                      f"\n  - LibreOffice from ours: {b[k] if k < len(b) else '(none)'}")
                 same += pair_same
             table.append(f"| {r['name']} | {r['filled']} | {na} | {nb} | {pair_same} | {r['why']} |")
