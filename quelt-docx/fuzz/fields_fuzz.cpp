@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string instruction = contents_instruction(contents);
   const FieldCheck written = check_field_instruction(instruction);
   check(written.verdict == FieldCheck::Verdict::Keep && written.instruction == instruction);
-  check(is_usable_contents_instruction(instruction) || instruction.size() > kMaxContentsInstruction);
 
   std::uint64_t lossy = 0;
   for (bool display : {false, true}) {

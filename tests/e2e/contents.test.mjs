@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { missing, startEditor, endEditor, press, typeText, toasts, question, answer, until, sleep, FRAME, caretAt } from './session.mjs';
+import { missing, startEditor, endEditor, typeText, until, FRAME, caretAt, writeDocx, docxPart, saveAsWord } from './session.mjs';
 
 const SHOTS = process.env.TAVLEN_SHOTS_DIR || null;
 
@@ -49,14 +48,8 @@ function makeDocx(file) {
     'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${ns}>${STYLES}</w:styles>`,
     'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${ns}><w:body>${BODY}</w:body></w:document>`,
   };
-  execFileSync('python3', ['-c', `import sys, json, zipfile
-parts = json.load(sys.stdin)
-with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
-    for name, text in parts.items(): z.writestr(name, text)`, file], { input: JSON.stringify(parts) });
+  writeDocx(file, parts);
 }
-
-const documentXml = (file) => execFileSync('python3', ['-c', `import sys, zipfile
-print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode('utf-8'))`, file]).toString('utf8');
 
 const rows = (driver) => driver.execute(`${FRAME} return Array.from(f.querySelectorAll('nav.s-contents li')).map((li) =>
   [li.className, (li.querySelector('.toc-text') || {}).textContent, (li.querySelector('.toc-page') || {}).textContent]);`);
@@ -66,22 +59,6 @@ async function shot(driver, name) {
   if (!SHOTS) return;
   fs.mkdirSync(SHOTS, { recursive: true });
   fs.writeFileSync(path.join(SHOTS, name), Buffer.from(await driver.screenshot(), 'base64'));
-}
-
-// The status reads "Saved" for a file just opened too: the written file is what counts.
-async function saveAs(driver, target) {
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if (fs.existsSync(target) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
 }
 
 test('a Word contents list opens drawn from the headings and goes back to Word as its field', { skip: missing, timeout: 240000 }, async () => {
@@ -100,12 +77,12 @@ test('a Word contents list opens drawn from the headings and goes back to Word a
     assert.equal((text.match(/Introduction/g) || []).length, 1, text);
     assert.equal(await driver.execute(`${FRAME} return f.querySelector('nav.s-contents').hasAttribute('data-tavlen-toc-result');`), true);
     await shot(driver, 'contents.png');
-    await saveAs(driver, kept);
+    await saveAsWord(driver, kept);
   } finally {
     await endEditor(session);
   }
 
-  let xml = documentXml(kept);
+  let xml = docxPart(kept, 'word/document.xml');
   assert.match(xml, /<w:instrText xml:space="preserve"> TOC \\o "1-2" \\h \\z \\u <\/w:instrText>/);
   assert.equal((xml.match(/<w:hyperlink w:anchor="_Toc10[123]" w:history="1">/g) || []).length, 3, 'Word\'s lines go back with their links');
   assert.equal((xml.match(/ PAGEREF _Toc10[123] \\h /g) || []).length, 3);
@@ -119,11 +96,11 @@ test('a Word contents list opens drawn from the headings and goes back to Word a
     await caretAt(driver, `[data-block-id="${id}"]`, -1);
     await typeText(driver, ' and outlook');
     await until(async () => (await rows(driver)).some(([, t]) => t === 'Results and outlook'), 10000, 'the list following the heading');
-    await saveAs(driver, fresh);
+    await saveAsWord(driver, fresh);
   } finally {
     await endEditor(session);
   }
-  xml = documentXml(fresh);
+  xml = docxPart(fresh, 'word/document.xml');
   assert.match(xml, /<w:fldChar w:fldCharType="begin" w:dirty="true"\/><\/w:r><w:r><w:instrText xml:space="preserve"> TOC \\o "1-2" \\h \\z \\u <\/w:instrText>/);
   assert.match(xml, /<w:pStyle w:val="TOC1"\/>.{0,200}<w:t xml:space="preserve">Results and outlook<\/w:t>/);
   assert.doesNotMatch(xml, /PAGEREF/);

@@ -2,6 +2,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { Driver } from './webdriver.mjs';
 
@@ -197,4 +198,35 @@ export function caretAt(driver, selector, at) {
     const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
     document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
     return true;`, [selector, at]);
+}
+
+// A Word file made of the parts given (part name to text), zipped by Python's zipfile.
+export function writeDocx(file, parts) {
+  execFileSync('python3', ['-c', `import sys, json, zipfile
+parts = json.load(sys.stdin)
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name, text in parts.items(): z.writestr(name, text)`, file], { input: JSON.stringify(parts) });
+}
+
+// One part of a Word file as text.
+export function docxPart(file, name) {
+  return execFileSync('python3', ['-c', `import sys, zipfile
+print(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode('utf-8'))`, file, name]).toString('utf8');
+}
+
+// Save as Word to the target the test named (TAVLEN_TEST_SAVE_AS), answering the save's
+// questions; an opened file already reads "Saved", so the written target tells it is done.
+export async function saveAsWord(driver, target) {
+  await press(driver, 'Control+Shift+s');
+  const end = Date.now() + 30000;
+  while (Date.now() < end) {
+    if (fs.existsSync(target) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
+    const q = await question(driver);
+    if (q && q.buttons) {
+      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
+      if (go) await answer(driver, go);
+    }
+    await sleep(100);
+  }
+  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
 }
