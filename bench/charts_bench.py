@@ -7,13 +7,14 @@ Times `read_docx` and the Document's JSON (build/bench/bench/import_bench, a Goo
 Benchmark binary of a Release build made with -DTAVLEN_BENCH=ON) on the shared corpus's
 Word files that hold charts and on a generated document of 200 charts, each with its
 embedded workbook; then `pandoc -f docx -t json` on each file (median of N runs) and
-`soffice --headless --convert-to odt` on all of them in one call. Prints each file's
+`soffice --headless --convert-to odt` on each. Prints each file's
 times and the ratios of the totals, with the machine's load before and after.
 """
 import argparse
 import io
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -110,7 +111,8 @@ def ours(files):
     out = subprocess.run([BENCH, "--benchmark_format=json"], env=env, capture_output=True, text=True, check=True).stdout
     times = {}
     for b in json.loads(out)["benchmarks"]:
-        name = b["name"].split("/", 1)[1]
+        # Google Benchmark adds "/min_time:..." to the name it was registered with.
+        name = re.sub(r"/min_time:[0-9.]+$", "", b["name"].split("/", 1)[1])
         if "error_occurred" in b:
             continue
         times[name] = b["real_time"] / 1000.0  # ms -> s
@@ -129,11 +131,17 @@ def pandoc(path, runs):
 
 
 def soffice_all(files, out_dir):
+    """Seconds for all files, one soffice call each (a call that hangs is cut at 180 s)."""
     profile = tempfile.mkdtemp(prefix="charts-bench-lo-")
-    t = time.perf_counter()
-    subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "odt", "--outdir", out_dir] + files,
-                   capture_output=True)
-    took = time.perf_counter() - t
+    took = 0.0
+    for f in files:
+        t = time.perf_counter()
+        try:
+            subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "odt", "--outdir", out_dir, f],
+                           capture_output=True, timeout=180)
+        except subprocess.TimeoutExpired:
+            print(f"soffice did not finish {f} in 180 s")
+        took += time.perf_counter() - t
     shutil.rmtree(profile, ignore_errors=True)
     return took
 
@@ -172,7 +180,7 @@ def main():
         pandoc_text = f"{p * 1000:9.1f} ms  {p / o:6.1f}x" if (o and p) else "      n/a"
         print(f"{name:80s} tavlen {ours_text}   pandoc {pandoc_text}")
     print(f"total (files both read): tavlen {total_ours:.3f} s, pandoc {total_pandoc:.3f} s, {total_pandoc / total_ours:.1f}x")
-    print(f"all files: tavlen {total_all_ours:.3f} s, LibreOffice (one soffice call, odt) {lo:.2f} s, {lo / total_all_ours:.1f}x")
+    print(f"all files: tavlen {total_all_ours:.3f} s, LibreOffice (soffice per file, odt) {lo:.2f} s, {lo / total_all_ours:.1f}x")
     print(f"load after: {load()}")
 
 

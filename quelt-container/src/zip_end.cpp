@@ -335,7 +335,7 @@ std::expected<void, std::string> check_zip_end(std::string_view bytes) {
   Source source;
   source.length = bytes.size();
   source.read = [bytes](std::uint64_t offset, char* out, std::size_t n) -> std::expected<void, std::string> {
-    std::memcpy(out, bytes.data() + offset, n);
+    if (n != 0) std::memcpy(out, bytes.data() + offset, n);  // an empty view may have no data pointer
     return {};
   };
   return run_check(source);

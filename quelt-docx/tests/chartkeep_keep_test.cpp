@@ -168,6 +168,7 @@ TEST(ChartKeep, WorkbooksObjectsAndLinks) {
       {"vbaData.bin", workbook({{"vbaData.bin", "x"}}), true},
       {"macro-enabled type named", workbook({}, "<Types><Override ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/></Types>"), true},
       {"a PNG, not a ZIP", "\x89PNG\r\n\x1a\n0000", true},
+      {"no bytes at all", "", true},
       {"17 end signatures", seventeen, true},
       {"2002 entries", workbook(many), true},
   };
