@@ -402,7 +402,9 @@ std::string stamp_html_text(std::string_view html, std::string_view generator) {
 
 // ----------------------------------------------------------------- metadata texts
 
-std::string escape_xml_text(std::string_view text) {
+namespace {
+// XML attribute values want the apostrophe escaped too; HTML and SVG text do not.
+std::string escape_text(std::string_view text, bool apostrophe) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -411,27 +413,22 @@ std::string escape_xml_text(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '\'':
+        if (apostrophe) {
+          out += "&apos;";
+          break;
+        }
+        [[fallthrough]];
       default: out += c;
     }
   }
   return out;
 }
+}  // namespace
 
-std::string escape_markup_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escape_xml_text(std::string_view text) { return escape_text(text, true); }
+
+std::string escape_markup_text(std::string_view text) { return escape_text(text, false); }
 
 std::string write_xmp_packet(const XmpFields& f, std::string_view quelt_namespace) {
   auto element = [](std::string_view tag, std::string_view value) {

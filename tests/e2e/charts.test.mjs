@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, toasts, question, answer, sleep, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, press, toasts, question, answer, sleep, FRAME, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SAMPLE = path.join(process.env.TAVLEN_SHARED || path.join(here, '..', '..', '..', 'shared'), 'corpus', 'docx', 'poi', 'examples', 'bar-chart-template.docx');
@@ -43,18 +43,7 @@ async function closeNotes(driver) {
 
 async function saveAs(driver, target) {
   await closeNotes(driver);
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 60000;
-  while (Date.now() < end) {
-    if (fs.existsSync(target) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
+  await saveAsWord(driver, target, 60000);
 }
 
 // Brings a chart into view by scrolling the editor's own scroller (the window itself never scrolls).

@@ -216,9 +216,9 @@ print(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode('utf-8'))`, file, na
 
 // Save as Word to the target the test named (TAVLEN_TEST_SAVE_AS), answering the save's
 // questions; an opened file already reads "Saved", so the written target tells it is done.
-export async function saveAsWord(driver, target) {
+export async function saveAsWord(driver, target, limitMs = 30000) {
   await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
+  const end = Date.now() + limitMs;
   while (Date.now() < end) {
     if (fs.existsSync(target) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
     const q = await question(driver);

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, question, answer, toasts, until, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, press, question, answer, toasts, until, sleep, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -33,18 +33,7 @@ const furniture = (driver) => driver.execute(`const d = document.getElementById(
 // The opened file already counts as saved: the new file on disk tells the save is done.
 async function saveAs(driver, target) {
   await driver.execute(`document.getElementById('toast-container').textContent = ''; return true;`);
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if (fs.existsSync(target) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
+  await saveAsWord(driver, target);
 }
 
 function check(seen, label) {

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, toasts, question, answer, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, press, toasts, question, answer, sleep, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SAMPLE = path.join(process.env.TAVLEN_SHARED || path.join(here, '..', '..', '..', 'shared'), 'corpus', 'docx', 'open-xml-sdk', 'v2FxTestFiles', 'bvt', 'complex2005_12rtm.docx');
@@ -36,19 +36,7 @@ async function saveAs(driver, target) {
   await driver.execute(`const ok = document.getElementById('import-notes-ok');
     if (ok && !document.getElementById('modal-import-notes').classList.contains('hidden')) ok.click();
     document.getElementById('toast-container').textContent = ''; return true;`);
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 60000;
-  while (Date.now() < end) {
-    // An opened file already reads "Saved": the written target tells the save is done.
-    if (fs.existsSync(target) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
+  await saveAsWord(driver, target, 60000);
 }
 
 // The first styled table with a header row: its first row's fill and the style's rules.

@@ -4,6 +4,7 @@
 #include "export/rels.hpp"
 #include "export/state.hpp"
 #include "import/rels.hpp"
+#include "quelt-container/src/meta.hpp"
 
 namespace quelt::docx {
 namespace {
@@ -12,20 +13,6 @@ constexpr std::uint64_t kChartBudget = 100663296;  // all chart parts of one exp
 constexpr std::string_view kRelsHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-
-std::string escape_target(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -63,7 +50,7 @@ std::optional<KeptChartParts> write_kept_chart_parts(const Shape& chart, std::ui
   }
   for (const auto& rel : chart.rels)
     if (rel.external)
-      rels += "<Relationship Id=\"" + rel.id + "\" Type=\"" + rel.type + "\" Target=\"" + escape_target(rel.target) +
+      rels += "<Relationship Id=\"" + rel.id + "\" Type=\"" + rel.type + "\" Target=\"" + container::escape_markup_text(rel.target) +
               "\" TargetMode=\"External\"/>";
   rels += "</Relationships>";
   out.parts.push_back({"word/" + out.target, std::string(ex ? kChartExContentType : kChartContentType), chart.xml});
