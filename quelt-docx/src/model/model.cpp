@@ -2,6 +2,7 @@
 // writer, and the prints of citations, reference lists and contents lists.
 // (JSON reading and writing: model/json.cpp.)
 #include "model/model.hpp"
+#include "model/value_texts.hpp"
 
 #include <algorithm>
 #include <set>
@@ -192,26 +193,20 @@ std::string bibliography_key(std::string_view citation_style, const std::vector<
 
 std::string toc_key(const std::vector<Block>& blocks, std::uint32_t levels) {
   const int depth = levels == 0 ? 3 : levels > 9 ? 9 : static_cast<int>(levels);
-  std::uint64_t h = kFnvOffset;
-  std::string text;
+  std::vector<HeadingEntry> headings;
   auto add = [&](const Block& b) {
     int level = heading_level(b.style);
     if (level < 0 || level > depth) return;
-    text.clear();
+    std::string text;
     for (const auto& r : b.runs) text += r.text;
     std::string_view t = container::trim_white_space(text);
-    if (t.empty()) return;
-    char digit = static_cast<char>('0' + level);
-    fnv_add(h, std::string_view(&digit, 1));
-    fnv_add(h, "\t");
-    fnv_add(h, t);
-    fnv_add(h, "\n");
+    if (!t.empty()) headings.push_back({static_cast<std::uint32_t>(level), std::string(t)});
   };
   for (const auto& b : blocks) {
     add(b);
     for (const auto& inner : b.blocks) add(inner);
   }
-  return hex16(h);
+  return toc_key(std::span<const HeadingEntry>(headings), levels);
 }
 
 }  // namespace quelt::docx
