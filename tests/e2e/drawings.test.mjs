@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, question, answer, toasts, until, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, answer, until, sleep, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // Screenshots into docs/screenshots when asked (TAVLEN_SHOTS_DIR=docs/screenshots), else beside the
@@ -39,21 +39,6 @@ const pick = (driver, selector) => driver.execute(`${FRAME}
   if (!img) return false;
   const r = d.createRange(); r.selectNode(img);
   const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); flow.focus(); return true;`);
-
-async function saveAs(driver) {
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if ((await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
-}
 
 test('drawings of a Word file show at their wrap, answer the tabs and go back to Word', { skip: missing, timeout: 240000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-drawings-'));
@@ -146,7 +131,7 @@ test('drawings of a Word file show at their wrap, answer the tabs and go back to
     await click(driver, 'btn-box-wrap-square');
     assert.equal(await driver.execute(`${FRAME} return flow.querySelector('.s-textbox').getAttribute('data-wrap');`), 'square');
 
-    await saveAs(driver);
+    await saveAsWord(driver, saved);
     const xml = execFileSync('unzip', ['-p', saved, 'word/document.xml']).toString('utf8');
     assert.ok(xml.includes('relativeHeight="251659264"'), 'the floating picture keeps its anchor values');
     assert.ok(xml.includes('<wp:wrapSquare wrapText="bothSides"/>'), 'and its wrap');

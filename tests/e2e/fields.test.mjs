@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, typeText, toasts, question, answer, until, sleep, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, until, FRAME, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SHOTS = process.env.TAVLEN_SHOTS_DIR || null;
@@ -50,21 +50,6 @@ async function shot(driver, name) {
   if (!SHOTS) return;
   fs.mkdirSync(SHOTS, { recursive: true });
   fs.writeFileSync(path.join(SHOTS, name), Buffer.from(await driver.screenshot(), 'base64'));
-}
-
-async function saveAs(driver) {
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if ((await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
 }
 
 const controls = (driver) => driver.execute(`${FRAME} return Array.from(f.querySelectorAll('[data-tavlen-sdt-pr], [data-tavlen-field-form]')).map((c) => c.textContent);`);
@@ -133,7 +118,7 @@ test('equations, fields and form controls of a Word file work in place and go ba
     await driver.execute(`document.getElementById('equation-ok').click(); return true;`);
     await until(() => driver.execute(`${FRAME} return f.querySelectorAll('.s-equation').length === 2;`), 5000, 'the added equation');
 
-    await saveAs(driver);
+    await saveAsWord(driver, saved);
   } finally {
     await endEditor(session);
   }

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, typeText, toasts, question, answer, until, sleep, caretAt, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, toasts, question, until, sleep, caretAt, FRAME, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SHARED = process.env.TAVLEN_SHARED || path.join(here, '..', '..', '..', 'shared');
@@ -30,22 +30,6 @@ const waitToast = (driver, text) => until(async () => (await toasts(driver)).inc
 const wordShown = (words) => `const f = document.getElementById('doc-frame');
   const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
   return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes(${JSON.stringify(words)}));`;
-
-async function saveAs(driver) {
-  await clearToasts(driver);
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if ((await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
-}
 
 // Two paragraphs of text to review, the caret in the flow.
 async function twoParagraphs(driver) {
@@ -264,7 +248,7 @@ test('form lock: a Word form opens locked, an older hash cannot be checked, a lo
     await clickId(driver, 'password-ok');
     await waitToast(driver, 'The form is protected with a password.');
     assert.deepEqual(await driver.execute(`return [document.getElementById('password-input').value, document.getElementById('password-again').value];`), ['', ''], 'no password left in a field');
-    await saveAs(driver);
+    await saveAsWord(driver, locked);
   } finally {
     await endEditor(session);
   }
@@ -328,7 +312,7 @@ test('a Word file with comments and tracked changes keeps them through a Word sa
     before = await counts(driver);
     assert.ok(before.del > 0 && before.ins > 0 && before.comments > 0, JSON.stringify(before));
     await driver.execute(`${FRAME} f.appendChild(Object.assign(d.createElement('p'), { className: 's-body', textContent: 'Edited here.' })); f.dispatchEvent(new Event('input')); return true;`);
-    await saveAs(driver);
+    await saveAsWord(driver, saved);
   } finally {
     await endEditor(session);
   }

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, typeText, toasts, question, answer, until, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, until, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SAMPLE = path.join(here, '..', '..', '..', 'shared', 'corpus', 'docx', 'docx4j', 'sample-docs', 'sample-docx.docx');
@@ -30,22 +30,6 @@ const shape = (driver) => driver.execute(`const d = document.getElementById('doc
     pages: d.querySelectorAll('#tavlen-pages .tavlen-page').length,
     status: document.getElementById('status-saved').textContent,
   };`);
-
-async function saveAs(driver) {
-  await driver.execute(`document.getElementById('toast-container').textContent = ''; return true;`);
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if ((await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
-}
 
 test('a Word file opens on pages, takes an edit, saves as Word and opens again with the edit', { skip, timeout: 180000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-open-'));
@@ -72,7 +56,7 @@ test('a Word file opens on pages, takes an edit, saves as Word and opens again w
       const sel = d.getSelection(); sel.removeAllRanges(); sel.addRange(r); d.getElementById('flow').focus(); return true;`);
     await typeText(driver, ' Quokka');
     await until(async () => (await shape(driver)).headings[0].endsWith('Quokka'), 10000, 'the typed word');
-    await saveAs(driver);
+    await saveAsWord(driver, saved);
     assert.equal(fs.readFileSync(saved).subarray(0, 2).toString('latin1'), 'PK');
   } finally {
     await endEditor(session);

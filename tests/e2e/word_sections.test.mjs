@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, question, answer, toasts, until, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, press, until, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -26,22 +26,6 @@ const pages = (driver) => driver.execute(`const d = document.getElementById('doc
   const headings = Array.from(flow.querySelectorAll('.s-h1, .s-h2')).map((h) => h.textContent.trim());
   const numbers = window.Outline ? window.Outline.scan(flow).filter((i) => /^h[1-6]$/.test(i.level)).map((i) => (i.number + ' ' + i.text).trim()) : [];
   return { list, headings, numbers };`);
-
-async function saveAs(driver) {
-  await driver.execute(`document.getElementById('toast-container').textContent = ''; return true;`);
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if ((await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
-}
 
 function checkSections(seen, label) {
   const { list } = seen;
@@ -86,7 +70,7 @@ test('a Word file of three sections keeps its pages, headers and heading numbers
     await press(driver, 'Control+1');
     await until(async () => (await pages(driver)).numbers.join('|') === '1 Introduction|2 Scope|3 Method', 10000,
       'renumbered headings: ' + JSON.stringify((await pages(driver)).numbers));
-    await saveAs(driver);
+    await saveAsWord(driver, saved);
   } finally {
     await endEditor(session);
   }
