@@ -21,6 +21,8 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(str(ROOT), "tests", "corpus"))
+import driver_link  # noqa: E402  the one link line of the drivers
 SHARED = os.environ.get("TAVLEN_SHARED", os.path.join(ROOT, "..", "shared"))
 FILES = ["open-xml-sdk/TestFiles/complex2010.docx", "poi/document/drawing.docx", "poi/integration/stress003.docx",
          "open-xml-sdk/O14ISOStrict/Graphics/AllShadows-O12-Word-OartTextEffects.docx", "pandoc/text_in_shape_format.docx"]
@@ -106,11 +108,7 @@ def main():
         f.write('#include "quelt-docx/src/import/import.hpp"\n#include "quelt-docx/src/model/model.hpp"\n'
                 'int main(int c, char** v) { for (int i = 1; i < c; ++i) { auto d = quelt::docx::read_docx(v[i]);'
                 ' if (!d) return 1; auto j = quelt::docx::document_to_json(*d); if (j.empty()) return 1; } return 0; }\n')
-    subprocess.check_call(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"), src,
-                           lib("quelt-docx/libquelt_docx.a"), lib("quelt-container/libquelt_container.a"),
-                           lib("quelt-json/libquelt_json.a")]
-                          + subprocess.check_output(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"]).decode().split()
-                          + ["-lcrypto", "-lpthread", "-o", driver])
+    driver_link.link(src, driver, build)
     files = [os.path.join(SHARED, "corpus", "docx", f) for f in FILES if os.path.exists(os.path.join(SHARED, "corpus", "docx", f))]
     gen = os.path.join(work, "drawings-2000.docx")
     generated(gen)

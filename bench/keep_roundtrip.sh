@@ -25,9 +25,7 @@ work=$(mktemp -d /tmp/tavlen-keep-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 cmake --build "$build" -j 6 --target quelt_docx >/dev/null
-g++ -std=c++23 -O2 -I. -Iquelt-docx/src tests/corpus/keep_model.cpp \
-  "$build/quelt-docx/libquelt_docx.a" "$build/quelt-container/libquelt_container.a" "$build/quelt-json/libquelt_json.a" \
-  $(pkg-config --libs libzip zlib icu-uc) -lcrypto -lpthread -o "$work/keep_model"
+python3 tests/corpus/driver_link.py tests/corpus/keep_model.cpp "$work/keep_model" "$build"
 
 "$py" bench/make_word_doc.py "$work/body.docx" 100
 # Ten custom XML items of 2 MB each, with their relationships and content type.

@@ -22,6 +22,8 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, os.path.join(str(ROOT), "tests", "corpus"))
+import driver_link  # noqa: E402  the one link line of the drivers
 SHARED = Path(os.environ.get("TAVLEN_SHARED", ROOT.parent / "shared"))
 if not SHARED.is_dir():
     SHARED = ROOT.parent.parent / "shared"  # a worktree one level further down
@@ -84,11 +86,7 @@ def main():
 
     # The slowest files, one render each, from a build without sanitizers.
     tool = build / "preview_corpus"
-    subprocess.run(["g++", "-std=c++23", "-O2", "-I", str(ROOT), str(ROOT / "tests/corpus/preview_corpus.cpp"),
-                    str(build / "quelt-docx/libquelt_docx.a"), str(build / "quelt-container/libquelt_container.a"),
-                    str(build / "quelt-json/libquelt_json.a")] +
-                   subprocess.run(["pkg-config", "--libs", "libtiff-4", "libpng", "libjpeg", "libzip", "zlib"],
-                                  capture_output=True, text=True).stdout.split() + ["-lcrypto", "-lpthread", "-o", str(tool)], check=True)
+    driver_link.link(str(ROOT / "tests/corpus/preview_corpus.cpp"), str(tool), str(build))
     rows = subprocess.run([str(tool)] + [str(p) for p in metas + tiffs], capture_output=True, text=True).stdout.splitlines()
     rows = sorted((float(r.split("\t")[3]), r.split("\t")[0]) for r in rows)
     print("slowest:")

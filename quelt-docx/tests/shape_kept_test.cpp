@@ -320,19 +320,29 @@ TEST(ShapeKept, RewriteAndWriteBack) {
 
 // A body drawing comes in whole, whatever attributes its start tag carries, and goes
 // back to Word with its kept values.
-TEST(ShapeKept, BodyDrawingsRoundTrip) {
-  const std::string anchored = std::string("<w:drawing w14:anchorId=\"1\" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">") +
-                               R"(<wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="7" behindDoc="1" locked="0" layoutInCell="1" allowOverlap="1">)"
-                               R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="page"><wp:posOffset>95250</wp:posOffset></wp:positionH><wp:positionV relativeFrom="page"><wp:posOffset>190500</wp:posOffset></wp:positionV>)"
-                               R"(<wp:extent cx="952500" cy="476250"/><wp:wrapNone/><wp:docPr id="7" name="S"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)" +
-                               wsp() + "</a:graphicData></a:graphic></wp:anchor></w:drawing>";
+// A floating ellipse behind the text, placed from the page.
+std::string anchored_drawing() {
+  return std::string("<w:drawing w14:anchorId=\"1\" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">") +
+         R"(<wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="7" behindDoc="1" locked="0" layoutInCell="1" allowOverlap="1">)"
+         R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="page"><wp:posOffset>95250</wp:posOffset></wp:positionH><wp:positionV relativeFrom="page"><wp:posOffset>190500</wp:posOffset></wp:positionV>)"
+         R"(<wp:extent cx="952500" cy="476250"/><wp:wrapNone/><wp:docPr id="7" name="S"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)" +
+         wsp() + "</a:graphicData></a:graphic></wp:anchor></w:drawing>";
+}
+
+// A document part of these paragraphs, with the drawing namespaces on its root.
+std::string drawings_document(const std::string& paragraphs) {
   const std::string ns =
       R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:v="urn:schemas-microsoft-com:vml")";
-  std::string document = quelt::test::document_xml("<w:p><w:r>" + anchored + "</w:r><w:r><w:t>after</w:t></w:r></w:p>"
-                                                   "<w:p><w:r><w:pict><v:oval style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"
-                                                   "<w:p><w:r>" + anchored + "</w:r></w:p>");
-  document.replace(document.find("<w:body>"), 0, "");
+  std::string document = quelt::test::document_xml(paragraphs);
   document.insert(document.find(" xmlns:w="), ns);
+  return document;
+}
+
+TEST(ShapeKept, BodyDrawingsRoundTrip) {
+  const std::string anchored = anchored_drawing();
+  const std::string document = drawings_document("<w:p><w:r>" + anchored + "</w:r><w:r><w:t>after</w:t></w:r></w:p>"
+                                                 "<w:p><w:r><w:pict><v:oval style=\"width:20pt;height:20pt\"/></w:pict></w:r></w:p>"
+                                                 "<w:p><w:r>" + anchored + "</w:r></w:p>");
   auto doc = quelt::test::import_parts({{"word/document.xml", document}});
   ASSERT_TRUE(doc.has_value()) << doc.error();
   std::vector<std::string> ids;
@@ -355,6 +365,18 @@ TEST(ShapeKept, BodyDrawingsRoundTrip) {
   std::size_t drawings = 0;
   for (std::size_t at = written.find("<w:drawing"); at != std::string::npos; at = written.find("<w:drawing", at + 1)) ++drawings;
   EXPECT_EQ(drawings, 2u);
+}
+
+// Word places a floating drawing from the top of its paragraph; the page places it from the
+// block after it, so one that follows a drawing in line must not come after that drawing.
+TEST(ShapeKept, FloatingDrawingsComeBeforeWhatTheirParagraphHoldsInLine) {
+  const std::string document = drawings_document("<w:p><w:r>" + drawing_of(wsp()) + "</w:r><w:r>" + anchored_drawing() +
+                                                 "</w:r></w:p><w:p><w:r><w:t>next</w:t></w:r></w:p>");
+  auto doc = quelt::test::import_parts({{"word/document.xml", document}});
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  std::vector<std::string> order;
+  for (const auto& b : doc->blocks) order.push_back(b.kind == "shape" ? b.shape->id + (b.wrap ? " floating" : " in line") : b.kind);
+  EXPECT_EQ(order, (std::vector<std::string>{"shape2 floating", "shape1 in line", "p"}));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ import sys
 import tempfile
 import zipfile
 
+import driver_link  # noqa: E402  the one link line of the drivers
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SHARED = os.environ.get("TAVLEN_SHARED", os.path.join(ROOT, "..", "shared"))
@@ -94,13 +96,8 @@ def main():
     args = ap.parse_args()
     driver = os.path.join(args.build, "drawings_roundtrip")
     if not os.path.exists(driver):
-        lib = lambda n: os.path.join(args.build, n)
-        subprocess.check_call(["g++", "-std=c++23", "-O1", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"),
-                               os.path.join(HERE, "drawings_roundtrip.cpp"), lib("quelt-docx/libquelt_docx.a"),
-                               lib("quelt-container/libquelt_container.a"), lib("quelt-json/libquelt_json.a")]
-                              + subprocess.check_output(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"]).decode().split()
-                              + ["-lcrypto", "-lpthread", "-o", driver]
-                              + (["-fsanitize=address,undefined"] if "asan" in args.build else []))
+        driver_link.link(os.path.join(HERE, "drawings_roundtrip.cpp"), driver, args.build,
+                         ["-O1"] + (["-fsanitize=address,undefined"] if "asan" in args.build else []))
     out = args.out or tempfile.mkdtemp(prefix="tavlen-drawings-")
     previews = os.path.join(out, "previews")
     os.makedirs(previews, exist_ok=True)

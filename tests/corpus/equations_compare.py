@@ -25,6 +25,8 @@ import tempfile
 import unicodedata
 import zipfile
 
+import driver_link  # noqa: E402  the one link line of the drivers
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SHARED = os.environ.get("TAVLEN_SHARED", os.path.join(ROOT, "..", "shared"))
@@ -34,13 +36,7 @@ CORPUS = os.path.join(SHARED, "corpus", "docx")
 def link(build_dir):
     """tests/corpus/import_model linked against the Release library of `build_dir`."""
     out = os.path.join(build_dir, "import_model")
-    libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"], check=True,
-                          capture_output=True, text=True).stdout.split()
-    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"),
-                    os.path.join(HERE, "import_model.cpp"), os.path.join(build_dir, "quelt-docx", "libquelt_docx.a"),
-                    os.path.join(build_dir, "quelt-container", "libquelt_container.a"),
-                    os.path.join(build_dir, "quelt-json", "libquelt_json.a")] + libs + ["-lcrypto", "-lpthread", "-o", out],
-                   check=True)
+    driver_link.link(os.path.join(HERE, "import_model.cpp"), out, build_dir)
     return out
 
 ATOMS = ["x", "y", "a_{i}", "b^{2}", "\\alpha", "\\beta", "\\pi", "n!", "e^{x}", "\\sin x", "\\log y", "10", "3.5"]

@@ -27,6 +27,8 @@ import tempfile
 import unicodedata
 import zipfile
 
+import driver_link  # noqa: E402  the one link line of the drivers
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
@@ -56,13 +58,7 @@ process.stdout.write(JSON.stringify(doc));
 
 def link_export(build_dir):
     out = os.path.join(build_dir, "export_model")
-    libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"], check=True,
-                          capture_output=True, text=True).stdout.split()
-    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"),
-                    os.path.join(HERE, "export_model.cpp"), os.path.join(build_dir, "quelt-docx", "libquelt_docx.a"),
-                    os.path.join(build_dir, "quelt-container", "libquelt_container.a"),
-                    os.path.join(build_dir, "quelt-json", "libquelt_json.a")] + libs + ["-lcrypto", "-lpthread", "-o", out],
-                   check=True)
+    driver_link.link(os.path.join(HERE, "export_model.cpp"), out, build_dir)
     return out
 
 

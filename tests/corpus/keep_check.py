@@ -38,6 +38,8 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 
+import driver_link  # noqa: E402  the one link line of the drivers
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SHARED = os.environ.get("TAVLEN_SHARED", os.path.join(ROOT, "..", "shared"))
@@ -58,14 +60,8 @@ BY_DESIGN = {"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps
 
 def build_driver(build, out):
     subprocess.run(["cmake", "--build", build, "-j", "6", "--target", "quelt_docx"], check=True, stdout=subprocess.DEVNULL)
-    libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc"], capture_output=True, text=True,
-                          check=True).stdout.split()
     driver = os.path.join(out, "keep_model")
-    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"), os.path.join(HERE, "keep_model.cpp"),
-                    os.path.join(build, "quelt-docx", "libquelt_docx.a"),
-                    os.path.join(build, "quelt-container", "libquelt_container.a"),
-                    os.path.join(build, "quelt-json", "libquelt_json.a")] + libs + ["-lcrypto", "-lpthread", "-o", driver],
-                   check=True)
+    driver_link.link(os.path.join(HERE, "keep_model.cpp"), driver, build)
     return driver
 
 

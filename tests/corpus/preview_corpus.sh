@@ -11,9 +11,8 @@ out=$build/preview-corpus
 mkdir -p "$out/files"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVLEN_SANITIZE=ON -DTAVLEN_APP=OFF -DTAVLEN_TESTS=OFF >/dev/null
 cmake --build "$build" -j6 --target quelt_docx >/dev/null || exit 2
-g++ -std=c++23 -g -O2 -fsanitize=address,undefined -fno-sanitize-recover=undefined -I. tests/corpus/preview_corpus.cpp \
-  "$build/quelt-docx/libquelt_docx.a" "$build/quelt-container/libquelt_container.a" "$build/quelt-json/libquelt_json.a" \
-  $(pkg-config --libs libtiff-4 libpng libjpeg libzip zlib) -lcrypto -lpthread -o "$out/preview_corpus" || exit 2
+python3 tests/corpus/driver_link.py tests/corpus/preview_corpus.cpp "$out/preview_corpus" "$build" \
+  -g -fsanitize=address,undefined -fno-sanitize-recover=undefined || exit 2
 
 shared=${TAVLEN_SHARED:-../shared}
 [ -d "$shared" ] || shared=../../shared  # a worktree one level further down

@@ -23,9 +23,7 @@ py=/usr/bin/python3
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLEN_APP=OFF -DTAVLEN_TESTS=OFF >/dev/null
 cmake --build "$build" -j8 --target quelt_docx >/dev/null || exit 2
-g++ -std=c++23 -O2 -I. tests/corpus/export_model.cpp \
-  "$build/quelt-docx/libquelt_docx.a" "$build/quelt-container/libquelt_container.a" "$build/quelt-json/libquelt_json.a" \
-  $(pkg-config --libs libzip zlib) -lcrypto -lpthread -o "$out/export_model" || exit 2
+python3 tests/corpus/driver_link.py tests/corpus/export_model.cpp "$out/export_model" "$build" || exit 2
 
 # A generated model: many blocks of every common kind.
 "$py" - "$out/05-generated.json" "$out/05-generated.words" <<'PY'

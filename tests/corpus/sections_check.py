@@ -24,6 +24,8 @@ import re
 import subprocess
 import sys
 
+import driver_link  # noqa: E402  the one link line of the drivers
+
 import docx  # python3-docx
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,13 +46,7 @@ def build(build_dir):
 
 def link(build_dir):
     out = os.path.join(build_dir, "import_model")
-    libs = subprocess.run(["pkg-config", "--libs", "libzip", "zlib", "icu-uc", "libtiff-4", "libpng", "libjpeg"], check=True, capture_output=True,
-                          text=True).stdout.split()
-    subprocess.run(["g++", "-std=c++23", "-O2", "-I" + ROOT, "-I" + os.path.join(ROOT, "quelt-docx", "src"), os.path.join(HERE, "import_model.cpp"),
-                    os.path.join(build_dir, "quelt-docx", "libquelt_docx.a"),
-                    os.path.join(build_dir, "quelt-container", "libquelt_container.a"),
-                    os.path.join(build_dir, "quelt-json", "libquelt_json.a")] + libs +
-                   ["-lcrypto", "-lpthread", "-o", out], check=True)
+    driver_link.link(os.path.join(HERE, "import_model.cpp"), out, build_dir)
     return out
 
 

@@ -1,5 +1,6 @@
 #include "import/paragraphs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -203,6 +204,10 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
   }
   if (!s.paragraph_blocks.empty()) {
     flush_pending_list(s);
+    // A floating drawing is placed from the top of its Word paragraph, and the page places it
+    // from the block after it: the paragraph's floating drawings go before what it holds in line.
+    std::stable_partition(s.paragraph_blocks.begin(), s.paragraph_blocks.end(),
+                          [](const Block& block) { return block.kind != "textbox" && block.wrap.has_value(); });
     for (Block& block : s.paragraph_blocks) s.body_blocks.push_back(std::move(block));
     s.paragraph_blocks.clear();
     if (f.list_kept && !has_content(state.runs) && !has_break_run(state.runs)) {
