@@ -3,12 +3,14 @@
 
     bench/drawings_bench.py [--runs N] [--no-soffice]
 
-Times the whole Word import with previews (tests/corpus/drawings_roundtrip's import, built
-against the Release library; the export it also does is timed apart and taken off), next to
+Times the whole Word import with previews (a small driver built against the Release library
+that imports each file and writes its model as JSON), next to
 `pandoc -f docx -t json` and `soffice --headless --convert-to odt`, on the drawing-heavy files of
 the shared corpus and on a generated document of 2,000 drawings (shapes, groups, canvases, VML
-shapes and text boxes). Each figure is the median of N runs of a fresh process; the load average
-is printed before and after, since the machine may be shared.
+shapes and text boxes). Each figure is the median of N runs of a fresh process; a program that
+fails on a file (an exit status other than 0, or LibreOffice writing no .odt) gets no figure
+there ("failed"), never its time to fail. The load average is printed before and after, since
+the machine may be shared.
 """
 import argparse
 import os
@@ -85,13 +87,26 @@ def generated(path, count=2000):
         z.writestr("word/document.xml", document)
 
 
-def median_seconds(cmd, runs):
+def median_seconds(cmd, runs, made=None):
+    """Median wall time of `runs` runs, or None when a run fails (or does not write `made`)."""
     times = []
     for _ in range(runs):
+        if made and os.path.exists(made):
+            os.remove(made)
         t = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=600)
+        done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=600)
         times.append(time.perf_counter() - t)
+        if done.returncode != 0 or (made and not os.path.exists(made)):
+            return None
     return statistics.median(times)
+
+
+def cell(seconds, width=10):
+    return "%*.4f" % (width, seconds) if seconds is not None else "%*s" % (width, "failed")
+
+
+def ratio(peer, ours):
+    return "%8.1f" % (peer / ours) if peer is not None and ours else "%8s" % "-"
 
 
 def main():
@@ -110,6 +125,9 @@ def main():
                 ' if (!d) return 1; auto j = quelt::docx::document_to_json(*d); if (j.empty()) return 1; } return 0; }\n')
     driver_link.link(src, driver, build)
     files = [os.path.join(SHARED, "corpus", "docx", f) for f in FILES if os.path.exists(os.path.join(SHARED, "corpus", "docx", f))]
+    if not files:
+        print("no corpus files under %s (set TAVLEN_SHARED): only the generated document is timed" % SHARED)
+    profile = "file://" + os.path.join(work, "lo-profile")
     gen = os.path.join(work, "drawings-2000.docx")
     generated(gen)
     files.append(gen)
@@ -118,10 +136,13 @@ def main():
     for f in files:
         ours = median_seconds([driver, f], args.runs)
         pandoc = median_seconds(["pandoc", "-f", "docx", "-t", "json", "-o", os.devnull, f], args.runs)
-        office = float("nan")
+        office = None
         if not args.no_soffice:
-            office = median_seconds(["soffice", "--headless", "--convert-to", "odt", "--outdir", work, f], max(1, args.runs // 2))
-        print("%-60s %10.4f %10.4f %10.4f %8.1f %8.1f" % (os.path.basename(f)[:60], ours, pandoc, office, pandoc / ours, office / ours))
+            odt = os.path.join(work, os.path.splitext(os.path.basename(f))[0] + ".odt")
+            office = median_seconds(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "odt",
+                                     "--outdir", work, f], max(1, args.runs // 2), made=odt)
+        print("%-60s %s %s %s %s %s" % (os.path.basename(f)[:60], cell(ours), cell(pandoc), cell(office),
+                                        ratio(pandoc, ours), ratio(office, ours)))
     print("load after:", os.getloadavg())
     return 0
 
