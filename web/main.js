@@ -4575,10 +4575,28 @@
     setTimeout(() => {
       state.lineDetach = Painting.attachLineNumbers(0);
       if (state.lineDetach && mods.TavlenLines) mods.TavlenLines.remove(state.doc);
-      const win = state.doc.defaultView;
+      const doc = state.doc;
+      const sheets = Frame.frameStyle(doc, 'tavlen-print', 'print', printSheetsCss());
+      const win = doc.defaultView;
       try { win.focus(); win.print(); } catch (e) { /* no print here */ }
-      setTimeout(() => Painting.repaginate(), 400);
+      setTimeout(() => { sheets.remove(); Painting.repaginate(); }, 400);
     }, 120);
+  }
+
+  // The engine's sheet is a whole number of pixels, up to one short of the page's own height, so
+  // the layer of page boxes reached past the last sheet by a fraction and printed a blank one. The
+  // last page's text is padded to one pixel short of its page, and the layer is cut off below where
+  // the text ends: page breaks put every page's text at the top of its sheet, so that is on the
+  // last. Only below: a layer cut at the sides would be narrower than the page, and the engine
+  // would print it larger.
+  function printSheetsCss() {
+    const last = state.pages - 1;
+    const end = Painting.pageTop(last, 0) + Painting.pageGeom(last).height;
+    const flow = state.flow;
+    const padding = parseFloat(state.doc.defaultView.getComputedStyle(flow).paddingBottom) || 0;
+    const text = flow.getBoundingClientRect().bottom - state.doc.body.getBoundingClientRect().top - padding;
+    const fill = Math.max(0, end - 1 - text);
+    return '@media print { #tavlen-pages { overflow-x: visible; overflow-y: clip; } .flow { padding-bottom: ' + fill + 'px !important; } }';
   }
 
 
