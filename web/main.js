@@ -6670,6 +6670,10 @@
     root.addEventListener('resize', build);
   }
 
+  // Whether this window runs a conversion is asked as soon as this module runs, so the answer is
+  // in by the time the page is wired.
+  const conversionAsked = Promise.resolve().then(() => Services.invoke('convert_job', {})).catch(() => null /* no host answer: not a conversion run */);
+
   async function boot() {
     const F = mods.QueltFormats;
     if (F) {
@@ -6688,7 +6692,6 @@
     FilePage.wireAccount();
     Review.wireReview();
     Insert.watchNoteCancel();
-    Ribbon.loadInstalledFonts();
     wirePanes();
     Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
@@ -6723,9 +6726,11 @@
     root.addEventListener('resize', () => { if (state.fitWidth || state.fitPage) Zoom.applyZoom(); });
     root.addEventListener('beforeunload', (e) => { if (state.dirty) { e.preventDefault(); e.returnValue = ''; } });
 
-    let job = null;
-    try { job = await Services.invoke('convert_job', {}); } catch (e) { /* no host answer: not a conversion run */ job = null; }
+    const job = await conversionAsked;
+    // The installed fonts are listed after the questions the first document waits for: the host
+    // answers one question at a time, and reading the font folders takes a while.
     if (job && mods.TavlenConvert) {
+      Ribbon.loadInstalledFonts();
       state.converting = true;
       await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
         writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
@@ -6733,7 +6738,9 @@
       return;
     }
     let launched = null;
-    try { launched = await Services.invoke('launch_document', {}); } catch (e) { /* no host answer: a new document is shown */ launched = null; }
+    const launchAsked = Services.invoke('launch_document', {});
+    Ribbon.loadInstalledFonts();
+    try { launched = await launchAsked; } catch (e) { /* no host answer: a new document is shown */ launched = null; }
     const hash = root.location.hash || '';
     if (hash.startsWith('#doc=')) {
       try {
