@@ -1,8 +1,9 @@
 // The program's own start-up, timed from inside: the same run_application as the
 // tavlen executable, with hooks that note each start-up step, the web view's load
 // events and the page's own timeline (the bridge's marks, resources, paints and the
-// moment each script of the page has run). Once the page has its first command reply
-// and has finished loading, one JSON line goes to stdout and the window closes.
+// moment each script of the page has run). Once the page has its first command reply,
+// has finished loading and shows its document editable, one JSON line goes to stdout and
+// the window closes. A file named on the command line is opened as the program would.
 //
 // Every time is wall-clock milliseconds since the epoch (CLOCK_REALTIME, the clock of
 // the page's performance.timeOrigin), so bench/startup.mjs can measure from the moment
@@ -50,7 +51,8 @@ double process_start_ms() {
 }
 
 // Runs in the page's own world at document start: watches the page and posts its
-// timeline once the first command reply has come and the load event has passed.
+// timeline once the first command reply has come, the load event has passed and the
+// document is on screen and editable.
 constexpr const char* kPageProbe = R"JS(
 (function () {
   'use strict';
@@ -74,7 +76,8 @@ constexpr const char* kPageProbe = R"JS(
   document.addEventListener('DOMContentLoaded', function () { domContentLoaded = performance.now(); });
   var sent = false;
   function report() {
-    if (sent || loaded === null || !performance.getEntriesByName('quelt-bridge:first-reply').length) return;
+    if (sent || loaded === null || !performance.getEntriesByName('quelt-bridge:first-reply').length ||
+        !performance.getEntriesByName('tavlen:document-ready').length) return;
     sent = true;
     var nav = performance.getEntriesByType('navigation')[0] || {};
     post({
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
   };
   // A start that never reaches its first reply is a failed measurement, not a hang.
   g_timeout_add_seconds(60, +[](gpointer) -> gboolean {
-    std::fprintf(stderr, "startup_probe: no first command reply within 60 s\n");
+    std::fprintf(stderr, "startup_probe: no editable document within 60 s\n");
     std::_Exit(1);
   }, nullptr);
   return tavlen::run_application(argc, argv, hooks);

@@ -4575,10 +4575,28 @@
     setTimeout(() => {
       state.lineDetach = Painting.attachLineNumbers(0);
       if (state.lineDetach && mods.TavlenLines) mods.TavlenLines.remove(state.doc);
-      const win = state.doc.defaultView;
+      const doc = state.doc;
+      const sheets = Frame.frameStyle(doc, 'tavlen-print', 'print', printSheetsCss());
+      const win = doc.defaultView;
       try { win.focus(); win.print(); } catch (e) { /* no print here */ }
-      setTimeout(() => Painting.repaginate(), 400);
+      setTimeout(() => { sheets.remove(); Painting.repaginate(); }, 400);
     }, 120);
+  }
+
+  // The engine's sheet is a whole number of pixels, up to one short of the page's own height, so
+  // the layer of page boxes reached past the last sheet by a fraction and printed a blank one. The
+  // last page's text is padded to one pixel short of its page, and the layer is cut off below where
+  // the text ends: page breaks put every page's text at the top of its sheet, so that is on the
+  // last. Only below: a layer cut at the sides would be narrower than the page, and the engine
+  // would print it larger.
+  function printSheetsCss() {
+    const last = state.pages - 1;
+    const end = Painting.pageTop(last, 0) + Painting.pageGeom(last).height;
+    const flow = state.flow;
+    const padding = parseFloat(state.doc.defaultView.getComputedStyle(flow).paddingBottom) || 0;
+    const text = flow.getBoundingClientRect().bottom - state.doc.body.getBoundingClientRect().top - padding;
+    const fill = Math.max(0, end - 1 - text);
+    return '@media print { #tavlen-pages { overflow-x: visible; overflow-y: clip; } .flow { padding-bottom: ' + fill + 'px !important; } }';
   }
 
 
@@ -6652,6 +6670,10 @@
     root.addEventListener('resize', build);
   }
 
+  // Whether this window runs a conversion is asked as soon as this module runs, so the answer is
+  // in by the time the page is wired.
+  const conversionAsked = Promise.resolve().then(() => Services.invoke('convert_job', {})).catch(() => null /* no host answer: not a conversion run */);
+
   async function boot() {
     const F = mods.QueltFormats;
     if (F) {
@@ -6670,7 +6692,6 @@
     FilePage.wireAccount();
     Review.wireReview();
     Insert.watchNoteCancel();
-    Ribbon.loadInstalledFonts();
     wirePanes();
     Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
@@ -6705,9 +6726,11 @@
     root.addEventListener('resize', () => { if (state.fitWidth || state.fitPage) Zoom.applyZoom(); });
     root.addEventListener('beforeunload', (e) => { if (state.dirty) { e.preventDefault(); e.returnValue = ''; } });
 
-    let job = null;
-    try { job = await Services.invoke('convert_job', {}); } catch (e) { /* no host answer: not a conversion run */ job = null; }
+    const job = await conversionAsked;
+    // The installed fonts are listed after the questions the first document waits for: the host
+    // answers one question at a time, and reading the font folders takes a while.
     if (job && mods.TavlenConvert) {
+      Ribbon.loadInstalledFonts();
       state.converting = true;
       await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
         writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
@@ -6715,7 +6738,9 @@
       return;
     }
     let launched = null;
-    try { launched = await Services.invoke('launch_document', {}); } catch (e) { /* no host answer: a new document is shown */ launched = null; }
+    const launchAsked = Services.invoke('launch_document', {});
+    Ribbon.loadInstalledFonts();
+    try { launched = await launchAsked; } catch (e) { /* no host answer: a new document is shown */ launched = null; }
     const hash = root.location.hash || '';
     if (hash.startsWith('#doc=')) {
       try {

@@ -73,18 +73,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-// The page prints its pages edge to edge, each one sheet tall; the engine leaves the page's own
-// paper margins of 0 to the print dialog, whose default margins would push every sheet's text
-// down and let the running headers drift a little further off each sheet. The dialog opens on
-// the default paper without margins; the engine's own dialog still prints the frame that asked.
+// The engine's own dialog prints the frame that asked, on the paper set here.
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer) {
-  GtkPageSetup* setup = gtk_page_setup_new();
-  gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
-  gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
-  gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
-  gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
-  webkit_print_operation_set_page_setup(operation, setup);
-  g_object_unref(setup);
+  set_edge_to_edge_paper(operation);
   return FALSE;
 }
 
@@ -172,6 +163,19 @@ bool parse_colour(const quelt::json::Value* v, GdkRGBA& out) {
 }
 
 }  // namespace
+
+// The page prints its pages edge to edge, each one sheet tall; the engine leaves the page's own
+// paper margins of 0 to the print dialog, whose default margins would push every sheet's text
+// down and let the running headers drift a little further off each sheet.
+void set_edge_to_edge_paper(WebKitPrintOperation* operation) {
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
+  webkit_print_operation_set_page_setup(operation, setup);
+  g_object_unref(setup);
+}
 
 struct WindowArgs {
   quelt::json::Value body;

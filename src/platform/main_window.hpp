@@ -23,6 +23,9 @@ using tavlen::AssetTable;
 WebKitWebContext* create_web_context(const GtkAppHandle& app, const AssetTable& assets, const AppConfig& config,
                                      bool automation);
 
+// What the print dialog starts from: the default paper, without margins.
+void set_edge_to_edge_paper(WebKitPrintOperation* operation);
+
 class MainWindow final : public PluginHost {
  public:
   MainWindow(WebKitWebContext* context, const AppConfig& app, const WindowConfig& config, Dispatcher& dispatcher,

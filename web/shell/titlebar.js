@@ -201,10 +201,14 @@
     if (root.matchMedia) { const q = root.matchMedia('(prefers-color-scheme: dark)'); if (q.addEventListener) q.addEventListener('change', paintBg); }
   }
 
+  // The stored mode is asked for as soon as the module runs: the bridge is there before the
+  // page's first script, and the answer comes back while the rest of the page loads.
+  const storedMode = call('get_setting', { key: 'titlebar' }, null);
+
   async function start() {
     if (started) return;
     started = true;
-    const stored = await call('get_setting', { key: 'titlebar' }, null);
+    const stored = await storedMode;
     if (MODES.indexOf(stored) >= 0) mode = stored;
     else mode = (await call('titlebar_default', {}, false)) === true ? 'integrated' : 'system';
     if (!bridge()) mode = 'system';
