@@ -6768,7 +6768,9 @@
       if (refusal) Services.toast(refusal, 'error');
       Recovery.offerRecovery('');
     }
-    Zoom.setZoom(1);
+    // The zoom starts at 100% (the state's own); one the person chose while the first document
+    // was coming in is kept.
+    Zoom.applyZoom();
     Phone.phoneEvent('quelt-phone-settled');
   }
 
