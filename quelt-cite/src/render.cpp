@@ -344,6 +344,7 @@ std::string_view locator_term(std::string_view label) {
       "table", "timestamp", "title-locator",  "verse",  "version", "volume"};
   for (auto t : kTerms)
     if (t == label) return t;
+  if (label == "sub verbo") return "sub-verbo";  // the term's older spelling, as Zotero writes it
   return "page";
 }
 

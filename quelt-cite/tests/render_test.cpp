@@ -184,6 +184,7 @@ TEST(CiteRender, NormalisingCitedElements) {
   EXPECT_EQ(locator_term("Chapter"), "page");
   EXPECT_EQ(locator_term(" chapter"), "page");
   EXPECT_EQ(locator_term("chapter"), "chapter");
+  EXPECT_EQ(locator_term("sub verbo"), "sub-verbo");
 }
 
 TEST(CiteRender, AffixesArePlacedInsideTheDelimiters) {
