@@ -20,7 +20,7 @@ const loadMs = performance.now() - t0;
 const doc = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const items = doc.works.map(([id, item]) => Object.assign({}, item, { id }));
 const clusters = doc.groups.map((g) => g.map((index) => ({ index })));
-const esc = (v) => (typeof v === 'string' ? v.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;')
+const esc = (v) => (typeof v === 'string' ? v.replace(/</g, '&lt;').replace(/>/g, '&gt;')
   : Array.isArray(v) ? v.map(esc) : v && typeof v === 'object' ? Object.fromEntries(Object.entries(v).map(([k, x]) => [k, esc(x)])) : v);
 const htmlItems = items.map((it) => Object.assign(esc(it), { id: it.id }));
 let first = true;

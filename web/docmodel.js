@@ -1480,7 +1480,8 @@
   // eslint-disable-next-line no-control-regex
   const FIELD_INSTR = /^ADDIN\b[^\x00-\x08\x0A-\x1F]{0,65000}$/;
   const PRINT = /^[0-9a-f]{16}$/;
-  const CITE_DATA = /^[A-Za-z0-9+/]{1,200000}={0,2}$/;
+  // EndNote's data: base64, whole or in pieces each padded on its own (as Word splits it).
+  const CITE_DATA = /^(?=[A-Za-z0-9+/=]{1,200000}$)[A-Za-z0-9+/]+(?:={1,2}[A-Za-z0-9+/]+)*={0,2}$/;
   const TOC_PAGEREF = /^PAGEREF _Toc[A-Za-z0-9_]{0,31} \\h$/;
   const WEB_LINK = /^https?:\/\/[^\s"<>]{1,500}$/i;
   const LOCATOR_LABEL = /^[a-z-]{1,24}$/;

@@ -5,8 +5,10 @@
 var TavlenCite = (function () {
   var LOCALES = {};
 
-  // Item text reaches the HTML pass escaped by the host; the processor's own text
-  // (terms, delimiters) is escaped here, leaving the host's character references alone.
+  // Item text reaches the HTML pass with its angle brackets escaped by the host; all text
+  // (the items' and the processor's own terms and delimiters) is escaped here, leaving the
+  // host's character references alone. Superscript letters stay letters (the page keeps no
+  // superscript spans).
   function escapeOwn(text) {
     if (!text) return '';
     return String(text)
@@ -14,6 +16,9 @@ var TavlenCite = (function () {
       .replace(/</g, '&lt;')
       .replace(/>/g, '&gt;');
   }
+
+  // A link's address as an attribute value: the host leaves quotes in item text.
+  function attribute(text) { return String(text).replace(/"/g, '&quot;'); }
 
   var MARGIN_OPEN = '\u0001', MARGIN_CLOSE = '\u0002';
 
@@ -41,10 +46,10 @@ var TavlenCite = (function () {
       '@display/right-inline': function (state, str) { return str; },
       '@display/indent': function (state, str) { return '<div class="csl-indent">' + str + '</div>'; },
       '@showid/true': function (state, str) { return str; },
-      '@URL/true': function (state, str) { return '<a href="' + str + '">' + str + '</a>'; },
+      '@URL/true': function (state, str) { return '<a href="' + attribute(str) + '">' + str + '</a>'; },
       '@DOI/true': function (state, str) {
         var url = /^https?:\/\//.test(str) ? str : 'https://doi.org/' + str;
-        return '<a href="' + url + '">' + str + '</a>';
+        return '<a href="' + attribute(url) + '">' + str + '</a>';
       }
     });
     var text = Object.assign({}, base.text, {

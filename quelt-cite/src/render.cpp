@@ -229,8 +229,22 @@ std::expected<std::vector<RenderedEntry>, std::string> render_bibliography(const
 
 // ---- items
 
+// Only the angle brackets: no tag can come from a work's text, while the processor still
+// sees its ampersands (page lists, "1 & 2") and straight quotes (made typographic), and
+// escapes the ampersands itself (engine/adapter.js).
+std::string escape_angle_brackets(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
 Value escape_json_strings(Value value) {
-  if (value.is_string()) return Value(container::escape_markup_text(value.as_string()));
+  if (value.is_string()) return Value(escape_angle_brackets(value.as_string()));
   if (value.is_array())
     for (auto& v : value.items()) v = escape_json_strings(std::move(v));
   if (value.is_object())
@@ -330,6 +344,7 @@ std::string_view locator_term(std::string_view label) {
       "table", "timestamp", "title-locator",  "verse",  "version", "volume"};
   for (auto t : kTerms)
     if (t == label) return t;
+  if (label == "sub verbo") return "sub-verbo";  // the term's older spelling, as Zotero writes it
   return "page";
 }
 

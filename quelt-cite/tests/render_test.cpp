@@ -132,7 +132,7 @@ TEST(CiteRender, ProcessorFieldsJoinTextListsAndEscapeInTheHtmlPass) {
       {R"([])", Pass::Plain, nullptr},
       {R"([])", Pass::Html, nullptr},
       {R"("Fish & <chips> \"x\" 'y'")", Pass::Plain, R"("Fish & <chips> \"x\" 'y'")"},
-      {R"("Fish & <chips> \"x\" 'y'")", Pass::Html, R"("Fish &amp; &lt;chips&gt; &quot;x&quot; 'y'")"},
+      {R"("Fish & <chips> \"x\" 'y'")", Pass::Html, R"("Fish & &lt;chips&gt; \"x\" 'y'")"},
       {R"([{"family":"<b>"}])", Pass::Html, R"([{"family":"&lt;b&gt;"}])"},
       {R"([1,"a"])", Pass::Plain, R"([1,"a"])"},
       {R"(12)", Pass::Html, R"(12)"},
@@ -184,6 +184,7 @@ TEST(CiteRender, NormalisingCitedElements) {
   EXPECT_EQ(locator_term("Chapter"), "page");
   EXPECT_EQ(locator_term(" chapter"), "page");
   EXPECT_EQ(locator_term("chapter"), "chapter");
+  EXPECT_EQ(locator_term("sub verbo"), "sub-verbo");
 }
 
 TEST(CiteRender, AffixesArePlacedInsideTheDelimiters) {
@@ -307,6 +308,47 @@ TEST(CiteRender, TheBibliographyAloneCarriesEachWorksCitation) {
   EXPECT_EQ((*entries)[0].citation, "(Brown, 2019)");
   EXPECT_EQ((*entries)[1].citation, "(Smith & Jones, 2020)");
   EXPECT_NE((*entries)[1].html.find("Rivers &amp; &lt;lakes&gt;"), std::string::npos) << (*entries)[1].html;
+}
+
+// The HTML form says what the plain form says: straight quotes become the style's quotes and a
+// page list's ampersand stays one ampersand (the host once escaped them before the processor,
+// which then showed "&quot;" as straight quotes and split "&amp;" into "&amp; amp;").
+TEST(CiteRender, HtmlEntriesReadAsThePlainOnes) {
+  auto unmarked = [](std::string html) {
+    std::string out;
+    bool in_tag = false;
+    for (char c : html) {
+      if (c == '<') in_tag = true;
+      else if (c == '>' && in_tag) in_tag = false;
+      else if (!in_tag) out += c;
+    }
+    for (auto [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+      for (std::size_t at; (at = out.find(from)) != std::string::npos;) out.replace(at, from.size(), to);
+    return out;
+  };
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* apa;   // shown in both forms
+    const char* ieee;
+  } cases[] = {
+      {"title", R"("The \"new\" economy")", "\u201cnew\u201d", "\u2018new\u2019"},
+      {"page", R"("10-20 & 30")", "10\u201320 & 30", "10\u201320 & 30"},
+  };
+  for (const char* style : {"apa", "ieee"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(style) + " " + c.value);
+      ValueMap fields = item(R"({"type":"article-journal","title":"T","author":[{"family":"Lund","given":"Ola"}],"issued":{"date-parts":[[2020]]},"container-title":"J"})");
+      fields.insert_or_assign(c.field, *quelt::json::parse(c.value));
+      auto entries = render_bibliography({{"w1", fields}}, style);
+      ASSERT_TRUE(entries.has_value()) << entries.error();
+      ASSERT_EQ(entries->size(), 1u);
+      const auto& e = (*entries)[0];
+      const std::string shown = std::string_view(style) == "apa" ? c.apa : c.ieee;
+      EXPECT_NE(e.text.find(shown), std::string::npos) << e.text;
+      EXPECT_NE(unmarked(e.html).find(shown), std::string::npos) << e.html;
+    }
+  }
 }
 
 TEST(CiteRender, SameAuthorAndYearAreToldApartAcrossGroups) {

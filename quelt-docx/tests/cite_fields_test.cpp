@@ -80,6 +80,18 @@ TEST(CiteFields, CslCitationItems) {
   EXPECT_FALSE(read_csl_citation_json(deep, "").has_value());
 }
 
+TEST(CiteFields, LocatorLabels) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("label":"chapter")", "chapter"}, {R"("label":"sub verbo")", "sub-verbo"}, {R"("label":"")", "page"}, {"", "page"}};
+  for (const auto& [label, want] : cases) {
+    const std::string instruction = std::string(R"(ADDIN ZOTERO_ITEM CSL_CITATION {"citationItems":[{"uris":["http://z/items/A"],"itemData":{"title":"T"},"locator":"4")") +
+                                    (*label ? "," : "") + label + "}]}";
+    auto items = read_csl_citation_json(instruction, "");
+    ASSERT_TRUE(items.has_value()) << instruction;
+    EXPECT_EQ(items->at(0).label, want) << instruction;
+  }
+}
+
 TEST(CiteFields, EndNoteDataDecodesWholeOrInPaddedPieces) {
   struct Case {
     const char* data;

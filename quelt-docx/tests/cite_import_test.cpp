@@ -458,4 +458,62 @@ TEST(CiteEndNote, FieldWithDataInPaddedPiecesOpensAndGoesBack) {
   EXPECT_TRUE(export_test::contains(body, runs[0]->citeData));
 }
 
+TEST(CiteImport, CitationsInNotesComeInAsInTheBody) {
+  const std::string en_data = "PEVuZE5vdGU+PENpdGU+PEF1dGhvcj5MZWU8L0F1dGhvcj48WWVhcj4yMDIwPC9ZZWFyPjxSZWNOdW0+NDwvUmVjTnVtPjxyZWNvcmQ+PHJlYy1udW1iZXI+NDwvcmVjLW51bWJlcj48cmVmLXR5cGUgbmFtZT0iQm9vayI+NjwvcmVmLXR5cGU+PHRpdGxlcz48dGl0bGU+VGlkZXM8L3RpdGxlPjwvdGl0bGVzPjwvcmVjb3JkPjwvQ2l0ZT48L0VuZE5vdGU+";
+  const std::string en_inner = "<w:r><w:fldChar w:fldCharType=\"begin\"><w:fldData xml:space=\"preserve\">" + en_data.substr(0, 40) +
+                               "\n" + en_data.substr(40) + "</w:fldData></w:fldChar></w:r><w:r><w:instrText> ADDIN EN.CITE.DATA </w:instrText></w:r>"
+                               "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  struct Case {
+    const char* name;
+    std::string note;                // the footnote's paragraphs
+    std::string text;                // the note's text as it comes in
+    std::vector<std::size_t> cited;  // works per citation run of the note
+    bool same_id_as_body;            // its first work is the body's citation's
+    std::size_t works;               // in the citations part, the body's included
+    const char* notice;              // empty: none
+  } cases[] = {
+      {"Zotero citation", p(r("See ") + field(zotero(kA), r("(Alpha)")) + r(".")), "See (Alpha).", {1}, true, 1, ""},
+      {"two works, nested citation", p(field(zotero(kB), r("(Beta") + field(zotero(kA), r("; Alpha")) + r(")"))), "(Beta; Alpha)", {2}, false, 2, ""},
+      {"EndNote data in padded pieces", p(field(" ADDIN EN.CITE ", r("(Lee, 2020)"), en_inner)), "(Lee, 2020)", {1}, false, 2, ""},
+      {"other fields show their text", p(field(" PAGE ", r("4")) + r(" and ") + field(" HYPERLINK \"https://x.org\" ", r("x"))), "4 and x", {}, false, 1, ""},
+      {"unreadable citation stays text", p(field(" ADDIN ZOTERO_ITEM CSL_CITATION {\"citationItems\":[", r("(Smith)"))), "(Smith)", {}, false, 1,
+       "1 citation from a reference manager could not be read and came in as text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string footnotes = test::word_part("w:footnotes", "<w:footnote w:id=\"1\">" + c.note + "</w:footnote>");
+    const auto d = import_body(p(field(zotero(kA), r("(Alpha)")) + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"),
+                               {{"word/footnotes.xml", footnotes}});
+    ASSERT_EQ(d.notes.size(), 1u);
+    const auto& runs = d.notes[0].runs;
+    EXPECT_EQ(test::run_texts(runs), c.text);
+    std::vector<const docx::Run*> cited;
+    for (const auto& run : runs)
+      if (!run.cite.empty()) cited.push_back(&run);
+    std::vector<std::size_t> counts;
+    for (const docx::Run* run : cited) counts.push_back(words(run->cite));
+    EXPECT_EQ(counts, c.cited);
+    for (const docx::Run* run : cited) {
+      EXPECT_FALSE(run->citeOriginal.empty());
+      EXPECT_EQ(run->citePrint, docx::citation_print(*run, ""));
+    }
+    const auto body_runs = citation_runs(d);
+    ASSERT_EQ(body_runs.size(), 1u);
+    if (c.same_id_as_body) EXPECT_EQ(cited.at(0)->cite, body_runs[0]->cite);
+    auto part = json::parse(d.citationsPart);
+    ASSERT_TRUE(part.has_value());
+    EXPECT_EQ(part->find("works")->items().size(), c.works) << d.citationsPart;
+    if (std::string(c.name).starts_with("EndNote")) EXPECT_EQ(cited.at(0)->citeData, en_data);
+    bool told = !*c.notice;
+    for (const auto& n : d.importNotes) told = told || n == c.notice;
+    EXPECT_TRUE(told);
+    // Saved unchanged, the note's field goes back with its instruction and data.
+    if (!cited.empty()) {
+      const std::string written = export_test::part(export_test::entries(d), "word/footnotes.xml");
+      EXPECT_TRUE(export_test::contains(written, "> " + cited[0]->citeOriginal.substr(0, 20))) << written;
+      if (!cited[0]->citeData.empty()) EXPECT_TRUE(export_test::contains(written, cited[0]->citeData));
+    }
+  }
+}
+
 }  // namespace

@@ -251,3 +251,27 @@ test('tables written to the flow: widths, shares and diagonal borders', () => {
   assert.match(diag, /stroke-dasharray%3D%221\.5%202%22/);
   assert.match(diag, /data-tavlen-borders="\|\|\|\|dotted:4:auto"/);
 });
+
+test('EndNote citation data through the flow: whole or in padded pieces kept, anything else dropped', () => {
+  const model = (citeData) => ({ blocks: [p([{ text: '(Smith, 2020)', cite: 'w1', citeOriginal: 'ADDIN EN.CITE <EndNote/>',
+    citeShown: '(Smith, 2020)', citePrint: '0123456789abcdef', citeData }])] });
+  const cases = [
+    ['PEVuZE5vdGU+', true],
+    ['PEVuZA==PE5vdGU+', true],
+    ['PEVuZA==PE5vdA==', true],
+    ['PA=PE5v', true],
+    ['PEVu ZA==', false],
+    ['=PEVu', false],
+    ['PEVuZA===PE5v', false],
+    ['PEVu*ZA==', false],
+    ['A'.repeat(200001), false],
+  ];
+  for (const [data, kept] of cases) {
+    const html = M.toFlow(model(data));
+    assert.equal(html.includes('data-tavlen-cite-data="' + data + '"'), kept, data.slice(0, 40));
+    if (NO_DOM) continue;
+    const keptHtml = M.toFlow(model('PEVu'));
+    const read = M.fromFlow(flowOf(keptHtml.replace('data-tavlen-cite-data="PEVu"', 'data-tavlen-cite-data="' + data + '"')), {});
+    assert.equal(read.blocks[0].runs[0].citeData, kept ? data : undefined, data.slice(0, 40));
+  }
+});

@@ -157,26 +157,27 @@ std::optional<std::string> clean_base64_text(std::string_view text) {
   return out;
 }
 
+std::shared_ptr<CitationReading> start_citation_reading() {
+  auto reading = std::make_shared<CitationReading>();
+  reading->import_ms = now_ms();
+  return reading;
+}
+
 CitationReading& citation_reading(BodyState& s) {
-  if (!s.citations) {
-    s.citations = std::make_shared<CitationReading>();
-    s.citations->import_ms = now_ms();
-  }
+  if (!s.citations) s.citations = start_citation_reading();
   return *s.citations;
 }
 
-void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
-                      std::string_view field_data, std::vector<FoundItem> items) {
-  CitationReading& reading = citation_reading(s);
+Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::string_view instruction,
+                 std::string_view shown_text, std::string_view field_data, std::vector<FoundItem> items) {
   std::map<std::string, Locator> located_by_key;
   for (const FoundItem& item : items)
     if (item.locator) located_by_key.insert_or_assign(item.key, Locator{*item.locator, item.label});
   std::vector<std::string> keys;
   for (const FoundItem& item : items) keys.push_back(item.key);
   const std::vector<std::string> ids = assign_found_item_ids(reading.found, std::move(items), reading.import_ms);
-  if (ids.empty()) ++s.counts.unread_citations;
+  if (ids.empty()) ++counts.unread_citations;
 
-  Run run = new_run();
   run.text = std::string(shown_text);
   for (const std::string& id : ids) {
     if (!run.cite.empty()) run.cite += ' ';
@@ -196,7 +197,7 @@ void add_citation_run(BodyState& s, std::string_view instruction, std::string_vi
   bool keep = !ids.empty() && trimmed.size() <= kMaxKeptInstruction && !has_control_character(trimmed);
   if (endnote && has_data) keep = keep && data && reading.data_bytes + data->size() <= kMaxCitationData;
   if (!endnote && ascii_upper(trimmed).find("EN.CITE") != std::string::npos) keep = false;
-  if (!keep && !ids.empty()) ++s.counts.redrawn_citations;
+  if (!keep && !ids.empty()) ++counts.redrawn_citations;
   if (keep) {
     run.citeOriginal = trimmed;
     run.citeShown = run.text;
@@ -205,7 +206,12 @@ void add_citation_run(BodyState& s, std::string_view instruction, std::string_vi
       run.citeData = std::move(*data);
     }
   }
-  push_run(s, std::move(run));
+  return run;
+}
+
+void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
+                      std::string_view field_data, std::vector<FoundItem> items) {
+  push_run(s, citation_run(citation_reading(s), s.counts, new_run(), instruction, shown_text, field_data, std::move(items)));
 }
 
 void finish_citations(BodyResult& body, const container::ZipArchive& package, Document& doc) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ namespace quelt::docx {
 
 struct BodyState;
 struct BodyResult;
+struct ImportCounts;
 
 // ---- Import -----------------------------------------------------------------------------
 
@@ -58,10 +60,15 @@ struct CitationReading {
   std::uint64_t import_ms = 0;
   std::uint64_t data_bytes = 0;  // EndNote data kept so far
 };
+// A reading begun now (the notes are read before the body and hand theirs on to it).
+std::shared_ptr<CitationReading> start_citation_reading();
 CitationReading& citation_reading(BodyState& s);
 
 // The run of one citation field, at its end: `items` are those it and the citation
-// fields nested in it named.
+// fields nested in it named. `citation_run` makes it from `run` (its look) for the body
+// and the notes alike, so one key keeps one id across the file.
+Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::string_view instruction,
+                 std::string_view shown_text, std::string_view field_data, std::vector<FoundItem> items);
 void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
                       std::string_view field_data, std::vector<FoundItem> items);
 

@@ -444,6 +444,7 @@ std::optional<std::vector<FoundItem>> read_csl_citation_json(std::string_view in
       item.locator = locator;
       item.label = json_value_text(element.find("label"));
       if (item.label.empty()) item.label = "page";
+      if (item.label == "sub verbo") item.label = "sub-verbo";  // Zotero's spelling of the term
     }
     found.push_back(std::move(item));
   }

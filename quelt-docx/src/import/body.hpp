@@ -68,6 +68,7 @@ struct BodyInputs {
   BodyDefaults body;                // the document's body font and size
   LineSetting body_line_spacing;    // of the Body look; a multiple of 1 when none
   NoteTable* notes = nullptr;       // emptied as the body places notes
+  std::shared_ptr<CitationReading> citations;  // what the notes' citation fields found, if any
   // The ids of the Word table styles the document keeps for a save.
   const std::vector<std::string>* kept_table_style_ids = nullptr;
   std::uint64_t record_budget = kMaxBodyRecordBytes;

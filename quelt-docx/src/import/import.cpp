@@ -116,7 +116,10 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
 
   const ChosenStyles chosen = count_style_text(*main_text, sheet);
   const BodyLook body = body_look(sheet, chosen);
-  NoteTable notes = read_note_table(zip, sheet);
+  ImportCounts counts;
+  // Citations in notes take their works' ids from the same reading as the body's.
+  std::shared_ptr<CitationReading> citations = start_citation_reading();
+  NoteTable notes = read_note_table(zip, sheet, citations.get(), &counts);
 
   Document doc = new_document();
   {
@@ -130,7 +133,6 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   apply_settings(zip, doc);
 
   (void)collect_ref_bookmarks(*main_text);
-  ImportCounts counts;
   BodyInputs inputs;
   inputs.path = path;
   inputs.package = &zip;
@@ -142,6 +144,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   inputs.body = BodyDefaults{body.font, body.size_pt};
   inputs.body_line_spacing = body.line_spacing;
   inputs.notes = &notes;
+  inputs.citations = citations;
   inputs.kept_table_style_ids = &kept_style_ids;
   inputs.content_types = &parts.content_types;
   auto read = read_body(*main_text, inputs, counts);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "cite/field_read.hpp"
+#include "import/notices.hpp"
 #include "import/run_format.hpp"
 #include "import/state.hpp"
 #include "import/symbols.hpp"
@@ -27,9 +29,10 @@ Run break_run() {
 // The reader of one notes part.
 class NotesReader {
  public:
-  NotesReader(std::string_view xml, std::string_view kind, const RelTargets& rels, const StyleSheet& sheet)
+  NotesReader(std::string_view xml, std::string_view kind, const RelTargets& rels, const StyleSheet& sheet,
+              CitationReading* citations, ImportCounts* counts)
       : reader_(xml), kind_(kind), element_(kind == "foot" ? "w:footnote" : "w:endnote"), rels_(rels),
-        sheet_(sheet), defaults_(default_font_and_size(sheet)) {}
+        sheet_(sheet), defaults_(default_font_and_size(sheet)), citations_(citations), counts_(counts) {}
 
   std::map<std::string, Note> read() {
     for (;;) {
@@ -51,10 +54,10 @@ class NotesReader {
           end(e.name);
           break;
         case XmlEventKind::Text:
-          if (in_text_ && !in_instr_) add_text(utf8_lossy(e.body));
+          text(utf8_lossy(e.body));
           break;
         case XmlEventKind::Reference:
-          if (in_text_ && !in_instr_) add_text(xml_reference_text(e.name));
+          text(xml_reference_text(e.name));
           break;
         case XmlEventKind::Eof:
           // At an error the note being read is dropped; the finished ones stay.
@@ -75,6 +78,8 @@ class NotesReader {
       if ((type && *type != "normal") || !id) return;
       note_ = Note{std::move(*id), std::string(kind_), {}};
       paragraphs_ = 0;
+      fields_.clear();
+      ignored_fields_ = 0;
       if (empty) end(e.name);
     } else if (name == "w:p") {
       if (note_ && paragraphs_ > 0 && !note_->runs.empty()) push(break_run());
@@ -94,6 +99,10 @@ class NotesReader {
       in_text_ = !empty;
     } else if (name == "w:instrText") {
       in_instr_ = !empty;
+    } else if (name == "w:fldData") {
+      in_data_ = !empty;
+    } else if (name == "w:fldChar") {
+      field_char(attr_value(e, "w:fldCharType").value_or(""));
     } else if (name == "w:hyperlink") {
       link_.reset();
       if (auto id = attr_value(e, "r:id")) {
@@ -141,9 +150,82 @@ class NotesReader {
       in_text_ = false;
     } else if (name == "w:instrText") {
       in_instr_ = false;
+    } else if (name == "w:fldData") {
+      in_data_ = false;
     } else if (name == "w:hyperlink") {
       link_.reset();
     }
+  }
+
+  // Fields: their instructions and data are gathered; the text a citation field shows
+  // goes to the field, any other field's text into the note as before.
+  struct NoteField {
+    std::string instruction, data, shown;
+    bool separated = false, citation = false;
+    std::vector<FoundItem> items;  // of citation fields nested in it
+  };
+
+  void field_char(std::string_view type) {
+    if (!note_ || !citations_ || !counts_) return;
+    if (type == "begin") {
+      if (fields_.size() >= kMaxNoteFields || ignored_fields_ > 0) {
+        ++ignored_fields_;
+        return;
+      }
+      fields_.emplace_back();
+    } else if (type == "separate") {
+      if (ignored_fields_ > 0 || fields_.empty() || fields_.back().separated) return;
+      fields_.back().separated = true;
+      fields_.back().citation = is_citation_field(fields_.back().instruction);
+    } else if (type == "end") {
+      if (ignored_fields_ > 0) {
+        --ignored_fields_;
+        return;
+      }
+      if (fields_.empty()) return;
+      NoteField field = std::move(fields_.back());
+      fields_.pop_back();
+      end_field(std::move(field));
+    }
+  }
+
+  void end_field(NoteField field) {
+    // EndNote's data comes in a field of its own inside the citation's instruction.
+    if (is_endnote_data_field(field.instruction)) {
+      if (!fields_.empty()) fields_.back().data += field.data;
+      return;
+    }
+    if (!field.citation) return;
+    std::vector<FoundItem> items = read_csl_citation_json(field.instruction, field.data).value_or(std::vector<FoundItem>{});
+    for (FoundItem& item : field.items) items.push_back(std::move(item));
+    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it) {
+      if (it->separated && it->citation) {
+        it->shown += field.shown;
+        for (FoundItem& item : items) it->items.push_back(std::move(item));
+        return;
+      }
+    }
+    Run look = resolve_run_format(sheet_, std::string_view("\0", 1), own_, false, defaults_);
+    push(citation_run(*citations_, *counts_, std::move(look), field.instruction, field.shown, field.data, std::move(items)));
+  }
+
+  void text(std::string text) {
+    if (in_instr_) {
+      if (ignored_fields_ == 0 && !fields_.empty() && !fields_.back().separated) fields_.back().instruction += text;
+      return;
+    }
+    if (in_data_) {
+      if (ignored_fields_ == 0 && !fields_.empty()) fields_.back().data += text;
+      return;
+    }
+    if (!in_text_) return;
+    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it) {
+      if (it->separated && it->citation) {
+        it->shown += text;
+        return;
+      }
+    }
+    add_text(std::move(text));
   }
 
   void add_text(std::string text) {
@@ -190,7 +272,12 @@ class NotesReader {
   std::size_t paragraphs_ = 0;
   OwnRunProps own_;
   std::optional<std::string> link_;
-  bool in_run_ = false, in_rpr_ = false, in_text_ = false, in_instr_ = false;
+  bool in_run_ = false, in_rpr_ = false, in_text_ = false, in_instr_ = false, in_data_ = false;
+  static constexpr std::size_t kMaxNoteFields = 64;
+  std::vector<NoteField> fields_;
+  std::size_t ignored_fields_ = 0;
+  CitationReading* citations_;
+  ImportCounts* counts_;
   std::uint64_t record_bytes_ = 0;
   std::map<std::string, Note> notes_;  // by Word id: a later note of one id replaces the earlier
 };
@@ -198,13 +285,14 @@ class NotesReader {
 }  // namespace
 
 std::vector<Note> read_notes_part(std::string_view xml, std::string_view kind, const RelTargets& rels,
-                                  const StyleSheet& sheet) {
+                                  const StyleSheet& sheet, CitationReading* citations, ImportCounts* counts) {
   std::vector<Note> out;
-  for (auto& [id, note] : NotesReader(xml, kind, rels, sheet).read()) out.push_back(std::move(note));
+  for (auto& [id, note] : NotesReader(xml, kind, rels, sheet, citations, counts).read()) out.push_back(std::move(note));
   return out;
 }
 
-NoteTable read_note_table(const container::ZipArchive& package, const StyleSheet& sheet) {
+NoteTable read_note_table(const container::ZipArchive& package, const StyleSheet& sheet, CitationReading* citations,
+                          ImportCounts* counts) {
   NoteTable table;
   struct Kind {
     std::string_view kind, part;
@@ -215,7 +303,7 @@ NoteTable read_note_table(const container::ZipArchive& package, const StyleSheet
     if (!xml) continue;
     const auto rels_xml = read_package_part(package, "word/_rels/" + std::string(k.part) + ".xml.rels");
     const RelTargets rels = rels_xml ? read_relationships(*rels_xml) : RelTargets{};
-    for (Note& note : read_notes_part(*xml, k.kind, rels, sheet)) {
+    for (Note& note : read_notes_part(*xml, k.kind, rels, sheet, citations, counts)) {
       auto key = std::make_pair(std::string(k.kind), note.id);
       table.insert_or_assign(std::move(key), std::move(note));
     }

@@ -5,8 +5,10 @@
 // its reference run carries.
 //
 // A note's text is read by a lighter reader than the body's: runs only (no blocks,
-// tables, pictures, fields, bookmarks, changes or comments), with the body's run look
-// and merging; its paragraphs become line breaks. Limit: `kMaxNotesRecordBytes`.
+// tables, pictures, bookmarks, changes or comments), with the body's run look and
+// merging; its paragraphs become line breaks. Of fields only reference-manager citations
+// are read, into citation runs as in the body; other fields show their text. Limit:
+// `kMaxNotesRecordBytes`.
 #pragma once
 
 #include <map>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "cite/cite.hpp"
 #include "import/rels.hpp"
 #include "import/style_sheet.hpp"
 #include "model/model.hpp"
@@ -33,11 +36,14 @@ using NoteTable = std::map<std::pair<std::string, std::string>, Note>;
 // Reads one notes part (`kind` "foot" reads w:footnote elements, anything else
 // w:endnote). Separators, continuation notices and notes without w:id are left out; an
 // XML error ends the part with the notes completed before it. Ordered by Word id.
+// Citation fields become citation runs through `citations` and `counts` when both are given.
 std::vector<Note> read_notes_part(std::string_view xml, std::string_view kind, const RelTargets& rels,
-                                  const StyleSheet& sheet);
+                                  const StyleSheet& sheet, CitationReading* citations = nullptr,
+                                  ImportCounts* counts = nullptr);
 
 // Both notes parts of the package with their relationships, footnotes first.
-NoteTable read_note_table(const container::ZipArchive& package, const StyleSheet& sheet);
+NoteTable read_note_table(const container::ZipArchive& package, const StyleSheet& sheet,
+                          CitationReading* citations = nullptr, ImportCounts* counts = nullptr);
 
 // Takes the note (kind, Word id) out of the table, gives it its final id ("wf" or
 // "we" and the Word id) and appends it to `placed`; answers that id, or nothing when
