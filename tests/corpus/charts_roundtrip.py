@@ -17,8 +17,8 @@ its kept parts), and the Word writer (tests/corpus/export_model) writes a new fi
   back with the same chart tables, in order, as the original;
 - LibreOffice converts both files to flat ODT and the written one to PDF; the charts it
   finds (draw:object holding chart:chart: class, series count, category rows) must match,
-  apart from the charts the import said go to Word as pictures, which are listed with
-  their reasons.
+  apart from the charts that went as pictures and those the import left out (types the
+  editor does not draw, such as radar and bubble), which are listed with their reasons.
 
 Needs g++, xmllint and LibreOffice; not run by ./test.sh.
 """
@@ -43,6 +43,7 @@ from charts_bench import SHARED, chart_files  # noqa: E402
 
 WORD_TYPES = {"bar", "column", "line", "area", "pie"}
 PICTURE_NOTE = re.compile(r"charts? will go to Word as (?:a picture|pictures) when saved: (.*)")
+LEFT_OUT_NOTE = re.compile(r"^(\d+) charts? (?:was|were) left out: (.*)")
 
 
 def parts(path):
@@ -124,6 +125,7 @@ def main():
             unkept = [(b.get("chart") or {}).get("type") for b in doc.get("blocks", []) if b.get("kind") == "chart" and not b.get("chartPart")]
             pictures = [f"a {t} chart: Word does not get this type from a table, and its parts were not kept" for t in unkept if t not in WORD_TYPES]
             remade = [t for t in unkept if t in WORD_TYPES]
+            left_out = [(int(m.group(1)), m.group(2)) for n in doc.get("importNotes", []) for m in [LEFT_OUT_NOTE.search(n)] if m]
             model, dst = os.path.join(work, f"{i}.json"), os.path.join(work, f"{i}.docx")
             with open(model, "w", encoding="utf-8") as f:
                 json.dump(as_the_page_sends(doc), f)
@@ -163,7 +165,7 @@ def main():
                 problems.append("LibreOffice made no PDF of the written file")
             if want != have:
                 missing = len(want or []) - len(have or [])
-                if not (want and have is not None and missing == len(pictures) and missing > 0):
+                if not (want and have is not None and missing == len(pictures) + sum(n for n, _ in left_out) and missing > 0):
                     problems.append(f"LibreOffice charts: original {want}, written {have}")
             failures += bool(problems)
             say(f"{'FAIL' if problems else 'ok  '} {name}: {kept} kept, {made} made from their tables; LibreOffice "
@@ -172,6 +174,8 @@ def main():
                 say(f"       import notice: {p}")
             for p in pictures:
                 say(f"       as a picture: {p}")
+            for n, why in left_out:
+                say(f"       left out by the import: {n} ({why})")
             for t in remade:
                 say(f"       made from its table: a {t} chart whose parts were not kept")
             for p in problems:
