@@ -7,8 +7,11 @@ Times `read_docx` and the Document's JSON (build/bench/bench/import_bench, a Goo
 Benchmark binary of a Release build made with -DTAVLEN_BENCH=ON) on the shared corpus's
 Word files that hold charts and on a generated document of 200 charts, each with its
 embedded workbook; then `pandoc -f docx -t json` on each file (median of N runs) and
-`soffice --headless --convert-to odt` on each. Prints each file's
-times and the ratios of the totals, with the machine's load before and after.
+`soffice --headless --convert-to odt` on each. Then the export: the Word writer alone on
+each file's imported Document and the whole round trip (import, the page's JSON crossing,
+export to a file), from build/bench/bench/docx_export_bench, beside
+`soffice --headless --convert-to docx` of each file. Prints each file's times and the
+ratios of the totals, with the machine's load before and after each part.
 """
 import argparse
 import io
@@ -26,13 +29,15 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 BENCH = os.environ.get("TAVLEN_IMPORT_BENCH", os.path.join(ROOT, "build", "bench", "bench", "import_bench"))
+EXPORT_BENCH = os.environ.get("TAVLEN_EXPORT_BENCH", os.path.join(os.path.dirname(BENCH), "docx_export_bench"))
 SHARED = os.environ.get("TAVLEN_SHARED", os.path.join(ROOT, "..", "shared"))
 
 C = "http://schemas.openxmlformats.org/drawingml/2006/chart"
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
-def chart_files():
+def chart_files(prefixes=("word/charts/",)):
+    """The corpus's Word files with a part under one of `prefixes`."""
     root = os.path.join(SHARED, "corpus", "docx")
     out = []
     for folder, _, names in os.walk(root):
@@ -42,7 +47,7 @@ def chart_files():
             p = os.path.join(folder, n)
             try:
                 with zipfile.ZipFile(p) as z:
-                    if any(i.startswith("word/charts/") for i in z.namelist()):
+                    if any(i.startswith(prefixes) for i in z.namelist()):
                         out.append(p)
             except (zipfile.BadZipFile, OSError):
                 pass
@@ -106,13 +111,15 @@ def load():
     return open("/proc/loadavg").read().split()[0]
 
 
-def ours(files):
-    env = dict(os.environ, TAVLEN_IMPORT_BENCH_FILES=":".join(files))
-    out = subprocess.run([BENCH, "--benchmark_format=json"], env=env, capture_output=True, text=True, check=True).stdout
+def ours(files, binary=BENCH, variable="TAVLEN_IMPORT_BENCH_FILES", kind="import_docx"):
+    """Seconds per file of the benchmarks named `kind`/<file>."""
+    env = dict(os.environ, **{variable: ":".join(files)})
+    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_filter=^" + kind + "/"], env=env, capture_output=True,
+                         text=True, check=True).stdout
     times = {}
     for b in json.loads(out)["benchmarks"]:
-        # Google Benchmark adds "/min_time:..." to the name it was registered with.
-        name = re.sub(r"/min_time:[0-9.]+$", "", b["name"].split("/", 1)[1])
+        # Google Benchmark adds "/min_time:..." and "/real_time" to the name it was registered with.
+        name = re.sub(r"(/min_time:[0-9.]+|/real_time)+$", "", b["name"].split("/", 1)[1])
         if "error_occurred" in b:
             continue
         times[name] = b["real_time"] / 1000.0  # ms -> s
@@ -130,14 +137,14 @@ def pandoc(path, runs):
     return statistics.median(got)
 
 
-def soffice_all(files, out_dir):
+def soffice_all(files, out_dir, to="odt"):
     """Seconds for all files, one soffice call each (a call that hangs is cut at 180 s)."""
     profile = tempfile.mkdtemp(prefix="charts-bench-lo-")
     took = 0.0
     for f in files:
         t = time.perf_counter()
         try:
-            subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "odt", "--outdir", out_dir, f],
+            subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", to, "--outdir", out_dir, f],
                            capture_output=True, timeout=180)
         except subprocess.TimeoutExpired:
             print(f"soffice did not finish {f} in 180 s")
@@ -182,6 +189,30 @@ def main():
     print(f"total (files both read): tavlen {total_ours:.3f} s, pandoc {total_pandoc:.3f} s, {total_pandoc / total_ours:.1f}x")
     print(f"all files: tavlen {total_all_ours:.3f} s, LibreOffice (soffice per file, odt) {lo:.2f} s, {lo / total_all_ours:.1f}x")
     print(f"load after: {load()}")
+    export(files, work)
+
+
+def export(files, work):
+    if not os.path.exists(EXPORT_BENCH):
+        print(f"{EXPORT_BENCH} is not built (cmake -DTAVLEN_BENCH=ON, target docx_export_bench): no export figures")
+        return
+    print(f"export, load before: {load()}")
+    alone = ours(files, EXPORT_BENCH, "TAVLEN_EXPORT_BENCH_FILES", "export_imported")
+    whole = ours(files, EXPORT_BENCH, "TAVLEN_EXPORT_BENCH_FILES", "roundtrip")
+    done = [f for f in files if f in alone and f in whole]
+    out_dir = os.path.join(work, "docx")
+    os.makedirs(out_dir, exist_ok=True)
+    each = {}
+    for f in done:
+        each[f] = soffice_all([f], out_dir, "docx")
+    for f in done:
+        name = os.path.relpath(f, SHARED) if f.startswith(SHARED) else os.path.basename(f)
+        print(f"{name:80s} export {alone[f] * 1000:8.2f} ms  round trip {whole[f] * 1000:8.2f} ms  "
+              f"soffice docx {each[f] * 1000:8.0f} ms  {each[f] / whole[f]:6.1f}x")
+    a, w, lo = sum(alone[f] for f in done), sum(whole[f] for f in done), sum(each.values())
+    print(f"export of {len(done)} files: tavlen export {a:.3f} s, round trip {w:.3f} s; LibreOffice (soffice per file, docx) {lo:.2f} s: "
+          f"{lo / a:.1f}x the export, {lo / w:.1f}x the round trip")
+    print(f"export, load after: {load()}")
 
 
 if __name__ == "__main__":

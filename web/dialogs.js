@@ -30,6 +30,11 @@
     const h = size && size.height > 0 ? size.height : 300;
     let svg;
     try { svg = C.toSvg(spec, { width: w, height: h }); } catch (e) { return Promise.resolve(''); } // nothing to draw
+    return svgPng(svg, w, h);
+  }
+
+  // The base64 PNG of an SVG text drawn at twice `w` by `h`; '' when it cannot be drawn.
+  function svgPng(svg, w, h) {
     return new Promise((resolve) => {
       const img = new Image();
       img.onload = () => {
@@ -37,8 +42,7 @@
           const canvas = document.createElement('canvas');
           canvas.width = w * 2;
           canvas.height = h * 2;
-          const g = canvas.getContext('2d');
-          g.drawImage(img, 0, 0, w * 2, h * 2);
+          canvas.getContext('2d').drawImage(img, 0, 0, w * 2, h * 2);
           const url = canvas.toDataURL('image/png');
           resolve(url.slice(url.indexOf(',') + 1));
         } catch (e) { resolve(''); } // a canvas that cannot be read gives no picture
@@ -46,6 +50,51 @@
       img.onerror = () => resolve('');
       img.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
     });
+  }
+
+  const plainNumber = (text) => {
+    const m = /^\s*(\d+(?:\.\d+)?|\.\d+)\s*(?:px)?\s*$/.exec(text || '');
+    return m ? Number(m[1]) : 0;
+  };
+
+  // The size an inline drawing goes to Word at: its own, else as drawn, else its view box's,
+  // at most 600 pixels wide.
+  function drawingSize(svg) {
+    const box = String(svg.getAttribute('viewBox') || '').trim().split(/[\s,]+/).map(Number);
+    const boxed = box.length === 4 && box.every(Number.isFinite) && box[2] > 0 && box[3] > 0;
+    const ratio = boxed ? box[3] / box[2] : 0.6;
+    const drawn = svg.getBoundingClientRect ? svg.getBoundingClientRect() : { width: 0, height: 0 };
+    let width = plainNumber(svg.getAttribute('width')) || drawn.width || (boxed ? box[2] : 0) || 480;
+    let height = plainNumber(svg.getAttribute('height')) || drawn.height || width * ratio;
+    if (width > 600) {
+      height = Math.round(height * 600 / width);
+      width = 600;
+    }
+    return { width, height };
+  }
+
+  // A map from each inline drawing of `flow` (not a chart's, not one the editor draws) to
+  // { data, widthPx, heightPx } for the Word export; one that cannot be drawn is left out.
+  async function drawingPictures(flow) {
+    const out = new Map();
+    if (!flow || typeof flow.querySelectorAll !== 'function') return out;
+    const view = flow.ownerDocument && flow.ownerDocument.defaultView;
+    for (const svg of Array.from(flow.querySelectorAll('svg'))) {
+      if (svg.closest('.s-chart') || svg.closest('[data-tavlen-generated]')) continue;
+      const { width, height } = drawingSize(svg);
+      if (!(width > 0 && height > 0)) continue;
+      const copy = svg.cloneNode(true);
+      copy.setAttribute('xmlns', 'http://www.w3.org/2000/svg');
+      copy.setAttribute('width', String(width));
+      copy.setAttribute('height', String(height));
+      const opacity = view && view.getComputedStyle ? view.getComputedStyle(svg).opacity : '1';
+      if (opacity && opacity !== '1') copy.setAttribute('opacity', opacity);
+      let text;
+      try { text = new XMLSerializer().serializeToString(copy); } catch (e) { continue; } // cannot be written out: left out
+      const data = await svgPng(text, width, height);
+      if (data) out.set(svg, { data, widthPx: width, heightPx: height });
+    }
+    return out;
   }
 
   function sameDrawing(doc, a, b) {
@@ -394,7 +443,7 @@
 
   const TavlenDialogs = Object.freeze({
     GROUPS, RECENT_KEY, init, wire, chart: openChart, openChart, columns: openColumns, openColumns, buildSymbolMenu,
-    chartPng, redrawCharts, noteText, state: chartState,
+    chartPng, drawingPictures, redrawCharts, noteText, state: chartState,
   });
   if (typeof module === 'object' && module.exports) module.exports = TavlenDialogs;
   else root.TavlenDialogs = TavlenDialogs;

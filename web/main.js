@@ -4518,11 +4518,20 @@
 
   // The Document a Word save sends: the model of the flow, completed with what the page keeps
   // beside it (looks, furniture, Word-only records of the manifest).
-  function wordDocument() {
+  // `pictures` maps inline drawings of the flow to their PNGs; the copy's drawings take them
+  // by their order, before the pages' cuts are merged.
+  function wordDocument(pictures) {
     const M = mods.DocModel;
     const copy = state.flow.cloneNode(true);
+    const drawings = new Map();
+    if (pictures && pictures.size) {
+      const copied = Array.from(copy.querySelectorAll('svg'));
+      Array.from(state.flow.querySelectorAll('svg')).forEach((svg, i) => {
+        if (pictures.has(svg) && copied[i]) drawings.set(copied[i], pictures.get(svg));
+      });
+    }
     if (mods.Paginate) mods.Paginate.normalise(copy);
-    const doc = M.fromFlow(copy, state.manifest);
+    const doc = M.fromFlow(copy, state.manifest, { drawings });
     const P = mods.DocxPayload;
     if (!P || typeof P.build !== 'function') return doc;
     const parser = new DOMParser();
@@ -4552,7 +4561,9 @@
     if (state.cite) await state.cite.refreshCitationsPart();
     // Each chart goes with the picture of its table as it is now.
     if (mods.TavlenDialogs && mods.TavlenDialogs.redrawCharts) await mods.TavlenDialogs.redrawCharts();
-    const doc = wordDocument();
+    // Inline drawings go as their pictures.
+    const pictures = mods.TavlenDialogs && mods.TavlenDialogs.drawingPictures ? await mods.TavlenDialogs.drawingPictures(state.flow) : null;
+    const doc = wordDocument(pictures);
     if (keepOriginal) {
       const kept = await Services.invoke('keep_original', { id });
       if (kept !== null && kept !== undefined) Services.toast('Kept a copy of the original as ' + kept);

@@ -129,6 +129,16 @@ std::expected<std::string, std::string> ZipArchive::read(std::uint64_t index, st
   std::string out;
   out.reserve(static_cast<std::size_t>(std::min({expected_size, at_most, kFirstAllocationCap})));
   while (out.size() < at_most) {
+    if (expected_size > 0 && out.size() == expected_size) {
+      // At the size the entry says: one byte more tells whether it ends there, without
+      // growing the buffer by a whole chunk.
+      char probe = 0;
+      const zip_int64_t got = zip_fread(file, &probe, 1);
+      if (got < 0) return std::unexpected(entry_failure(zip_file_get_error(file)));
+      if (got == 0) break;
+      out.push_back(probe);
+      continue;
+    }
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
         at_most - out.size(), std::max<std::uint64_t>(kReadChunk, out.capacity() - out.size())));
     const std::size_t before = out.size();

@@ -284,7 +284,8 @@ class Checker {
   }
 
   Step count_end_signatures() {
-    std::vector<char> buffer(kChunk + 3);
+    // No larger than the bytes: a small embedded package is checked without a 1 MiB buffer.
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(kChunk, src_.length)) + 3);
     std::uint64_t count = 0;
     std::size_t carried = 0;
     for (std::uint64_t offset = 0; offset < src_.length;) {

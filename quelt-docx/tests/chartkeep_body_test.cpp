@@ -172,4 +172,60 @@ TEST(ChartKeepBody, ChartsOffTheBodyAndChartEx) {
   }
 }
 
+// A paragraph whose one run holds alternate content.
+std::string alternate(const std::string& choices, const std::string& fallback) {
+  return "<w:p><w:r><mc:AlternateContent>" + choices + "<mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent></w:r></w:p>";
+}
+
+std::string picture_drawing() {
+  return std::string("<w:drawing") + kNs +
+         R"(><wp:inline><wp:extent cx="952500" cy="476250"/><wp:docPr id="5" name="p"/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="p"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdP"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+}
+
+TEST(ChartKeepBody, ChoicesPassedOverAndTheirFallbacks) {
+  const std::string ink = R"(<mc:Choice Requires="w16"><w:drawing><a:graphic><a:graphicData uri="urn:ink"><w16:ink/></a:graphicData></a:graphic></w:drawing></mc:Choice>)";
+  const std::string chartex2 = "<mc:Choice Requires=\"cx2\"><w:drawing><a:graphic><a:graphicData uri=\"" + kEx +
+                               "\"><cx:chart r:id=\"rIdX\"/></a:graphicData></a:graphic></w:drawing></mc:Choice>";
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep = "<x:a>" + deep + "</x:a>";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool image;         // the fallback's picture came in
+    const char* note;   // a notice that must be there, or ""
+    const char* never;  // a notice that must not be there, or ""
+  };
+  const Case cases[] = {
+      {"an unknown drawing: its fallback picture, counted", alternate(ink, picture_drawing()), true,
+       "1 drawing in a form Tavlen does not read came in as the picture Word keeps for it", ""},
+      {"a chartEx under another Requires: a chart as a picture", alternate(chartex2, picture_drawing()), true,
+       "1 chart will go to Word as a picture when saved: it uses parts", "1 drawing in a form"},
+      {"an empty choice that needs chartEx counts as one", alternate("<mc:Choice Requires=\"a14 cx3\"/>", picture_drawing()), true,
+       "1 chart will go to Word as a picture when saved: it uses parts", "1 drawing in a form"},
+      {"a fallback without a picture counts nothing", alternate(ink, "<w:t>words</w:t>"), false, "", "1 drawing in a form"},
+      {"a choice with a picture is read and its fallback skipped",
+       alternate("<mc:Choice Requires=\"wps\">" + picture_drawing() + "</mc:Choice>", "<w:t>fallback</w:t>"), true, "",
+       "1 drawing in a form"},
+      {"a second choice after one passed over is read",
+       alternate(ink + "<mc:Choice Requires=\"wps\">" + picture_drawing() + "</mc:Choice>", "<w:t>fallback</w:t>"), true, "",
+       "1 drawing in a form"},
+      {"a choice deeper than the scan goes is read", alternate("<mc:Choice Requires=\"x\">" + deep + "</mc:Choice>", picture_drawing()),
+       false, "", "1 drawing in a form"},
+      {"a chartEx choice with no fallback is counted",
+       "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"cx1\"><w:drawing><a:graphic><a:graphicData uri=\"" + kEx +
+           "\"><cx:chart r:id=\"rIdX\"/></a:graphicData></a:graphic></w:drawing></mc:Choice></mc:AlternateContent></w:r></w:p>" +
+           alternate(ink, picture_drawing()),
+       true, "1 chart will go to Word as a picture when saved: it uses parts", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const docx::Document d = import_body(c.body, chart_parts());
+    const docx::Block* b = find_kind(d, "image");
+    EXPECT_EQ(b != nullptr, c.image);
+    if (b) EXPECT_FALSE(b->chartPart.has_value());
+    if (*c.note) EXPECT_TRUE(has_note(d, c.note));
+    if (*c.never) EXPECT_FALSE(has_note(d, c.never));
+  }
+}
+
 }  // namespace

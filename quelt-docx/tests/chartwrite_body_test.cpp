@@ -58,6 +58,34 @@ TEST(ChartWriteBody, PartsNamesAndSizes) {
             (docx::Chart{"column", "T", {"Category", "A"}, {{"x", "1"}, {"y", "2"}}}));
 }
 
+// A chart block as the reader makes it (kind "chart", no picture) is written like the page's.
+TEST(ChartWriteBody, ChartBlocksOfTheReader) {
+  auto reader_block = [](std::optional<docx::Wrap> wrap, bool kept) {
+    docx::Block b;
+    b.kind = "chart";
+    b.widthPx = 560;
+    b.heightPx = 300;
+    b.wrap = std::move(wrap);
+    b.chart = docx::Chart{"bar", "", {"Category", "A"}, {{"x", "1"}}};
+    if (kept) b.chartPart = docx::Shape{"chart1", "<c:chartSpace xmlns:c=\"c\"><c:chart/></c:chartSpace>", {}, {}, ""};
+    return b;
+  };
+  docx::Wrap square;
+  square.mode = "square";
+  square.h = {"column", "right", 0};
+  square.v = {"paragraph", "", 0};
+  docx::Block unknown = reader_block(std::nullopt, false);
+  unknown.chart->type = "radar";  // neither kept nor made, and no picture: nothing is written
+  const auto list = entries(with_blocks({reader_block(std::nullopt, true), reader_block(square, false), unknown}));
+  const std::string doc = part(list, "word/document.xml");
+  EXPECT_EQ(part(list, "word/charts/chart1.xml"), "<c:chartSpace xmlns:c=\"c\"><c:chart/></c:chartSpace>");
+  EXPECT_EQ(docx::read_chart_part(part(list, "word/charts/chart2.xml")), (docx::Chart{"bar", "", {"Category", "A"}, {{"x", "1"}}}));
+  EXPECT_FALSE(has_part(list, "word/charts/chart3.xml"));
+  EXPECT_EQ(count(doc, "drawingml/2006/chart\"><c:chart "), 2u);
+  EXPECT_EQ(count(doc, "<wp:anchor "), 1u);
+  EXPECT_EQ(count(doc, "<pic:pic"), 0u);
+}
+
 TEST(ChartWriteBody, KeptPartsRefusedUnlessPlain) {
   struct { const char* what; docx::Shape s; bool kept; } cases[] = {
       {"plain", {"chart1", "<c:chartSpace/>", {}, {}, ""}, true},

@@ -2,7 +2,8 @@
 // the chart dialog, a value typed there redraws the chart; one deleted while its dialog is
 // open is inserted anew; saved as Word, the unchanged chart goes back with its parts byte
 // for byte and the changed one as a chart made from its table, which reopens with the new
-// value. The symbol menu keeps twelve recent symbols; the columns dialog applies columns.
+// value; an inline drawing goes as its picture. The symbol menu keeps twelve recent
+// symbols; the columns dialog applies columns.
 // Screenshots into TAVLEN_SHOTS when set.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -97,6 +98,10 @@ test('a Word chart opens drawn, is edited in its dialog, and goes back to Word',
     assert.equal(await driver.execute(`${FRAME} return f.querySelector('.s-chart').getAttribute('data-tavlen-size');`), sizeBefore, 'keeps its size');
     assert.equal(await driver.execute(`return document.getElementById('btn-undo').disabled;`), false);
 
+    // An inline drawing of the text goes to Word as its picture.
+    await driver.execute(`${FRAME} const p = d.createElement('p');
+      p.innerHTML = '<svg width="40" height="20" viewBox="0 0 40 20"><title>Red box</title><rect width="40" height="20" fill="#c33"/></svg>';
+      f.appendChild(p); return true;`);
     await saveAs(driver, back);
   } finally {
     await endEditor(session);
@@ -109,6 +114,10 @@ test('a Word chart opens drawn, is edited in its dialog, and goes back to Word',
   const kept = charts.find((n) => after[n].equals(before['word/charts/chart2.xml']));
   assert.ok(kept, 'the unchanged chart goes back byte for byte');
   const made = charts.find((n) => n !== kept);
+  const drawn = Object.keys(after).filter((n) => n.startsWith('word/media/') && after[n].subarray(1, 4).toString() === 'PNG'
+    && after[n].readUInt32BE(16) === 80 && after[n].readUInt32BE(20) === 40);
+  assert.equal(drawn.length, 1, 'the inline drawing goes as its picture, drawn at twice its size');
+  assert.match(after['word/document.xml'].toString(), /<wp:extent cx="381000" cy="190500"\/>/);
   assert.match(after[made].toString(), /<c:v>9<\/c:v>/);
   for (const name of ['word/charts/style2.xml', 'word/charts/colors2.xml', 'word/embeddings/Microsoft_Excel_Worksheet1.xlsx']) {
     if (!before[name]) continue;

@@ -155,3 +155,39 @@ test('recent symbols: newest first, no repeats, the thirteenth drops the oldest'
   p.D.buildSymbolMenu();
   assert.deepEqual(recent(), []);
 });
+
+test('inline drawings go to Word as pictures at their size; chart and generated drawings do not', { skip: NO_DOM }, async () => {
+  const p = page();
+  const drawn = [];
+  p.win.Image = class {
+    set src(url) {
+      drawn.push(decodeURIComponent(url.slice(url.indexOf(',') + 1)));
+      if (url.includes('broken')) this.onerror(); else this.onload();
+    }
+  };
+  p.win.HTMLCanvasElement.prototype.getContext = () => ({ drawImage() {} });
+  p.win.HTMLCanvasElement.prototype.toDataURL = function () { return 'data:image/png;base64,' + p.win.btoa(this.width + 'x' + this.height); };
+  p.flow.innerHTML = [
+    '<p><svg id="sized" width="120" height="40"><rect/></svg></p>',
+    '<p><svg id="boxed" viewBox="0 0 200 50"><rect/></svg></p>',
+    '<p><svg id="wide" width="1200px" height="300" style="opacity: 0.5"><rect/></svg></p>',
+    '<p><svg id="bare"><rect/></svg></p>',
+    '<p><svg id="broken" width="10" height="10"><text>broken</text></svg></p>',
+    '<div class="s-chart" data-chart="{}"><svg id="chart" width="50" height="50"></svg></div>',
+    '<div data-tavlen-generated="1"><svg id="generated" width="50" height="50"></svg></div>',
+  ].join('');
+  const pictures = await p.D.drawingPictures(p.flow);
+  const byId = {};
+  for (const [svg, picture] of pictures) byId[svg.id] = { size: [picture.widthPx, picture.heightPx], data: p.win.atob(picture.data) };
+  assert.deepEqual(byId, {
+    sized: { size: [120, 40], data: '240x80' },
+    boxed: { size: [200, 50], data: '400x100' }, // the view box's width and ratio
+    wide: { size: [600, 150], data: '1200x300' }, // cut to 600 wide, the height with it
+    bare: { size: [480, 288], data: '960x576' }, // 480 wide at the ratio 0.6
+  });
+  const wide = drawn.find((t) => t.includes('id="wide"'));
+  assert.match(wide, /xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+  assert.match(wide, /width="600"/);
+  assert.match(wide, /opacity="0.5"/);
+  assert.ok(!drawn.some((t) => t.includes('id="chart"') || t.includes('id="generated"')));
+});

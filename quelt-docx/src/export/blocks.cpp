@@ -313,7 +313,8 @@ std::string write_block(const Block& block, ExportRels& rels, MediaList& media, 
            "w:color=\"C9D0DC\"/></w:pBdr></w:pPr></w:p>";
   if (kind == "pagebreak") return "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
   if (kind == "equation") return write_equation(block);
-  if (kind == "image") return write_image(block, rels, media, width);
+  // A chart as the reader makes it (no picture) goes the picture's way: as a chart or not at all.
+  if (kind == "image" || kind == "chart") return write_image(block, rels, media, width);
   if (kind == "shape") {
     std::string run = write_kept_drawing(block, rels, media);
     return run.empty() ? std::string() : "<w:p>" + run + "</w:p>";

@@ -163,7 +163,7 @@ class BodyWalk {
     content_control(block);
     const std::string& kind = block.kind;
 
-    if (kind == "image" && block.wrap && is_float_mode(block.wrap->mode)) {
+    if ((kind == "image" || kind == "chart") && block.wrap && is_float_mode(block.wrap->mode)) {
       std::string run = write_kept_chart(block, block.wrap, width, rels_, media_);
       if (run.empty()) run = write_inline_chart(block, block.wrap, width, rels_);
       if (run.empty()) run = write_block_picture(block, *block.wrap, width, rels_, media_);

@@ -3,7 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "chartkeep/chartkeep.hpp"
 #include "fields/fields.hpp"
+#include "import/alternate.hpp"
 #include "furniture/furniture.hpp"
 #include "import/list_items.hpp"
 #include "import/paragraphs.hpp"
@@ -364,6 +366,8 @@ class BodyLoop {
           s_.alternate_frames.pop_back();
           s_.choice_taken.pop_back();
         }
+        chartex_alternate_ended(s_);
+        s_.chartex_choice.reset();
         break;
       case Ins:
       case Del:
@@ -394,6 +398,7 @@ class BodyLoop {
         break;
       case Fallback:
         if (chartex_fallback_ends(s_)) chartex_fallback_ended(s_);
+        else if (s_.fallback_track && s_.reader.depth() + 1 == s_.fallback_track->depth) fallback_read(*s_.fallback_track);
         break;
       case SectPr:
         s_.in_section = false;
@@ -413,20 +418,43 @@ class BodyLoop {
     add_text_run(s_, std::move(decoded));
   }
 
-  // Alternate content: the first choice with content is read and every later choice and
-  // the fallback are skipped; a fallback is read only when no choice was taken.
+  // Alternate content: the first choice with something to show is read and every later
+  // choice and the fallback are skipped; a fallback is read when no choice was taken.
   bool choice(const XmlEvent& e, bool empty) {
-    if (empty) return true;
     const bool taken = !s_.choice_taken.empty() && s_.choice_taken.back();
+    const auto requires_value = attr_value(e, "Requires");
+    if (empty) {
+      if (!taken) passed_over(requires_value, false);
+      return true;
+    }
     if (taken) return s_.reader.skip_element().kind == XmlEventKind::End;
-    if (!s_.choice_taken.empty()) s_.choice_taken.back() = true;
-    if (attr_value(e, "Requires") == std::optional<std::string>("cx1")) {
+    if (requires_value == std::optional<std::string>("cx1")) {
       // A chartEx chart: its parts are kept for the fallback picture that follows.
+      take_choice();
       const XmlEvent end = s_.reader.skip_element();
       if (end.kind != XmlEventKind::End) return false;
       read_chartex_choice(s_, s_.text.substr(e.begin, end.end - e.begin));
+      return true;
     }
+    const std::string_view rest = s_.text.substr(e.begin);
+    if (choice_is_read(rest)) {
+      take_choice();
+      return true;
+    }
+    const XmlEvent end = s_.reader.skip_element();
+    if (end.kind != XmlEventKind::End) return false;
+    passed_over(requires_value, s_.text.substr(e.begin, end.end - e.begin).find(kChartExNamespace) != std::string_view::npos);
     return true;
+  }
+
+  void take_choice() {
+    if (!s_.choice_taken.empty()) s_.choice_taken.back() = true;
+    s_.chartex_choice.reset();
+  }
+
+  void passed_over(const std::optional<std::string>& requires_value, bool holds_chartex) {
+    s_.chartex_choice = s_.chartex_choice.value_or(false) || holds_chartex ||
+                        (requires_value && requires_chartex(*requires_value));
   }
 
   void fallback(const XmlEvent& e) {
@@ -435,9 +463,25 @@ class BodyLoop {
       chartex_fallback_started(s_);
       return;
     }
-    if (!taken) return;  // no choice was read: the fallback is read as content
+    if (!taken) {
+      // The fallback is read as content; after a choice passed over, its picture is counted.
+      if (s_.chartex_choice && !s_.fallback_track) {
+        const bool picture = fallback_holds_picture(s_.text.substr(e.begin));
+        s_.fallback_track = BodyState::FallbackTrack{picture, *s_.chartex_choice, s_.reader.depth()};
+        s_.chartex_choice.reset();
+      }
+      return;
+    }
     s_.fallback_depth = 1;
     s_.fallback_start = e.end;
+  }
+
+  void fallback_read(const BodyState::FallbackTrack& track) {
+    if (track.picture) {
+      if (track.chartex) ++s_.counts.charts_as_pictures[static_cast<std::size_t>(ChartPictureReason::Parts)];
+      else ++s_.counts.fallback_drawings;
+    }
+    s_.fallback_track.reset();
   }
 
   void fallback_skipped(const XmlEvent& e) {

@@ -293,6 +293,16 @@ struct BodyState {
   std::size_t fallback_start = 0;
   std::vector<AlternateFrame> alternate_frames;
   std::vector<bool> choice_taken;
+  // Whether the choices passed over so far needed chartEx; none once a choice was taken.
+  std::optional<bool> chartex_choice;
+  // A fallback read because its choice was passed over: whether it holds a picture, what
+  // the choice needed, and the reader depth inside it.
+  struct FallbackTrack {
+    bool picture = false;
+    bool chartex = false;
+    std::size_t depth = 0;
+  };
+  std::optional<FallbackTrack> fallback_track;
 
   // Review, links and fields (their readers are neighbours).
   std::optional<std::string> change_id;
