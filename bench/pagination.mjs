@@ -10,7 +10,7 @@
 //    the pages and cut points compared with a whole pass from scratch.
 // With --incremental the passes over an edit begin near it (off in the product).
 // The document is grown until this engine lays out at least 300 pages.
-// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--incremental]
+// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--incremental] [--only=<edit>]
 import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
 
@@ -118,8 +118,10 @@ try {
     const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); fr.focus(); flow.focus({ preventScroll: true });
     p.scrollIntoView({ block: 'center' }); return true;`;
   // Waits until no pass follows the last one for a while: typing reschedules the pass.
+  // Null when no pass came at all.
   const settle = async (before) => {
-    let after = await driver.waitFor(`const s = window.Tavlen.layoutStats(); return s.layouts > ${before} ? s : null;`, 30000);
+    let after = await driver.waitFor(`const s = window.Tavlen.layoutStats(); return s.layouts > ${before} ? s : null;`, 30000).catch(() => null);
+    if (!after) return null;
     for (;;) {
       await new Promise((r) => setTimeout(r, 700));
       const s = await driver.execute(`return window.Tavlen.layoutStats();`);
@@ -132,7 +134,8 @@ try {
   console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;
   const painted = [], slices = [];
-  for (const [name, e] of EDITS) {
+  const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
+  for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
       const paint = [], settled = [], widest = [], spans = [];
       for (let i = 0; i < RUNS; i++) {
@@ -140,7 +143,7 @@ try {
         if (e.before) {
           const b = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
           for (const k of e.before) await press(driver, k);
-          await settle(b);
+          if (!await settle(b)) console.log(`  NO PASS after ${e.before.join(' ')} before ${name} at the ${label}`);
         }
         // Past the undo history's typing pause, so its snapshot of the last key is not in this one's way.
         await new Promise((r) => setTimeout(r, 1500));
@@ -155,6 +158,7 @@ try {
         }
         const after = await settle(before);
         const w = await driver.execute(`const w = window.__layoutWatch; w.on = false; return w;`);
+        if (!after) { mismatches++; console.log(`  NO PASS after ${name} at the ${label}: the edit changed nothing`); continue; }
         // A key is timed from its key down in the page, a paste from just before it was handed in.
         const from = e.paste ? w.from : after.keyAt;
         paint.push(w.painted - from);
@@ -176,7 +180,7 @@ try {
     }
   }
   console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest slice ${fmt(slices)}`);
-  console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ'}`);
+  console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ or made no pass'}`);
 } finally {
   await driver.quit();
 }
