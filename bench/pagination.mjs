@@ -2,15 +2,20 @@
 //  - a full layout pass of a generated 300-page document (paginator alone, and the whole pass
 //    with painting), over 10 runs;
 //  - a key typed in the middle of it, over 10 runs: the re-layout pass that follows, and the
-//    time from the key to the finished re-layout (which includes the editor's 90 ms pause);
-//  - Enter in the middle of a paragraph, over 10 runs: a new block, so the pages after it move
-//    and the re-layout is a full pass.
+//    time from the key to the finished re-layout (which includes the editor's pause);
+//  - Enter in the middle of a paragraph, over 10 runs: a new block, so the pages after it move;
+//  - line-moving edits (Enter, a word that wraps a line, a pasted paragraph, a deleted page break)
+//    at the start, middle and end, 10 runs each: key to the page in view painted, key to the
+//    whole document settled, the longest slice the main thread was held, and after every edit
+//    the pages and cut points compared with a whole pass from scratch.
+// With --incremental the passes over an edit begin near it (off in the product).
 // The document is grown until this engine lays out at least 300 pages.
-// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs
+// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--incremental] [--only=<edit>]
 import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
 
-const RUNS = 10;
+// RUNS=n in the environment for a quicker look; the figures are taken with 10.
+const RUNS = Number(process.env.RUNS) || 10;
 const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}`;
 
@@ -77,58 +82,105 @@ try {
   console.log(`Enter re-layout pass:              ${fmt(split)}`);
   console.log(`Enter to finished re-layout:       ${fmt(splitEnd)} (including the pause before a layout)`);
 
-  // Line-moving edits at the start, middle and end: the pass over each, the pages it laid out
-  // again, and whether the pages then equal those of a whole pass from scratch.
+  // Line-moving edits at the start, middle and end, 10 runs each: the key to the first frame
+  // painted after the pass that laid out the page in view; the key to the whole document
+  // settled, and the longest the main thread was held in between (the widest gap between timer
+  // ticks, so an upper bound); then the pages and cut points against a whole pass from scratch.
   const LAYOUT = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
     return [window.Tavlen.pages(), Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g) => {
       let n = g.nextElementSibling; while (n && n.hasAttribute('data-tavlen-generated')) n = n.nextElementSibling;
-      return [n ? n.tagName + ':' + n.textContent.slice(0, 24) : '', parseFloat(g.style.height)]; })];`;
+      return [n ? (n.hasAttribute('data-tavlen-cont') ? '+' : '') + n.tagName + ':' + n.textContent.slice(0, 24) : '', parseFloat(g.style.height)]; })];`;
   // The same page starts, and spacers that agree to a fiftieth of a pixel.
   const same = (a, b) => a[0] === b[0] && a[1].length === b[1].length && a[1].every(([t, h], i) => t === b[1][i][0] && Math.abs(h - b[1][i][1]) < 0.02);
+  // Watches the main thread from just before the edit: timer ticks (the widest gap between two is
+  // the longest slice) and frames (the first one after a finished pass is when it is painted).
+  const WATCH = `const w = window.__layoutWatch = { from: performance.now(), before: window.Tavlen.layoutStats().layouts, widest: 0, painted: 0, on: true };
+    let last = performance.now();
+    const tick = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); last = t; if (w.on) setTimeout(tick, 0); };
+    setTimeout(tick, 0);
+    const frame = () => { if (!w.painted && window.Tavlen.layoutStats().layouts > w.before) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+    return true;`;
+  const PARAGRAPH = 'A pasted paragraph long enough to take several lines of the page, so that every line after it moves down and the pages after it begin elsewhere than they did. It goes on for one more sentence to be sure of that.';
   const EDITS = [
     ['Enter', { keys: ['Enter'], at: 12 }],
-    ['a word that wraps a line', { text: ' wrapping words for one more line', at: -1 }],
-    ['Backspace joining paragraphs', { keys: ['Backspace'], at: 0 }],
+    // Longer than a line, so that it always ends on a line of its own.
+    ['a word that wraps a line', { text: ' and then the words run on past the end of the line they are typed on, so that the paragraph takes one line more', at: -1 }],
+    ['pasting a paragraph', { paste: PARAGRAPH, at: -1 }],
+    ['deleting a page break', { before: ['Control+Enter'], keys: ['Backspace'], at: 12 }],
   ];
+  const CARET = (where, at, i) => `const fr = document.getElementById('doc-frame'); const d = fr.contentDocument; const flow = d.getElementById('flow');
+    const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
+    const p = ps[Math.min(ps.length - 1, Math.floor(ps.length * ${where}) + ${i} * 2)];
+    const w = d.createTreeWalker(p, 4); const t = w.nextNode();
+    const r = d.createRange(); r.setStart(t, ${at} < 0 ? t.data.length : Math.min(${at}, t.data.length)); r.collapse(true);
+    if (${at} < 0) r.setStart(p, p.childNodes.length);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); fr.focus(); flow.focus({ preventScroll: true });
+    p.scrollIntoView({ block: 'center' }); return true;`;
+  // Waits until no pass follows the last one for a while: typing reschedules the pass.
+  // Null when no pass came at all.
+  const settle = async (before) => {
+    let after = await driver.waitFor(`const s = window.Tavlen.layoutStats(); return s.layouts > ${before} ? s : null;`, 30000).catch(() => null);
+    if (!after) return null;
+    for (;;) {
+      await new Promise((r) => setTimeout(r, 700));
+      const s = await driver.execute(`return window.Tavlen.layoutStats();`);
+      if (s.layouts === after.layouts) return s;
+      after = s;
+    }
+  };
+  const incremental = process.argv.includes('--incremental');
+  await driver.execute(`window.Paginate.incremental = ${incremental}; return true;`);
+  console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;
-  // The passes that begin near the edit are off by default: measured here with them on.
-  await driver.execute('window.Paginate.incremental = true; return true;');
-  for (const [name, e] of EDITS) {
+  const painted = [], slices = [];
+  const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
+  for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
-      const pass = [], keyToEnd = [], spans = [];
+      const paint = [], settled = [], widest = [], spans = [];
       for (let i = 0; i < RUNS; i++) {
-        await driver.execute(`const fr = document.getElementById('doc-frame'); const d = fr.contentDocument; const flow = d.getElementById('flow');
-          const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
-          const p = ps[Math.min(ps.length - 1, Math.floor(ps.length * ${where}) + ${i} * 2)];
-          const w = d.createTreeWalker(p, 4); const t = w.nextNode();
-          const r = d.createRange(); r.setStart(t, ${e.at} < 0 ? t.data.length : Math.min(${e.at}, t.data.length)); r.collapse(true);
-          if (${e.at} < 0) r.setStart(p, p.childNodes.length);
-          const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); fr.focus(); flow.focus({ preventScroll: true }); return true;`);
+        await driver.execute(CARET(where, e.at, i));
+        if (e.before) {
+          const b = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
+          for (const k of e.before) await press(driver, k);
+          if (!await settle(b)) console.log(`  NO PASS after ${e.before.join(' ')} before ${name} at the ${label}`);
+        }
+        // Past the undo history's typing pause, so its snapshot of the last key is not in this one's way.
         await new Promise((r) => setTimeout(r, 1500));
         const before = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
+        await driver.execute(WATCH);
         for (const k of e.keys || []) await press(driver, k);
         if (e.text) await typeText(driver, e.text);
-        let after = await driver.waitFor(`const s = window.Tavlen.layoutStats(); return s.layouts > ${before} ? s : null;`, 20000);
-        // Typing reschedules the pass: wait until no pass follows.
-        for (;;) {
-          await new Promise((r) => setTimeout(r, 400));
-          const s = await driver.execute(`return window.Tavlen.layoutStats();`);
-          if (s.layouts === after.layouts) break;
-          after = s;
+        if (e.paste) {
+          await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+            const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
+            f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
         }
-        pass.push(after.passMs);
-        keyToEnd.push(after.passEnd - after.keyAt);
+        const after = await settle(before);
+        const w = await driver.execute(`const w = window.__layoutWatch; w.on = false; return w;`);
+        if (!after) { mismatches++; console.log(`  NO PASS after ${name} at the ${label}: the edit changed nothing`); continue; }
+        // A key is timed from its key down in the page, a paste from just before it was handed in.
+        const from = e.paste ? w.from : after.keyAt;
+        paint.push(w.painted - from);
+        settled.push(after.passEnd - from);
+        widest.push(w.widest);
         spans.push(after.span ? after.span[1] - after.span[0] + 1 : 0);
-        if (i === 0 || i === RUNS - 1) {
-          const live = await driver.execute(LAYOUT);
-          const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
-          if (!same(live, whole)) { mismatches++; console.log(`  MISMATCH after ${name} at the ${label}: ${live[0]} pages, whole pass ${whole[0]}`); }
+        const live = await driver.execute(LAYOUT);
+        const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
+        if (!same(live, whole)) {
+          mismatches++;
+          const k = live[1].findIndex(([t, h], j) => !whole[1][j] || t !== whole[1][j][0] || Math.abs(h - whole[1][j][1]) >= 0.02);
+          console.log(`  MISMATCH after ${name} at the ${label}: ${live[0]} pages, whole pass ${whole[0]}; page ${k + 2} begins ${JSON.stringify(live[1][k])}, whole pass ${JSON.stringify(whole[1][k])}`);
         }
       }
-      console.log(`${name} at the ${label}: pass ${fmt(pass)}; last key to finished pass ${fmt(keyToEnd)}; pages laid out again: median ${median(spans)}`);
+      painted.push(...paint);
+      slices.push(...widest);
+      console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
+        `longest slice ${fmt(widest)}; pages laid out again: median ${median(spans)}`);
     }
   }
-  console.log(`pages and cut points after the edits equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ'}`);
+  console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest slice ${fmt(slices)}`);
+  console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ or made no pass'}`);
 } finally {
   await driver.quit();
 }

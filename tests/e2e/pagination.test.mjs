@@ -216,6 +216,11 @@ test('after edits that move lines, the pages and their cut points are those of a
     { name: 'a page break put in', where: 0.3, at: 10, keys: ['Control+Enter'] },
     { name: 'the page break taken out', where: null, keys: ['Backspace'] },
     { name: 'typing after Enter', where: 0.7, at: 5, keys: ['Enter'], text: 'New words' },
+    { name: 'a page break put in near the start', where: 0.03, at: 10, keys: ['Control+Enter'] },
+    { name: 'the page break near the start taken out', where: null, keys: ['Backspace'] },
+    { name: 'a page break put in near the end', where: 0.96, at: 10, keys: ['Control+Enter'] },
+    { name: 'the page break near the end taken out', where: null, keys: ['Backspace'] },
+    { name: 'a paragraph pasted', where: 0.45, at: -1, paste: 'Pasted words that run long enough to fill two or three lines of the page, so that every line after them moves down and the pages after them begin elsewhere than they did before.' },
   ];
   const spans = [];
   for (const e of edits) {
@@ -225,11 +230,16 @@ test('after edits that move lines, the pages and their cut points are those of a
     const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     for (const k of e.keys || []) await press(driver, k);
     if (e.text) await typeText(driver, e.text);
+    if (e.paste) {
+      await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
+        f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
+    }
     await settled(driver, before);
     const after = await driver.execute(LAYOUT);
     const span = await driver.execute('return window.Tavlen.layoutStats().span;');
     spans.push([e.name, span, after.pages]);
-    const typed = e.text ? await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.text.trim()]) : true;
+    const words = e.text || e.paste;
+    const typed = words ? await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [words.trim()]) : true;
     assert.equal(typed, true, e.name + ': the typed text is in the document');
     // The same flow laid out whole, from its merged blocks.
     const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
