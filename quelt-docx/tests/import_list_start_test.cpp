@@ -120,16 +120,20 @@ TEST(ImportListStart, StartIsTheNumberWordShows) {
   }
 }
 
+// The document written as a Word file and read again.
+std::expected<Document, std::string> written_and_read(const Document& doc, ScratchDir& dir) {
+  const std::string path = dir.path("round.docx");
+  auto written = export_docx_to_path(doc, path, "2026-03-04T05:06:07Z");
+  if (!written) return std::unexpected(written.error());
+  return read_docx(path);
+}
+
 // What the writer makes of the starts reads back as the same starts.
 TEST(ImportListStart, StartsSurviveARoundTrip) {
   ScratchDir dir;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    const Document first = read(c.body);
-    const std::string path = dir.path("round.docx");
-    auto written = export_docx_to_path(first, path, "2026-03-04T05:06:07Z");
-    ASSERT_TRUE(written.has_value()) << written.error();
-    auto again = read_docx(path);
+    auto again = written_and_read(read(c.body), dir);
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_EQ(starts(*again), c.starts);
   }
@@ -174,10 +178,7 @@ TEST(ImportListStart, DeeperLevelsGoOnCounting) {
     SCOPED_TRACE(c.name);
     const Document first = read(c.body);
     EXPECT_EQ(level_starts(first), c.want);
-    const std::string path = dir.path("levels.docx");
-    auto written = export_docx_to_path(first, path, "2026-03-04T05:06:07Z");
-    ASSERT_TRUE(written.has_value()) << written.error();
-    auto again = read_docx(path);
+    auto again = written_and_read(first, dir);
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_EQ(level_starts(*again), c.want);
   }
