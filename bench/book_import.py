@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A book-length Word document read whole: memory and speed of the import.
 
-    bench/book_import.py [--mb 120] [--runs 1] [--bench PATH ...] [--keep DIR]
+    bench/book_import.py [--mb 120] [--runs 1] [--bench PATH ...] [--keep DIR] [--file DOCX ...]
 
 Generates a Word file whose word/document.xml holds about MB megabytes of plain
 paragraphs (each of RUNS runs of text), then runs `import_bench --json` (the whole import
@@ -9,7 +9,9 @@ and the Document's JSON, as `import_docx` does) under /usr/bin/time -v with each
 import_bench binary (default: build/release/bench/import_bench), and prints for each:
 paragraphs in the document and in the reply, whether the reply carries the "too large"
 notice, seconds, MB/s of document.xml, and peak memory. The load (`uptime`) is printed
-beside the figures. Nothing here is timed inside a test: it is a measurement.
+beside the figures. Each --file (an existing Word file, such as the corpus's largest) is
+measured the same way after the generated one. Nothing here is timed inside a test: it
+is a measurement.
 """
 import argparse
 import os
@@ -113,12 +115,29 @@ def measure(bench, path):
             "paragraphs": paragraphs, "too_large": too_large, "error": error}
 
 
+def report(benches, path, size, paragraphs):
+    """One line per import_bench; `paragraphs` None: the file's count is not known."""
+    for label, bench in benches:
+        load = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip().split("load average:")[-1]
+        r = measure(bench, path)
+        whole = "yes" if (paragraphs is None or r["paragraphs"] == paragraphs) and not r["too_large"] and r["rc"] == 0 \
+            else "NO"
+        if r["error"]:
+            whole = "ERROR"
+        peak = f"{r['peak_mb']:8.0f}" if r["peak_mb"] else f"{'-':>8}"
+        print(f"{label[-28:]:28} {r['paragraphs']:10d} {whole:>6} {r['seconds']:7.1f} {size / 1e6 / r['seconds']:7.1f} "
+              f"{peak}  {load.strip()}")
+        if r["error"]:
+            print("  ", r["error"])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mb", type=int, default=120, help="megabytes of word/document.xml")
     parser.add_argument("--runs", type=int, default=1, help="runs of text per paragraph")
     parser.add_argument("--bench", action="append", help="import_bench binaries to compare (label=path)")
     parser.add_argument("--keep", help="folder to keep the generated file in")
+    parser.add_argument("--file", action="append", default=[], help="a Word file to measure as well")
     args = parser.parse_args()
     benches = []
     for spec in args.bench or [f"this build={BENCH}"]:
@@ -135,17 +154,13 @@ def main():
     print(f"generated: {paragraphs} paragraphs of {args.runs} run(s), word/document.xml {size / 1e6:.1f} MB, "
           f"file {os.path.getsize(path) / 1e6:.1f} MB")
     print(f"{'import_bench':28} {'paragraphs':>10} {'whole':>6} {'s':>7} {'MB/s':>7} {'peak MB':>8}  load")
-    for label, bench in benches:
-        load = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip().split("load average:")[-1]
-        r = measure(bench, path)
-        whole = "yes" if r["paragraphs"] == paragraphs and not r["too_large"] and r["rc"] == 0 else "NO"
-        if r["error"]:
-            whole = "ERROR"
-        peak = f"{r['peak_mb']:8.0f}" if r["peak_mb"] else f"{'-':>8}"
-        print(f"{label[-28:]:28} {r['paragraphs']:10d} {whole:>6} {r['seconds']:7.1f} {size / 1e6 / r['seconds']:7.1f} "
-              f"{peak}  {load.strip()}")
-        if r["error"]:
-            print("  ", r["error"])
+    report(benches, path, size, paragraphs)
+    for extra in args.file:
+        with zipfile.ZipFile(extra) as z:
+            size = max((i.file_size for i in z.infolist() if re.fullmatch(r"word/document\d*\.xml", i.filename)),
+                       default=0)
+        print(f"{os.path.basename(extra)}: word/document.xml {size / 1e6:.1f} MB")
+        report(benches, extra, size, None)
     if not args.keep:
         os.remove(path)
         os.rmdir(scratch)

@@ -28,6 +28,8 @@ PACKAGES=(
   python3-docx
   # the compound-file comparisons (tests/corpus): olefile reads, gsf and Calc build fixtures
   python3-olefile libgsf-bin libreoffice-calc-nogui
+  # the list labels comparison (tests/corpus/list_labels.py) has Writer print Word files as text
+  libreoffice-writer-nogui
   dbus-x11 at-spi2-core
   fonts-dejavu-core fonts-liberation2
   # the metric-compatible faces for Word's Calibri and Cambria; hb-subset and ttx to compare subsets

@@ -1285,6 +1285,14 @@
     return out.length ? ' data-tavlen-level-numbers="' + esc(JSON.stringify(out)) + '"' : '';
   }
 
+  // A Word list that goes on counting on a deeper level: per level, the number its first
+  // item shows there (0: the level's own start). Kept for the file, not drawn.
+  function levelStarts(list) {
+    const out = (Array.isArray(list) ? list.slice(0, 9) : []).map((n) => (isInt(n, 0, 2147483647) ? n : 0));
+    while (out.length && out[out.length - 1] === 0) out.pop();
+    return out;
+  }
+
   function pictureBullet(mime, data) {
     if (!['image/png', 'image/jpeg', 'image/gif'].includes(mime) || !isText(data) || data.length < 1 || data.length > 87400 || !BASE64.test(data)) return false;
     if (mime === 'image/png') return data.startsWith('iVBORw0KGgo');
@@ -1311,6 +1319,8 @@
     if (bullets.length) b.levelBullets = bullets;
     const numbers = levelNumbers(el.getAttribute('data-tavlen-level-numbers'));
     if (numbers.length) b.levelNumbers = numbers;
+    const starts = ordered ? levelStarts((el.getAttribute('data-tavlen-level-starts') || '').split('|').map(Number)) : [];
+    if (starts.length) b.levelStarts = starts;
     const bm = el.getAttribute('data-tavlen-bullet'), bd = el.getAttribute('data-tavlen-bullet-data');
     if (!ordered && pictureBullet(bm, bd)) { b.bulletMime = bm; b.bulletData = bd; }
     readItems(el, 0, b.items);
@@ -1433,6 +1443,8 @@
     open += levelAttr('data-tavlen-level-kept', b.levelKept, LEVEL_KEPT, false);
     open += levelAttr('data-tavlen-level-bullets', b.levelBullets, LEVEL_BULLET, false);
     open += levelNumbersAttr(b.levelNumbers);
+    const starts = b.ordered ? levelStarts(b.levelStarts) : [];
+    if (starts.length) open += ' data-tavlen-level-starts="' + starts.join('|') + '"';
     let out = open + '>';
     let depth = 0;
     let itemOpen = false;

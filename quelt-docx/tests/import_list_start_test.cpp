@@ -120,18 +120,67 @@ TEST(ImportListStart, StartIsTheNumberWordShows) {
   }
 }
 
+// The document written as a Word file and read again.
+std::expected<Document, std::string> written_and_read(const Document& doc, ScratchDir& dir) {
+  const std::string path = dir.path("round.docx");
+  auto written = export_docx_to_path(doc, path, "2026-03-04T05:06:07Z");
+  if (!written) return std::unexpected(written.error());
+  return read_docx(path);
+}
+
 // What the writer makes of the starts reads back as the same starts.
 TEST(ImportListStart, StartsSurviveARoundTrip) {
   ScratchDir dir;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    const Document first = read(c.body);
-    const std::string path = dir.path("round.docx");
-    auto written = export_docx_to_path(first, path, "2026-03-04T05:06:07Z");
-    ASSERT_TRUE(written.has_value()) << written.error();
-    auto again = read_docx(path);
+    auto again = written_and_read(read(c.body), dir);
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_EQ(starts(*again), c.starts);
+  }
+}
+
+// A list that goes on counting on a deeper level carries what its first item shows on
+// each level; the writer starts those levels there, so it reads back the same.
+void collect_level_starts(const std::vector<Block>& blocks, std::vector<std::vector<std::int64_t>>& out) {
+  for (const Block& b : blocks) {
+    if (b.kind == "list") out.push_back(b.levelStarts.vec());
+    for (const auto& row : b.rows)
+      for (const Cell& cell : row) collect_level_starts(cell.blocks, out);
+  }
+}
+
+std::vector<std::vector<std::int64_t>> level_starts(const Document& d) {
+  std::vector<std::vector<std::int64_t>> out;
+  collect_level_starts(d.blocks, out);
+  return out;
+}
+
+TEST(ImportListStart, DeeperLevelsGoOnCounting) {
+  struct LevelCase {
+    std::string name;
+    std::string body;
+    std::vector<std::vector<std::int64_t>> want;
+  };
+  const std::vector<LevelCase> cases = {
+      {"level 1 goes on under the same level-0 item",
+       item("a", 1) + item("a1", 1, 1) + p("x") + item("a2", 1, 1), {{}, {0, 2}}},
+      {"level 1 under the second item", item("a", 1) + item("b", 1) + item("b1", 1, 1) + p("x") + item("b2", 1, 1),
+       {{}, {2, 2}}},
+      {"a first sub-item of the second item", item("a", 1) + item("b", 1) + p("x") + item("b1", 1, 1), {{}, {2}}},
+      {"nothing to carry", item("a", 1) + p("x") + item("a1", 1, 1), {{}, {}}},
+      {"a list beginning on level 0 keeps its start only", item("a", 1) + item("a1", 1, 1) + p("x") + item("b", 1),
+       {{}, {}}},
+      {"bullet lists carry nothing", item("a", 2) + p("x") + item("b", 2, 1), {{}, {}}},
+      {"in a cell", item("a", 1) + item("b", 1) + table(item("b1", 1, 1)), {{}, {2}}},
+  };
+  ScratchDir dir;
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document first = read(c.body);
+    EXPECT_EQ(level_starts(first), c.want);
+    auto again = written_and_read(first, dir);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(level_starts(*again), c.want);
   }
 }
 

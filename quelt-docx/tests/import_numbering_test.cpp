@@ -132,7 +132,8 @@ TEST(ReadNumbering, LevelNumbersInstancesAndCutText) {
   EXPECT_FALSE(lookup_list_level(defs, "5", 12));   // only levels 0..8 are kept
   EXPECT_EQ(defs.nums.at("5").start_overrides.at(0), 4);
   EXPECT_TRUE(defs.nums.at("6").start_overrides.empty());
-  EXPECT_EQ(level_of(defs, "8", 0).num_fmt, "decimal");  // a level inside an override defines nothing
+  EXPECT_EQ(level_of(defs, "8", 0).lvl_text, "Z");  // an instance's own level stands for the definition's
+  EXPECT_EQ(level_of(defs, "5", 0).lvl_text, "B");  // for that instance only
   EXPECT_FALSE(lookup_list_level(defs, "05", 0));          // ids are exact texts
 
   const std::string cut = "<w:numbering>" + abstract("1", lvl(0, fmt("decimal", "one"))) +
@@ -261,6 +262,12 @@ TEST(ListNumberText, CountingTable) {
        {{"1", 0}, {"9", 0}, {"2", 0}, {"1", 0}}, {"1.", "<none>", "<none>", "2."}},
       {"a placeholder of a missing level is decimal", abstract("a", lvl(1, fmt("lowerLetter", "%1-%2"))) + num("1", "a"),
        {{"1", 1}}, {"1-a"}},
+      // An instance that defines a level anew shows it in its own format, on the
+      // definition's count; its level's start restarts nothing.
+      {"a level defined anew by an instance",
+       abstract("a", lvl(0, fmt("decimal", "%1"))) + num("1", "a") +
+           num("2", "a", R"(<w:lvlOverride w:ilvl="0">)" + lvl(0, fmt("upperLetter", "%1")) + "</w:lvlOverride>"),
+       {{"1", 0}, {"2", 0}, {"2", 0}, {"1", 0}}, {"1", "B", "C", "4"}},
   };
   for (const auto& c : cases) {
     NumberingDefs defs = read_numbering(numbering(c.part));

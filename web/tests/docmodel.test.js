@@ -125,6 +125,15 @@ test('a Word level\'s own format and level text go to the page and back, separat
   assert.deepEqual(drawn.blocks[0].levelNumbers, ['', 'lowerLetter:(%2)|#', 'custom=001, 002, 003, ...:%3"', '', 'ordinal:%4 & <']);
 });
 
+test('a list that goes on counting on a deeper level keeps its levels\' starts through the page', { skip: NO_DOM }, () => {
+  const it = (level, text) => ({ level, runs: [{ text }] });
+  const list = (extra) => roundTrip({ blocks: [Object.assign({ kind: 'list', ordered: true, start: 0, items: [it(1, 'b2')] }, extra)] }).blocks[0].levelStarts;
+  assert.deepEqual(list({ levelStarts: [2, 2] }), [2, 2]);
+  assert.deepEqual(list({ levelStarts: [0, 3, -1, 1.5, 0] }), [0, 3], 'a level that is not a count starts on its own');
+  assert.equal(list({ levelStarts: [0, 0] }), undefined);
+  assert.equal(roundTrip({ blocks: [{ kind: 'list', ordered: false, start: 0, items: [it(1, 'x')], levelStarts: [2, 2] }] }).blocks[0].levelStarts, undefined);
+});
+
 test('pictures: crop and turn values, their CSS, sources the page cannot show', () => {
   const C = M.crop;
   assert.equal(C.turnValue({ rot: 90 * 60000 }).rot, 5400000);

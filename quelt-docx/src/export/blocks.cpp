@@ -210,7 +210,7 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
   if (variant.hiddenLevels != 0 || !variant.signature.empty())
     if (auto index = list_variant_index(variant)) num_id = kListVariantBase + static_cast<std::uint32_t>(*index);
   // Every numbered list block counts from its own start, as the page draws it.
-  if (block.ordered && !block.items.empty()) num_id = numbered_list_num_id(num_id, block.start);
+  if (block.ordered && !block.items.empty()) num_id = numbered_list_num_id(num_id, block.start, block.levelStarts.vec());
 
   if (!block.ordered && !block.bulletData.empty() && block.bulletData.size() <= 131072) {
     std::string decoded;

@@ -380,7 +380,12 @@ std::string write_list_restarts(std::string text, const std::vector<ListRestart>
     if (text.find(key) != std::string::npos || nums.find(key) != std::string::npos) continue;
     nums += key + "<w:abstractNumId w:val=\"" + std::to_string(restart.abstractNumId) +
             "\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"" + std::to_string(restart.start) +
-            "\"/></w:lvlOverride></w:num>";
+            "\"/></w:lvlOverride>";
+    for (std::size_t i = 0; i < restart.deeper.size() && i < 8; ++i)
+      if (restart.deeper[i] > 0)
+        nums += "<w:lvlOverride w:ilvl=\"" + std::to_string(i + 1) + "\"><w:startOverride w:val=\"" +
+                std::to_string(restart.deeper[i]) + "\"/></w:lvlOverride>";
+    nums += "</w:num>";
   }
   text.insert(end, nums);
   return text;

@@ -59,16 +59,25 @@ void set_list_variants(std::vector<ListVariant> variants) {
     state.listVariantIndex.try_emplace(list_variant_key(state.listVariants[i]), i);
 }
 
-std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start) {
+std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start,
+                                   const std::vector<std::int64_t>& level_starts) {
   auto& state = export_state();
   // The page draws starts below 2 as 1; Word reads a start as a 32-bit number.
-  std::int64_t first = start >= 2 ? std::min<std::int64_t>(start, std::numeric_limits<std::int32_t>::max()) : 1;
+  auto word_start = [](std::int64_t n) {
+    return n >= 2 ? std::min<std::int64_t>(n, std::numeric_limits<std::int32_t>::max()) : 1;
+  };
+  std::int64_t first = word_start(start);
+  if (first == 1 && !level_starts.empty()) first = word_start(level_starts[0]);
+  std::vector<std::int64_t> deeper;
+  for (std::size_t i = 1; i < level_starts.size() && i < 9; ++i)
+    deeper.push_back(word_start(level_starts[i]) == 1 ? 0 : word_start(level_starts[i]));
+  while (!deeper.empty() && deeper.back() == 0) deeper.pop_back();
   bool begun = !state.countedListNums.insert(shared_num_id).second;
-  if ((!begun && first == 1) || state.listRestarts.size() >= kMaxListRestarts) return shared_num_id;
+  if ((!begun && first == 1 && deeper.empty()) || state.listRestarts.size() >= kMaxListRestarts) return shared_num_id;
   // The fixed nums 1..6 point at abstractNums 0..5; every other list num at its own id.
   std::uint32_t abstract_id = shared_num_id <= 6 ? shared_num_id - 1 : shared_num_id;
   std::uint32_t id = kListRestartBase + static_cast<std::uint32_t>(state.listRestarts.size());
-  state.listRestarts.push_back({id, abstract_id, first});
+  state.listRestarts.push_back({id, abstract_id, first, std::move(deeper)});
   return id;
 }
 

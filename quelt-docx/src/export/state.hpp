@@ -44,11 +44,13 @@ struct ListVariant {
 };
 
 // A numbered list that starts its own count: a num of its own on the definition the
-// list's shared num points at, starting level 0 at `start`.
+// list's shared num points at, starting level 0 at `start` and deeper levels at
+// `deeper` (from level 1; 0 leaves a level's own start).
 struct ListRestart {
   std::uint32_t numId = 0;
   std::uint32_t abstractNumId = 0;
   std::int64_t start = 1;
+  std::vector<std::int64_t> deeper;
   bool operator==(const ListRestart&) const = default;
 };
 
@@ -132,8 +134,10 @@ void set_list_variants(std::vector<ListVariant> variants);
 // The numId a numbered list writes, given the shared num its format and levels name
 // and its `start`. The first list on a shared num that starts at 1 keeps that num;
 // any other gets a new num of its own that starts it at `start` (1 when below 2), so
-// no list continues the count of an earlier, separate one.
-std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start);
+// no list continues the count of an earlier, separate one. `level_starts` (a block's
+// `levelStarts`) start a list that begins on a deeper level where Word showed it.
+std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start,
+                                   const std::vector<std::int64_t>& level_starts = {});
 
 // 10000 + the bullet's position; a new name is taken only while `index` is below 32.
 std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index);

@@ -107,6 +107,7 @@ struct PendingList {
   std::string num_id;
   std::string list_format;  // w:numFmt of level 0
   std::int64_t start = 1;
+  std::vector<std::int64_t> level_starts;  // a first item on a deeper level: what its levels show
   bool ordered = false;
   std::vector<Item> items;
   FirstHangs first_hangs;

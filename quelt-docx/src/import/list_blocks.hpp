@@ -33,6 +33,7 @@ struct ListCandidate {
   std::optional<std::string> numId;
   std::uint32_t ilvl = 0;  // as written
   std::optional<std::int64_t> shown;  // the number Word shows on its level, when counted
+  std::vector<std::int64_t> level_starts;  // when counted on a deeper level: what its levels show
   std::optional<std::uint32_t> outline;
   std::string style;  // a heading's block style ("Heading2"), which keeps the cell in block form
 };

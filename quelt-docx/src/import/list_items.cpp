@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "import/line_spacing.hpp"
+#include "import/list_numbers.hpp"
 #include "keep/keep.hpp"
 
 namespace quelt::docx {
@@ -67,6 +68,8 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   // The number Word shows on the first item: a list that goes on counting an earlier
   // one of the same definition, or whose instance overrides the start, starts there.
   list.start = item.level == 0 && marker_found && f.level ? f.shown : 1;
+  if (item.level > 0 && marker_found && f.level && list.ordered)
+    list.level_starts = continued_level_starts(*s.in.numbering, num_id, item.level);
   compare_hang(s, list.first_hangs, item);
   list.items.push_back(std::move(item));
   s.pending_list = std::move(list);
@@ -108,6 +111,7 @@ void flush_pending_list(BodyState& s) {
   if (group.ordered) {
     list.start = group.start >= 2 ? group.start : 0;
     list.listFormat = std::move(group.list_format);
+    list.levelStarts = std::move(group.level_starts);
   } else if (!s.in.numbering->picture_bullets.empty() && s.in.package && s.in.numbering_rels) {
     auto cached = s.picture_bullets.find(group.num_id);
     if (cached == s.picture_bullets.end()) {

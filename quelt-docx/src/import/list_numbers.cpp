@@ -155,7 +155,13 @@ std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t le
   const NumInstance& instance = instance_it->second;
   auto levels_it = defs.abstracts.find(instance.abstract_id);
   if (levels_it == defs.abstracts.end()) return std::nullopt;
-  const AbstractLevels& levels = levels_it->second;
+  // The instance's own levels stand in for the abstract definition's.
+  AbstractLevels merged;
+  if (!instance.level_overrides.empty()) {
+    merged = levels_it->second;
+    for (const auto& [i, def] : instance.level_overrides) merged[i] = def;
+  }
+  const AbstractLevels& levels = instance.level_overrides.empty() ? levels_it->second : merged;
   const auto& overrides = instance.start_overrides;
   auto start = [&](std::uint32_t i) { return level_start(overrides, levels, i); };
 
@@ -216,6 +222,20 @@ std::optional<std::int64_t> counted_number(const NumberingDefs& defs, std::strin
   auto counter = defs.counters.find(instance->second.abstract_id);
   if (counter == defs.counters.end()) return std::nullopt;
   return counter->second[std::min<std::uint32_t>(level, kListLevels - 1)];
+}
+
+std::vector<std::int64_t> continued_level_starts(const NumberingDefs& defs, std::string_view num_id,
+                                                 std::uint32_t level) {
+  std::vector<std::int64_t> out;
+  if (level == 0) return out;
+  auto instance = defs.nums.find(std::string(num_id));
+  if (instance == defs.nums.end()) return out;
+  auto counter = defs.counters.find(instance->second.abstract_id);
+  if (counter == defs.counters.end()) return out;
+  for (std::uint32_t i = 0; i <= std::min<std::uint32_t>(level, kListLevels - 1); ++i)
+    out.push_back(counter->second[i] >= 2 ? counter->second[i] : 0);
+  while (!out.empty() && out.back() == 0) out.pop_back();
+  return out;
 }
 
 std::string format_list_number(std::uint64_t n, std::string_view format) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "import/numbering.hpp"
 
@@ -36,6 +37,12 @@ std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t le
 // counted on that level shows. Nothing when the list, its definition or its counter
 // is not there yet.
 std::optional<std::int64_t> counted_number(const NumberingDefs& defs, std::string_view num_id, std::uint32_t level);
+// For a list block whose first item sits at `level` (1 or deeper): the numbers that
+// item shows on levels 0..`level` where they are 2 or more (else 0), trailing zeros
+// dropped. A list that goes on counting an earlier one carries them as its levels'
+// starts.
+std::vector<std::int64_t> continued_level_starts(const NumberingDefs& defs, std::string_view num_id,
+                                                 std::uint32_t level);
 // The instance's override for the level, else the level's start, else 1.
 std::int64_t level_start(const std::unordered_map<std::uint32_t, std::int64_t>& overrides, const AbstractLevels& levels,
                          std::uint32_t level);

@@ -63,6 +63,9 @@ class NumberingReader {
       if (!abstract_id_.empty() && num_id_.empty()) {
         level_ = ListLevelDef{};
         level_number_ = u32_attr(e, "w:ilvl").value_or(0);
+      } else if (!num_id_.empty() && override_level_ && e.kind == XmlEventKind::Start) {
+        level_ = ListLevelDef{};
+        level_number_ = *override_level_;
       }
       in_run_ = false;
     } else if (name == "w:num") {
@@ -153,7 +156,10 @@ class NumberingReader {
 
   void on_end(std::string_view name) {
     if (name == "w:lvl") {
-      if (level_ && level_number_ < kListLevels) {
+      if (level_ && level_number_ < kListLevels && !num_id_.empty()) {
+        auto found = defs_.nums.find(num_id_);
+        if (found != defs_.nums.end()) found->second.level_overrides[level_number_] = std::move(*level_);
+      } else if (level_ && level_number_ < kListLevels) {
         if (auto* levels = slot_for(defs_.abstracts, abstract_id_)) (*levels)[level_number_] = std::move(*level_);
       }
       level_.reset();
@@ -232,8 +238,10 @@ NumberingDefs new_numbering_defs() { return NumberingDefs{}; }
 NumberingDefs read_numbering(std::string_view xml) { return NumberingReader().read(xml); }
 
 const ListLevelDef* find_list_level(const NumberingDefs& defs, std::string_view num_id, std::uint32_t level) {
-  const AbstractLevels* levels = abstract_of(defs, num_id);
+  const NumInstance* instance = nullptr;
+  const AbstractLevels* levels = abstract_of(defs, num_id, &instance);
   if (!levels) return nullptr;
+  if (auto own = instance->level_overrides.find(level); own != instance->level_overrides.end()) return &own->second;
   auto found = levels->find(level);
   return found == levels->end() ? nullptr : &found->second;
 }

@@ -54,6 +54,10 @@ using AbstractLevels = std::unordered_map<std::uint32_t, ListLevelDef>;
 struct NumInstance {
   std::string abstract_id;
   std::unordered_map<std::uint32_t, std::int64_t> start_overrides;  // levels 0..8
+  // Levels the instance defines anew (a w:lvl in its w:lvlOverride): they replace the
+  // abstract definition's for this instance's paragraphs, which still count on the
+  // abstract definition's counters.
+  std::unordered_map<std::uint32_t, ListLevelDef> level_overrides;
   bool operator==(const NumInstance&) const = default;
 };
 
@@ -72,8 +76,8 @@ NumberingDefs new_numbering_defs();
 // ends the reading with what was stored; a level still open then is lost.
 NumberingDefs read_numbering(std::string_view xml);
 
-// A copy of level `level` of the list `num_id` (instance, abstract definition, level),
-// or nothing. Start overrides are not applied.
+// A copy of level `level` of the list `num_id` (the instance's own level where it
+// defines one, else the abstract definition's), or nothing. Start overrides are not applied.
 std::optional<ListLevelDef> lookup_list_level(const NumberingDefs& defs, std::string_view num_id, std::uint32_t level);
 // The same without the copy; valid while `defs` is unchanged.
 const ListLevelDef* find_list_level(const NumberingDefs& defs, std::string_view num_id, std::uint32_t level);

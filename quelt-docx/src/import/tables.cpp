@@ -755,6 +755,8 @@ void cell_paragraph_end(BodyState& s, bool empty) {
   std::optional<ListNumber> number;
   if (f.num_id && !empty) number = list_number_text(*s.in.numbering, f.ilvl, *f.num_id);
   if (number) shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl);
+  std::vector<std::int64_t> level_starts;
+  if (number && f.ilvl > 0) level_starts = continued_level_starts(*s.in.numbering, *f.num_id, f.ilvl);
 
   if (s.table_depth == 1) {
     const ParaProps& own = s.paragraph.state.props;
@@ -764,6 +766,7 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     c.numId = f.num_id;
     c.ilvl = f.ilvl;
     c.shown = shown;
+    c.level_starts = std::move(level_starts);
     const bool has_text = any_run_with_text_or_math(c.runs);
     if (f.num_id && f.level) {
       c.spacing = paragraph_spacing_values(own, f.effective, c.runs, s.in.body.font, f.ilvl, f.level->left_twips,

@@ -251,7 +251,7 @@ struct Desc<Block> {
       opt("sdt", &Block::sdt), opt("sdtPr", &Block::sdtPr), opt("bibOriginal", &Block::bibOriginal),
       opt("bibItems", &Block::bibItems), opt("bibPrint", &Block::bibPrint), opt("tocMarks", &Block::tocMarks),
       opt("shape", &Block::shape), opt("chartPart", &Block::chartPart), opt("pageBox", &Block::pageBox),
-      opt("levelNumbers", &Block::levelNumbers));
+      opt("levelNumbers", &Block::levelNumbers), opt("levelStarts", &Block::levelStarts));
 };
 
 template <>
@@ -365,7 +365,7 @@ template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
 static_assert(kFieldCount<Document> == 38);
-static_assert(kFieldCount<Block> == 93);
+static_assert(kFieldCount<Block> == 94);
 static_assert(kFieldCount<Run> == 42);
 static_assert(kFieldCount<Cell> == 17);
 static_assert(kFieldCount<Item> == 13);

@@ -408,6 +408,10 @@ struct Block {
   // List numbering: each level's Word format and level text as "format:text" (a custom
   // format as "custom=0001, 0002, ...:text"), "" where the editor's own level serves.
   Vec<std::string> levelNumbers;
+  // A numbered list whose first item sits deeper than level 0 and goes on counting an
+  // earlier list: per level from 0, the number that item shows there (0: the level's
+  // own start), trailing zeros dropped. Level 0 of a list that begins on level 0 is `start`.
+  Vec<std::int64_t> levelStarts;
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // Caption paragraph this block was read from; 0 none.
   std::uint32_t paragraphIndex = 0;
