@@ -339,6 +339,16 @@ std::string drawings_document(const std::string& paragraphs) {
   return document;
 }
 
+// The document part of the Word file a document is saved as.
+std::string written_document(const docx::Document& doc) {
+  auto out = docx::build_docx_entries(doc, "2026-01-01T00:00:00Z");
+  EXPECT_TRUE(out.has_value());
+  if (!out) return {};
+  for (const auto& e : *out)
+    if (e.name == "word/document.xml") return e.bytes;
+  return {};
+}
+
 TEST(ShapeKept, BodyDrawingsRoundTrip) {
   const std::string anchored = anchored_drawing();
   const std::string document = drawings_document("<w:p><w:r>" + anchored + "</w:r><w:r><w:t>after</w:t></w:r></w:p>"
@@ -354,11 +364,7 @@ TEST(ShapeKept, BodyDrawingsRoundTrip) {
   ASSERT_TRUE(doc->blocks[0].wrap);
   EXPECT_EQ(doc->blocks[0].wrap->mode, "behind");
 
-  auto out = docx::build_docx_entries(*doc, "2026-01-01T00:00:00Z");
-  ASSERT_TRUE(out.has_value());
-  std::string written;
-  for (const auto& e : *out)
-    if (e.name == "word/document.xml") written = e.bytes;
+  const std::string written = written_document(*doc);
   EXPECT_EQ(xmllint(written), "");
   EXPECT_TRUE(has(written, R"(relativeHeight="7" behindDoc="1")")) << written;
   EXPECT_TRUE(has(written, "<w:pict><v:oval") || has(written, "<w:pict xmlns")) << written;
@@ -432,11 +438,7 @@ TEST(ShapeKept, FloatingVmlShapesTakeTheirPlacement) {
   ASSERT_TRUE(doc->blocks[0].wrap);
   EXPECT_EQ(doc->blocks[0].wrap->mode, "behind");
   EXPECT_NEAR(doc->blocks[0].wrap->h.offset, 13.3333, 1e-3);
-  auto out = docx::build_docx_entries(*doc, "2026-01-01T00:00:00Z");
-  ASSERT_TRUE(out.has_value());
-  std::string written;
-  for (const auto& e : *out)
-    if (e.name == "word/document.xml") written = e.bytes;
+  const std::string written = written_document(*doc);
   EXPECT_EQ(xmllint(written), "");
   EXPECT_TRUE(has(written, R"(style="position:absolute;margin-left:10pt;margin-top:20pt;width:20pt;height:20pt;z-index:-1" fillcolor="red"><w10:wrap anchorx="page"/></v:oval>)")) << written;
   EXPECT_FALSE(has(written, "<wp:anchor")) << "no anchor of its own: the VML places it";
