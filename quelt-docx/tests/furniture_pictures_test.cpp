@@ -39,6 +39,8 @@ constexpr const char* kNs =
     R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
     R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" )"
     R"(xmlns:v="urn:schemas-microsoft-com:vml" )"
+    R"(xmlns:o="urn:schemas-microsoft-com:office:office" )"
+    R"(xmlns:w10="urn:schemas-microsoft-com:office:word" )"
     R"(xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")";
 
 std::string hdr(const std::string& content) { return std::string("<w:hdr ") + kNs + ">" + content + "</w:hdr>"; }
@@ -258,6 +260,81 @@ TEST(FurniturePictures, AHeaderLogoAndShapeSurviveASave) {
   EXPECT_EQ(b->blocks[0].alt, "Logo");
   ASSERT_TRUE(b->blocks[2].shape);
   EXPECT_NE(b->blocks[2].shape->xml.find("2E74B5"), std::string::npos);
+}
+
+// Word's watermark: a WordArt VML shape in a content control of a header with no words.
+std::string watermark() {
+  return R"(<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val="Watermarks"/><w:docPartUnique/></w:docPartObj></w:sdtPr>)"
+         R"(<w:sdtContent><w:p><w:pPr><w:pStyle w:val="Header"/></w:pPr><w:r><w:rPr><w:noProof/></w:rPr><w:pict>)"
+         R"(<v:shapetype id="_x0000_t136" coordsize="21600,21600" o:spt="136" path="m@7,l@8,m@5,21600l@6,21600e"><v:textpath on="t" fitshape="t"/></v:shapetype>)"
+         R"(<v:shape id="PowerPlusWaterMarkObject1" type="#_x0000_t136" style="position:absolute;margin-left:0;margin-top:0;width:400pt;height:100pt;rotation:315;)"
+         R"(z-index:-251658752;mso-position-horizontal:center;mso-position-horizontal-relative:margin;mso-position-vertical:center;mso-position-vertical-relative:margin" )"
+         R"(fillcolor="silver" stroked="f"><v:fill opacity=".5"/><v:textpath style="font-family:&quot;Calibri&quot;;font-size:1pt" string="CONFIDENTIAL"/>)"
+         R"(<w10:wrap anchorx="margin" anchory="margin"/></v:shape></w:pict></w:r></w:p></w:sdtContent></w:sdt>)";
+}
+
+// A header that shows only a watermark is shown: as the document's when the longest section's
+// header shows nothing, as a later section's own when it differs from the document's.
+TEST(FurniturePictures, AWatermarkHeaderIsShownWhereItsSectionIs) {
+  const std::string hrel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
+  auto body = [](int first, int second) {
+    std::string out;
+    for (int k = 0; k < first; ++k) out += para(text("a"));
+    out += R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="h1"/></w:sectPr></w:pPr></w:p>)";
+    for (int k = 0; k < second; ++k) out += para(text("b"));
+    return out + R"(<w:sectPr><w:headerReference w:type="default" r:id="h2"/></w:sectPr>)";
+  };
+  struct Case {
+    const char* what;
+    int first, second;
+    std::string header1, header2;
+    bool document_watermark;  // else the second section's own
+  };
+  const Case cases[] = {
+      {"a short first section with the watermark", 3, 9, watermark(), para(""), true},
+      {"a later section with the watermark", 9, 3, para(""), watermark(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parts parts = {
+        {"word/document.xml", quelt::test::document_xml(body(c.first, c.second))},
+        {"word/_rels/document.xml.rels",
+         relationships("<Relationship Id=\"h1\" Type=\"" + hrel + "\" Target=\"header1.xml\"/><Relationship Id=\"h2\" Type=\"" +
+                       hrel + "\" Target=\"header2.xml\"/>")},
+        {"word/header1.xml", hdr(c.header1)},
+        {"word/header2.xml", hdr(c.header2)},
+    };
+    auto d = import_parts(parts);
+    ASSERT_TRUE(d) << d.error();
+    ASSERT_EQ(d->sections.size(), 1u);
+    const docx::Furniture* header = header_of(*d);
+    const docx::Block* mark = nullptr;
+    if (c.document_watermark) {
+      ASSERT_NE(header, nullptr);
+      EXPECT_TRUE(d->sections[0].hidden) << "the later section shows no header";
+      mark = header->blocks.empty() ? nullptr : &header->blocks[0];
+    } else {
+      EXPECT_EQ(header, nullptr) << "the document's header shows nothing";
+      const auto& own = d->sections[0].furniture;
+      for (const auto& f : own)
+        if (f.role == "header" && !f.blocks.empty()) mark = &f.blocks[0];
+    }
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(mark->kind, "shape");
+    ASSERT_TRUE(mark->wrap);
+    EXPECT_EQ(*mark->wrap, (docx::Wrap{"behind", "", {0, 0, 0, 0}, {"margin", "center", 0}, {"margin", "center", 0}, ""}));
+
+    // Saved as Word, the header holds the watermark as it came.
+    auto package = docx::write_docx_package(*d, export_test::kTime);
+    ASSERT_TRUE(package) << package.error();
+    bool kept = false;
+    for (const auto& [name, bytes] : export_test::unzip(*package))
+      if (name.starts_with("word/header") && name.ends_with(".xml")) {
+        EXPECT_EQ(xmllint(bytes), "") << name;
+        kept = kept || bytes.find(R"(string="CONFIDENTIAL")") != std::string::npos;
+      }
+    EXPECT_TRUE(kept);
+  }
 }
 
 }  // namespace

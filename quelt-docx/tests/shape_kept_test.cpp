@@ -125,6 +125,7 @@ const docx::NamespaceMap kRootNs = {
     {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
     {"v", "urn:schemas-microsoft-com:vml"},
     {"o", "urn:schemas-microsoft-com:office:office"},
+    {"w10", "urn:schemas-microsoft-com:office:word"},
     {"wp14", "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
 };
 
@@ -338,6 +339,16 @@ std::string drawings_document(const std::string& paragraphs) {
   return document;
 }
 
+// The document part of the Word file a document is saved as.
+std::string written_document(const docx::Document& doc) {
+  auto out = docx::build_docx_entries(doc, "2026-01-01T00:00:00Z");
+  EXPECT_TRUE(out.has_value());
+  if (!out) return {};
+  for (const auto& e : *out)
+    if (e.name == "word/document.xml") return e.bytes;
+  return {};
+}
+
 TEST(ShapeKept, BodyDrawingsRoundTrip) {
   const std::string anchored = anchored_drawing();
   const std::string document = drawings_document("<w:p><w:r>" + anchored + "</w:r><w:r><w:t>after</w:t></w:r></w:p>"
@@ -353,11 +364,7 @@ TEST(ShapeKept, BodyDrawingsRoundTrip) {
   ASSERT_TRUE(doc->blocks[0].wrap);
   EXPECT_EQ(doc->blocks[0].wrap->mode, "behind");
 
-  auto out = docx::build_docx_entries(*doc, "2026-01-01T00:00:00Z");
-  ASSERT_TRUE(out.has_value());
-  std::string written;
-  for (const auto& e : *out)
-    if (e.name == "word/document.xml") written = e.bytes;
+  const std::string written = written_document(*doc);
   EXPECT_EQ(xmllint(written), "");
   EXPECT_TRUE(has(written, R"(relativeHeight="7" behindDoc="1")")) << written;
   EXPECT_TRUE(has(written, "<w:pict><v:oval") || has(written, "<w:pict xmlns")) << written;
@@ -377,6 +384,88 @@ TEST(ShapeKept, FloatingDrawingsComeBeforeWhatTheirParagraphHoldsInLine) {
   std::vector<std::string> order;
   for (const auto& b : doc->blocks) order.push_back(b.kind == "shape" ? b.shape->id + (b.wrap ? " floating" : " in line") : b.kind);
   EXPECT_EQ(order, (std::vector<std::string>{"shape2 floating", "shape1 in line", "p"}));
+}
+
+// Word's floating VML: the style places the shape, and the page places it through the
+// same record the anchors fill.
+TEST(ShapeKept, FloatingVmlShapesTakeTheirPlacement) {
+  struct Case {
+    const char* what;
+    std::string style, inner;
+    std::optional<docx::Wrap> wrap;
+  };
+  const std::string size = "width:72pt;height:36pt;";
+  const std::vector<Case> cases = {
+      {"in line", size, "", std::nullopt},
+      {"behind, centred on the margin",
+       "position:absolute;" + size + "z-index:-251658752;mso-position-horizontal:center;mso-position-horizontal-relative:margin;"
+       "mso-position-vertical:center;mso-position-vertical-relative:margin",
+       R"(<w10:wrap anchorx="margin" anchory="margin"/>)",
+       docx::Wrap{"behind", "", {0, 0, 0, 0}, {"margin", "center", 0}, {"margin", "center", 0}, ""}},
+      {"in front at offsets from the page and the paragraph",
+       "position:absolute;margin-left:36pt;margin-top:-9pt;" + size + "z-index:3;mso-position-horizontal-relative:page",
+       "", docx::Wrap{"front", "", {0, 0, 0, 0}, {"page", "", 48}, {"paragraph", "", -12}, ""}},
+      {"square on the left with distances",
+       "position:absolute;margin-left:0;margin-top:0;" + size + "z-index:1;mso-wrap-distance-left:9pt;mso-wrap-distance-top:3pt;"
+       "mso-position-horizontal:right;mso-position-horizontal-relative:text;mso-position-vertical-relative:line",
+       R"(<w10:wrap type="square" side="left"/>)",
+       docx::Wrap{"square", "left", {4, 0, 12, 0}, {"column", "right", 0}, {"line", "", 0}, ""}},
+      {"top and bottom, an unknown place counts from the column",
+       "position:absolute;" + size + "mso-position-horizontal:middle;mso-position-horizontal-relative:nowhere",
+       R"(<w10:wrap type="topAndBottom"/>)",
+       docx::Wrap{"top-bottom", "", {0, 0, 0, 0}, {"column", "", 0}, {"paragraph", "", 0}, ""}},
+      // Turned a quarter: the picture is 48 by 96 pixels about the 96 by 48 box's centre.
+      {"a turned shape's offset is its picture's",
+       "position:absolute;margin-left:72pt;margin-top:0;" + size + "rotation:90", "",
+       docx::Wrap{"front", "", {0, 0, 0, 0}, {"column", "", 120}, {"paragraph", "", -24}, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = "<w:pict><v:rect style=\"" + c.style + "\">" + c.inner + "</v:rect></w:pict>";
+    auto d = read(xml);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->wrap, c.wrap);
+    EXPECT_TRUE(has(d->shape.xml, c.style)) << "the style goes back as it came";
+  }
+
+  // A body paragraph's floating VML shape is placed, and goes back to Word as it came.
+  const std::string shape = R"(<w:pict><v:oval style="position:absolute;margin-left:10pt;margin-top:20pt;width:20pt;height:20pt;z-index:-1" fillcolor="red"><w10:wrap anchorx="page"/></v:oval></w:pict>)";
+  std::string document = drawings_document("<w:p><w:r>" + shape + "</w:r><w:r><w:t>after</w:t></w:r></w:p>");
+  document.insert(document.find(" xmlns:w="), R"( xmlns:w10="urn:schemas-microsoft-com:office:word")");
+  auto doc = quelt::test::import_parts({{"word/document.xml", document}});
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  ASSERT_EQ(doc->blocks.at(0).kind, "shape");
+  ASSERT_TRUE(doc->blocks[0].wrap);
+  EXPECT_EQ(doc->blocks[0].wrap->mode, "behind");
+  EXPECT_NEAR(doc->blocks[0].wrap->h.offset, 13.3333, 1e-3);
+  const std::string written = written_document(*doc);
+  EXPECT_EQ(xmllint(written), "");
+  EXPECT_TRUE(has(written, R"(style="position:absolute;margin-left:10pt;margin-top:20pt;width:20pt;height:20pt;z-index:-1" fillcolor="red"><w10:wrap anchorx="page"/></v:oval>)")) << written;
+  EXPECT_FALSE(has(written, "<wp:anchor")) << "no anchor of its own: the VML places it";
+}
+
+// A WordArt watermark: its text in its font, its colour and opacity, turned, in a picture
+// as large as the turned box.
+TEST(ShapeKept, WordArtPreviewDrawsItsText) {
+  const std::string pict =
+      R"(<w:pict><v:shapetype id="_x0000_t136" coordsize="21600,21600" o:spt="136" adj="10800" path="m@7,l@8,m@5,21600l@6,21600e">)"
+      R"(<v:path textpathok="t"/><v:textpath on="t" fitshape="t"/></v:shapetype>)"
+      R"(<v:shape id="W" type="#_x0000_t136" style="position:absolute;margin-left:0;margin-top:0;width:400pt;height:100pt;rotation:315;z-index:-1" )"
+      R"(fillcolor="silver" stroked="f"><v:fill opacity=".5"/><v:textpath style="font-family:&quot;Calibri&quot;;font-size:1pt" string="A &amp; B"/></v:shape></w:pict>)";
+  auto d = read(pict);
+  ASSERT_TRUE(d);
+  const std::string svg = unbase64(d->shape.svg);
+  EXPECT_EQ(xmllint(svg), "");
+  // (400 + 100) × cos 45° = 353.55 points, 471.4 pixels.
+  EXPECT_NEAR(d->widthPx, 471.4045, 1e-3);
+  EXPECT_NEAR(d->heightPx, 471.4045, 1e-3);
+  EXPECT_TRUE(has(svg, R"(viewBox="0 0 353.55 353.55")")) << svg;
+  EXPECT_TRUE(has(svg, R"~(<text transform="translate(176.78 176.78) rotate(315) translate(-200 -50)" x="200" y="86" font-family="Calibri, sans-serif" font-size="100" text-anchor="middle" textLength="400" lengthAdjust="spacingAndGlyphs" fill="#c0c0c0" fill-opacity="0.5">A &amp; B</text>)~")) << svg;
+  EXPECT_FALSE(has(svg, "<path")) << "the text, not the shape's box";
+  // Without its type's text path on, the shape is its box.
+  std::string off = pict;
+  off.replace(off.find(R"(<v:textpath on="t")"), 18, R"(<v:textpath on="f")");
+  EXPECT_TRUE(has(unbase64(read(off)->shape.svg), "<path")) << "no text path: a box";
 }
 
 }  // namespace

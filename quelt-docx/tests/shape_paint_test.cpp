@@ -321,7 +321,8 @@ TEST(ShapePreviews, VmlShapes) {
       {"weight of an unknown unit", pict(R"~(<v:rect style="width:10pt;height:5pt" strokeweight="1em"/>)~"), {R"~(stroke-width="0.75")~"}},
       {"weight 0", pict(R"~(<v:rect style="width:10pt;height:5pt" strokeweight="0"/>)~"), {R"~(stroke="none")~"}},
       {"turned and flipped", pict(R"~(<v:rect style="Rotation : 90 ; rotation: 45;flip:x;width:10pt;height:10pt"/>)~"),
-       {R"~(transform="translate(5 5) rotate(45) scale(-1 1) translate(-5 -5)")~"}},
+       // In the middle of the box it takes when turned, so that no corner is cut off.
+       {R"~(viewBox="0 0 14.14 14.14")~", R"~(transform="translate(7.07 7.07) rotate(45) scale(-1 1) translate(-5 -5)")~"}},
       {"a line", pict(R"~(<v:line from="10pt,10pt" to="110pt,60pt"/>)~"), {R"~(<path d="M0 0L100 50" fill="none" stroke="#000000" stroke-width="0.75"/>)~"}},
       {"a polyline", pict(R"~(<v:polyline points="0,0 10,10 20,0" filled="t" style="width:20pt;height:10pt"/>)~"),
        {R"~(<path d="M0 0L7.5 7.5L15 0" fill="none")~"}},

@@ -3,6 +3,7 @@
 #include "furniture/reader.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "furniture/furniture.hpp"
@@ -527,6 +528,20 @@ bool visible(const std::vector<Block>& blocks) {
   return false;
 }
 
+// What a part shows, to tell sections apart: its words, and each picture and drawing,
+// so that two headers without words but with different drawings differ.
+std::string furniture_look(const std::vector<Block>& blocks) {
+  std::string out = paragraph_words(blocks);
+  for (const Block& b : blocks) {
+    if (b.kind == "p" || b.kind == "pagebreak") continue;
+    out += '\x1f';
+    out += b.kind;
+    out += ':';
+    out += std::to_string(std::hash<std::string_view>{}(b.shape ? std::string_view(b.shape->xml) : std::string_view(b.data.str())));
+  }
+  return out;
+}
+
 std::string blocks_text(const std::vector<Block>& blocks) {
   std::string out;
   for (const Block& b : blocks) {
@@ -581,9 +596,8 @@ void finish_furniture(BodyResult& body, const container::ZipArchive& package, Do
     return found == maps[k].end() ? std::vector<Block>{} : ctx.read_part(found->second);
   };
   auto has_furniture = [&](std::size_t k) { return !read(k, "header").empty() || !read(k, "footer").empty(); };
-  auto texts = [&](std::size_t k) {
-    return std::pair{paragraph_words(read(k, "header")), paragraph_words(read(k, "footer"))};
-  };
+  auto shows_something = [&](std::size_t k) { return visible(read(k, "header")) || visible(read(k, "footer")); };
+  auto texts = [&](std::size_t k) { return std::pair{furniture_look(read(k, "header")), furniture_look(read(k, "footer"))}; };
 
   // 2. The section that spans the most blocks; on a tie the earlier.
   std::vector<std::optional<std::size_t>> ends;
@@ -593,6 +607,10 @@ void finish_furniture(BodyResult& body, const container::ZipArchive& package, Do
   for (std::size_t k = 1; k < n; ++k) {
     if (spans[k] > spans[chosen]) chosen = k;
   }
+  // The first section cannot keep furniture of its own: when the longest section shows
+  // nothing and the first shows something (a watermark, a logo), the first's is the
+  // document's and the sections that show nothing are marked so.
+  if (chosen != 0 && !shows_something(chosen) && shows_something(0)) chosen = 0;
 
   // 3. and 4. The document's list.
   std::vector<std::pair<std::string, std::vector<Block>>> document;

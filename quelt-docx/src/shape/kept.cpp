@@ -375,9 +375,10 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
     h = std::clamp(cy, 0.0, 1e10) / 9525.0;
     if (const XmlNode* anchor = find_descendant(root, "wp:anchor")) out.wrap = replay_anchor(*anchor);
   } else {
-    auto [pw, ph] = vml_drawing_size(root);
+    auto [pw, ph] = vml_turned_size(root);
     w = pw * 96 / 72;
     h = ph * 96 / 72;
+    out.wrap = vml_wrap(root);
   }
   out.widthPx = std::isfinite(w) && w > 0 ? static_cast<float>(w) : 1.0f;
   out.heightPx = std::isfinite(h) && h > 0 ? static_cast<float>(h) : 1.0f;

@@ -67,6 +67,11 @@ std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>
 
 // The size in points of a w:pict's first VML shape (72 by 72 without one).
 std::pair<double, double> vml_drawing_size(const XmlNode& pict);
+// That size once the shape is turned by its style's rotation: the box round it.
+std::pair<double, double> vml_turned_size(const XmlNode& pict);
+// The placement of a w:pict's first VML shape when its style positions it absolutely
+// (Word's floating VML), read into the anchors' record: none for a shape in line.
+std::optional<Wrap> vml_wrap(const XmlNode& pict);
 
 // A drawing whose one text box holds nothing but a PAGE field: how the number is set.
 std::optional<PageBox> read_page_box(const XmlNode& root);

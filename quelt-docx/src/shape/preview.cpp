@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
+#include <tuple>
 
 #include "preview/preview.hpp"
 #include "quelt-container/src/base64.hpp"
@@ -29,6 +31,8 @@ struct Canvas : PathCanvas {
   const ThemeColours* theme = nullptr;
   // Relationship id -> (type, base64 bytes).
   std::vector<std::pair<std::string, std::pair<std::string, const std::string*>>> pictures;
+  // VML shape types whose text path is on ("#_x0000_t136"), with whether it fits the shape.
+  std::vector<std::pair<std::string, bool>> textpath_types;
 };
 
 struct Box {
@@ -441,6 +445,81 @@ double arc_size(const XmlNode& e) {
   return percent ? *n / 100 : *n;
 }
 
+// The style's "rotation" in degrees ("90", "5898240fd" as written is read without its "fd").
+double style_rotation(const std::vector<std::pair<std::string, std::string>>& style) {
+  auto r = style_entry(style, "rotation");
+  if (!r) return 0;
+  std::string_view v = trimmed(*r);
+  while (v.ends_with("fd")) v.remove_suffix(2);
+  auto n = parse_f64_text(v);
+  return n && std::isfinite(*n) ? *n : 0;
+}
+
+void collect_textpath_types(Canvas& canvas, const XmlNode& root) {
+  visit_elements(root, [&](const XmlNode& t) {
+    if (t.name != "v:shapetype") return;
+    const XmlNode* path = find_child(t, "v:textpath");
+    auto id = attr_text(t, "id");
+    if (path && id && vml_bool(attr_text(*path, "on"), false))
+      canvas.textpath_types.emplace_back("#" + *id, vml_bool(attr_text(*path, "fitshape"), false));
+  });
+}
+
+// A VML fraction: "0.5", ".5", "32768f" (65536ths) or "50%", within 0..1; 1 when unreadable.
+double vml_fraction(std::string_view text) {
+  std::string_view v = trimmed(text);
+  double scale = 1;
+  if (v.ends_with('f')) v.remove_suffix(1), scale = 65536;
+  else if (v.ends_with('%')) v.remove_suffix(1), scale = 100;
+  auto n = parse_f64_text(v);
+  return n && std::isfinite(*n) ? std::clamp(*n / scale, 0.0, 1.0) : 1.0;
+}
+
+// WordArt: the text path's string in its font, filled and outlined as the shape is, across
+// the shape's box when it fits the shape. False when there is no text path to draw.
+bool textpath_svg(Canvas& canvas, const XmlNode& e, const Box& b, ShapeStyle paint, const std::string& transform) {
+  const XmlNode* path = find_child(e, "v:textpath");
+  if (!path) return false;
+  const std::string type = attr_text(e, "type").value_or("");
+  auto typed = std::find_if(canvas.textpath_types.begin(), canvas.textpath_types.end(),
+                            [&](const auto& t) { return t.first == type; });
+  const bool known = typed != canvas.textpath_types.end();
+  if (!vml_bool(attr_text(*path, "on"), known)) return false;
+  const std::string text = attr_text(*path, "string").value_or("");
+  if (text.empty() || !canvas.text) return true;
+  const auto style = vml_style_map(attr_text(*path, "style").value_or(""));
+  std::string family(trimmed(style_entry(style, "font-family").value_or("")));
+  std::erase_if(family, [](char c) { return c == '"' || c == '\'' || c == '<' || c == '>' || c == '&'; });
+  const bool fit = vml_bool(attr_text(*path, "fitshape"), known && typed->second);
+  double size = 0, y = 0;
+  if (fit) {
+    size = b.h;
+    y = b.h * 0.86;
+  } else {
+    auto pt = style_entry(style, "font-size") ? vml_length_pt(*style_entry(style, "font-size")) : std::nullopt;
+    size = pt && *pt > 0 ? std::min(*pt, 4000.0) : 36;
+    y = b.h / 2 + size * 0.35;
+  }
+  if (const XmlNode* fill_el = find_child(e, "v:fill"); fill_el && paint.fill)
+    if (auto o = attr_text(*fill_el, "opacity")) paint.fill->alpha = vml_fraction(*o);
+  std::string attrs = " transform=\"" + transform + "\" x=\"" + svg_number(b.w / 2) + "\" y=\"" + svg_number(y) +
+                      "\" font-family=\"" + (family.empty() ? std::string() : escape_xml_text(family) + ", ") +
+                      "sans-serif\" font-size=\"" + svg_number(size) + "\" text-anchor=\"middle\"";
+  if (trimmed(style_entry(style, "font-weight").value_or("")) == "bold") attrs += " font-weight=\"bold\"";
+  if (trimmed(style_entry(style, "font-style").value_or("")) == "italic") attrs += " font-style=\"italic\"";
+  if (fit && b.w > 0) attrs += " textLength=\"" + svg_number(b.w) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+  if (paint.fill) {
+    attrs += " fill=\"" + colour_text(*paint.fill) + "\"";
+    if (paint.fill->alpha < 1) attrs += " fill-opacity=\"" + svg_number(paint.fill->alpha) + "\"";
+  } else {
+    attrs += " fill=\"none\"";
+  }
+  if (paint.stroke && paint.width > 0)
+    attrs += " stroke=\"" + colour_text(*paint.stroke) + "\" stroke-width=\"" + svg_number(paint.width) + "\"";
+  canvas.body += "<text" + attrs + ">" + escape_xml_text(text) + "</text>";
+  return true;
+}
+
 void vml_shape_svg(Canvas& canvas, const XmlNode& e, const Box* frame, bool in_group, int depth) {
   if (depth > kMaxGroupDepth || canvas.drawn >= kMaxShapes) return;
   const auto style = vml_style_map(attr_text(e, "style").value_or(""));
@@ -449,13 +528,7 @@ void vml_shape_svg(Canvas& canvas, const XmlNode& e, const Box* frame, bool in_g
   else
     b = {style_length(style, in_group, "left").value_or(0), style_length(style, in_group, "top").value_or(0),
          style_length(style, in_group, "width").value_or(0), style_length(style, in_group, "height").value_or(0)};
-  double rot = 0;
-  if (auto r = style_entry(style, "rotation")) {
-    std::string_view v = trimmed(*r);
-    while (v.ends_with("fd")) v.remove_suffix(2);
-    auto n = parse_f64_text(v);
-    rot = n && std::isfinite(*n) ? *n : 0;
-  }
+  const double rot = style_rotation(style);
   const std::string flip = style_entry(style, "flip").value_or("");
   const std::string T = box_transform(b, rot, flip.find('x') != std::string::npos, flip.find('y') != std::string::npos);
   const std::string_view n = e.name;
@@ -504,6 +577,7 @@ void vml_shape_svg(Canvas& canvas, const XmlNode& e, const Box* frame, bool in_g
     paint.head = vml_arrow(stroke_el, "startarrow");
     paint.tail = vml_arrow(stroke_el, "endarrow");
   }
+  if (textpath_svg(canvas, e, b, paint, T)) return;
   std::string d;
   std::string transform = T;
   if (n == "v:roundrect") {
@@ -560,6 +634,86 @@ std::pair<double, double> vml_drawing_size(const XmlNode& pict) {
   return {side("width"), side("height")};
 }
 
+std::pair<double, double> vml_turned_size(const XmlNode& pict) {
+  const auto [w, h] = vml_drawing_size(pict);
+  const XmlNode* e = first_vml_child(pict);
+  if (!e || e->name == "v:line") return {w, h};
+  const double rot = style_rotation(vml_style_map(attr_text(*e, "style").value_or(""))) * std::numbers::pi / 180;
+  const double c = std::abs(std::cos(rot)), s = std::abs(std::sin(rot));
+  const double tw = w * c + h * s, th = w * s + h * c;
+  if (!std::isfinite(tw) || !std::isfinite(th)) return {w, h};
+  // Below a hundredth of a point the box is the shape's own (no drift from cos 90 and the like).
+  return {std::abs(tw - w) < 0.01 ? w : tw, std::abs(th - h) < 0.01 ? h : th};
+}
+
+std::optional<Wrap> vml_wrap(const XmlNode& pict) {
+  const XmlNode* e = first_vml_child(pict);
+  if (!e) return std::nullopt;
+  const auto style = vml_style_map(attr_text(*e, "style").value_or(""));
+  if (trimmed(style_entry(style, "position").value_or("")) != "absolute") return std::nullopt;
+  auto px = [](std::optional<double> pt) {
+    const double v = pt.value_or(0) * 96 / 72;
+    return std::isfinite(v) ? v : 0.0;
+  };
+  auto length = [&](std::string_view key) -> std::optional<double> {
+    auto v = style_entry(style, key);
+    return v ? vml_length_pt(*v) : std::nullopt;
+  };
+  Wrap w;
+  const XmlNode* wrap_el = find_child(*e, "w10:wrap");
+  const std::string type = wrap_el ? attr_text(*wrap_el, "type").value_or("") : "";
+  if (type == "square" || type == "tight" || type == "through") {
+    w.mode = type;
+    const std::string side = attr_text(*wrap_el, "side").value_or("");
+    w.side = side == "left" || side == "right" || side == "largest" ? side : "both";
+  } else if (type == "topAndBottom") {
+    w.mode = "top-bottom";
+  } else {
+    // No wrap, or "none": the shape floats, under the text when Word stacks it below.
+    const auto z = parse_f64_text(trimmed(style_entry(style, "z-index").value_or("")));
+    w.mode = z && *z < 0 ? "behind" : "front";
+  }
+  w.dist = {px(length("mso-wrap-distance-top")), px(length("mso-wrap-distance-bottom")),
+            px(length("mso-wrap-distance-left")), px(length("mso-wrap-distance-right"))};
+  // Positions count from the shape's own box; a turned shape's picture is the larger box round it.
+  const auto [sw, sh] = vml_drawing_size(pict);
+  const auto [tw, th] = vml_turned_size(pict);
+  struct Axis {
+    Pos& pos;
+    std::string_view align_key, from_key, offset_key, plain_key;
+    std::string_view default_from;
+    std::initializer_list<std::pair<std::string_view, std::string_view>> froms;
+    std::initializer_list<std::string_view> aligns;
+    double grow;
+  };
+  const Axis axes[] = {
+      {w.h, "mso-position-horizontal", "mso-position-horizontal-relative", "margin-left", "left", "column",
+       {{"margin", "margin"}, {"page", "page"}, {"text", "column"}, {"char", "character"},
+        {"left-margin-area", "leftMargin"}, {"right-margin-area", "rightMargin"},
+        {"inner-margin-area", "insideMargin"}, {"outer-margin-area", "outsideMargin"}},
+       {"left", "center", "right", "inside", "outside"}, tw - sw},
+      {w.v, "mso-position-vertical", "mso-position-vertical-relative", "margin-top", "top", "paragraph",
+       {{"margin", "margin"}, {"page", "page"}, {"text", "paragraph"}, {"line", "line"},
+        {"top-margin-area", "topMargin"}, {"bottom-margin-area", "bottomMargin"},
+        {"inner-margin-area", "insideMargin"}, {"outer-margin-area", "outsideMargin"}},
+       {"top", "center", "bottom", "inside", "outside"}, th - sh},
+  };
+  for (const Axis& a : axes) {
+    const std::string from(trimmed(style_entry(style, a.from_key).value_or("")));
+    a.pos.from = a.default_from;
+    for (const auto& [vml, word] : a.froms)
+      if (from == vml) a.pos.from = word;
+    const std::string align(trimmed(style_entry(style, a.align_key).value_or("")));
+    if (std::find(a.aligns.begin(), a.aligns.end(), align) != a.aligns.end()) {
+      a.pos.align = align;
+    } else {
+      const double offset = px(length(a.offset_key)) + px(length(a.plain_key)) - px(a.grow / 2);
+      a.pos.offset = std::isfinite(offset) ? offset : 0;
+    }
+  }
+  return w;
+}
+
 std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>& rels,
                                 const std::vector<KeptPart>& media, const ThemeColours& theme, double width_px,
                                 double height_px, bool shape_text) {
@@ -610,10 +764,11 @@ std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>
         }
       }
   } else {
+    // A turned shape is drawn in the middle of the box it takes when turned.
     auto [w, h] = vml_drawing_size(root);
-    W = w;
-    H = h;
-    const Box whole{0, 0, W, H};
+    std::tie(W, H) = vml_turned_size(root);
+    const Box whole{(W - w) / 2, (H - h) / 2, w, h};
+    collect_textpath_types(canvas, root);
     if (const XmlNode* first = first_vml_child(root)) vml_shape_svg(canvas, *first, &whole, false, 0);
   }
   if (canvas.drawn == 0)
