@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, question, answer, toasts, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, sleep, saveAsWord } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const shots = process.env.TAVLEN_SHOTS_DIR || path.join(os.tmpdir(), 'tavlen-e2e-shots');
@@ -28,21 +28,6 @@ async function shot(driver, name) {
   try { png = await driver.screenshot(); } catch (e) { /* the first capture is kept */ }
   fs.mkdirSync(shots, { recursive: true });
   fs.writeFileSync(path.join(shots, name), Buffer.from(png, 'base64'));
-}
-
-async function saveAs(driver) {
-  await press(driver, 'Control+Shift+s');
-  const end = Date.now() + 30000;
-  while (Date.now() < end) {
-    if ((await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved') return;
-    const q = await question(driver);
-    if (q && q.buttons) {
-      const go = q.buttons.find((b) => /^(Save|Keep|Continue|Use Word)/.test(b));
-      if (go) await answer(driver, go);
-    }
-    await sleep(100);
-  }
-  throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
 }
 
 // Each field's instruction, its instrText pieces joined, entities decoded, trimmed.
@@ -79,7 +64,7 @@ test('a Zotero Word file opens with live citations and saves them back as the sa
     assert.ok(seen.ids[1].split(' ').includes(seen.ids[0]), 'the same work has the same id in both places');
     await shot(driver, 'word-citations.png');
 
-    await saveAs(driver);
+    await saveAsWord(driver, saved);
     const before = instructions(execFileSync('unzip', ['-p', original, 'word/document.xml']).toString('utf8'));
     const after = instructions(execFileSync('unzip', ['-p', saved, 'word/document.xml']).toString('utf8'));
     assert.equal(before.length, 3);
