@@ -4595,11 +4595,9 @@
   }
 
   // The engine's sheet is a whole number of pixels, up to one short of the page's own height, so
-  // the layer of page boxes reached past the last sheet by a fraction and printed a blank one. The
-  // last page's text is padded to one pixel short of its page, and the layer is cut off below where
-  // the text ends: page breaks put every page's text at the top of its sheet, so that is on the
-  // last. Only below: a layer cut at the sides would be narrower than the page, and the engine
-  // would print it larger.
+  // the flow reached past the last sheet by a fraction and printed a blank one: the last page's
+  // text is padded to one pixel short of its page. Page breaks put every page's text at the top
+  // of its sheet, so that is on the last.
   function printSheetsCss() {
     const last = state.pages - 1;
     const end = Painting.pageTop(last, 0) + Painting.pageGeom(last).height;
@@ -4607,7 +4605,24 @@
     const padding = parseFloat(state.doc.defaultView.getComputedStyle(flow).paddingBottom) || 0;
     const text = flow.getBoundingClientRect().bottom - state.doc.body.getBoundingClientRect().top - padding;
     const fill = Math.max(0, end - 1 - text);
-    return '@media print { #tavlen-pages { overflow-x: visible; overflow-y: clip; } .flow { padding-bottom: ' + fill + 'px !important; } }';
+    return '@media print { ' + sheetBoxesCss(Painting.pageGeom(last)) + '\n.flow { padding-bottom: ' + fill + 'px !important; } }';
+  }
+
+  // Printers cut sheets a whole number of pixels tall (the engine one short of a page, the PDF
+  // browser one over), so page boxes set one page height apart drifted off their sheets by that
+  // fraction a page, a footer falling off by the seventies. Laid in the flow with a break before
+  // each, every box starts at the top of its own sheet, as every page's text does. Each box takes
+  // half its height back, so the next stands on the same sheet until its break moves it on; the
+  // last is one pixel short of its page, its footer where it was, so it adds no sheet. The rules
+  // outweigh the chrome's, which stands after them in the head.
+  function sheetBoxesCss(g) {
+    return [
+      'html #tavlen-pages { position: relative; inset: auto; display: flow-root; height: 0; overflow: visible; }',
+      'html #tavlen-pages > .tavlen-page { position: relative; top: 0 !important; margin-bottom: ' + (-Math.floor(g.height / 2)) + 'px; }',
+      'html #tavlen-pages > .tavlen-page + .tavlen-page { break-before: page; }',
+      'html #tavlen-pages > .tavlen-page:last-child { height: ' + (g.height - 1) + 'px !important; }',
+      'html #tavlen-pages > .tavlen-page:last-child > .pg-foot { margin-bottom: -1px; }',
+    ].join('\n');
   }
 
 
@@ -4640,6 +4655,7 @@
       '.page-gap[data-page-start] + * { margin-top: 0 !important; }',
       Painting.sectionPrintCss(),
       'html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
+      sheetBoxesCss(g),
     ].join('\n');
   }
 
@@ -4671,6 +4687,11 @@
     const layer = html.querySelector('#tavlen-pages');
     const backgrounds = !!(state.manifest.furniture && state.manifest.furniture.printBackgrounds === true);
     if (layer) {
+      // The layer stands in the flow before the text: on the text's first paper, or the browser
+      // breaks between the two and the text starts a sheet late.
+      const sect = flow && flow.firstElementChild && flow.firstElementChild.getAttribute('data-tavlen-sect');
+      const papers = sect && Painting.sectionPages();
+      if (papers && papers[sect]) layer.style.setProperty('page', pageName(sect));
       layer.setAttribute('data-print-backgrounds', backgrounds ? 'on' : 'off');
       if (!backgrounds) for (const bg of Array.from(layer.querySelectorAll('.pg-background'))) bg.remove();
     }

@@ -9,7 +9,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, toasts, until, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, lineAt, pageWords, toasts, until, FRAME } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -101,6 +101,33 @@ test('Export PDF: the pages on screen, their header and footer, no hidden text, 
     assert.deepEqual(fs.readdirSync(dir), ['Report.pdf']);
   } finally {
     server.close();
+    await endEditor(session);
+  }
+});
+
+// The browser's page is a fraction taller than the editor's: page boxes a page apart climbed
+// their pages by that fraction a page, the header off the top in the eighties.
+test('Export PDF of over a hundred pages: each page\'s footer ends with its number, as high as the first\'s', { skip, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-'));
+  const target = path.join(dir, 'Long.pdf');
+  const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    const pages = await setUp(driver, longFlow(125, 3), { furniture: { pageNumbers: true, numberFrom: 1 } },
+      { footer: part('FOOTERMARK <span data-field="page"></span>') });
+    assert.ok(pages > 100, `pages ${pages}`);
+    await exportPdf(driver, target);
+    assert.equal(+/Pages: +(\d+)/.exec(tool('pdfinfo', [target]))[1], pages);
+    const feet = pageWords(target).map((words) => {
+      const mark = words.find((w) => w.text === 'FOOTERMARK');
+      return mark ? { y: mark.y, line: lineAt(words, mark.y) } : null;
+    });
+    feet.forEach((foot, i) => {
+      // A page's text can run down into its footer's line in the browser's copy: the number is looked for in that line.
+      assert.ok(foot && foot.line.includes(String(i + 1)), `page ${i + 1}'s footer: ${foot && foot.line.join(' ')}`);
+      assert.ok(Math.abs(foot.y - feet[0].y) < 0.5, `the footer of page ${i + 1} stands at ${foot.y} pt, the first's at ${feet[0].y} pt`);
+    });
+  } finally {
     await endEditor(session);
   }
 });

@@ -1,7 +1,8 @@
 // Print through the real binary: the frame's document, as it stands when the editor calls the
 // frame's print, goes through the engine's own print operation on the paper the print dialog
 // starts from (tests/e2e/print_pdf; a WebDriver session never reaches the dialog), and the PDF
-// is read with poppler: one sheet per page, each with its own footer, none blank at the end.
+// is read with poppler: one sheet per page, each with its own footer at the height of the
+// first's, none blank at the end.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -9,16 +10,16 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, sharedEditor, until } from './session.mjs';
+import { lineAt, missing, pageWords, sharedEditor, until } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const printer = process.env.TAVLEN_PRINT_PDF || path.join(here, '..', '..', 'build', 'release', 'tests', 'e2e', 'print_pdf');
 const skip = missing || (fs.existsSync(printer) ? false : `${printer} is not built`);
 const editor = sharedEditor(test);
-const tool = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8' });
+const tool = (cmd, args) => execFileSync(cmd, args, { encoding: 'utf8', maxBuffer: 1 << 26 });
 
-// Prints the open document as Print does and answers the sheets' texts.
+// Prints the open document as Print does and answers the sheets' texts and lowest lines.
 async function printSheets(driver, flow) {
   const pages = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
     d.getElementById('flow').innerHTML = arguments[0];
@@ -36,9 +37,13 @@ async function printSheets(driver, flow) {
     execFileSync(printer, [path.join(dir, 'printed.html'), path.join(dir, 'printed.pdf')], { stdio: ['ignore', 'ignore', 'pipe'] });
     const pdf = path.join(dir, 'printed.pdf');
     const count = Number(/Pages:\s+(\d+)/.exec(tool('pdfinfo', [pdf]))[1]);
-    const sheets = [];
-    for (let i = 1; i <= count; i++) sheets.push(tool('pdftotext', ['-f', String(i), '-l', String(i), '-layout', pdf, '-']).trim());
-    return { pages, sheets };
+    const sheets = tool('pdftotext', ['-layout', pdf, '-']).split('\f').slice(0, count).map((text) => text.trim());
+    // Each sheet's lowest line: where its footer stands, and its last word.
+    const lowest = pageWords(pdf).map((words) => {
+      const y = Math.max(...words.map((w) => w.y));
+      return { y, text: lineAt(words, y).pop() };
+    });
+    return { pages, sheets, lowest };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -49,11 +54,18 @@ test('print gives one sheet per page, each with its page number, and no blank sh
   const cases = [
     ['a one-page document of one line', '<p>One short line.</p>'],
     ['a document of several pages', longFlow(3, 11)],
+    // The engine's sheet is a fraction shorter than the page: page boxes a page apart ran down
+    // their sheets by that fraction a page, and the footer fell off in the seventies.
+    ['a document of over a hundred pages', longFlow(120, 5)],
   ];
   for (const [what, flow] of cases) {
-    const { pages, sheets } = await printSheets(driver, flow);
+    const { pages, sheets, lowest } = await printSheets(driver, flow);
     assert.equal(sheets.length, pages, `${what}: ${pages} pages printed on ${sheets.length} sheets`);
     sheets.forEach((text, i) => assert.match(text, new RegExp(`\\b${i + 1}$`), `${what}: sheet ${i + 1} ends with its number`));
+    lowest.forEach((word, i) => {
+      assert.equal(word.text, String(i + 1), `${what}: sheet ${i + 1}'s lowest word is its number`);
+      assert.ok(Math.abs(word.y - lowest[0].y) < 0.5, `${what}: the footer of sheet ${i + 1} stands at ${word.y} pt, the first's at ${lowest[0].y} pt`);
+    });
   }
   // The screen has its pages and gaps back.
   await until(() => driver.execute(`return !document.getElementById('doc-frame').contentDocument.getElementById('tavlen-print');`), 5000, 'the print rules to go');

@@ -230,3 +230,15 @@ export async function saveAsWord(driver, target, limitMs = 30000) {
   }
   throw new Error('the save did not finish: ' + JSON.stringify(await toasts(driver)));
 }
+
+// Each PDF page's words with where they start, in points, from poppler's word boxes.
+export function pageWords(pdf) {
+  const xml = execFileSync('pdftotext', ['-bbox', pdf, '-'], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return xml.split('<page ').slice(1).map((page) => Array.from(page.matchAll(/<word xMin="([^"]*)" yMin="([^"]*)" xMax="[^"]*" yMax="[^"]*">([^<]*)<\/word>/g))
+    .map((m) => ({ x: Number(m[1]), y: Number(m[2]), text: m[3] })));
+}
+
+// The words of the line at `y` (within half a point), left to right.
+export function lineAt(words, y) {
+  return words.filter((w) => Math.abs(w.y - y) < 0.5).sort((a, b) => a.x - b.x).map((w) => w.text);
+}
