@@ -12,6 +12,7 @@
 #include "quelt-json/src/json.hpp"
 #include "src/permissions.hpp"
 #include "src/placement.hpp"
+#include "src/ui_font.hpp"
 
 namespace tavlen::platform {
 
@@ -316,6 +317,15 @@ void MainWindow::open() {
   // window is being shown. The page sees the window's size before it is parsed: the
   // first request is only answered once the main loop runs again, after the show.
   std::string url = std::string(kAppOrigin) + "/" + config_.url;
+  // The interface's family list cut to the names the engine takes, before the first layout.
+  if (std::string families = ui_font_families(); !families.empty()) {
+    const char* allow[] = {"tavlen://localhost/*", nullptr};
+    std::string css = ":root { --ui-families: " + families + "; }";
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, allow, nullptr);
+    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view_), sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
   webkit_web_view_load_uri(view_, url.c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
 }
