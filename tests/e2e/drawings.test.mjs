@@ -7,26 +7,15 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, answer, until, sleep, saveAsWord } from './session.mjs';
+import { missing, startEditor, endEditor, answer, until, sleep, saveAsWord , shot } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-// Screenshots into docs/screenshots when asked (TAVLEN_SHOTS_DIR=docs/screenshots), else beside the
-// run so the tree stays as it was.
-const shots = process.env.TAVLEN_SHOTS_DIR || path.join(os.tmpdir(), 'tavlen-e2e-shots');
 
 const shown = `const f = document.getElementById('doc-frame');
   const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
   return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('Harbour report'));`;
 
 const FRAME = `const d = document.getElementById('doc-frame').contentDocument; const flow = d.getElementById('flow');`;
-
-async function shot(driver, name) {
-  let png = await driver.screenshot();
-  await sleep(200);
-  try { png = await driver.screenshot(); } catch (e) { /* the first capture is kept */ }
-  fs.mkdirSync(shots, { recursive: true });
-  fs.writeFileSync(path.join(shots, name), Buffer.from(png, 'base64'));
-}
 
 async function click(driver, id) {
   await driver.execute(`const b = document.getElementById(${JSON.stringify(id)}); b.click(); return true;`);

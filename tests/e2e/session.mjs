@@ -242,3 +242,14 @@ export function pageWords(pdf) {
 export function lineAt(words, y) {
   return words.filter((w) => Math.abs(w.y - y) < 0.5).sort((a, b) => a.x - b.x).map((w) => w.text);
 }
+
+// A screenshot into TAVLEN_SHOTS_DIR (docs/screenshots when a test is asked to refresh them),
+// else beside the other test output; a second capture after a pause, kept when it works.
+export async function shot(driver, name) {
+  const shots = process.env.TAVLEN_SHOTS_DIR || path.join(os.tmpdir(), 'tavlen-e2e-shots');
+  let png = await driver.screenshot();
+  await sleep(200);
+  try { png = await driver.screenshot(); } catch (e) { /* the first capture is kept */ }
+  fs.mkdirSync(shots, { recursive: true });
+  fs.writeFileSync(path.join(shots, name), Buffer.from(png, 'base64'));
+}

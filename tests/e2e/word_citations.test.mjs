@@ -8,10 +8,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, sleep, saveAsWord } from './session.mjs';
+import { missing, startEditor, endEditor, sleep, saveAsWord , shot } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const shots = process.env.TAVLEN_SHOTS_DIR || path.join(os.tmpdir(), 'tavlen-e2e-shots');
 const corpus = [process.env.TAVLEN_SHARED, path.join(here, '..', '..', '..', 'shared'), path.join(here, '..', '..', '..', '..', 'shared')]
   .filter(Boolean).map((s) => path.join(s, 'corpus', 'docx', 'pandoc')).find((d) => fs.existsSync(d)) || '/nonexistent';
 const source = path.join(corpus, 'zotero_citations.docx');
@@ -21,14 +20,6 @@ const FRAME = `const d = document.getElementById('doc-frame').contentDocument; c
 const shown = `const f = document.getElementById('doc-frame');
   const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
   return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('This is a citation'));`;
-
-async function shot(driver, name) {
-  let png = await driver.screenshot();
-  await sleep(200);
-  try { png = await driver.screenshot(); } catch (e) { /* the first capture is kept */ }
-  fs.mkdirSync(shots, { recursive: true });
-  fs.writeFileSync(path.join(shots, name), Buffer.from(png, 'base64'));
-}
 
 // Each field's instruction, its instrText pieces joined, entities decoded, trimmed.
 function instructions(xml) {
