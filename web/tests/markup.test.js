@@ -39,6 +39,11 @@ test('the modules load in their fixed order, the editor wiring last, each one se
   assert.equal(loaded[loaded.length - 1], 'main.js');
   for (const m of loaded) assert.ok(fs.existsSync(path.join(WEB, m)), m + ' is served');
   assert.equal(Array.from(page().querySelectorAll('script')).filter((s) => !s.getAttribute('src')).length, 0, 'no inline script');
+  // The first module asks the host its first question while the stylesheets still load: a
+  // script after them would wait for every one of them and the page's first layout.
+  const first = page().querySelector('script');
+  assert.equal(first.parentElement.tagName, 'HEAD');
+  assert.ok(first.compareDocumentPosition(page().querySelector('link[rel="stylesheet"]')) & 4, 'before the stylesheets');
 });
 
 test('the body: its regions in order, and every id once', { skip: NO_DOM }, () => {
