@@ -23,10 +23,11 @@ test('a 300-page document: the same page count on every pass, and fifty passes l
   await inFlow(driver, longFlow(300), `window.__before = f.innerHTML; window.__counts = []; window.__again = 0; return true;`);
   // Faces first used by the new text load after its first layout; the passes begin once they are in.
   await inFlow(driver, null, `f.getBoundingClientRect(); f.lastElementChild.getBoundingClientRect(); return d.fonts.ready.then(() => d.fonts.status);`);
-  // A few passes per call: one call must answer within the driver's script time limit.
-  for (let i = 0; i < 10; i++) {
+  // One pass per call: a call must answer within the driver's script time limit, even on a
+  // loaded machine.
+  for (let i = 0; i < 50; i++) {
     await inFlow(driver, null, `const g = P.geometry({});
-      for (let k = 0; k < 5; k++) { const r = P.repaginate(f, g, { gap: 24, keepCaret: false }); window.__counts.push(r.pages); if (r.again) window.__again++; }
+      const r = P.repaginate(f, g, { gap: 24, keepCaret: false }); window.__counts.push(r.pages); if (r.again) window.__again++;
       return true;`);
   }
   const r = await inFlow(driver, null, `
