@@ -21,8 +21,14 @@ const editor = sharedEditor(test);
 test('a 300-page document: the same page count on every pass, and fifty passes leave the markup byte for byte', { skip: missing, timeout: 800000 }, async () => {
   const driver = await editor();
   await inFlow(driver, longFlow(300), `window.__before = f.innerHTML; window.__counts = []; window.__again = 0; return true;`);
-  // Faces first used by the new text load after its first layout; the passes begin once they are in.
-  await inFlow(driver, null, `f.getBoundingClientRect(); f.lastElementChild.getBoundingClientRect(); return d.fonts.ready.then(() => d.fonts.status);`);
+  // Faces first used by the new text, or by its pieces once it is cut into pages, load after
+  // the layout that first uses them: the counted passes begin once a pass has loaded no face.
+  for (let i = 0, faces = -1; i < 10; i++) {
+    const loaded = await inFlow(driver, null, `P.repaginate(f, P.geometry({}), { gap: 24, keepCaret: false });
+      return d.fonts.ready.then(() => Array.from(d.fonts).filter((x) => x.status === 'loaded').length);`);
+    if (loaded === faces) break;
+    faces = loaded;
+  }
   // One pass per call: a call must answer within the driver's script time limit, even on a
   // loaded machine.
   for (let i = 0; i < 50; i++) {
@@ -34,9 +40,9 @@ test('a 300-page document: the same page count on every pass, and fifty passes l
     const cut = f.querySelectorAll('[data-tavlen-cont]').length;
     const ids = f.querySelectorAll('[data-tavlen-cont][data-block-id], [data-tavlen-cont][data-merged-ids]').length;
     P.normalise(f);
-    return { passes: window.__counts.length, counts: Array.from(new Set(window.__counts)), same: f.innerHTML === window.__before, cut, ids };`);
+    return { passes: window.__counts.length, counts: Array.from(new Set(window.__counts)), all: window.__counts, same: f.innerHTML === window.__before, cut, ids };`);
   assert.equal(r.passes, 50);
-  assert.equal(r.counts.length, 1, 'page counts ' + r.counts.join(', '));
+  assert.equal(r.counts.length, 1, 'page counts ' + r.counts.join(', ') + ' (the counted passes: ' + r.all.join(' ') + ')');
   assert.ok(r.counts[0] >= 250 && r.counts[0] <= 340, 'pages ' + r.counts[0]);
   assert.ok(r.cut > 50, 'blocks cut at page ends: ' + r.cut);
   assert.equal(r.ids, 0);
