@@ -18,7 +18,7 @@ try {
       d.getElementById('flow').innerHTML = arguments[0]; window.Tavlen.repaginate(); return window.Tavlen.pages();`, [longFlow(335)]);
   console.log(`document: ${pages} pages`);
   const flat = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const flow = d.getElementById('flow');
-    const ps = Array.from(flow.children).filter((x) => x.tagName === 'P' && x.firstChild && x.firstChild.nodeType === 3);
+    const ps = window.Paginate.tops(flow).filter((x) => x.tagName === 'P' && x.firstChild && x.firstChild.nodeType === 3);
     const p = ps[ps.length >> 1];
     flow.offsetHeight;
     const t = performance.now(); for (let i = 0; i < 20; i++) { p.firstChild.appendData('x'); p.getBoundingClientRect(); } return (performance.now() - t) / 20;`);
@@ -30,7 +30,7 @@ try {
     const style = d.createElement('style'); style.textContent = '.page-box > :first-child { margin-top: 0 !important; }'; d.head.appendChild(style);
     const frag = d.createDocumentFragment();
     let box = newBox(); frag.appendChild(box);
-    for (const k of Array.from(flow.children)) {
+    for (const k of window.Paginate.tops(flow)) {
       if (k.matches('.page-gap[data-page-start]')) { box = newBox(); frag.appendChild(box); continue; }
       if (!k.hasAttribute('data-tavlen-generated')) box.appendChild(k);
     }

@@ -46,7 +46,7 @@ try {
   for (let i = 0; i < RUNS; i++) {
     // The caret at the end of a paragraph in the middle that no page end cut.
     await driver.execute(`const f = document.getElementById('doc-frame'); const d = f.contentDocument; const flow = d.getElementById('flow');
-      const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont'));
+      const ps = window.Paginate.tops(flow).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont'));
       const p = ps[Math.floor(ps.length / 2) + ${i} * 3];
       const r = d.createRange(); r.selectNodeContents(p); r.collapse(false);
       const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); f.focus(); flow.focus({ preventScroll: true }); return true;`);
@@ -67,7 +67,7 @@ try {
   const split = [], splitEnd = [];
   for (let i = 0; i < RUNS; i++) {
     await driver.execute(`const f = document.getElementById('doc-frame'); const d = f.contentDocument; const flow = d.getElementById('flow');
-      const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
+      const ps = window.Paginate.tops(flow).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
       const p = ps[Math.floor(ps.length / 2) + ${i} * 3];
       const t = p.firstChild && p.firstChild.nodeType === 3 ? p.firstChild : null;
       const r = d.createRange(); if (t) r.setStart(t, Math.min(12, t.data.length)); else r.setStart(p, 0); r.collapse(true);
@@ -110,7 +110,7 @@ try {
     ['deleting a page break', { before: ['Control+Enter'], keys: ['Backspace'], at: 12 }],
   ];
   const CARET = (where, at, i) => `const fr = document.getElementById('doc-frame'); const d = fr.contentDocument; const flow = d.getElementById('flow');
-    const ps = Array.from(flow.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
+    const ps = window.Paginate.tops(flow).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
     const p = ps[Math.min(ps.length - 1, Math.floor(ps.length * ${where}) + ${i} * 2)];
     const w = d.createTreeWalker(p, 4); const t = w.nextNode();
     const r = d.createRange(); r.setStart(t, ${at} < 0 ? t.data.length : Math.min(${at}, t.data.length)); r.collapse(true);

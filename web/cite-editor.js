@@ -148,7 +148,7 @@
       const flow = d.flow();
       if (st.selection && flow.contains(st.selection.startContainer) && st.selection.startContainer.isConnected) return st.selection.cloneRange();
       const r = doc.createRange();
-      const last = flow.lastElementChild || flow;
+      const last = (root.Paginate && root.Paginate.lastTop(flow)) || flow.lastElementChild || flow;
       r.selectNodeContents(last);
       r.collapse(false);
       return r;

@@ -68,25 +68,47 @@
 
   function isGenerated(el) { return !!(el && el.nodeType === 1 && el.matches(GENERATED)); }
 
+  // The flow's blocks may stand in layout wrappers of a few blocks each (see Paginate): a
+  // wrapper's children are the flow's own.
+  function atTop(parent) {
+    if (parent === flow) return true;
+    const P = root.Paginate;
+    return !!(P && P.isGroup(parent) && parent.parentNode === flow);
+  }
+  function flowBlocks() { const P = root.Paginate; return P ? P.tops(flow) : Array.from(flow.children); }
+  function nextTop(el) { const P = root.Paginate; return P ? P.nextTop(el) : el.nextElementSibling; }
+  function prevTop(el) { const P = root.Paginate; return P ? P.prevTop(el) : el.previousElementSibling; }
+  function lastTop() { const P = root.Paginate; return P ? P.lastTop(flow) : flow.lastElementChild; }
+  // The next or previous sibling block, through the wrappers at the flow's own level.
+  function step(el, forward) {
+    if (atTop(el.parentNode)) return forward ? nextTop(el) : prevTop(el);
+    return forward ? el.nextElementSibling : el.previousElementSibling;
+  }
+  function topOf(node) {
+    let n = node;
+    while (n && n !== flow && !atTop(n.parentNode)) n = n.parentNode;
+    return n && n !== flow ? n : null;
+  }
+
   function isHost(el) {
     if (!el || el.nodeType !== 1 || !flow) return false;
-    if (el.parentNode === flow) return el.classList.contains('s-columns') || el.classList.contains('s-textbox');
-    return el.classList.contains('s-side') && !!el.parentNode && el.parentNode.classList.contains('s-columns') && el.parentNode.parentNode === flow;
+    if (atTop(el.parentNode)) return el.classList.contains('s-columns') || el.classList.contains('s-textbox');
+    return el.classList.contains('s-side') && !!el.parentNode && el.parentNode.classList.contains('s-columns') && atTop(el.parentNode.parentNode);
   }
 
   function blockOf(node) {
     let n = node && node.nodeType === 3 ? node.parentNode : node;
     while (n && n !== flow) {
       const parent = n.parentNode;
-      if (parent === flow || isHost(parent)) return n.nodeType === 1 ? n : null;
+      if (atTop(parent) || isHost(parent)) return n.nodeType === 1 ? n : null;
       n = parent;
     }
     return null;
   }
 
   function nextContent(el) {
-    let n = el ? el.nextElementSibling : null;
-    while (n && isGenerated(n)) n = n.nextElementSibling;
+    let n = el ? step(el, true) : null;
+    while (n && isGenerated(n)) n = step(n, true);
     return n;
   }
 
@@ -94,10 +116,13 @@
     const r = range();
     if (!r) return [];
     let startNode = r.startContainer;
-    if (startNode === flow || isHost(startNode)) startNode = startNode.childNodes[r.startOffset] || startNode.lastChild || startNode;
+    const level = (n) => n === flow || isHost(n) || (n !== flow && atTop(n.parentNode) && root.Paginate && root.Paginate.isGroup(n));
+    if (level(startNode)) startNode = startNode.childNodes[r.startOffset] || startNode.lastChild || startNode;
+    if (root.Paginate && root.Paginate.isGroup(startNode)) startNode = startNode.firstElementChild || startNode;
     let endNode = r.endContainer;
-    if ((endNode === flow || isHost(endNode)) && !r.collapsed) endNode = endNode.childNodes[Math.max(0, r.endOffset - 1)] || endNode;
-    else if (endNode === flow || isHost(endNode)) endNode = startNode;
+    if (level(endNode) && !r.collapsed) endNode = endNode.childNodes[Math.max(0, r.endOffset - 1)] || endNode;
+    else if (level(endNode)) endNode = startNode;
+    if (root.Paginate && root.Paginate.isGroup(endNode)) endNode = endNode.lastElementChild || startNode;
     const first = blockOf(startNode);
     if (!first) return [];
     const last = blockOf(endNode) || first;
@@ -167,15 +192,16 @@
     const r = range();
     if (!r) return { count: 0, elsewhere: 0 };
     let start = r.startContainer;
-    if (start === flow || isHost(start)) start = start.childNodes[r.startOffset] || start;
+    if (start === flow || isHost(start) || (root.Paginate && root.Paginate.isGroup(start))) start = start.childNodes[r.startOffset] || start;
+    if (root.Paginate && root.Paginate.isGroup(start)) start = start.firstElementChild || start;
     const block = blockOf(start);
     if (!block) return { count: 0, elsewhere: 0 };
     const same = (el) => el && el.nodeType === 1 && !isGenerated(el) && el.tagName === block.tagName && (el.getAttribute('class') || '') === (block.getAttribute('class') || '');
     let first = block, last = block;
-    for (let p = block.previousElementSibling; same(p); p = p.previousElementSibling) first = p;
-    for (let n = block.nextElementSibling; same(n); n = n.nextElementSibling) last = n;
+    for (let p = step(block, false); same(p); p = step(p, false)) first = p;
+    for (let n = step(block, true); same(n); n = step(n, true)) last = n;
     let count = 0;
-    for (let b = first; b; b = b.nextElementSibling) { count++; if (b === last) break; }
+    for (let b = first; b; b = step(b, true)) { count++; if (b === last) break; }
     const sel = win().getSelection();
     const nr = doc.createRange();
     nr.setStartBefore(first);
@@ -184,17 +210,17 @@
     sel.addRange(nr);
     let elsewhere = 0;
     const inRun = new Set();
-    for (let b = first; b; b = b.nextElementSibling) { inRun.add(b); if (b === last) break; }
-    for (const el of Array.from(flow.children)) if (!inRun.has(el) && same(el)) elsewhere++;
+    for (let b = first; b; b = step(b, true)) { inRun.add(b); if (b === last) break; }
+    for (const el of flowBlocks()) if (!inRun.has(el) && same(el)) elsewhere++;
     return { count, elsewhere };
   }
 
   function columnsAtSelection() {
     const b = selectedBlocks()[0];
     if (!b) return null;
-    if (b.classList.contains('s-columns') && b.parentNode === flow) return b;
+    if (b.classList.contains('s-columns') && atTop(b.parentNode)) return b;
     const c = b.closest('.s-columns');
-    return c && c.parentNode === flow ? c : null;
+    return c && atTop(c.parentNode) ? c : null;
   }
 
   function textBoxOf(node) {
@@ -487,8 +513,8 @@
     lastUnit = null;
     if (after) after.after(block);
     else {
-      let last = flow.lastElementChild;
-      while (last && isGenerated(last)) last = last.previousElementSibling;
+      let last = lastTop();
+      while (last && isGenerated(last)) last = prevTop(last);
       if (last) last.after(block); else flow.appendChild(block);
     }
     if (block.getAttribute('contenteditable') === 'false') {
@@ -561,12 +587,11 @@
     const p = emptyParagraph();
     box.appendChild(p);
     const blocks = selectedBlocks();
-    let top = blocks.length ? blocks[blocks.length - 1] : null;
-    while (top && top.parentNode !== flow) top = top.parentNode;
+    const top = blocks.length ? topOf(blocks[blocks.length - 1]) : null;
     if (top) top.after(box);
     else {
-      let last = flow.lastElementChild;
-      while (last && isGenerated(last)) last = last.previousElementSibling;
+      let last = lastTop();
+      while (last && isGenerated(last)) last = prevTop(last);
       if (last) last.after(box); else flow.appendChild(box);
     }
     if (typeof apply === 'function') apply(box, wrap);
@@ -673,7 +698,7 @@
     box.className = 's-columns';
     setColumns(box, count, options);
     const r = range();
-    const blocks = selectedBlocks().filter((b) => b.parentNode === flow && !breakOrColumns(b));
+    const blocks = selectedBlocks().filter((b) => atTop(b.parentNode) && !breakOrColumns(b));
     if (r && !r.collapsed && blocks.length) {
       blocks[0].before(box);
       for (const b of blocks) box.appendChild(b);
@@ -732,7 +757,7 @@
     if (o.gapMm !== undefined && gapOk(o.gapMm)) setStyleProp(box, '--side-gap', Number(o.gapMm) + 'mm');
     if (o.rule) box.setAttribute('data-rule', '1');
     const r = range();
-    const blocks = selectedBlocks().filter((b) => b.parentNode === flow && !breakOrColumns(b));
+    const blocks = selectedBlocks().filter((b) => atTop(b.parentNode) && !breakOrColumns(b));
     if (r && !r.collapsed && blocks.length) {
       blocks[0].before(box);
       strip.appendChild(blocks[0]);
@@ -787,15 +812,14 @@
     const r = range();
     const block = r ? selectedBlocks()[0] : null;
     if (!block) {
-      let last = flow.lastElementChild;
-      while (last && isGenerated(last)) last = last.previousElementSibling;
+      let last = lastTop();
+      while (last && isGenerated(last)) last = prevTop(last);
       if (last) last.after(br); else flow.appendChild(br);
       caretAfterBreak(br);
       return br;
     }
     // A break stands between top-level blocks.
-    let top = block;
-    while (top.parentNode !== flow) top = top.parentNode;
+    const top = topOf(block) || block;
     if (top !== block || !isTextBlock(block) || !textBefore(block, r).length) {
       top.before(br);
       if (isTextBlock(top)) caretAtStart(top);
@@ -1083,9 +1107,9 @@
 
   function forget(records) {
     for (const rec of records) {
-      let n = rec.target;
-      while (n && n.parentNode !== flow) n = n.parentNode;
+      const n = topOf(rec.target);
       if (n) counted.delete(n);
+      for (const x of Array.from(rec.removedNodes || [])) counted.delete(x);
     }
   }
 
@@ -1111,7 +1135,11 @@
     if (!flow) return { words: 0, chars: 0 };
     if (countWatch) forget(countWatch.takeRecords()); else counted = new WeakMap();
     let words = 0, chars = 0, blocks = 0;
+    const nodes = [];
     for (let el = flow.firstChild; el; el = el.nextSibling) {
+      if (el.nodeType === 1 && root.Paginate && root.Paginate.isGroup(el)) { for (let k = el.firstChild; k; k = k.nextSibling) nodes.push(k); } else nodes.push(el);
+    }
+    for (const el of nodes) {
       let w, c;
       if (el.nodeType === 3) {
         const t = el.data.replace(/\s+/g, ' ').trim();

@@ -356,7 +356,12 @@
   function collect(container, passOver) {
     const blocks = [];
     const groups = [];
-    for (const child of Array.from(container.children)) {
+    // Layout wrappers of the flow's blocks (see Paginate) are read through.
+    const children = [];
+    for (const c of Array.from(container.children)) {
+      if (c.hasAttribute('data-tavlen-group')) children.push(...Array.from(c.children)); else children.push(c);
+    }
+    for (const child of children) {
       if (child === passOver) continue;
       const start = blocks.length;
       readBlock(child, blocks);

@@ -51,7 +51,7 @@
       if (el.tagName === 'UL' || el.tagName === 'OL') { visitList(el, top); return; }
       if (el.classList.contains('s-columns') || el.classList.contains('s-side')) for (const c of Array.from(el.children)) visit(c, top);
     };
-    for (const child of Array.from(flow.children)) visit(child, child);
+    for (const child of (root.Paginate ? root.Paginate.tops(flow) : Array.from(flow.children))) visit(child, child);
     return out;
   }
 

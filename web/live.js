@@ -11,6 +11,17 @@
   const NO_CITATIONS = 'No citations yet.';
   const MISSING = '[missing reference]';
 
+  // The flow's blocks may stand in layout wrappers (see Paginate), which these see through.
+  const P = () => root.Paginate || null;
+  function topOf(flow, node) {
+    if (P()) return P().topOf(flow, node);
+    let n = node;
+    while (n && n.parentNode !== flow) n = n.parentNode;
+    return n;
+  }
+  const nextTop = (el) => (P() ? P().nextTop(el) : el.nextElementSibling);
+  const prevTop = (el) => (P() ? P().prevTop(el) : el.previousElementSibling);
+
   const seenNotes = new WeakMap();
   let recovered = 0;
 
@@ -57,7 +68,7 @@
 
   function contentsPieces(nav) {
     const pieces = [nav];
-    for (let n = nav.nextElementSibling; n; n = n.nextElementSibling) {
+    for (let n = nextTop(nav); n; n = nextTop(n)) {
       if (n.hasAttribute('data-tavlen-generated')) continue;
       if (isCont(n) && n.tagName === 'NAV') { pieces.push(n); continue; }
       break;
@@ -124,15 +135,14 @@
     const sel = doc.getSelection();
     let top = null;
     if (sel && sel.rangeCount && flow.contains(sel.getRangeAt(0).startContainer)) {
-      top = sel.getRangeAt(0).startContainer;
-      while (top && top.parentNode !== flow) top = top.parentNode;
+      top = topOf(flow, sel.getRangeAt(0).startContainer);
     }
-    while (top && top.nodeType === 1 && top.hasAttribute('data-tavlen-generated')) top = top.previousElementSibling;
+    while (top && top.nodeType === 1 && top.hasAttribute('data-tavlen-generated')) top = prevTop(top);
     if (top && top.nodeType === 1 && top.tagName === 'P' && !/\S/.test(top.textContent) && !top.querySelector('img')) top.before(block);
     else if (top) top.after(block);
     else flow.appendChild(block);
-    let next = block.nextElementSibling;
-    while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+    let next = nextTop(block);
+    while (next && next.hasAttribute('data-tavlen-generated')) next = nextTop(next);
     if (!next || next.getAttribute('contenteditable') === 'false' || /^(TABLE|UL|OL|NAV|SECTION|HR)$/.test(next.tagName)) {
       const p = doc.createElement('p');
       p.className = 's-body';
@@ -278,8 +288,8 @@
       list = doc.createElement('ol');
       list.className = 's-footnotes';
       if (foot) list.setAttribute('data-note-kind', 'foot');
-      let last = flow.lastElementChild;
-      while (last && last.hasAttribute('data-tavlen-generated')) last = last.previousElementSibling;
+      let last = P() ? P().lastTop(flow) : flow.lastElementChild;
+      while (last && last.hasAttribute('data-tavlen-generated')) last = prevTop(last);
       if (last) last.after(list); else flow.appendChild(list);
     }
     const li = doc.createElement('li');
@@ -366,12 +376,11 @@
     cap.append(label, doc.createTextNode(': ' + (text || '')));
     cap.setAttribute('data-block-id', mintId());
     const sel = doc.getSelection();
-    let top = sel && sel.rangeCount && flow.contains(sel.getRangeAt(0).startContainer) ? sel.getRangeAt(0).startContainer : null;
-    while (top && top.parentNode !== flow) top = top.parentNode;
+    const top = sel && sel.rangeCount && flow.contains(sel.getRangeAt(0).startContainer) ? topOf(flow, sel.getRangeAt(0).startContainer) : null;
     let target = top && top.nodeType === 1 ? top : null;
     if (target && !describes(kind, target)) {
-      let n = target.nextElementSibling;
-      while (n && n.hasAttribute('data-tavlen-generated')) n = n.nextElementSibling;
+      let n = nextTop(target);
+      while (n && n.hasAttribute('data-tavlen-generated')) n = nextTop(n);
       target = n;
     }
     if (target && describes(kind, target)) {
@@ -393,7 +402,7 @@
   function targetBlocks(flow) {
     const out = [];
     const push = (el) => { if (el.nodeType === 1 && !el.hasAttribute('data-tavlen-generated') && !isCont(el)) out.push(el); };
-    for (const el of Array.from(flow.children)) {
+    for (const el of (P() ? P().tops(flow) : Array.from(flow.children))) {
       if (el.classList.contains('s-columns')) {
         for (const c of Array.from(el.children)) { if (c.classList.contains('s-side')) Array.from(c.children).forEach(push); else push(c); }
       } else push(el);
@@ -617,7 +626,7 @@
       if (setAttr(list, 'contenteditable', 'false')) changed = true;
       if (setAttr(list, 'data-cite-style', style || '')) changed = true;
       const pieces = [list];
-      for (let n = list.nextElementSibling; n; n = n.nextElementSibling) {
+      for (let n = nextTop(list); n; n = nextTop(n)) {
         if (n.hasAttribute('data-tavlen-generated')) continue;
         if (isCont(n) && n.tagName === 'SECTION') { pieces.push(n); continue; }
         break;

@@ -20,6 +20,10 @@
   const UNKNOWN_AUTHOR = 'Unknown';
   const CITATIONS_PART = 'data/citations.json';
   const LAYOUT_PAUSE = 90;
+  // A pass over an edit: the pages up to the one in view within this (if the edit is near it),
+  // then slices of this much while nothing else waits.
+  const FIRST_SLICE_MS = 30;
+  const SLICE_MS = 6;
   const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
   const HEADER_CLEARANCE_PX = 6;
@@ -1058,24 +1062,8 @@
   }
 
   function noteChanges(flow, records) {
-    for (const rec of records) {
-      let n = rec.target;
-      if (n === flow) {
-        if (rec.type !== 'childList') { state.layoutChanges.structural = true; continue; }
-        // Blocks added or taken away are noted by where they are, so the next pass can begin there.
-        const own = (list) => Array.from(list).filter((x) => !(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated')));
-        const added = own(rec.addedNodes), removed = own(rec.removedNodes);
-        if (added.length || removed.length) state.layoutChanges.moved = true;
-        for (const x of added) state.layoutChanges.blocks.add(x);
-        if (removed.length) {
-          const near = rec.previousSibling || rec.nextSibling;
-          if (near) state.layoutChanges.blocks.add(near); else state.layoutChanges.structural = true;
-        }
-        continue;
-      }
-      while (n && n.parentNode !== flow) n = n.parentNode;
-      if (n) state.layoutChanges.blocks.add(n); else state.layoutChanges.structural = true;
-    }
+    if (mods.Paginate) { mods.Paginate.noteRecords(flow, records, state.layoutChanges); return; }
+    if (records.length) state.layoutChanges.structural = true;
   }
 
   function takeChanges() {
@@ -1091,7 +1079,9 @@
 
   function scheduleRepaginate() {
     if (state.layoutTimer) clearTimeout(state.layoutTimer);
-    state.layoutTimer = setTimeout(() => { state.layoutTimer = null; repaginate(); }, state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    // A pass that can begin near the edit costs the pages around it: it comes at once.
+    const quick = mods.Paginate && mods.Paginate.canResume(state.flow);
+    state.layoutTimer = setTimeout(() => { state.layoutTimer = null; repaginate(); }, quick ? 0 : state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
   }
   const scheduleLayout = scheduleRepaginate;
 
@@ -1144,10 +1134,11 @@
     const total = Math.max(1, state.pages || 1);
     const starts = [];
     if (state.flow) {
-      for (const br of Array.from(state.flow.children)) {
+      const P = mods.Paginate;
+      for (const br of P.tops(state.flow)) {
         if (!br.classList.contains('s-sectionbreak') || !br.hasAttribute('data-section')) continue;
-        let next = br.nextElementSibling;
-        while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+        let next = P.nextTop(br);
+        while (next && next.hasAttribute('data-tavlen-generated')) next = P.nextTop(next);
         starts.push({ id: br.getAttribute('data-section'), page: next ? pageOfElement(next) : total + 1 });
       }
     }
@@ -1400,14 +1391,19 @@
     const doc = state.doc;
     const layer = doc && doc.getElementById('tavlen-pages');
     if (!layer) return;
-    state.headTops = null;
-    state.footBottoms = null;
     Frame.frameStyle(doc, 'tavlen-chrome', 'chrome', Frame.chromeCss());
     Frame.settleHead(doc);
     installFurnitureCss();
     layer.setAttribute('data-print-backgrounds', backgroundWanted() ? 'on' : 'off');
-    layer.innerHTML = pageLayerHtml(state.pages, state.geom, gap);
-    fitHeaders();
+    // The same pages as last time stand as they are: a long document's layer takes a while to build.
+    const html = pageLayerHtml(state.pages, state.geom, gap);
+    if (html !== state.layerHtml || layer.childElementCount !== state.pages || !state.headTops) {
+      state.headTops = null;
+      state.footBottoms = null;
+      layer.innerHTML = html;
+      state.layerHtml = html;
+      fitHeaders();
+    }
     const guides = $('show-margins');
     doc.body.classList.toggle('tavlen-guides', !!(guides && guides.checked));
   }
@@ -1476,7 +1472,7 @@
     for (const t of Array.from(flow.querySelectorAll('table[data-tavlen-cont][data-tavlen-table-style]'))) {
       const style = t.getAttribute('data-tavlen-table-style');
       const before = [];
-      for (let el = t.previousElementSibling; el; el = el.previousElementSibling) {
+      for (let el = mods.Paginate.prevTop(t); el; el = mods.Paginate.prevTop(el)) {
         const d = describe(el);
         before.push(d);
         if (!d.generated && (d.style !== style || !d.cont)) break;
@@ -1493,7 +1489,7 @@
     if (!state.flow) { state.headingByPage = out; return; }
     const O = mods.Outline;
     const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
-      : Array.from(state.flow.querySelectorAll(':scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6')).map((el) => ({ el, text: headingText(el.textContent) }));
+      : mods.Paginate.tops(state.flow).filter((el) => /^H[1-6]$/.test(el.tagName)).map((el) => ({ el, text: headingText(el.textContent) }));
     const top = state.flow.getBoundingClientRect().top;
     let page = 0;
     let current = '';
@@ -1608,10 +1604,19 @@
     const TT = mods.TavlenTabs;
     const sections = {};
     if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
+    // Printing and the PDF copy lay the flow out as one column of blocks: the print rules pair
+    // each page start with the block after it.
+    const grouped = gap === GAP;
+    if (!grouped) P.ungroup(state.flow);
     const edits = takeChanges();
+    dropSlices();
+    const changed = o.full || attempt || gap !== GAP ? null : edits;
     const r = P.repaginate(state.flow, state.geom, {
       gap,
-      changed: o.full || attempt || gap !== GAP ? null : edits,
+      group: grouped,
+      changed,
+      // An edit lays out the pages up to the one below the view at once, the rest in slices.
+      slices: changed && !o.whole ? { until: currentPage(), first: FIRST_SLICE_MS } : null,
       reserve: reserve || undefined,
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
@@ -1626,6 +1631,51 @@
       finishLayout(r, t0);
       return r;
     }
+    if (r.partial) { sliceOn(r, t0); return r; }
+    return afterPass(r, o, { gap, pages, attempt, t0 });
+  }
+
+  // The pages after the one in view, a slice at a time while nothing else waits; an edit in
+  // between leaves the rest to the pass it asks for.
+  function sliceOn(r, t0) {
+    noteLayout(r, t0);
+    const job = { r, timer: 0 };
+    state.slices = job;
+    const next = () => {
+      job.timer = 0;
+      if (state.slices !== job) return;
+      if (state.layoutTimer) return;
+      const t = performance.now();
+      const x = job.r.more(SLICE_MS);
+      if (!x) { if (state.slices === job) state.slices = null; return; }
+      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); return; }
+      state.slices = null;
+      afterPass(x, {}, { gap: GAP, pages: sectionPages(), attempt: 0, t0: t });
+    };
+    job.timer = setTimeout(next, 0);
+  }
+
+  function dropSlices() {
+    const job = state.slices;
+    if (!job) return;
+    if (job.timer) clearTimeout(job.timer);
+    state.slices = null;
+  }
+
+  function noteLayout(r, t0) {
+    state.lastLayoutMs = r.ms;
+    state.layouts = (state.layouts || 0) + 1;
+    state.lastPassEnd = performance.now();
+    state.lastPassMs = state.lastPassEnd - t0;
+    state.lastSpan = r.span || null;
+    dropLayoutChanges();
+  }
+
+  // What follows a finished layout: the pages' numbers, furniture, pictures placed on them,
+  // line numbers and the outline.
+  function afterPass(r, o, ctx) {
+    const { gap, pages, attempt, t0 } = ctx;
+    const L = mods.Live;
     markTableRows();
     state.pages = r.pages;
     state.pageGeoms = r.pageGeoms || null;
@@ -1737,7 +1787,7 @@
     const B = mods.BlockIds;
     if (!B || !state.flow) return undefined;
     if (B.repeatedId(state.flow)) return undefined;
-    const first = Array.from(state.flow.children).find((el) => !el.matches('.page-gap'));
+    const first = mods.Paginate.tops(state.flow).find((el) => !el.matches('.page-gap'));
     const starts = [first].concat((state.pageStarts || []));
     const r = B.pageIndex(starts.filter(Boolean));
     return r.refused ? undefined : r.index;
@@ -1933,8 +1983,9 @@
   }
 
   function lastContentBlock() {
-    let last = state.flow.lastElementChild;
-    while (last && last.hasAttribute('data-tavlen-generated')) last = last.previousElementSibling;
+    const P = mods.Paginate;
+    let last = P.lastTop(state.flow);
+    while (last && last.hasAttribute('data-tavlen-generated')) last = P.prevTop(last);
     return last;
   }
 
@@ -2107,6 +2158,7 @@
     const box = state.doc.createElement('div');
     for (const f of copies) box.appendChild(f);
     for (const h of Array.from(box.querySelectorAll('[data-tavlen-hidden]'))) h.remove();
+    if (mods.Paginate) mods.Paginate.ungroup(box);
     let text = '';
     state.flow.setAttribute('data-tavlen-copying', '1');
     try { text = sel.toString(); } finally { state.flow.removeAttribute('data-tavlen-copying'); }
@@ -2169,10 +2221,13 @@
     const c = r.startContainer;
     const first = block.firstChild;
     if (!(c === block || c === first || (first && c === first.firstChild))) return false;
-    let prev = block.previousElementSibling;
-    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
+    const P = mods.Paginate;
+    const top = P.isTop(state.flow, block);
+    const before = (el) => (top ? P.prevTop(el) : el.previousElementSibling);
+    let prev = before(block);
+    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = before(prev);
     const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
-    if (!ordinary(block) || !ordinary(prev) || block.parentNode !== prev.parentNode) return false;
+    if (!ordinary(block) || !ordinary(prev) || (top ? !P.isTop(state.flow, prev) : block.parentNode !== prev.parentNode)) return false;
     e.preventDefault();
     if (state.history) state.history.commit('merge');
     // The point where the two meet: after the last of the previous block's own content.
@@ -2265,10 +2320,10 @@
         if (!before || !sel.rangeCount || sel.focusNode !== before[0] || sel.focusOffset !== before[1]) return;
         const C = mods.Commands;
         const block = C ? C.selectedBlocks()[0] : null;
-        let top = block;
-        while (top && top.parentNode !== state.flow) top = top.parentNode;
-        let next = top ? top.nextElementSibling : null;
-        while (next && next.hasAttribute('data-tavlen-generated')) next = next.nextElementSibling;
+        const P = mods.Paginate;
+        const top = block ? P.topOf(state.flow, block) : null;
+        let next = top ? P.nextTop(top) : null;
+        while (next && next.hasAttribute('data-tavlen-generated')) next = P.nextTop(next);
         if (next && next.getAttribute('contenteditable') === 'false' && next === Caret.lastBlock()) Caret.caretAtEnd();
       }, 0);
       return;
@@ -2690,8 +2745,9 @@
   }
 
   function lastBlock() {
-    let el = state.flow.lastElementChild;
-    while (el && (el.hasAttribute('data-tavlen-generated') || !el.getClientRects().length)) el = el.previousElementSibling;
+    const P = mods.Paginate;
+    let el = P.lastTop(state.flow);
+    while (el && (el.hasAttribute('data-tavlen-generated') || !el.getClientRects().length)) el = P.prevTop(el);
     return el;
   }
 
@@ -2731,8 +2787,9 @@
   }
 
   function caretBefore(block) {
-    let prev = block.previousElementSibling;
-    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = prev.previousElementSibling;
+    const P = mods.Paginate;
+    let prev = P.prevTop(block);
+    while (prev && prev.hasAttribute('data-tavlen-generated')) prev = P.prevTop(prev);
     if (prev && typableBlock(prev)) { setCaretEnd(prev); return; }
     Editing.runEdit('paragraph', () => { const p = emptyBody(); block.before(p); setCaret(p, 0); });
   }
@@ -2827,10 +2884,12 @@
     const MS = mods.MarginSelect;
     if (MS && MS.press(e)) return;
     const t = e.target && (e.target.nodeType === 1 ? e.target : e.target.parentElement);
-    const inText = t && state.flow.contains(t) && t !== state.flow && !t.closest('[data-tavlen-generated]');
+    // A wrapper of blocks is the flow's own ground, as the flow is.
+    const ground = t === state.flow || (mods.Paginate && mods.Paginate.isGroup(t));
+    const inText = t && state.flow.contains(t) && !ground && !t.closest('[data-tavlen-generated]');
     if (!inText) {
       if (t && t.closest('[data-tavlen-generated="notes"]')) return;
-      if (t === state.flow && glyphAt(e.clientX, e.clientY)) return;
+      if (ground && glyphAt(e.clientX, e.clientY)) return;
       e.preventDefault();
       caretNear(e.clientX, e.clientY);
       return;
@@ -2849,7 +2908,7 @@
     const unit = t.closest(UNIT);
     if (unit && state.flow.contains(unit)) { if (!double) e.preventDefault(); selectUnit(unit); Ribbon.syncRibbonState(); return; }
     const part = t.closest('nav.s-contents, section[data-cite-bibliography]');
-    if (part && part.parentNode === state.flow && !t.closest('[data-field], .footnote-ref')) { e.preventDefault(); caretBefore(part); }
+    if (part && mods.Paginate.isTop(state.flow, part) && !t.closest('[data-field], .footnote-ref')) { e.preventDefault(); caretBefore(part); }
   }
 
   // A triple click selects the paragraph clicked, all of it and nothing of the next.
@@ -2864,7 +2923,7 @@
       if (!d.startsWith('inline') && d !== 'contents') break;
       el = el.parentElement;
     }
-    if (!el || el === state.flow || !state.flow.contains(el)) return;
+    if (!el || el === state.flow || (mods.Paginate && mods.Paginate.isGroup(el)) || !state.flow.contains(el)) return;
     const r = doc.createRange();
     r.selectNodeContents(el);
     sel.removeAllRanges();
@@ -3737,7 +3796,7 @@
   function snapshot() {
     if (!state.flow) return null;
     const copy = state.flow.cloneNode(true);
-    if (mods.Paginate) mods.Paginate.normalise(copy);
+    if (mods.Paginate) mods.Paginate.ungroup(mods.Paginate.normalise(copy));
     const TT = mods.TavlenTabs;
     const html = TT && TT.plain ? TT.plain(copy.innerHTML) : copy.innerHTML;
     return {
@@ -4374,7 +4433,7 @@
 
   function documentHtml(forExport, maker) {
     const copy = maker ? maker(state.flow) : state.flow.cloneNode(true);
-    if (mods.Paginate) mods.Paginate.normalise(copy);
+    if (mods.Paginate) mods.Paginate.ungroup(mods.Paginate.normalise(copy));
     if (!state.parsed || !state.parsed.regions.flow) throw new Error('the text of this document could not be placed in its file, so nothing was written');
     if (forExport) for (const el of Array.from(copy.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
     return Services.withTitle(mods.TavlenDoc.serialise(state.parsed, { flow: copy.innerHTML }));
@@ -4530,7 +4589,7 @@
         if (pictures.has(svg) && copied[i]) drawings.set(copied[i], pictures.get(svg));
       });
     }
-    if (mods.Paginate) mods.Paginate.normalise(copy);
+    if (mods.Paginate) mods.Paginate.ungroup(mods.Paginate.normalise(copy));
     const doc = M.fromFlow(copy, state.manifest, { drawings });
     const P = mods.DocxPayload;
     if (!P || typeof P.build !== 'function') return doc;
@@ -4742,10 +4801,10 @@
     const runs = pageRuns();
     if (runs.length < 2) return [whole];
     // Paper changes only at a section break, where a page-start gap stands.
-    const gaps = Array.from(state.flow.children).filter((el) => el.matches('.page-gap[data-page-start]'));
+    const gaps = mods.Paginate.tops(state.flow).filter((el) => el.matches('.page-gap[data-page-start]'));
     if (gaps.length !== state.pages - 1) return [whole];
     const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
-    const children = Array.from(state.flow.children);
+    const children = mods.Paginate.tops(state.flow);
     return runs.map((run) => {
       // A run keeps the flow from after the gap that starts its first page to before the gap
       // that starts the next run; its pages' boxes are moved up to the top.
@@ -5312,7 +5371,7 @@
       'image-alt': edit(null, 'description', () => { const img = selectedImage(); if (img && C) C.setAlt(img, $('image-alt').value); }, 'input'),
       'btn-image-delete': edit('image', 'picture', onPicture((img, t) => { t.deletePicture(img); setContext(''); })),
       'btn-box-delete': edit('text-box', 'text box', onBox((box) => {
-        const next = box.nextElementSibling || box.previousElementSibling;
+        const next = mods.Paginate.isTop(state.flow, box) ? (mods.Paginate.nextTop(box) || mods.Paginate.prevTop(box)) : (box.nextElementSibling || box.previousElementSibling);
         box.remove();
         if (next) {
           const r = state.doc.createRange();

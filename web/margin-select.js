@@ -108,7 +108,7 @@
       if (!near) return true;
       const el = near.startContainer.nodeType === 1 ? near.startContainer : near.startContainer.parentElement;
       let block = el.closest('p, li, h1, h2, h3, h4, h5, h6, blockquote, pre, td, th, figcaption');
-      if (!block) { block = el; while (block && block.parentNode !== flow) block = block.parentNode; }
+      if (!block) { block = el; while (block && block.parentNode !== flow && !(block.parentNode && block.parentNode.hasAttribute && block.parentNode.hasAttribute('data-tavlen-group'))) block = block.parentNode; }
       if (block) { const r = doc.createRange(); r.selectNodeContents(block); const s = doc.getSelection(); s.removeAllRanges(); s.addRange(r); }
       return true;
     }

@@ -76,7 +76,7 @@
 
   function blocks(flow) {
     const out = [];
-    for (const el of Array.from(flow.children)) {
+    for (const el of (root.Paginate ? root.Paginate.tops(flow) : Array.from(flow.children))) {
       if (el.hasAttribute('data-tavlen-generated')) continue;
       if (el.classList.contains('s-columns')) {
         for (const c of Array.from(el.children)) {

@@ -189,9 +189,204 @@
 
   function isGeneratedEl(el) { return !!(el && el.nodeType === 1 && el.hasAttribute('data-tavlen-generated')); }
 
+  // ---- groups of blocks -------------------------------------------------------------------------
+  // The flow's blocks stand in plain wrappers of a few blocks each. A wrapper without margins,
+  // padding, border or a formatting context of its own changes nothing of the layout (margins
+  // collapse through it, floats reach past it), but the engine then lays out after a change
+  // the wrapper it touched and steps over the others, where in one long list of blocks it
+  // steps over every block after the change. The blocks are the flow's blocks as before: the
+  // helpers below see through the wrappers, and copies for saving are written without them.
+  const GROUP_ATTR = 'data-tavlen-group';
+  const GROUP_SIZE = 12;
+
+  function isGroup(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(GROUP_ATTR)); }
+
+  // The first block at or after `el`, a child of the flow or of a group, going into groups.
+  function enter(el, forward) {
+    while (el && isGroup(el)) {
+      const inner = forward ? el.firstElementChild : el.lastElementChild;
+      if (inner) { el = inner; continue; }
+      el = forward ? el.nextElementSibling : el.previousElementSibling;
+    }
+    return el;
+  }
+
+  function nextTop(el) {
+    if (!el) return null;
+    let n = el.nextElementSibling;
+    if (!n && isGroup(el.parentNode)) n = el.parentNode.nextElementSibling;
+    return enter(n, true);
+  }
+
+  function prevTop(el) {
+    if (!el) return null;
+    let n = el.previousElementSibling;
+    if (!n && isGroup(el.parentNode)) n = el.parentNode.previousElementSibling;
+    return enter(n, false);
+  }
+
+  function firstTop(flow) { return flow ? enter(flow.firstElementChild, true) : null; }
+  function lastTop(flow) { return flow ? enter(flow.lastElementChild, false) : null; }
+
+  function tops(flow) {
+    const out = [];
+    if (!flow) return out;
+    for (const c of Array.from(flow.children)) {
+      if (isGroup(c)) { for (const k of Array.from(c.children)) out.push(k); } else out.push(c);
+    }
+    return out;
+  }
+
+  function isTop(flow, el) {
+    if (!el || !flow || isGroup(el)) return false;
+    const p = el.parentNode;
+    return p === flow || (isGroup(p) && p.parentNode === flow);
+  }
+
+  // The flow's block that holds `node` (a block's own node answers itself).
+  function topOf(flow, node) {
+    let n = node;
+    while (n && n !== flow) {
+      const p = n.parentNode;
+      if (p === flow) return isGroup(n) ? null : n;
+      if (isGroup(p) && p.parentNode === flow) return n;
+      n = p;
+    }
+    return null;
+  }
+
+  // The element a new block goes into when it is to stand at the end of the flow.
+  function endOf(flow) {
+    const last = flow.lastElementChild;
+    return isGroup(last) ? last : flow;
+  }
+
+  // Takes the wrappers out of `rootEl` (a copy for saving, or the flow before printing).
+  function ungroup(rootEl) {
+    if (!rootEl || !rootEl.querySelectorAll) return rootEl;
+    for (const g of Array.from(rootEl.querySelectorAll('[' + GROUP_ATTR + ']'))) {
+      const frag = docOf(g).createDocumentFragment();
+      while (g.firstChild) frag.appendChild(g.firstChild);
+      g.replaceWith(frag);
+    }
+    return rootEl;
+  }
+
+  // Puts runs of the flow's own children into wrappers, and splits a wrapper that has grown
+  // large; cheapest before the engine has laid the blocks out (a moved block is laid out anew).
+  function group(flow) {
+    if (!flow || flow.nodeType !== 1) return false;
+    const doc = docOf(flow);
+    let changed = false;
+    const make = () => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, ''); return g; };
+    let run = [];
+    const wrap = () => {
+      for (let i = 0; i < run.length; i += GROUP_SIZE) {
+        const part = run.slice(i, i + GROUP_SIZE);
+        const g = make();
+        part[0].before(g);
+        for (const el of part) g.appendChild(el);
+      }
+      if (run.length) changed = true;
+      run = [];
+    };
+    for (const c of Array.from(flow.childNodes)) {
+      if (c.nodeType === 1 && isGroup(c)) {
+        wrap();
+        if (!c.firstChild) { c.remove(); changed = true; continue; }
+        if (c.children.length > 4 * GROUP_SIZE) {
+          const kids = Array.from(c.childNodes);
+          let after = c;
+          for (let i = 2 * GROUP_SIZE; i < kids.length; i += 2 * GROUP_SIZE) {
+            const g = make();
+            after.after(g);
+            after = g;
+            for (const el of kids.slice(i, i + 2 * GROUP_SIZE)) g.appendChild(el);
+          }
+          changed = true;
+        }
+        continue;
+      }
+      if (c.nodeType === 1 && (c.hasAttribute('data-tavlen-generated') && c.getAttribute('data-tavlen-generated') === 'scratch')) { wrap(); continue; }
+      if (c.nodeType === 3 && !/\S/.test(c.data)) { if (run.length) run.push(c); continue; }
+      run.push(c);
+    }
+    wrap();
+    return changed;
+  }
+
+  // The document's rules for the flow's own children (".flow > x") reach the blocks in a wrapper
+  // too: each such selector gains its twin through a wrapper, in place, so that neither the
+  // order of the rules nor their weight changes. Sheets already seen are passed over.
+  const seenSheets = typeof WeakSet === 'function' ? new WeakSet() : null;
+  const FLOW_CHILD = /((?:\.flow|#flow))\s*>\s*/g;
+  const THROUGH = ':where([' + GROUP_ATTR + ']) > ';
+
+  function splitSelectors(text) {
+    const parts = [];
+    let depth = 0, cur = '', quote = '';
+    for (const ch of text) {
+      if (quote) { if (ch === quote) quote = ''; cur += ch; continue; }
+      if (ch === '"' || ch === "'") quote = ch;
+      else if (ch === '(' || ch === '[') depth++;
+      else if (ch === ')' || ch === ']') depth--;
+      if (ch === ',' && depth === 0) { parts.push(cur.trim()); cur = ''; continue; }
+      cur += ch;
+    }
+    if (cur.trim()) parts.push(cur.trim());
+    return parts;
+  }
+
+  function throughGroups(selectorText) {
+    if (!selectorText || selectorText.indexOf('>') < 0 || selectorText.indexOf('flow') < 0) return null;
+    const parts = splitSelectors(selectorText);
+    const extra = [];
+    for (const part of parts) {
+      if (part.indexOf(THROUGH) >= 0) return null;
+      FLOW_CHILD.lastIndex = 0;
+      if (!FLOW_CHILD.test(part)) continue;
+      FLOW_CHILD.lastIndex = 0;
+      extra.push(part.replace(FLOW_CHILD, (m, flow) => flow + ' > ' + THROUGH));
+    }
+    return extra.length ? parts.concat(extra).join(', ') : null;
+  }
+
+  function rulesThroughGroups(rules) {
+    for (const r of Array.from(rules || [])) {
+      if (r.selectorText !== undefined) {
+        const next = throughGroups(r.selectorText);
+        if (next) { try { r.selectorText = next; } catch (e) { /* the rule stays for the flow's own children */ } }
+      } else if (r.cssRules) rulesThroughGroups(r.cssRules);
+    }
+  }
+
+  function groupRules(doc) {
+    if (!doc || !doc.styleSheets) return;
+    if (!doc.getElementById('tavlen-group-rules') && doc.head) {
+      const st = doc.createElement('style');
+      st.id = 'tavlen-group-rules';
+      st.setAttribute('data-tavlen-generated', 'group-rules');
+      // The wrapper passes everything on from the flow, so its blocks are styled as before.
+      st.textContent = '.flow > [' + GROUP_ATTR + '] { display: block !important; margin: 0 !important; padding: 0 !important; ' +
+        'border: 0 !important; float: none !important; position: static !important; width: auto !important; height: auto !important; ' +
+        'min-height: 0 !important; max-height: none !important; background: none !important; outline: 0 !important; ' +
+        'box-shadow: none !important; text-indent: inherit !important; text-align: inherit !important; columns: auto !important; ' +
+        'font: inherit !important; line-height: inherit !important; color: inherit !important; transform: none !important; ' +
+        'contain: none !important; overflow: visible !important; break-before: auto !important; break-after: auto !important; }';
+      doc.head.appendChild(st);
+    }
+    for (const sheet of Array.from(doc.styleSheets)) {
+      if (seenSheets && seenSheets.has(sheet)) continue;
+      let rules = null;
+      try { rules = sheet.cssRules; } catch (e) { continue; }
+      rulesThroughGroups(rules);
+      if (seenSheets) seenSheets.add(sheet);
+    }
+  }
+
   function nextContent(el) {
-    let n = el ? el.nextElementSibling : null;
-    while (n && isGeneratedEl(n)) n = n.nextElementSibling;
+    let n = el ? nextTop(el) : null;
+    while (n && isGeneratedEl(n)) n = nextTop(n);
     return n;
   }
 
@@ -345,6 +540,8 @@
 
   function normalise(flow) {
     if (!flow) return flow;
+    // A copy (for saving, undo or export) is written as the blocks alone.
+    if (!flow.isConnected) ungroup(flow);
     for (const el of Array.from(flow.querySelectorAll(GENERATED))) el.remove();
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-colfill]'))) takeOffColfill(el);
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-picked]'))) el.removeAttribute('data-tavlen-picked');
@@ -352,7 +549,7 @@
     // reached, however many pages one block spans; one sweep takes them all.
     for (const cont of Array.from(flow.querySelectorAll('[data-tavlen-cont="1"]'))) {
       if (!cont.isConnected) continue;
-      const head = cont.previousElementSibling;
+      const head = prevTop(cont);
       if (head) {
         mergeContinuation(head, cont);
         cont.remove();
@@ -704,7 +901,7 @@
   // The bottom margin of the nearest earlier sibling that takes part in the flow's margins.
   function marginAbove(el) {
     const win = docOf(el).defaultView;
-    for (let p = el.previousElementSibling; p; p = p.previousElementSibling) {
+    for (let p = prevTop(el); p; p = prevTop(p)) {
       const cs = win.getComputedStyle(p);
       if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.cssFloat !== 'none' && cs.cssFloat) continue;
       return parseFloat(cs.marginBottom) || 0;
@@ -726,7 +923,7 @@
     const keys = new Set();
     let css = '';
     let current = '';
-    for (const child of Array.from(flow.children)) {
+    for (const child of tops(flow)) {
       child.setAttribute('data-tavlen-sect', Object.prototype.hasOwnProperty.call(insets, current) ? current : '');
       if (child.hasAttribute('data-section') && child.hasAttribute('data-page-break')) current = child.getAttribute('data-section');
       if (isGeneratedEl(child)) continue;
@@ -754,7 +951,7 @@
 
   function markGeneratedSections(flow) {
     let before = '';
-    const kids = Array.from(flow.children);
+    const kids = tops(flow);
     for (let i = 0; i < kids.length; i++) {
       const el = kids[i];
       if (!isGeneratedEl(el)) { before = el.getAttribute('data-tavlen-sect') || ''; continue; }
@@ -770,7 +967,7 @@
     // Every step places a block, moves one once or cuts one, and a cut piece is at least a chunk
     // tall, so the flow's size bounds the walk: a long document is always laid out to its end.
     const height = Math.max(0, flow.scrollHeight || flow.getBoundingClientRect().height || 0);
-    return 4 * (flow.children.length + 1) + 4 * Math.ceil(height / MIN_CHUNK) + 64;
+    return 4 * (tops(flow).length + 1) + 4 * Math.ceil(height / MIN_CHUNK) + 64;
   }
 
   const BLOCKISH = 'p,div,ul,ol,li,dl,table,blockquote,pre,h1,h2,h3,h4,h5,h6,figure,figcaption,section,nav,article,aside,header,footer,hr,details,summary,math,svg,iframe,video,audio,canvas,object';
@@ -783,6 +980,13 @@
   // Reading a position after a change lays the whole flow out again, so the fewer changes before
   // the end of the walk, the faster the pass.
   function onePass(flow, geom, o, mode, resume) {
+    const steps = walk(flow, geom, o, mode, resume, null);
+    for (;;) { const x = steps.next(); if (x.done) return x.value; }
+  }
+
+  // The pass itself. With `ctl` it pauses between blocks once `ctl.due(page)` says so, with
+  // every spacer and cut so far in the flow, and goes on where it stopped when asked again.
+  function* walk(flow, geom, o, mode, resume, ctl) {
     const doc = docOf(flow);
     const win = doc.defaultView;
     const exactWay = mode === 'exact';
@@ -794,7 +998,7 @@
     const hasOwn = (id) => Object.prototype.hasOwnProperty.call(sectionSets, id);
     placeSections(flow, o.insets || null);
 
-    const flowTop = flow.getBoundingClientRect().top;
+    let flowTop = flow.getBoundingClientRect().top;
     let probeTop = 0, probeBottom = 0;
     if (!exactWay) {
       const probe = makeGap(doc, 1, true);
@@ -880,6 +1084,26 @@
       return vc.cont;
     };
     const realOf = (b) => (b && b.x ? b.cont : b);
+    // Every block placed while spacers were held stands where the walk put it, or the pass is
+    // run again in another way.
+    const checkRecorded = () => {
+      let again = null;
+      for (const [key, rec] of recorded) {
+        const real = realOf(key);
+        if (key.x && key.failed) { again = { tag: key.x.tagName.toLowerCase(), className: key.x.className || '', index: -1, placed: [rec.top, rec.bottom], real: [0, 0] }; break; }
+        if (!real || !real.isConnected || !real.getClientRects().length) continue;
+        const rr = real.getBoundingClientRect();
+        const top = rr.top - flowTop, bottom = rr.bottom - flowTop;
+        if (Math.abs(top - rec.top) > 0.1 || Math.abs(bottom - rec.bottom) > 0.1) {
+          const kids = tops(flow).filter((c) => !isGeneratedEl(c));
+          again = { tag: real.tagName.toLowerCase(), className: real.className || '', index: kids.indexOf(real),
+            placed: [rec.top, rec.bottom], real: [top, bottom] };
+          break;
+        }
+      }
+      recorded.clear();
+      return again;
+    };
 
     const flushHeld = () => {
       dropScratch();
@@ -1077,7 +1301,7 @@
 
     const limitSteps = flowSteps(flow);
     let steps = 0;
-    let el = resume ? resume.start : flow.firstElementChild;
+    let el = resume ? resume.start : firstTop(flow);
     if (resume) lastMoved = el;
     let piece = null;
     // Resumed: the old layout after the walk is taken apart only as the walk reaches it, so
@@ -1090,9 +1314,9 @@
     const ready = (f) => {
       if (!lazy || !f || readied.has(f)) return;
       readied.add(f);
-      let n = f.previousElementSibling;
+      let n = prevTop(f);
       while (n && isGeneratedEl(n)) {
-        const prev = n.previousElementSibling;
+        const prev = prevTop(n);
         if (resume.oldGen.has(n)) retire(n);
         n = prev;
       }
@@ -1100,18 +1324,33 @@
     };
     let lazy = !!resume;
     while (el && steps++ < limitSteps) {
+      if (ctl && !piece && ctl.due(pages - 1)) {
+        flushHeld();
+        // The block about to be laid out may have been measured before a page end moved it on.
+        recorded.delete(el);
+        const off = checkRecorded();
+        if (off) return { failed: off };
+        yield {
+          el, page: pages - 1, startsWith: startsWith.map(realOf).filter(Boolean),
+          pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops: pageTops.slice(0, pages),
+        };
+        // The view may have scrolled meanwhile; the flow's own positions stand.
+        flowTop = flow.getBoundingClientRect().top;
+        if (!el.isConnected) return { abandon: true };
+      }
       if (lazy && !piece) {
-        if (resume.oldGen.has(el)) { const n = el.nextElementSibling; retire(el); el = n; afterOld = true; continue; }
+        if (resume.oldGen.has(el)) { const n = nextTop(el); retire(el); el = n; afterOld = true; continue; }
         if (el === resume.syncFrom) passed = true;
         // Taking the old pages apart one by one makes the engine lay out the rest each time: a
         // pass that has not met the old pages again soon after the edit takes them all apart at once.
-        if (passed && pages - 1 > resume.to + 2) { lazy = false; takeApartFrom(el, resume.oldGen); }
+        // A pass in slices keeps to one page at a time: in wrappers that costs the wrapper only.
+        if (!ctl && passed && pages - 1 > resume.to + 2) { lazy = false; takeApartFrom(el, resume.oldGen); }
       }
       if (!piece) {
-        if (isGeneratedEl(el) || outOfFlow(el) || !el.getClientRects().length) { el = el.nextElementSibling; continue; }
+        if (isGeneratedEl(el) || outOfFlow(el) || !el.getClientRects().length) { el = nextTop(el); continue; }
       }
       const cs = win.getComputedStyle(el);
-      if (!piece && (cs.position === 'absolute' || cs.position === 'fixed')) { el = el.nextElementSibling; continue; }
+      if (!piece && (cs.position === 'absolute' || cs.position === 'fixed')) { el = nextTop(el); continue; }
 
       if (lazy && !piece && !readied.has(el)) {
         const was = passed && !afterOld ? states.get(el) : null;
@@ -1162,7 +1401,7 @@
             mm[0] = target.marginsMm[0]; mm[2] = target.marginsMm[2];
             pendingCont = derive(ref, { top: target.top, bottom: target.bottom, marginTop: target.marginTop, marginBottom: target.marginBottom, marginsMm: mm });
           }
-          el = el.nextElementSibling;
+          el = nextTop(el);
           continue;
         }
 
@@ -1170,7 +1409,7 @@
           const follower = nextContent(el);
           ready(follower);
           const bottom = r.bottom + marginBottom;
-          if (!follower) { lastBottom = Math.max(lastBottom, bottom); el = el.nextElementSibling; continue; }
+          if (!follower) { lastBottom = Math.max(lastBottom, bottom); el = nextTop(el); continue; }
           let named = null, starts = false;
           if (el.hasAttribute('data-section')) {
             const id = el.getAttribute('data-section');
@@ -1210,7 +1449,7 @@
         for (const n of own) pageNotes.push(n);
         lastBottom = r.bottom + marginBottom;
         placed = true;
-        el = el.nextElementSibling;
+        el = nextTop(el);
         piece = null;
         continue;
       }
@@ -1297,32 +1536,19 @@
     }
 
     flushHeld();
-    let again = null;
-    for (const [key, rec] of recorded) {
-      const real = realOf(key);
-      if (key.x && key.failed) { again = { tag: key.x.tagName.toLowerCase(), className: key.x.className || '', index: -1, placed: [rec.top, rec.bottom], real: [0, 0] }; break; }
-      if (!real || !real.isConnected || !real.getClientRects().length) continue;
-      const rr = real.getBoundingClientRect();
-      const top = rr.top - flowTop, bottom = rr.bottom - flowTop;
-      if (Math.abs(top - rec.top) > 0.1 || Math.abs(bottom - rec.bottom) > 0.1) {
-        const kids = Array.from(flow.children).filter((c) => !isGeneratedEl(c));
-        again = { tag: real.tagName.toLowerCase(), className: real.className || '', index: kids.indexOf(real),
-          placed: [rec.top, rec.bottom], real: [top, bottom] };
-        break;
-      }
-    }
+    const again = checkRecorded();
     if (again) return { failed: again };
 
     if (pageNotes.length) {
       const nh = notesHeight(pageNotes);
       const pageEnd = pageStart + H;
       let last = null;
-      for (let c = flow.lastElementChild; c; c = c.previousElementSibling) if (!isGeneratedEl(c) && c.getClientRects().length) { last = c; break; }
+      for (let c = lastTop(flow); c; c = prevTop(c)) if (!isGeneratedEl(c) && c.getClientRects().length) { last = c; break; }
       const fill = makeGap(doc, 0, false);
       fill.className = 'page-note-fill';
       const box = notesBlock(pageNotes, section);
-      flow.appendChild(fill);
-      flow.appendChild(box);
+      endOf(flow).appendChild(fill);
+      endOf(flow).appendChild(box);
       placeFill(fill, box, nh, pageEnd);
       void last;
     }
@@ -1351,15 +1577,15 @@
   // Everything from `el` on made whole again, as one change.
   function takeApartFrom(el, oldGen) {
     for (const g of oldGen) if (g.isConnected) retire(g);
-    for (let n = el; n; n = n.nextElementSibling) if (n.hasAttribute('data-tavlen-cut')) mergeOld(n, oldGen);
+    for (let n = el; n; n = nextTop(n)) if (n.hasAttribute('data-tavlen-cut')) mergeOld(n, oldGen);
   }
 
   // An old head met by a resumed walk takes its old continuations back before it is measured.
   function mergeOld(head, oldGen) {
-    for (let n = head.nextElementSibling; n;) {
-      if (oldGen.has(n)) { const next = n.nextElementSibling; retire(n); n = next; continue; }
+    for (let n = nextTop(head); n;) {
+      if (oldGen.has(n)) { const next = nextTop(n); retire(n); n = next; continue; }
       if (n.getAttribute('data-tavlen-cont') !== '1') break;
-      const next = n.nextElementSibling;
+      const next = nextTop(n);
       mergeContinuation(head, n);
       n.textContent = '';
       retire(n);
@@ -1393,11 +1619,11 @@
   // An edit inside one block that left its height as it was moves no break: the last answer holds.
   function unchanged(flow, memo, key, changed, notesFor) {
     // Blocks put in or taken out move what follows, whatever the height of those beside them.
-    if (!memo || memo.key !== key || !changed || changed.structural || changed.moved) return false;
+    if (!memo || memo.key !== key || memo.dirtyFrom || !changed || changed.structural || changed.moved) return false;
     const blocks = Array.from(changed.blocks || []);
     if (blocks.length !== 1) return false;
     const el = blocks[0];
-    if (!el || el.parentNode !== flow || isGeneratedEl(el) || !memo.heights.has(el)) return false;
+    if (!el || !isTop(flow, el) || isGeneratedEl(el) || !memo.heights.has(el)) return false;
     // Headings, titles and captions feed the live parts; pictures that float move on their own.
     if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return false;
     if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return false;
@@ -1407,7 +1633,7 @@
 
   function remember(flow, key, out, pass) {
     const heights = new WeakMap();
-    for (const el of Array.from(flow.children)) if (!isGeneratedEl(el)) heights.set(el, blockHeight(el));
+    for (const el of tops(flow)) if (!isGeneratedEl(el)) heights.set(el, blockHeight(el));
     memos.set(flow, { key, heights, result: out, pageTops: pass.pageTops, states: pass.states, clean: !!pass.clean });
   }
 
@@ -1430,25 +1656,26 @@
     const m = memo.result;
     const starts = m.startsWith;
     if (!memo.pageTops || memo.pageTops.length !== m.pages || starts.length !== m.pages - 1) return null;
-    if (starts.some((s) => !s || s.parentNode !== flow)) return null;
+    if (starts.some((s) => !s || !isTop(flow, s))) return null;
     let first = Infinity, last = -1;
     for (const n of changed.blocks || []) {
-      if (!n || n.parentNode !== flow) return null;
+      if (!n || !isTop(flow, n)) return null;
       const p = oldPageOf(starts, n);
       first = Math.min(first, p);
       last = Math.max(last, p);
     }
     if (last < 0) return null;
     const whole = (p) => p === 0 || !starts[p - 1].hasAttribute('data-tavlen-cont');
-    let page = Math.max(0, first - 1);
-    while (page > 0 && !whole(page)) page--;
+    // A page that begins with the rest of a block cut on the page before is laid out from that
+    // piece, as a whole pass lays it out once it has cut the block.
+    const page = Math.max(0, first - 1);
     let to = last + 1;
     while (to < m.pages && !whole(to)) to++;
-    let start = page === 0 ? flow.firstElementChild : starts[page - 1];
-    if (page === 0) while (start && isGeneratedEl(start)) start = start.nextElementSibling;
+    let start = page === 0 ? firstTop(flow) : starts[page - 1];
+    if (page === 0) while (start && isGeneratedEl(start)) start = nextTop(start);
     if (!start) return null;
     const oldGen = new Set();
-    for (let n = start.nextElementSibling; n; n = n.nextElementSibling) if (isGeneratedEl(n)) oldGen.add(n);
+    for (let n = nextTop(start); n; n = nextTop(n)) if (isGeneratedEl(n)) oldGen.add(n);
     return {
       start, page, pageTop: memo.pageTops[page], pageGeom: m.pageGeoms[page], pageGeoms: m.pageGeoms, pageTops: memo.pageTops,
       oldGen, syncFrom: to < m.pages ? starts[to - 1] : null, to, states: memo.states,
@@ -1471,7 +1698,39 @@
     });
   }
 
-  // Runs the layout-dependent parts' changes and answers the flow's children they touched.
+  // What mutation records of the flow touched, as its blocks, added into `into`: a block added
+  // or taken away sets `moved` and is noted by where it was; a change that cannot be placed sets
+  // `structural`.
+  function noteRecords(flow, records, into) {
+    const c = into || { blocks: new Set(), structural: false, moved: false };
+    const own = (x) => !(x.nodeType === 1 && (x.hasAttribute('data-tavlen-generated') || isGroup(x)));
+    for (const rec of records) {
+      const t = rec.target;
+      const inGroup = isGroup(t) && t.parentNode === flow;
+      if (t === flow || inGroup) {
+        if (rec.type !== 'childList') { if (t === flow) c.structural = true; continue; }
+        const added = [];
+        for (const x of Array.from(rec.addedNodes)) {
+          if (isGroup(x)) { for (const k of Array.from(x.children)) if (own(k)) added.push(k); } else if (own(x)) added.push(x);
+        }
+        const removed = Array.from(rec.removedNodes).filter(own);
+        if (added.length || removed.length) c.moved = true;
+        for (const x of added) c.blocks.add(x);
+        if (removed.length) {
+          let near = rec.previousSibling || rec.nextSibling;
+          if (near && near.nodeType === 1 && isGroup(near)) near = enter(near, near === rec.nextSibling);
+          if (!near && inGroup) near = enter(t.previousElementSibling, false) || enter(t.nextElementSibling, true);
+          if (near) c.blocks.add(near); else c.structural = true;
+        }
+        continue;
+      }
+      const n = topOf(flow, t);
+      if (n) c.blocks.add(n); else if (t !== flow && !(t.nodeType === 1 && isGroup(t))) c.structural = true;
+    }
+    return c;
+  }
+
+  // Runs the layout-dependent parts' changes and answers the flow's blocks they touched.
   function touchedBy(flow, fn) {
     const MO = root.MutationObserver || (docOf(flow).defaultView && docOf(flow).defaultView.MutationObserver);
     if (!MO) { fn(flow); return null; }
@@ -1480,45 +1739,53 @@
     try { fn(flow); } finally { /* the records are read below */ }
     const records = mo.takeRecords();
     mo.disconnect();
-    const out = new Set();
-    for (const rec of records) {
-      let n = rec.target;
-      if (n === flow) {
-        if (rec.type !== 'childList') return null;
-        for (const x of Array.from(rec.addedNodes)) out.add(x);
-        if (rec.removedNodes.length) { if (rec.previousSibling) out.add(rec.previousSibling); else if (rec.nextSibling) out.add(rec.nextSibling); else return null; }
-        continue;
-      }
-      while (n && n.parentNode !== flow) n = n.parentNode;
-      if (!n) return null;
-      out.add(n);
-    }
-    return out;
+    const c = noteRecords(flow, records);
+    return c.structural ? null : c.blocks;
   }
+
+  // A pass in slices still going, by flow.
+  const running = new WeakMap();
 
   function repaginate(flow, geom, options) {
     const t0 = now();
     const o = options || {};
     const key = inputsKey(geom, o);
+    const job = running.get(flow);
+    if (job) abandon(flow, job);
     const memo = memos.get(flow);
     if (unchanged(flow, memo, key, o.changed, typeof o.notesFor === 'function' ? o.notesFor : null)) {
       const m = memo.result;
       return { pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(), ms: now() - t0, unchanged: true };
     }
-    const caret = o.keepCaret === false ? null : saveCaret(flow, true);
+    const caret = o.keepCaret === false ? null : saveCaret(flow, true, true);
     const exactWay = o.exact === true || Paginate.exact === true;
+    if (o.group !== false) { group(flow); groupRules(docOf(flow)); }
     let r = null;
     // An edit re-lays out from the page before it and stops where a page comes out as before.
     if (!exactWay && Paginate.incremental === true && memo && memo.clean && o.changed && !o.changed.structural) {
       const changed = { blocks: new Set(o.changed.blocks || []), structural: false };
+      if (memo.dirtyFrom) changed.blocks.add(memo.dirtyFrom);
       const touched = typeof o.beforeLayout === 'function' ? touchedBy(flow, o.beforeLayout) : new Set();
       if (touched) for (const n of touched) changed.blocks.add(n);
       const resume = touched ? resumePoint(flow, memo, key, changed) : null;
-      if (resume) {
+      if (resume && o.slices) {
+        // The pages up to the one in view at once, the rest in slices the caller asks for.
+        const ctl = { until: typeof o.slices.until === 'number' ? o.slices.until : -1, deadline: t0 + (o.slices.first || 40), first: true };
+        ctl.due = (page) => (ctl.first && page > ctl.until) || now() > ctl.deadline;
+        const started = { flow, geom, o, key, memo, resume, ctl, t0, steps: walk(flow, geom, o, 'virtual', resume, ctl) };
+        const out = step(started, caret);
+        if (out) return out;
+        r = null;
+      } else if (resume) {
         const part = onePass(flow, geom, o, 'virtual', resume);
         if (!part.failed && !part.abandon) r = joinPasses(memo, resume, part);
       }
     }
+    return wholePass(flow, geom, o, key, r, caret, exactWay, t0);
+  }
+
+  // Finishes a pass: a whole one unless `r` already holds the answer.
+  function wholePass(flow, geom, o, key, r, caret, exactWay, t0) {
     if (!r) {
       normalise(flow);
       if (typeof o.beforeLayout === 'function') o.beforeLayout(flow);
@@ -1547,6 +1814,85 @@
     if (again) out.again = again;
     return out;
   }
+
+  // Runs a pass in slices until it pauses or ends. Paused, it answers what stands so far and
+  // `more(ms)` for the next slice; ended, the whole answer; null when it has to be run whole.
+  function step(job, caret) {
+    const { flow, memo, resume } = job;
+    let x;
+    try { x = job.steps.next(); } catch (e) { running.delete(flow); throw e; }
+    if (caret) restoreCaret(flow, caret);
+    if (!x.done) {
+      job.at = x.value;
+      running.set(flow, job);
+      const m = memo.result;
+      return {
+        partial: true, pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(),
+        span: [resume.page, x.value.page], at: x.value.page, ms: now() - job.t0,
+        more: (ms) => more(job, ms),
+      };
+    }
+    running.delete(flow);
+    const part = x.value;
+    if (part.failed || part.abandon) {
+      memos.delete(flow);
+      return null;
+    }
+    const r = joinPasses(memo, resume, part);
+    const out = wholePass(flow, job.geom, job.o, job.key, r, null, false, job.t0);
+    out.sliced = true;
+    return out;
+  }
+
+  function more(job, ms) {
+    const flow = job.flow;
+    if (running.get(flow) !== job) return null;
+    const t0 = now();
+    job.ctl.first = false;
+    job.ctl.deadline = t0 + (typeof ms === 'number' ? ms : 6);
+    // The caret is kept only when the walk may reach it: it stands where the walk goes on.
+    let caret = null;
+    const sel = docOf(flow).defaultView.getSelection();
+    if (sel && sel.rangeCount && job.at.el && job.at.el.isConnected) {
+      const at = job.at.el;
+      const n = sel.getRangeAt(0).endContainer;
+      if (flow.contains(n) && (at === n || at.contains(n) || (at.compareDocumentPosition(n) & 4))) caret = saveCaret(flow, true, true);
+    }
+    const out = step(job, caret);
+    if (out) { out.ms = now() - t0; return out; }
+    // The rest could not be laid out by pages: the whole pass, in one go.
+    return wholePass(flow, job.geom, job.o, job.key, null, saveCaret(flow, true, true), false, t0);
+  }
+
+  // Leaves a pass in slices where it paused: the pages before its point as it laid them out, the
+  // old pages after it, and the next pass begins no later than that point.
+  function abandon(flow, job) {
+    running.delete(flow);
+    const memo = job.memo, m = memo.result, at = job.at;
+    if (!at || !at.el || !at.el.isConnected || !isTop(flow, at.el)) { memos.delete(flow); return; }
+    const k = at.page;
+    const starts = m.startsWith.slice(0, job.resume.page).concat(at.startsWith);
+    if (starts.length !== k) { memos.delete(flow); return; }
+    const j = oldPageOf(m.startsWith, at.el);
+    const result = {
+      pages: k + 1 + Math.max(0, m.pages - 1 - j),
+      startsWith: starts.concat(m.startsWith.slice(j)),
+      pageGeoms: at.pageGeoms.concat(m.pageGeoms.slice(j + 1)),
+      pageSections: at.pageSections.concat(m.pageSections.slice(j + 1)),
+    };
+    result.span = [0, result.pages - 1];
+    memos.set(flow, Object.assign({}, memo, {
+      result, pageTops: at.pageTops.concat(memo.pageTops.slice(j + 1)), dirtyFrom: at.el,
+    }));
+  }
+
+  // Whether a pass over an edit could begin near it (and so be cut into slices).
+  function canResume(flow) {
+    const memo = memos.get(flow);
+    return !!(memo && memo.clean && Paginate.incremental === true && !Paginate.exact);
+  }
+
+  function sliceRunning(flow) { return running.has(flow); }
 
   function now() {
     const p = root.performance;
@@ -1606,7 +1952,7 @@
   function emptyBlocksAt(rootEl, offset) {
     const out = [];
     let total = 0;
-    for (const child of Array.from(rootEl.children)) {
+    for (const child of tops(rootEl)) {
       if (child.matches(GENERATED)) continue;
       const len = textLength(child);
       if (len === 0 && total === offset) out.push(child);
@@ -1621,13 +1967,49 @@
     return list[Math.min(ordinal || 0, list.length - 1)];
   }
 
-  function topBlock(flow, node) {
-    let n = node;
-    while (n && n.parentNode !== flow) n = n.parentNode;
-    return n && n.parentNode === flow ? n : null;
+  function topBlock(flow, node) { return topOf(flow, node); }
+
+  // A block cut at page ends stands as its first piece and the pieces after it; a point in it
+  // is kept as its first piece and an offset in the text of all of them, which a layout keeps
+  // however it cuts the block again.
+  function chainHead(flow, node) {
+    let b = topOf(flow, node);
+    while (b && b.getAttribute('data-tavlen-cont') === '1') {
+      let p = prevTop(b);
+      while (p && isGeneratedEl(p)) p = prevTop(p);
+      if (!p) break;
+      b = p;
+    }
+    return b;
   }
 
-  function saveCaret(flow, keepNodes) {
+  function chainOf(head) {
+    const out = [head];
+    for (let n = nextTop(head); n; n = nextTop(n)) {
+      if (isGeneratedEl(n)) continue;
+      if (n.getAttribute('data-tavlen-cont') !== '1') break;
+      out.push(n);
+    }
+    return out;
+  }
+
+  function chainOffset(chain, node, offset) {
+    let n = 0;
+    for (const piece of chain) {
+      if (piece === node || piece.contains(node)) return n + offsetOf(piece, node, offset);
+      n += offsetOf(piece, piece, piece.childNodes.length);
+    }
+    return -1;
+  }
+
+  function localPoint(flow, node, offset) {
+    const head = chainHead(flow, node);
+    if (!head) return null;
+    const at = chainOffset(chainOf(head), node, offset);
+    return at < 0 ? null : { head, at };
+  }
+
+  function saveCaret(flow, keepNodes, local) {
     const doc = docOf(flow);
     const win = doc.defaultView;
     const sel = win && win.getSelection ? win.getSelection() : null;
@@ -1635,6 +2017,13 @@
     const range = sel.getRangeAt(0);
     if (!flow.contains(range.startContainer)) return null;
     const sc = range.startContainer;
+    if (local) {
+      const a = localPoint(flow, sc, range.startOffset);
+      const b = a && localPoint(flow, range.endContainer, range.endOffset);
+      if (a && b) {
+        return { local: true, startNode: sc, startOffset: range.startOffset, endNode: range.endContainer, endOffset: range.endOffset, a, b };
+      }
+    }
     const start = offsetOf(flow, sc, range.startOffset);
     const empty = sc.nodeType === 1 && textLength(sc) === 0;
     const atBlockStart = (container, off) => {
@@ -1676,6 +2065,31 @@
       sel.addRange(r);
     };
     const usable = (n, off) => n && doc.contains(n) && flow.contains(n) && !isGenerated(n) && off <= nodeLength(n);
+    if (saved.local) {
+      const same = (n, off, p) => { const q = usable(n, off) && localPoint(flow, n, off); return q && q.head === p.head && q.at === p.at; };
+      if (same(saved.startNode, saved.startOffset, saved.a) && same(saved.endNode, saved.endOffset, saved.b)) {
+        try { set(saved.startNode, saved.startOffset, saved.endNode, saved.endOffset); return; } catch (e) { /* falls through */ }
+      }
+      const find = (p, forward) => {
+        if (!p.head.isConnected || !flow.contains(p.head)) return null;
+        let left = p.at;
+        const pieces = chainOf(p.head);
+        for (let i = 0; i < pieces.length; i++) {
+          const len = offsetOf(pieces[i], pieces[i], pieces[i].childNodes.length);
+          if (left < len || (left === len && (!forward || i === pieces.length - 1))) {
+            const x = nodeAt(pieces[i], left, forward);
+            return x || { node: pieces[i], offset: 0, element: true };
+          }
+          left -= len;
+        }
+        return null;
+      };
+      const a = find(saved.a, true), b = find(saved.b, false);
+      if (!a || !b) return;
+      const clamp = (x) => (x.element ? 0 : Math.min(x.offset, x.node.data.length));
+      try { set(a.node, clamp(a), b.node, clamp(b)); } catch (e) { /* the selection stays as it was */ }
+      return;
+    }
     if (saved.startNode && saved.endNode && usable(saved.startNode, saved.startOffset) && usable(saved.endNode, saved.endOffset) &&
         offsetOf(flow, saved.startNode, saved.startOffset) === saved.start && offsetOf(flow, saved.endNode, saved.endOffset) === saved.end) {
       try { set(saved.startNode, saved.startOffset, saved.endNode, saved.endOffset); return; } catch (e) { /* falls through */ }
@@ -1695,12 +2109,11 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt,
+    GROUP_ATTR, isGroup, group, ungroup, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, sliceRunning,
     exact: false,
-    // Passes over an edit that begin near it and stop where the pages come out as before. Off
-    // until they are faster than a whole pass in every case: each change they make in the one
-    // long flow still makes the engine lay out everything after it on the next reading.
-    incremental: false,
+    // Passes over an edit that begin near it and stop where the pages come out as before.
+    incremental: true,
     // The cutters, for the layout pass and its tests.
     textCut, containerCut, columnCut, sidebarCut,
   };

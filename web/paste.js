@@ -362,6 +362,8 @@
     try {
       const parsed = new Parser().parseFromString(String(html == null ? '' : html), 'text/html');
       title = String(parsed.title || '').trim();
+      // Blocks copied from this editor's flow come in without its layout wrappers.
+      if (parsed.body && root.Paginate) root.Paginate.ungroup(parsed.body);
       if (parsed.body) rebuild(parsed.body, fragment, null);
       for (const el of Array.from(fragment.querySelectorAll('[data-dropped-key]'))) {
         counts.droppedKeys++;

@@ -25,6 +25,7 @@
   }
 
   function blockOf(flow, node) {
+    if (root.Paginate) return root.Paginate.topOf(flow, node);
     let n = node;
     while (n && n.parentNode !== flow) n = n.parentNode;
     return n || null;

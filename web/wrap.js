@@ -210,8 +210,12 @@
     // The block of the flow that holds the drawing; a block with text of its own is the anchor.
     let figure = el;
     let block = el;
-    while (block.parentElement && block.parentElement !== flow) block = block.parentElement;
-    if (block.parentElement === flow) figure = block;
+    const top = root.Paginate ? root.Paginate.topOf(flow, el) : null;
+    if (top) figure = top;
+    else {
+      while (block.parentElement && block.parentElement !== flow) block = block.parentElement;
+      if (block.parentElement === flow) figure = block;
+    }
     if (figure !== el && !figure.classList.contains('s-figure') && !figure.classList.contains('s-gallery')
         && !isDrawing(figure) && /\S/.test(figure.textContent || '')) return figure;
     const skip = (n) => generated(n) || (isDrawing(n) && isBehindFront(n)) || (n.tagName === 'P' && n.classList.contains('s-figure') && n.querySelector(BEHIND_FRONT_SELECTOR) && n !== figure);
@@ -326,7 +330,7 @@
     }
     if (img.classList.contains('doc-inline-picture')) {
       const para = img.closest('p, h1, h2, h3, h4, h5, h6');
-      if (para && flow && para.parentElement === flow && !para.classList.contains('s-figure')) {
+      if (para && flow && (root.Paginate ? root.Paginate.isTop(flow, para) : para.parentElement === flow) && !para.classList.contains('s-figure')) {
         const figure = img.ownerDocument.createElement('p');
         figure.className = 's-figure';
         para.before(figure);

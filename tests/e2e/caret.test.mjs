@@ -8,12 +8,12 @@ import { missing, startEditor, endEditor, press, typeText, caretInBody, sleep } 
 const layout = async (driver) => { await driver.execute('window.Tavlen.repaginate(); return true;'); await sleep(150); };
 
 const blocks = (driver) => driver.execute(`const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
-  return Array.from(flow.children).filter((e) => !e.hasAttribute('data-tavlen-generated')).map((e) => e.textContent);`);
+  return window.Paginate.tops(flow).filter((e) => !e.hasAttribute('data-tavlen-generated')).map((e) => e.textContent);`);
 
 // Puts the caret at a character of the n-th block, collapsed.
 const caretAt = (driver, n, offset) => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
   const flow = d.getElementById('flow');
-  const block = Array.from(flow.children).filter((e) => !e.hasAttribute('data-tavlen-generated'))[arguments[0]];
+  const block = window.Paginate.tops(flow).filter((e) => !e.hasAttribute('data-tavlen-generated'))[arguments[0]];
   const text = block.firstChild; const r = d.createRange(); r.setStart(text, arguments[1]); r.collapse(true);
   const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); flow.focus(); return true;`, [n, offset]);
 

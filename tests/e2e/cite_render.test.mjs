@@ -67,7 +67,7 @@ test('cite with a page, list the references, switch styles, save, and open with 
     await driver.waitFor(`${FRAME} return f.querySelector('[data-field="cite"]').textContent === '(Brown, 2019, p. 12)';`, 20000);
 
     // The reference list at the end.
-    await driver.execute(`${FRAME} const r = d.createRange(); r.selectNodeContents(f.lastElementChild); r.collapse(false);
+    await driver.execute(`${FRAME} const r = d.createRange(); r.selectNodeContents(window.Paginate.lastTop(f)); r.collapse(false);
       d.getSelection().removeAllRanges(); d.getSelection().addRange(r); document.getElementById('btn-cite-bibliography').click(); return true;`);
     await driver.waitFor(`${FRAME} const l = f.querySelector('section[data-cite-bibliography] [data-cite-entry]'); return !!l;`, 20000);
     assert.deepEqual((await fieldState(driver)).list, ['Brown, B. (2019). A Book of Hills. Hill Press.']);

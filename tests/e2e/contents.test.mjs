@@ -73,7 +73,7 @@ test('a Word contents list opens drawn from the headings and goes back to Word a
     const seen = await rows(driver);
     assert.deepEqual(seen.map(([cls, text]) => [cls, text]), [['toc-h1', 'Introduction'], ['toc-h2', 'Scope of the work'], ['toc-h1', 'Results']]);
     // Word's own paragraphs of the list are not shown a second time as text.
-    const text = await driver.execute(`${FRAME} return Array.from(f.children).filter((c) => c.tagName !== 'NAV').map((c) => c.textContent).join('|');`);
+    const text = await driver.execute(`${FRAME} return window.Paginate.tops(f).filter((c) => c.tagName !== 'NAV').map((c) => c.textContent).join('|');`);
     assert.equal((text.match(/Introduction/g) || []).length, 1, text);
     assert.equal(await driver.execute(`${FRAME} return f.querySelector('nav.s-contents').hasAttribute('data-tavlen-toc-result');`), true);
     await shot(driver, 'contents.png');

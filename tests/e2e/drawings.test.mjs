@@ -83,7 +83,7 @@ test('drawings of a Word file show at their wrap, answer the tabs and go back to
     const moved = await driver.execute(`${FRAME}
       const img = flow.querySelector('img[alt=Flag]');
       const fig = img.closest('p');
-      return { figure: fig.classList.contains('s-figure'), next: fig.nextElementSibling.textContent.includes('inside this sentence'),
+      return { figure: fig.classList.contains('s-figure'), next: window.Paginate.nextTop(fig).textContent.includes('inside this sentence'),
         wrap: img.getAttribute('data-wrap'), dist: img.getAttribute('data-wrap-dist'), inline: img.classList.contains('doc-inline-picture') };`);
     assert.deepEqual(moved, { figure: true, next: true, wrap: 'square', dist: '0,0,12,12', inline: false });
     await click(driver, 'btn-wrap-top-bottom');

@@ -112,7 +112,7 @@ test('a paste of outside markup is rebuilt in the editor\'s own vocabulary and w
   assert.ok(said.includes('2 pictures were left out: they live on somebody else\'s server, and a document has to stand on its own.'), JSON.stringify(said));
   assert.ok(said.includes('2 link addresses were left out: only web, mail and in-document addresses are kept.'), JSON.stringify(said));
   // The pasted blocks are new blocks, with identities of their own.
-  const ids = await driver.execute(`${FRAME} return Array.from(f.children).map((e) => e.getAttribute('data-block-id'));`);
+  const ids = await driver.execute(`${FRAME} return window.Paginate.tops(f).map((e) => e.getAttribute('data-block-id'));`);
   assert.equal(new Set(ids).size, ids.length);
 });
 

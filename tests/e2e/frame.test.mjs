@@ -43,7 +43,7 @@ test('a paragraph copied from the same document pastes with a new identifier; on
   await setFlow(driver, '<p class="s-body" data-block-id="A1">Start</p><p class="s-body" data-block-id="B2">Copied</p>');
   await caret(driver, 'p', -1);
   await paste(driver, { 'text/html': '<p class="s-body" data-block-id="B2">Copied</p><p class="s-body" data-block-id="C3">Also <img src="https://example.com/x.png"></p>', 'text/plain': 'Copied\n\nAlso' });
-  const ids = await driver.execute(`${FRAME} return Array.from(f.children).filter((e) => !e.hasAttribute('data-tavlen-generated')).map((e) => [e.textContent.trim(), e.getAttribute('data-block-id')]);`);
+  const ids = await driver.execute(`${FRAME} return window.Paginate.tops(f).filter((e) => !e.hasAttribute('data-tavlen-generated')).map((e) => [e.textContent.trim(), e.getAttribute('data-block-id')]);`);
   const copies = ids.filter(([t]) => t === 'Copied');
   assert.equal(copies.length, 2, JSON.stringify(ids));
   assert.ok(copies.some(([, id]) => id === 'B2'), 'the original keeps its identity');
@@ -114,9 +114,9 @@ test('a document ending in a chart: Ctrl+End adds one empty paragraph after it a
   await setFlow(driver, '<p class="s-body">Text</p><figure class="s-chart" contenteditable="false" data-chart="{}"><svg width="200" height="100"></svg></figure>');
   await caret(driver, 'p', 0);
   await press(driver, 'Control+End');
-  const count = () => driver.execute(`${FRAME} return Array.from(f.children).filter((e) => !e.hasAttribute('data-tavlen-generated')).map((e) => e.tagName + '.' + e.className);`);
+  const count = () => driver.execute(`${FRAME} return window.Paginate.tops(f).filter((e) => !e.hasAttribute('data-tavlen-generated')).map((e) => e.tagName + '.' + e.className);`);
   assert.deepEqual(await count(), ['P.s-body', 'FIGURE.s-chart', 'P.s-body']);
-  const inLast = await driver.execute(`${FRAME} const s = d.getSelection(); const blocks = Array.from(f.children).filter((e) => !e.hasAttribute('data-tavlen-generated'));
+  const inLast = await driver.execute(`${FRAME} const s = d.getSelection(); const blocks = window.Paginate.tops(f).filter((e) => !e.hasAttribute('data-tavlen-generated'));
     return blocks[blocks.length - 1].contains(s.anchorNode);`);
   assert.equal(inLast, true);
   await press(driver, 'Control+End');
@@ -137,12 +137,12 @@ test('presses outside the text: the gap between pages puts the caret in the near
     const s = d.getSelection(); const n = s.anchorNode; const el = n && (n.nodeType === 1 ? n : n.parentElement);
     return { prevented: !ok, inText: !!(el && d.getElementById('flow').contains(el) && !el.closest('[data-tavlen-generated]')),
              page: el ? Math.floor((el.getBoundingClientRect().top) / 1) : null,
-             block: el ? (el.closest('#flow > *') || el).textContent.slice(0, 14) : null, offset: s.anchorOffset,
+             block: el ? (window.Paginate.topOf(d.getElementById('flow'), el) || el).textContent.slice(0, 14) : null, offset: s.anchorOffset,
              end: !!(n && n.nodeType === 3 && s.anchorOffset === n.data.length) };`, [x, y]);
   const geo = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
     const pages = Array.from(d.querySelectorAll('#tavlen-pages > .tavlen-page')).map((p) => p.getBoundingClientRect());
     const f = d.getElementById('flow').getBoundingClientRect(); const nav = d.querySelector('nav.s-contents').getBoundingClientRect();
-    const blocks = Array.from(d.querySelectorAll('#flow > p')); const last = blocks[blocks.length - 1].getBoundingClientRect();
+    const blocks = window.Paginate.tops(d.getElementById('flow')).filter((e) => e.tagName === 'P'); const last = blocks[blocks.length - 1].getBoundingClientRect();
     return { pages: pages.map((r) => [r.top, r.bottom]), mid: f.left + f.width / 2, nav: [nav.left + 5, nav.top + nav.height / 2], lastBottom: last.bottom };`);
   assert.ok(geo.pages.length >= 2);
   const gapY = (geo.pages[0][1] + geo.pages[1][0]) / 2;
@@ -157,7 +157,7 @@ test('presses outside the text: the gap between pages puts the caret in the near
   const onContents = await pressAt(geo.nav[0], geo.nav[1]);
   assert.equal(onContents.prevented, true);
   const where = await driver.execute(`${FRAME} const s = d.getSelection(); const n = s.anchorNode; const el = n.nodeType === 1 ? n : n.parentElement;
-    return { inNav: !!el.closest('nav'), before: !!(el.closest('#flow > *') && el.closest('#flow > *').nextElementSibling && el.closest('#flow > *').nextElementSibling.matches('nav')) };`);
+    return { inNav: !!el.closest('nav'), before: !!(window.Paginate.topOf(f, el) && window.Paginate.nextTop(window.Paginate.topOf(f, el)) && window.Paginate.nextTop(window.Paginate.topOf(f, el)).matches('nav')) };`);
   assert.deepEqual(where, { inNav: false, before: true });
 });
 

@@ -116,9 +116,9 @@ test('an empty first-page header leaves page 1\'s text at the top margin while t
     { header: part(tall), headerFirst: part('') });
   const r = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
     const page = d.querySelector('#tavlen-pages > .tavlen-page').getBoundingClientRect();
-    const first = f.querySelector(':scope > :not([data-tavlen-generated])').getBoundingClientRect();
+    const first = window.Paginate.tops(f).find((e) => !e.hasAttribute('data-tavlen-generated')).getBoundingClientRect();
     const second = d.querySelectorAll('#tavlen-pages > .tavlen-page')[1].getBoundingClientRect();
-    const next = f.querySelector(':scope > .page-gap[data-page-start] + *').getBoundingClientRect();
+    const next = window.Paginate.nextTop(window.Paginate.tops(f).find((e) => e.matches('.page-gap[data-page-start]'))).getBoundingClientRect();
     return { first: first.top - page.top, second: next.top - second.top, margin: 25 * 96 / 25.4,
              heads: Array.from(d.querySelectorAll('#tavlen-pages > .tavlen-page')).map((p) => { const h = p.querySelector('.pg-head'); return h ? h.textContent.trim() : ''; }) };`);
   assert.ok(Math.abs(r.first - r.margin) < 1.5, `page 1's text at ${r.first}, margin ${r.margin}`);

@@ -51,7 +51,7 @@ test('a tall header pushes the text down instead of overlapping it, on every pag
       window.Tavlen.repaginate();
       const heads = Array.from(d.querySelectorAll('#tavlen-pages .pg-head'));
       const bodyTop = d.body.getBoundingClientRect().top;
-      const firsts = [f.querySelector(':scope > :not([data-tavlen-generated])')].concat(Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start] + *')));
+      const firsts = [window.Paginate.tops(f).find((e) => !e.hasAttribute('data-tavlen-generated'))].concat(window.Paginate.tops(f).filter((e) => e.matches('.page-gap[data-page-start]')).map((e) => window.Paginate.nextTop(e)).filter(Boolean));
       done(heads.map((h, i) => [h.getBoundingClientRect().bottom - bodyTop, firsts[i] ? firsts[i].getBoundingClientRect().top - bodyTop : null]));
     });`);
   assert.equal(r.length, pages);
@@ -69,7 +69,7 @@ test('zoom never changes the page count nor where pages break', { skip: missing,
     seen.push(await driver.execute(`const sel = document.getElementById('zoom-select'); sel.value = arguments[0]; sel.dispatchEvent(new Event('change'));
       window.Tavlen.repaginate();
       const d = document.getElementById('doc-frame').contentDocument;
-      const starts = Array.from(d.querySelectorAll('#flow > .page-gap[data-page-start] + *')).map((e) => e.textContent.slice(0, 20)).join('|');
+      const starts = window.Paginate.tops(d.getElementById('flow')).filter((e) => e.matches('.page-gap[data-page-start]')).map((e) => window.Paginate.nextTop(e)).filter(Boolean).map((e) => e.textContent.slice(0, 20)).join('|');
       return [window.Tavlen.pages(), starts, document.getElementById('zoom-label').textContent];`, [z]));
   }
   assert.equal(new Set(seen.map((s) => s[0])).size, 1, JSON.stringify(seen.map((s) => s[0])));
@@ -94,7 +94,7 @@ test('footnotes are drawn at the foot of the page their marker is on, and a cont
       bottom: b.getBoundingClientRect().bottom - top, foot: pageOf(b) * pitch - 24 - window.Paginate.geometry({}).bottom }));
     const markers = Array.from(f.querySelectorAll('sup.footnote-ref')).map((m) => [m.textContent, pageOf(m)]);
     const toc = Array.from(f.querySelectorAll('nav.s-contents li')).map((li) => li.textContent);
-    const headingPages = Array.from(f.querySelectorAll(':scope > .s-h1, :scope > .s-h2')).map((h) => h.textContent + pageOf(h));
+    const headingPages = window.Paginate.tops(f).filter((e) => e.matches('.s-h1, .s-h2')).map((h) => h.textContent + pageOf(h));
     return { notes, markers, toc, headingPages, pages: window.Tavlen.pages() };`);
   assert.deepEqual(r.markers.map((m) => m[0]), ['1', '2']);
   assert.equal(r.notes.length, 2, JSON.stringify(r.notes));

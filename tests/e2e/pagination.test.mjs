@@ -39,7 +39,7 @@ test('a 300-page document: the same page count on every pass, and fifty passes l
   const r = await inFlow(driver, null, `
     const cut = f.querySelectorAll('[data-tavlen-cont]').length;
     const ids = f.querySelectorAll('[data-tavlen-cont][data-block-id], [data-tavlen-cont][data-merged-ids]').length;
-    P.normalise(f);
+    P.ungroup(P.normalise(f));
     return { passes: window.__counts.length, counts: Array.from(new Set(window.__counts)), all: window.__counts, same: f.innerHTML === window.__before, cut, ids };`);
   assert.equal(r.passes, 50);
   assert.equal(r.counts.length, 1, 'page counts ' + r.counts.join(', ') + ' (the counted passes: ' + r.all.join(' ') + ')');
@@ -85,7 +85,7 @@ test('every page starts at its page top: each page-starting spacer ends where th
     }
     // no block crosses the foot of its page
     const over = [];
-    for (const el of f.children) {
+    for (const el of window.Paginate.tops(f)) {
       if (el.hasAttribute('data-tavlen-generated')) continue;
       const b = el.getBoundingClientRect();
       const y0 = b.top - top, y1 = b.bottom - top;
@@ -110,9 +110,9 @@ test('cuts at page ends: a table repeats its header row, a numbered list numbers
     const g = P.geometry({});
     const before = f.innerHTML;
     const res = P.repaginate(f, g, { gap: 24, keepCaret: false });
-    const tables = Array.from(f.querySelectorAll(':scope > table'));
-    const lists = Array.from(f.querySelectorAll(':scope > ol'));
-    const long = Array.from(f.querySelectorAll(':scope > p')).filter((p) => /^x+$/.test(p.textContent));
+    const tables = window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE');
+    const lists = window.Paginate.tops(f).filter((e) => e.tagName === 'OL');
+    const long = window.Paginate.tops(f).filter((e) => e.tagName === 'P').filter((p) => /^x+$/.test(p.textContent));
     const out = {
       pages: res.pages,
       tables: tables.length,
@@ -122,7 +122,7 @@ test('cuts at page ends: a table repeats its header row, a numbered list numbers
       firstItems: lists.map((l) => l.firstElementChild.textContent),
       longPieces: long.length,
     };
-    P.normalise(f);
+    P.ungroup(P.normalise(f));
     out.same = f.innerHTML === before;
     return out;`);
   assert.ok(r.tables >= 3, 'table pieces ' + r.tables);
@@ -172,18 +172,18 @@ test('page rules: a heading moves with its paragraph, an odd-page section leaves
 // The pages as laid out: how many, what each page begins with (whole or a piece, its first words)
 // and every page-start spacer's height, which fixes where each page's text stands.
 const LAYOUT = `${FRAME}
-  const starts = Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g) => {
-    let n = g.nextElementSibling; while (n && n.hasAttribute('data-tavlen-generated')) n = n.nextElementSibling;
+  const starts = window.Paginate.tops(f).filter((e) => e.matches('.page-gap[data-page-start]')).map((g) => {
+    let n = window.Paginate.nextTop(g); while (n && n.hasAttribute('data-tavlen-generated')) n = window.Paginate.nextTop(n);
     return n ? (n.hasAttribute('data-tavlen-cont') ? '+' : '') + n.tagName + ':' + n.textContent.slice(0, 24) : 'none';
   });
-  const heights = Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g) => parseFloat(g.style.height));
+  const heights = window.Paginate.tops(f).filter((e) => e.matches('.page-gap[data-page-start]')).map((g) => parseFloat(g.style.height));
   return { pages: window.Tavlen.pages(), starts, heights };`;
 
 // Puts the caret `at` characters into the body paragraph found `where` (0..1) through the
 // document, in a paragraph no page end cut.
 function caretInto(driver, where, at) {
   return driver.execute(`${FRAME}
-    const ps = Array.from(f.children).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 60);
+    const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 60);
     const p = ps[Math.min(ps.length - 1, Math.floor(ps.length * arguments[0]))];
     const w = d.createTreeWalker(p, 4); let t = w.nextNode(); let left = arguments[1] < 0 ? Infinity : arguments[1];
     let off = 0; let node = t;

@@ -135,10 +135,10 @@ test('inside a phone host', { skip: missing, timeout: 240000 }, async (t) => {
   });
 
   await t.test('typing at the foot of the screen keeps the caret line above the bottom bar', async () => {
-    await driver.execute(`${FRAME} f.innerHTML = Array.from({ length: 80 }, (_, i) => '<p class="s-body">Line ' + i + ' of a note taken on the phone.</p>').join('');
+    await driver.execute(`${FRAME} f.innerHTML = Array.from({ length: 80 }, (_, i) => '<p class="s-body" data-line="' + i + '">Line ' + i + ' of a note taken on the phone.</p>').join('');
       f.dispatchEvent(new InputEvent('input', { bubbles: true })); document.getElementById('doc-scroll').scrollTop = 0; return true;`);
     await sleep(500);
-    await caretAt(driver, '.s-body:nth-of-type(60)', -1);
+    await caretAt(driver, '.s-body[data-line="59"]', -1);
     // The caret line brought to 5 pixels above the foot of the view: on screen, so the engine
     // leaves it there, but inside the margin the phone keeps.
     await driver.execute(`${FRAME} const s = document.getElementById('doc-scroll'); const frame = document.getElementById('doc-frame');

@@ -40,7 +40,7 @@
   function blocksIn(flow) {
     const out = [];
     if (!flow) return out;
-    for (const child of Array.from(flow.children)) if (isContent(child)) out.push(child);
+    for (const child of (root.Paginate ? root.Paginate.tops(flow) : Array.from(flow.children))) if (isContent(child)) out.push(child);
     return out;
   }
 

@@ -152,6 +152,15 @@ test('the word count leaves out what the editor drew, hidden and deleted text, a
   assert.deepEqual(C.wordCount(), { words: 4, chars: 'one two three six'.length });
   t.flow.querySelector('p').textContent = 'one';
   assert.deepEqual(C.wordCount(), { words: 3, chars: 'one three six'.length });
+  // The same through the layout's wrappers of blocks: blocks on either side of a wrapper's edge
+  // stay two words, and a run of similar blocks crosses the edge.
+  const P = load('paginate.js');
+  const many = Array.from({ length: 30 }, (_, i) => '<p class="s-body">w' + i + '</p>').join('');
+  const g = setUp(many, ['p', 0]);
+  P.group(g.flow);
+  assert.ok(P.isGroup(g.flow.firstElementChild));
+  assert.deepEqual(C.wordCount(), { words: 30, chars: Array.from({ length: 30 }, (_, i) => 'w' + i).join(' ').length });
+  assert.deepEqual(C.selectSimilar(), { count: 30, elsewhere: 0 });
 });
 
 test('select similar: the run around the caret and how many match elsewhere; run twice it selects the same run', { skip: NO_DOM }, () => {

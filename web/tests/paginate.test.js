@@ -232,3 +232,112 @@ test('a block cut over thousands of pages is whole again after one normalise', {
   assert.equal(flow.querySelectorAll('[data-tavlen-cont], [data-tavlen-cut], [data-tavlen-generated]').length, 0);
   assert.equal(flow.children.length, 3);
 });
+
+// ---- wrappers of blocks --------------------------------------------------------------------------
+
+test('wrappers of blocks: the flow\'s blocks are read through them, and a copy is written without them', { skip: NO_DOM }, () => {
+  const blocks = Array.from({ length: 30 }, (_, i) => '<p class="s-body">P' + i + '</p>').join('') + '<div data-tavlen-generated="gap" class="page-gap"></div><h1>End</h1>';
+  const win = dom('<body><article id="flow" class="flow">' + blocks + '</article></body>');
+  const flow = win.document.getElementById('flow');
+  const before = flow.innerHTML;
+  assert.equal(P.group(flow), true);
+  assert.ok(flow.children.length > 1 && Array.from(flow.children).every((g) => P.isGroup(g)), 'every child a wrapper');
+  const tops = P.tops(flow);
+  assert.deepEqual(tops.map((e) => e.textContent), Array.from({ length: 30 }, (_, i) => 'P' + i).concat(['', 'End']));
+  // Walking either way crosses from one wrapper to the next.
+  for (let i = 0; i < tops.length; i++) {
+    assert.equal(P.nextTop(tops[i]), tops[i + 1] || null, 'next of ' + i);
+    assert.equal(P.prevTop(tops[i]), tops[i - 1] || null, 'previous of ' + i);
+    assert.equal(P.isTop(flow, tops[i]), true);
+  }
+  assert.equal(P.firstTop(flow), tops[0]);
+  assert.equal(P.lastTop(flow), tops[tops.length - 1]);
+  const inner = win.document.createElement('b');
+  tops[13].appendChild(inner);
+  assert.equal(P.topOf(flow, inner), tops[13]);
+  assert.equal(P.topOf(flow, flow.children[0]), null, 'a wrapper is no block');
+  assert.equal(P.isTop(flow, inner), false);
+  inner.remove();
+  // Grouping again changes nothing; a copy is normalised to the markup as written.
+  assert.equal(P.group(flow), false);
+  const copy = flow.cloneNode(true);
+  assert.equal(P.normalise(copy).innerHTML, before.replace('<div data-tavlen-generated="gap" class="page-gap"></div>', ''));
+  assert.equal(P.ungroup(flow).innerHTML, before);
+});
+
+test('wrappers of blocks: one grown too large is split, blocks added beside them are wrapped, an empty one goes', { skip: NO_DOM }, () => {
+  const win = dom('<body><article id="flow" class="flow"></article></body>');
+  const doc = win.document;
+  const flow = doc.getElementById('flow');
+  const big = doc.createElement('div');
+  big.setAttribute(P.GROUP_ATTR, '');
+  for (let i = 0; i < 100; i++) { const p = doc.createElement('p'); p.textContent = 'b' + i; big.appendChild(p); }
+  flow.appendChild(big);
+  const stray = doc.createElement('p');
+  stray.textContent = 'stray';
+  flow.appendChild(stray);
+  const empty = doc.createElement('div');
+  empty.setAttribute(P.GROUP_ATTR, '');
+  flow.appendChild(empty);
+  P.group(flow);
+  assert.ok(Array.from(flow.children).every((g) => P.isGroup(g) && g.children.length > 0 && g.children.length <= 48));
+  assert.deepEqual(P.tops(flow).map((e) => e.textContent), Array.from({ length: 100 }, (_, i) => 'b' + i).concat(['stray']));
+});
+
+test('rules for the flow\'s own children reach blocks in wrappers, with the same order and weight', () => {
+  const cases = [
+    ['.flow > .s-h1', '.flow > .s-h1, .flow > :where([data-tavlen-group]) > .s-h1'],
+    ['.flow > *', '.flow > *, .flow > :where([data-tavlen-group]) > *'],
+    ['.flow p, .flow > .s-columns[data-x="a,b"] > :not(.s-side)', '.flow p, .flow > .s-columns[data-x="a,b"] > :not(.s-side), .flow > :where([data-tavlen-group]) > .s-columns[data-x="a,b"] > :not(.s-side)'],
+    ['#flow > table', '#flow > table, #flow > :where([data-tavlen-group]) > table'],
+    ['.flow .s-body', null],
+    ['.page > p', null],
+    ['.flow > p, .flow > :where([data-tavlen-group]) > p', null],
+  ];
+  for (const [given, want] of cases) assert.equal(P.throughGroups(given), want, given);
+});
+
+test('changes noted through wrappers name the flow\'s blocks', { skip: NO_DOM }, async () => {
+  const win = dom('<body><article id="flow" class="flow">' + Array.from({ length: 20 }, (_, i) => '<p>p' + i + '</p>').join('') + '</article></body>');
+  const flow = win.document.getElementById('flow');
+  P.group(flow);
+  const tops = P.tops(flow);
+  const mo = new win.MutationObserver(() => {});
+  mo.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+  tops[3].firstChild.data = 'changed';
+  const added = win.document.createElement('p');
+  tops[15].after(added);
+  tops[12].remove();
+  const c = P.noteRecords(flow, mo.takeRecords());
+  mo.disconnect();
+  assert.equal(c.structural, false);
+  assert.equal(c.moved, true);
+  assert.ok(c.blocks.has(tops[3]) && c.blocks.has(added));
+  assert.ok(c.blocks.has(tops[13]) || c.blocks.has(tops[11]), 'a block taken out is noted by its neighbour');
+  assert.ok(Array.from(c.blocks).every((b) => !P.isGroup(b)));
+});
+
+test('the caret kept through a layout stands at the same place in a block however it is cut again', { skip: NO_DOM }, () => {
+  const win = dom('<body><article id="flow" class="flow"><p>Before</p><p data-tavlen-cut="1">Head part of the text </p>' +
+    '<div data-tavlen-generated="gap" class="page-gap" data-page-start="1"></div><p data-tavlen-cont="1">and its continuation here</p><p>After</p></article></body>');
+  globalThis.window = win;
+  const doc = win.document;
+  const flow = doc.getElementById('flow');
+  P.group(flow);
+  const cont = flow.querySelector('[data-tavlen-cont]');
+  const r = doc.createRange();
+  r.setStart(cont.firstChild, 8);
+  r.collapse(true);
+  win.getSelection().removeAllRanges();
+  win.getSelection().addRange(r);
+  const saved = P.saveCaret(flow, true, true);
+  assert.equal(saved.local, true);
+  // The pieces joined again (as a layout does before it cuts the block anew).
+  P.normalise(flow);
+  assert.equal(flow.querySelector('[data-tavlen-cont]'), null);
+  P.restoreCaret(flow, saved);
+  const s = win.getSelection();
+  const text = P.topOf(flow, s.anchorNode).textContent;
+  assert.equal(text, 'Head part of the text and its continuation here');
+  assert.equal(P.offsetOf(P.topOf(flow, s.anchorNode), s.anchorNode, s.anchorOffset), 'Head part of the text '.length + 8);
+});
