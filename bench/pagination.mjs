@@ -8,9 +8,9 @@
 //    at the start, middle and end, 10 runs each: key to the page in view painted, key to the
 //    whole document settled, the longest slice the main thread was held, and after every edit
 //    the pages and cut points compared with a whole pass from scratch.
-// With --incremental the passes over an edit begin near it (off in the product).
+// With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // The document is grown until this engine lays out at least 300 pages.
-// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--incremental] [--only=<edit>]
+// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--only=<edit>]
 import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
 
@@ -94,11 +94,14 @@ try {
   const same = (a, b) => a[0] === b[0] && a[1].length === b[1].length && a[1].every(([t, h], i) => t === b[1][i][0] && Math.abs(h - b[1][i][1]) < 0.02);
   // Watches the main thread from just before the edit: timer ticks (the widest gap between two is
   // the longest slice) and frames (the first one after a finished pass is when it is painted).
-  const WATCH = `const w = window.__layoutWatch = { from: performance.now(), before: window.Tavlen.layoutStats().layouts, widest: 0, painted: 0, on: true };
+  const WATCH = `const w = window.__layoutWatch = { from: performance.now(), before: window.Tavlen.layoutStats().layouts, key: window.Tavlen.layoutStats().keyAt, widest: 0, painted: 0, on: true };
     let last = performance.now();
     const tick = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); last = t; if (w.on) setTimeout(tick, 0); };
     setTimeout(tick, 0);
-    const frame = () => { if (!w.painted && window.Tavlen.layoutStats().layouts > w.before) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
+    // Typed words lay out after each key: the page counts as painted for the last key once a
+    // pass that ended after it has been painted.
+    const frame = () => { const s = window.Tavlen.layoutStats(); if (s.keyAt !== w.key) { w.key = s.keyAt; w.painted = 0; }
+      if (!w.painted && s.layouts > w.before && s.passEnd >= s.keyAt) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
     requestAnimationFrame(frame);
     return true;`;
   const PARAGRAPH = 'A pasted paragraph long enough to take several lines of the page, so that every line after it moves down and the pages after it begin elsewhere than they did. It goes on for one more sentence to be sure of that.';
@@ -129,7 +132,7 @@ try {
       after = s;
     }
   };
-  const incremental = process.argv.includes('--incremental');
+  const incremental = !process.argv.includes('--whole');
   await driver.execute(`window.Paginate.incremental = ${incremental}; return true;`);
   console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;

@@ -1079,9 +1079,19 @@
 
   function scheduleRepaginate() {
     if (state.layoutTimer) clearTimeout(state.layoutTimer);
-    // A pass that can begin near the edit costs the pages around it: it comes at once.
+    // A pass that can begin near the edit costs the pages around it: it runs as soon as the
+    // edit's own work is done, before the engine paints, so the edit shows laid out.
     const quick = mods.Paginate && mods.Paginate.canResume(state.flow);
-    state.layoutTimer = setTimeout(() => { state.layoutTimer = null; repaginate(); }, quick ? 0 : state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    const timer = setTimeout(() => { if (state.layoutTimer !== timer) return; state.layoutTimer = null; repaginate(); }, quick ? 0 : state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    state.layoutTimer = timer;
+    if (quick) {
+      Promise.resolve().then(() => {
+        if (state.layoutTimer !== timer) return;
+        clearTimeout(timer);
+        state.layoutTimer = null;
+        repaginate();
+      });
+    }
   }
   const scheduleLayout = scheduleRepaginate;
 
@@ -3793,12 +3803,90 @@
     return F ? F.vocabulary('tavlen') : null;
   }
 
+  // The flow's markup as a save writes it, block by block: each block's own is kept until the
+  // block changes, so a snapshot of a long document costs the blocks an edit touched.
+  const blockMarkup = (() => {
+    let flow = null, watch = null, kept = new WeakMap(), changes = new WeakMap();
+    // Each block counts its changes; a block cut into pieces is kept with the count of each piece.
+    const forget = (records) => {
+      const P = mods.Paginate;
+      for (const r of records) {
+        const b = P.topOf(flow, r.target);
+        if (b) changes.set(b, (changes.get(b) || 0) + 1);
+      }
+    };
+    const count = (el) => changes.get(el) || 0;
+    // A text node as the markup writes it.
+    const escapeText = (t) => t.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    const written = (nodes) => {
+      const box = state.doc.createElement('div');
+      for (const n of nodes) box.appendChild(n.cloneNode(true));
+      mods.Paginate.normalise(box);
+      return box.innerHTML;
+    };
+    return () => {
+      const P = mods.Paginate;
+      if (flow !== state.flow) {
+        if (watch) watch.disconnect();
+        flow = state.flow;
+        kept = new WeakMap();
+        changes = new WeakMap();
+        const MO = (state.doc && state.doc.defaultView && state.doc.defaultView.MutationObserver) || root.MutationObserver;
+        watch = MO ? new MO(forget) : null;
+        if (watch) watch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+      }
+      if (watch) forget(watch.takeRecords()); else { kept = new WeakMap(); changes = new WeakMap(); }
+      let out = '';
+      const nodes = [];
+      for (const c of Array.from(flow.childNodes)) {
+        if (P.isGroup(c)) { for (const k of Array.from(c.childNodes)) nodes.push(k); } else nodes.push(c);
+      }
+      for (let i = 0; i < nodes.length; i++) {
+        const n = nodes[i];
+        if (n.nodeType === 3) { out += escapeText(n.data); continue; }
+        if (n.nodeType !== 1) { out += written([n]); continue; }
+        if (n.hasAttribute('data-tavlen-generated')) continue;
+        // A block cut at page ends is written whole: its first piece with the rest joined in.
+        if (n.hasAttribute('data-tavlen-cut')) {
+          const chain = [n], between = [];
+          let j = i + 1, end = i + 1;
+          for (; j < nodes.length; j++) {
+            const m = nodes[j];
+            if (m.nodeType !== 1) { between.push(m); continue; }
+            if (m.hasAttribute('data-tavlen-generated')) continue;
+            if (m.getAttribute('data-tavlen-cont') !== '1') break;
+            chain.push(m);
+            end = j + 1;
+          }
+          const texts = between.filter((t) => nodes.indexOf(t) < end);
+          const was = kept.get(n);
+          const same = was && was.pieces && !texts.length && was.pieces.length === chain.length && chain.every((el, k) => was.pieces[k] === el && was.counts[k] === count(el));
+          if (same) out += was.html;
+          else {
+            const html = written(chain.concat(texts));
+            if (!texts.length) kept.set(n, { html, pieces: chain, counts: chain.map(count) });
+            out += html;
+          }
+          i = end - 1;
+          continue;
+        }
+        const was = kept.get(n);
+        if (was && !was.pieces && was.count === count(n)) out += was.html;
+        else {
+          const html = written([n]);
+          kept.set(n, { html, count: count(n) });
+          out += html;
+        }
+      }
+      return out;
+    };
+  })();
+
   function snapshot() {
     if (!state.flow) return null;
-    const copy = state.flow.cloneNode(true);
-    if (mods.Paginate) mods.Paginate.ungroup(mods.Paginate.normalise(copy));
     const TT = mods.TavlenTabs;
-    const html = TT && TT.plain ? TT.plain(copy.innerHTML) : copy.innerHTML;
+    const markup = blockMarkup();
+    const html = TT && TT.plain ? TT.plain(markup) : markup;
     return {
       html,
       caret: mods.Paginate ? mods.Paginate.saveCaret(state.flow, false) : null,

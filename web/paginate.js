@@ -1656,19 +1656,29 @@
     const m = memo.result;
     const starts = m.startsWith;
     if (!memo.pageTops || memo.pageTops.length !== m.pages || starts.length !== m.pages - 1) return null;
-    if (starts.some((s) => !s || !isTop(flow, s))) return null;
+    // A block that began a page and is gone since (joined to the one before, say) changed that
+    // page; the pages of the others are found among the starts still there.
+    const gone = new Set();
+    starts.forEach((s, i) => { if (!s || !isTop(flow, s)) gone.add(i); });
+    if (gone.size > 2) return null;
+    const kept = [];
+    starts.forEach((s, i) => { if (!gone.has(i)) kept.push(i); });
+    const keptStarts = kept.map((i) => starts[i]);
+    const pageOf = (n) => { const q = oldPageOf(keptStarts, n); return q === 0 ? 0 : kept[q - 1] + 1; };
     let first = Infinity, last = -1;
+    for (const i of gone) { first = Math.min(first, i + 1); last = Math.max(last, i + 1); }
     for (const n of changed.blocks || []) {
       if (!n || !isTop(flow, n)) return null;
-      const p = oldPageOf(starts, n);
+      const p = pageOf(n);
       first = Math.min(first, p);
       last = Math.max(last, p);
     }
     if (last < 0) return null;
-    const whole = (p) => p === 0 || !starts[p - 1].hasAttribute('data-tavlen-cont');
+    const whole = (p) => p === 0 || (!gone.has(p - 1) && !starts[p - 1].hasAttribute('data-tavlen-cont'));
     // A page that begins with the rest of a block cut on the page before is laid out from that
     // piece, as a whole pass lays it out once it has cut the block.
-    const page = Math.max(0, first - 1);
+    let page = Math.max(0, first - 1);
+    while (page > 0 && gone.has(page - 1)) page--;
     let to = last + 1;
     while (to < m.pages && !whole(to)) to++;
     let start = page === 0 ? firstTop(flow) : starts[page - 1];
@@ -1725,7 +1735,8 @@
         continue;
       }
       const n = topOf(flow, t);
-      if (n) c.blocks.add(n); else if (t !== flow && !(t.nodeType === 1 && isGroup(t))) c.structural = true;
+      // A node taken out since is noted by its own removal, on the block or the level it left.
+      if (n) c.blocks.add(n); else if (t !== flow && !(t.nodeType === 1 && isGroup(t)) && flow.contains(t)) c.structural = true;
     }
     return c;
   }

@@ -262,3 +262,38 @@ test('after edits that move lines, the pages and their cut points are those of a
   const stopped = spans.filter(([, s, pages]) => s && s[0] > 0 && s[1] < pages - 1);
   assert.ok(began.length >= 4 && stopped.length >= 2, JSON.stringify(spans));
 });
+
+test('in a long document laid out in slices, undo after Enter, typed words and a pasted paragraph gives back the markup byte for byte, and words typed while the pages after them are still laid out keep every key', { skip: missing, timeout: 300000 }, async () => {
+  const driver = await editor();
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(60, 9)]);
+  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  const markup = () => driver.execute(`${FRAME} const c = f.cloneNode(true); window.Paginate.normalise(c); return c.innerHTML;`);
+  const original = await markup();
+  const steps = [
+    { where: 0.3, at: 20, keys: ['Enter'] },
+    { where: 0.6, at: -1, text: ' with more words typed at the end of it, enough to run onto another line of the page' },
+    { where: 0.5, at: -1, paste: 'A pasted paragraph that runs long enough to take several lines, so that the pages after it begin elsewhere than before.' },
+  ];
+  for (const e of steps) {
+    await caretInto(driver, e.where, e.at);
+    // Past the history's typing pause, so each step is an undo step of its own.
+    await new Promise((r) => setTimeout(r, 900));
+    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    for (const k of e.keys || []) await press(driver, k);
+    if (e.text) await typeText(driver, e.text);
+    if (e.paste) {
+      await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
+        f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
+    }
+    await settled(driver, before);
+    if (e.text) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.text.trim()]), true, 'every typed key is in the text');
+    if (e.paste) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.paste]), true, 'the pasted paragraph is in the text');
+  }
+  await new Promise((r) => setTimeout(r, 900));
+  for (let i = 0; i < steps.length; i++) {
+    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    await press(driver, 'Control+z');
+    await settled(driver, before);
+  }
+  assert.equal(await markup(), original);
+});
