@@ -1084,7 +1084,11 @@
     const quick = mods.Paginate && mods.Paginate.canResume(state.flow);
     const timer = setTimeout(() => { if (state.layoutTimer !== timer) return; state.layoutTimer = null; repaginate(); }, quick ? 0 : state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
     state.layoutTimer = timer;
-    if (quick) {
+    // Once a turn: a pass that asks for another (a part it rendered, a face it loaded) waits for
+    // the next turn of the event loop, so nothing can hold the window in a chain of passes.
+    if (quick && !state.quickTurn) {
+      state.quickTurn = true;
+      setTimeout(() => { state.quickTurn = false; }, 0);
       Promise.resolve().then(() => {
         if (state.layoutTimer !== timer) return;
         clearTimeout(timer);
