@@ -20,6 +20,9 @@
   const UNKNOWN_AUTHOR = 'Unknown';
   const CITATIONS_PART = 'data/citations.json';
   const LAYOUT_PAUSE = 90;
+  // The block that begins a page, after its page-start spacer: the next sibling, or the first
+  // block of the next wrapper when the spacer ends one.
+  const PAGE_FIRST = '.page-gap[data-page-start] + *, [data-tavlen-group]:has(> .page-gap[data-page-start]:last-child) + [data-tavlen-group] > :first-child';
   // A pass over an edit: the pages up to the one in view within this (if the edit is near it),
   // then slices of this much while nothing else waits.
   const FIRST_SLICE_MS = 30;
@@ -904,7 +907,7 @@
       '  .tavlen-page { background: transparent; box-shadow: none; }',
       '  .tavlen-guides .tavlen-page::after, .s-pagebreak { display: none; }',
       '  .page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
-      '  .page-gap[data-page-start] + * { margin-top: 0 !important; }',
+      '  ' + PAGE_FIRST + ' { margin-top: 0 !important; }',
       Painting.sectionPrintCss(),
       '  html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
       '}',
@@ -1547,7 +1550,7 @@
     const config = lineNumberConfig();
     if (!TL || !config || !state.doc) return null;
     const tmp = state.doc.createElement('style');
-    tmp.textContent = '.page-gap[data-page-start] + * { margin-top: 0 !important; }';
+    tmp.textContent = PAGE_FIRST + ' { margin-top: 0 !important; }';
     state.doc.head.appendChild(tmp);
     let detach;
     try {
@@ -1619,7 +1622,7 @@
     const sections = {};
     if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
     // Printing and the PDF copy lay the flow out as one column of blocks: the print rules pair
-    // each page start with the block after it.
+    // each page start with the block after it, and a copy carries the rules as written.
     const grouped = gap === GAP;
     if (!grouped) P.ungroup(state.flow);
     const edits = takeChanges();
@@ -4803,7 +4806,7 @@
       '.s-pagebreak { height: 0 !important; margin: 0 !important; border: 0 !important; }',
       // The paginator's breaks are the printer's: only page-start gaps break.
       '.page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
-      '.page-gap[data-page-start] + * { margin-top: 0 !important; }',
+      PAGE_FIRST + ' { margin-top: 0 !important; }',
       Painting.sectionPrintCss(),
       'html .page-gap[data-page-start][data-gap-top] { height: var(--pg-gap-top) !important; }',
       sheetBoxesCss(g),
@@ -4827,7 +4830,10 @@
   // script, nothing it could fetch, and the paper rules last in its head.
   function printableClone(css, cut) {
     const html = state.doc.documentElement.cloneNode(true);
-    // A run is cut while the copy still matches the flow child for child.
+    // The copy is written without the layout's wrappers (its rules name the flow's own children),
+    // and a run is cut while it still matches the flow block for block.
+    const copiedFlow = html.querySelector('#flow');
+    if (copiedFlow && mods.Paginate) mods.Paginate.ungroup(copiedFlow);
     if (cut) cut(html);
     const head = html.querySelector('head');
     const body = html.querySelector('body');

@@ -261,24 +261,24 @@
     return isGroup(last) ? last : flow;
   }
 
-  // Takes the wrappers out of `rootEl` (a copy for saving, or the flow before printing).
+  // Takes the wrappers out of `rootEl` (a copy for saving, or the flow before printing). The
+  // children move in one change: one at a time out of a laid-out flow, each costs the engine a
+  // long while.
   function ungroup(rootEl) {
     if (!rootEl || !rootEl.querySelectorAll) return rootEl;
-    for (const g of Array.from(rootEl.querySelectorAll('[' + GROUP_ATTR + ']'))) {
-      const frag = docOf(g).createDocumentFragment();
-      while (g.firstChild) frag.appendChild(g.firstChild);
-      g.replaceWith(frag);
+    if (!Array.from(rootEl.children).some(isGroup)) {
+      for (const g of Array.from(rootEl.querySelectorAll('[' + GROUP_ATTR + ']'))) g.replaceWith(...Array.from(g.childNodes));
+      return rootEl;
     }
+    const nodes = [];
+    for (const c of Array.from(rootEl.childNodes)) {
+      if (c.nodeType === 1 && isGroup(c)) { for (const k of Array.from(c.childNodes)) nodes.push(k); } else nodes.push(c);
+    }
+    rootEl.replaceChildren(...nodes);
     return rootEl;
   }
 
-  // Puts runs of the flow's own children into wrappers, and splits a wrapper that has grown
-  // large; cheapest before the engine has laid the blocks out (a moved block is laid out anew).
-  function group(flow) {
-    if (!flow || flow.nodeType !== 1) return false;
-    const doc = docOf(flow);
-    let changed = false;
-    const make = () => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, ''); return g; };
+  function groupInPlace(flow, items, make) {
     let run = [];
     const wrap = () => {
       for (let i = 0; i < run.length; i += GROUP_SIZE) {
@@ -287,13 +287,12 @@
         part[0].before(g);
         for (const el of part) g.appendChild(el);
       }
-      if (run.length) changed = true;
       run = [];
     };
-    for (const c of Array.from(flow.childNodes)) {
+    for (const c of items) {
       if (c.nodeType === 1 && isGroup(c)) {
         wrap();
-        if (!c.firstChild) { c.remove(); changed = true; continue; }
+        if (!c.firstChild) { c.remove(); continue; }
         if (c.children.length > 4 * GROUP_SIZE) {
           const kids = Array.from(c.childNodes);
           let after = c;
@@ -303,16 +302,71 @@
             after = g;
             for (const el of kids.slice(i, i + 2 * GROUP_SIZE)) g.appendChild(el);
           }
-          changed = true;
         }
         continue;
       }
-      if (c.nodeType === 1 && (c.hasAttribute('data-tavlen-generated') && c.getAttribute('data-tavlen-generated') === 'scratch')) { wrap(); continue; }
-      if (c.nodeType === 3 && !/\S/.test(c.data)) { if (run.length) run.push(c); continue; }
+      if (c.nodeType === 1 && c.getAttribute('data-tavlen-generated') === 'scratch') { wrap(); continue; }
+      if (c.nodeType === 3 && !/\S/.test(c.data) && !run.length) continue;
       run.push(c);
     }
     wrap();
-    return changed;
+    return true;
+  }
+
+  // Puts runs of the flow's own children into wrappers, and splits a wrapper that has grown
+  // large; cheapest before the engine has laid the blocks out (a moved block is laid out anew).
+  // When anything moves, the flow is taken apart and put together again in one change each.
+  function group(flow) {
+    if (!flow || flow.nodeType !== 1) return false;
+    const doc = docOf(flow);
+    const make = () => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, ''); return g; };
+    const items = Array.from(flow.childNodes);
+    let work = false;
+    for (const c of items) {
+      if (c.nodeType === 1 && isGroup(c)) { if (!c.firstChild || c.children.length > 4 * GROUP_SIZE) { work = true; break; } continue; }
+      if (c.nodeType === 3 && !/\S/.test(c.data)) continue;
+      if (c.nodeType === 1 && c.getAttribute('data-tavlen-generated') === 'scratch') continue;
+      work = true;
+      break;
+    }
+    if (!work) return false;
+    // A few blocks beside the wrappers (one a command put at the end, say) move on their own.
+    let moving = 0;
+    for (const c of items) {
+      if (c.nodeType === 1 && isGroup(c)) { if (c.children.length > 4 * GROUP_SIZE) moving += c.childNodes.length; continue; }
+      moving++;
+    }
+    if (moving <= 2 * GROUP_SIZE) return groupInPlace(flow, items, make);
+    const out = [];
+    let run = [];
+    const wrap = () => {
+      for (let i = 0; i < run.length; i += GROUP_SIZE) out.push(run.slice(i, i + GROUP_SIZE));
+      run = [];
+    };
+    for (const c of items) {
+      if (c.nodeType === 1 && isGroup(c)) {
+        wrap();
+        if (!c.firstChild) continue;
+        if (c.children.length > 4 * GROUP_SIZE) {
+          const kids = Array.from(c.childNodes);
+          for (let i = 0; i < kids.length; i += 2 * GROUP_SIZE) out.push(kids.slice(i, i + 2 * GROUP_SIZE));
+        } else out.push(c);
+        continue;
+      }
+      if (c.nodeType === 1 && c.getAttribute('data-tavlen-generated') === 'scratch') { wrap(); out.push(c); continue; }
+      if (c.nodeType === 3 && !/\S/.test(c.data) && !run.length) { out.push(c); continue; }
+      run.push(c);
+    }
+    wrap();
+    flow.replaceChildren();
+    const children = out.map((x) => {
+      if (!Array.isArray(x)) return x;
+      const g = make();
+      g.append(...x);
+      return g;
+    });
+    flow.append(...children);
+    return true;
   }
 
   // The document's rules for the flow's own children (".flow > x") reach the blocks in a wrapper
@@ -548,7 +602,8 @@
     // In document order a continuation's head is whole again by the time the continuation is
     // reached, however many pages one block spans; one sweep takes them all.
     for (const cont of Array.from(flow.querySelectorAll('[data-tavlen-cont="1"]'))) {
-      if (!cont.isConnected) continue;
+      // Taken in by its head already; a copy outside the document is merged as the flow is.
+      if (!flow.contains(cont)) continue;
       const head = prevTop(cont);
       if (head) {
         mergeContinuation(head, cont);

@@ -39,8 +39,8 @@ test('a 300-page document: the same page count on every pass, and fifty passes l
   const r = await inFlow(driver, null, `
     const cut = f.querySelectorAll('[data-tavlen-cont]').length;
     const ids = f.querySelectorAll('[data-tavlen-cont][data-block-id], [data-tavlen-cont][data-merged-ids]').length;
-    P.ungroup(P.normalise(f));
-    return { passes: window.__counts.length, counts: Array.from(new Set(window.__counts)), all: window.__counts, same: f.innerHTML === window.__before, cut, ids };`);
+    const written = P.normalise(f.cloneNode(true)).innerHTML;
+    return { passes: window.__counts.length, counts: Array.from(new Set(window.__counts)), all: window.__counts, same: written === window.__before, cut, ids };`);
   assert.equal(r.passes, 50);
   assert.equal(r.counts.length, 1, 'page counts ' + r.counts.join(', ') + ' (the counted passes: ' + r.all.join(' ') + ')');
   assert.ok(r.counts[0] >= 250 && r.counts[0] <= 340, 'pages ' + r.counts[0]);
@@ -122,8 +122,7 @@ test('cuts at page ends: a table repeats its header row, a numbered list numbers
       firstItems: lists.map((l) => l.firstElementChild.textContent),
       longPieces: long.length,
     };
-    P.ungroup(P.normalise(f));
-    out.same = f.innerHTML === before;
+    out.same = P.normalise(f.cloneNode(true)).innerHTML === before;
     return out;`);
   assert.ok(r.tables >= 3, 'table pieces ' + r.tables);
   assert.deepEqual(new Set(r.headers), new Set([1]));

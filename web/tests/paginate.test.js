@@ -282,6 +282,13 @@ test('wrappers of blocks: one grown too large is split, blocks added beside them
   P.group(flow);
   assert.ok(Array.from(flow.children).every((g) => P.isGroup(g) && g.children.length > 0 && g.children.length <= 48));
   assert.deepEqual(P.tops(flow).map((e) => e.textContent), Array.from({ length: 100 }, (_, i) => 'b' + i).concat(['stray']));
+  // A few blocks put beside the wrappers later are wrapped where they stand.
+  const first = flow.firstElementChild;
+  for (const t of ['x', 'y']) { const p = doc.createElement('p'); p.textContent = t; flow.insertBefore(p, first.nextSibling); }
+  assert.equal(P.group(flow), true);
+  assert.equal(flow.firstElementChild, first, 'the wrappers around them stay');
+  assert.ok(Array.from(flow.children).every((g) => P.isGroup(g)));
+  assert.deepEqual(P.tops(flow).map((e) => e.textContent).slice(0, 26), Array.from({ length: 24 }, (_, i) => 'b' + i).concat(['y', 'x']));
 });
 
 test('rules for the flow\'s own children reach blocks in wrappers, with the same order and weight', () => {
