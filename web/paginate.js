@@ -330,13 +330,9 @@
       break;
     }
     if (!work) return false;
-    // A few blocks beside the wrappers (one a command put at the end, say) move on their own.
-    let moving = 0;
-    for (const c of items) {
-      if (c.nodeType === 1 && isGroup(c)) { if (c.children.length > 4 * GROUP_SIZE) moving += c.childNodes.length; continue; }
-      moving++;
-    }
-    if (moving <= 2 * GROUP_SIZE) return groupInPlace(flow, items, make);
+    // Blocks beside the wrappers (one a command put at the end, say) move where they stand; a
+    // flow without wrappers yet is put together in one change.
+    if (items.some((c) => c.nodeType === 1 && isGroup(c))) return groupInPlace(flow, items, make);
     const out = [];
     let run = [];
     const wrap = () => {
@@ -1674,7 +1670,7 @@
   // An edit inside one block that left its height as it was moves no break: the last answer holds.
   function unchanged(flow, memo, key, changed, notesFor) {
     // Blocks put in or taken out move what follows, whatever the height of those beside them.
-    if (!memo || memo.key !== key || memo.dirtyFrom || !changed || changed.structural || changed.moved) return false;
+    if (!memo || memo.key !== key || !changed || changed.structural || changed.moved) return false;
     const blocks = Array.from(changed.blocks || []);
     if (blocks.length !== 1) return false;
     const el = blocks[0];
@@ -1817,7 +1813,7 @@
     const o = options || {};
     const key = inputsKey(geom, o);
     const job = running.get(flow);
-    if (job) abandon(flow, job);
+    if (job) abandon(flow);
     const memo = memos.get(flow);
     if (unchanged(flow, memo, key, o.changed, typeof o.notesFor === 'function' ? o.notesFor : null)) {
       const m = memo.result;
@@ -1830,7 +1826,6 @@
     // An edit re-lays out from the page before it and stops where a page comes out as before.
     if (!exactWay && Paginate.incremental === true && memo && memo.clean && o.changed && !o.changed.structural) {
       const changed = { blocks: new Set(o.changed.blocks || []), structural: false };
-      if (memo.dirtyFrom) changed.blocks.add(memo.dirtyFrom);
       const touched = typeof o.beforeLayout === 'function' ? touchedBy(flow, o.beforeLayout) : new Set();
       if (touched) for (const n of touched) changed.blocks.add(n);
       const resume = touched ? resumePoint(flow, memo, key, changed) : null;
@@ -1930,26 +1925,11 @@
     return wholePass(flow, job.geom, job.o, job.key, null, saveCaret(flow, true, true), false, t0);
   }
 
-  // Leaves a pass in slices where it paused: the pages before its point as it laid them out, the
-  // old pages after it, and the next pass begins no later than that point.
-  function abandon(flow, job) {
+  // Leaves a pass in slices where it paused: the pages before its point are laid out anew and
+  // the old ones after it, which no answer describes, so the next pass is a whole one.
+  function abandon(flow) {
     running.delete(flow);
-    const memo = job.memo, m = memo.result, at = job.at;
-    if (!at || !at.el || !at.el.isConnected || !isTop(flow, at.el)) { memos.delete(flow); return; }
-    const k = at.page;
-    const starts = m.startsWith.slice(0, job.resume.page).concat(at.startsWith);
-    if (starts.length !== k) { memos.delete(flow); return; }
-    const j = oldPageOf(m.startsWith, at.el);
-    const result = {
-      pages: k + 1 + Math.max(0, m.pages - 1 - j),
-      startsWith: starts.concat(m.startsWith.slice(j)),
-      pageGeoms: at.pageGeoms.concat(m.pageGeoms.slice(j + 1)),
-      pageSections: at.pageSections.concat(m.pageSections.slice(j + 1)),
-    };
-    result.span = [0, result.pages - 1];
-    memos.set(flow, Object.assign({}, memo, {
-      result, pageTops: at.pageTops.concat(memo.pageTops.slice(j + 1)), dirtyFrom: at.el,
-    }));
+    memos.delete(flow);
   }
 
   // Whether a pass over an edit could begin near it (and so be cut into slices).
