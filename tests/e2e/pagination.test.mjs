@@ -193,6 +193,18 @@ function caretInto(driver, where, at) {
     return p.textContent.slice(0, 20);`, [where, at]);
 }
 
+// Presses, types or pastes what the row `e` says, then waits for the layout to settle.
+async function editAndSettle(driver, e) {
+  const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+  for (const k of e.keys || []) await press(driver, k);
+  if (e.text) await typeText(driver, e.text);
+  if (e.paste) {
+    await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
+      f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
+  }
+  await settled(driver, before);
+}
+
 async function settled(driver, before) {
   await driver.waitFor(`return window.Tavlen.layoutStats().layouts > ${before};`, 30000);
   // Typing reschedules the pass: the layout has settled once no pass followed for a while.
@@ -233,14 +245,7 @@ test('after edits that move lines, the pages and their cut points are those of a
     if (e.where !== null) await caretInto(driver, e.where, e.at);
     // Past the typing pause of the undo history and any pass still due.
     await new Promise((r) => setTimeout(r, 400));
-    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
-    for (const k of e.keys || []) await press(driver, k);
-    if (e.text) await typeText(driver, e.text);
-    if (e.paste) {
-      await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
-        f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
-    }
-    await settled(driver, before);
+    await editAndSettle(driver, e);
     const after = await driver.execute(LAYOUT);
     const span = await driver.execute('return window.Tavlen.layoutStats().span;');
     spans.push([e.name, span, after.pages]);
@@ -277,14 +282,7 @@ test('in a long document laid out in slices, undo after Enter, typed words and a
     await caretInto(driver, e.where, e.at);
     // Past the history's typing pause, so each step is an undo step of its own.
     await new Promise((r) => setTimeout(r, 900));
-    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
-    for (const k of e.keys || []) await press(driver, k);
-    if (e.text) await typeText(driver, e.text);
-    if (e.paste) {
-      await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
-        f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
-    }
-    await settled(driver, before);
+    await editAndSettle(driver, e);
     if (e.text) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.text.trim()]), true, 'every typed key is in the text');
     if (e.paste) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.paste]), true, 'the pasted paragraph is in the text');
   }
