@@ -1938,8 +1938,6 @@
     return !!(memo && memo.clean && Paginate.incremental === true && !Paginate.exact);
   }
 
-  function sliceRunning(flow) { return running.has(flow); }
-
   function now() {
     const p = root.performance;
     return p && typeof p.now === 'function' ? p.now() : Date.now();
@@ -2156,7 +2154,7 @@
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
     GROUP_ATTR, isGroup, group, ungroup, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
-    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, sliceRunning,
+    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.
     incremental: true,
