@@ -26,6 +26,8 @@
     const write = options.write;
     const onChange = options.onChange || function () {};
     const timers = options.timers || { set: (fn, ms) => setTimeout(fn, ms), clear: (t) => clearTimeout(t) };
+    // Runs `fn` once the edit just made is on screen (by default at the next turn).
+    const later = options.later || { set: (fn) => timers.set(fn, 0), clear: (t) => timers.clear(t) };
 
     const token = 'tavlen-history-' + randomTag() + ':';
     const byKey = new Map();
@@ -37,22 +39,44 @@
     let pending = null;
     let settled = null;
     let suspended = false;
+    // A settle asked for and not read yet: the document is read once the edit is painted, or
+    // before anything changes it again (`before`), whichever comes first.
+    let due = null;
+
+    function takeDue() {
+      if (due === null) return;
+      later.clear(due);
+      due = null;
+      settled = snap() || settled;
+    }
+
+    // The last markup packed: reading a document that has not changed gives the same markup,
+    // packed once.
+    let lastPacked = null;
 
     function pack(snapshot, label) {
-      const D = doc();
-      const refs = new Set();
-      const html = D.replaceImgSrc(snapshot.html, D.IMG_VALUE.data, true, (head, value) => {
-        let key = byUrl.get(value);
-        if (key === undefined) {
-          key = nextKey++;
-          byUrl.set(value, key);
-          byKey.set(key, value);
-        }
-        refs.add(key);
-        return head + token + key + '"';
-      });
-      return { html, refs, caret: snapshot.caret, page: snapshot.page, label: label || '' };
+      let p = lastPacked;
+      if (!p || p.raw !== snapshot.html || !Array.from(p.refs).every((k) => byKey.has(k))) {
+        const D = doc();
+        const refs = new Set();
+        const html = D.replaceImgSrc(snapshot.html, D.IMG_VALUE.data, true, (head, value) => {
+          let key = byUrl.get(value);
+          if (key === undefined) {
+            key = nextKey++;
+            byUrl.set(value, key);
+            byKey.set(key, value);
+          }
+          refs.add(key);
+          return head + token + key + '"';
+        });
+        p = lastPacked = { raw: snapshot.html, html, refs };
+      }
+      return { html: p.html, refs: p.refs, caret: snapshot.caret, page: snapshot.page, label: label || '' };
     }
+
+    // Packed markup is equal exactly when the markup is: a picture keeps its key while any step
+    // holds it.
+    function isTop(entry) { return past.length > 0 && past[past.length - 1].html === entry.html; }
 
     function unpack(entry) {
       const D = doc();
@@ -92,10 +116,12 @@
 
     function commit(label) {
       if (suspended) return;
+      takeDue();
       const now = snap();
       if (!now) return;
-      if (past.length && unpack(past[past.length - 1]) === now.html) return;
-      capPush(pack(now, label));
+      const entry = pack(now, label);
+      if (isTop(entry)) return;
+      capPush(entry);
       future = [];
       sweep();
       settled = now;
@@ -104,8 +130,10 @@
 
     function typed() {
       if (suspended) return;
-      if (pending === null && settled && !(past.length && unpack(past[past.length - 1]) === settled.html)) {
-        capPush(pack(settled, 'typing'));
+      takeDue();
+      const entry = pending === null && settled ? pack(settled, 'typing') : null;
+      if (entry && !isTop(entry)) {
+        capPush(entry);
         future = [];
         sweep();
         report();
@@ -119,6 +147,7 @@
     }
 
     function flush() {
+      takeDue();
       if (pending === null) return;
       timers.clear(pending);
       pending = null;
@@ -129,9 +158,13 @@
     // typing starts from. Without it the burst would be recorded from before the edit, and one
     // undo would take the edit away together with the typing.
     function settle() {
-      if (suspended || pending !== null) return;
-      settled = snap() || settled;
+      if (suspended || pending !== null || due !== null) return;
+      due = later.set(() => { due = null; settled = snap() || settled; });
     }
+
+    // Before a change that does not pass through commit() (typing): a settle still waiting is
+    // read now, while the document is as the last edit left it.
+    function before() { if (!suspended) takeDue(); }
 
     function restore(entry) {
       suspended = true;
@@ -178,6 +211,7 @@
 
     function reset() {
       if (pending !== null) { timers.clear(pending); pending = null; }
+      if (due !== null) { later.clear(due); due = null; }
       past = [];
       future = [];
       sweep();
@@ -195,7 +229,7 @@
       return { depth: past.length, redoDepth: future.length, pictures: byKey.size, pictureBytes: bytes };
     }
 
-    return { commit, typed, flush, settle, undo, redo, reset, state, stats };
+    return { commit, typed, flush, settle, before, undo, redo, reset, state, stats };
   }
 
   const History = { create, LIMIT, TYPING_PAUSE };

@@ -92,8 +92,10 @@
 
   function contents(flow, doc, pageOf) {
     let changed = false;
-    const items = outlineItems(flow);
-    for (const nav of own(flow, 'nav.s-contents')) {
+    const navs = own(flow, 'nav.s-contents');
+    // Most documents have no contents list: their headings are not read for one.
+    const items = navs.length ? outlineItems(flow) : [];
+    for (const nav of navs) {
       if (nav.getAttribute('contenteditable') !== 'false') { nav.setAttribute('contenteditable', 'false'); changed = true; }
       const depth = parseInt(nav.getAttribute('data-levels'), 10);
       const list = isFinite(depth) && depth >= 1 ? items.filter((i) => Number(i.level[1]) <= depth) : items;

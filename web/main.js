@@ -1628,7 +1628,7 @@
     const edits = takeChanges();
     dropSlices();
     const changed = o.full || attempt || gap !== GAP ? null : edits;
-    const r = P.repaginate(state.flow, state.geom, {
+    const r = layingOut(() => P.repaginate(state.flow, state.geom, {
       gap,
       group: grouped,
       changed,
@@ -1637,12 +1637,15 @@
       reserve: reserve || undefined,
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
+      // Numbers, contents and tabs are the document's own: counted, not passed over.
       beforeLayout: (flow) => {
+        blockMarkup.skip();
         if (L) { try { L.structure(flow, state.doc); } catch (e) { /* parts stay as written */ } }
         if (TT) { try { TT.apply(flow); } catch (e) { /* tabs stay as written */ } }
+        blockMarkup.note();
       },
       notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
-    });
+    }));
     if (r.unchanged) {
       // Nothing moved: the pages, their numbers and their furniture stand as painted.
       finishLayout(r, t0);
@@ -1663,7 +1666,7 @@
       if (state.slices !== job) return;
       if (state.layoutTimer) return;
       const t = performance.now();
-      const x = job.r.more(SLICE_MS);
+      const x = layingOut(() => job.r.more(SLICE_MS));
       if (!x) { if (state.slices === job) state.slices = null; return; }
       if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); return; }
       state.slices = null;
@@ -2218,7 +2221,7 @@
     if (state.history) state.history.settle();
     Services.markDirty(true);
     Painting.scheduleLayout();
-    Ribbon.syncRibbonState();
+    Ribbon.scheduleRibbonSync(); // after the key's layout is painted
     return true;
   }
 
@@ -2260,7 +2263,7 @@
     if (state.history) state.history.settle();
     Services.markDirty(true);
     Painting.scheduleLayout();
-    Ribbon.syncRibbonState();
+    Ribbon.scheduleRibbonSync(); // after the key's layout is painted
     return true;
   }
 
@@ -2449,6 +2452,7 @@
       if ((formLocked() && CC.lockKey(state.doc, e)) || CC.key(state.doc, e, controlDone, controlBefore)) { e.preventDefault(); e.stopPropagation(); }
     }, true);
     flow.addEventListener('beforeinput', (e) => {
+      if (state.history) state.history.before();
       const sel = doc.getSelection();
       if (!sel.rangeCount || !sel.isCollapsed) return;
       const hidden = hiddenAncestor(sel.getRangeAt(0).startContainer);
@@ -3811,39 +3815,53 @@
   }
 
   // The flow's markup as a save writes it, block by block: each block's own is kept until the
-  // block changes, so a snapshot of a long document costs the blocks an edit touched.
+  // block changes, so a snapshot of a long document costs the blocks an edit touched. A layout
+  // pass changes the flow's nodes (cuts, spacers, wrappers) but never the markup written, so its
+  // changes are passed over: `note` counts what came before a pass, `skip` drops what it did.
   const blockMarkup = (() => {
     let flow = null, watch = null, kept = new WeakMap(), changes = new WeakMap();
-    // Each block counts its changes; a block cut into pieces is kept with the count of each piece.
+    // The last markup read and each block's place in it, while nothing has changed since.
+    let last = null;
+    // Changes are counted on the block they fall in, a cut block's on its first piece.
     const forget = (records) => {
+      if (!records.length) return;
+      last = null;
       const P = mods.Paginate;
       for (const r of records) {
-        const b = P.topOf(flow, r.target);
+        const b = P.headOf(flow, r.target);
         if (b) changes.set(b, (changes.get(b) || 0) + 1);
       }
     };
     const count = (el) => changes.get(el) || 0;
     // A text node as the markup writes it.
-    const escapeText = (t) => t.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    const escapeText = (t) => (/[&<>\u00a0]/.test(t) ? t.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;') : t);
+    // Tabs are written without the widths the layout gave them.
     const written = (nodes) => {
       const box = state.doc.createElement('div');
       for (const n of nodes) box.appendChild(n.cloneNode(true));
       mods.Paginate.normalise(box);
-      return box.innerHTML;
+      const TT = mods.TavlenTabs;
+      return TT && TT.plain ? TT.plain(box.innerHTML) : box.innerHTML;
     };
-    return () => {
+    const watching = () => watch && flow === state.flow;
+    const read = () => {
       const P = mods.Paginate;
       if (flow !== state.flow) {
         if (watch) watch.disconnect();
         flow = state.flow;
         kept = new WeakMap();
         changes = new WeakMap();
+        last = null;
         const MO = (state.doc && state.doc.defaultView && state.doc.defaultView.MutationObserver) || root.MutationObserver;
         watch = MO ? new MO(forget) : null;
         if (watch) watch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
       }
-      if (watch) forget(watch.takeRecords()); else { kept = new WeakMap(); changes = new WeakMap(); }
+      if (watch) forget(watch.takeRecords()); else { kept = new WeakMap(); changes = new WeakMap(); last = null; }
+      if (last) return last;
       let out = '';
+      // Each written block's first node, by its place among the written blocks.
+      const order = new WeakMap();
+      let place = 0;
       const nodes = [];
       for (const c of Array.from(flow.childNodes)) {
         if (P.isGroup(c)) { for (const k of Array.from(c.childNodes)) nodes.push(k); } else nodes.push(c);
@@ -3853,10 +3871,13 @@
         if (n.nodeType === 3) { out += escapeText(n.data); continue; }
         if (n.nodeType !== 1) { out += written([n]); continue; }
         if (n.hasAttribute('data-tavlen-generated')) continue;
+        order.set(n, place++);
+        let chain = null, texts = [];
         // A block cut at page ends is written whole: its first piece with the rest joined in.
         if (n.hasAttribute('data-tavlen-cut')) {
-          const chain = [n], between = [];
+          const between = [];
           let j = i + 1, end = i + 1;
+          chain = [n];
           for (; j < nodes.length; j++) {
             const m = nodes[j];
             if (m.nodeType !== 1) { between.push(m); continue; }
@@ -3865,38 +3886,62 @@
             chain.push(m);
             end = j + 1;
           }
-          const texts = between.filter((t) => nodes.indexOf(t) < end);
-          const was = kept.get(n);
-          const same = was && was.pieces && !texts.length && was.pieces.length === chain.length && chain.every((el, k) => was.pieces[k] === el && was.counts[k] === count(el));
-          if (same) out += was.html;
-          else {
-            const html = written(chain.concat(texts));
-            if (!texts.length) kept.set(n, { html, pieces: chain, counts: chain.map(count) });
-            out += html;
-          }
+          texts = between.filter((t) => nodes.indexOf(t) < end);
           i = end - 1;
-          continue;
         }
+        // A cut block writes as the whole block did: the kept markup stands for either.
         const was = kept.get(n);
-        if (was && !was.pieces && was.count === count(n)) out += was.html;
-        else {
-          const html = written([n]);
-          kept.set(n, { html, count: count(n) });
-          out += html;
-        }
+        if (was && was.count === count(n) && !texts.length) { out += was.html; continue; }
+        const html = written(chain ? chain.concat(texts) : [n]);
+        if (!texts.length) kept.set(n, { html, count: count(n) });
+        out += html;
       }
-      return out;
+      last = { html: out, order };
+      return last;
+    };
+    return {
+      read,
+      note: () => { if (watching()) forget(watch.takeRecords()); },
+      skip: () => { if (watching()) watch.takeRecords(); },
     };
   })();
 
+  // `fn` changes the flow's layout only: the markup a snapshot reads stays as it was.
+  function layingOut(fn) {
+    blockMarkup.note();
+    try { return fn(); } finally { blockMarkup.skip(); }
+  }
+
+  // The caret for undo, as places in the markup written: the written block it stands in (by its
+  // place among them) and how far into the block's text. Nodes are not kept: the history
+  // outlives them.
+  function undoCaret(order) {
+    const P = mods.Paginate;
+    const c = P ? P.saveCaret(state.flow, false, true) : null;
+    if (c && c.local && order.has(c.a.head) && order.has(c.b.head)) return { blocks: [order.get(c.a.head), order.get(c.b.head)], at: [c.a.at, c.b.at] };
+    return P ? P.saveCaret(state.flow, false) : null;
+  }
+
+  function placeUndoCaret(saved) {
+    const P = mods.Paginate;
+    if (!P || !saved) return;
+    if (!saved.blocks) { P.restoreCaret(state.flow, saved); return; }
+    const heads = [];
+    for (let n = P.firstTop(state.flow); n; n = P.nextTop(n)) {
+      if (n.nodeType !== 1 || n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1') continue;
+      heads.push(n);
+      if (heads.length > saved.blocks[1] && heads.length > saved.blocks[0]) break;
+    }
+    const a = heads[saved.blocks[0]], b = heads[saved.blocks[1]];
+    if (a && b) P.restoreCaret(state.flow, { local: true, a: { head: a, at: saved.at[0] }, b: { head: b, at: saved.at[1] } });
+  }
+
   function snapshot() {
     if (!state.flow) return null;
-    const TT = mods.TavlenTabs;
-    const markup = blockMarkup();
-    const html = TT && TT.plain ? TT.plain(markup) : markup;
+    const m = blockMarkup.read();
     return {
-      html,
-      caret: mods.Paginate ? mods.Paginate.saveCaret(state.flow, false) : null,
+      html: m.html,
+      caret: undoCaret(m.order),
       page: JSON.parse(JSON.stringify(state.manifest.page || {})),
     };
   }
@@ -3908,7 +3953,7 @@
     }
     state.flow.innerHTML = s.html;
     Painting.layout();
-    if (mods.Paginate) mods.Paginate.restoreCaret(state.flow, s.caret);
+    placeUndoCaret(s.caret);
     Services.markDirty(true);
     Ribbon.updateRibbon();
   }
@@ -3989,6 +4034,11 @@
       read: snapshot,
       write: restoreSnapshot,
       onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
+      // The document after an edit is read once the edit is painted.
+      later: {
+        set: (fn) => { const t = { frame: 0, timer: 0 }; t.frame = root.requestAnimationFrame(() => { t.frame = 0; t.timer = setTimeout(fn, 0); }); return t; },
+        clear: (t) => { if (t.frame) root.cancelAnimationFrame(t.frame); if (t.timer) clearTimeout(t.timer); },
+      },
     });
     state.history.reset();
 

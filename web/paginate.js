@@ -2154,7 +2154,7 @@
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
     GROUP_ATTR, isGroup, group, ungroup, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
-    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume,
+    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.
     incremental: true,

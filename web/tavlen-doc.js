@@ -682,6 +682,7 @@
 
   function imgSrcMatches(text, test, lazy) {
     text = String(text);
+    if (!/<img/i.test(text)) return [];
     const lower = text.toLowerCase();
     const gts = positions(text, '>', false);
     const passing = [];

@@ -267,7 +267,7 @@ test('after edits that move lines, the pages and their cut points are those of a
   assert.ok(began.length >= 4 && stopped.length >= 2, JSON.stringify(spans));
 });
 
-test('in a long document laid out in slices, undo after Enter, typed words and a pasted paragraph gives back the markup byte for byte, and words typed while the pages after them are still laid out keep every key', { skip: missing, timeout: 300000 }, async () => {
+test('in a long document laid out in slices, each undo after Enter, typed words, a pasted paragraph and words typed into a block cut at a page end gives back the markup before it byte for byte, redo the markup after it, and words typed while the pages after them are still laid out keep every key', { skip: missing, timeout: 300000 }, async () => {
   const driver = await editor();
   await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(60, 9)]);
   await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
@@ -277,20 +277,37 @@ test('in a long document laid out in slices, undo after Enter, typed words and a
     { where: 0.3, at: 20, keys: ['Enter'] },
     { where: 0.6, at: -1, text: ' with more words typed at the end of it, enough to run onto another line of the page' },
     { where: 0.5, at: -1, paste: 'A pasted paragraph that runs long enough to take several lines, so that the pages after it begin elsewhere than before.' },
+    // The end of the piece that begins a page: the block is written whole, the layout cuts it again.
+    { cut: true, text: ' and words typed into the rest of a block that a page end cut' },
   ];
+  const states = [original];
   for (const e of steps) {
-    await caretInto(driver, e.where, e.at);
+    if (e.cut) {
+      assert.ok(await driver.execute(`${FRAME}
+        const p = window.Paginate.tops(f).find((b) => b.tagName === 'P' && b.getAttribute('data-tavlen-cont') === '1' && b.textContent.length > 20);
+        if (!p) return false;
+        const r = d.createRange(); r.selectNodeContents(p); r.collapse(false);
+        const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+        document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`), 'a paragraph is cut at a page end');
+    } else await caretInto(driver, e.where, e.at);
     // Past the history's typing pause, so each step is an undo step of its own.
     await new Promise((r) => setTimeout(r, 900));
     await editAndSettle(driver, e);
     if (e.text) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.text.trim()]), true, 'every typed key is in the text');
     if (e.paste) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.paste]), true, 'the pasted paragraph is in the text');
+    states.push(await markup());
   }
   await new Promise((r) => setTimeout(r, 900));
-  for (let i = 0; i < steps.length; i++) {
+  for (let i = steps.length - 1; i >= 0; i--) {
     const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     await press(driver, 'Control+z');
     await settled(driver, before);
+    assert.equal(await markup(), states[i], 'undo of step ' + (i + 1));
   }
-  assert.equal(await markup(), original);
+  for (let i = 1; i <= steps.length; i++) {
+    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    await press(driver, 'Control+y');
+    await settled(driver, before);
+    assert.equal(await markup(), states[i], 'redo of step ' + i);
+  }
 });

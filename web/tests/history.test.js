@@ -16,8 +16,9 @@ function harness() {
   });
   h.reset();
   const pause = () => { for (let i = 0; i < timers.length; i++) if (timers[i]) { const f = timers[i]; timers[i] = null; f(); } };
-  const type = (text) => { for (const ch of text) { doc.html = doc.html.replace('</p>', ch + '</p>'); h.typed(); } };
-  return { h, doc, pause, type };
+  // As the engine types: the page is told before the change (beforeinput) and after it (input).
+  const type = (text) => { for (const ch of text) { h.before(); doc.html = doc.html.replace('</p>', ch + '</p>'); h.typed(); } };
+  return { h, doc, pause, type, timers };
 }
 
 test('a burst of typing is one step that undo removes whole', () => {
@@ -126,4 +127,38 @@ test('typing after a command is its own step: undo takes the typing first, then 
   assert.equal(doc.html, '<p><b>a</b></p>');
   h.undo();
   assert.equal(doc.html, '<p>a</p>');
+});
+
+test('the document after a command is read later, but always before the next change to it', () => {
+  // `reads` counts the history's reads of the document; the settle after a command waits.
+  const cases = [
+    // The edit is painted (its timer runs) before the person types.
+    { name: 'painted first', painted: true },
+    // A key comes before the edit is painted: it is read before the key changes anything.
+    { name: 'typed first', painted: false },
+  ];
+  for (const c of cases) {
+    const doc = { html: '<p>a</p>', page: {} };
+    let reads = 0;
+    const timers = [];
+    const h = History.create({
+      read: () => { reads++; return { html: doc.html, caret: null, page: {} }; },
+      write: (s) => { doc.html = s.html; },
+      timers: { set: (fn) => { timers.push(fn); return timers.length; }, clear: (t) => { timers[t - 1] = null; } },
+    });
+    h.reset();
+    h.commit('bold');
+    doc.html = '<p><b>a</b></p>';
+    const before = reads;
+    h.settle();
+    assert.equal(reads, before, c.name + ': settle reads nothing at once');
+    if (c.painted) { const f = timers.find((t) => t); timers[timers.indexOf(f)] = null; f(); }
+    h.before();
+    doc.html = '<p><b>a</b>x</p>';
+    h.typed();
+    for (let i = 0; i < timers.length; i++) if (timers[i]) { const f = timers[i]; timers[i] = null; f(); }
+    const seen = [];
+    while (h.undo()) seen.push(doc.html);
+    assert.deepEqual(seen, ['<p><b>a</b></p>', '<p>a</p>'], c.name);
+  }
 });
