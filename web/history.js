@@ -159,7 +159,8 @@
     // undo would take the edit away together with the typing.
     function settle() {
       if (suspended || pending !== null || due !== null) return;
-      due = later.set(() => { due = null; settled = snap() || settled; });
+      // Packed now too, while nothing waits: the next edit finds it packed.
+      due = later.set(() => { due = null; settled = snap() || settled; if (settled) pack(settled); });
     }
 
     // Before a change that does not pass through commit() (typing): a settle still waiting is

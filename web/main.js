@@ -27,6 +27,7 @@
   // then slices of this much while nothing else waits.
   const FIRST_SLICE_MS = 30;
   const SLICE_MS = 6;
+  const WORD_COUNT_PAUSE = 150;
   const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
   const HEADER_CLEARANCE_PX = 6;
@@ -1183,11 +1184,22 @@
     return furnitureRoleOf(kind, info, (state.manifest && state.manifest.furniture) || {}, info.section !== null ? sectionSettings(info.section) : null, partsFor(index));
   }
 
+  // Today's date as fields show it, read again at most once a second: a long document's pages
+  // would otherwise format it three times a page.
+  let dateShown = { at: -Infinity, text: '' };
+  function todayText() {
+    const t = Date.now();
+    if (t - dateShown.at < 1000) return dateShown.text;
+    let text = '';
+    try { text = new Date(t).toLocaleDateString(); } catch (e) { /* no locale dates here: the field stays empty */ text = ''; }
+    dateShown = { at: t, text };
+    return text;
+  }
+
   function fieldValues(index, total) {
     const info = pageInfoAt(index);
     const m = state.manifest || {};
-    let date = '';
-    try { date = new Date().toLocaleDateString(); } catch (e) { /* no locale dates here: the field stays empty */ date = ''; }
+    const date = todayText();
     return {
       page: info.label || String(index + 1),
       pages: String(total),
@@ -1198,11 +1210,35 @@
     };
   }
 
-  function resolveFields(body, index, total) { return mods.TavlenDoc.fillFields(body, fieldValues(index, total)); }
+  // Most pages show the same header with other numbers: each part is read once and filled
+  // once for each set of values.
+  const filled = new Map();
+  function resolveFields(body, index, total) {
+    const v = fieldValues(index, total);
+    const key = body + '\u0000' + v.page + '\u0000' + v.pages + '\u0000' + v.title + '\u0000' + v.author + '\u0000' + v.date + '\u0000' + v.heading;
+    let html = filled.get(key);
+    if (html === undefined) {
+      if (filled.size > 4000) filled.clear();
+      html = mods.TavlenDoc.fillFields(body, v);
+      filled.set(key, html);
+    }
+    return html;
+  }
+
+  const readParts = new Map();
+  function readPart(part) {
+    let r = readParts.get(part);
+    if (!r) {
+      if (readParts.size > 200) readParts.clear();
+      r = mods.TavlenDoc.parseFurniture(part);
+      readParts.set(part, r);
+    }
+    return r;
+  }
 
   function partBody(part) {
     if (typeof part !== 'string' || !part) return '';
-    return mods.TavlenDoc.parseFurniture(part).body || '';
+    return readPart(part).body || '';
   }
 
   function furnitureHtml(kind, index, total) {
@@ -1215,12 +1251,11 @@
   }
 
   function furnitureCss() {
-    const T = mods.TavlenDoc;
     const seen = new Set();
     const out = [];
     const add = (part) => {
       if (typeof part !== 'string' || !part) return;
-      const css = (T.parseFurniture(part).css || '').trim();
+      const css = (readPart(part).css || '').trim();
       if (css && !seen.has(css)) { seen.add(css); out.push(css); }
     };
     for (const part of Object.values(state.furniture || {})) add(part);
@@ -1501,11 +1536,11 @@
   }
 
   // Each page shows the last heading that begins on an earlier page.
-  function trackHeadings(gap) {
+  function trackHeadings(gap, scanned) {
     const out = [];
     if (!state.flow) { state.headingByPage = out; return; }
     const O = mods.Outline;
-    const heads = O ? O.scan(state.flow).map((h) => ({ el: h.el, text: O.listed(h) }))
+    const heads = O ? (scanned || O.scan(state.flow)).map((h) => ({ el: h.el, text: O.listed(h) }))
       : mods.Paginate.tops(state.flow).filter((el) => /^H[1-6]$/.test(el.tagName)).map((el) => ({ el, text: headingText(el.textContent) }));
     const top = state.flow.getBoundingClientRect().top;
     let page = 0;
@@ -1590,6 +1625,17 @@
     return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
   }
 
+  // The last page the view shows, from 1.
+  function lastPageInView() {
+    const scroll = $('doc-scroll');
+    const frame = $('doc-frame');
+    if (!scroll || !frame || !state.flow || !state.geom) return 1;
+    const fr = frame.getBoundingClientRect();
+    const z = frame.offsetWidth ? fr.width / frame.offsetWidth : 1;
+    const y = (scroll.getBoundingClientRect().bottom - fr.top) / (z || 1) - state.flow.getBoundingClientRect().top;
+    return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
+  }
+
   function updatePageStatus() {
     const el = $('status-page');
     if (el && state.geom) el.textContent = 'Page ' + currentPage() + ' of ' + state.pages;
@@ -1632,8 +1678,8 @@
       gap,
       group: grouped,
       changed,
-      // An edit lays out the pages up to the one below the view at once, the rest in slices.
-      slices: changed && !o.whole ? { until: currentPage(), first: FIRST_SLICE_MS } : null,
+      // An edit lays out the pages the view shows (and the caret's) at once, the rest in slices.
+      slices: changed && !o.whole ? { until: Math.max(currentPage(), lastPageInView()) - 1, first: FIRST_SLICE_MS } : null,
       reserve: reserve || undefined,
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
@@ -1708,7 +1754,9 @@
       try { L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ }
     }
     state.pageStarts = r.startsWith;
-    trackHeadings(gap);
+    // One reading of the headings serves the running heads and the outline.
+    const heads = mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null;
+    trackHeadings(gap, heads);
     paintPages(gap);
     placeWrapped();
     drawLineNumbers(gap);
@@ -1726,7 +1774,7 @@
       return repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 }));
     }
     sizeFrame(gap);
-    refreshOutline();
+    refreshOutline(heads);
     finishLayout(r, t0);
     if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
     return r;
@@ -1749,11 +1797,16 @@
   }
   const layout = repaginate;
 
+  // The word count reads the whole document: it follows once typing pauses.
   function updateStatus() {
-    const C = mods.Commands;
-    const wc = C ? C.wordCount() : { words: 0 };
-    const words = $('status-words');
-    if (words) words.textContent = wordsText(wc.words);
+    if (state.wordTimer) clearTimeout(state.wordTimer);
+    state.wordTimer = setTimeout(() => {
+      state.wordTimer = 0;
+      const C = mods.Commands;
+      const wc = C ? C.wordCount() : { words: 0 };
+      const words = $('status-words');
+      if (words) words.textContent = wordsText(wc.words);
+    }, WORD_COUNT_PAUSE);
     updatePageStatus();
   }
 
@@ -1768,7 +1821,7 @@
     scroll.scrollTo({ top: Math.max(0, scroll.scrollTop + dist - (where === 'center' ? scroll.clientHeight / 3 : 40)), behavior: 'smooth' });
   }
 
-  function refreshOutline() {
+  function refreshOutline(scanned) {
     const list = $('outline-list');
     const O = mods.Outline;
     if (!list || !state.flow || !O) return;
@@ -1781,7 +1834,7 @@
       sel.addRange(r);
       try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
       scrollToElement(h);
-    });
+    }, scanned);
   }
 
   // ---- block ids and the layout check ---------------------------------------------------------------

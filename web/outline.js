@@ -126,9 +126,16 @@
     return String(text).replace(/^(\d+(?:\.\d+)*\.?)(?=[A-Za-z\u00c0-\uffff])/, '$1 ');
   }
 
-  function render(list, count, flow, pick) {
+  // What each list shows, so that a layout that changed no heading leaves the list as it is.
+  const shown = new WeakMap();
+
+  function render(list, count, flow, pick, scanned) {
     const doc = list.ownerDocument;
-    const items = scan(flow);
+    const items = scanned || scan(flow);
+    const was = shown.get(list);
+    const labels = items.map((item) => item.level + ' ' + listed(item));
+    if (was && was.items.length === items.length && items.every((item, i) => item.el === was.items[i].el && labels[i] === was.labels[i])) return items;
+    shown.set(list, { items, labels });
     list.textContent = '';
     if (count) count.textContent = items.length ? '(' + items.length + ')' : '';
     if (!items.length) {

@@ -1670,7 +1670,7 @@
   // An edit inside one block that left its height as it was moves no break: the last answer holds.
   function unchanged(flow, memo, key, changed, notesFor) {
     // Blocks put in or taken out move what follows, whatever the height of those beside them.
-    if (!memo || memo.key !== key || !changed || changed.structural || changed.moved) return false;
+    if (!memo || memo.key !== key || !changed || changed.structural || changed.moved || memo.interrupted) return false;
     const blocks = Array.from(changed.blocks || []);
     if (blocks.length !== 1) return false;
     const el = blocks[0];
@@ -1707,23 +1707,39 @@
     const m = memo.result;
     const starts = m.startsWith;
     if (!memo.pageTops || memo.pageTops.length !== m.pages || starts.length !== m.pages - 1) return null;
+    // A pass left in slices: the pages from where it began to where it paused stand laid out
+    // anew and the old ones after them, so this pass goes from before both to past the pause.
+    const blocks = new Set(changed.blocks || []);
+    const left = memo.interrupted;
+    if (left) {
+      if (!left.at || !isTop(flow, left.at) || isGeneratedEl(left.at)) return null;
+      blocks.add(left.at);
+      for (const n of left.blocks) if (n && isTop(flow, n)) blocks.add(n);
+    }
     // A block that began a page and is gone since (joined to the one before, say) changed that
     // page; the pages of the others are found among the starts still there.
     const gone = new Set();
     starts.forEach((s, i) => { if (!s || !isTop(flow, s)) gone.add(i); });
-    if (gone.size > 2) return null;
     const kept = [];
     starts.forEach((s, i) => { if (!gone.has(i)) kept.push(i); });
     const keptStarts = kept.map((i) => starts[i]);
     const pageOf = (n) => { const q = oldPageOf(keptStarts, n); return q === 0 ? 0 : kept[q - 1] + 1; };
     let first = Infinity, last = -1;
-    for (const i of gone) { first = Math.min(first, i + 1); last = Math.max(last, i + 1); }
-    for (const n of changed.blocks || []) {
+    for (const n of blocks) {
       if (!n || !isTop(flow, n)) return null;
       const p = pageOf(n);
       first = Math.min(first, p);
       last = Math.max(last, p);
     }
+    // Starts gone between the changed pages are theirs; more than two elsewhere, a whole pass.
+    let away = 0;
+    for (const i of gone) {
+      if (i + 1 >= first && i + 1 <= last + 1) continue;
+      away++;
+      first = Math.min(first, i + 1);
+      last = Math.max(last, i + 1);
+    }
+    if (away > 2) return null;
     if (last < 0) return null;
     const whole = (p) => p === 0 || (!gone.has(p - 1) && !starts[p - 1].hasAttribute('data-tavlen-cont'));
     // A page that begins with the rest of a block cut on the page before is laid out from that
@@ -1734,7 +1750,7 @@
     while (to < m.pages && !whole(to)) to++;
     let start = page === 0 ? firstTop(flow) : starts[page - 1];
     if (page === 0) while (start && isGeneratedEl(start)) start = nextTop(start);
-    if (!start) return null;
+    if (!start || isGeneratedEl(start)) return null;
     const oldGen = new Set();
     for (let n = nextTop(start); n; n = nextTop(n)) if (isGeneratedEl(n)) oldGen.add(n);
     return {
@@ -1813,7 +1829,7 @@
     const o = options || {};
     const key = inputsKey(geom, o);
     const job = running.get(flow);
-    if (job) abandon(flow);
+    if (job) abandon(flow, job);
     const memo = memos.get(flow);
     if (unchanged(flow, memo, key, o.changed, typeof o.notesFor === 'function' ? o.notesFor : null)) {
       const m = memo.result;
@@ -1833,7 +1849,7 @@
         // The pages up to the one in view at once, the rest in slices the caller asks for.
         const ctl = { until: typeof o.slices.until === 'number' ? o.slices.until : -1, deadline: t0 + (o.slices.first || 40), first: true };
         ctl.due = (page) => (ctl.first && page > ctl.until) || now() > ctl.deadline;
-        const started = { flow, geom, o, key, memo, resume, ctl, t0, steps: walk(flow, geom, o, 'virtual', resume, ctl) };
+        const started = { flow, geom, o, key, memo, resume, ctl, t0, changed, steps: walk(flow, geom, o, 'virtual', resume, ctl) };
         const out = step(started, caret);
         if (out) return out;
         r = null;
@@ -1926,10 +1942,21 @@
   }
 
   // Leaves a pass in slices where it paused: the pages before its point are laid out anew and
-  // the old ones after it, which no answer describes, so the next pass is a whole one.
-  function abandon(flow) {
+  // the old ones after it. The last whole answer still describes the pages before the pass
+  // began and after the pause, so the next pass is told what this one changed and where it
+  // stopped, and lays out all of that again (a pass joined from two answers counts pages twice).
+  function abandon(flow, job) {
     running.delete(flow);
-    memos.delete(flow);
+    const memo = memos.get(flow);
+    // The walk paused before `at`, which may be an old spacer: the first block from there on.
+    let at = job && job.at && job.at.el;
+    while (at && at.isConnected && isGeneratedEl(at)) at = nextTop(at);
+    if (!memo || !job || job.memo !== memo || !at || !at.isConnected) { memos.delete(flow); return; }
+    const was = memo.interrupted;
+    const blocks = new Set(was ? was.blocks : []);
+    for (const n of (job.changed && job.changed.blocks) || []) blocks.add(n);
+    if (was && was.at && was.at.isConnected) blocks.add(was.at);
+    memo.interrupted = { blocks, at };
   }
 
   // Whether a pass over an edit could begin near it (and so be cut into slices).

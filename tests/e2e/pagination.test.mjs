@@ -198,6 +198,7 @@ async function editAndSettle(driver, e) {
   const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
   for (const k of e.keys || []) await press(driver, k);
   if (e.text) await typeText(driver, e.text);
+  if (e.then) { await caretInto(driver, e.then.where, e.then.at); await typeText(driver, e.then.text); }
   if (e.paste) {
     await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
       f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
@@ -238,6 +239,10 @@ test('after edits that move lines, the pages and their cut points are those of a
     { name: 'the page break near the start taken out', where: null, keys: ['Backspace'] },
     { name: 'a page break put in near the end', where: 0.96, at: 10, keys: ['Control+Enter'] },
     { name: 'the page break near the end taken out', where: null, keys: ['Backspace'] },
+    // Edits while the pages after a page break are still laid out in slices: the passes they ask
+    // for go on from where the slices paused, near the first edit and far from it.
+    { name: 'words typed at once after a page break near the start', where: 0.05, at: 10, keys: ['Control+Enter'], text: 'Typed at once' },
+    { name: 'words typed far below a page break while its pages are laid out', where: 0.08, at: 10, keys: ['Control+Enter'], then: { where: 0.9, at: 5, text: 'Typed far below' } },
     { name: 'a paragraph pasted', where: 0.45, at: -1, paste: 'Pasted words that run long enough to fill two or three lines of the page, so that every line after them moves down and the pages after them begin elsewhere than they did before.' },
   ];
   const spans = [];
@@ -249,7 +254,7 @@ test('after edits that move lines, the pages and their cut points are those of a
     const after = await driver.execute(LAYOUT);
     const span = await driver.execute('return window.Tavlen.layoutStats().span;');
     spans.push([e.name, span, after.pages]);
-    const words = e.text || e.paste;
+    const words = e.text || e.paste || (e.then && e.then.text);
     const typed = words ? await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [words.trim()]) : true;
     assert.equal(typed, true, e.name + ': the typed text is in the document');
     // The same flow laid out whole, from its merged blocks.
