@@ -2299,6 +2299,18 @@
     const before = (el) => (top ? P.prevTop(el) : el.previousElementSibling);
     let prev = before(block);
     while (prev && prev.hasAttribute('data-tavlen-generated')) prev = before(prev);
+    // A page break before the block goes by itself: the engine's own deletion of a
+    // non-editable block reads the document from its start (a tenth of a second in a long one).
+    if (top && prev && prev.matches('.s-pagebreak[data-page-break]:not(.s-sectionbreak)') && P.isTop(state.flow, prev)) {
+      e.preventDefault();
+      if (state.history) state.history.commit('delete page break');
+      prev.remove();
+      if (state.history) state.history.settle();
+      Services.markDirty(true);
+      Painting.scheduleLayout();
+      Ribbon.scheduleRibbonSync();
+      return true;
+    }
     const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
     if (!ordinary(block) || !ordinary(prev) || (top ? !P.isTop(state.flow, prev) : block.parentNode !== prev.parentNode)) return false;
     e.preventDefault();

@@ -1743,8 +1743,11 @@
     if (last < 0) return null;
     const whole = (p) => p === 0 || (!gone.has(p - 1) && !starts[p - 1].hasAttribute('data-tavlen-cont'));
     // A page that begins with the rest of a block cut on the page before is laid out from that
-    // piece, as a whole pass lays it out once it has cut the block.
-    let page = Math.max(0, first - 1);
+    // piece, as a whole pass lays it out once it has cut the block. The page before the first
+    // changed one is laid out again only when the change is what begins that page: a page that
+    // begins as before, with everything before it as it was, ends the page before as it did.
+    const untouchedStart = first > 0 && first < m.pages && !gone.has(first - 1) && !blocks.has(starts[first - 1]) && !isGeneratedEl(starts[first - 1]);
+    let page = untouchedStart ? first : Math.max(0, first - 1);
     while (page > 0 && gone.has(page - 1)) page--;
     let to = last + 1;
     while (to < m.pages && !whole(to)) to++;
@@ -2045,7 +2048,7 @@
   // however it cuts the block again.
   function chainHead(flow, node) {
     let b = topOf(flow, node);
-    while (b && b.getAttribute('data-tavlen-cont') === '1') {
+    while (b && b.nodeType === 1 && b.getAttribute('data-tavlen-cont') === '1') {
       let p = prevTop(b);
       while (p && isGeneratedEl(p)) p = prevTop(p);
       if (!p) break;

@@ -206,6 +206,14 @@ async function editAndSettle(driver, e) {
   await settled(driver, before);
 }
 
+// Long markup compared: on a difference, where it begins.
+function assertSame(actual, expected, what) {
+  if (actual === expected) return;
+  let k = 0;
+  while (k < actual.length && actual[k] === expected[k]) k++;
+  assert.fail(`${what}: the markup differs at ${k} of ${expected.length}: ${JSON.stringify(actual.slice(Math.max(0, k - 120), k + 120))} where ${JSON.stringify(expected.slice(Math.max(0, k - 120), k + 120))}`);
+}
+
 async function settled(driver, before) {
   await driver.waitFor(`return window.Tavlen.layoutStats().layouts > ${before};`, 30000);
   // Typing reschedules the pass: the layout has settled once no pass followed for a while.
@@ -307,12 +315,32 @@ test('in a long document laid out in slices, each undo after Enter, typed words,
     const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     await press(driver, 'Control+z');
     await settled(driver, before);
-    assert.equal(await markup(), states[i], 'undo of step ' + (i + 1));
+    assertSame(await markup(), states[i], 'undo of step ' + (i + 1));
   }
   for (let i = 1; i <= steps.length; i++) {
     const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     await press(driver, 'Control+y');
     await settled(driver, before);
-    assert.equal(await markup(), states[i], 'redo of step ' + i);
+    assertSame(await markup(), states[i], 'redo of step ' + i);
   }
+});
+
+test('Backspace at the start of the paragraph after a page break takes out the break alone, in one undo step', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const BREAK = '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
+  const flow = '<p class="s-body">One</p>' + BREAK + '<p class="s-body">Two</p>';
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate();
+    const p = f.querySelectorAll('p')[1]; const r = d.createRange(); r.setStart(p.firstChild, 0); r.collapse(true);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`, [flow]);
+  const state = () => driver.execute(`${FRAME} const c = f.cloneNode(true); window.Paginate.normalise(c);
+    return { pages: window.Tavlen.pages(), breaks: c.querySelectorAll('[data-page-break]').length, text: Array.from(c.querySelectorAll('p')).map((p) => p.textContent) };`);
+  assert.deepEqual(await state(), { pages: 2, breaks: 1, text: ['One', 'Two'] });
+  let before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+  await press(driver, 'Backspace');
+  await settled(driver, before);
+  assert.deepEqual(await state(), { pages: 1, breaks: 0, text: ['One', 'Two'] });
+  before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+  await press(driver, 'Control+z');
+  await settled(driver, before);
+  assert.deepEqual(await state(), { pages: 2, breaks: 1, text: ['One', 'Two'] });
 });
