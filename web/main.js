@@ -2241,6 +2241,15 @@
     if (cut) runEdit('cut', () => { for (const r of ranges) r.deleteContents(); });
   }
 
+  // After an edit a key made itself: the history reads the result once it is painted, the
+  // layout comes in this turn and the ribbon after the paint.
+  function keyEditDone() {
+    if (state.history) state.history.settle();
+    Services.markDirty(true);
+    Painting.scheduleLayout();
+    Ribbon.scheduleRibbonSync();
+  }
+
   // Enter in a paragraph, a heading of level 1 to 3 or a quote splits it into the editor's own
   // markup instead of the engine's classless div.
   function splitBlock(e) {
@@ -2271,10 +2280,7 @@
     const B = mods.BlockIds;
     if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
     Caret.setCaret(next, 0);
-    if (state.history) state.history.settle();
-    Services.markDirty(true);
-    Painting.scheduleLayout();
-    Ribbon.scheduleRibbonSync(); // after the key's layout is painted
+    keyEditDone();
     return true;
   }
 
@@ -2305,10 +2311,7 @@
       e.preventDefault();
       if (state.history) state.history.commit('delete page break');
       prev.remove();
-      if (state.history) state.history.settle();
-      Services.markDirty(true);
-      Painting.scheduleLayout();
-      Ribbon.scheduleRibbonSync();
+      keyEditDone();
       return true;
     }
     const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
@@ -2325,10 +2328,7 @@
     block.remove();
     if (!prev.childNodes.length) prev.appendChild(state.doc.createElement('br'));
     if (at) Caret.setCaret(at.node, at.offset); else Caret.setCaret(prev, childCount);
-    if (state.history) state.history.settle();
-    Services.markDirty(true);
-    Painting.scheduleLayout();
-    Ribbon.scheduleRibbonSync(); // after the key's layout is painted
+    keyEditDone();
     return true;
   }
 
