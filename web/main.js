@@ -4853,6 +4853,8 @@
     }
     Painting.repaginate({ gap: 0 });
     setTimeout(() => {
+      // A layout for the screen may have come in between (a face that loaded): print's own again.
+      if (state.layoutGap !== 0) Painting.repaginate({ gap: 0 });
       state.lineDetach = Painting.attachLineNumbers(0);
       if (state.lineDetach && mods.TavlenLines) mods.TavlenLines.remove(state.doc);
       const doc = state.doc;
