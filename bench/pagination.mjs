@@ -87,11 +87,14 @@ try {
   // settled, and the longest the main thread was held in between (the widest gap between timer
   // ticks, so an upper bound); then the pages and cut points against a whole pass from scratch.
   const LAYOUT = `const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
-    return [window.Tavlen.pages(), Array.from(f.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g) => {
-      let n = g.nextElementSibling; while (n && n.hasAttribute('data-tavlen-generated')) n = n.nextElementSibling;
+    const P = window.Paginate;
+    return [window.Tavlen.pages(), P.tops(f).filter((g) => g.matches('.page-gap[data-page-start]')).map((g) => {
+      let n = P.nextTop(g); while (n && n.hasAttribute('data-tavlen-generated')) n = P.nextTop(n);
       return [n ? (n.hasAttribute('data-tavlen-cont') ? '+' : '') + n.tagName + ':' + n.textContent.slice(0, 24) : '', parseFloat(g.style.height)]; })];`;
-  // The same page starts, and spacers that agree to a fiftieth of a pixel.
-  const same = (a, b) => a[0] === b[0] && a[1].length === b[1].length && a[1].every(([t, h], i) => t === b[1][i][0] && Math.abs(h - b[1][i][1]) < 0.02);
+  // The same page starts, and spacers that agree to a tenth of a pixel: the engine answers
+  // positions in single precision, steps of a thirty-second of a pixel at the end of the
+  // document, and a spacer is the difference of two of them.
+  const same = (a, b) => a[0] === b[0] && a[1].length === b[1].length && a[1].every(([t, h], i) => t === b[1][i][0] && Math.abs(h - b[1][i][1]) < 0.1);
   // Watches the main thread from just before the edit: timer ticks (the widest gap between two is
   // the longest slice) and frames (the first one after a finished pass is when it is painted).
   const WATCH = `const w = window.__layoutWatch = { from: performance.now(), before: window.Tavlen.layoutStats().layouts, key: window.Tavlen.layoutStats().keyAt, widest: 0, painted: 0, on: true };
@@ -172,7 +175,7 @@ try {
         const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
         if (!same(live, whole)) {
           mismatches++;
-          const k = live[1].findIndex(([t, h], j) => !whole[1][j] || t !== whole[1][j][0] || Math.abs(h - whole[1][j][1]) >= 0.02);
+          const k = live[1].findIndex(([t, h], j) => !whole[1][j] || t !== whole[1][j][0] || Math.abs(h - whole[1][j][1]) >= 0.1);
           console.log(`  MISMATCH after ${name} at the ${label}: ${live[0]} pages, whole pass ${whole[0]}; page ${k + 2} begins ${JSON.stringify(live[1][k])}, whole pass ${JSON.stringify(whole[1][k])}`);
         }
       }

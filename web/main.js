@@ -27,6 +27,11 @@
   // then slices of this much while nothing else waits.
   const FIRST_SLICE_MS = 30;
   const SLICE_MS = 6;
+  // Wrappers more than this many screens from the view go to rest; within this many they wake.
+  const REST_SCREENS = 3;
+  const WAKE_SCREENS = 1.5;
+  const REST_PAUSE = 250;
+  const REST_BATCH = 40;
   const WORD_COUNT_PAUSE = 150;
   const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
@@ -1142,10 +1147,21 @@
   // The physical page (from 1) an element is on, from where the layout put it: with the gutter
   // of the pass that put it there (none on paper), or a late page is counted a few pages early.
   function pageOfElement(el) {
+    const rested = restingPage(el);
+    if (rested >= 0) return rested + 1;
     if (!el || !state.flow || !el.getClientRects().length) return 1;
     const y = el.getBoundingClientRect().top - state.flow.getBoundingClientRect().top;
     const gap = typeof state.layoutGap === 'number' ? state.layoutGap : GAP;
     return Math.min(state.pages, pageIndexAt(y, gap) + 1);
+  }
+
+  // The page (from 0) of an element whose wrapper is at rest, found among the page starts: reading
+  // its place would lay the wrapper out. -1 for any other.
+  function restingPage(el) {
+    const P = mods.Paginate;
+    if (!P || !el || !state.flow || !state.pageStarts) return -1;
+    const b = P.restingBlock(state.flow, el);
+    return b ? Math.min(state.pages - 1, P.pageOfBlock(state.pageStarts, b)) : -1;
   }
 
   function computePageInfo() {
@@ -1546,8 +1562,12 @@
     let page = 0;
     let current = '';
     for (const h of heads) {
-      if (!h.el || !h.el.getClientRects().length) continue;
-      const p = Math.min(state.pages - 1, pageIndexAt(h.el.getBoundingClientRect().top - top, gap));
+      if (!h.el) continue;
+      let p = restingPage(h.el);
+      if (p < 0) {
+        if (!h.el.getClientRects().length) continue;
+        p = Math.min(state.pages - 1, pageIndexAt(h.el.getBoundingClientRect().top - top, gap));
+      }
       for (; page <= p; page++) out[page] = current;
       current = h.text;
     }
@@ -1746,20 +1766,18 @@
     state.pages = r.pages;
     state.pageGeoms = r.pageGeoms || null;
     state.pageSections = r.pageSections || null;
+    state.pageStarts = r.startsWith;
     computePageInfo();
     if (L) {
       const n = L.takeRecoveredNotes();
       if (n === 1) Services.toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
       else if (n > 1) Services.toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
-      try { L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label); } catch (e) { /* numbers stay */ }
+      try { mods.Paginate.wakeTouched(state.flow, () => L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label)); } catch (e) { /* numbers stay */ }
     }
-    state.pageStarts = r.startsWith;
     // One reading of the headings serves the running heads and the outline.
     const heads = mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null;
-    trackHeadings(gap, heads);
-    paintPages(gap);
-    placeWrapped();
-    drawLineNumbers(gap);
+    const paint = () => { trackHeadings(gap, heads); paintPages(gap); placeWrapped(); drawLineNumbers(gap); };
+    if (mods.Paginate) mods.Paginate.wakeTouched(state.flow, paint); else paint();
     if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
       const extra = (o.extra || []).slice();
       for (const s of state.shortfalls) {
@@ -1781,6 +1799,7 @@
   }
 
   function finishLayout(r, t0) {
+    restLater();
     state.lastLayoutMs = r.ms;
     const ms = $('status-paginate');
     if (ms) ms.textContent = r.ms.toFixed(1) + ' ms';
@@ -1808,6 +1827,71 @@
       if (words) words.textContent = wordsText(wc.words);
     }, WORD_COUNT_PAUSE);
     updatePageStatus();
+  }
+
+  // ---- pages far from the view at rest ---------------------------------------------------------------
+  // In the scroll view the wrappers of blocks more than a few screens from the view are set at
+  // rest once the layout and the view have settled, and wake as the view comes near them: the
+  // engine then lays out, paints and reads for each key only what stands around the view.
+  function viewSpan() {
+    const scroll = $('doc-scroll');
+    const frame = $('doc-frame');
+    if (!scroll || !frame || !state.flow || !frame.offsetWidth) return null;
+    const fr = frame.getBoundingClientRect();
+    const sr = scroll.getBoundingClientRect();
+    if (!sr.height) return null;
+    const z = fr.width / frame.offsetWidth || 1;
+    const top = state.flow.getBoundingClientRect().top;
+    const from = (sr.top - fr.top) / z - top, to = (sr.bottom - fr.top) / z - top;
+    return { from, to, screen: Math.max(200, to - from) };
+  }
+
+  function restingAllowed() {
+    const P = mods.Paginate;
+    const V = mods.TavlenView;
+    // Line numbers are read off every line of the document at each layout.
+    return !!(P && state.flow && state.ready && state.layoutGap === GAP && P.canResume(state.flow) && !(V && V.active()) && !lineNumberConfig());
+  }
+
+  function restLater() {
+    if (state.restTimer) clearTimeout(state.restTimer);
+    state.restTimer = setTimeout(restFar, REST_PAUSE);
+  }
+
+  function restFar() {
+    state.restTimer = 0;
+    const P = mods.Paginate;
+    if (!P || !state.flow || !state.doc) return;
+    if (!restingAllowed()) { layingOut(() => P.wakeAll(state.flow)); return; }
+    // Not while the layout has work left or keys are coming.
+    if (state.slices || state.layoutTimer || performance.now() - (state.lastKeyAt || 0) < REST_PAUSE) { restLater(); return; }
+    const span = viewSpan();
+    if (!span) return;
+    const sel = state.doc.getSelection();
+    const range = sel && sel.rangeCount && !sel.isCollapsed ? sel.getRangeAt(0) : null;
+    const keep = sel && sel.rangeCount ? [sel.anchorNode, sel.focusNode] : [];
+    const r = layingOut(() => P.rest(state.flow, span.from - REST_SCREENS * span.screen, span.to + REST_SCREENS * span.screen, { keep, range, most: REST_BATCH }));
+    if (r.more) state.restTimer = setTimeout(restFar, 0);
+  }
+
+  // The wrappers about to come into view wake before the engine paints them.
+  function wakeNearView() {
+    const P = mods.Paginate;
+    if (!P || !state.flow) return;
+    const span = viewSpan();
+    if (span) layingOut(() => P.wakeNear(state.flow, span.from - WAKE_SCREENS * span.screen, span.to + WAKE_SCREENS * span.screen));
+    restLater();
+  }
+
+  // A selection's blocks are awake: what the engine copies, styles or deletes is laid out.
+  function wakeSelection() {
+    const P = mods.Paginate;
+    const sel = state.doc && state.doc.getSelection();
+    if (!P || !state.flow || !sel || !sel.rangeCount) return;
+    layingOut(() => {
+      if (sel.isCollapsed) P.wakeAt(state.flow, sel.focusNode);
+      else P.wakeRange(state.flow, sel.getRangeAt(0));
+    });
   }
 
   function scrollToElement(el, where) {
@@ -2222,6 +2306,8 @@
   function onCopy(e, cut) {
     const sel = state.doc.getSelection();
     if (!sel || sel.isCollapsed || !e.clipboardData) return;
+    // The engine writes the plain text from what is laid out.
+    wakeSelection();
     const ranges = [];
     for (let i = 0; i < sel.rangeCount; i++) ranges.push(sel.getRangeAt(i));
     const capsAt = (n) => { const el = n.nodeType === 1 ? n : n.parentElement; return el && el.closest && el.closest('[data-tavlen-caps],[data-tavlen-smallcaps]'); };
@@ -2517,6 +2603,7 @@
       if ((formLocked() && CC.lockKey(state.doc, e)) || CC.key(state.doc, e, controlDone, controlBefore)) { e.preventDefault(); e.stopPropagation(); }
     }, true);
     flow.addEventListener('beforeinput', (e) => {
+      wakeSelection();
       if (state.history) state.history.before();
       const sel = doc.getSelection();
       if (!sel.rangeCount || !sel.isCollapsed) return;
@@ -2531,7 +2618,7 @@
         if (/^(insertParagraph|insertLineBreak|insertFromDrop|deleteByDrag)$/.test(e.inputType) || !CC || CC.lockRefuses(doc.getSelection())) e.preventDefault();
       } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
     });
-    doc.addEventListener('selectionchange', () => Ribbon.scheduleRibbonSync());
+    doc.addEventListener('selectionchange', () => { wakeSelection(); Ribbon.scheduleRibbonSync(); });
     flow.addEventListener('mouseup', (e) => { if (e.detail === 3) Caret.keepTripleClickInBlock(); Ribbon.scheduleRibbonSync(); });
     flow.addEventListener('click', flowClick);
     doc.addEventListener('click', (e) => {
@@ -3889,10 +3976,11 @@
     let last = null;
     // Changes are counted on the block they fall in, a cut block's on its first piece.
     const forget = (records) => {
-      if (!records.length) return;
-      last = null;
       const P = mods.Paginate;
       for (const r of records) {
+        // A wrapper going to rest or waking changes no markup.
+        if (r.type === 'attributes' && P.isGroup(r.target)) continue;
+        last = null;
         const b = P.headOf(flow, r.target);
         if (b) changes.set(b, (changes.get(b) || 0) + 1);
       }
@@ -6941,6 +7029,7 @@
       width: () => Painting.frameWidth(),
       flow: () => state.flow,
       copy: (frame) => {
+        if (mods.Paginate) layingOut(() => mods.Paginate.wakeAll(state.flow));
         const html = state.doc.documentElement.outerHTML;
         Frame.setDocument(frame, (state.doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html);
       },
@@ -6999,6 +7088,8 @@
     Review.wireReview();
     Insert.watchNoteCancel();
     wirePanes();
+    const scroller = $('doc-scroll');
+    if (scroller) scroller.addEventListener('scroll', wakeNearView, { passive: true });
     Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
     initView();

@@ -258,6 +258,7 @@
   // The element a new block goes into when it is to stand at the end of the flow.
   function endOf(flow) {
     const last = flow.lastElementChild;
+    if (isGroup(last)) wake(last);
     return isGroup(last) ? last : flow;
   }
 
@@ -294,6 +295,7 @@
         wrap();
         if (!c.firstChild) { c.remove(); continue; }
         if (c.children.length > 4 * GROUP_SIZE) {
+          wake(c);
           const kids = Array.from(c.childNodes);
           let after = c;
           for (let i = 2 * GROUP_SIZE; i < kids.length; i += 2 * GROUP_SIZE) {
@@ -344,6 +346,7 @@
         wrap();
         if (!c.firstChild) continue;
         if (c.children.length > 4 * GROUP_SIZE) {
+          wake(c);
           const kids = Array.from(c.childNodes);
           for (let i = 0; i < kids.length; i += 2 * GROUP_SIZE) out.push(kids.slice(i, i + 2 * GROUP_SIZE));
         } else out.push(c);
@@ -422,7 +425,10 @@
         'min-height: 0 !important; max-height: none !important; background: none !important; outline: 0 !important; ' +
         'box-shadow: none !important; text-indent: inherit !important; text-align: inherit !important; columns: auto !important; ' +
         'font: inherit !important; line-height: inherit !important; color: inherit !important; transform: none !important; ' +
-        'contain: none !important; overflow: visible !important; break-before: auto !important; break-after: auto !important; }';
+        'contain: none !important; overflow: visible !important; break-before: auto !important; break-after: auto !important; }\n' +
+        // Each wrapper's size is remembered as laid out, for when it goes to rest.
+        '.flow > [' + GROUP_ATTR + '] { contain-intrinsic-size: auto 0px auto 0px !important; }\n' +
+        '.flow > [' + GROUP_ATTR + '][' + REST_ATTR + '] { content-visibility: hidden !important; }';
       doc.head.appendChild(st);
     }
     for (const sheet of Array.from(doc.styleSheets)) {
@@ -432,6 +438,198 @@
       rulesThroughGroups(rules);
       if (seenSheets) seenSheets.add(sheet);
     }
+  }
+
+  // ---- wrappers at rest ----------------------------------------------------------------------------
+  // The engine lays out and paints the whole editing area, and on every key and caret move reads
+  // all of its text (for input methods): in a long document that is most of what a key costs. A
+  // wrapper far from the view is set at rest, its contents skipped ("content-visibility: hidden"),
+  // with the size the engine remembers it had and the margins its blocks gave its edges, so
+  // nothing after it moves. At rest its first block's margin falls inside it: it is drawn that
+  // much higher, so that its blocks still stand where they stood for whoever reads their places. Whatever changes its blocks
+  // or lays them out (the layout walk, an edit, a selection over it) wakes it first.
+  const REST_ATTR = 'data-tavlen-rest';
+  // Wrappers that did not keep their place at rest (margins the sum below cannot tell).
+  const restless = typeof WeakSet === 'function' ? new WeakSet() : null;
+  // Contents that reach out of their wrapper, or whose size the engine may change on its own.
+  const RESTLESS_INSIDE = '[data-wrap]:not([data-wrap="inline"]), .s-textbox, .s-shape, .s-chart, iframe, video, audio, object, embed, canvas';
+  const REST_STYLES = ['margin-top', 'margin-bottom', 'position', 'top'];
+
+  function isResting(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(REST_ATTR)); }
+
+  function wake(g) {
+    if (!isResting(g)) return false;
+    g.removeAttribute(REST_ATTR);
+    for (const name of REST_STYLES) g.style.removeProperty(name);
+    if (!g.getAttribute('style')) g.removeAttribute('style');
+    return true;
+  }
+
+  // The child of the flow that holds `node`.
+  function wrapperOf(flow, node) {
+    let n = node;
+    while (n && n.parentNode !== flow) n = n.parentNode;
+    return n || null;
+  }
+
+  function wakeAt(flow, node) {
+    const g = node && flow ? wrapperOf(flow, node) : null;
+    return g ? wake(g) : false;
+  }
+
+  // The block of the flow that holds `node` when its wrapper is at rest and the block is whole
+  // (its page is then the one its page starts say).
+  function restingBlock(flow, node) {
+    const b = topOf(flow, node);
+    if (!b || !isResting(b.parentNode) || b.hasAttribute('data-tavlen-cut') || b.getAttribute('data-tavlen-cont') === '1') return null;
+    return b;
+  }
+
+  // The page (from 0) that holds the whole block `b`, by the blocks each page after the first begins with.
+  function pageOfBlock(starts, b) { return oldPageOf(starts, b); }
+
+  function wakeAll(flow) {
+    if (!flow) return 0;
+    let n = 0;
+    for (const g of Array.from(flow.children)) if (wake(g)) n++;
+    return n;
+  }
+
+  function restingWrappers(flow) { return flow ? Array.from(flow.querySelectorAll(':scope > [' + REST_ATTR + ']')) : []; }
+
+  // Every wrapper a range reaches.
+  function wakeRange(flow, range) {
+    if (!flow || !range) return 0;
+    let n = 0;
+    for (const g of restingWrappers(flow)) {
+      let hit = false;
+      try { hit = range.intersectsNode(g); } catch (e) { hit = true; }
+      if (hit && wake(g)) n++;
+    }
+    return n;
+  }
+
+  // The wrappers whose boxes meet `from`..`to` (the flow's own coordinates), found by halving:
+  // the view moves often and the flow has hundreds of them.
+  function wakeNear(flow, from, to) {
+    if (!flow || !flow.querySelector(':scope > [' + REST_ATTR + ']')) return 0;
+    const kids = flow.children;
+    const flowTop = flow.getBoundingClientRect().top;
+    let lo = 0, hi = kids.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (kids[mid].getBoundingClientRect().bottom - flowTop < from) lo = mid + 1; else hi = mid;
+    }
+    let n = 0;
+    for (let i = lo; i < kids.length; i++) {
+      const g = kids[i];
+      if (g.getBoundingClientRect().top - flowTop > to) break;
+      if (wake(g)) n++;
+    }
+    return n;
+  }
+
+  // Wakes the wrappers that records of the flow's changes fall in: their size at rest no longer holds.
+  function wakeRecords(flow, records) {
+    for (const rec of records) {
+      const t = rec.target;
+      if (!t || t === flow) continue;
+      if (t.parentNode === flow) { if (rec.type === 'childList') wake(t); continue; }
+      wakeAt(flow, t);
+    }
+  }
+
+  // Runs `fn` and wakes the wrappers it changed.
+  function wakeTouched(flow, fn) {
+    const MO = root.MutationObserver || (docOf(flow).defaultView && docOf(flow).defaultView.MutationObserver);
+    if (!MO || !flow || !flow.querySelector(':scope > [' + REST_ATTR + ']')) return fn();
+    const mo = new MO(() => {});
+    mo.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+    try { return fn(); } finally { const records = mo.takeRecords(); mo.disconnect(); wakeRecords(flow, records); }
+  }
+
+  // The margin a wrapper's blocks give its top (or bottom) edge: the first (last) block's,
+  // collapsed with those of the blocks it opens (closes), as margins collapse through it.
+  function throughMargin(g, top, win) {
+    let pos = 0, neg = 0;
+    let el = top ? g.firstElementChild : g.lastElementChild;
+    while (el) {
+      const cs = win.getComputedStyle(el);
+      if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.float !== 'none') {
+        el = top ? el.nextElementSibling : el.previousElementSibling;
+        continue;
+      }
+      const m = px(top ? cs.marginTop : cs.marginBottom);
+      pos = Math.max(pos, m);
+      neg = Math.min(neg, m);
+      const edge = px(top ? cs.paddingTop : cs.paddingBottom) + px(top ? cs.borderTopWidth : cs.borderBottomWidth);
+      if (edge || (cs.display !== 'block' && cs.display !== 'list-item') || cs.overflowY !== 'visible') break;
+      el = top ? el.firstElementChild : el.lastElementChild;
+    }
+    return pos + neg;
+  }
+
+  function canRest(g) {
+    if (!isGroup(g) || (restless && restless.has(g)) || g.querySelector(RESTLESS_INSIDE)) return false;
+    for (const img of Array.from(g.getElementsByTagName('img'))) if (!img.complete) return false;
+    return true;
+  }
+
+  // Sets at rest the wrappers that lie wholly outside `from`..`to` and wakes those inside; the
+  // wrappers holding `keep` (the selection's ends) or meeting `range` (the selection) stay awake. At most `most` go to rest in one
+  // call; answers how many went and whether more are waiting. Each wrapper must stand where it
+  // stood: one that moves anything is woken again and kept awake from then on.
+  function rest(flow, from, to, options) {
+    const o = options || {};
+    const out = { rested: 0, more: false };
+    if (!flow || !flow.children.length) return out;
+    const win = docOf(flow).defaultView;
+    const kids = Array.from(flow.children);
+    const keep = new Set();
+    for (const n of o.keep || []) { const g = n ? wrapperOf(flow, n) : null; if (g) keep.add(g); }
+    const flowTop = flow.getBoundingClientRect().top;
+    const boxes = kids.map((k) => k.getBoundingClientRect());
+    // Wrappers at rest are read where they would stand, not where they are drawn.
+    const liftOf = (g) => (isResting(g) ? -px(g.style.top) : 0);
+    const was = kids.map((k, i) => boxes[i].top + liftOf(k));
+    const lastBottom = boxes[kids.length - 1].bottom + liftOf(kids[kids.length - 1]);
+    const most = typeof o.most === 'number' ? o.most : Infinity;
+    const plan = [];
+    for (let i = 0; i < kids.length; i++) {
+      const g = kids[i];
+      const top = was[i] - flowTop, bottom = top + boxes[i].height;
+      let held = keep.has(g);
+      if (!held && o.range) { try { held = o.range.intersectsNode(g); } catch (e) { held = true; } }
+      if (!(bottom < from || top > to) || held) { wake(g); continue; }
+      if (isResting(g) || !canRest(g)) continue;
+      if (plan.length >= most) { out.more = true; continue; }
+      plan.push(i);
+    }
+    if (!plan.length) return out;
+    const margins = plan.map((i) => [throughMargin(kids[i], true, win), throughMargin(kids[i], false, win)]);
+    const last = kids[kids.length - 1];
+    plan.forEach((i, j) => {
+      const g = kids[i];
+      g.style.setProperty('margin-top', margins[j][0] + 'px', 'important');
+      g.style.setProperty('margin-bottom', margins[j][1] + 'px', 'important');
+      g.style.setProperty('position', 'relative', 'important');
+      g.style.setProperty('top', -margins[j][0] + 'px', 'important');
+      g.setAttribute(REST_ATTR, '');
+    });
+    const drawn = (g) => g.getBoundingClientRect().top + liftOf(g);
+    const planned = new Set(plan);
+    // The first wrapper out of place names the ones that moved it: the one before and itself.
+    for (let tries = 0; tries < 8; tries++) {
+      let bad = -1;
+      for (let i = 0; i < kids.length && bad < 0; i++) if (Math.abs(drawn(kids[i]) - was[i]) > 0.001) bad = i;
+      if (bad < 0 && Math.abs(last.getBoundingClientRect().bottom + liftOf(last) - lastBottom) > 0.001) bad = kids.length;
+      if (bad < 0) break;
+      const culprits = [bad - 1, bad].filter((i) => planned.has(i));
+      if (!culprits.length || tries === 7) { for (const i of planned) { wake(kids[i]); if (restless) restless.add(kids[i]); } planned.clear(); break; }
+      for (const i of culprits) { wake(kids[i]); if (restless) restless.add(kids[i]); planned.delete(i); }
+    }
+    out.rested = planned.size;
+    return out;
   }
 
   function nextContent(el) {
@@ -591,7 +789,7 @@
   function normalise(flow) {
     if (!flow) return flow;
     // A copy (for saving, undo or export) is written as the blocks alone.
-    if (!flow.isConnected) ungroup(flow);
+    if (!flow.isConnected) ungroup(flow); else wakeAll(flow);
     for (const el of Array.from(flow.querySelectorAll(GENERATED))) el.remove();
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-colfill]'))) takeOffColfill(el);
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-picked]'))) el.removeAttribute('data-tavlen-picked');
@@ -1365,6 +1563,7 @@
     const ready = (f) => {
       if (!lazy || !f || readied.has(f)) return;
       readied.add(f);
+      wakeAt(flow, f);
       let n = prevTop(f);
       while (n && isGeneratedEl(n)) {
         const prev = prevTop(n);
@@ -1375,6 +1574,7 @@
     };
     let lazy = !!resume;
     while (el && steps++ < limitSteps) {
+      if (el.parentNode !== flow && isResting(el.parentNode)) wake(el.parentNode);
       if (ctl && !piece && ctl.due(pages - 1)) {
         flushHeld();
         // The block about to be laid out may have been measured before a page end moved it on.
@@ -1411,7 +1611,7 @@
       afterOld = false;
       const r = piece ? { top: piece.top, bottom: piece.vc.realBottom + shift } : rectOf(el);
       if (piece) r.height = r.bottom - r.top;
-      if (!piece) states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top]);
+      if (!piece) states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]);
       const marginBottom = px(cs.marginBottom);
       if (held.length || pending.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
       const own = !piece && notesFor ? (notesFor(el) || []) : [];
@@ -1618,6 +1818,7 @@
   // again (a third of a second in a long document), where hiding it costs what a height change
   // does: an old spacer or emptied piece is hidden, and goes at the next whole pass.
   function retire(el) {
+    if (isResting(el.parentNode)) wake(el.parentNode);
     for (const a of Array.from(el.attributes)) if (a.name !== 'data-tavlen-generated') el.removeAttribute(a.name);
     el.setAttribute('data-tavlen-generated', 'retired');
     el.setAttribute('contenteditable', 'false');
@@ -1634,6 +1835,7 @@
   // An old head met by a resumed walk takes its old continuations back before it is measured.
   function mergeOld(head, oldGen) {
     for (let n = nextTop(head); n;) {
+      if (isResting(n.parentNode)) wake(n.parentNode);
       if (oldGen.has(n)) { const next = nextTop(n); retire(n); n = next; continue; }
       if (n.getAttribute('data-tavlen-cont') !== '1') break;
       const next = nextTop(n);
@@ -1671,20 +1873,58 @@
   function unchanged(flow, memo, key, changed, notesFor) {
     // Blocks put in or taken out move what follows, whatever the height of those beside them.
     if (!memo || memo.key !== key || !changed || changed.structural || changed.moved || memo.interrupted) return false;
-    const blocks = Array.from(changed.blocks || []);
-    if (blocks.length !== 1) return false;
-    const el = blocks[0];
-    if (!el || !isTop(flow, el) || isGeneratedEl(el) || !memo.heights.has(el)) return false;
-    // Headings, titles and captions feed the live parts; pictures that float move on their own.
-    if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return false;
-    if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return false;
-    if (notesFor && (notesFor(el) || []).length) return false;
+    const el = quietBlock(flow, changed, notesFor);
+    if (!el || !memo.heights.has(el)) return false;
     return Math.abs(blockHeight(el) - memo.heights.get(el)) < 0.01;
+  }
+
+  // The one block an edit changed, when a change of it that keeps its height moves nothing else.
+  function quietBlock(flow, changed, notesFor) {
+    const blocks = Array.from(changed.blocks || []);
+    if (blocks.length !== 1) return null;
+    const el = blocks[0];
+    if (!el || !isTop(flow, el) || isGeneratedEl(el)) return null;
+    // Headings, titles and captions feed the live parts; pictures that float move on their own.
+    if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return null;
+    if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return null;
+    if (notesFor && (notesFor(el) || []).length) return null;
+    return el;
+  }
+
+  // A pass in slices goes on where it paused after an edit of one block it has laid out already
+  // that left the block as tall as the pass found it: nothing the pass decided moves. Typing
+  // after a line moved would otherwise begin the pass again at every key.
+  function carriesOn(flow, job, key, o) {
+    const changed = o.changed;
+    if (job.key !== key || !changed || changed.structural || changed.moved || !job.at || !job.at.el || !job.at.el.isConnected) return null;
+    const el = quietBlock(flow, changed, typeof o.notesFor === 'function' ? o.notesFor : null);
+    if (!el || el.hasAttribute('data-tavlen-cut') || el.getAttribute('data-tavlen-cont') === '1') return null;
+    const start = job.resume.start, at = job.at.el;
+    if (!(el === start || (start.compareDocumentPosition(el) & 4)) || !(el.compareDocumentPosition(at) & 4)) return null;
+    const was = job.resume.states.get(el);
+    if (!was || typeof was[6] !== 'number' || Math.abs(blockHeight(el) - was[6]) >= 0.01) return null;
+    // Should the pass be left later, the one after it lays this block out again too.
+    if (job.changed && job.changed.blocks) job.changed.blocks.add(el);
+    return pausedAnswer(job, now());
+  }
+
+  function pausedAnswer(job, t0) {
+    const m = job.memo.result;
+    return {
+      partial: true, pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(),
+      span: [job.resume.page, job.at.page], at: job.at.page, ms: now() - t0,
+      more: (ms) => more(job, ms),
+    };
   }
 
   function remember(flow, key, out, pass) {
     const heights = new WeakMap();
-    for (const el of tops(flow)) if (!isGeneratedEl(el)) heights.set(el, blockHeight(el));
+    // A block at rest is as it was when it went to rest: measuring it would lay it out.
+    const was = memos.get(flow);
+    for (const el of tops(flow)) {
+      if (isGeneratedEl(el)) continue;
+      heights.set(el, was && isResting(el.parentNode) && was.heights.has(el) ? was.heights.get(el) : blockHeight(el));
+    }
     memos.set(flow, { key, heights, result: out, pageTops: pass.pageTops, states: pass.states, clean: !!pass.clean });
   }
 
@@ -1784,6 +2024,7 @@
   function noteRecords(flow, records, into) {
     const c = into || { blocks: new Set(), structural: false, moved: false };
     const own = (x) => !(x.nodeType === 1 && (x.hasAttribute('data-tavlen-generated') || isGroup(x)));
+    wakeRecords(flow, records);
     for (const rec of records) {
       const t = rec.target;
       const inGroup = isGroup(t) && t.parentNode === flow;
@@ -1832,7 +2073,11 @@
     const o = options || {};
     const key = inputsKey(geom, o);
     const job = running.get(flow);
-    if (job) abandon(flow, job);
+    if (job) {
+      const on = carriesOn(flow, job, key, o);
+      if (on) return on;
+      abandon(flow, job);
+    }
     const memo = memos.get(flow);
     if (unchanged(flow, memo, key, o.changed, typeof o.notesFor === 'function' ? o.notesFor : null)) {
       const m = memo.result;
@@ -1905,12 +2150,7 @@
     if (!x.done) {
       job.at = x.value;
       running.set(flow, job);
-      const m = memo.result;
-      return {
-        partial: true, pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(),
-        span: [resume.page, x.value.page], at: x.value.page, ms: now() - job.t0,
-        more: (ms) => more(job, ms),
-      };
+      return pausedAnswer(job, job.t0);
     }
     running.delete(flow);
     const part = x.value;
@@ -2183,7 +2423,7 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    GROUP_ATTR, isGroup, group, ungroup, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    GROUP_ATTR, isGroup, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.

@@ -344,3 +344,54 @@ test('Backspace at the start of the paragraph after a page break takes out the b
   await settled(driver, before);
   assert.deepEqual(await state(), { pages: 2, breaks: 1, text: ['One', 'Two'] });
 });
+
+test('pages far from the view rest without moving anything; a selection over them, Ctrl+End and typing there find them laid out', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  const was = await driver.execute('const was = window.Paginate.incremental; window.Paginate.incremental = true; return was;');
+  t.after(() => driver.execute(`window.Paginate.incremental = ${was}; return true;`));
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(60, 13)]);
+  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  // Every block's place in the flow, and the wrappers at rest with whether one meets the view.
+  const places = `${FRAME} const top = f.getBoundingClientRect().top; return window.Paginate.tops(f).map((b) => b.getBoundingClientRect().top - top);`;
+  const resting = () => driver.execute(`${FRAME}
+    const s = document.getElementById('doc-scroll').getBoundingClientRect(), fr = document.getElementById('doc-frame').getBoundingClientRect();
+    const z = fr.width / document.getElementById('doc-frame').offsetWidth;
+    const rest = Array.from(f.querySelectorAll(':scope > [data-tavlen-rest]'));
+    const seen = rest.filter((g) => { const r = g.getBoundingClientRect(); return fr.top + r.bottom * z > s.top && fr.top + r.top * z < s.bottom; });
+    return { rest: rest.length, wrappers: f.children.length, seen: seen.length };`);
+  const awake = await driver.execute(places);
+  await driver.execute(`${FRAME} const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P'); ps[Math.floor(ps.length / 2)].scrollIntoView({ block: 'center' }); return true;`);
+  await driver.waitFor(`${FRAME} return f.querySelectorAll(':scope > [data-tavlen-rest]').length > 0;`, 10000);
+  await new Promise((r) => setTimeout(r, 600));
+  const r = await resting();
+  assert.ok(r.rest > r.wrappers / 2, JSON.stringify(r));
+  assert.equal(r.seen, 0, 'no wrapper in view rests');
+  assert.deepEqual((await driver.execute(places)).map((y, i) => [i, y]).filter(([i, y]) => y !== awake[i]), [], 'every block stands where it stood awake');
+
+  // A paragraph from a page at rest, and the last one.
+  const far = await driver.execute(`${FRAME} const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P' && p.parentNode.hasAttribute('data-tavlen-rest'));
+    return [ps[0].textContent.slice(0, 40), ps[ps.length - 1].textContent.slice(0, 40)];`);
+  await driver.execute(`${FRAME} document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`);
+  await press(driver, 'Control+a');
+  // The engine writes a copy's plain text from what is laid out: all of it wakes.
+  const selected = await driver.waitFor(`${FRAME} return f.querySelector(':scope > [data-tavlen-rest]') ? null : d.getSelection().toString();`, 10000);
+  for (const words of far) assert.ok(selected.includes(words), 'the selection reads ' + words);
+
+  // Back to the middle, left to rest again; Ctrl+End and words typed there.
+  await driver.execute(`${FRAME} const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P'); const p = ps[Math.floor(ps.length / 2)];
+    const r = d.createRange(); r.setStart(p, 0); r.collapse(true); const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); p.scrollIntoView({ block: 'center' }); return true;`);
+  await driver.waitFor(`${FRAME} return !!f.lastElementChild.hasAttribute('data-tavlen-rest');`, 10000);
+  const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+  await press(driver, 'Control+End');
+  await typeText(driver, ' Typed at the very end');
+  await settled(driver, before);
+  const end = await driver.execute(`${FRAME} const last = window.Paginate.lastTop(f);
+    const s = document.getElementById('doc-scroll').getBoundingClientRect(), fr = document.getElementById('doc-frame').getBoundingClientRect();
+    const z = fr.width / document.getElementById('doc-frame').offsetWidth; const r = last.getBoundingClientRect();
+    return { text: last.textContent.slice(-22), resting: last.parentNode.hasAttribute('data-tavlen-rest'), inView: fr.top + r.bottom * z > s.top && fr.top + r.top * z < s.bottom };`);
+  assert.deepEqual(end, { text: ' Typed at the very end', resting: false, inView: true });
+  const live = await driver.execute(LAYOUT);
+  const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+  assert.equal(live.pages, whole.pages);
+  assert.deepEqual(live.starts, whole.starts);
+});
