@@ -6,8 +6,9 @@
 //  - Enter in the middle of a paragraph, over 10 runs: a new block, so the pages after it move;
 //  - line-moving edits (Enter, a word that wraps a line, a pasted paragraph, a deleted page break)
 //    at the start, middle and end, 10 runs each: key to the page in view painted, key to the
-//    whole document settled, the longest slice the main thread was held, and after every edit
-//    the pages and cut points compared with a whole pass from scratch.
+//    whole document settled, the longest the main thread was held from the key on (the key's
+//    own turn included) and after the page in view was painted (the slices), and after every
+//    edit the pages and cut points compared with a whole pass from scratch.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // The document is grown until this engine lays out at least 300 pages.
 // Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--only=<edit>]
@@ -99,7 +100,9 @@ try {
   // the longest slice) and frames (the first one after a finished pass is when it is painted).
   const WATCH = `const w = window.__layoutWatch = { from: performance.now(), before: window.Tavlen.layoutStats().layouts, key: window.Tavlen.layoutStats().keyAt, widest: 0, painted: 0, on: true };
     let last = performance.now();
-    const tick = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); last = t; if (w.on) setTimeout(tick, 0); };
+    // The slices proper: the widest gap that began once the page in view was painted.
+    w.after = 0;
+    const tick = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); if (w.painted && last >= w.painted) w.after = Math.max(w.after, t - last); last = t; if (w.on) setTimeout(tick, 0); };
     setTimeout(tick, 0);
     // Typed words lay out after each key: the page counts as painted for the last key once a
     // pass that ended after it has been painted.
@@ -139,11 +142,11 @@ try {
   await driver.execute(`window.Paginate.incremental = ${incremental}; return true;`);
   console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;
-  const painted = [], slices = [];
+  const painted = [], slices = [], slicesAfter = [];
   const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
   for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
-      const paint = [], settled = [], widest = [], spans = [];
+      const paint = [], settled = [], widest = [], afterPaint = [], spans = [];
       for (let i = 0; i < RUNS; i++) {
         await driver.execute(CARET(where, e.at, i));
         if (e.before) {
@@ -170,6 +173,7 @@ try {
         paint.push(w.painted - from);
         settled.push(after.passEnd - from);
         widest.push(w.widest);
+        afterPaint.push(w.after);
         spans.push(after.span ? after.span[1] - after.span[0] + 1 : 0);
         const live = await driver.execute(LAYOUT);
         const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
@@ -181,11 +185,12 @@ try {
       }
       painted.push(...paint);
       slices.push(...widest);
+      slicesAfter.push(...afterPaint);
       console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
-        `longest slice ${fmt(widest)}; pages laid out again: median ${median(spans)}`);
+        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; pages laid out again: median ${median(spans)}`);
     }
   }
-  console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest slice ${fmt(slices)}`);
+  console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}`);
   console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ or made no pass'}`);
 } finally {
   await driver.quit();

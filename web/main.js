@@ -1862,7 +1862,13 @@
     state.restTimer = 0;
     const P = mods.Paginate;
     if (!P || !state.flow || !state.doc) return;
-    if (!restingAllowed()) { layingOut(() => P.wakeAll(state.flow)); return; }
+    if (!restingAllowed()) {
+      // The page views copy the document and line numbers read every line: all of it awake.
+      // Otherwise what rests stays so until the next whole layout wakes it.
+      const V = mods.TavlenView;
+      if ((V && V.active()) || lineNumberConfig()) layingOut(() => P.wakeAll(state.flow));
+      return;
+    }
     // Not while the layout has work left or keys are coming.
     if (state.slices || state.layoutTimer || performance.now() - (state.lastKeyAt || 0) < REST_PAUSE) { restLater(); return; }
     const span = viewSpan();

@@ -197,7 +197,9 @@
   // steps over every block after the change. The blocks are the flow's blocks as before: the
   // helpers below see through the wrappers, and copies for saving are written without them.
   const GROUP_ATTR = 'data-tavlen-group';
-  const GROUP_SIZE = 12;
+  // A wrapper of about four pages: few enough that the engine's work per wrapper at rest stays
+  // small beside the layout's own, small enough that an edit lays out little of its wrapper.
+  const GROUP_SIZE = 48;
 
   function isGroup(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(GROUP_ATTR)); }
 
@@ -445,15 +447,15 @@
   // all of its text (for input methods): in a long document that is most of what a key costs. A
   // wrapper far from the view is set at rest, its contents skipped ("content-visibility: hidden"),
   // with the size the engine remembers it had and the margins its blocks gave its edges, so
-  // nothing after it moves. At rest its first block's margin falls inside it: it is drawn that
-  // much higher, so that its blocks still stand where they stood for whoever reads their places. Whatever changes its blocks
+  // nothing after it moves. At rest its first block's margin falls inside it, so its blocks read
+  // that much lower than they stand: the layout wakes a wrapper before it reads a block of it. Whatever changes its blocks
   // or lays them out (the layout walk, an edit, a selection over it) wakes it first.
   const REST_ATTR = 'data-tavlen-rest';
   // Wrappers that did not keep their place at rest (margins the sum below cannot tell).
   const restless = typeof WeakSet === 'function' ? new WeakSet() : null;
   // Contents that reach out of their wrapper, or whose size the engine may change on its own.
   const RESTLESS_INSIDE = '[data-wrap]:not([data-wrap="inline"]), .s-textbox, .s-shape, .s-chart, iframe, video, audio, object, embed, canvas';
-  const REST_STYLES = ['margin-top', 'margin-bottom', 'position', 'top'];
+  const REST_STYLES = ['margin-top', 'margin-bottom'];
 
   function isResting(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(REST_ATTR)); }
 
@@ -589,10 +591,8 @@
     for (const n of o.keep || []) { const g = n ? wrapperOf(flow, n) : null; if (g) keep.add(g); }
     const flowTop = flow.getBoundingClientRect().top;
     const boxes = kids.map((k) => k.getBoundingClientRect());
-    // Wrappers at rest are read where they would stand, not where they are drawn.
-    const liftOf = (g) => (isResting(g) ? -px(g.style.top) : 0);
-    const was = kids.map((k, i) => boxes[i].top + liftOf(k));
-    const lastBottom = boxes[kids.length - 1].bottom + liftOf(kids[kids.length - 1]);
+    const was = boxes.map((b) => b.top);
+    const lastBottom = boxes[kids.length - 1].bottom;
     const most = typeof o.most === 'number' ? o.most : Infinity;
     const plan = [];
     for (let i = 0; i < kids.length; i++) {
@@ -612,17 +612,15 @@
       const g = kids[i];
       g.style.setProperty('margin-top', margins[j][0] + 'px', 'important');
       g.style.setProperty('margin-bottom', margins[j][1] + 'px', 'important');
-      g.style.setProperty('position', 'relative', 'important');
-      g.style.setProperty('top', -margins[j][0] + 'px', 'important');
       g.setAttribute(REST_ATTR, '');
     });
-    const drawn = (g) => g.getBoundingClientRect().top + liftOf(g);
+    const drawn = (g) => g.getBoundingClientRect().top;
     const planned = new Set(plan);
     // The first wrapper out of place names the ones that moved it: the one before and itself.
     for (let tries = 0; tries < 8; tries++) {
       let bad = -1;
       for (let i = 0; i < kids.length && bad < 0; i++) if (Math.abs(drawn(kids[i]) - was[i]) > 0.001) bad = i;
-      if (bad < 0 && Math.abs(last.getBoundingClientRect().bottom + liftOf(last) - lastBottom) > 0.001) bad = kids.length;
+      if (bad < 0 && Math.abs(last.getBoundingClientRect().bottom - lastBottom) > 0.001) bad = kids.length;
       if (bad < 0) break;
       const culprits = [bad - 1, bad].filter((i) => planned.has(i));
       if (!culprits.length || tries === 7) { for (const i of planned) { wake(kids[i]); if (restless) restless.add(kids[i]); } planned.clear(); break; }
@@ -1296,6 +1294,7 @@
     }
 
     const rectOf = (el) => {
+      if (el.parentNode !== flow && isResting(el.parentNode)) wake(el.parentNode);
       const r = el.getBoundingClientRect();
       return { top: r.top - flowTop + shift, bottom: r.bottom - flowTop + shift, height: r.height };
     };
@@ -1340,6 +1339,7 @@
       for (const [key, rec] of recorded) {
         const real = realOf(key);
         if (key.x && key.failed) { again = { tag: key.x.tagName.toLowerCase(), className: key.x.className || '', index: -1, placed: [rec.top, rec.bottom], real: [0, 0] }; break; }
+        if (real && isResting(real.parentNode)) wake(real.parentNode);
         if (!real || !real.isConnected || !real.getClientRects().length) continue;
         const rr = real.getBoundingClientRect();
         const top = rr.top - flowTop, bottom = rr.bottom - flowTop;
@@ -2423,7 +2423,7 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    GROUP_ATTR, isGroup, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    GROUP_ATTR, GROUP_SIZE, isGroup, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.

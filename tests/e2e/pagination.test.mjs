@@ -351,8 +351,10 @@ test('pages far from the view rest without moving anything; a selection over the
   t.after(() => driver.execute(`window.Paginate.incremental = ${was}; return true;`));
   await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(60, 13)]);
   await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
-  // Every block's place in the flow, and the wrappers at rest with whether one meets the view.
-  const places = `${FRAME} const top = f.getBoundingClientRect().top; return window.Paginate.tops(f).map((b) => b.getBoundingClientRect().top - top);`;
+  // Every wrapper's place in the flow and that of every block awake (a resting wrapper's first
+  // margin falls inside it), and the wrappers at rest with whether one meets the view.
+  const places = `${FRAME} const top = f.getBoundingClientRect().top;
+    return Array.from(f.children).concat(window.Paginate.tops(f)).map((b) => (b.parentNode.hasAttribute('data-tavlen-rest') ? null : b.getBoundingClientRect().top - top));`;
   const resting = () => driver.execute(`${FRAME}
     const s = document.getElementById('doc-scroll').getBoundingClientRect(), fr = document.getElementById('doc-frame').getBoundingClientRect();
     const z = fr.width / document.getElementById('doc-frame').offsetWidth;
@@ -366,7 +368,7 @@ test('pages far from the view rest without moving anything; a selection over the
   const r = await resting();
   assert.ok(r.rest > r.wrappers / 2, JSON.stringify(r));
   assert.equal(r.seen, 0, 'no wrapper in view rests');
-  assert.deepEqual((await driver.execute(places)).map((y, i) => [i, y]).filter(([i, y]) => y !== awake[i]), [], 'every block stands where it stood awake');
+  assert.deepEqual((await driver.execute(places)).map((y, i) => [i, y]).filter(([i, y]) => y !== null && y !== awake[i]), [], 'every wrapper and every block awake stands where it stood');
 
   // A paragraph from a page at rest, and the last one.
   const far = await driver.execute(`${FRAME} const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P' && p.parentNode.hasAttribute('data-tavlen-rest'));

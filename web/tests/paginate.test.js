@@ -236,14 +236,15 @@ test('a block cut over thousands of pages is whole again after one normalise', {
 // ---- wrappers of blocks --------------------------------------------------------------------------
 
 test('wrappers of blocks: the flow\'s blocks are read through them, and a copy is written without them', { skip: NO_DOM }, () => {
-  const blocks = Array.from({ length: 30 }, (_, i) => '<p class="s-body">P' + i + '</p>').join('') + '<div data-tavlen-generated="gap" class="page-gap"></div><h1>End</h1>';
+  const n = Math.round(2.5 * P.GROUP_SIZE);
+  const blocks = Array.from({ length: n }, (_, i) => '<p class="s-body">P' + i + '</p>').join('') + '<div data-tavlen-generated="gap" class="page-gap"></div><h1>End</h1>';
   const win = dom('<body><article id="flow" class="flow">' + blocks + '</article></body>');
   const flow = win.document.getElementById('flow');
   const before = flow.innerHTML;
   assert.equal(P.group(flow), true);
   assert.ok(flow.children.length > 1 && Array.from(flow.children).every((g) => P.isGroup(g)), 'every child a wrapper');
   const tops = P.tops(flow);
-  assert.deepEqual(tops.map((e) => e.textContent), Array.from({ length: 30 }, (_, i) => 'P' + i).concat(['', 'End']));
+  assert.deepEqual(tops.map((e) => e.textContent), Array.from({ length: n }, (_, i) => 'P' + i).concat(['', 'End']));
   // Walking either way crosses from one wrapper to the next.
   for (let i = 0; i < tops.length; i++) {
     assert.equal(P.nextTop(tops[i]), tops[i + 1] || null, 'next of ' + i);
@@ -253,8 +254,9 @@ test('wrappers of blocks: the flow\'s blocks are read through them, and a copy i
   assert.equal(P.firstTop(flow), tops[0]);
   assert.equal(P.lastTop(flow), tops[tops.length - 1]);
   const inner = win.document.createElement('b');
-  tops[13].appendChild(inner);
-  assert.equal(P.topOf(flow, inner), tops[13]);
+  const k = P.GROUP_SIZE + 1;
+  tops[k].appendChild(inner);
+  assert.equal(P.topOf(flow, inner), tops[k]);
   assert.equal(P.topOf(flow, flow.children[0]), null, 'a wrapper is no block');
   assert.equal(P.isTop(flow, inner), false);
   inner.remove();
@@ -271,7 +273,8 @@ test('wrappers of blocks: one grown too large is split, blocks added beside them
   const flow = doc.getElementById('flow');
   const big = doc.createElement('div');
   big.setAttribute(P.GROUP_ATTR, '');
-  for (let i = 0; i < 100; i++) { const p = doc.createElement('p'); p.textContent = 'b' + i; big.appendChild(p); }
+  const G = P.GROUP_SIZE, n = 8 * G + 4;
+  for (let i = 0; i < n; i++) { const p = doc.createElement('p'); p.textContent = 'b' + i; big.appendChild(p); }
   flow.appendChild(big);
   const stray = doc.createElement('p');
   stray.textContent = 'stray';
@@ -280,15 +283,15 @@ test('wrappers of blocks: one grown too large is split, blocks added beside them
   empty.setAttribute(P.GROUP_ATTR, '');
   flow.appendChild(empty);
   P.group(flow);
-  assert.ok(Array.from(flow.children).every((g) => P.isGroup(g) && g.children.length > 0 && g.children.length <= 48));
-  assert.deepEqual(P.tops(flow).map((e) => e.textContent), Array.from({ length: 100 }, (_, i) => 'b' + i).concat(['stray']));
+  assert.ok(Array.from(flow.children).every((g) => P.isGroup(g) && g.children.length > 0 && g.children.length <= 4 * G));
+  assert.deepEqual(P.tops(flow).map((e) => e.textContent), Array.from({ length: n }, (_, i) => 'b' + i).concat(['stray']));
   // A few blocks put beside the wrappers later are wrapped where they stand.
   const first = flow.firstElementChild;
   for (const t of ['x', 'y']) { const p = doc.createElement('p'); p.textContent = t; flow.insertBefore(p, first.nextSibling); }
   assert.equal(P.group(flow), true);
   assert.equal(flow.firstElementChild, first, 'the wrappers around them stay');
   assert.ok(Array.from(flow.children).every((g) => P.isGroup(g)));
-  assert.deepEqual(P.tops(flow).map((e) => e.textContent).slice(0, 26), Array.from({ length: 24 }, (_, i) => 'b' + i).concat(['y', 'x']));
+  assert.deepEqual(P.tops(flow).map((e) => e.textContent).slice(0, 2 * G + 2), Array.from({ length: 2 * G }, (_, i) => 'b' + i).concat(['y', 'x']));
 });
 
 test('rules for the flow\'s own children reach blocks in wrappers, with the same order and weight', () => {
