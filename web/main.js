@@ -1645,15 +1645,24 @@
     return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
   }
 
-  // The last page the view shows, from 1.
-  function lastPageInView() {
+  // The view's top and bottom edges in the flow's own coordinates (through the zoom), and
+  // whether the frame and view have a size at all; null without them.
+  function viewEdges() {
     const scroll = $('doc-scroll');
     const frame = $('doc-frame');
-    if (!scroll || !frame || !state.flow || !state.geom) return 1;
+    if (!scroll || !frame || !state.flow) return null;
     const fr = frame.getBoundingClientRect();
-    const z = frame.offsetWidth ? fr.width / frame.offsetWidth : 1;
-    const y = (scroll.getBoundingClientRect().bottom - fr.top) / (z || 1) - state.flow.getBoundingClientRect().top;
-    return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
+    const sr = scroll.getBoundingClientRect();
+    const z = (frame.offsetWidth ? fr.width / frame.offsetWidth : 1) || 1;
+    const top = state.flow.getBoundingClientRect().top;
+    return { from: (sr.top - fr.top) / z - top, to: (sr.bottom - fr.top) / z - top, sized: !!(frame.offsetWidth && sr.height) };
+  }
+
+  // The last page the view shows, from 1.
+  function lastPageInView() {
+    const e = state.geom ? viewEdges() : null;
+    if (!e) return 1;
+    return Math.min(state.pages, Math.max(1, pageIndexAt(e.to, GAP) + 1));
   }
 
   function updatePageStatus() {
@@ -1777,7 +1786,7 @@
     // One reading of the headings serves the running heads and the outline.
     const heads = mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null;
     const paint = () => { trackHeadings(gap, heads); paintPages(gap); placeWrapped(); drawLineNumbers(gap); };
-    if (mods.Paginate) mods.Paginate.wakeTouched(state.flow, paint); else paint();
+    mods.Paginate.wakeTouched(state.flow, paint);
     if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
       const extra = (o.extra || []).slice();
       for (const s of state.shortfalls) {
@@ -1834,16 +1843,9 @@
   // rest once the layout and the view have settled, and wake as the view comes near them: the
   // engine then lays out, paints and reads for each key only what stands around the view.
   function viewSpan() {
-    const scroll = $('doc-scroll');
-    const frame = $('doc-frame');
-    if (!scroll || !frame || !state.flow || !frame.offsetWidth) return null;
-    const fr = frame.getBoundingClientRect();
-    const sr = scroll.getBoundingClientRect();
-    if (!sr.height) return null;
-    const z = fr.width / frame.offsetWidth || 1;
-    const top = state.flow.getBoundingClientRect().top;
-    const from = (sr.top - fr.top) / z - top, to = (sr.bottom - fr.top) / z - top;
-    return { from, to, screen: Math.max(200, to - from) };
+    const e = viewEdges();
+    if (!e || !e.sized) return null;
+    return { from: e.from, to: e.to, screen: Math.max(200, e.to - e.from) };
   }
 
   function restingAllowed() {

@@ -459,6 +459,7 @@
 
   function isResting(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(REST_ATTR)); }
 
+  // Wakes `g` if it is a wrapper at rest (anything else is left as it is).
   function wake(g) {
     if (!isResting(g)) return false;
     g.removeAttribute(REST_ATTR);
@@ -541,13 +542,20 @@
     }
   }
 
-  // Runs `fn` and wakes the wrappers it changed.
-  function wakeTouched(flow, fn) {
+  // Runs `fn` and hands `after` the records of what it changed in the flow, even when it throws;
+  // without an observer `after` is never called.
+  function watching(flow, fn, after) {
     const MO = root.MutationObserver || (docOf(flow).defaultView && docOf(flow).defaultView.MutationObserver);
-    if (!MO || !flow || !flow.querySelector(':scope > [' + REST_ATTR + ']')) return fn();
+    if (!MO) return fn();
     const mo = new MO(() => {});
     mo.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
-    try { return fn(); } finally { const records = mo.takeRecords(); mo.disconnect(); wakeRecords(flow, records); }
+    try { return fn(); } finally { const records = mo.takeRecords(); mo.disconnect(); after(records); }
+  }
+
+  // Runs `fn` and wakes the wrappers it changed.
+  function wakeTouched(flow, fn) {
+    if (!flow || !flow.querySelector(':scope > [' + REST_ATTR + ']')) return fn();
+    return watching(flow, fn, (records) => wakeRecords(flow, records));
   }
 
   // The margin a wrapper's blocks give its top (or bottom) edge: the first (last) block's,
@@ -1294,7 +1302,7 @@
     }
 
     const rectOf = (el) => {
-      if (el.parentNode !== flow && isResting(el.parentNode)) wake(el.parentNode);
+      wake(el.parentNode);
       const r = el.getBoundingClientRect();
       return { top: r.top - flowTop + shift, bottom: r.bottom - flowTop + shift, height: r.height };
     };
@@ -1339,7 +1347,7 @@
       for (const [key, rec] of recorded) {
         const real = realOf(key);
         if (key.x && key.failed) { again = { tag: key.x.tagName.toLowerCase(), className: key.x.className || '', index: -1, placed: [rec.top, rec.bottom], real: [0, 0] }; break; }
-        if (real && isResting(real.parentNode)) wake(real.parentNode);
+        if (real) wake(real.parentNode);
         if (!real || !real.isConnected || !real.getClientRects().length) continue;
         const rr = real.getBoundingClientRect();
         const top = rr.top - flowTop, bottom = rr.bottom - flowTop;
@@ -1574,7 +1582,7 @@
     };
     let lazy = !!resume;
     while (el && steps++ < limitSteps) {
-      if (el.parentNode !== flow && isResting(el.parentNode)) wake(el.parentNode);
+      wake(el.parentNode);
       if (ctl && !piece && ctl.due(pages - 1)) {
         flushHeld();
         // The block about to be laid out may have been measured before a page end moved it on.
@@ -1818,7 +1826,7 @@
   // again (a third of a second in a long document), where hiding it costs what a height change
   // does: an old spacer or emptied piece is hidden, and goes at the next whole pass.
   function retire(el) {
-    if (isResting(el.parentNode)) wake(el.parentNode);
+    wake(el.parentNode);
     for (const a of Array.from(el.attributes)) if (a.name !== 'data-tavlen-generated') el.removeAttribute(a.name);
     el.setAttribute('data-tavlen-generated', 'retired');
     el.setAttribute('contenteditable', 'false');
@@ -1835,7 +1843,7 @@
   // An old head met by a resumed walk takes its old continuations back before it is measured.
   function mergeOld(head, oldGen) {
     for (let n = nextTop(head); n;) {
-      if (isResting(n.parentNode)) wake(n.parentNode);
+      wake(n.parentNode);
       if (oldGen.has(n)) { const next = nextTop(n); retire(n); n = next; continue; }
       if (n.getAttribute('data-tavlen-cont') !== '1') break;
       const next = nextTop(n);
@@ -2054,13 +2062,9 @@
 
   // Runs the layout-dependent parts' changes and answers the flow's blocks they touched.
   function touchedBy(flow, fn) {
-    const MO = root.MutationObserver || (docOf(flow).defaultView && docOf(flow).defaultView.MutationObserver);
-    if (!MO) { fn(flow); return null; }
-    const mo = new MO(() => {});
-    mo.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
-    try { fn(flow); } finally { /* the records are read below */ }
-    const records = mo.takeRecords();
-    mo.disconnect();
+    let records = null;
+    watching(flow, () => fn(flow), (r) => { records = r; });
+    if (!records) return null;
     const c = noteRecords(flow, records);
     return c.structural ? null : c.blocks;
   }
