@@ -1848,11 +1848,16 @@
     return { from: e.from, to: e.to, screen: Math.max(200, e.to - e.from) };
   }
 
+  // The page views copy the document and line numbers are read off every line of it at each
+  // layout: with either, all of it stays awake.
+  function allAwake() {
+    const V = mods.TavlenView;
+    return !!((V && V.active()) || lineNumberConfig());
+  }
+
   function restingAllowed() {
     const P = mods.Paginate;
-    const V = mods.TavlenView;
-    // Line numbers are read off every line of the document at each layout.
-    return !!(P && state.flow && state.ready && state.layoutGap === GAP && P.canResume(state.flow) && !(V && V.active()) && !lineNumberConfig());
+    return !!(P && state.flow && state.ready && state.layoutGap === GAP && P.canResume(state.flow) && !allAwake());
   }
 
   function restLater() {
@@ -1865,10 +1870,8 @@
     const P = mods.Paginate;
     if (!P || !state.flow || !state.doc) return;
     if (!restingAllowed()) {
-      // The page views copy the document and line numbers read every line: all of it awake.
       // Otherwise what rests stays so until the next whole layout wakes it.
-      const V = mods.TavlenView;
-      if ((V && V.active()) || lineNumberConfig()) layingOut(() => P.wakeAll(state.flow));
+      if (allAwake()) layingOut(() => P.wakeAll(state.flow));
       return;
     }
     // Not while the layout has work left or keys are coming.
