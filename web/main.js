@@ -31,7 +31,7 @@
   const REST_SCREENS = 3;
   const WAKE_SCREENS = 1.5;
   const REST_PAUSE = 250;
-  const REST_BATCH = 40;
+  const REST_BATCH = 6;
   const WORD_COUNT_PAUSE = 150;
   const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
@@ -99,6 +99,9 @@
     headTops: null,            // each page's header top, moved to fit its header
     footBottoms: null,         // each page's footer bottom, moved to fit its footer
     shortfalls: null,          // headers and footers that did not fit on their page
+    pageShortfalls: null,      // the same, page by page
+    layerPages: null,          // each page box's markup as last built, to build again only what changed
+    layerOf: null,             // the page layer those boxes stand in
     reserveKey: null,          // the furniture reserve of the last layout, to see a change
     documentHeight: 0,         // the height of all pages with their gaps
     tableCss: null,            // the table styles' rules in the frame
@@ -891,7 +894,9 @@
       '.flow > .s-textbox { border: 1px solid #d5dbe6; padding: 6px 10px; box-sizing: border-box; background: #fff; }',
       '.flow .doc-field[data-cite-unresolved] { text-decoration: underline dotted rgba(178, 106, 0, 0.9); text-underline-offset: 2px; }',
       'body { position: relative; margin: 0 !important; min-height: ' + g.height + 'px; }',
-      '#tavlen-pages { position: absolute; inset: 0; z-index: 0; pointer-events: none; }',
+      // No height of its own: were it as tall as the body, every change of the text's height
+      // would lay out all the page boxes again.
+      '#tavlen-pages { position: absolute; top: 0; left: 0; right: 0; height: 0; z-index: 0; pointer-events: none; }',
       '.tavlen-page { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: #ffffff; box-shadow: 0 1px 5px rgba(20, 24, 33, 0.16), 0 6px 18px rgba(20, 24, 33, 0.06); }',
       ".tavlen-guides .tavlen-page::after { content: ''; position: absolute; pointer-events: none; top: var(--pg-t, " + g.top + 'px); bottom: var(--pg-b, ' + g.bottom + 'px); left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); border: 1px dashed rgba(194, 48, 73, 0.35); }',
       '.tavlen-page .pg-head, .tavlen-page .pg-foot { position: absolute; left: var(--pg-l, ' + g.left + 'px); right: var(--pg-r, ' + g.right + 'px); }',
@@ -1417,42 +1422,53 @@
     const end = typeof pages === 'number' ? Math.min(pages, total) : total;
     const background = backgroundWanted(withBackground);
     let out = '';
-    for (let i = start; i < end; i++) {
-      out += '<div class="tavlen-page" style="' + pageBoxStyle(i, g, start) + '">';
-      if (background || !forExport) {
-        const bg = furnitureHtml('background', i, total);
-        if (bg) out += '<div class="pg-background">' + bg + '</div>';
-      }
-      const head = furnitureHtml('header', i, total);
-      const ht = state.headTops && typeof state.headTops[i] === 'number' ? ' style="top:' + state.headTops[i] + 'px"' : '';
-      if (head) out += '<div class="pg-head"' + ht + '>' + head + '</div>';
-      const foot = furnitureHtml('footer', i, total);
-      const fb = state.footBottoms && typeof state.footBottoms[i] === 'number' ? ' style="bottom:' + state.footBottoms[i] + 'px"' : '';
-      if (foot) out += '<div class="pg-foot"' + fb + '>' + foot + '</div>';
-      out += '</div>';
-    }
+    for (let i = start; i < end; i++) out += pageBoxHtml(i, g, start, total, background || !forExport, true);
     return out;
   }
 
-  function fitHeaders() {
-    const doc = state.doc;
-    state.headTops = [];
-    state.footBottoms = [];
-    state.shortfalls = [];
-    const layer = doc && doc.getElementById('tavlen-pages');
-    if (!layer) return;
-    const boxes = layer.querySelectorAll(':scope > .tavlen-page');
-    for (let i = 0; i < boxes.length; i++) {
-      const g = pageGeom(i);
-      for (const [kind, sel, list, prop] of [['header', '.pg-head', state.headTops, 'top'], ['footer', '.pg-foot', state.footBottoms, 'bottom']]) {
-        const el = boxes[i].querySelector(':scope > ' + sel);
-        list[i] = null;
-        if (!el) continue;
-        const fit = fitFurniture(g, kind, el.getBoundingClientRect().height);
-        if (fit.shortfall !== null) state.shortfalls.push({ index: i, kind, need: fit.shortfall });
-        if (fit.offset !== null) { el.style[prop] = fit.offset + 'px'; list[i] = fit.offset; }
-      }
+  // One page's box; `fitted` places its header and footer where fitting them last put them.
+  function pageBoxHtml(i, gap, start, total, background, fitted) {
+    let out = '<div class="tavlen-page" style="' + pageBoxStyle(i, gap, start) + '">';
+    if (background) {
+      const bg = furnitureHtml('background', i, total);
+      if (bg) out += '<div class="pg-background">' + bg + '</div>';
     }
+    const head = furnitureHtml('header', i, total);
+    const ht = fitted && state.headTops && typeof state.headTops[i] === 'number' ? ' style="top:' + state.headTops[i] + 'px"' : '';
+    if (head) out += '<div class="pg-head"' + ht + '>' + head + '</div>';
+    const foot = furnitureHtml('footer', i, total);
+    const fb = fitted && state.footBottoms && typeof state.footBottoms[i] === 'number' ? ' style="bottom:' + state.footBottoms[i] + 'px"' : '';
+    if (foot) out += '<div class="pg-foot"' + fb + '>' + foot + '</div>';
+    return out + '</div>';
+  }
+
+  // Moves the headers and footers of the pages `which` (all when not given) to fit their pages.
+  function fitHeaders(which) {
+    const doc = state.doc;
+    const layer = doc && doc.getElementById('tavlen-pages');
+    if (!which || !state.headTops) { state.headTops = []; state.footBottoms = []; state.pageShortfalls = []; }
+    if (layer) {
+      const boxes = layer.children;
+      const n = Math.min(boxes.length, state.pages || 0);
+      for (const i of which || Array.from({ length: boxes.length }, (_, k) => k)) {
+        if (i >= boxes.length) continue;
+        const g = pageGeom(i);
+        const short = [];
+        for (const [kind, sel, list, prop] of [['header', '.pg-head', state.headTops, 'top'], ['footer', '.pg-foot', state.footBottoms, 'bottom']]) {
+          const el = boxes[i].querySelector(':scope > ' + sel);
+          list[i] = null;
+          if (!el) continue;
+          const fit = fitFurniture(g, kind, el.getBoundingClientRect().height);
+          if (fit.shortfall !== null) short.push({ index: i, kind, need: fit.shortfall });
+          if (fit.offset !== null) { el.style[prop] = fit.offset + 'px'; list[i] = fit.offset; }
+        }
+        state.pageShortfalls[i] = short;
+      }
+      state.headTops.length = Math.min(state.headTops.length, n);
+      state.footBottoms.length = Math.min(state.footBottoms.length, n);
+      state.pageShortfalls.length = Math.min(state.pageShortfalls.length, n);
+    }
+    state.shortfalls = [].concat(...state.pageShortfalls.map((x) => x || []));
   }
 
   function paintPages(gap) {
@@ -1463,14 +1479,33 @@
     Frame.settleHead(doc);
     installFurnitureCss();
     layer.setAttribute('data-print-backgrounds', backgroundWanted() ? 'on' : 'off');
-    // The same pages as last time stand as they are: a long document's layer takes a while to build.
-    const html = pageLayerHtml(state.pages, state.geom, gap);
-    if (html !== state.layerHtml || layer.childElementCount !== state.pages || !state.headTops) {
-      state.headTops = null;
-      state.footBottoms = null;
-      layer.innerHTML = html;
-      state.layerHtml = html;
+    // Only the pages that differ from last time are built again: a long document's layer takes a
+    // while to build, and an edit changes few of its pages.
+    const g = typeof gap === 'number' ? gap : GAP;
+    const total = state.pages;
+    const want = [];
+    for (let i = 0; i < total; i++) want.push(pageBoxHtml(i, g, 0, total, true, false));
+    const had = state.layerPages && state.layerOf === layer && state.headTops && layer.childElementCount === state.layerPages.length ? state.layerPages : null;
+    if (!had) {
+      layer.innerHTML = want.join('');
+      state.layerPages = want;
+      state.layerOf = layer;
       fitHeaders();
+    } else {
+      const changed = [];
+      while (layer.childElementCount > total) layer.lastElementChild.remove();
+      const kept = Math.min(had.length, total);
+      for (let i = 0; i < kept; i++) {
+        if (had[i] === want[i]) continue;
+        layer.children[i].outerHTML = want[i];
+        changed.push(i);
+      }
+      if (total > kept) {
+        layer.insertAdjacentHTML('beforeend', want.slice(kept).join(''));
+        for (let i = kept; i < total; i++) changed.push(i);
+      }
+      state.layerPages = want;
+      if (changed.length || total < had.length) fitHeaders(changed);
     }
     const guides = $('show-margins');
     doc.body.classList.toggle('tavlen-guides', !!(guides && guides.checked));

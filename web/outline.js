@@ -68,6 +68,9 @@
   }
 
   function levelOf(el) {
+    // One look at the class names first: the outline reads every block of a long document.
+    const names = el.className;
+    if (typeof names !== 'string' || (names.indexOf('s-h') < 0 && names.indexOf('s-title') < 0)) return null;
     for (const [cls, level] of LEVELS) if (el.classList.contains(cls)) return level;
     return null;
   }
@@ -100,17 +103,18 @@
         continue;
       }
       const level = levelOf(el);
+      // Most blocks are body text: only a numbering step of theirs counts.
+      if (!level) {
+        const step = intIn(el.getAttribute('data-tavlen-number-step'), 1, 6);
+        if (step) counted.push({ level: 'h' + step, off: false, at: null, list: intIn(el.getAttribute('data-tavlen-number-list'), 0, 99), numLevel: null, item: null });
+        continue;
+      }
       const marks = {
         off: el.hasAttribute('data-tavlen-nonumber'),
         at: intIn(el.getAttribute('data-tavlen-number-at'), 0, 999999),
         list: intIn(el.getAttribute('data-tavlen-number-list'), 0, 99),
         numLevel: intIn(el.getAttribute('data-tavlen-number-level'), 1, 6),
       };
-      if (!level) {
-        const step = intIn(el.getAttribute('data-tavlen-number-step'), 1, 6);
-        if (step) counted.push({ level: 'h' + step, off: false, at: null, list: marks.list, numLevel: null, item: null });
-        continue;
-      }
       const item = Object.assign({ el, level, text: (el.textContent || '').replace(/\s+/g, ' ').trim() || '(empty)', number: '' }, marks);
       items.push(item);
       counted.push(Object.assign({ item }, marks, { level }));

@@ -109,6 +109,30 @@ test('a header\'s heading field shows the last heading begun on an earlier page;
   assert.equal(all[0].foot, '1 of ' + pages);
 });
 
+test('after edits the page boxes built again only where they changed equal boxes built from scratch', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const plain = (n, w) => Array.from({ length: n }, (_, i) => '<p class="s-body">' + w + ' ' + i + ' ' + 'of words that fill the page. '.repeat(6) + '</p>').join('');
+  const tall = Array.from({ length: 5 }, (_, i) => 'Line ' + (i + 1)).join('<br>');
+  await setUp(driver, plain(20, 'Plain') + '<h2 class="s-h1">Alpha</h2>' + plain(45, 'More') + '<h2 class="s-h1">Beta</h2>' + plain(20, 'Last'),
+    { furniture: { pageNumbers: true, numberFrom: 1, differentFirstPage: true } },
+    { header: part('<span data-field="heading"></span>|' + tall), headerFirst: part('First'), footer: part('<span data-field="page"></span> of <span data-field="pages"></span>') });
+  // Each step changes the page count, the running headings or both.
+  const steps = [
+    ['a page break before the first heading', `const h = d.querySelector('#flow h2'); const b = d.createElement('div'); b.className = 's-pagebreak'; b.setAttribute('data-page-break', '1'); b.setAttribute('contenteditable', 'false'); h.before(b);`],
+    ['ten paragraphs taken out before the second heading', `const hs = d.querySelectorAll('#flow h2'); let n = hs[1].previousElementSibling; for (let i = 0; i < 10 && n; i++) { const p = n.previousElementSibling; if (!n.hasAttribute('data-tavlen-generated') && n.tagName === 'P') n.remove(); n = p; }`],
+    ['the first heading renamed', `d.querySelector('#flow h2').textContent = 'Gamma';`],
+    ['paragraphs added at the end', `const f = d.getElementById('flow'); f.insertAdjacentHTML('beforeend', arguments[0]);`],
+  ];
+  for (const [name, js] of steps) {
+    const live = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; ${js}
+      window.Tavlen.repaginate(); return d.getElementById('tavlen-pages').innerHTML;`, [plain(15, 'Added')]);
+    const fresh = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      d.getElementById('tavlen-pages').textContent = ''; window.Tavlen.repaginate(); return d.getElementById('tavlen-pages').innerHTML;`);
+    assert.equal(live, fresh, name);
+    assert.ok(live.includes('>Gamma<') || !name.includes('renamed'), name + ': the new heading is shown');
+  }
+});
+
 test('an empty first-page header leaves page 1\'s text at the top margin while the other pages make room for a tall header', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   const tall = Array.from({ length: 6 }, (_, i) => 'Line ' + (i + 1)).join('<br>');
