@@ -26,7 +26,7 @@
   // A pass over an edit: the pages up to the one in view within this (if the edit is near it),
   // then slices of this much while nothing else waits.
   const FIRST_SLICE_MS = 30;
-  const SLICE_MS = 6;
+  const SLICE_MS = 3;
   // Wrappers more than this many screens from the view go to rest; within this many they wake.
   const REST_SCREENS = 3;
   const WAKE_SCREENS = 1.5;
@@ -102,6 +102,7 @@
     pageShortfalls: null,      // the same, page by page
     layerPages: null,          // each page box's markup as last built, to build again only what changed
     layerOf: null,             // the page layer those boxes stand in
+    sliceEnd: null,            // a pass laid out in slices whose pages wait to be painted
     reserveKey: null,          // the furniture reserve of the last layout, to see a change
     documentHeight: 0,         // the height of all pages with their gaps
     tableCss: null,            // the table styles' rules in the frame
@@ -1709,6 +1710,7 @@
   function repaginate(options) {
     const o = options || {};
     if (!state.flow || !state.doc || !state.geom || !mods.Paginate) return null;
+    finishSlices();
     const P = mods.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
     state.layoutGap = gap;
@@ -1780,9 +1782,24 @@
       if (!x) { if (state.slices === job) state.slices = null; return; }
       if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); return; }
       state.slices = null;
-      afterPass(x, {}, { gap: GAP, pages: sectionPages(), attempt: 0, t0: t });
+      // The pages' numbers, furniture and outline follow in a turn of their own, so that neither
+      // that turn nor the last slice holds the window long.
+      const fin = { r: x, flow: state.flow, ctx: { gap: GAP, pages: sectionPages(), attempt: 0, t0: t }, timer: 0 };
+      state.sliceEnd = fin;
+      fin.timer = setTimeout(finishSlices, 0);
     };
     job.timer = setTimeout(next, 0);
+  }
+
+  // What follows a pass laid out in slices, now if it is still waiting: a layout that begins
+  // meanwhile finds the pages painted as the pass left them.
+  function finishSlices() {
+    const fin = state.sliceEnd;
+    if (!fin) return;
+    state.sliceEnd = null;
+    clearTimeout(fin.timer);
+    // A document opened since has a layout of its own coming.
+    if (fin.flow === state.flow) afterPass(fin.r, {}, fin.ctx);
   }
 
   function dropSlices() {
@@ -1910,7 +1927,7 @@
       return;
     }
     // Not while the layout has work left or keys are coming.
-    if (state.slices || state.layoutTimer || performance.now() - (state.lastKeyAt || 0) < REST_PAUSE) { restLater(); return; }
+    if (state.slices || state.sliceEnd || state.layoutTimer || performance.now() - (state.lastKeyAt || 0) < REST_PAUSE) { restLater(); return; }
     const span = viewSpan();
     if (!span) return;
     const sel = state.doc.getSelection();

@@ -1153,10 +1153,12 @@
     return { top: parseFloat(cs.marginTop) || 0, bottom: parseFloat(cs.marginBottom) || 0 };
   }
 
-  // The bottom margin of the nearest earlier sibling that takes part in the flow's margins.
-  function marginAbove(el) {
+  // The bottom margin of the nearest earlier sibling that takes part in the flow's margins
+  // (`gone` holds those about to be hidden).
+  function marginAbove(el, gone) {
     const win = docOf(el).defaultView;
     for (let p = prevTop(el); p; p = prevTop(p)) {
+      if (gone && gone.has(p)) continue;
       const cs = win.getComputedStyle(p);
       if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.cssFloat !== 'none' && cs.cssFloat) continue;
       return parseFloat(cs.marginBottom) || 0;
@@ -1270,6 +1272,9 @@
     const held = [];
     const pending = new Set();
     const recorded = new Map();
+    // Old spacers the walk has passed, hidden at the next flush: what hiding one moves the blocks
+    // after it by is known, so the engine need not lay the flow out for each of them.
+    const retiring = new Map();
     let shift = 0;
     let sectGeom = docSet;
     let pageGeom = docSet.first || docSet;
@@ -1364,6 +1369,8 @@
 
     const flushHeld = () => {
       dropScratch();
+      for (const g of retiring.keys()) if (g.isConnected) retire(g);
+      retiring.clear();
       for (const vc of Array.from(pending)) materialise(vc);
       for (const g of held) {
         const before = realOf(g.before);
@@ -1371,6 +1378,26 @@
       }
       held.length = 0;
       shift = 0;
+    };
+
+    // Holds back hiding the old spacer `g` the walk stands on, when it is a plain spacer between
+    // two blocks: hiding it moves what follows up by its height and the margins either side of
+    // it, less those margins collapsed. Answers whether it was held.
+    const holdRetire = (g, next) => {
+      if (exactWay || !g.classList.contains('page-gap') || !next || isGeneratedEl(next) || !g.getClientRects().length) return false;
+      wake(g.parentNode);
+      const h = g.getBoundingClientRect().height;
+      if (!(h >= 0)) return false;
+      const a = marginAbove(g, retiring), b = marginsOf(next).top;
+      const moved = h > 0 ? h + collapse(a, 0) + collapse(0, b) - collapse(a, b) : 0;
+      retiring.set(g, moved);
+      shift -= moved;
+      return true;
+    };
+    // Hides at once the spacers held back, for a change that reads the flow as it stands.
+    const retireHeld = () => {
+      for (const [g, moved] of retiring) { if (g.isConnected) retire(g); shift += moved; }
+      retiring.clear();
     };
 
     const placeGap = (before, height, pageStartMark) => {
@@ -1384,7 +1411,7 @@
         moved = floor64(Math.max(0, height)) + (prevHeld ? collapse(probeBottom, probeTop) : m.above + m.below - m.between);
       } else {
         let a, b;
-        if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before); b = marginsOf(before).top; }
+        if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = marginsOf(before).top; }
         if (prevHeld) a = probeBottom;
         moved = floor64(Math.max(0, height)) + collapse(a, probeTop) + collapse(probeBottom, b) - collapse(a, b);
       }
@@ -1575,7 +1602,7 @@
       let n = prevTop(f);
       while (n && isGeneratedEl(n)) {
         const prev = prevTop(n);
-        if (resume.oldGen.has(n)) retire(n);
+        if (resume.oldGen.has(n) && !retiring.has(n)) retire(n);
         n = prev;
       }
       if (f.hasAttribute('data-tavlen-cut')) mergeOld(f, resume.oldGen);
@@ -1598,12 +1625,12 @@
         if (!el.isConnected) return { abandon: true };
       }
       if (lazy && !piece) {
-        if (resume.oldGen.has(el)) { const n = nextTop(el); retire(el); el = n; afterOld = true; continue; }
+        if (resume.oldGen.has(el)) { const n = nextTop(el); if (!holdRetire(el, n)) retire(el); el = n; afterOld = true; continue; }
         if (el === resume.syncFrom) passed = true;
         // Taking the old pages apart one by one makes the engine lay out the rest each time: a
         // pass that has not met the old pages again soon after the edit takes them all apart at once.
         // A pass in slices keeps to one page at a time: in wrappers that costs the wrapper only.
-        if (!ctl && passed && pages - 1 > resume.to + 2) { lazy = false; takeApartFrom(el, resume.oldGen); }
+        if (!ctl && passed && pages - 1 > resume.to + 2) { lazy = false; retireHeld(); takeApartFrom(el, resume.oldGen); }
       }
       if (!piece) {
         if (isGeneratedEl(el) || outOfFlow(el) || !el.getClientRects().length) { el = nextTop(el); continue; }
@@ -1621,7 +1648,7 @@
       if (piece) r.height = r.bottom - r.top;
       if (!piece) states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]);
       const marginBottom = px(cs.marginBottom);
-      if (held.length || pending.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
+      if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
       const own = !piece && notesFor ? (notesFor(el) || []) : [];
       if (own.length) { clean = false; if (resume) return { abandon: true }; }
       // The page's notes only change when a block brings its own: until then their height stands.
