@@ -3442,9 +3442,10 @@
 
   const GENERIC_FAMILIES = new Set(['serif', 'sans-serif', 'monospace', 'system-ui', 'ui-monospace', 'cursive', 'fantasy']);
 
+  // Written only when it differs: each write makes the engine style and lay out the ribbon again.
   function placeholderText(select, text) {
     const ph = select.querySelector('option[value=""]');
-    if (ph) ph.textContent = text;
+    if (ph && ph.textContent !== text) ph.textContent = text;
   }
 
   function showFontAtCaret() {
@@ -3480,7 +3481,9 @@
       if (!cs) { sel.value = ''; placeholderText(sel, box.word); continue; }
       const v = box.now();
       const match = Array.from(sel.options).find((o) => o.value !== '' && Math.abs(box.read(o.value) - v) <= box.slack);
-      if (match) { sel.value = match.value; placeholderText(sel, box.word); } else { sel.value = ''; placeholderText(sel, box.show(v)); }
+      const value = match ? match.value : '';
+      if (sel.value !== value) sel.value = value;
+      placeholderText(sel, match ? box.word : box.show(v));
     }
   }
 

@@ -2403,6 +2403,12 @@
     const doc = docOf(flow);
     const sel = doc.defaultView.getSelection();
     const set = (sn, so, en, eo) => {
+      // A selection already there is left alone: setting it again tells every listener the
+      // selection changed, and forgets where a line up or down should land.
+      if (sel.rangeCount === 1) {
+        const c = sel.getRangeAt(0);
+        if (c.startContainer === sn && c.startOffset === so && c.endContainer === en && c.endOffset === eo) return;
+      }
       const r = doc.createRange();
       r.setStart(sn, so);
       r.setEnd(en, eo);

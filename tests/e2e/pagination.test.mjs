@@ -397,3 +397,17 @@ test('pages far from the view rest without moving anything; a selection over the
   assert.equal(live.pages, whole.pages);
   assert.deepEqual(live.starts, whole.starts);
 });
+
+test('a layout that leaves the caret where it was does not move the selection: no selection change is reported', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  await inFlow(driver, longFlow(6, 3), `window.Tavlen.repaginate(); const p = P.tops(f).filter((e) => e.tagName === 'P' && !e.hasAttribute('data-tavlen-generated'))[3];
+    const t = d.createTreeWalker(p, 4).nextNode(); const r = d.createRange(); r.setStart(t, 5); r.collapse(true);
+    d.getSelection().removeAllRanges(); d.getSelection().addRange(r); window.__caretNode = t; return true;`);
+  await driver.executeAsync('const done = arguments[0]; setTimeout(() => done(true), 50);');
+  const r = await driver.executeAsync(`const done = arguments[0]; const d = document.getElementById('doc-frame').contentDocument;
+    let n = 0; const count = () => { n++; }; d.addEventListener('selectionchange', count);
+    for (let i = 0; i < 3; i++) window.Tavlen.repaginate();
+    setTimeout(() => { d.removeEventListener('selectionchange', count); const s = d.getSelection();
+      done({ changes: n, same: s.anchorNode === window.__caretNode && s.anchorOffset === 5 && s.isCollapsed }); }, 100);`);
+  assert.deepEqual(r, { changes: 0, same: true });
+});
