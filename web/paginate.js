@@ -1380,6 +1380,10 @@
       shift = 0;
     };
 
+    // What a spacer's own margins add between a block with bottom margin `a` and one with top
+    // margin `b`, over the two blocks' margins collapsed.
+    const aroundSpacer = (a, b) => collapse(a, probeTop) + collapse(probeBottom, b) - collapse(a, b);
+
     // Holds back hiding the old spacer `g` the walk stands on, when it is a plain spacer between
     // two blocks: hiding it moves what follows up by its height and the margins either side of
     // it, less those margins collapsed. Answers whether it was held.
@@ -1387,9 +1391,8 @@
       if (exactWay || !g.classList.contains('page-gap') || !next || isGeneratedEl(next) || !g.getClientRects().length) return false;
       wake(g.parentNode);
       const h = g.getBoundingClientRect().height;
-      if (!(h >= 0)) return false;
-      const a = marginAbove(g, retiring), b = marginsOf(next).top;
-      const moved = h > 0 ? h + collapse(a, 0) + collapse(0, b) - collapse(a, b) : 0;
+      // An empty spacer lets the margins collapse through it: hiding it moves nothing.
+      const moved = h > 0 ? h + aroundSpacer(marginAbove(g, retiring), marginsOf(next).top) : 0;
       retiring.set(g, moved);
       shift -= moved;
       return true;
@@ -1413,7 +1416,7 @@
         let a, b;
         if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = marginsOf(before).top; }
         if (prevHeld) a = probeBottom;
-        moved = floor64(Math.max(0, height)) + collapse(a, probeTop) + collapse(probeBottom, b) - collapse(a, b);
+        moved = floor64(Math.max(0, height)) + aroundSpacer(a, b);
       }
       shift += moved;
       held.push({ el, before });
