@@ -7,7 +7,9 @@
 //  - line-moving edits (Enter, a word that wraps a line, a pasted paragraph, a deleted page break)
 //    at the start, middle and end, 10 runs each: key to the page in view painted, key to the
 //    whole document settled, the longest the main thread was held from the key on (the key's
-//    own turn included) and after the page in view was painted (the slices), and after every
+//    own turn included) and after the page in view was painted (the slices: the widest gap
+//    between timer ticks, so the engine's frames in between and any other task count too), the
+//    longest turn of layout work itself in the slices (as the editor times it), and after every
 //    edit the pages and cut points compared with a whole pass from scratch.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // The document is grown until this engine lays out at least 300 pages.
@@ -142,11 +144,11 @@ try {
   await driver.execute(`window.Paginate.incremental = ${incremental}; return true;`);
   console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;
-  const painted = [], slices = [], slicesAfter = [];
+  const painted = [], slices = [], slicesAfter = [], sliceTurns = [];
   const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
   for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
-      const paint = [], settled = [], widest = [], afterPaint = [], spans = [];
+      const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [];
       for (let i = 0; i < RUNS; i++) {
         await driver.execute(CARET(where, e.at, i));
         if (e.before) {
@@ -174,6 +176,7 @@ try {
         settled.push(after.passEnd - from);
         widest.push(w.widest);
         afterPaint.push(w.after);
+        turns.push(after.longestSlice || 0);
         spans.push(after.span ? after.span[1] - after.span[0] + 1 : 0);
         const live = await driver.execute(LAYOUT);
         const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
@@ -186,11 +189,12 @@ try {
       painted.push(...paint);
       slices.push(...widest);
       slicesAfter.push(...afterPaint);
+      sliceTurns.push(...turns);
       console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
-        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; pages laid out again: median ${median(spans)}`);
+        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; longest turn of layout work in slices ${fmt(turns)}; pages laid out again: median ${median(spans)}`);
     }
   }
-  console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}`);
+  console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; longest turn of layout work in slices ${fmt(sliceTurns)}`);
   console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ or made no pass'}`);
 } finally {
   await driver.quit();

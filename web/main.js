@@ -1711,6 +1711,7 @@
     const o = options || {};
     if (!state.flow || !state.doc || !state.geom || !mods.Paginate) return null;
     finishSlices();
+    if (!o.attempt) state.longestSlice = 0;
     const P = mods.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
     state.layoutGap = gap;
@@ -1780,16 +1781,33 @@
       const t = performance.now();
       const x = layingOut(() => job.r.more(SLICE_MS));
       if (!x) { if (state.slices === job) state.slices = null; return; }
-      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); return; }
+      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); sliceTurn(t); return; }
       state.slices = null;
-      // The pages' numbers, furniture and outline follow in a turn of their own, so that neither
-      // that turn nor the last slice holds the window long.
-      const fin = { r: x, flow: state.flow, ctx: { gap: GAP, pages: sectionPages(), attempt: 0, t0: t }, timer: 0 };
+      dropLayoutChanges();
+      // The pages' numbers, furniture and outline follow in turns of their own, so that neither
+      // those turns nor the last slice holds the window long.
+      const fin = { flow: state.flow, parts: afterPassParts(x, {}, { gap: GAP, pages: sectionPages(), attempt: 0, t0: t }), timer: 0 };
       state.sliceEnd = fin;
-      fin.timer = setTimeout(finishSlices, 0);
+      const part = () => {
+        fin.timer = 0;
+        if (state.sliceEnd !== fin) return;
+        const t1 = performance.now();
+        // A part that lays out again finds no finish waiting.
+        state.sliceEnd = null;
+        if (fin.flow === state.flow && !fin.parts.shift()() && fin.parts.length) { state.sliceEnd = fin; fin.timer = setTimeout(part, 0); }
+        // What the part changed in the flow (numbers, pictures put in place) is the layout's,
+        // not an edit: the next pass would otherwise begin there.
+        dropLayoutChanges();
+        sliceTurn(t1);
+      };
+      fin.timer = setTimeout(part, 0);
+      sliceTurn(t);
     };
     job.timer = setTimeout(next, 0);
   }
+
+  // The longest turn of layout work after a pass that began in slices, for the measures.
+  function sliceTurn(t) { state.longestSlice = Math.max(state.longestSlice || 0, performance.now() - t); }
 
   // What follows a pass laid out in slices, now if it is still waiting: a layout that begins
   // meanwhile finds the pages painted as the pass left them.
@@ -1799,7 +1817,8 @@
     state.sliceEnd = null;
     clearTimeout(fin.timer);
     // A document opened since has a layout of its own coming.
-    if (fin.flow === state.flow) afterPass(fin.r, {}, fin.ctx);
+    if (fin.flow !== state.flow) return;
+    for (const part of fin.parts) if (part()) return;
   }
 
   function dropSlices() {
@@ -1821,42 +1840,65 @@
   // What follows a finished layout: the pages' numbers, furniture, pictures placed on them,
   // line numbers and the outline.
   function afterPass(r, o, ctx) {
+    for (const part of afterPassParts(r, o, ctx)) {
+      const x = part();
+      if (x) return x.out;
+    }
+    return r;
+  }
+
+  // The parts of what follows a layout, in order: the pages' numbers; the live parts' page
+  // numbers; the running heads; the page boxes and what stands on them (or a layout again, when
+  // a header or footer did not fit: its answer ends the list); the frame, the outline and the
+  // status. A pass in slices runs them a turn each.
+  function afterPassParts(r, o, ctx) {
     const { gap, pages, attempt, t0 } = ctx;
     const L = mods.Live;
-    markTableRows();
-    state.pages = r.pages;
-    state.pageGeoms = r.pageGeoms || null;
-    state.pageSections = r.pageSections || null;
-    state.pageStarts = r.startsWith;
-    computePageInfo();
-    if (L) {
-      const n = L.takeRecoveredNotes();
-      if (n === 1) Services.toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
-      else if (n > 1) Services.toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
-      try { mods.Paginate.wakeTouched(state.flow, () => L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label)); } catch (e) { /* numbers stay */ }
-    }
-    // One reading of the headings serves the running heads and the outline.
-    const heads = mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null;
-    const paint = () => { trackHeadings(gap, heads); paintPages(gap); placeWrapped(); drawLineNumbers(gap); };
-    mods.Paginate.wakeTouched(state.flow, paint);
-    if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
-      const extra = (o.extra || []).slice();
-      for (const s of state.shortfalls) {
-        const info = pageInfoAt(s.index);
-        const sect = info.section;
-        const target = sect && pages && pages[sect] ? sect : '';
-        const variant = info.first && (target !== '' || s.index === 0) ? 'first' : 'rest';
-        const x = { target, variant };
-        x[s.kind === 'header' ? 'top' : 'bottom'] = Math.ceil(s.need);
-        extra.push(x);
+    let heads = null;
+    return [() => {
+      markTableRows();
+      state.pages = r.pages;
+      state.pageGeoms = r.pageGeoms || null;
+      state.pageSections = r.pageSections || null;
+      state.pageStarts = r.startsWith;
+      computePageInfo();
+      return null;
+    }, () => {
+      if (L) {
+        const n = L.takeRecoveredNotes();
+        if (n === 1) Services.toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
+        else if (n > 1) Services.toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
+        try { mods.Paginate.wakeTouched(state.flow, () => L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label)); } catch (e) { /* numbers stay */ }
       }
-      return repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 }));
-    }
-    sizeFrame(gap);
-    refreshOutline(heads);
-    finishLayout(r, t0);
-    if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
-    return r;
+      return null;
+    }, () => {
+      // One reading of the headings serves the running heads and the outline.
+      heads = mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null;
+      mods.Paginate.wakeTouched(state.flow, () => trackHeadings(gap, heads));
+      return null;
+    }, () => {
+      mods.Paginate.wakeTouched(state.flow, () => { paintPages(gap); placeWrapped(); drawLineNumbers(gap); });
+      if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
+        const extra = (o.extra || []).slice();
+        for (const s of state.shortfalls) {
+          const info = pageInfoAt(s.index);
+          const sect = info.section;
+          const target = sect && pages && pages[sect] ? sect : '';
+          const variant = info.first && (target !== '' || s.index === 0) ? 'first' : 'rest';
+          const x = { target, variant };
+          x[s.kind === 'header' ? 'top' : 'bottom'] = Math.ceil(s.need);
+          extra.push(x);
+        }
+        return { out: repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 })) };
+      }
+      return null;
+    }, () => {
+      sizeFrame(gap);
+      refreshOutline(heads);
+      finishLayout(r, t0);
+      if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
+      return { out: r };
+    }];
   }
 
   function finishLayout(r, t0) {
@@ -7267,7 +7309,7 @@
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
-    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan }),
+    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0 }),
     scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds: Painting.pageStartIds,

@@ -77,17 +77,25 @@
 
   function intIn(v, min, max) { const n = Number(v); return v !== null && /^\d+$/.test(v) && n >= min && n <= max ? n : null; }
 
+  // The blocks that may carry an outline entry, in reading order: the flow's own (in wrappers or
+  // not) and those in columns and their sidebars, as the layout reads them. The engine's selector
+  // finds them: reading the marks of every block of a long document cost more than the rest.
+  const CANDIDATES = 'section[data-cite-bibliography], [class*="s-h"], [class*="s-title"], [data-tavlen-number-step]';
+
   function blocks(flow) {
+    const P = root.Paginate;
+    const top = (el) => {
+      const p = el && el.parentNode;
+      return !!p && (p === flow || (!!P && P.isGroup(p) && p.parentNode === flow));
+    };
+    const columns = (el) => !!el && el.nodeType === 1 && el.classList.contains('s-columns') && top(el);
     const out = [];
-    for (const el of (root.Paginate ? root.Paginate.tops(flow) : Array.from(flow.children))) {
-      if (el.hasAttribute('data-tavlen-generated')) continue;
-      if (el.classList.contains('s-columns')) {
-        for (const c of Array.from(el.children)) {
-          if (c.classList.contains('s-side')) { for (const s of Array.from(c.children)) out.push(s); } else out.push(c);
-        }
-        continue;
-      }
-      out.push(el);
+    for (const el of Array.from(flow.querySelectorAll(CANDIDATES))) {
+      if (el.classList.contains('s-columns') || (P && P.isGroup(el))) continue;
+      const p = el.parentNode;
+      if (top(el)) { if (!el.hasAttribute('data-tavlen-generated')) out.push(el); continue; }
+      if (el.classList.contains('s-side')) continue;
+      if (columns(p) || (p && p.classList && p.classList.contains('s-side') && columns(p.parentNode))) out.push(el);
     }
     return out;
   }

@@ -1296,6 +1296,8 @@
     // reaches an unchanged block in the same state would decide the rest as this one did.
     const pageTops = [pageStart];
     const states = resume ? resume.states : new WeakMap();
+    // The blocks this pass measured: their heights stand as read, unless cut afterwards.
+    const measured = new WeakSet();
     let clean = !o.insets && !Object.keys(sectionSets).length;
     if (resume) {
       pages = resume.page + 1;
@@ -1611,9 +1613,15 @@
       if (f.hasAttribute('data-tavlen-cut')) mergeOld(f, resume.oldGen);
     };
     let lazy = !!resume;
+    // Blocks measured since the last pause: a later slice pauses before merging an old cut back
+    // (the engine then lays the block out again, and cutting it anew follows) and before a table
+    // (cutting one lays out a copy of it), unless that is the first thing it does, so that a
+    // slice holds no more than one of them.
+    let sincePause = 0;
     while (el && steps++ < limitSteps) {
       wake(el.parentNode);
-      if (ctl && !piece && ctl.due(pages - 1)) {
+      const costly = ctl && !ctl.first && !piece && sincePause > 0 && ((lazy && !readied.has(el) && el.hasAttribute('data-tavlen-cut')) || el.tagName === 'TABLE');
+      if (ctl && !piece && (ctl.due(pages - 1) || costly)) {
         flushHeld();
         // The block about to be laid out may have been measured before a page end moved it on.
         recorded.delete(el);
@@ -1626,6 +1634,7 @@
         // The view may have scrolled meanwhile; the flow's own positions stand.
         flowTop = flow.getBoundingClientRect().top;
         if (!el.isConnected) return { abandon: true };
+        sincePause = 0;
       }
       if (lazy && !piece) {
         if (resume.oldGen.has(el)) { const n = nextTop(el); if (!holdRetire(el, n)) retire(el); el = n; afterOld = true; continue; }
@@ -1649,7 +1658,7 @@
       afterOld = false;
       const r = piece ? { top: piece.top, bottom: piece.vc.realBottom + shift } : rectOf(el);
       if (piece) r.height = r.bottom - r.top;
-      if (!piece) states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]);
+      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); sincePause++; }
       const marginBottom = px(cs.marginBottom);
       if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
       const own = !piece && notesFor ? (notesFor(el) || []) : [];
@@ -1844,7 +1853,7 @@
     if (o.insets) markGeneratedSections(flow);
     const starts = startsWith.map(realOf).filter(Boolean);
     if (starts.length !== pages - 1 - (resume ? resume.page : 0) || pendingCont || sectGeom !== docSet) clean = false;
-    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, clean, synced };
+    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, measured, clean, synced };
   }
 
   function sameState(was, pages, pageStart, lastBottom, placed, moved, top) {
@@ -1957,11 +1966,17 @@
 
   function remember(flow, key, out, pass) {
     const heights = new WeakMap();
-    // A block at rest is as it was when it went to rest: measuring it would lay it out.
+    // A block at rest is as it was when it went to rest: measuring it would lay it out. One the
+    // pass measured and did not cut is as tall as it read then: reading every block again
+    // cost the last slice of a long pass several milliseconds.
     const was = memos.get(flow);
+    const measured = pass.measured;
     for (const el of tops(flow)) {
       if (isGeneratedEl(el)) continue;
-      heights.set(el, was && isResting(el.parentNode) && was.heights.has(el) ? was.heights.get(el) : blockHeight(el));
+      let h;
+      if (measured && measured.has(el) && !el.hasAttribute('data-tavlen-cut') && !el.hasAttribute('data-tavlen-cont')) h = pass.states.get(el)[6];
+      else h = was && isResting(el.parentNode) && was.heights.has(el) ? was.heights.get(el) : blockHeight(el);
+      heights.set(el, h);
     }
     memos.set(flow, { key, heights, result: out, pageTops: pass.pageTops, states: pass.states, clean: !!pass.clean });
   }

@@ -411,3 +411,30 @@ test('a layout that leaves the caret where it was does not move the selection: n
       done({ changes: n, same: s.anchorNode === window.__caretNode && s.anchorOffset === 5 && s.isCollapsed }); }, 100);`);
   assert.deepEqual(r, { changes: 0, same: true });
 });
+
+test('after a pass laid out in slices down to the end, a key that leaves a paragraph there as tall as before needs no pass, and words that add a line lay the pages out as a whole pass does', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  const was = await driver.execute('const w = window.Paginate.incremental; window.Paginate.incremental = true; return w;');
+  t.after(() => driver.execute('window.Paginate.incremental = arguments[0]; return true;', [was]));
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(40, 5)]);
+  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  // A page break near the start moves every page after it: they are laid out in slices.
+  await caretInto(driver, 0.05, 10);
+  await new Promise((r) => setTimeout(r, 400));
+  await editAndSettle(driver, { keys: ['Control+Enter'] });
+  const broke = await driver.execute('return [window.Tavlen.layoutStats().span, window.Tavlen.pages()];');
+  assert.ok(broke[0] && broke[0][0] > 0 && broke[0][1] === broke[1] - 1, 'the pass went on to the last page: ' + JSON.stringify(broke));
+  // A paragraph far below, measured by those slices.
+  await caretInto(driver, 0.8, 5);
+  await new Promise((r) => setTimeout(r, 400));
+  const tall = `${FRAME} return window.Paginate.topOf(f, d.getSelection().anchorNode).getBoundingClientRect().height;`;
+  const h0 = await driver.execute(tall);
+  await editAndSettle(driver, { text: 'x' });
+  const h1 = await driver.execute(tall);
+  if (Math.abs(h1 - h0) < 0.01) assert.equal(await driver.execute('return window.Tavlen.layoutStats().span;'), null, 'a key that moved no line made no pass');
+  await editAndSettle(driver, { text: ' and then enough words to run past the end of this line and onto one more line of the page' });
+  assert.ok(await driver.execute(tall) > h1 + 1, 'the words added a line');
+  const after = await driver.execute(LAYOUT);
+  const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+  assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts]);
+});

@@ -29,9 +29,13 @@ test('heading numbers: patterns per level, a counter set by a mark, a level that
 });
 
 test('the outline lists headings in columns in reading order and empty ones as (empty)', { skip: NO_DOM }, () => {
-  const { flow } = setUp('<h1 class="s-title">T</h1><h2 class="s-h1"></h2><div class="s-columns"><div class="s-side"><h3 class="s-h2">side</h3></div><h2 class="s-h1">col</h2></div>');
+  const { flow } = setUp('<h1 class="s-title">T</h1><h2 class="s-h1"></h2><div class="s-columns"><div class="s-side"><h3 class="s-h2">side</h3></div><h2 class="s-h1">col</h2></div>' +
+    // Headings inside a quotation, a table or a sidebar that stands in no columns are not the document's.
+    '<blockquote><h2 class="s-h1">quoted</h2></blockquote><table><tr><td><h2 class="s-h1">cell</h2></td></tr></table>' +
+    '<div class="s-columns"><div><div class="s-side"><h3 class="s-h2">deep</h3></div></div></div>' +
+    '<section data-cite-bibliography=""><h2>References</h2></section><h2 class="s-h1">last</h2>');
   O.setNumbering(null, []);
-  assert.deepEqual(O.scan(flow).map((i) => i.level + ':' + i.text), ['title:T', 'h1:(empty)', 'h2:side', 'h1:col']);
+  assert.deepEqual(O.scan(flow).map((i) => i.level + ':' + i.text), ['title:T', 'h1:(empty)', 'h2:side', 'h1:col', 'h2:References', 'h1:last']);
 });
 
 test('a contents list fills in from the headings, keeps to its depth, and a second run changes nothing', { skip: NO_DOM }, () => {
