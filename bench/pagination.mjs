@@ -149,6 +149,7 @@ try {
   for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
       const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [];
+      const whats = {};
       for (let i = 0; i < RUNS; i++) {
         await driver.execute(CARET(where, e.at, i));
         if (e.before) {
@@ -177,6 +178,7 @@ try {
         widest.push(w.widest);
         afterPaint.push(w.after);
         turns.push(after.longestSlice || 0);
+        if (after.longestSliceWhat) whats[after.longestSliceWhat] = (whats[after.longestSliceWhat] || 0) + 1;
         spans.push(after.span ? after.span[1] - after.span[0] + 1 : 0);
         const live = await driver.execute(LAYOUT);
         const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
@@ -191,7 +193,7 @@ try {
       slicesAfter.push(...afterPaint);
       sliceTurns.push(...turns);
       console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
-        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; longest turn of layout work in slices ${fmt(turns)}; pages laid out again: median ${median(spans)}`);
+        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}`);
     }
   }
   console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; longest turn of layout work in slices ${fmt(sliceTurns)}`);

@@ -1711,7 +1711,7 @@
     const o = options || {};
     if (!state.flow || !state.doc || !state.geom || !mods.Paginate) return null;
     finishSlices();
-    if (!o.attempt) state.longestSlice = 0;
+    if (!o.attempt) { state.longestSlice = 0; state.longestSliceWhat = ''; }
     const P = mods.Paginate;
     const gap = typeof o.gap === 'number' ? o.gap : GAP;
     state.layoutGap = gap;
@@ -1781,12 +1781,13 @@
       const t = performance.now();
       const x = layingOut(() => job.r.more(SLICE_MS));
       if (!x) { if (state.slices === job) state.slices = null; return; }
-      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); sliceTurn(t); return; }
+      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); sliceTurn(t, 'slice'); return; }
       state.slices = null;
       dropLayoutChanges();
       // The pages' numbers, furniture and outline follow in turns of their own, so that neither
       // those turns nor the last slice holds the window long.
       const fin = { flow: state.flow, parts: afterPassParts(x, {}, { gap: GAP, pages: sectionPages(), attempt: 0, t0: t }), timer: 0 };
+      fin.count = fin.parts.length;
       state.sliceEnd = fin;
       const part = () => {
         fin.timer = 0;
@@ -1798,16 +1799,20 @@
         // What the part changed in the flow (numbers, pictures put in place) is the layout's,
         // not an edit: the next pass would otherwise begin there.
         dropLayoutChanges();
-        sliceTurn(t1);
+        sliceTurn(t1, 'finish ' + (fin.count - fin.parts.length));
       };
       fin.timer = setTimeout(part, 0);
-      sliceTurn(t);
+      sliceTurn(t, 'last slice');
     };
     job.timer = setTimeout(next, 0);
   }
 
-  // The longest turn of layout work after a pass that began in slices, for the measures.
-  function sliceTurn(t) { state.longestSlice = Math.max(state.longestSlice || 0, performance.now() - t); }
+  // The longest turn of layout work after a pass that began in slices and what it was, for the
+  // measures.
+  function sliceTurn(t, what) {
+    const ms = performance.now() - t;
+    if (ms > (state.longestSlice || 0)) { state.longestSlice = ms; state.longestSliceWhat = what; }
+  }
 
   // What follows a pass laid out in slices, now if it is still waiting: a layout that begins
   // meanwhile finds the pages painted as the pass left them.
@@ -7309,7 +7314,7 @@
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
-    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0 }),
+    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0, longestSliceWhat: state.longestSliceWhat || '' }),
     scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds: Painting.pageStartIds,

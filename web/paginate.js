@@ -1135,7 +1135,11 @@
 
   // ---- the live pass ----------------------------------------------------------------------------
 
-  function floor64(v) { return Math.floor(v * 64) / 64; }
+  // The height the engine gives a spacer asked to be `v` px tall: it reads the length in single
+  // precision and keeps whole 64ths of a pixel. Reading it in double precision instead came out
+  // a 64th short for a height just under a whole 64th, and a block that ended that close to a
+  // page's foot then went on the next page in one pass and stayed in another.
+  function gapHeight(v) { return Math.floor(Math.fround(Math.max(0, v)) * 64) / 64; }
   function collapse(x, y) { return Math.max(x, y, 0) + Math.min(x, y, 0); }
 
   function makeGap(doc, height, pageStart) {
@@ -1144,7 +1148,7 @@
     gap.setAttribute('data-tavlen-generated', 'gap');
     gap.setAttribute('contenteditable', 'false');
     if (pageStart) gap.setAttribute('data-page-start', '1');
-    gap.style.height = Math.max(0, height) + 'px';
+    gap.style.height = gapHeight(height) + 'px';
     return gap;
   }
 
@@ -1413,12 +1417,12 @@
       if (before.measured) {
         // Measured beside the text: what a page-start spacer adds between the two pieces.
         const m = before.measured;
-        moved = floor64(Math.max(0, height)) + (prevHeld ? collapse(probeBottom, probeTop) : m.above + m.below - m.between);
+        moved = gapHeight(height) + (prevHeld ? collapse(probeBottom, probeTop) : m.above + m.below - m.between);
       } else {
         let a, b;
         if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = marginsOf(before).top; }
         if (prevHeld) a = probeBottom;
-        moved = floor64(Math.max(0, height)) + aroundSpacer(a, b);
+        moved = gapHeight(height) + aroundSpacer(a, b);
       }
       shift += moved;
       held.push({ el, before });
@@ -2485,6 +2489,8 @@
     incremental: true,
     // The cutters, for the layout pass and its tests.
     textCut, containerCut, columnCut, sidebarCut,
+    // The height a spacer gets, for its tests against the engine.
+    gapHeight,
   };
   root.Paginate = Paginate;
   if (typeof module === 'object' && module.exports) module.exports = Paginate;

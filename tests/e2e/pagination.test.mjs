@@ -49,6 +49,17 @@ test('a 300-page document: the same page count on every pass, and fifty passes l
   assert.equal(r.same, true);
 });
 
+test('a spacer is as tall in the engine as the pass counts it, a height just under a whole 64th of a pixel too', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const rows = await inFlow(driver, '<p>x</p>', `const out = [];
+    for (const v of [204.4218749999, 12.0156249999, 1000.015624999, 204.425935, 204.4218, 0.0000001, 233.47281]) {
+      const g = d.createElement('div'); g.style.height = v + 'px'; f.appendChild(g);
+      out.push([v, g.getBoundingClientRect().height, P.gapHeight(v)]); g.remove();
+    }
+    return out;`);
+  assert.deepEqual(rows.filter(([, engine, counted]) => engine !== counted), []);
+});
+
 test('a pass in the exact way and a fast pass give the same pages and the same starts', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, longFlow(40, 11), `
