@@ -1822,8 +1822,7 @@
     state.sliceEnd = null;
     clearTimeout(fin.timer);
     // A document opened since has a layout of its own coming.
-    if (fin.flow !== state.flow) return;
-    for (const part of fin.parts) if (part()) return;
+    if (fin.flow === state.flow) runParts(fin.parts);
   }
 
   function dropSlices() {
@@ -1845,11 +1844,16 @@
   // What follows a finished layout: the pages' numbers, furniture, pictures placed on them,
   // line numbers and the outline.
   function afterPass(r, o, ctx) {
-    for (const part of afterPassParts(r, o, ctx)) {
+    return runParts(afterPassParts(r, o, ctx));
+  }
+
+  // Runs parts in order until one answers: the last always does.
+  function runParts(parts) {
+    for (const part of parts) {
       const x = part();
       if (x) return x.out;
     }
-    return r;
+    return null;
   }
 
   // The parts of what follows a layout, in order: the pages' numbers; the live parts' page

@@ -84,14 +84,11 @@
 
   function blocks(flow) {
     const P = root.Paginate;
-    const top = (el) => {
-      const p = el && el.parentNode;
-      return !!p && (p === flow || (!!P && P.isGroup(p) && p.parentNode === flow));
-    };
+    const top = (el) => (P ? P.isTop(flow, el) : !!el && el.parentNode === flow);
     const columns = (el) => !!el && el.nodeType === 1 && el.classList.contains('s-columns') && top(el);
     const out = [];
     for (const el of Array.from(flow.querySelectorAll(CANDIDATES))) {
-      if (el.classList.contains('s-columns') || (P && P.isGroup(el))) continue;
+      if (el.classList.contains('s-columns')) continue;
       const p = el.parentNode;
       if (top(el)) { if (!el.hasAttribute('data-tavlen-generated')) out.push(el); continue; }
       if (el.classList.contains('s-side')) continue;
