@@ -197,9 +197,10 @@
   // steps over every block after the change. The blocks are the flow's blocks as before: the
   // helpers below see through the wrappers, and copies for saving are written without them.
   const GROUP_ATTR = 'data-tavlen-group';
-  // A wrapper of about four pages: few enough that the engine's work per wrapper at rest stays
-  // small beside the layout's own, small enough that an edit lays out little of its wrapper.
-  const GROUP_SIZE = 48;
+  // A wrapper of about two pages: few enough that the engine's work per wrapper at rest stays
+  // small beside the layout's own, small enough that an edit lays out little of its wrapper and
+  // that waking one (the engine lays out all of it) fits in a slice.
+  const GROUP_SIZE = 24;
 
   function isGroup(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(GROUP_ATTR)); }
 
@@ -1225,10 +1226,11 @@
   }
 
   function flowSteps(flow) {
-    // Every step places a block, moves one once or cuts one, and a cut piece is at least a chunk
-    // tall, so the flow's size bounds the walk: a long document is always laid out to its end.
+    // Every step places a block, moves one once, cuts one or pauses before one (a few times at
+    // most), and a cut piece is at least a chunk tall, so the flow's size bounds the walk: a long
+    // document is always laid out to its end.
     const height = Math.max(0, flow.scrollHeight || flow.getBoundingClientRect().height || 0);
-    return 4 * (tops(flow).length + 1) + 4 * Math.ceil(height / MIN_CHUNK) + 64;
+    return 8 * (tops(flow).length + 1) + 4 * Math.ceil(height / MIN_CHUNK) + 64;
   }
 
   const BLOCKISH = 'p,div,ul,ol,li,dl,table,blockquote,pre,h1,h2,h3,h4,h5,h6,figure,figcaption,section,nav,article,aside,header,footer,hr,details,summary,math,svg,iframe,video,audio,canvas,object';
@@ -1617,15 +1619,33 @@
       if (f.hasAttribute('data-tavlen-cut')) mergeOld(f, resume.oldGen);
     };
     let lazy = !!resume;
-    // Blocks measured since the last pause: a later slice pauses before merging an old cut back
-    // (the engine then lays the block out again, and cutting it anew follows) and before a table
-    // (cutting one lays out a copy of it), unless that is the first thing it does, so that a
-    // slice holds no more than one of them.
+    // Blocks measured since the last pause: a later slice pauses before a wrapper at rest (waking
+    // one has the engine lay out all of its blocks), before merging an old cut back (the engine
+    // then lays the block out again, and cutting it anew follows) and before a table (cutting one
+    // lays out a copy of it), unless that is the first thing it does, so that a slice holds no
+    // more than one of them.
     let sincePause = 0;
+    // A later slice that has spent a while already pauses before cutting a block, or before a
+    // heading whose follower has to be woken or merged: the block is measured again after the
+    // pause, and begins the next slice.
+    let pauseNext = false;
+    // Where the walk last paused of its own accord: each of a block's steps (1 waking its
+    // wrapper, 2 merging its old cut, 3 cutting it or looking past it, 4 after readying the
+    // block past it) waits at most once.
+    const waited = { el: null, stage: 0 };
+    const later = () => !!ctl && !ctl.first;
+    const waitAt = (stage) => {
+      if (!later() || typeof ctl.start !== 'number' || now() - ctl.start < Paginate.slicePause) return false;
+      if (waited.el === el && waited.stage >= stage) return false;
+      waited.el = el; waited.stage = stage;
+      pauseNext = true;
+      return true;
+    };
     while (el && steps++ < limitSteps) {
-      wake(el.parentNode);
-      const costly = ctl && !ctl.first && !piece && sincePause > 0 && ((lazy && !readied.has(el) && el.hasAttribute('data-tavlen-cut')) || el.tagName === 'TABLE');
-      if (ctl && !piece && (ctl.due(pages - 1) || costly)) {
+      const costly = ctl && !ctl.first && !piece && sincePause > 0 &&
+        (isResting(el.parentNode) || (lazy && !readied.has(el) && el.hasAttribute('data-tavlen-cut')) || el.tagName === 'TABLE');
+      if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {
+        pauseNext = false;
         flushHeld();
         // The block about to be laid out may have been measured before a page end moved it on.
         recorded.delete(el);
@@ -1639,6 +1659,11 @@
         flowTop = flow.getBoundingClientRect().top;
         if (!el.isConnected) return { abandon: true };
         sincePause = 0;
+      }
+      if (wake(el.parentNode) && !piece) {
+        // What waking cost is the engine's layout of the whole wrapper, done here.
+        el.getClientRects();
+        if (waitAt(1)) continue;
       }
       if (lazy && !piece) {
         if (resume.oldGen.has(el)) { const n = nextTop(el); if (!holdRetire(el, n)) retire(el); el = n; afterOld = true; continue; }
@@ -1657,11 +1682,23 @@
       if (lazy && !piece && !readied.has(el)) {
         const was = passed && !afterOld ? states.get(el) : null;
         if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, rectOf(el).top)) { synced = pages - 1; break; }
-        if (el.hasAttribute('data-tavlen-cut')) mergeOld(el, resume.oldGen);
+        if (el.hasAttribute('data-tavlen-cut')) {
+          if (waitAt(2)) continue;
+          mergeOld(el, resume.oldGen);
+        }
       }
+      const wasAfterOld = afterOld;
       afterOld = false;
       const r = piece ? { top: piece.top, bottom: piece.vc.realBottom + shift } : rectOf(el);
       if (piece) r.height = r.bottom - r.top;
+      const oldState = piece ? null : states.get(el);
+      // Leaves `el` to the next slice, to be measured there as if not reached yet.
+      const waitHere = (stage) => {
+        if (!waitAt(stage || 3)) return false;
+        if (oldState) states.set(el, oldState); else states.delete(el);
+        afterOld = wasAfterOld;
+        return true;
+      };
       if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); sincePause++; }
       const marginBottom = px(cs.marginBottom);
       if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
@@ -1736,7 +1773,11 @@
       if (r.bottom <= limit + 0.5) {
         if (!piece && keepWithNext(el) && !atTop && el !== lastMoved) {
           const f = nextContent(el);
+          const unready = f && (isResting(f.parentNode) || (lazy && !readied.has(f) && f.hasAttribute('data-tavlen-cut')));
+          if (unready && waitHere()) continue;
           ready(f);
+          // Woken or merged first thing in a slice: what that cost may leave the rest to the next.
+          if (unready && f.getClientRects().length && waitHere(4)) continue;
           if (f && f.getClientRects().length) {
             const fr = rectOf(f);
             const need = breakable(f) ? Math.min(fr.height, 2 * lineHeight(f)) : fr.bottom - r.bottom;
@@ -1766,11 +1807,14 @@
       }
 
       let cont = null, vc = null;
+      if (limit - r.top > MIN_CHUNK && breakable(el) && waitHere()) continue;
       if (limit - r.top > MIN_CHUNK && breakable(el)) {
         const room = limit - r.top;
         if (isColumns(el)) cont = el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room);
         else if (isBibliography(el)) cont = containerCut(el, room, 2);
-        else if (el.tagName === 'TABLE') { vc = own.length ? null : virtualContainerCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
+        // A later slice cuts a table at once: laying out a copy and then the cut costs twice what
+        // the cut alone does in a wrapper.
+        else if (el.tagName === 'TABLE') { vc = own.length || later() ? null : virtualContainerCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
         else if (isContents(el)) cont = containerCut(el, room, 1);
         else if (!own.length) {
           const list = el.tagName === 'UL' || el.tagName === 'OL';
@@ -2222,6 +2266,7 @@
     if (running.get(flow) !== job) return null;
     const t0 = now();
     job.ctl.first = false;
+    job.ctl.start = t0;
     job.ctl.deadline = t0 + (typeof ms === 'number' ? ms : 6);
     // The caret is kept only when the walk may reach it: it stands where the walk goes on.
     let caret = null;
@@ -2487,6 +2532,9 @@
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.
     incremental: true,
+    // Milliseconds of a later slice after which a costly step (a cut, a merge, a wrapper woken)
+    // waits for the next slice.
+    slicePause: 2,
     // The cutters, for the layout pass and its tests.
     textCut, containerCut, columnCut, sidebarCut,
     // The height a spacer gets, for its tests against the engine.

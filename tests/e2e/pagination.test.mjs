@@ -449,3 +449,35 @@ test('after a pass laid out in slices down to the end, a key that leaves a parag
   const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
   assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts]);
 });
+
+test('a pass in slices that leaves every costly step to a slice of its own (waking a wrapper at rest, merging an old cut, cutting a block, readying the block after a heading) lays out the pages a whole pass does', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  const was = await driver.execute('const w = [window.Paginate.incremental, window.Paginate.slicePause]; window.Paginate.incremental = true; window.Paginate.slicePause = 0; return w;');
+  t.after(() => driver.execute('window.Paginate.incremental = arguments[0][0]; window.Paginate.slicePause = arguments[0][1]; return true;', [was]));
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(40, 5)]);
+  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  // Rows: a page break put in near the start moves every page after it, and taking it out moves
+  // them back; the wrappers below the first pages are set at rest before each.
+  const rows = [
+    { name: 'a page break put in near the start', where: 0.04, at: 10, keys: ['Control+Enter'], many: true },
+    { name: 'the page break taken out', where: null, keys: ['Backspace'], many: true },
+    { name: 'Enter in the middle', where: 0.5, at: 20, keys: ['Enter'] },
+  ];
+  for (const e of rows) {
+    if (e.where !== null) await caretInto(driver, e.where, e.at);
+    await new Promise((r) => setTimeout(r, 400));
+    const rested = await driver.execute(`${FRAME} const s = d.getSelection(); window.Paginate.rest(f, 0, 2500, { keep: [s.anchorNode] });
+      return f.querySelectorAll(':scope > [data-tavlen-rest]').length;`);
+    assert.ok(rested > 3, e.name + ': wrappers at rest ' + rested);
+    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    await editAndSettle(driver, e);
+    const slices = (await driver.execute('return window.Tavlen.layoutStats().layouts;')) - before;
+    const after = await driver.execute(LAYOUT);
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    if (e.many) assert.ok(slices > 10, e.name + ': slices ' + slices);
+    assert.equal(after.pages, whole.pages, e.name + ': page count');
+    assert.deepEqual(after.starts, whole.starts, e.name + ': page starts');
+    const off = after.heights.map((h, i) => [i, h, whole.heights[i]]).filter(([, a, b]) => !(Math.abs(a - b) < 0.02));
+    assert.deepEqual(off, [], e.name + ': page-start spacers');
+  }
+});
