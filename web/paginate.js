@@ -1642,6 +1642,9 @@
       return true;
     };
     while (el && steps++ < limitSteps) {
+      // The hidden box stands last in the flow and goes at the next pause: a pass that paused
+      // on it would find itself nowhere, and lay the whole document out again in one go.
+      if (el === scratch) { el = nextTop(el); continue; }
       const costly = ctl && !ctl.first && !piece && sincePause > 0 &&
         (isResting(el.parentNode) || (lazy && !readied.has(el) && el.hasAttribute('data-tavlen-cut')) || el.tagName === 'TABLE');
       if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {

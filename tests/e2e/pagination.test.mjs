@@ -481,3 +481,32 @@ test('a pass in slices that leaves every costly step to a slice of its own (waki
     assert.deepEqual(off, [], e.name + ': page-start spacers');
   }
 });
+
+test('a pass in slices whose last block is a list cut with the help of a hidden copy goes on in slices to its end, and lays the pages out as a whole pass does', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  let items = '';
+  // Items with margins of their own are measured in a hidden copy of the list to be cut.
+  for (let i = 1; i <= 12; i++) items += '<li style="margin-bottom:2px">item ' + i + ' of the list that ends the document</li>';
+  const r = await inFlow(driver, '<p class="s-body">A short paragraph.</p><ul>' + items + '</ul>', `
+    const was = P.incremental; P.incremental = true;
+    try {
+      const g = P.geometry({});
+      P.repaginate(f, g, { gap: 24, keepCaret: false });
+      // The paragraph grows until the list, on the first page so far, reaches halfway past its foot.
+      const first = P.firstTop(f), list = P.lastTop(f);
+      const top = f.getBoundingClientRect().top, box = list.getBoundingClientRect();
+      first.style.paddingBottom = (g.top + g.contentHeight - box.height / 2 - (box.top - top)) + 'px';
+      // A pause before every block: the pass also pauses once it has passed the last one.
+      let x = P.repaginate(f, g, { gap: 24, keepCaret: false, changed: { blocks: [first], structural: false }, slices: { until: -1, first: 0 } });
+      let n = 0;
+      while (x && x.partial && n < 1000) { x = x.more(-1); n++; }
+      const texts = (a) => a.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24));
+      const sliced = { pages: x.pages, starts: texts(x), inSlices: !!x.sliced, slices: n };
+      const whole = P.repaginate(f, g, { gap: 24, keepCaret: false });
+      return { sliced, whole: { pages: whole.pages, starts: texts(whole) } };
+    } finally { P.incremental = was; }`);
+  assert.ok(r.sliced.slices > 1, 'slices ' + r.sliced.slices);
+  assert.equal(r.sliced.inSlices, true, 'the pass went on in slices to its end');
+  assert.deepEqual([r.sliced.pages, r.sliced.starts], [r.whole.pages, r.whole.starts]);
+  assert.deepEqual(r.whole.starts.map((s) => s.slice(0, 4)), ['+UL:'], 'the list is cut once');
+});
