@@ -1634,8 +1634,10 @@
     // block past it) waits at most once.
     const waited = { el: null, stage: 0 };
     const later = () => !!ctl && !ctl.first;
+    // A block whose wrapper is at rest, or an old cut not merged back yet.
+    const unready = (x) => isResting(x.parentNode) || (lazy && !readied.has(x) && x.hasAttribute('data-tavlen-cut'));
     const waitAt = (stage) => {
-      if (!later() || typeof ctl.start !== 'number' || now() - ctl.start < Paginate.slicePause) return false;
+      if (!later() || now() - ctl.start < Paginate.slicePause) return false;
       if (waited.el === el && waited.stage >= stage) return false;
       waited.el = el; waited.stage = stage;
       pauseNext = true;
@@ -1645,8 +1647,7 @@
       // The hidden box stands last in the flow and goes at the next pause: a pass that paused
       // on it would find itself nowhere, and lay the whole document out again in one go.
       if (el === scratch) { el = nextTop(el); continue; }
-      const costly = ctl && !ctl.first && !piece && sincePause > 0 &&
-        (isResting(el.parentNode) || (lazy && !readied.has(el) && el.hasAttribute('data-tavlen-cut')) || el.tagName === 'TABLE');
+      const costly = later() && !piece && sincePause > 0 && (unready(el) || el.tagName === 'TABLE');
       if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {
         pauseNext = false;
         flushHeld();
@@ -1776,11 +1777,11 @@
       if (r.bottom <= limit + 0.5) {
         if (!piece && keepWithNext(el) && !atTop && el !== lastMoved) {
           const f = nextContent(el);
-          const unready = f && (isResting(f.parentNode) || (lazy && !readied.has(f) && f.hasAttribute('data-tavlen-cut')));
-          if (unready && waitHere()) continue;
+          const readying = f && unready(f);
+          if (readying && waitHere()) continue;
           ready(f);
           // Woken or merged first thing in a slice: what that cost may leave the rest to the next.
-          if (unready && f.getClientRects().length && waitHere(4)) continue;
+          if (readying && f.getClientRects().length && waitHere(4)) continue;
           if (f && f.getClientRects().length) {
             const fr = rectOf(f);
             const need = breakable(f) ? Math.min(fr.height, 2 * lineHeight(f)) : fr.bottom - r.bottom;
@@ -1810,8 +1811,8 @@
       }
 
       let cont = null, vc = null;
-      if (limit - r.top > MIN_CHUNK && breakable(el) && waitHere()) continue;
       if (limit - r.top > MIN_CHUNK && breakable(el)) {
+        if (waitHere()) continue;
         const room = limit - r.top;
         if (isColumns(el)) cont = el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room);
         else if (isBibliography(el)) cont = containerCut(el, room, 2);

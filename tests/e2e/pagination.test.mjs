@@ -18,6 +18,18 @@ async function inFlow(driver, html, body) {
 
 const editor = sharedEditor(test);
 
+// Puts `html` in the flow and lays it out, again once its faces have loaded.
+async function laidOut(driver, html) {
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [html]);
+  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+}
+
+// Sets the paginator's `settings` for the test `t`, and puts back what they were after it.
+async function settingFor(driver, t, settings) {
+  const was = await driver.execute(`const was = {}; for (const [k, v] of Object.entries(arguments[0])) { was[k] = window.Paginate[k]; window.Paginate[k] = v; } return was;`, [settings]);
+  t.after(() => driver.execute(`Object.assign(window.Paginate, arguments[0]); return true;`, [was]));
+}
+
 test('a 300-page document: the same page count on every pass, and fifty passes leave the markup byte for byte', { skip: missing, timeout: 800000 }, async () => {
   const driver = await editor();
   await inFlow(driver, longFlow(300), `window.__before = f.innerHTML; window.__counts = []; window.__again = 0; return true;`);
@@ -239,10 +251,8 @@ async function settled(driver, before) {
 
 test('after edits that move lines, the pages and their cut points are those of a whole pass from scratch, and only the pages around the edit were laid out again', { skip: missing, timeout: 400000 }, async (t) => {
   const driver = await editor();
-  await driver.execute('window.Paginate.incremental = true; return true;');
-  t.after(() => driver.execute('window.Paginate.incremental = false; return true;'));
-  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(40, 5)]);
-  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  await settingFor(driver, t, { incremental: true });
+  await laidOut(driver, longFlow(40, 5));
   // Each row: where the caret goes, what is pressed or typed; rows run one after the other, so a
   // pass over an edit also starts from a layout that an earlier partial pass left.
   const edits = [
@@ -293,8 +303,7 @@ test('after edits that move lines, the pages and their cut points are those of a
 
 test('in a long document laid out in slices, each undo after Enter, typed words, a pasted paragraph and words typed into a block cut at a page end gives back the markup before it byte for byte, redo the markup after it, and words typed while the pages after them are still laid out keep every key', { skip: missing, timeout: 300000 }, async () => {
   const driver = await editor();
-  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(60, 9)]);
-  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  await laidOut(driver, longFlow(60, 9));
   const markup = () => driver.execute(`${FRAME} const c = f.cloneNode(true); window.Paginate.normalise(c); return c.innerHTML;`);
   const original = await markup();
   const steps = [
@@ -358,10 +367,8 @@ test('Backspace at the start of the paragraph after a page break takes out the b
 
 test('pages far from the view rest without moving anything; a selection over them, Ctrl+End and typing there find them laid out', { skip: missing, timeout: 300000 }, async (t) => {
   const driver = await editor();
-  const was = await driver.execute('const was = window.Paginate.incremental; window.Paginate.incremental = true; return was;');
-  t.after(() => driver.execute(`window.Paginate.incremental = ${was}; return true;`));
-  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(60, 13)]);
-  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  await settingFor(driver, t, { incremental: true });
+  await laidOut(driver, longFlow(60, 13));
   // Every wrapper's place in the flow and that of every block awake (a resting wrapper's first
   // margin falls inside it), and the wrappers at rest with whether one meets the view.
   const places = `${FRAME} const top = f.getBoundingClientRect().top;
@@ -425,10 +432,8 @@ test('a layout that leaves the caret where it was does not move the selection: n
 
 test('after a pass laid out in slices down to the end, a key that leaves a paragraph there as tall as before needs no pass, and words that add a line lay the pages out as a whole pass does', { skip: missing, timeout: 300000 }, async (t) => {
   const driver = await editor();
-  const was = await driver.execute('const w = window.Paginate.incremental; window.Paginate.incremental = true; return w;');
-  t.after(() => driver.execute('window.Paginate.incremental = arguments[0]; return true;', [was]));
-  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(40, 5)]);
-  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  await settingFor(driver, t, { incremental: true });
+  await laidOut(driver, longFlow(40, 5));
   // A page break near the start moves every page after it: they are laid out in slices.
   await caretInto(driver, 0.05, 10);
   await new Promise((r) => setTimeout(r, 400));
@@ -452,10 +457,8 @@ test('after a pass laid out in slices down to the end, a key that leaves a parag
 
 test('a pass in slices that leaves every costly step to a slice of its own (waking a wrapper at rest, merging an old cut, cutting a block, readying the block after a heading) lays out the pages a whole pass does', { skip: missing, timeout: 300000 }, async (t) => {
   const driver = await editor();
-  const was = await driver.execute('const w = [window.Paginate.incremental, window.Paginate.slicePause]; window.Paginate.incremental = true; window.Paginate.slicePause = 0; return w;');
-  t.after(() => driver.execute('window.Paginate.incremental = arguments[0][0]; window.Paginate.slicePause = arguments[0][1]; return true;', [was]));
-  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(40, 5)]);
-  await driver.execute(`${FRAME} return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`);
+  await settingFor(driver, t, { incremental: true, slicePause: 0 });
+  await laidOut(driver, longFlow(40, 5));
   // Rows: a page break put in near the start moves every page after it, and taking it out moves
   // them back; the wrappers below the first pages are set at rest before each.
   const rows = [
