@@ -1768,6 +1768,27 @@
     return afterPass(r, o, { gap, pages, attempt, t0 });
   }
 
+  // A turn of its own as soon as the window is free: a timer set from a timer's own turn, five
+  // deep, waits 4 ms or more, which would leave the layout in slices idle more than it works.
+  const nextTurn = (() => {
+    let port = null, n = 0;
+    const waiting = new Map();
+    return {
+      at(fn) {
+        if (!port) {
+          const ch = new MessageChannel();
+          ch.port1.onmessage = (e) => { const f = waiting.get(e.data); if (f) { waiting.delete(e.data); f(); } };
+          port = ch.port2;
+        }
+        const id = ++n;
+        waiting.set(id, fn);
+        port.postMessage(id);
+        return id;
+      },
+      drop(id) { waiting.delete(id); },
+    };
+  })();
+
   // The pages after the one in view, a slice at a time while nothing else waits; an edit in
   // between leaves the rest to the pass it asks for.
   function sliceOn(r, t0) {
@@ -1781,7 +1802,7 @@
       const t = performance.now();
       const x = layingOut(() => job.r.more(SLICE_MS));
       if (!x) { if (state.slices === job) state.slices = null; return; }
-      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = setTimeout(next, 0); sliceTurn(t, 'slice'); return; }
+      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = nextTurn.at(next); sliceTurn(t, 'slice'); return; }
       state.slices = null;
       dropLayoutChanges();
       // The pages' numbers, furniture and outline follow in turns of their own, so that neither
@@ -1795,16 +1816,16 @@
         const t1 = performance.now();
         // A part that lays out again finds no finish waiting.
         state.sliceEnd = null;
-        if (fin.flow === state.flow && !fin.parts.shift()() && fin.parts.length) { state.sliceEnd = fin; fin.timer = setTimeout(part, 0); }
+        if (fin.flow === state.flow && !fin.parts.shift()() && fin.parts.length) { state.sliceEnd = fin; fin.timer = nextTurn.at(part); }
         // What the part changed in the flow (numbers, pictures put in place) is the layout's,
         // not an edit: the next pass would otherwise begin there.
         dropLayoutChanges();
         sliceTurn(t1, 'finish ' + (fin.count - fin.parts.length));
       };
-      fin.timer = setTimeout(part, 0);
+      fin.timer = nextTurn.at(part);
       sliceTurn(t, 'last slice');
     };
-    job.timer = setTimeout(next, 0);
+    job.timer = nextTurn.at(next);
   }
 
   // The longest turn of layout work after a pass that began in slices and what it was, for the
@@ -1820,7 +1841,7 @@
     const fin = state.sliceEnd;
     if (!fin) return;
     state.sliceEnd = null;
-    clearTimeout(fin.timer);
+    nextTurn.drop(fin.timer);
     // A document opened since has a layout of its own coming.
     if (fin.flow === state.flow) runParts(fin.parts);
   }
@@ -1828,7 +1849,7 @@
   function dropSlices() {
     const job = state.slices;
     if (!job) return;
-    if (job.timer) clearTimeout(job.timer);
+    if (job.timer) nextTurn.drop(job.timer);
     state.slices = null;
   }
 
