@@ -559,25 +559,41 @@
     return watching(flow, fn, (records) => wakeRecords(flow, records));
   }
 
-  // The margin a wrapper's blocks give its top (or bottom) edge: the first (last) block's,
-  // collapsed with those of the blocks it opens (closes), as margins collapse through it.
-  function throughMargin(g, top, win) {
+  // The margin at a block's top (or bottom) edge as the blocks around it meet it: its own,
+  // collapsed with its first (last) child's and so on down, as margins collapse through a block
+  // with nothing at that edge. A list whose first item has a top margin meets a spacer above it
+  // with that margin.
+  function edgeMargin(el, top, win, style) {
     let pos = 0, neg = 0;
-    let el = top ? g.firstElementChild : g.lastElementChild;
-    while (el) {
-      const cs = win.getComputedStyle(el);
-      if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.float !== 'none') {
-        el = top ? el.nextElementSibling : el.previousElementSibling;
-        continue;
-      }
+    for (let x = el; x;) {
+      const cs = x === el && style ? style : win.getComputedStyle(x);
       const m = px(top ? cs.marginTop : cs.marginBottom);
       pos = Math.max(pos, m);
       neg = Math.min(neg, m);
       const edge = px(top ? cs.paddingTop : cs.paddingBottom) + px(top ? cs.borderTopWidth : cs.borderBottomWidth);
       if (edge || (cs.display !== 'block' && cs.display !== 'list-item') || cs.overflowY !== 'visible') break;
-      el = top ? el.firstElementChild : el.lastElementChild;
+      x = edgeChild(x, top, win);
     }
     return pos + neg;
+  }
+
+  // The first (last) child of `el` that takes part in its margins: a block before any text or
+  // inline content, which makes a line that the margins do not pass. Null when none does.
+  function edgeChild(el, top, win) {
+    for (let n = top ? el.firstChild : el.lastChild; n; n = top ? n.nextSibling : n.previousSibling) {
+      if (n.nodeType === 3) { if (/\S/.test(n.data)) return null; continue; }
+      if (n.nodeType !== 1) continue;
+      const cs = win.getComputedStyle(n);
+      if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.float !== 'none') continue;
+      return cs.display.startsWith('inline') || cs.display === 'contents' ? null : n;
+    }
+    return null;
+  }
+
+  // The margin a wrapper's blocks give its top (or bottom) edge.
+  function throughMargin(g, top, win) {
+    const first = edgeChild(g, top, win);
+    return first ? edgeMargin(first, top, win) : 0;
   }
 
   function canRest(g) {
@@ -1154,8 +1170,8 @@
   }
 
   function marginsOf(el) {
-    const cs = docOf(el).defaultView.getComputedStyle(el);
-    return { top: parseFloat(cs.marginTop) || 0, bottom: parseFloat(cs.marginBottom) || 0 };
+    const win = docOf(el).defaultView;
+    return { top: edgeMargin(el, true, win), bottom: edgeMargin(el, false, win) };
   }
 
   // The bottom margin of the nearest earlier sibling that takes part in the flow's margins
@@ -1166,7 +1182,7 @@
       if (gone && gone.has(p)) continue;
       const cs = win.getComputedStyle(p);
       if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.cssFloat !== 'none' && cs.cssFloat) continue;
-      return parseFloat(cs.marginBottom) || 0;
+      return edgeMargin(p, false, win);
     }
     return 0;
   }
@@ -1576,7 +1592,8 @@
       for (const part of [head, cont]) {
         ['margin-top', 'margin-right', 'margin-bottom', 'margin-left'].forEach((name, i) => part.style.setProperty(name, margins[i]));
       }
-      const probe = makeGap(doc, 0, true);
+      // Not empty: margins collapse through an empty block, and never through the page's spacer.
+      const probe = makeGap(doc, 1, true);
       probe.style.setProperty('margin', probeTop + 'px 0 ' + probeBottom + 'px');
       cont.before(probe);
       const hr = head.getBoundingClientRect(), pr = probe.getBoundingClientRect(), cr = cont.getBoundingClientRect();
@@ -1704,7 +1721,8 @@
         return true;
       };
       if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); sincePause++; }
-      const marginBottom = px(cs.marginBottom);
+      // The margin under the block as the next one meets it: a list's last item's counts too.
+      const marginBottom = edgeMargin(el, false, win, cs);
       if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
       const own = !piece && notesFor ? (notesFor(el) || []) : [];
       if (own.length) { clean = false; if (resume) return { abandon: true }; }
@@ -1842,7 +1860,7 @@
         if (recorded.has(el)) recorded.set(el, { top: hr.top, bottom: hr.bottom });
         const headNotes = notesFor ? (notesFor(el) || []) : [];
         for (const n of headNotes) pageNotes.push(n);
-        endPage(cont, hr.bottom + marginBottom, null, false);
+        endPage(cont, hr.bottom + edgeMargin(el, false, win), null, false);
         startsWith.push(cont);
         lastMoved = null;
         el = cont;

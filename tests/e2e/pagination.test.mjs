@@ -121,6 +121,46 @@ test('every page starts at its page top: each page-starting spacer ends where th
   assert.deepEqual(r.over, []);
 });
 
+// Paragraphs between short and long lists whose items have margins of their own.
+function listsWithMargins(top, bottom, seed) {
+  const words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et dolore magna aliqua'.split(' ');
+  const rnd = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  const text = (n) => Array.from({ length: n }, () => words[Math.floor(rnd() * words.length)]).join(' ');
+  let html = '';
+  for (let i = 0; i < 40; i++) {
+    const tag = i % 2 ? 'ol' : 'ul';
+    const items = i % 4 < 2 ? 1 + Math.floor(rnd() * 3) : 6 + Math.floor(rnd() * 10);
+    html += '<p>' + text(40 + Math.floor(rnd() * 60)) + '</p><' + tag + '>';
+    for (let k = 0; k < items; k++) html += '<li style="margin-top:' + top + 'px;margin-bottom:' + bottom + 'px">' + text(8 + Math.floor(rnd() * 30)) + '</li>';
+    html += '</' + tag + '>';
+  }
+  return html;
+}
+
+test('lists whose items have margins of their own, moved whole to a page or cut at its end: a fast pass keeps its guesses and gives the pages of a pass in the exact way', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  // An item's margin meets the spacer through the list's own edge; before a cut, a copy measured
+  // with an empty spacer between its pieces let the margins either side collapse into one.
+  for (const [top, bottom] of [[8, 4], [6, 0], [0, 6], [14, 14]]) {
+    for (const seed of [3, 11]) {
+      const r = await inFlow(driver, listsWithMargins(top, bottom, seed * 1000 + top * 7 + bottom), `
+        const g = P.geometry({});
+        const texts = (x) => x.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24));
+        const gaps = () => Array.from(f.querySelectorAll('.page-gap')).map((x) => parseFloat(x.style.height));
+        const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
+        const a = { pages: fast.pages, starts: texts(fast), gaps: gaps() };
+        const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
+        const b = { pages: exact.pages, starts: texts(exact), gaps: gaps() };
+        return { again: fast.again || null, a, b, cuts: a.starts.filter((s) => s.startsWith('+UL') || s.startsWith('+OL')).length };`);
+      const what = `items ${top}/${bottom} px, seed ${seed}`;
+      assert.equal(r.again, null, what + ': ' + JSON.stringify(r.again));
+      assert.deepEqual([r.a.pages, r.a.starts], [r.b.pages, r.b.starts], what);
+      assert.deepEqual(r.a.gaps.map((h, i) => Math.abs(h - r.b.gaps[i]) < 0.05), r.b.gaps.map(() => true), what);
+      assert.ok(r.cuts > 0, what + ': a list is cut');
+    }
+  }
+});
+
 test('cuts at page ends: a table repeats its header row, a numbered list numbers on, a long word is cut inside', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   let rows = '';
