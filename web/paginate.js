@@ -570,9 +570,12 @@
       const m = px(top ? cs.marginTop : cs.marginBottom);
       pos = Math.max(pos, m);
       neg = Math.min(neg, m);
+      // Most blocks end in text: no child's margin to look for, and no more of the style to read.
+      const child = edgeChild(x, top, win);
+      if (!child) break;
       const edge = px(top ? cs.paddingTop : cs.paddingBottom) + px(top ? cs.borderTopWidth : cs.borderBottomWidth);
       if (edge || (cs.display !== 'block' && cs.display !== 'list-item') || cs.overflowY !== 'visible') break;
-      x = edgeChild(x, top, win);
+      x = child;
     }
     return pos + neg;
   }
