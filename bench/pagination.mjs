@@ -1,6 +1,7 @@
 // Benchmark of pagination in the product's own engine, through the real binary:
 //  - a full layout pass of a generated 300-page document (paginator alone, and the whole pass
-//    with painting), over 10 runs;
+//    with painting), over 10 runs, beside the engine laying the same document out once on its
+//    own (the flow made a pixel narrower), the machine's pace in the same run;
 //  - a key typed in the middle of it, over 10 runs: the re-layout pass that follows, and the
 //    time from the key to the finished re-layout (which includes the editor's pause);
 //  - Enter in the middle of a paragraph, over 10 runs: a new block, so the pages after it move;
@@ -42,8 +43,21 @@ try {
     const s = await driver.execute(`window.Tavlen.repaginate(); return window.Tavlen.layoutStats();`);
     full.push(s.passMs); fullPaginator.push(s.paginateMs);
   }
+  const engine = [];
+  for (let i = 0; i < RUNS; i++) {
+    engine.push(await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+      const P = window.Paginate; P.wakeAll(f); P.lastTop(f).getBoundingClientRect();
+      f.style.setProperty('width', (f.getBoundingClientRect().width - 1) + 'px', 'important');
+      const t = performance.now(); P.lastTop(f).getBoundingClientRect(); const ms = performance.now() - t;
+      f.style.removeProperty('width'); P.lastTop(f).getBoundingClientRect();
+      return ms;`));
+  }
+  // The layout the edits begin from, as after a whole pass.
+  await driver.execute(`window.Tavlen.repaginate(); return true;`);
+  await new Promise((r) => setTimeout(r, 1000));
   console.log(`full pagination, paginator:        ${fmt(fullPaginator)}`);
   console.log(`full pagination, whole pass:       ${fmt(full)}`);
+  console.log(`the engine laying it out once:     ${fmt(engine)} (whole pass ÷ engine: ${(median(full) / median(engine)).toFixed(2)})`);
 
   const relayout = [], endToEnd = [], changed = [];
   for (let i = 0; i < RUNS; i++) {
