@@ -587,10 +587,15 @@
       if (n.nodeType === 3) { if (/\S/.test(n.data)) return null; continue; }
       if (n.nodeType !== 1) continue;
       const cs = win.getComputedStyle(n);
-      if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.float !== 'none') continue;
+      if (asideOfMargins(cs)) continue;
       return cs.display.startsWith('inline') || cs.display === 'contents' ? null : n;
     }
     return null;
+  }
+
+  // A box the flow's margins pass by: not shown, taken out of the flow, or floating.
+  function asideOfMargins(cs) {
+    return cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || (!!cs.cssFloat && cs.cssFloat !== 'none');
   }
 
   // The margin a wrapper's blocks give its top (or bottom) edge.
@@ -1184,8 +1189,8 @@
     for (let p = prevTop(el); p; p = prevTop(p)) {
       if (gone && gone.has(p)) continue;
       const cs = win.getComputedStyle(p);
-      if (cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.cssFloat !== 'none' && cs.cssFloat) continue;
-      return edgeMargin(p, false, win);
+      if (asideOfMargins(cs)) continue;
+      return edgeMargin(p, false, win, cs);
     }
     return 0;
   }
@@ -1419,7 +1424,7 @@
       wake(g.parentNode);
       const h = g.getBoundingClientRect().height;
       // An empty spacer lets the margins collapse through it: hiding it moves nothing.
-      const moved = h > 0 ? h + aroundSpacer(marginAbove(g, retiring), marginsOf(next).top) : 0;
+      const moved = h > 0 ? h + aroundSpacer(marginAbove(g, retiring), edgeMargin(next, true, win)) : 0;
       retiring.set(g, moved);
       shift -= moved;
       return true;
@@ -1441,7 +1446,7 @@
         moved = gapHeight(height) + (prevHeld ? collapse(probeBottom, probeTop) : m.above + m.below - m.between);
       } else {
         let a, b;
-        if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = marginsOf(before).top; }
+        if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
         if (prevHeld) a = probeBottom;
         moved = gapHeight(height) + aroundSpacer(a, b);
       }
