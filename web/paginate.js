@@ -310,7 +310,6 @@
         }
         continue;
       }
-      if (c.nodeType === 1 && c.getAttribute('data-tavlen-generated') === 'scratch') { wrap(); continue; }
       if (c.nodeType === 3 && !/\S/.test(c.data) && !run.length) continue;
       run.push(c);
     }
@@ -330,7 +329,6 @@
     for (const c of items) {
       if (c.nodeType === 1 && isGroup(c)) { if (!c.firstChild || c.children.length > 4 * GROUP_SIZE) { work = true; break; } continue; }
       if (c.nodeType === 3 && !/\S/.test(c.data)) continue;
-      if (c.nodeType === 1 && c.getAttribute('data-tavlen-generated') === 'scratch') continue;
       work = true;
       break;
     }
@@ -355,7 +353,6 @@
         } else out.push(c);
         continue;
       }
-      if (c.nodeType === 1 && c.getAttribute('data-tavlen-generated') === 'scratch') { wrap(); out.push(c); continue; }
       if (c.nodeType === 3 && !/\S/.test(c.data) && !run.length) { out.push(c); continue; }
       run.push(c);
     }
@@ -1295,10 +1292,6 @@
       probe.remove();
     }
 
-    // A hidden box of the flow's width beside the text, for measuring pieces of tables and lists
-    // without laying the text out again.
-    let scratch = null;
-    const dropScratch = () => { if (scratch) { scratch.remove(); scratch = null; } };
     const held = [];
     const pending = new Set();
     const recorded = new Map();
@@ -1400,7 +1393,6 @@
     };
 
     const flushHeld = () => {
-      dropScratch();
       for (const g of retiring.keys()) if (g.isConnected) retire(g);
       retiring.clear();
       for (const vc of Array.from(pending)) materialise(vc);
@@ -1439,17 +1431,10 @@
       const el = makeGap(doc, height, pageStartMark);
       if (exactWay) { before.parentNode.insertBefore(el, before); return 0; }
       const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
-      let moved;
-      if (before.measured) {
-        // Measured beside the text: what a page-start spacer adds between the two pieces.
-        const m = before.measured;
-        moved = gapHeight(height) + (prevHeld ? collapse(probeBottom, probeTop) : m.above + m.below - m.between);
-      } else {
-        let a, b;
-        if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
-        if (prevHeld) a = probeBottom;
-        moved = gapHeight(height) + aroundSpacer(a, b);
-      }
+      let a, b;
+      if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
+      if (prevHeld) a = probeBottom;
+      const moved = gapHeight(height) + aroundSpacer(a, b);
       shift += moved;
       held.push({ el, before });
       return moved;
@@ -1574,51 +1559,6 @@
       };
     };
 
-    // A table or list is cut on paper too: the head and continuation a cut there would make are
-    // built in the hidden box with a page-start spacer between them and measured; the text is
-    // laid out again only at the end of the walk, when the cut is made.
-    const flowStyle = win.getComputedStyle(flow);
-    const virtualContainerCut = (x, room, r, cs) => {
-      if (mode !== 'virtual' || pageNotes.length || flowStyle.position === 'static') return null;
-      if (x.tagName !== 'TABLE' && x.tagName !== 'UL' && x.tagName !== 'OL') return null;
-      const split = containerSplit(x, room, 1);
-      if (split < 1) return null;
-      if (!scratch) {
-        scratch = doc.createElement('div');
-        scratch.setAttribute('data-tavlen-generated', 'scratch');
-        scratch.setAttribute('contenteditable', 'false');
-        scratch.setAttribute('aria-hidden', 'true');
-        scratch.style.cssText = 'position:absolute;top:0;left:' + px(flowStyle.paddingLeft) + 'px;right:' + px(flowStyle.paddingRight) +
-          'px;margin:0;padding:0;border:0;display:flow-root;visibility:hidden;pointer-events:none;height:auto;min-height:0';
-        flow.appendChild(scratch);
-      }
-      const margins = [cs.marginTop, cs.marginRight, cs.marginBottom, cs.marginLeft];
-      const head = x.cloneNode(true);
-      head.removeAttribute('id');
-      scratch.appendChild(head);
-      const cont = containerCutAt(head, split);
-      for (const part of [head, cont]) {
-        ['margin-top', 'margin-right', 'margin-bottom', 'margin-left'].forEach((name, i) => part.style.setProperty(name, margins[i]));
-      }
-      // Not empty: margins collapse through an empty block, and never through the page's spacer.
-      const probe = makeGap(doc, 1, true);
-      probe.style.setProperty('margin', probeTop + 'px 0 ' + probeBottom + 'px');
-      cont.before(probe);
-      const hr = head.getBoundingClientRect(), pr = probe.getBoundingClientRect(), cr = cont.getBoundingClientRect();
-      scratch.textContent = '';
-      // The spacer always goes in between the two, so their distance without it never counts:
-      // it is taken as none, in the split and in what the spacer adds alike.
-      const measured = { between: 0, above: pr.top - hr.bottom, below: cr.top - pr.bottom };
-      if (![hr.height, cr.height, measured.above, measured.below].every(isFinite) || !(hr.height > 0) || !(cr.height > 0)) return null;
-      return {
-        x, row: split, mb: measured.above, mt: 0, measured,
-        headBottom: r.top + hr.height,
-        split: hr.height + cr.height - r.height,
-        realBottom: r.bottom - shift,
-        cont: null,
-      };
-    };
-
     const limitSteps = flowSteps(flow);
     let steps = 0;
     let el = resume ? resume.start : firstTop(flow);
@@ -1646,9 +1586,9 @@
     let lazy = !!resume;
     // Blocks measured since the last pause: a later slice pauses before a wrapper at rest (waking
     // one has the engine lay out all of its blocks), before merging an old cut back (the engine
-    // then lays the block out again, and cutting it anew follows) and before a table (cutting one
-    // lays out a copy of it), unless that is the first thing it does, so that a slice holds no
-    // more than one of them.
+    // then lays the block out again, and cutting it anew follows) and before a table (the engine
+    // lays out its rows again when it is cut), unless that is the first thing it does, so that a
+    // slice holds no more than one of them.
     let sincePause = 0;
     // A later slice that has spent a while already pauses before cutting a block, or before a
     // heading whose follower has to be woken or merged: the block is measured again after the
@@ -1669,9 +1609,6 @@
       return true;
     };
     while (el && steps++ < limitSteps) {
-      // The hidden box stands last in the flow and goes at the next pause: a pass that paused
-      // on it would find itself nowhere, and lay the whole document out again in one go.
-      if (el === scratch) { el = nextTop(el); continue; }
       const costly = later() && !piece && sincePause > 0 && (unready(el) || el.tagName === 'TABLE');
       if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {
         pauseNext = false;
@@ -1842,16 +1779,12 @@
         const room = limit - r.top;
         if (isColumns(el)) cont = el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room);
         else if (isBibliography(el)) cont = containerCut(el, room, 2);
-        // A later slice cuts a table at once: laying out a copy and then the cut costs twice what
-        // the cut alone does in a wrapper.
-        else if (el.tagName === 'TABLE') { vc = own.length || later() ? null : virtualContainerCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
-        else if (isContents(el)) cont = containerCut(el, room, 1);
-        else if (!own.length) {
-          const list = el.tagName === 'UL' || el.tagName === 'OL';
-          vc = list ? (virtualListCut(el, room, r, cs) || virtualContainerCut(el, room, r, cs)) : virtualCut(el, room, r, cs);
-          if (!vc) cont = list ? containerCut(el, room, 1) : textCut(el, room);
-        } else if (el.tagName === 'UL' || el.tagName === 'OL') cont = containerCut(el, room, 1);
-        else cont = textCut(el, room);
+        // A table, and a list whose pieces cannot be told from its items, is cut at once: the
+        // engine then lays out the two pieces within their wrapper, which costs less than laying
+        // out a copy of them beside the text to learn their heights.
+        else if (el.tagName === 'TABLE' || isContents(el)) cont = containerCut(el, room, 1);
+        else if (el.tagName === 'UL' || el.tagName === 'OL') { vc = own.length ? null : virtualListCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
+        else { vc = own.length ? null : virtualCut(el, room, r, cs); if (!vc) cont = textCut(el, room); }
       }
       if (vc) {
         pending.add(vc);
@@ -1859,7 +1792,7 @@
         recorded.set(el, { top: r.top, bottom: vc.headBottom });
         const moved = endPage(vc, vc.headBottom + vc.mb, null, false);
         startsWith.push(vc);
-        piece = { vc, top: vc.headBottom + (vc.measured ? vc.measured.between : collapse(vc.mb, vc.mt)) + moved };
+        piece = { vc, top: vc.headBottom + collapse(vc.mb, vc.mt) + moved };
         lastMoved = null;
         continue;
       }

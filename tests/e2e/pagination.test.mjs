@@ -525,10 +525,10 @@ test('a pass in slices that leaves every costly step to a slice of its own (waki
   }
 });
 
-test('a pass in slices whose last block is a list cut with the help of a hidden copy goes on in slices to its end, and lays the pages out as a whole pass does', { skip: missing, timeout: 120000 }, async () => {
+test('a pass in slices whose last block is a list of items with margins, cut at a page end, goes on in slices to its end, and lays the pages out as a whole pass does', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   let items = '';
-  // Items with margins of their own are measured in a hidden copy of the list to be cut.
+  // Items with margins of their own: the list is cut at once, not on paper.
   for (let i = 1; i <= 12; i++) items += '<li style="margin-bottom:2px">item ' + i + ' of the list that ends the document</li>';
   const r = await inFlow(driver, '<p class="s-body">A short paragraph.</p><ul>' + items + '</ul>', `
     const was = P.incremental; P.incremental = true;
