@@ -898,11 +898,11 @@
     return i > 0 ? i : lo;
   }
 
-  // Where the text up to `offset` ends: the bottom of the last box of the range from the block's
-  // start. A range over many lines lists a box per line, so the range is first taken from a few
+  // Where the text up to `offset` ends: the last box of the range from the block's start. A
+  // range over many lines lists a box per line, so the range is first taken from a few
   // characters back, which ends in the same last box unless all of them take no room.
   const NEAR = 64;
-  function bottomTo(block, offset) {
+  function boxTo(block, offset) {
     const r = rangeTo(block, offset);
     if (offset > NEAR) {
       const from = nodeAt(block, offset - NEAR, true);
@@ -911,12 +911,11 @@
         r.setStart(from.node, from.offset);
         r.setEnd(end[0], end[1]);
         const rects = r.getClientRects();
-        for (let i = rects.length - 1; i >= 0; i--) if (rects[i].width > 0) return rects[i].bottom;
+        for (let i = rects.length - 1; i >= 0; i--) if (rects[i].width > 0) return rects[i];
         r.setStart(block, 0);
       }
     }
-    const last = lastRect(r);
-    return last ? last.bottom : null;
+    return lastRect(r);
   }
 
   // The search's answer in one step: the engine's caret at the start of the line that crosses the
@@ -939,12 +938,17 @@
   }
 
   // The offset of the block's text where it crosses `height` px below its top; 0 when it does not.
-  function textCutOffset(block, height) {
+  // `boxes`, when given, keeps the last box of the text up to each offset the search read.
+  function textCutOffset(block, height, boxes) {
     const text = plainText(block);
     if (!text) return 0;
     const box = block.getBoundingClientRect();
     const top = box.top;
-    const bottomAt = (off) => { const b = bottomTo(block, off); return b === null ? 0 : b - top; };
+    const bottomAt = (off) => {
+      const b = boxTo(block, off);
+      if (boxes && b && b.width > 0) boxes.set(off, b);
+      return b === null ? 0 : b.bottom - top;
+    };
     let lo = lineStartBelow(block, box, height, text.length, bottomAt);
     if (lo < 0) {
       lo = 0;
@@ -1504,7 +1508,8 @@
       const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
       const real = x.getBoundingClientRect();
       const contentH = real.height - bt - pt - pb - bb;
-      const off = textCutOffset(x, room);
+      const boxes = new Map();
+      const off = textCutOffset(x, room, boxes);
       if (off <= 0) return null;
       const text = plainText(x);
       if (!/\S/.test(text[off] || '')) return null;
@@ -1512,7 +1517,9 @@
       while (j >= 0 && /\s/.test(text[j])) j--;
       let f = 0;
       while (f < j && /\s/.test(text[f])) f++;
-      const rk = charRect(x, off), rj = charRect(x, j), rf = charRect(x, f);
+      // The search read the boxes of the lines either side of the cut already: the text up to
+      // the cut ends in the last line the head keeps, and one character more in the next.
+      const rk = boxes.get(off + 1) || charRect(x, off), rj = boxes.get(off) || charRect(x, j), rf = charRect(x, f);
       if (j < 0 || !rk || !rj || !rf) return null;
       // The line pitch, from the two lines either side of the cut; every line must share it.
       const P = rk.top - rj.top;
