@@ -803,6 +803,10 @@
         contStrip.remove();
       }
     }
+    // The text node a cut split joins up again in place: moving its second half over to be
+    // merged by normalising cost the engine several times as much.
+    const a = head.lastChild, b = cont.firstChild;
+    if (a && b && a.nodeType === 3 && b.nodeType === 3) { a.appendData(b.data); cont.removeChild(b); }
     while (cont.firstChild) head.appendChild(cont.firstChild);
     return head;
   }
@@ -1325,6 +1329,7 @@
     const states = resume ? resume.states : new WeakMap();
     // The blocks this pass measured: their heights stand as read, unless cut afterwards.
     const measured = new WeakSet();
+    const walked = [];
     let clean = !o.insets && !Object.keys(sectionSets).length;
     if (resume) {
       pages = resume.page + 1;
@@ -1672,7 +1677,7 @@
         afterOld = wasAfterOld;
         return true;
       };
-      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); sincePause++; }
+      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); walked.push(el); sincePause++; }
       // The margin under the block as the next one meets it: a list's last item's counts too.
       const marginBottom = edgeMargin(el, false, win, cs);
       if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
@@ -1871,7 +1876,7 @@
     if (o.insets) markGeneratedSections(flow);
     const starts = startsWith.map(realOf).filter(Boolean);
     if (starts.length !== pages - 1 - (resume ? resume.page : 0) || pendingCont || sectGeom !== docSet) clean = false;
-    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, measured, clean, synced };
+    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, measured, walked, resumed: !!resume, clean, synced };
   }
 
   function sameState(was, pages, pageStart, lastBottom, placed, moved, top) {
@@ -1983,18 +1988,24 @@
   }
 
   function remember(flow, key, out, pass) {
-    const heights = new WeakMap();
     // A block at rest is as it was when it went to rest: measuring it would lay it out. One the
     // pass measured and did not cut is as tall as it read then: reading every block again
     // cost the last slice of a long pass several milliseconds.
     const was = memos.get(flow);
     const measured = pass.measured;
-    for (const el of tops(flow)) {
-      if (isGeneratedEl(el)) continue;
-      let h;
-      if (measured && measured.has(el) && !el.hasAttribute('data-tavlen-cut') && !el.hasAttribute('data-tavlen-cont')) h = pass.states.get(el)[6];
-      else h = was && isResting(el.parentNode) && was.heights.has(el) ? was.heights.get(el) : blockHeight(el);
-      heights.set(el, h);
+    const heightOf = (el) => {
+      if (measured && measured.has(el) && !el.hasAttribute('data-tavlen-cut') && !el.hasAttribute('data-tavlen-cont')) return pass.states.get(el)[6];
+      return was && isResting(el.parentNode) && was.heights.has(el) ? was.heights.get(el) : blockHeight(el);
+    };
+    let heights;
+    if (pass.resumed && pass.walked && was && was.heights) {
+      // A pass that began near an edit left every block it did not reach as it was: only those
+      // it laid out have new heights. Going over all the blocks cost the last slice milliseconds.
+      heights = was.heights;
+      for (const el of pass.walked) if (el.isConnected && !isGeneratedEl(el)) heights.set(el, heightOf(el));
+    } else {
+      heights = new WeakMap();
+      for (const el of tops(flow)) if (!isGeneratedEl(el)) heights.set(el, heightOf(el));
     }
     memos.set(flow, { key, heights, result: out, pageTops: pass.pageTops, states: pass.states, clean: !!pass.clean });
   }
