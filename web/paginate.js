@@ -803,10 +803,6 @@
         contStrip.remove();
       }
     }
-    // The text node a cut split joins up again in place: moving its second half over to be
-    // merged by normalising cost the engine several times as much.
-    const a = head.lastChild, b = cont.firstChild;
-    if (a && b && a.nodeType === 3 && b.nodeType === 3) { a.appendData(b.data); cont.removeChild(b); }
     while (cont.firstChild) head.appendChild(cont.firstChild);
     return head;
   }
