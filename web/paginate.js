@@ -1324,8 +1324,7 @@
     const pageTops = [pageStart];
     const states = resume ? resume.states : new WeakMap();
     // The blocks this pass measured: their heights stand as read, unless cut afterwards.
-    const measured = new WeakSet();
-    const walked = [];
+    const measured = new Set();
     let clean = !o.insets && !Object.keys(sectionSets).length;
     if (resume) {
       pages = resume.page + 1;
@@ -1673,7 +1672,7 @@
         afterOld = wasAfterOld;
         return true;
       };
-      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); walked.push(el); sincePause++; }
+      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); sincePause++; }
       // The margin under the block as the next one meets it: a list's last item's counts too.
       const marginBottom = edgeMargin(el, false, win, cs);
       if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
@@ -1872,7 +1871,7 @@
     if (o.insets) markGeneratedSections(flow);
     const starts = startsWith.map(realOf).filter(Boolean);
     if (starts.length !== pages - 1 - (resume ? resume.page : 0) || pendingCont || sectGeom !== docSet) clean = false;
-    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, measured, walked, resumed: !!resume, clean, synced };
+    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, measured, resumed: !!resume, clean, synced };
   }
 
   function sameState(was, pages, pageStart, lastBottom, placed, moved, top) {
@@ -1985,8 +1984,7 @@
 
   function remember(flow, key, out, pass) {
     // A block at rest is as it was when it went to rest: measuring it would lay it out. One the
-    // pass measured and did not cut is as tall as it read then: reading every block again
-    // cost the last slice of a long pass several milliseconds.
+    // pass measured and did not cut is as tall as it read then.
     const was = memos.get(flow);
     const measured = pass.measured;
     const heightOf = (el) => {
@@ -1994,11 +1992,12 @@
       return was && isResting(el.parentNode) && was.heights.has(el) ? was.heights.get(el) : blockHeight(el);
     };
     let heights;
-    if (pass.resumed && pass.walked && was && was.heights) {
+    if (pass.resumed && measured && was && was.heights) {
       // A pass that began near an edit left every block it did not reach as it was: only those
-      // it laid out have new heights. Going over all the blocks cost the last slice milliseconds.
+      // it laid out have new heights. Reading every block again cost the last slice of a long
+      // pass several milliseconds.
       heights = was.heights;
-      for (const el of pass.walked) if (el.isConnected && !isGeneratedEl(el)) heights.set(el, heightOf(el));
+      for (const el of measured) if (el.isConnected && !isGeneratedEl(el)) heights.set(el, heightOf(el));
     } else {
       heights = new WeakMap();
       for (const el of tops(flow)) if (!isGeneratedEl(el)) heights.set(el, heightOf(el));
