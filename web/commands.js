@@ -73,7 +73,7 @@
   function atTop(parent) {
     if (parent === flow) return true;
     const P = root.Paginate;
-    return !!(P && P.isGroup(parent) && parent.parentNode === flow);
+    return !!(P && P.isGroup(parent) && P.isLevel(flow, parent));
   }
   function flowBlocks() { const P = root.Paginate; return P ? P.tops(flow) : Array.from(flow.children); }
   function nextTop(el) { const P = root.Paginate; return P ? P.nextTop(el) : el.nextElementSibling; }
@@ -118,11 +118,12 @@
     let startNode = r.startContainer;
     const level = (n) => n === flow || isHost(n) || (n !== flow && atTop(n.parentNode) && root.Paginate && root.Paginate.isGroup(n));
     if (level(startNode)) startNode = startNode.childNodes[r.startOffset] || startNode.lastChild || startNode;
-    if (root.Paginate && root.Paginate.isGroup(startNode)) startNode = startNode.firstElementChild || startNode;
+    while (root.Paginate && root.Paginate.isGroup(startNode) && startNode.firstElementChild) startNode = startNode.firstElementChild;
     let endNode = r.endContainer;
     if (level(endNode) && !r.collapsed) endNode = endNode.childNodes[Math.max(0, r.endOffset - 1)] || endNode;
     else if (level(endNode)) endNode = startNode;
-    if (root.Paginate && root.Paginate.isGroup(endNode)) endNode = endNode.lastElementChild || startNode;
+    while (root.Paginate && root.Paginate.isGroup(endNode) && endNode.lastElementChild) endNode = endNode.lastElementChild;
+    if (root.Paginate && root.Paginate.isGroup(endNode)) endNode = startNode;
     const first = blockOf(startNode);
     if (!first) return [];
     const last = blockOf(endNode) || first;
@@ -193,7 +194,7 @@
     if (!r) return { count: 0, elsewhere: 0 };
     let start = r.startContainer;
     if (start === flow || isHost(start) || (root.Paginate && root.Paginate.isGroup(start))) start = start.childNodes[r.startOffset] || start;
-    if (root.Paginate && root.Paginate.isGroup(start)) start = start.firstElementChild || start;
+    while (root.Paginate && root.Paginate.isGroup(start) && start.firstElementChild) start = start.firstElementChild;
     const block = blockOf(start);
     if (!block) return { count: 0, elsewhere: 0 };
     const same = (el) => el && el.nodeType === 1 && !isGenerated(el) && el.tagName === block.tagName && (el.getAttribute('class') || '') === (block.getAttribute('class') || '');
@@ -1135,10 +1136,7 @@
     if (!flow) return { words: 0, chars: 0 };
     if (countWatch) forget(countWatch.takeRecords()); else counted = new WeakMap();
     let words = 0, chars = 0, blocks = 0;
-    const nodes = [];
-    for (let el = flow.firstChild; el; el = el.nextSibling) {
-      if (el.nodeType === 1 && root.Paginate && root.Paginate.isGroup(el)) { for (let k = el.firstChild; k; k = k.nextSibling) nodes.push(k); } else nodes.push(el);
-    }
+    const nodes = root.Paginate ? root.Paginate.throughNodes(flow, false) : Array.from(flow.childNodes);
     for (const el of nodes) {
       let w, c;
       if (el.nodeType === 3) {

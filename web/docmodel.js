@@ -358,9 +358,8 @@
     const groups = [];
     // Layout wrappers of the flow's blocks (see Paginate) are read through.
     const children = [];
-    for (const c of Array.from(container.children)) {
-      if (c.hasAttribute('data-tavlen-group')) children.push(...Array.from(c.children)); else children.push(c);
-    }
+    const add = (el) => { for (const c of Array.from(el.children)) { if (c.hasAttribute('data-tavlen-group')) add(c); else children.push(c); } };
+    add(container);
     for (const child of children) {
       if (child === passOver) continue;
       const start = blocks.length;

@@ -22,7 +22,8 @@
   const LAYOUT_PAUSE = 90;
   // The block that begins a page, after its page-start spacer: the next sibling, or the first
   // block of the next wrapper when the spacer ends one.
-  const PAGE_FIRST = '.page-gap[data-page-start] + *, [data-tavlen-group]:has(> .page-gap[data-page-start]:last-child) + [data-tavlen-group] > :first-child';
+  const PAGE_FIRST = '.page-gap[data-page-start] + *, [data-tavlen-group]:has(> .page-gap[data-page-start]:last-child) + [data-tavlen-group] > :first-child, ' +
+    '[data-tavlen-group]:has(> [data-tavlen-group]:last-child > .page-gap[data-page-start]:last-child) + [data-tavlen-group] > [data-tavlen-group]:first-child > :first-child';
   // A pass over an edit: the pages up to the one in view within this (if the edit is near it),
   // then slices of this much while nothing else waits.
   const FIRST_SLICE_MS = 30;
@@ -4153,10 +4154,7 @@
       // Each written block's first node, by its place among the written blocks.
       const order = new WeakMap();
       let place = 0;
-      const nodes = [];
-      for (const c of Array.from(flow.childNodes)) {
-        if (P.isGroup(c)) { for (const k of Array.from(c.childNodes)) nodes.push(k); } else nodes.push(c);
-      }
+      const nodes = P.throughNodes(flow, false);
       for (let i = 0; i < nodes.length; i++) {
         const n = nodes[i];
         if (n.nodeType === 3) { out += escapeText(n.data); continue; }

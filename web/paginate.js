@@ -196,54 +196,73 @@
   // the wrapper it touched and steps over the others, where in one long list of blocks it
   // steps over every block after the change. The blocks are the flow's blocks as before: the
   // helpers below see through the wrappers, and copies for saving are written without them.
+  // The wrappers stand in shelves of a few dozen (wrappers too, marked "shelf"): after a change
+  // the engine steps over every box beside the one that grew, and in a long document a few
+  // hundred wrappers side by side cost it a millisecond or two on every layout.
   const GROUP_ATTR = 'data-tavlen-group';
+  const SHELF = 'shelf';
+  const SHELF_SIZE = 16;
   // A wrapper of about two pages: few enough that the engine's work per wrapper at rest stays
   // small beside the layout's own, small enough that an edit lays out little of its wrapper and
   // that waking one (the engine lays out all of it) fits in a slice.
   const GROUP_SIZE = 24;
 
+  // Any wrapper, a shelf or the wrapper of a few blocks.
   function isGroup(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(GROUP_ATTR)); }
+  function isShelf(el) { return isGroup(el) && el.getAttribute(GROUP_ATTR) === SHELF; }
 
-  // The first block at or after `el`, a child of the flow or of a group, going into groups.
+  // Whether `el` is the flow or a wrapper standing in it through wrappers alone.
+  function isLevel(flow, el) {
+    let p = el;
+    while (p && p !== flow) { if (!isGroup(p)) return false; p = p.parentNode; }
+    return !!p;
+  }
+
+  const sibling = (el, forward) => (forward ? el.nextElementSibling : el.previousElementSibling);
+
+  // The first block at or after `el`, a child of the flow or of a wrapper, going into wrappers
+  // and out of empty ones.
   function enter(el, forward) {
     while (el && isGroup(el)) {
       const inner = forward ? el.firstElementChild : el.lastElementChild;
       if (inner) { el = inner; continue; }
-      el = forward ? el.nextElementSibling : el.previousElementSibling;
+      let x = el;
+      el = sibling(x, forward);
+      while (!el && isGroup(x.parentNode)) { x = x.parentNode; el = sibling(x, forward); }
     }
     return el;
   }
 
-  function nextTop(el) {
+  function besideTop(el, forward) {
     if (!el) return null;
-    let n = el.nextElementSibling;
-    if (!n && isGroup(el.parentNode)) n = el.parentNode.nextElementSibling;
-    return enter(n, true);
+    let x = el, n = sibling(x, forward);
+    while (!n && isGroup(x.parentNode)) { x = x.parentNode; n = sibling(x, forward); }
+    return enter(n, forward);
   }
 
-  function prevTop(el) {
-    if (!el) return null;
-    let n = el.previousElementSibling;
-    if (!n && isGroup(el.parentNode)) n = el.parentNode.previousElementSibling;
-    return enter(n, false);
-  }
+  function nextTop(el) { return besideTop(el, true); }
+  function prevTop(el) { return besideTop(el, false); }
 
   function firstTop(flow) { return flow ? enter(flow.firstElementChild, true) : null; }
   function lastTop(flow) { return flow ? enter(flow.lastElementChild, false) : null; }
 
-  function tops(flow) {
+  // The nodes of `el` with its wrappers read through, in order.
+  function throughNodes(el, elementsOnly) {
     const out = [];
-    if (!flow) return out;
-    for (const c of Array.from(flow.children)) {
-      if (isGroup(c)) { for (const k of Array.from(c.children)) out.push(k); } else out.push(c);
-    }
+    const add = (x) => {
+      for (let c = elementsOnly ? x.firstElementChild : x.firstChild; c; c = elementsOnly ? c.nextElementSibling : c.nextSibling) {
+        if (isGroup(c)) add(c); else out.push(c);
+      }
+    };
+    if (el) add(el);
     return out;
   }
 
+  function tops(flow) { return throughNodes(flow, true); }
+
   function isTop(flow, el) {
     if (!el || !flow || isGroup(el)) return false;
-    const p = el.parentNode;
-    return p === flow || (isGroup(p) && p.parentNode === flow);
+    return isLevel(flow, el.parentNode);
   }
 
   // The flow's block that holds `node` (a block's own node answers itself).
@@ -251,8 +270,7 @@
     let n = node;
     while (n && n !== flow) {
       const p = n.parentNode;
-      if (p === flow) return isGroup(n) ? null : n;
-      if (isGroup(p) && p.parentNode === flow) return n;
+      if (p === flow || (isGroup(p) && isLevel(flow, p))) return isGroup(n) ? null : n;
       n = p;
     }
     return null;
@@ -260,9 +278,19 @@
 
   // The element a new block goes into when it is to stand at the end of the flow.
   function endOf(flow) {
-    const last = flow.lastElementChild;
-    if (isGroup(last)) wake(last);
-    return isGroup(last) ? last : flow;
+    let at = flow;
+    while (isGroup(at.lastElementChild)) at = at.lastElementChild;
+    wake(at);
+    return at;
+  }
+
+  // The wrappers of blocks (and any block standing beside them), in order, through the shelves.
+  function groupsOf(flow) {
+    const out = [];
+    for (const c of Array.from(flow.children)) {
+      if (isShelf(c)) { for (const k of Array.from(c.children)) out.push(k); } else out.push(c);
+    }
+    return out;
   }
 
   // Takes the wrappers out of `rootEl` (a copy for saving, or the flow before printing). The
@@ -274,102 +302,114 @@
       for (const g of Array.from(rootEl.querySelectorAll('[' + GROUP_ATTR + ']'))) g.replaceWith(...Array.from(g.childNodes));
       return rootEl;
     }
-    const nodes = [];
-    for (const c of Array.from(rootEl.childNodes)) {
-      if (c.nodeType === 1 && isGroup(c)) { for (const k of Array.from(c.childNodes)) nodes.push(k); } else nodes.push(c);
-    }
-    rootEl.replaceChildren(...nodes);
+    rootEl.replaceChildren(...throughNodes(rootEl, false));
     return rootEl;
   }
 
-  function groupInPlace(flow, items, make) {
-    let run = [];
-    const wrap = () => {
-      for (let i = 0; i < run.length; i += GROUP_SIZE) {
-        const part = run.slice(i, i + GROUP_SIZE);
-        const g = make();
-        part[0].before(g);
-        for (const el of part) g.appendChild(el);
-      }
-      run = [];
-    };
-    for (const c of items) {
-      if (c.nodeType === 1 && isGroup(c)) {
-        wrap();
-        if (!c.firstChild) { c.remove(); continue; }
-        if (c.children.length > 4 * GROUP_SIZE) {
-          wake(c);
-          const kids = Array.from(c.childNodes);
-          let after = c;
-          for (let i = 2 * GROUP_SIZE; i < kids.length; i += 2 * GROUP_SIZE) {
-            const g = make();
-            after.after(g);
-            after = g;
-            for (const el of kids.slice(i, i + 2 * GROUP_SIZE)) g.appendChild(el);
-          }
-        }
-        continue;
-      }
-      if (c.nodeType === 3 && !/\S/.test(c.data) && !run.length) continue;
-      run.push(c);
+  const blankText = (c) => c.nodeType === 3 && !/\S/.test(c.data);
+  const oversized = (g) => g.children.length > 4 * (isShelf(g) ? SHELF_SIZE : GROUP_SIZE);
+
+  // Splits the oversized wrapper `g` in place: halves of its greatest size go after it.
+  function splitAfter(g, make) {
+    const size = 2 * (isShelf(g) ? SHELF_SIZE : GROUP_SIZE);
+    wake(g);
+    const kids = Array.from(g.childNodes);
+    let after = g;
+    for (let i = size; i < kids.length; i += size) {
+      const n = make();
+      after.after(n);
+      after = n;
+      for (const el of kids.slice(i, i + size)) n.appendChild(el);
     }
-    wrap();
+  }
+
+  function groupInPlace(flow, make, makeShelf) {
+    // Blocks beside the wrappers go into wrappers where they stand, in the flow or in a shelf.
+    for (const level of [flow].concat(Array.from(flow.children).filter(isShelf))) {
+      let run = [];
+      const wrap = () => {
+        for (let i = 0; i < run.length; i += GROUP_SIZE) {
+          const part = run.slice(i, i + GROUP_SIZE);
+          const g = make();
+          part[0].before(g);
+          for (const el of part) g.appendChild(el);
+        }
+        run = [];
+      };
+      for (const c of Array.from(level.childNodes)) {
+        if (isShelf(c)) { wrap(); continue; }
+        if (isGroup(c)) {
+          wrap();
+          if (!c.firstChild) c.remove(); else if (oversized(c)) splitAfter(c, make);
+          continue;
+        }
+        if (blankText(c) && !run.length) continue;
+        run.push(c);
+      }
+      wrap();
+    }
+    // A wrapper in the flow itself joins the shelf beside it.
+    for (const g of Array.from(flow.children)) {
+      if (!isGroup(g) || isShelf(g)) continue;
+      const prev = g.previousElementSibling, next = g.nextElementSibling;
+      if (isShelf(prev)) prev.appendChild(g);
+      else if (isShelf(next)) next.prepend(g);
+      else { const s = makeShelf(); g.before(s); s.appendChild(g); }
+    }
+    for (const s of Array.from(flow.children)) {
+      if (!isShelf(s)) continue;
+      if (!s.firstElementChild) s.remove(); else if (oversized(s)) splitAfter(s, makeShelf);
+    }
     return true;
   }
 
-  // Puts runs of the flow's own children into wrappers, and splits a wrapper that has grown
-  // large; cheapest before the engine has laid the blocks out (a moved block is laid out anew).
-  // When anything moves, the flow is taken apart and put together again in one change each.
+  function needsGrouping(flow) {
+    for (const c of Array.from(flow.childNodes)) {
+      if (blankText(c)) continue;
+      if (!isShelf(c)) return true;
+      if (!c.firstElementChild || oversized(c)) return true;
+      for (const k of Array.from(c.childNodes)) {
+        if (blankText(k)) continue;
+        if (!isGroup(k) || isShelf(k) || !k.firstChild || oversized(k)) return true;
+      }
+    }
+    return false;
+  }
+
+  // Puts runs of the flow's own children into wrappers and the wrappers into shelves, and
+  // splits a wrapper or shelf that has grown large; cheapest before the engine has laid the
+  // blocks out (a moved block is laid out anew). A flow without wrappers yet is put together in
+  // one change.
   function group(flow) {
     if (!flow || flow.nodeType !== 1) return false;
     const doc = docOf(flow);
     const make = () => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, ''); return g; };
+    const makeShelf = () => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, SHELF); return g; };
+    if (!needsGrouping(flow)) return false;
     const items = Array.from(flow.childNodes);
-    let work = false;
-    for (const c of items) {
-      if (c.nodeType === 1 && isGroup(c)) { if (!c.firstChild || c.children.length > 4 * GROUP_SIZE) { work = true; break; } continue; }
-      if (c.nodeType === 3 && !/\S/.test(c.data)) continue;
-      work = true;
-      break;
-    }
-    if (!work) return false;
-    // Blocks beside the wrappers (one a command put at the end, say) move where they stand; a
-    // flow without wrappers yet is put together in one change.
-    if (items.some((c) => c.nodeType === 1 && isGroup(c))) return groupInPlace(flow, items, make);
-    const out = [];
+    if (items.some((c) => c.nodeType === 1 && isGroup(c))) return groupInPlace(flow, make, makeShelf);
+    const groups = [];
     let run = [];
-    const wrap = () => {
-      for (let i = 0; i < run.length; i += GROUP_SIZE) out.push(run.slice(i, i + GROUP_SIZE));
-      run = [];
-    };
     for (const c of items) {
-      if (c.nodeType === 1 && isGroup(c)) {
-        wrap();
-        if (!c.firstChild) continue;
-        if (c.children.length > 4 * GROUP_SIZE) {
-          wake(c);
-          const kids = Array.from(c.childNodes);
-          for (let i = 0; i < kids.length; i += 2 * GROUP_SIZE) out.push(kids.slice(i, i + 2 * GROUP_SIZE));
-        } else out.push(c);
-        continue;
-      }
-      if (c.nodeType === 3 && !/\S/.test(c.data) && !run.length) { out.push(c); continue; }
+      if (blankText(c) && !run.length) { groups.push(c); continue; }
       run.push(c);
+      if (run.length === GROUP_SIZE) { const g = make(); g.append(...run); groups.push(g); run = []; }
     }
-    wrap();
+    if (run.length) { const g = make(); g.append(...run); groups.push(g); }
     flow.replaceChildren();
-    const children = out.map((x) => {
-      if (!Array.isArray(x)) return x;
-      const g = make();
-      g.append(...x);
-      return g;
-    });
-    flow.append(...children);
+    const shelves = [];
+    for (let i = 0; i < groups.length; i += SHELF_SIZE) {
+      const s = makeShelf();
+      s.append(...groups.slice(i, i + SHELF_SIZE));
+      shelves.push(s);
+    }
+    flow.append(...shelves);
     return true;
   }
 
   // The document's rules for the flow's own children (".flow > x") reach the blocks in a wrapper
-  // too: each such selector gains its twin through a wrapper, in place, so that neither the
+  // too: each such selector gains its twins through a wrapper and through a shelf and its
+  // wrapper, in place, so that neither the
   // order of the rules nor their weight changes. Sheets already seen are passed over.
   const seenSheets = typeof WeakSet === 'function' ? new WeakSet() : null;
   const FLOW_CHILD = /((?:\.flow|#flow))\s*>\s*/g;
@@ -400,6 +440,8 @@
       if (!FLOW_CHILD.test(part)) continue;
       FLOW_CHILD.lastIndex = 0;
       extra.push(part.replace(FLOW_CHILD, (m, flow) => flow + ' > ' + THROUGH));
+      FLOW_CHILD.lastIndex = 0;
+      extra.push(part.replace(FLOW_CHILD, (m, flow) => flow + ' > ' + THROUGH + THROUGH));
     }
     return extra.length ? parts.concat(extra).join(', ') : null;
   }
@@ -420,15 +462,16 @@
       st.id = 'tavlen-group-rules';
       st.setAttribute('data-tavlen-generated', 'group-rules');
       // The wrapper passes everything on from the flow, so its blocks are styled as before.
-      st.textContent = '.flow > [' + GROUP_ATTR + '] { display: block !important; margin: 0 !important; padding: 0 !important; ' +
+      const any = '.flow > [' + GROUP_ATTR + '], .flow > [' + GROUP_ATTR + '] > [' + GROUP_ATTR + ']';
+      st.textContent = any + ' { display: block !important; margin: 0 !important; padding: 0 !important; ' +
         'border: 0 !important; float: none !important; position: static !important; width: auto !important; height: auto !important; ' +
         'min-height: 0 !important; max-height: none !important; background: none !important; outline: 0 !important; ' +
         'box-shadow: none !important; text-indent: inherit !important; text-align: inherit !important; columns: auto !important; ' +
         'font: inherit !important; line-height: inherit !important; color: inherit !important; transform: none !important; ' +
         'contain: none !important; overflow: visible !important; break-before: auto !important; break-after: auto !important; }\n' +
         // Each wrapper's size is remembered as laid out, for when it goes to rest.
-        '.flow > [' + GROUP_ATTR + '] { contain-intrinsic-size: auto 0px auto 0px !important; }\n' +
-        '.flow > [' + GROUP_ATTR + '][' + REST_ATTR + '] { content-visibility: hidden !important; }';
+        any + ' { contain-intrinsic-size: auto 0px auto 0px !important; }\n' +
+        '.flow > [' + GROUP_ATTR + '][' + REST_ATTR + '], .flow > [' + GROUP_ATTR + '] > [' + GROUP_ATTR + '][' + REST_ATTR + '] { content-visibility: hidden !important; }';
       doc.head.appendChild(st);
     }
     for (const sheet of Array.from(doc.styleSheets)) {
@@ -466,11 +509,11 @@
     return true;
   }
 
-  // The child of the flow that holds `node`.
+  // The wrapper of blocks (or the block beside the wrappers) that holds `node`.
   function wrapperOf(flow, node) {
     let n = node;
-    while (n && n.parentNode !== flow) n = n.parentNode;
-    return n || null;
+    while (n && n.parentNode !== flow && !isShelf(n.parentNode)) n = n.parentNode;
+    return n && !isShelf(n) ? n : null;
   }
 
   function wakeAt(flow, node) {
@@ -492,11 +535,12 @@
   function wakeAll(flow) {
     if (!flow) return 0;
     let n = 0;
-    for (const g of Array.from(flow.children)) if (wake(g)) n++;
+    for (const g of groupsOf(flow)) if (wake(g)) n++;
     return n;
   }
 
-  function restingWrappers(flow) { return flow ? Array.from(flow.querySelectorAll(':scope > [' + REST_ATTR + ']')) : []; }
+  const RESTING = ':scope > [' + REST_ATTR + '], :scope > [' + GROUP_ATTR + '] > [' + REST_ATTR + ']';
+  function restingWrappers(flow) { return flow ? Array.from(flow.querySelectorAll(RESTING)) : []; }
 
   // Every wrapper a range reaches.
   function wakeRange(flow, range) {
@@ -513,8 +557,8 @@
   // The wrappers whose boxes meet `from`..`to` (the flow's own coordinates), found by halving:
   // the view moves often and the flow has hundreds of them.
   function wakeNear(flow, from, to) {
-    if (!flow || !flow.querySelector(':scope > [' + REST_ATTR + ']')) return 0;
-    const kids = flow.children;
+    if (!flow || !flow.querySelector(RESTING)) return 0;
+    const kids = groupsOf(flow);
     const flowTop = flow.getBoundingClientRect().top;
     let lo = 0, hi = kids.length;
     while (lo < hi) {
@@ -535,7 +579,7 @@
     for (const rec of records) {
       const t = rec.target;
       if (!t || t === flow) continue;
-      if (t.parentNode === flow) { if (rec.type === 'childList') wake(t); continue; }
+      if (t.parentNode === flow || isShelf(t.parentNode)) { if (rec.type === 'childList') wake(t); continue; }
       wakeAt(flow, t);
     }
   }
@@ -552,7 +596,7 @@
 
   // Runs `fn` and wakes the wrappers it changed.
   function wakeTouched(flow, fn) {
-    if (!flow || !flow.querySelector(':scope > [' + REST_ATTR + ']')) return fn();
+    if (!flow || !flow.querySelector(RESTING)) return fn();
     return watching(flow, fn, (records) => wakeRecords(flow, records));
   }
 
@@ -602,7 +646,7 @@
   }
 
   function canRest(g) {
-    if (!isGroup(g) || (restless && restless.has(g)) || g.querySelector(RESTLESS_INSIDE)) return false;
+    if (!isGroup(g) || isShelf(g) || (restless && restless.has(g)) || g.querySelector(RESTLESS_INSIDE)) return false;
     for (const img of Array.from(g.getElementsByTagName('img'))) if (!img.complete) return false;
     return true;
   }
@@ -616,7 +660,8 @@
     const out = { rested: 0, more: false };
     if (!flow || !flow.children.length) return out;
     const win = docOf(flow).defaultView;
-    const kids = Array.from(flow.children);
+    const kids = groupsOf(flow);
+    if (!kids.length) return out;
     const keep = new Set();
     for (const n of o.keep || []) { const g = n ? wrapperOf(flow, n) : null; if (g) keep.add(g); }
     const flowTop = flow.getBoundingClientRect().top;
@@ -2104,12 +2149,12 @@
     wakeRecords(flow, records);
     for (const rec of records) {
       const t = rec.target;
-      const inGroup = isGroup(t) && t.parentNode === flow;
+      const inGroup = isGroup(t) && isLevel(flow, t);
       if (t === flow || inGroup) {
         if (rec.type !== 'childList') { if (t === flow) c.structural = true; continue; }
         const added = [];
         for (const x of Array.from(rec.addedNodes)) {
-          if (isGroup(x)) { for (const k of Array.from(x.children)) if (own(k)) added.push(k); } else if (own(x)) added.push(x);
+          if (isGroup(x)) { for (const k of throughNodes(x, true)) if (own(k)) added.push(k); } else if (own(x)) added.push(x);
         }
         const removed = Array.from(rec.removedNodes).filter(own);
         if (added.length || removed.length) c.moved = true;
@@ -2117,7 +2162,7 @@
         if (removed.length) {
           let near = rec.previousSibling || rec.nextSibling;
           if (near && near.nodeType === 1 && isGroup(near)) near = enter(near, near === rec.nextSibling);
-          if (!near && inGroup) near = enter(t.previousElementSibling, false) || enter(t.nextElementSibling, true);
+          if (!near && inGroup) near = prevTop(t) || nextTop(t);
           if (near) c.blocks.add(near); else c.structural = true;
         }
         continue;
@@ -2503,7 +2548,7 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    GROUP_ATTR, GROUP_SIZE, isGroup, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.

@@ -412,16 +412,16 @@ test('pages far from the view rest without moving anything; a selection over the
   // Every wrapper's place in the flow and that of every block awake (a resting wrapper's first
   // margin falls inside it), and the wrappers at rest with whether one meets the view.
   const places = `${FRAME} const top = f.getBoundingClientRect().top;
-    return Array.from(f.children).concat(window.Paginate.tops(f)).map((b) => (b.parentNode.hasAttribute('data-tavlen-rest') ? null : b.getBoundingClientRect().top - top));`;
+    return Array.from(f.querySelectorAll('[data-tavlen-group]')).concat(window.Paginate.tops(f)).map((b) => (b.parentNode.hasAttribute('data-tavlen-rest') ? null : b.getBoundingClientRect().top - top));`;
   const resting = () => driver.execute(`${FRAME}
     const s = document.getElementById('doc-scroll').getBoundingClientRect(), fr = document.getElementById('doc-frame').getBoundingClientRect();
     const z = fr.width / document.getElementById('doc-frame').offsetWidth;
-    const rest = Array.from(f.querySelectorAll(':scope > [data-tavlen-rest]'));
+    const rest = Array.from(f.querySelectorAll('[data-tavlen-rest]'));
     const seen = rest.filter((g) => { const r = g.getBoundingClientRect(); return fr.top + r.bottom * z > s.top && fr.top + r.top * z < s.bottom; });
-    return { rest: rest.length, wrappers: f.children.length, seen: seen.length };`);
+    return { rest: rest.length, wrappers: f.querySelectorAll('[data-tavlen-group]:not([data-tavlen-group="shelf"])').length, seen: seen.length };`);
   const awake = await driver.execute(places);
   await driver.execute(`${FRAME} const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P'); ps[Math.floor(ps.length / 2)].scrollIntoView({ block: 'center' }); return true;`);
-  await driver.waitFor(`${FRAME} return f.querySelectorAll(':scope > [data-tavlen-rest]').length > 0;`, 10000);
+  await driver.waitFor(`${FRAME} return f.querySelectorAll('[data-tavlen-rest]').length > 0;`, 10000);
   await new Promise((r) => setTimeout(r, 600));
   const r = await resting();
   assert.ok(r.rest > r.wrappers / 2, JSON.stringify(r));
@@ -434,13 +434,13 @@ test('pages far from the view rest without moving anything; a selection over the
   await driver.execute(`${FRAME} document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`);
   await press(driver, 'Control+a');
   // The engine writes a copy's plain text from what is laid out: all of it wakes.
-  const selected = await driver.waitFor(`${FRAME} return f.querySelector(':scope > [data-tavlen-rest]') ? null : d.getSelection().toString();`, 10000);
+  const selected = await driver.waitFor(`${FRAME} return f.querySelector('[data-tavlen-rest]') ? null : d.getSelection().toString();`, 10000);
   for (const words of far) assert.ok(selected.includes(words), 'the selection reads ' + words);
 
   // Back to the middle, left to rest again; Ctrl+End and words typed there.
   await driver.execute(`${FRAME} const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P'); const p = ps[Math.floor(ps.length / 2)];
     const r = d.createRange(); r.setStart(p, 0); r.collapse(true); const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); p.scrollIntoView({ block: 'center' }); return true;`);
-  await driver.waitFor(`${FRAME} return !!f.lastElementChild.hasAttribute('data-tavlen-rest');`, 10000);
+  await driver.waitFor(`${FRAME} return window.Paginate.lastTop(f).parentNode.hasAttribute('data-tavlen-rest');`, 10000);
   const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
   await press(driver, 'Control+End');
   await typeText(driver, ' Typed at the very end');
@@ -510,7 +510,7 @@ test('a pass in slices that leaves every costly step to a slice of its own (waki
     if (e.where !== null) await caretInto(driver, e.where, e.at);
     await new Promise((r) => setTimeout(r, 400));
     const rested = await driver.execute(`${FRAME} const s = d.getSelection(); window.Paginate.rest(f, 0, 2500, { keep: [s.anchorNode] });
-      return f.querySelectorAll(':scope > [data-tavlen-rest]').length;`);
+      return f.querySelectorAll('[data-tavlen-rest]').length;`);
     assert.ok(rested > 3, e.name + ': wrappers at rest ' + rested);
     const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     await editAndSettle(driver, e);

@@ -236,13 +236,15 @@ test('a block cut over thousands of pages is whole again after one normalise', {
 // ---- wrappers of blocks --------------------------------------------------------------------------
 
 test('wrappers of blocks: the flow\'s blocks are read through them, and a copy is written without them', { skip: NO_DOM }, () => {
-  const n = Math.round(2.5 * P.GROUP_SIZE);
+  // Enough for more than one shelf of wrappers.
+  const n = Math.round((P.SHELF_SIZE + 2.5) * P.GROUP_SIZE);
   const blocks = Array.from({ length: n }, (_, i) => '<p class="s-body">P' + i + '</p>').join('') + '<div data-tavlen-generated="gap" class="page-gap"></div><h1>End</h1>';
   const win = dom('<body><article id="flow" class="flow">' + blocks + '</article></body>');
   const flow = win.document.getElementById('flow');
   const before = flow.innerHTML;
   assert.equal(P.group(flow), true);
-  assert.ok(flow.children.length > 1 && Array.from(flow.children).every((g) => P.isGroup(g)), 'every child a wrapper');
+  assert.ok(flow.children.length > 1 && Array.from(flow.children).every((g) => P.isShelf(g)), 'every child a shelf');
+  assert.ok(Array.from(flow.children).every((s) => Array.from(s.children).every((g) => P.isGroup(g) && !P.isShelf(g))), 'shelves hold wrappers');
   const tops = P.tops(flow);
   assert.deepEqual(tops.map((e) => e.textContent), Array.from({ length: n }, (_, i) => 'P' + i).concat(['', 'End']));
   // Walking either way crosses from one wrapper to the next.
@@ -257,7 +259,8 @@ test('wrappers of blocks: the flow\'s blocks are read through them, and a copy i
   const k = P.GROUP_SIZE + 1;
   tops[k].appendChild(inner);
   assert.equal(P.topOf(flow, inner), tops[k]);
-  assert.equal(P.topOf(flow, flow.children[0]), null, 'a wrapper is no block');
+  assert.equal(P.topOf(flow, flow.children[0]), null, 'a shelf is no block');
+  assert.equal(P.topOf(flow, flow.children[1].firstElementChild), null, 'a wrapper is no block');
   assert.equal(P.isTop(flow, inner), false);
   inner.remove();
   // Grouping again changes nothing; a copy is normalised to the markup as written.
@@ -283,23 +286,40 @@ test('wrappers of blocks: one grown too large is split, blocks added beside them
   empty.setAttribute(P.GROUP_ATTR, '');
   flow.appendChild(empty);
   P.group(flow);
-  assert.ok(Array.from(flow.children).every((g) => P.isGroup(g) && g.children.length > 0 && g.children.length <= 4 * G));
+  const wellFormed = () => Array.from(flow.children).every((s) => P.isShelf(s) && s.children.length > 0 && s.children.length <= 4 * P.SHELF_SIZE &&
+    Array.from(s.children).every((g) => P.isGroup(g) && !P.isShelf(g) && g.children.length > 0 && g.children.length <= 4 * G));
+  assert.ok(wellFormed());
   assert.deepEqual(P.tops(flow).map((e) => e.textContent), Array.from({ length: n }, (_, i) => 'b' + i).concat(['stray']));
-  // A few blocks put beside the wrappers later are wrapped where they stand.
-  const first = flow.firstElementChild;
-  for (const t of ['x', 'y']) { const p = doc.createElement('p'); p.textContent = t; flow.insertBefore(p, first.nextSibling); }
+  // A few blocks put beside the wrappers later are wrapped where they stand: in a shelf, or in
+  // the flow after a shelf, whose wrappers they then join.
+  const shelf = flow.firstElementChild, first = shelf.firstElementChild;
+  for (const t of ['x', 'y']) { const p = doc.createElement('p'); p.textContent = t; shelf.insertBefore(p, first.nextSibling); }
+  const z = doc.createElement('p');
+  z.textContent = 'z';
+  flow.appendChild(z);
   assert.equal(P.group(flow), true);
-  assert.equal(flow.firstElementChild, first, 'the wrappers around them stay');
-  assert.ok(Array.from(flow.children).every((g) => P.isGroup(g)));
-  assert.deepEqual(P.tops(flow).map((e) => e.textContent).slice(0, 2 * G + 2), Array.from({ length: 2 * G }, (_, i) => 'b' + i).concat(['y', 'x']));
+  assert.equal(flow.firstElementChild, shelf, 'the shelf stays');
+  assert.equal(shelf.firstElementChild, first, 'the wrappers around them stay');
+  assert.ok(wellFormed());
+  const texts = P.tops(flow).map((e) => e.textContent);
+  assert.deepEqual(texts.slice(0, 2 * G + 2), Array.from({ length: 2 * G }, (_, i) => 'b' + i).concat(['y', 'x']));
+  assert.deepEqual(texts.slice(-2), ['stray', 'z']);
+  // A shelf grown large is split, its wrappers kept.
+  const many = Array.from({ length: 5 * P.SHELF_SIZE }, (_, i) => { const g = doc.createElement('div'); g.setAttribute(P.GROUP_ATTR, ''); g.innerHTML = '<p>m' + i + '</p>'; return g; });
+  shelf.append(...many);
+  assert.equal(P.group(flow), true);
+  assert.ok(wellFormed());
+  assert.equal(many[0].parentNode, shelf);
+  assert.deepEqual(P.tops(flow).map((e) => e.textContent).slice(-5 * P.SHELF_SIZE - 2), ['stray', 'z'].concat(many.map((_, i) => 'm' + i)));
 });
 
 test('rules for the flow\'s own children reach blocks in wrappers, with the same order and weight', () => {
   const cases = [
-    ['.flow > .s-h1', '.flow > .s-h1, .flow > :where([data-tavlen-group]) > .s-h1'],
-    ['.flow > *', '.flow > *, .flow > :where([data-tavlen-group]) > *'],
-    ['.flow p, .flow > .s-columns[data-x="a,b"] > :not(.s-side)', '.flow p, .flow > .s-columns[data-x="a,b"] > :not(.s-side), .flow > :where([data-tavlen-group]) > .s-columns[data-x="a,b"] > :not(.s-side)'],
-    ['#flow > table', '#flow > table, #flow > :where([data-tavlen-group]) > table'],
+    ['.flow > .s-h1', '.flow > .s-h1, .flow > :where([data-tavlen-group]) > .s-h1, .flow > :where([data-tavlen-group]) > :where([data-tavlen-group]) > .s-h1'],
+    ['.flow > *', '.flow > *, .flow > :where([data-tavlen-group]) > *, .flow > :where([data-tavlen-group]) > :where([data-tavlen-group]) > *'],
+    ['.flow p, .flow > .s-columns[data-x="a,b"] > :not(.s-side)', '.flow p, .flow > .s-columns[data-x="a,b"] > :not(.s-side), .flow > :where([data-tavlen-group]) > .s-columns[data-x="a,b"] > :not(.s-side), ' +
+      '.flow > :where([data-tavlen-group]) > :where([data-tavlen-group]) > .s-columns[data-x="a,b"] > :not(.s-side)'],
+    ['#flow > table', '#flow > table, #flow > :where([data-tavlen-group]) > table, #flow > :where([data-tavlen-group]) > :where([data-tavlen-group]) > table'],
     ['.flow .s-body', null],
     ['.page > p', null],
     ['.flow > p, .flow > :where([data-tavlen-group]) > p', null],
