@@ -1669,10 +1669,7 @@
         recorded.delete(el);
         const off = checkRecorded();
         if (off) return { failed: off };
-        yield {
-          el, page: pages - 1, startsWith: startsWith.map(realOf).filter(Boolean),
-          pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops: pageTops.slice(0, pages),
-        };
+        yield { el, page: pages - 1 };
         // The view may have scrolled meanwhile; the flow's own positions stand.
         flowTop = flow.getBoundingClientRect().top;
         if (!el.isConnected) return { abandon: true };
@@ -2020,8 +2017,13 @@
 
   function pausedAnswer(job, t0) {
     const m = job.memo.result;
+    // A long pass pauses hundreds of times and its callers seldom read the pages so far: they
+    // are copied only when read, so as not to leave the engine's collector that much more to do.
     return {
-      partial: true, pages: m.pages, startsWith: m.startsWith.slice(), pageGeoms: m.pageGeoms.slice(), pageSections: m.pageSections.slice(),
+      partial: true, pages: m.pages,
+      get startsWith() { return m.startsWith.slice(); },
+      get pageGeoms() { return m.pageGeoms.slice(); },
+      get pageSections() { return m.pageSections.slice(); },
       span: [job.resume.page, job.at.page], at: job.at.page, ms: now() - t0,
       more: (ms) => more(job, ms),
     };
