@@ -14,6 +14,9 @@
     Tabloid: Object.freeze([279.4, 431.8]),
   });
   const GENERATED = '[data-tavlen-generated]';
+  // What a pass left hidden of the pages before it, until the next whole pass takes it out.
+  const RETIRED = 'retired';
+  const isRetired = (el) => el.getAttribute('data-tavlen-generated') === RETIRED;
   const HEADINGS = new Set(['H1', 'H2', 'H3', 'H4', 'H5', 'H6']);
   const UNCUTTABLE_TEXT = new Set(['TABLE', 'UL', 'OL', 'IMG', 'HR', 'FIGURE']);
   const JOINABLE = new Set(['A', 'ABBR', 'B', 'BDI', 'BDO', 'CITE', 'CODE', 'DEL', 'EM', 'I', 'INS', 'KBD', 'MARK', 'Q', 'S',
@@ -681,6 +684,9 @@
       plan.push(i);
     }
     if (!plan.length) return out;
+    // What earlier passes retired in a wrapper going to rest goes now: it is hidden, so nothing
+    // moves, and in a wrapper the engine skips, taking it out costs nothing.
+    for (const i of plan) for (const c of Array.from(kids[i].children)) if (isRetired(c)) c.remove();
     const margins = plan.map((i) => [throughMargin(kids[i], true, win), throughMargin(kids[i], false, win)]);
     const last = kids[kids.length - 1];
     plan.forEach((i, j) => {
@@ -1925,12 +1931,17 @@
   // again (a third of a second in a long document), where hiding it costs what a height change
   // does: an old spacer or emptied piece is hidden, and goes at the next whole pass.
   function retire(el) {
+    // One retired by an earlier pass stays as it is: doing it again cost each pass a handful of
+    // changes and a style change for every spacer every pass before it had left behind.
+    if (isRetired(el)) return;
     wake(el.parentNode);
-    for (const a of Array.from(el.attributes)) if (a.name !== 'data-tavlen-generated') el.removeAttribute(a.name);
-    el.setAttribute('data-tavlen-generated', 'retired');
-    el.setAttribute('contenteditable', 'false');
+    // Each attribute changed is a change for every watcher of the flow: what it keeps anyway is left.
+    const keep = { 'data-tavlen-generated': 1, contenteditable: el.getAttribute('contenteditable') === 'false', hidden: 1, style: 1 };
+    for (const a of Array.from(el.attributes)) if (!keep[a.name]) el.removeAttribute(a.name);
+    el.setAttribute('data-tavlen-generated', RETIRED);
+    if (!keep.contenteditable) el.setAttribute('contenteditable', 'false');
     el.hidden = true;
-    el.style.display = 'none';
+    el.setAttribute('style', 'display: none');
   }
 
   // Everything from `el` on made whole again, as one change.

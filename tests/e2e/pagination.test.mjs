@@ -553,3 +553,33 @@ test('a pass in slices whose last block is a list of items with margins, cut at 
   assert.deepEqual([r.sliced.pages, r.sliced.starts], [r.whole.pages, r.whole.starts]);
   assert.deepEqual(r.whole.starts.map((s) => s.slice(0, 4)), ['+UL:'], 'the list is cut once');
 });
+
+test('what a pass in slices leaves hidden of the old pages, the passes after it leave alone, and a wrapper going to rest takes it out', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  await laidOut(driver, longFlow(40, 5));
+  const RETIRED = '[data-tavlen-generated="retired"]';
+  // No wrapper goes to rest on its own meanwhile: what the passes hide stays where they leave it.
+  await driver.execute(`const P = window.Paginate; window.__rest = P.rest; P.rest = () => ({ rested: 0, more: false }); return true;`);
+  t.after(() => driver.execute(`if (window.__rest) window.Paginate.rest = window.__rest; return true;`));
+  await caretInto(driver, 0.04, 10);
+  await editAndSettle(driver, { keys: ['Control+Enter'] });
+  const left = await driver.execute(`${FRAME} return f.querySelectorAll('${RETIRED}').length;`);
+  assert.ok(left > 3, 'spacers left hidden after the page break: ' + left);
+  // Taking the break out lays the same pages out again, past everything the first pass hid.
+  await driver.execute(`${FRAME} const old = new Set(f.querySelectorAll('${RETIRED}'));
+    const w = window.__hidden = { old, touched: 0 };
+    w.mo = new d.defaultView.MutationObserver((rs) => { for (const r of rs) if (old.has(r.target)) w.touched++; });
+    w.mo.observe(f, { attributes: true, subtree: true }); return true;`);
+  await editAndSettle(driver, { keys: ['Backspace'] });
+  const touched = await driver.execute(`const w = window.__hidden; for (const r of w.mo.takeRecords()) if (w.old.has(r.target)) w.touched++; w.mo.disconnect(); return w.touched;`);
+  assert.equal(touched, 0, 'changes to what an earlier pass hid');
+  const r = await driver.execute(`${FRAME} const s = d.getSelection(); window.Paginate.rest = window.__rest; window.Paginate.rest(f, 0, 2500, { keep: [s.anchorNode] });
+    return [f.querySelectorAll('[data-tavlen-rest]').length, f.querySelectorAll('[data-tavlen-rest] > ${RETIRED}').length, f.querySelectorAll('${RETIRED}').length];`);
+  assert.ok(r[0] > 3, 'wrappers at rest ' + r[0]);
+  assert.equal(r[1], 0, 'hidden leftovers in wrappers at rest');
+  assert.ok(r[2] < left, 'hidden leftovers in all: ' + r[2] + ' of ' + left);
+  const after = await driver.execute(LAYOUT);
+  const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+  assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts]);
+});
