@@ -13,8 +13,11 @@
 //    longest turn of layout work itself in the slices (as the editor times it), and after every
 //    edit the pages and cut points compared with a whole pass from scratch.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
+// With --in-a-row the edits at each place follow one another as a person's would, compared with
+// a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
+// which hides what passes over edits leave to the next one.
 // The document is grown until this engine lays out at least 300 pages.
-// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--only=<edit>]
+// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--in-a-row] [--only=<edit>]
 import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
 
@@ -155,6 +158,7 @@ try {
     }
   };
   const incremental = !process.argv.includes('--whole');
+  const inARow = process.argv.includes('--in-a-row');
   await driver.execute(`window.Paginate.incremental = ${incremental}; return true;`);
   console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;
@@ -194,6 +198,7 @@ try {
         turns.push(after.longestSlice || 0);
         if (after.longestSliceWhat) whats[after.longestSliceWhat] = (whats[after.longestSliceWhat] || 0) + 1;
         spans.push(after.span ? after.span[1] - after.span[0] + 1 : 0);
+        if (inARow && i < RUNS - 1) continue;
         const live = await driver.execute(LAYOUT);
         const whole = await driver.execute(`window.Tavlen.repaginate(); ` + LAYOUT);
         if (!same(live, whole)) {
