@@ -223,28 +223,25 @@
 
   const sibling = (el, forward) => (forward ? el.nextElementSibling : el.previousElementSibling);
 
+  // The element after (before) `el`, out of the wrappers that `el` ends.
+  function beyond(el, forward) {
+    let x = el, n = sibling(x, forward);
+    while (!n && isGroup(x.parentNode)) { x = x.parentNode; n = sibling(x, forward); }
+    return n;
+  }
+
   // The first block at or after `el`, a child of the flow or of a wrapper, going into wrappers
   // and out of empty ones.
   function enter(el, forward) {
     while (el && isGroup(el)) {
       const inner = forward ? el.firstElementChild : el.lastElementChild;
-      if (inner) { el = inner; continue; }
-      let x = el;
-      el = sibling(x, forward);
-      while (!el && isGroup(x.parentNode)) { x = x.parentNode; el = sibling(x, forward); }
+      el = inner || beyond(el, forward);
     }
     return el;
   }
 
-  function besideTop(el, forward) {
-    if (!el) return null;
-    let x = el, n = sibling(x, forward);
-    while (!n && isGroup(x.parentNode)) { x = x.parentNode; n = sibling(x, forward); }
-    return enter(n, forward);
-  }
-
-  function nextTop(el) { return besideTop(el, true); }
-  function prevTop(el) { return besideTop(el, false); }
+  function nextTop(el) { return el ? enter(beyond(el, true), true) : null; }
+  function prevTop(el) { return el ? enter(beyond(el, false), false) : null; }
 
   function firstTop(flow) { return flow ? enter(flow.firstElementChild, true) : null; }
   function lastTop(flow) { return flow ? enter(flow.lastElementChild, false) : null; }
@@ -314,26 +311,27 @@
 
   // Splits the oversized wrapper `g` in place: halves of its greatest size go after it.
   function splitAfter(g, make) {
-    const size = 2 * (isShelf(g) ? SHELF_SIZE : GROUP_SIZE);
+    const shelf = isShelf(g);
+    const size = 2 * (shelf ? SHELF_SIZE : GROUP_SIZE);
     wake(g);
     const kids = Array.from(g.childNodes);
     let after = g;
     for (let i = size; i < kids.length; i += size) {
-      const n = make();
+      const n = make(shelf);
       after.after(n);
       after = n;
       for (const el of kids.slice(i, i + size)) n.appendChild(el);
     }
   }
 
-  function groupInPlace(flow, make, makeShelf) {
+  function groupInPlace(flow, make) {
     // Blocks beside the wrappers go into wrappers where they stand, in the flow or in a shelf.
     for (const level of [flow].concat(Array.from(flow.children).filter(isShelf))) {
       let run = [];
       const wrap = () => {
         for (let i = 0; i < run.length; i += GROUP_SIZE) {
           const part = run.slice(i, i + GROUP_SIZE);
-          const g = make();
+          const g = make(false);
           part[0].before(g);
           for (const el of part) g.appendChild(el);
         }
@@ -357,11 +355,11 @@
       const prev = g.previousElementSibling, next = g.nextElementSibling;
       if (isShelf(prev)) prev.appendChild(g);
       else if (isShelf(next)) next.prepend(g);
-      else { const s = makeShelf(); g.before(s); s.appendChild(g); }
+      else { const s = make(true); g.before(s); s.appendChild(g); }
     }
     for (const s of Array.from(flow.children)) {
       if (!isShelf(s)) continue;
-      if (!s.firstElementChild) s.remove(); else if (oversized(s)) splitAfter(s, makeShelf);
+      if (!s.firstElementChild) s.remove(); else if (oversized(s)) splitAfter(s, make);
     }
     return true;
   }
@@ -386,23 +384,22 @@
   function group(flow) {
     if (!flow || flow.nodeType !== 1) return false;
     const doc = docOf(flow);
-    const make = () => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, ''); return g; };
-    const makeShelf = () => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, SHELF); return g; };
+    const make = (shelf) => { const g = doc.createElement('div'); g.setAttribute(GROUP_ATTR, shelf ? SHELF : ''); return g; };
     if (!needsGrouping(flow)) return false;
     const items = Array.from(flow.childNodes);
-    if (items.some((c) => c.nodeType === 1 && isGroup(c))) return groupInPlace(flow, make, makeShelf);
+    if (items.some((c) => c.nodeType === 1 && isGroup(c))) return groupInPlace(flow, make);
     const groups = [];
     let run = [];
     for (const c of items) {
       if (blankText(c) && !run.length) { groups.push(c); continue; }
       run.push(c);
-      if (run.length === GROUP_SIZE) { const g = make(); g.append(...run); groups.push(g); run = []; }
+      if (run.length === GROUP_SIZE) { const g = make(false); g.append(...run); groups.push(g); run = []; }
     }
-    if (run.length) { const g = make(); g.append(...run); groups.push(g); }
+    if (run.length) { const g = make(false); g.append(...run); groups.push(g); }
     flow.replaceChildren();
     const shelves = [];
     for (let i = 0; i < groups.length; i += SHELF_SIZE) {
-      const s = makeShelf();
+      const s = make(true);
       s.append(...groups.slice(i, i + SHELF_SIZE));
       shelves.push(s);
     }
@@ -412,8 +409,8 @@
 
   // The document's rules for the flow's own children (".flow > x") reach the blocks in a wrapper
   // too: each such selector gains its twins through a wrapper and through a shelf and its
-  // wrapper, in place, so that neither the
-  // order of the rules nor their weight changes. Sheets already seen are passed over.
+  // wrapper, in place, so that neither the order of the rules nor their weight changes. Sheets
+  // already seen are passed over.
   const seenSheets = typeof WeakSet === 'function' ? new WeakSet() : null;
   const FLOW_CHILD = /((?:\.flow|#flow))\s*>\s*/g;
   const THROUGH = ':where([' + GROUP_ATTR + ']) > ';
@@ -465,7 +462,9 @@
       st.id = 'tavlen-group-rules';
       st.setAttribute('data-tavlen-generated', 'group-rules');
       // The wrapper passes everything on from the flow, so its blocks are styled as before.
-      const any = '.flow > [' + GROUP_ATTR + '], .flow > [' + GROUP_ATTR + '] > [' + GROUP_ATTR + ']';
+      // A wrapper stands in the flow or in a shelf.
+      const both = (x) => '.flow > [' + GROUP_ATTR + ']' + x + ', .flow > [' + GROUP_ATTR + '] > [' + GROUP_ATTR + ']' + x;
+      const any = both('');
       st.textContent = any + ' { display: block !important; margin: 0 !important; padding: 0 !important; ' +
         'border: 0 !important; float: none !important; position: static !important; width: auto !important; height: auto !important; ' +
         'min-height: 0 !important; max-height: none !important; background: none !important; outline: 0 !important; ' +
@@ -474,7 +473,7 @@
         'contain: none !important; overflow: visible !important; break-before: auto !important; break-after: auto !important; }\n' +
         // Each wrapper's size is remembered as laid out, for when it goes to rest.
         any + ' { contain-intrinsic-size: auto 0px auto 0px !important; }\n' +
-        '.flow > [' + GROUP_ATTR + '][' + REST_ATTR + '], .flow > [' + GROUP_ATTR + '] > [' + GROUP_ATTR + '][' + REST_ATTR + '] { content-visibility: hidden !important; }';
+        both('[' + REST_ATTR + ']') + ' { content-visibility: hidden !important; }';
       doc.head.appendChild(st);
     }
     for (const sheet of Array.from(doc.styleSheets)) {
