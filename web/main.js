@@ -13,6 +13,7 @@
 
   const GAP = 24;
   const AUTOSAVE_PAUSE = 2000;
+  const RECOVERY_SLICE = 4;   // ms of work a recovery copy does in one turn
   const THEME_KEY = 'tavlen.theme';
   const RIBBON_KEY = 'tavlen.ribbonPosition';
   const RIBBON_COLLAPSED_KEY = 'tavlen.ribbonCollapsed';
@@ -511,31 +512,50 @@
     }
 
     // A copy of the flow in `into` (a document with no window, where nothing loads): a named
-    // picture is made afresh with "../" and its name as its source, its data never read.
-    // Answers the copy and the names it uses with their data URLs.
+    // picture gets "../" and its name as its source, its data never read. The engine copies the
+    // whole tree at once, several times faster than a copy node by node; the copy's pictures
+    // stand in the same order as the flow's. Answers the copy and the names it uses with their
+    // data URLs.
     function copy(f, into) {
       update(f);
       const used = new Map();
-      const walk = (node) => {
-        const entry = node.nodeType === 1 && node.localName === 'img' ? entries.get(node) : null;
-        if (entry && entry.name) {
-          const img = into.createElementNS(node.namespaceURI, node.localName);
-          for (const a of Array.from(node.attributes)) {
-            if (a.localName === 'src' && !a.namespaceURI) continue;
-            img.setAttributeNS(a.namespaceURI, a.name, a.value);
-          }
-          img.setAttribute('src', '../' + entry.name);
-          used.set(entry.name, entry.src);
-          return img;
-        }
-        const c = into.importNode(node, false);
-        for (let child = node.firstChild; child; child = child.nextSibling) c.appendChild(walk(child));
-        return c;
-      };
-      return { flow: walk(f), used };
+      const out = into.importNode(f, true);
+      const from = f.getElementsByTagName('img');
+      const to = out.getElementsByTagName('img');
+      for (let i = 0; i < from.length; i++) {
+        const entry = entries.get(from[i]);
+        if (!entry || !entry.name) continue;
+        to[i].setAttribute('src', '../' + entry.name);
+        used.set(entry.name, entry.src);
+      }
+      return { flow: out, used };
     }
 
     return { name, copy };
+  }
+
+  // The markup of `nodes` (the nodes of a copy of the flow, its wrappers read through) as a
+  // file holds it, a few hundred nodes at a time moved into `box`, an element of the copy's
+  // document. Each call of the answer writes on until `enough()` says so and answers the whole
+  // markup once every node is in it, null before. A block cut at page ends is made whole in one go: the
+  // pieces, spacers and text after its head go with it.
+  function plainWriter(nodes, box, P, size) {
+    const step = size || 300;
+    const joined = (n) => n.nodeType !== 1 || n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1';
+    let i = 0, out = '';
+    return (enough) => {
+      while (i < nodes.length) {
+        let j = Math.min(nodes.length, i + step);
+        while (j < nodes.length && joined(nodes[j])) j++;
+        box.append(...nodes.slice(i, j));
+        if (P) P.normalise(box);
+        out += box.innerHTML;
+        box.textContent = '';
+        i = j;
+        if (enough()) break;
+      }
+      return i < nodes.length ? null : out;
+    };
   }
 
   // What a transfer carries as markup and text, read while its event lasts: the engine empties a
@@ -587,7 +607,7 @@
   }
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, DOCUMENT_POLICY,
+    module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
       roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
@@ -4596,6 +4616,9 @@
   // Replaces the data URLs still in a part's text (a picture that lost its name, a CSS url(),
   // an embedded font) by "../" and their names.
   async function namedCopy(text, names, used) {
+    // Most copies have no data left in their text: one look says so, where the patterns cost a
+    // window's turn on a long document.
+    if (!/data:/i.test(text)) return text;
     const T = mods.TavlenDoc;
     const urls = new Set();
     for (const m of T.imgSrcMatches(text, T.IMG_VALUE.data, false)) urls.add(m.value);
@@ -4610,39 +4633,70 @@
     return out;
   }
 
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  // A copy is made a few milliseconds at a time, so that typing and the layout go on between:
+  // the flow and what goes with it are copied in one turn, and that copy, not the flow, is made
+  // plain and written out in the turns after. Answers null when another
+  // document was opened or the document was saved under another name meanwhile.
   async function buildRecovery() {
     const names = await pictures.name(state.flow, state.recoveryNames);
     if (!state.copyDocument) state.copyDocument = document.implementation.createHTMLDocument('');
-    let used = null;
-    const part = Exports.documentHtml(false, (flow) => { const c = pictures.copy(flow, state.copyDocument); used = c.used; return c.flow; });
+    const P = mods.Paginate;
+    const { doc, path, parsed, manifest: shown } = state;
+    const { flow, used } = pictures.copy(state.flow, state.copyDocument);
+    const furnitureText = Object.assign({}, state.furniture || {});
+    const carried = Object.assign({}, state.carriedAssets || {});
+    const manifest = JSON.parse(JSON.stringify(state.manifest));
+    manifest.workingFormat = Services.formatId();
+    const working = JSON.parse(JSON.stringify({
+      sectionFurniture: state.sectionFurniture || {}, comments: state.comments || [], changes: state.changes || {}, carried: state.carried || {},
+    }));
+    const still = async () => { await pause(); return state.doc === doc && state.path === path && state.manifest === shown; };
+
+    const write = plainWriter(P ? P.throughNodes(flow, false) : Array.from(flow.childNodes), state.copyDocument.createElement('div'), P);
+    let flowHtml = null;
+    while (flowHtml === null) {
+      if (!await still()) return null;
+      const t0 = performance.now();
+      flowHtml = write(() => performance.now() - t0 > RECOVERY_SLICE);
+    }
+    if (!await still()) return null;
+    const part = Exports.fileText(flowHtml, parsed);
     for (const [name, url] of used) names.set(url, name);
     const html = await namedCopy(part, names, used);
     const furniture = {};
-    for (const role of Object.keys(state.furniture || {})) furniture[role] = await namedCopy(state.furniture[role], names, used);
+    for (const role of Object.keys(furnitureText)) furniture[role] = await namedCopy(furnitureText[role], names, used);
     const carriedAssets = {};
     const carriedAssetNames = {};
-    for (const path of Object.keys(state.carriedAssets || {})) {
-      const v = state.carriedAssets[path];
-      if (/^data:/i.test(v)) { const n = names.get(v) || await mods.DocIO.assetName(v); names.set(v, n); used.set(n, v); carriedAssetNames[path] = n; }
-      else carriedAssets[path] = v;
+    for (const p of Object.keys(carried)) {
+      const v = carried[p];
+      if (/^data:/i.test(v)) { const n = names.get(v) || await mods.DocIO.assetName(v); names.set(v, n); used.set(n, v); carriedAssetNames[p] = n; }
+      else carriedAssets[p] = v;
     }
-    const manifest = JSON.parse(JSON.stringify(state.manifest));
-    manifest.workingFormat = Services.formatId();
-    manifest.workingState = {
-      sectionFurniture: state.sectionFurniture || {}, comments: state.comments || [], changes: state.changes || {},
-      carried: state.carried || {}, carriedAssets, carriedAssetNames,
-    };
-    return { html, furniture, manifest, names, used };
+    manifest.workingState = Object.assign(working, { carriedAssets, carriedAssetNames });
+    if (!await still()) return null;
+    return { id: path, html, furniture, manifest, names, used };
   }
 
-  async function writeRecoveryNow() {
+  // One copy at a time, each of the document as it is when its turn comes, so that copies are
+  // written in the order they were asked for and a caller that waits for one waits for its own.
+  let recoveryQueue = Promise.resolve();
+  function writeRecoveryNow() {
+    const run = recoveryQueue.then(writeRecovery);
+    recoveryQueue = run;
+    return run;
+  }
+
+  async function writeRecovery() {
     if (!state.ready || !state.manifest) return;
     try {
       const copy = await buildRecovery();
+      if (!copy) { if (state.dirty) scheduleAutosave(); return; }
       const send = (all) => {
         const assets = {};
         for (const [name, url] of copy.used) if (all || !state.recoverySent.has(name)) assets[name] = url;
-        return Services.invoke('write_recovery', { id: state.path, manifest: copy.manifest, html: copy.html, furniture: copy.furniture, assets });
+        return Services.invoke('write_recovery', { id: copy.id, manifest: copy.manifest, html: copy.html, furniture: copy.furniture, assets });
       };
       try {
         await send(false);
@@ -4865,12 +4919,18 @@
 
   // ==== exports: the document's markup for files, Word files and other copies, printing ==============
 
-  function documentHtml(forExport, maker) {
-    const copy = maker ? maker(state.flow) : state.flow.cloneNode(true);
+  // The document's text with `flowHtml`, the flow's markup as a file holds it.
+  function fileText(flowHtml, parsed) {
+    parsed = parsed || state.parsed;
+    if (!parsed || !parsed.regions.flow) throw new Error('the text of this document could not be placed in its file, so nothing was written');
+    return Services.withTitle(mods.TavlenDoc.serialise(parsed, { flow: flowHtml }));
+  }
+
+  function documentHtml(forExport) {
+    const copy = state.flow.cloneNode(true);
     if (mods.Paginate) mods.Paginate.ungroup(mods.Paginate.normalise(copy));
-    if (!state.parsed || !state.parsed.regions.flow) throw new Error('the text of this document could not be placed in its file, so nothing was written');
     if (forExport) for (const el of Array.from(copy.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
-    return Services.withTitle(mods.TavlenDoc.serialise(state.parsed, { flow: copy.innerHTML }));
+    return fileText(copy.innerHTML);
   }
 
   function withoutHiddenHtml(markup) {
@@ -5345,7 +5405,7 @@
 
   // What the other regions may call.
   const Exports = Object.freeze({
-    documentHtml, withoutHiddenHtml, scanForFormat, writeCopy, writeDocx, printDocument,
+    documentHtml, fileText, withoutHiddenHtml, scanForFormat, writeCopy, writeDocx, printDocument,
     writeMarkdown, wireMarkdownExport, writePdf, exportPdf, exportDocx, describeExport, wirePdfExport,
     paginatedDocument, paginatedDocuments,
   });

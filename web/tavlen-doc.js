@@ -606,14 +606,20 @@
 
   function firstElement(text, open, close, ignoreCase) {
     text = String(text);
-    const hay = ignoreCase ? text.toLowerCase() : text;
-    const o = ignoreCase ? open.toLowerCase() : open;
-    const c = ignoreCase ? close.toLowerCase() : close;
-    const a = hay.indexOf(o);
+    // Searched without lowering the whole text: the tag is near the start of a long document,
+    // and lowering can change the length of the text before it.
+    const find = (what, from) => {
+      if (!ignoreCase) return text.indexOf(what, from);
+      const re = new RegExp(what.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&'), 'ig');
+      re.lastIndex = from;
+      const m = re.exec(text);
+      return m ? m.index : -1;
+    };
+    const a = find(open, 0);
     if (a < 0) return null;
-    const b = hay.indexOf(c, a + o.length);
+    const b = find(close, a + open.length);
     if (b < 0) return null;
-    return [a, a + o.length, b, b + c.length];
+    return [a, a + open.length, b, b + close.length];
   }
 
   // fillFields: what replacing /(<[a-zA-Z]+[^>]*\bdata-field="([a-z]+)"[^>]*>)([\s\S]*?)(<\/[a-zA-Z]+>)/g gives.

@@ -230,3 +230,28 @@ test('a copy sends each picture once; a replaced picture gets a new name; lost p
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the copy of a long document, cut over its pages, is the markup a save writes, its picture by name', { skip: missing, timeout: 120000 }, async () => {
+  const { longFlow } = await import('./longdoc.mjs');
+  const red = picture(png(255, 0, 0));
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await caretInBody(driver);
+    await typeText(driver, 'x');
+    await driver.execute(SPY);
+    const pages = await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      f.innerHTML = arguments[0]; window.Tavlen.repaginate();
+      return f.querySelectorAll('[data-tavlen-cont="1"]').length;`, [longFlow(40).replace('</p>', '<img src="' + red.url + '" alt="red"></p>')]);
+    assert.ok(pages > 5, 'blocks cut at page ends: ' + pages);
+    const sent = await flush(driver);
+    assert.equal(sent.length, 1);
+    assert.equal(sent[0].ok, true);
+    const want = await driver.execute('return window.Tavlen.documentHtml(false);');
+    const flowOf = (html) => html.slice(html.indexOf('<article'), html.lastIndexOf('</article>'));
+    assert.equal(flowOf(sent[0].html), flowOf(want).replace(red.url, '../' + red.name));
+    assert.deepEqual(sent[0].assets, [red.name]);
+  } finally {
+    await endEditor(session);
+  }
+});

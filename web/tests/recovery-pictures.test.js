@@ -44,10 +44,10 @@ test('pictures are digested once per data and their sources read once per elemen
   assert.equal(reads.n, 4, 'the copy reads no named source');
   assert.equal(c.flow.ownerDocument, into);
   assert.equal(c.flow.innerHTML,
-    '<p><img alt="one" class="s-figure" src="../assets/AAAA.png"></p>' +
-    '<p><img alt="same data" src="../assets/AAAA.png"></p>' +
+    '<p><img src="../assets/AAAA.png" alt="one" class="s-figure"></p>' +
+    '<p><img src="../assets/AAAA.png" alt="same data"></p>' +
     '<p><img src="http://example.invalid/x.png" alt="remote"></p>' +
-    '<p><img alt="other" style="width: 50%" src="../assets/BBBB.png"></p>');
+    '<p><img src="../assets/BBBB.png" alt="other" style="width: 50%"></p>');
   assert.deepEqual([...c.used.entries()], [['assets/AAAA.png', PNG_A], ['assets/BBBB.png', PNG_B]]);
   assert.equal(flow.querySelectorAll('img')[0].getAttribute('src'), PNG_A, 'the flow itself is untouched');
 });
@@ -65,7 +65,7 @@ test('a picture given another source is named again; a picture known from the la
   assert.equal(second.get(PNG_C), 'assets/CCCC.png');
   assert.equal(second.has(PNG_B), false);
   const c = P.copy(flow, into);
-  assert.match(c.flow.innerHTML, /alt="other" style="width: 50%" src="..\/assets\/CCCC.png"/);
+  assert.match(c.flow.innerHTML, /src="..\/assets\/CCCC.png" alt="other" style="width: 50%"/);
 
   // A source changed after naming and before the copy is copied as it is, to be named in the text.
   flow.querySelectorAll('img')[1].setAttribute('src', PNG_B);
@@ -83,4 +83,31 @@ test('another flow forgets every name', { skip: NO_DOM }, async () => {
   const names = await P.name(other, new Map());
   assert.deepEqual([...names.entries()], [[PNG_A, 'assets/AAAA.png']]);
   assert.deepEqual(digests, [PNG_A, PNG_B, PNG_A]);
+});
+
+test('a copy written a few nodes at a time is the markup one whole pass writes', { skip: NO_DOM }, () => {
+  const Pg = load('paginate.js');
+  // Blocks cut at page ends, with spacers and text between their pieces, in wrappers.
+  const cut = (i) => '<table data-tavlen-cut="1"><tbody><tr><td>t' + i + 'a</td></tr></tbody></table>\n' +
+    '<div class="page-gap" data-tavlen-generated="gap"></div>' +
+    '<table data-tavlen-cont="1" data-tavlen-cut="1"><tbody><tr><td>t' + i + 'b</td></tr></tbody></table>' +
+    '<div class="page-gap" data-tavlen-generated="gap"></div>\n' +
+    '<table data-tavlen-cont="1"><tbody><tr><td>t' + i + 'c</td></tr></tbody></table>' +
+    '<p data-tavlen-cut="1">Hello </p><div class="page-gap" data-tavlen-generated="gap"></div><p data-tavlen-cont="1">world ' + i + '</p>';
+  let blocks = '';
+  for (let i = 0; i < 120; i++) blocks += '<p class="s-body" data-tavlen-sect="">P' + i + ' &amp; &lt;x&gt;</p>' + (i % 7 === 3 ? cut(i) : '') + '\n<!-- c' + i + ' -->';
+  for (const size of [1, 2, 5, 300]) {
+    const win = dom('<body><article id="flow" class="flow">' + blocks + '</article></body>');
+    const flow = win.document.getElementById('flow');
+    Pg.group(flow);
+    const whole = Pg.ungroup(Pg.normalise(flow.cloneNode(true))).innerHTML;
+    const copy = flow.cloneNode(true);
+    const write = M.plainWriter(Pg.throughNodes(copy, false), win.document.createElement('div'), Pg, size);
+    let out = null, turns = 0;
+    while (out === null && turns < 10000) { out = write(() => true); turns++; }
+    assert.equal(out, whole, 'in steps of ' + size);
+    assert.ok(size > 1 || turns > 100, 'written over many turns');
+    assert.equal(out.indexOf('data-tavlen'), -1);
+    assert.equal((out.match(/<table>/g) || []).length, (out.match(/t\d+c/g) || []).length, 'each cut table whole');
+  }
 });

@@ -143,3 +143,15 @@ test('a drawn list takes one number format, the case of its letters kept', { ski
   const li = win.document.querySelector('li');
   assert.deepEqual(rules.filter(([, s]) => s.split(', ').some((one) => li.matches(one.replace('::before', '')))).map((r) => r[2]), ['lower-roman']);
 });
+
+test('the first element is found in any case, at its place in the text as given', () => {
+  const T = load('tavlen-doc.js');
+  const cases = [
+    ['<html><head><TITLE>A</Title></head>', [12, 19, 20, 28]],
+    ['<p>İİ</p><title>x</title>', [9, 16, 17, 25]],
+    ['<title>never closed', null],
+    ['no title (a.b*c)', null],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(T.firstElement(text, '<title>', '</title>', true), want, text);
+  assert.equal(T.firstElement('<TITLE>A</TITLE>', '<title>', '</title>', false), null);
+});
