@@ -4129,11 +4129,15 @@
   // block changes, so a snapshot of a long document costs the blocks an edit touched. A layout
   // pass changes the flow's nodes (cuts, spacers, wrappers) but never the markup written, so its
   // changes are passed over: `note` counts what came before a pass, `skip` drops what it did.
+  // A wrapper's markup is kept as well, so that a snapshot steps over the wrappers nothing
+  // touched instead of over every block.
   const blockMarkup = (() => {
-    let flow = null, watch = null, kept = new WeakMap(), changes = new WeakMap();
+    let flow = null, watch = null, kept = new WeakMap(), keptGroups = new WeakMap(), changes = new WeakMap();
     // The last markup read and each block's place in it, while nothing has changed since.
     let last = null;
-    // Changes are counted on the block they fall in, a cut block's on its first piece.
+    const bump = (el) => changes.set(el, (changes.get(el) || 0) + 1);
+    // Changes are counted on the block they fall in, a cut block's on its first piece, and on
+    // every wrapper around them.
     const forget = (records) => {
       const P = mods.Paginate;
       for (const r of records) {
@@ -4141,7 +4145,8 @@
         if (r.type === 'attributes' && P.isGroup(r.target)) continue;
         last = null;
         const b = P.headOf(flow, r.target);
-        if (b) changes.set(b, (changes.get(b) || 0) + 1);
+        if (b) bump(b);
+        for (let n = r.target; n && n !== flow; n = n.parentNode) if (P.isGroup(n)) bump(n);
       }
     };
     const count = (el) => changes.get(el) || 0;
@@ -4155,32 +4160,16 @@
       const TT = mods.TavlenTabs;
       return TT && TT.plain ? TT.plain(box.innerHTML) : box.innerHTML;
     };
-    const watching = () => watch && flow === state.flow;
-    const read = () => {
-      const P = mods.Paginate;
-      if (flow !== state.flow) {
-        if (watch) watch.disconnect();
-        flow = state.flow;
-        kept = new WeakMap();
-        changes = new WeakMap();
-        last = null;
-        const MO = (state.doc && state.doc.defaultView && state.doc.defaultView.MutationObserver) || root.MutationObserver;
-        watch = MO ? new MO(forget) : null;
-        if (watch) watch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
-      }
-      if (watch) forget(watch.takeRecords()); else { kept = new WeakMap(); changes = new WeakMap(); last = null; }
-      if (last) return last;
+    // The markup of `nodes`, a run of the flow's nodes with its wrappers read through that no
+    // cut block crosses the ends of; each written block's first node goes into `heads`.
+    const writeNodes = (nodes, heads) => {
       let out = '';
-      // Each written block's first node, by its place among the written blocks.
-      const order = new WeakMap();
-      let place = 0;
-      const nodes = P.throughNodes(flow, false);
       for (let i = 0; i < nodes.length; i++) {
         const n = nodes[i];
         if (n.nodeType === 3) { out += escapeText(n.data); continue; }
         if (n.nodeType !== 1) { out += written([n]); continue; }
         if (n.hasAttribute('data-tavlen-generated')) continue;
-        order.set(n, place++);
+        heads.push(n);
         let chain = null, texts = [];
         // A block cut at page ends is written whole: its first piece with the rest joined in.
         if (n.hasAttribute('data-tavlen-cut')) {
@@ -4205,6 +4194,63 @@
         if (!texts.length) kept.set(n, { html, count: count(n) });
         out += html;
       }
+      return out;
+    };
+    // The first or last element of a wrapper that is not the layout's own.
+    const edge = (g, first) => {
+      let e = first ? g.firstElementChild : g.lastElementChild;
+      while (e && e.hasAttribute('data-tavlen-generated')) e = first ? e.nextElementSibling : e.previousElementSibling;
+      return e;
+    };
+    // A wrapper whose markup can be kept: no cut block crosses its ends.
+    const whole = (P, g) => {
+      const a = edge(g, true), z = edge(g, false);
+      return !!a && !P.isGroup(a) && !P.isGroup(z) && a.getAttribute('data-tavlen-cont') !== '1' && !z.hasAttribute('data-tavlen-cut');
+    };
+    const watching = () => watch && flow === state.flow;
+    const read = () => {
+      const P = mods.Paginate;
+      if (flow !== state.flow) {
+        if (watch) watch.disconnect();
+        flow = state.flow;
+        kept = new WeakMap();
+        keptGroups = new WeakMap();
+        changes = new WeakMap();
+        last = null;
+        const MO = (state.doc && state.doc.defaultView && state.doc.defaultView.MutationObserver) || root.MutationObserver;
+        watch = MO ? new MO(forget) : null;
+        if (watch) watch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+      }
+      if (watch) forget(watch.takeRecords()); else { kept = new WeakMap(); keptGroups = new WeakMap(); changes = new WeakMap(); last = null; }
+      if (last) return last;
+      let out = '';
+      const heads = [];
+      // The nodes to be written one by one, up to the next wrapper kept whole.
+      let run = [];
+      const writeRun = () => { if (run.length) out += writeNodes(run, heads); run = []; };
+      const visit = (level) => {
+        for (let c = level.firstChild; c; c = c.nextSibling) {
+          if (!P.isGroup(c)) { run.push(c); continue; }
+          if (P.isShelf(c) || !whole(P, c)) { visit(c); continue; }
+          writeRun();
+          // Kept while nothing in it changed and the layout moved no block in or out.
+          const was = watch ? keptGroups.get(c) : null;
+          if (was && was.count === count(c) && was.first === c.firstChild && was.last === c.lastChild && was.size === c.childNodes.length) {
+            out += was.html;
+            for (const h of was.heads) heads.push(h);
+            continue;
+          }
+          const own = [];
+          const html = writeNodes(P.throughNodes(c, false), own);
+          keptGroups.set(c, { html, heads: own, count: count(c), first: c.firstChild, last: c.lastChild, size: c.childNodes.length });
+          out += html;
+          for (const h of own) heads.push(h);
+        }
+      };
+      visit(flow);
+      writeRun();
+      // Each written block's first node by its place among the written blocks.
+      const order = { has: (n) => heads.indexOf(n) >= 0, get: (n) => heads.indexOf(n) };
       last = { html: out, order };
       return last;
     };

@@ -341,7 +341,7 @@ test('after edits that move lines, the pages and their cut points are those of a
   assert.ok(began.length >= 4 && stopped.length >= 2, JSON.stringify(spans));
 });
 
-test('in a long document laid out in slices, each undo after Enter, typed words, a pasted paragraph and words typed into a block cut at a page end gives back the markup before it byte for byte, redo the markup after it, and words typed while the pages after them are still laid out keep every key', { skip: missing, timeout: 300000 }, async () => {
+test('in a long document laid out in slices, each undo after Enter, typed words, a pasted paragraph, words typed into a block cut at a page end, a page break, two paragraphs joined and a hundred pasted gives back the markup before it byte for byte, redo the markup after it, and words typed while the pages after them are still laid out keep every key', { skip: missing, timeout: 300000 }, async () => {
   const driver = await editor();
   await laidOut(driver, longFlow(60, 9));
   const markup = () => driver.execute(`${FRAME} const c = f.cloneNode(true); window.Paginate.normalise(c); return c.innerHTML;`);
@@ -352,6 +352,13 @@ test('in a long document laid out in slices, each undo after Enter, typed words,
     { where: 0.5, at: -1, paste: 'A pasted paragraph that runs long enough to take several lines, so that the pages after it begin elsewhere than before.' },
     // The end of the piece that begins a page: the block is written whole, the layout cuts it again.
     { cut: true, text: ' and words typed into the rest of a block that a page end cut' },
+    // A page break near the start moves every cut after it across the wrappers of blocks; a
+    // paragraph joined to the one before takes a block out of its wrapper.
+    { where: 0.02, at: 0, keys: ['Control+Enter'] },
+    { where: 0.4, at: 0, keys: ['Backspace'] },
+    { where: 0.7, at: -1, text: ' typed once the pages had moved' },
+    // So many paragraphs in one wrapper that the next pass splits it.
+    { where: 0.8, at: -1, paste: Array.from({ length: 110 }, (_, i) => 'Pasted line ' + i + '.').join('</p><p>') },
   ];
   const states = [original];
   for (const e of steps) {
@@ -367,7 +374,7 @@ test('in a long document laid out in slices, each undo after Enter, typed words,
     await new Promise((r) => setTimeout(r, 900));
     await editAndSettle(driver, e);
     if (e.text) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.text.trim()]), true, 'every typed key is in the text');
-    if (e.paste) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.paste]), true, 'the pasted paragraph is in the text');
+    if (e.paste) assert.equal(await driver.execute(`${FRAME} return f.textContent.includes(arguments[0]);`, [e.paste.split('</p><p>').pop()]), true, 'the pasted paragraph is in the text');
     states.push(await markup());
   }
   await new Promise((r) => setTimeout(r, 900));
