@@ -33,7 +33,8 @@
   const REST_SCREENS = 3;
   const WAKE_SCREENS = 1.5;
   const REST_PAUSE = 250;
-  const REST_BATCH = 6;
+  // Each batch costs a layout of the wrappers it sets at rest: three keep a turn near 5 ms.
+  const REST_BATCH = 3;
   const WORD_COUNT_PAUSE = 150;
   const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
