@@ -696,11 +696,17 @@
     });
     const drawn = (g) => g.getBoundingClientRect().top;
     const planned = new Set(plan);
+    // Nothing before the first wrapper set at rest can move, and once the wrapper after the last
+    // one stands where it stood, nor can anything after it: only those are read, after one
+    // layout of the whole. Reading every wrapper instead, each read after a changed one laid
+    // part of the flow out again, some 50 ms in all when the first wrappers went to rest.
+    const upTo = Math.min(kids.length - 1, plan[plan.length - 1] + 1);
     // The first wrapper out of place names the ones that moved it: the one before and itself.
     for (let tries = 0; tries < 8; tries++) {
       let bad = -1;
-      for (let i = 0; i < kids.length && bad < 0; i++) if (Math.abs(drawn(kids[i]) - was[i]) > 0.001) bad = i;
-      if (bad < 0 && Math.abs(last.getBoundingClientRect().bottom - lastBottom) > 0.001) bad = kids.length;
+      void flow.offsetHeight;
+      for (let i = plan[0]; i <= upTo && bad < 0; i++) if (Math.abs(drawn(kids[i]) - was[i]) > 0.001) bad = i;
+      if (bad < 0 && upTo === plan[plan.length - 1] && Math.abs(last.getBoundingClientRect().bottom - lastBottom) > 0.001) bad = kids.length;
       if (bad < 0) break;
       const culprits = [bad - 1, bad].filter((i) => planned.has(i));
       if (!culprits.length || tries === 7) { for (const i of planned) { wake(kids[i]); if (restless) restless.add(kids[i]); } planned.clear(); break; }
