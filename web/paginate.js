@@ -567,12 +567,12 @@
       const mid = (lo + hi) >> 1;
       if (kids[mid].getBoundingClientRect().bottom - flowTop < from) lo = mid + 1; else hi = mid;
     }
+    // Read before any wakes: a wrapper keeps its place when it wakes, and a read after a wake
+    // would lay that wrapper out at once, one wrapper at a time.
+    let end = lo;
+    while (end < kids.length && kids[end].getBoundingClientRect().top - flowTop <= to) end++;
     let n = 0;
-    for (let i = lo; i < kids.length; i++) {
-      const g = kids[i];
-      if (g.getBoundingClientRect().top - flowTop > to) break;
-      if (wake(g)) n++;
-    }
+    for (let i = lo; i < end; i++) if (wake(kids[i])) n++;
     return n;
   }
 
