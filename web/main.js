@@ -538,8 +538,8 @@
   // The markup of `nodes` (the nodes of a copy of the flow, its wrappers read through) as a
   // file holds it, a few hundred nodes at a time moved into `box`, an element of the copy's
   // document. Each call of the answer writes on until `enough()` says so and answers the whole
-  // markup once every node is in it, null before. A block cut at page ends is made whole in one go: the
-  // pieces, spacers and text after its head go with it.
+  // markup once every node is in it, null before. A block cut at page ends is made whole in
+  // one go: the pieces, spacers and text after its head go with it.
   function plainWriter(nodes, box, P, size) {
     const step = size || 300;
     const joined = (n) => n.nodeType !== 1 || n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1';
@@ -4684,8 +4684,8 @@
 
   // A copy is made a few milliseconds at a time, so that typing and the layout go on between:
   // the flow and what goes with it are copied in one turn, and that copy, not the flow, is made
-  // plain and written out in the turns after. Answers null when another
-  // document was opened or the document was saved under another name meanwhile.
+  // plain and written out in the turns after. Answers null when another document was opened or
+  // the document was saved under another name meanwhile.
   async function buildRecovery() {
     const names = await pictures.name(state.flow, state.recoveryNames);
     if (!state.copyDocument) state.copyDocument = document.implementation.createHTMLDocument('');
