@@ -4235,17 +4235,14 @@
           if (P.isShelf(c) || !whole(P, c)) { visit(c); continue; }
           writeRun();
           // Kept while nothing in it changed and the layout moved no block in or out.
-          const was = watch ? keptGroups.get(c) : null;
-          if (was && was.count === count(c) && was.first === c.firstChild && was.last === c.lastChild && was.size === c.childNodes.length) {
-            out += was.html;
-            for (const h of was.heads) heads.push(h);
-            continue;
+          let g = keptGroups.get(c);
+          if (!g || g.count !== count(c) || g.first !== c.firstChild || g.last !== c.lastChild || g.size !== c.childNodes.length) {
+            const own = [];
+            g = { html: writeNodes(P.throughNodes(c, false), own), heads: own, count: count(c), first: c.firstChild, last: c.lastChild, size: c.childNodes.length };
+            keptGroups.set(c, g);
           }
-          const own = [];
-          const html = writeNodes(P.throughNodes(c, false), own);
-          keptGroups.set(c, { html, heads: own, count: count(c), first: c.firstChild, last: c.lastChild, size: c.childNodes.length });
-          out += html;
-          for (const h of own) heads.push(h);
+          out += g.html;
+          for (const h of g.heads) heads.push(h);
         }
       };
       visit(flow);
