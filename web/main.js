@@ -512,27 +512,84 @@
       return byUrl;
     }
 
-    // A copy of the flow in `into` (a document with no window, where nothing loads): a named
-    // picture gets "../" and its name as its source, its data never read. The engine copies the
-    // whole tree at once, several times faster than a copy node by node; the copy's pictures
-    // stand in the same order as the flow's. Answers the copy and the names it uses with their
-    // data URLs.
-    function copy(f, into) {
-      update(f);
-      const used = new Map();
-      const out = into.importNode(f, true);
-      const from = f.getElementsByTagName('img');
-      const to = out.getElementsByTagName('img');
+    // One child of the flow copied into `into`: a named picture gets "../" and its name as its
+    // source, its data never read. The engine copies the whole subtree at once, several times
+    // faster than a copy node by node; the copy's pictures stand in the same order as the
+    // original's. Answers the copy and the [name, data URL] pairs it uses.
+    function copyNode(n, into) {
+      const out = into.importNode(n, true);
+      const uses = [];
+      if (n.nodeType !== 1) return { node: out, uses };
+      const from = n.nodeName === 'IMG' ? [n] : n.getElementsByTagName('img');
+      const to = n.nodeName === 'IMG' ? [out] : out.getElementsByTagName('img');
       for (let i = 0; i < from.length; i++) {
         const entry = entries.get(from[i]);
         if (!entry || !entry.name) continue;
         to[i].setAttribute('src', '../' + entry.name);
-        used.set(entry.name, entry.src);
+        uses.push([entry.name, entry.src]);
       }
-      return { flow: out, used };
+      return { node: out, uses };
     }
 
-    return { name, copy };
+    // A copy of the flow in `into` (a document with no window, where nothing loads), made one
+    // child at a time over as many turns as it takes. Each call of the answer's `next` copies on
+    // until `enough()` says so and answers the copy and the names it uses with their data URLs
+    // once it is whole, null before. A child that changed since it was copied is copied again,
+    // so the copy is the flow as it stands in the turn that finishes it. After `turns` calls,
+    // whatever is left is copied in one go, so a flow that keeps changing still gets its copy.
+    function copier(f, into, turns) {
+      const limit = turns || 200;
+      const view = f.ownerDocument && f.ownerDocument.defaultView;
+      const Observer = (view && view.MutationObserver) || root.MutationObserver;
+      let children = Array.from(f.childNodes);
+      let reordered = false;
+      const copies = new Map(); // child of the flow -> its copy
+      const mark = (records) => {
+        for (const r of records) {
+          let n = r.target;
+          if (n === f) { reordered = true; continue; }
+          while (n && n.parentNode !== f) n = n.parentNode;
+          if (n) copies.delete(n);
+        }
+      };
+      const watch = new Observer(mark);
+      watch.observe(f, { subtree: true, childList: true, attributes: true, characterData: true });
+      let calls = 0;
+      const stop = () => watch.disconnect();
+      function next(enough) {
+        update(f);
+        mark(watch.takeRecords());
+        if (reordered) {
+          reordered = false;
+          children = Array.from(f.childNodes);
+          const present = new Set(children);
+          for (const n of Array.from(copies.keys())) if (!present.has(n)) copies.delete(n);
+        }
+        const last = ++calls >= limit;
+        let spent = false;
+        for (const n of children) {
+          if (copies.has(n)) continue;
+          if (spent) return null;
+          copies.set(n, copyNode(n, into));
+          spent = !last && enough();
+        }
+        stop();
+        const out = into.importNode(f, false);
+        const used = new Map();
+        for (const n of children) {
+          const c = copies.get(n);
+          out.appendChild(c.node);
+          for (const [name, src] of c.uses) used.set(name, src);
+        }
+        return { flow: out, used };
+      }
+      return { next, stop };
+    }
+
+    // The whole copy in one turn.
+    function copy(f, into) { return copier(f, into, 1).next(() => false); }
+
+    return { name, copy, copier };
   }
 
   // The markup of `nodes` (the nodes of a copy of the flow, its wrappers read through) as a
@@ -4680,15 +4737,24 @@
   const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
 
   // A copy is made a few milliseconds at a time, so that typing and the layout go on between:
-  // the flow and what goes with it are copied in one turn, and that copy, not the flow, is made
-  // plain and written out in the turns after. Answers null when another document was opened or
-  // the document was saved under another name meanwhile.
+  // the flow is copied a few of its children at a time, and once that copy is whole (in the
+  // turn that takes what goes with it), it is made plain and written out in the turns after.
+  // Answers null when another document was opened or the document was saved under another
+  // name meanwhile.
   async function buildRecovery() {
     const names = await pictures.name(state.flow, state.recoveryNames);
     if (!state.copyDocument) state.copyDocument = document.implementation.createHTMLDocument('');
     const P = mods.Paginate;
     const { doc, path, parsed, manifest: shown } = state;
-    const { flow, used } = pictures.copy(state.flow, state.copyDocument);
+    const still = async () => { await pause(); return state.doc === doc && state.path === path && state.manifest === shown; };
+    const copier = pictures.copier(state.flow, state.copyDocument);
+    let copied = null;
+    while (!copied) {
+      if (!await still()) { copier.stop(); return null; }
+      const t0 = performance.now();
+      copied = copier.next(() => performance.now() - t0 > RECOVERY_SLICE);
+    }
+    const { flow, used } = copied;
     const furnitureText = Object.assign({}, state.furniture || {});
     const carried = Object.assign({}, state.carriedAssets || {});
     const manifest = JSON.parse(JSON.stringify(state.manifest));
@@ -4696,17 +4762,17 @@
     const working = JSON.parse(JSON.stringify({
       sectionFurniture: state.sectionFurniture || {}, comments: state.comments || [], changes: state.changes || {}, carried: state.carried || {},
     }));
-    const still = async () => { await pause(); return state.doc === doc && state.path === path && state.manifest === shown; };
 
-    const write = plainWriter(P ? P.throughNodes(flow, false) : Array.from(flow.childNodes), state.copyDocument.createElement('div'), P);
-    let flowHtml = null;
+    let write = null, flowHtml = null;
     while (flowHtml === null) {
       if (!await still()) return null;
       const t0 = performance.now();
+      if (!write) write = plainWriter(P ? P.throughNodes(flow, false) : Array.from(flow.childNodes), state.copyDocument.createElement('div'), P);
       flowHtml = write(() => performance.now() - t0 > RECOVERY_SLICE);
     }
     if (!await still()) return null;
     const part = Exports.fileText(flowHtml, parsed);
+    if (!await still()) return null;
     for (const [name, url] of used) names.set(url, name);
     const html = await namedCopy(part, names, used);
     const furniture = {};

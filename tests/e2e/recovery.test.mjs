@@ -255,3 +255,39 @@ test('the copy of a long document, cut over its pages, is the markup a save writ
     await endEditor(session);
   }
 });
+
+test('a copy made while the document keeps changing is the document as it stood at one moment', { skip: missing, timeout: 120000 }, async () => {
+  const { longFlow } = await import('./longdoc.mjs');
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await caretInBody(driver);
+    await typeText(driver, 'x');
+    await driver.execute(SPY);
+    await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(335)]);
+    // The first and the last paragraph get the same new number at every turn until the copy
+    // is sent: a copy taken in parts at different turns shows two numbers.
+    const r = await driver.executeAsync(`const done = arguments[arguments.length - 1];
+      const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const ps = f.querySelectorAll('p');
+      const first = ps[0], last = ps[ps.length - 1];
+      first.textContent = 'Mark 0000'; last.textContent = 'Mark 0000';
+      let n = 0, on = true;
+      const tick = () => { if (!on) return; n++; const t = 'Mark ' + String(n).padStart(4, '0'); first.textContent = t; last.textContent = t; setTimeout(tick, 0); };
+      const count = window.__sent.length;
+      window.__queltFlushRecovery().then(() => { on = false; done({ n, sent: window.__sent.slice(count) }); }, (e) => { on = false; done({ error: String(e) }); });
+      setTimeout(tick, 0);`);
+    assert.equal(r.error, undefined);
+    assert.equal(r.sent.length, 1);
+    const marks = r.sent[0].html.match(/Mark \d{4}/g);
+    assert.equal(marks.length, 2);
+    assert.equal(marks[0], marks[1], 'one moment: ' + marks.join(', '));
+    assert.ok(r.n > 2, 'the paragraphs changed during the copy: ' + r.n + ' times');
+    const want = await driver.execute('return window.Tavlen.documentHtml(false);');
+    const flowOf = (html) => html.slice(html.indexOf('<article'), html.lastIndexOf('</article>')).replace(/Mark \d{4}/g, 'Mark');
+    assert.equal(flowOf(r.sent[0].html), flowOf(want));
+  } finally {
+    await endEditor(session);
+  }
+});

@@ -111,3 +111,54 @@ test('a copy written a few nodes at a time is the markup one whole pass writes',
     assert.equal((out.match(/<table>/g) || []).length, (out.match(/t\d+c/g) || []).length, 'each cut table whole');
   }
 });
+
+test('a copy made one child at a time is the flow as it stands when the copy is whole', { skip: NO_DOM }, async () => {
+  const PNG_C = 'data:image/png;base64,' + 'C'.repeat(400);
+  // Each change comes after the first two wrappers were copied and before the rest are.
+  const changes = [
+    ['text of a copied block', (f) => { f.querySelector('#b0').firstChild.data = 'changed'; }],
+    ['block moved from a copied wrapper to one not copied yet', (f) => { f.children[3].prepend(f.querySelector('#b1')); }],
+    ['block moved into a copied wrapper', (f) => { f.children[0].append(f.querySelector('#b7')); }],
+    ['wrapper added before the copied ones', (f) => { const w = f.ownerDocument.createElement('div'); w.innerHTML = '<p>new</p>'; f.prepend(w); }],
+    ['copied wrapper removed', (f) => { f.children[1].remove(); }],
+    ['text between the wrappers changed', (f) => { f.childNodes[1].data = ' x '; }],
+    ['attribute of a copied wrapper', (f) => { f.children[0].setAttribute('data-at-rest', '1'); }],
+    ['picture of a copied wrapper given new data', (f) => { f.querySelector('img').setAttribute('src', PNG_C); }],
+  ];
+  for (const [what, change] of changes) {
+    const { flow, P, into } = setUp();
+    let body = '';
+    for (let w = 0; w < 5; w++) {
+      body += '<div class="wrap">';
+      for (let b = 0; b < 2; b++) body += '<p id="b' + (w * 2 + b) + '">w' + w + ' b' + b + '</p>';
+      body += '</div> ';
+    }
+    flow.innerHTML = '<div class="wrap"><p><img src="' + PNG_A + '"></p></div> ' + body;
+    await P.name(flow, new Map());
+    const c = P.copier(flow, into);
+    let turns = 0, done = null;
+    const step = () => { turns++; return c.next(() => true); };
+    assert.equal(step(), null);
+    assert.equal(step(), null);
+    change(flow);
+    while (!done && turns < 50) done = step();
+    assert.ok(done, what + ': finished');
+    assert.equal(done.flow.innerHTML, P.copy(flow, into).flow.innerHTML, what);
+    assert.equal(done.flow.ownerDocument, into);
+    const named = /AAAA/.test(done.flow.innerHTML);
+    assert.deepEqual([...done.used.keys()], named ? ['assets/AAAA.png'] : [], what + ': the names it uses');
+  }
+});
+
+test('a flow that changes at every turn still gets its copy after the turns allowed', { skip: NO_DOM }, () => {
+  const { flow, P, into } = setUp();
+  const c = P.copier(flow, into, 5);
+  let done = null, turns = 0;
+  while (!done && turns < 20) {
+    flow.firstElementChild.textContent = 'turn ' + turns;
+    turns++;
+    done = c.next(() => true);
+  }
+  assert.equal(turns, 5);
+  assert.equal(done.flow.firstElementChild.textContent, 'turn 4');
+});
