@@ -9,9 +9,10 @@
 //    at the start, middle and end, 10 runs each: key to the page in view painted, key to the
 //    whole document settled, the longest the main thread was held from the key on (the key's
 //    own turn included) and after the page in view was painted (the slices: the widest gap
-//    between timer ticks, so the engine's frames in between and any other task count too), the
-//    longest turn of layout work itself in the slices (as the editor times it), and after every
-//    edit the pages and cut points compared with a whole pass from scratch.
+//    between ticks of a timer and of a message channel, so the engine's frames in between and
+//    any other task count too), the longest turn of layout work itself in the slices (as the
+//    editor times it), and after every edit the pages and cut points compared with a whole pass
+//    from scratch.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
@@ -121,8 +122,15 @@ try {
     let last = performance.now();
     // The slices proper: the widest gap that began once the page in view was painted.
     w.after = 0;
-    const tick = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); if (w.painted && last >= w.painted) w.after = Math.max(w.after, t - last); last = t; if (w.on) setTimeout(tick, 0); };
+    const seen = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); if (w.painted && last >= w.painted) w.after = Math.max(w.after, t - last); last = t; };
+    // Ticks of both kinds: a timer set from a timer five deep waits 4 ms or more even when the
+    // thread is free, and messages can wait behind timers that are due; either one running
+    // shows the thread was free.
+    const tick = () => { seen(); if (w.on) setTimeout(tick, 0); };
     setTimeout(tick, 0);
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => { seen(); if (w.on) ch.port2.postMessage(0); };
+    ch.port2.postMessage(0);
     // Typed words lay out after each key: the page counts as painted for the last key once a
     // pass that ended after it has been painted.
     const frame = () => { const s = window.Tavlen.layoutStats(); if (s.keyAt !== w.key) { w.key = s.keyAt; w.painted = 0; }

@@ -1096,20 +1096,23 @@
   let counted = new WeakMap();
   let countWatch = null;
 
-  // Blocks whose text changed since they were counted; the rest keep their counts, so a count
-  // after a key costs one block, not the whole document.
+  // Blocks and wrappers of blocks whose text changed since they were counted; the rest keep
+  // their counts, so a count after a key costs one block and the wrappers around it, not the
+  // whole document. What the count leaves out is named by attributes, so those are watched too.
   function watchCounts() {
     if (countWatch) countWatch.disconnect();
     counted = new WeakMap();
     const MO = root.MutationObserver;
     countWatch = MO ? new MO((records) => forget(records)) : null;
-    if (countWatch) countWatch.observe(flow, { childList: true, subtree: true, characterData: true });
+    if (countWatch) {
+      countWatch.observe(flow, { childList: true, subtree: true, characterData: true,
+        attributes: true, attributeFilter: ['class', 'data-tavlen-generated', 'data-tavlen-hidden', 'data-change'] });
+    }
   }
 
   function forget(records) {
     for (const rec of records) {
-      const n = topOf(rec.target);
-      if (n) counted.delete(n);
+      for (let n = rec.target; n && n !== flow; n = n.parentNode) counted.delete(n);
       for (const x of Array.from(rec.removedNodes || [])) counted.delete(x);
     }
   }
@@ -1132,25 +1135,41 @@
     return out.replace(/\s+/g, ' ').trim();
   }
 
+  const NONE = Object.freeze({ words: 0, chars: 0, blocks: 0 });
+
+  // The count of one node of the flow: a wrapper sums its nodes, a block counts its text.
+  function countOf(n, P) {
+    if (n.nodeType === 3) {
+      const t = n.data.replace(/\s+/g, ' ').trim();
+      return t ? { words: t.split(' ').length, chars: t.length, blocks: 1 } : NONE;
+    }
+    if (n.nodeType !== 1) return NONE;
+    let seen = counted.get(n);
+    if (seen) return seen;
+    if (P && P.isGroup(n)) {
+      seen = { words: 0, chars: 0, blocks: 0 };
+      for (let c = n.firstChild; c; c = c.nextSibling) {
+        const x = countOf(c, P);
+        seen.words += x.words; seen.chars += x.chars; seen.blocks += x.blocks;
+      }
+    } else if (n.matches(NOT_COUNTED)) {
+      seen = NONE;
+    } else {
+      const t = blockText(n);
+      seen = t ? { words: t.split(' ').length, chars: t.length, blocks: 1 } : NONE;
+    }
+    counted.set(n, seen);
+    return seen;
+  }
+
   function wordCount() {
     if (!flow) return { words: 0, chars: 0 };
     if (countWatch) forget(countWatch.takeRecords()); else counted = new WeakMap();
+    const P = root.Paginate;
     let words = 0, chars = 0, blocks = 0;
-    const nodes = root.Paginate ? root.Paginate.throughNodes(flow, false) : Array.from(flow.childNodes);
-    for (const el of nodes) {
-      let w, c;
-      if (el.nodeType === 3) {
-        const t = el.data.replace(/\s+/g, ' ').trim();
-        w = t ? t.split(' ').length : 0; c = t.length;
-      } else if (el.nodeType === 1 && !el.matches(NOT_COUNTED)) {
-        const seen = counted.get(el);
-        if (seen) { w = seen.words; c = seen.chars; } else {
-          const t = blockText(el);
-          w = t ? t.split(' ').length : 0; c = t.length;
-          counted.set(el, { words: w, chars: c });
-        }
-      } else continue;
-      if (c) { words += w; chars += c; blocks++; }
+    for (let c = flow.firstChild; c; c = c.nextSibling) {
+      const x = countOf(c, P);
+      words += x.words; chars += x.chars; blocks += x.blocks;
     }
     return { words, chars: chars + Math.max(0, blocks - 1) };
   }

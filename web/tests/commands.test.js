@@ -163,6 +163,31 @@ test('the word count leaves out what the editor drew, hidden and deleted text, a
   assert.deepEqual(C.selectSimilar(), { count: 30, elsewhere: 0 });
 });
 
+test('a count kept for a wrapper of blocks follows every change inside it', { skip: NO_DOM }, () => {
+  const P = load('paginate.js');
+  const many = Array.from({ length: 60 }, (_, i) => '<p class="s-body">w' + i + '</p>').join('');
+  // Each change after a count; the count after it must be the one a fresh count of the
+  // same flow gives, counted by hand.
+  const changes = [
+    ['text typed in a block', (f) => { f.querySelectorAll('p')[5].firstChild.data = 'two words'; }, 61],
+    ['a block moved from one wrapper to the next', (f) => { f.querySelectorAll('[data-tavlen-group]')[2].prepend(f.querySelectorAll('p')[3]); }, 60],
+    ['a block removed', (f) => { f.querySelectorAll('p')[40].remove(); }, 59],
+    ['a block hidden', (f) => { f.querySelectorAll('p')[7].setAttribute('data-tavlen-hidden', '1'); }, 59],
+    ['a span in a block marked deleted', (f) => { const p = f.querySelectorAll('p')[8]; p.innerHTML = 'kept <del>gone</del>'; p.querySelector('del').setAttribute('data-change', '1'); }, 60],
+    ['a block added in a wrapper', (f) => { const p = f.ownerDocument.createElement('p'); p.textContent = 'new one'; f.querySelectorAll('[data-tavlen-group]')[1].append(p); }, 62],
+  ];
+  for (const [what, change, words] of changes) {
+    const g = setUp(many, ['p', 0]);
+    P.group(g.flow);
+    assert.equal(C.wordCount().words, 60);
+    change(g.flow);
+    assert.equal(C.wordCount().words, words, what);
+    const t = Array.from(g.flow.querySelectorAll('p')).filter((p) => !p.hasAttribute('data-tavlen-hidden'))
+      .map((p) => Array.from(p.childNodes).filter((n) => !(n.nodeType === 1 && n.hasAttribute('data-change'))).map((n) => n.textContent).join('').trim()).join(' ');
+    assert.equal(C.wordCount().chars, t.replace(/\s+/g, ' ').length, what + ': characters');
+  }
+});
+
 test('select similar: the run around the caret and how many match elsewhere; run twice it selects the same run', { skip: NO_DOM }, () => {
   const html = '<p class="s-body">a</p><p class="s-body">b</p><h1 class="s-h1">h</h1><p class="s-body">c</p><p class="s-body">d</p>';
   const cases = [
