@@ -1110,11 +1110,23 @@
     }
   }
 
+  // A node taken out and put back among the same records (the layout moving a block to another
+  // wrapper) keeps its count: whatever changed in it meanwhile is among the records too. One
+  // that stays out may change unseen, so it loses its count, with all that it holds.
   function forget(records) {
+    const moved = new Map(); // node -> back in by the last record
     for (const rec of records) {
       for (let n = rec.target; n && n !== flow; n = n.parentNode) counted.delete(n);
-      for (const x of Array.from(rec.removedNodes || [])) counted.delete(x);
+      for (const x of rec.removedNodes || []) moved.set(x, false);
+      for (const x of rec.addedNodes || []) if (moved.has(x)) moved.set(x, true);
     }
+    for (const [x, back] of moved) if (!back) forgetWithin(x);
+  }
+
+  function forgetWithin(el) {
+    counted.delete(el);
+    if (el.nodeType !== 1 || !(root.Paginate && root.Paginate.isGroup(el))) return;
+    for (let c = el.firstElementChild; c; c = c.nextElementSibling) forgetWithin(c);
   }
 
   // One block's text with a space wherever a line or block ends, so that words in two
@@ -1137,8 +1149,9 @@
 
   const NONE = Object.freeze({ words: 0, chars: 0, blocks: 0 });
 
-  // The count of one node of the flow: a wrapper sums its nodes, a block counts its text.
-  function countOf(n, P) {
+  // The count of one node of the flow: a wrapper sums its nodes, a block counts its text. Null
+  // when `enough()` said so before a wrapper was summed: what was counted by then is kept.
+  function countOf(n, P, enough) {
     if (n.nodeType === 3) {
       const t = n.data.replace(/\s+/g, ' ').trim();
       return t ? { words: t.split(' ').length, chars: t.length, blocks: 1 } : NONE;
@@ -1149,7 +1162,8 @@
     if (P && P.isGroup(n)) {
       seen = { words: 0, chars: 0, blocks: 0 };
       for (let c = n.firstChild; c; c = c.nextSibling) {
-        const x = countOf(c, P);
+        const x = countOn(c, P, enough);
+        if (!x) return null;
         seen.words += x.words; seen.chars += x.chars; seen.blocks += x.blocks;
       }
     } else if (n.matches(NOT_COUNTED)) {
@@ -1162,13 +1176,24 @@
     return seen;
   }
 
-  function wordCount() {
+  // The count of `c`, null when it had to be counted and `enough()` then said so (it is kept
+  // for the next call, which goes on after it).
+  function countOn(c, P, enough) {
+    const fresh = c.nodeType === 1 && !counted.has(c);
+    const x = countOf(c, P, enough);
+    return x && fresh && enough && c.nextSibling && enough() ? null : x;
+  }
+
+  // The document's words and characters. With `enough`, counting stops once it says so and
+  // answers null: the next call goes on from what was counted.
+  function wordCount(enough) {
     if (!flow) return { words: 0, chars: 0 };
     if (countWatch) forget(countWatch.takeRecords()); else counted = new WeakMap();
     const P = root.Paginate;
     let words = 0, chars = 0, blocks = 0;
     for (let c = flow.firstChild; c; c = c.nextSibling) {
-      const x = countOf(c, P);
+      const x = countOn(c, P, enough);
+      if (!x) return null;
       words += x.words; chars += x.chars; blocks += x.blocks;
     }
     return { words, chars: chars + Math.max(0, blocks - 1) };

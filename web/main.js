@@ -36,6 +36,7 @@
   // Each batch costs a layout of the wrappers it sets at rest: three keep a turn near 5 ms.
   const REST_BATCH = 3;
   const WORD_COUNT_PAUSE = 150;
+  const WORD_COUNT_SLICE = 3; // ms the status bar's count takes in one turn
   const SLOW_LAYOUT_MS = 150;
   const SLOW_LAYOUT_PAUSE = 600;
   const HEADER_CLEARANCE_PX = 6;
@@ -2031,13 +2032,17 @@
   // The word count reads the whole document: it follows once typing pauses.
   function updateStatus() {
     if (state.wordTimer) clearTimeout(state.wordTimer);
-    state.wordTimer = setTimeout(() => {
+    // After a long layout many blocks are counted again: the count goes on over turns.
+    const count = () => {
       state.wordTimer = 0;
       const C = mods.Commands;
-      const wc = C ? C.wordCount() : { words: 0 };
+      const t0 = performance.now();
+      const wc = C ? C.wordCount(() => performance.now() - t0 > WORD_COUNT_SLICE) : { words: 0 };
+      if (!wc) { state.wordTimer = setTimeout(count, 0); return; }
       const words = $('status-words');
       if (words) words.textContent = wordsText(wc.words);
-    }, WORD_COUNT_PAUSE);
+    };
+    state.wordTimer = setTimeout(count, WORD_COUNT_PAUSE);
     updatePageStatus();
   }
 

@@ -175,12 +175,26 @@ test('a count kept for a wrapper of blocks follows every change inside it', { sk
     ['a block hidden', (f) => { f.querySelectorAll('p')[7].setAttribute('data-tavlen-hidden', '1'); }, 59],
     ['a span in a block marked deleted', (f) => { const p = f.querySelectorAll('p')[8]; p.innerHTML = 'kept <del>gone</del>'; p.querySelector('del').setAttribute('data-change', '1'); }, 60],
     ['a block added in a wrapper', (f) => { const p = f.ownerDocument.createElement('p'); p.textContent = 'new one'; f.querySelectorAll('[data-tavlen-group]')[1].append(p); }, 62],
+    // Out of the flow between two counts, changed while out, then put back.
+    ['a block changed while out of the flow', (f) => {
+      const p = f.querySelectorAll('p')[9]; const at = p.nextSibling; const parent = p.parentNode; p.remove();
+      C.wordCount(); p.textContent = 'three more words'; parent.insertBefore(p, at); }, 62],
+    ['a wrapper changed while out of the flow', (f) => {
+      const g = f.querySelectorAll('[data-tavlen-group]')[1]; const at = g.nextSibling; const parent = g.parentNode; g.remove();
+      C.wordCount(); g.querySelector('p').textContent = 'and two'; parent.insertBefore(g, at); }, 61],
   ];
   for (const [what, change, words] of changes) {
     const g = setUp(many, ['p', 0]);
     P.group(g.flow);
-    assert.equal(C.wordCount().words, 60);
+    const first = [];
+    for (let x = null; !x;) { x = C.wordCount(() => true); first.push(x); }
+    assert.ok(first.length >= 30, 'about one block a turn: ' + first.length);
+    assert.equal(first.at(-1).words, 60);
     change(g.flow);
+    // Counted a block at a time, over as many calls as it takes.
+    let sliced = null, calls = 0;
+    while (!sliced && calls < 500) { sliced = C.wordCount(() => true); calls++; }
+    assert.equal(sliced.words, words, what + ': counted over turns');
     assert.equal(C.wordCount().words, words, what);
     const t = Array.from(g.flow.querySelectorAll('p')).filter((p) => !p.hasAttribute('data-tavlen-hidden'))
       .map((p) => Array.from(p.childNodes).filter((n) => !(n.nodeType === 1 && n.hasAttribute('data-change'))).map((n) => n.textContent).join('').trim()).join(' ');
