@@ -1130,13 +1130,16 @@
   }
 
   // One block's text with a space wherever a line or block ends, so that words in two
-  // paragraphs never run together.
+  // paragraphs never run together. A table's piece on a later page repeats the header rows
+  // of its first piece: those are counted once, with the first.
   function blockText(el) {
     let out = '';
+    const repeated = el.tagName === 'TABLE' && el.getAttribute('data-tavlen-cont') === '1';
     const walk = (n) => {
       for (let c = n.firstChild; c; c = c.nextSibling) {
         if (c.nodeType === 3) { out += c.data; continue; }
         if (c.nodeType !== 1 || c.matches(NOT_COUNTED)) continue;
+        if (repeated && n === el && c.tagName === 'THEAD') continue;
         const breaks = BREAKING.has(c.tagName);
         if (breaks) out += ' ';
         walk(c);

@@ -152,6 +152,11 @@ test('the word count leaves out what the editor drew, hidden and deleted text, a
   assert.deepEqual(C.wordCount(), { words: 4, chars: 'one two three six'.length });
   t.flow.querySelector('p').textContent = 'one';
   assert.deepEqual(C.wordCount(), { words: 3, chars: 'one three six'.length });
+  // A table cut over two pages: the second piece repeats the header row.
+  const head = '<thead><tr><th>Item</th><th>Amount</th></tr></thead>';
+  setUp('<table data-tavlen-cut="1">' + head + '<tbody><tr><td>a</td><td>1</td></tr></tbody></table>' +
+    '<div class="page-gap" data-tavlen-generated="gap"></div><table data-tavlen-cont="1">' + head + '<tbody><tr><td>b</td><td>2</td></tr></tbody></table>');
+  assert.equal(C.wordCount().words, 6, 'the header counted once');
   // The same through the layout's wrappers of blocks: blocks on either side of a wrapper's edge
   // stay two words, and a run of similar blocks crosses the edge.
   const P = load('paginate.js');
