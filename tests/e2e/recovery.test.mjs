@@ -231,24 +231,37 @@ test('a copy sends each picture once; a replaced picture gets a new name; lost p
   }
 });
 
-test('the copy of a long document, cut over its pages, is the markup a save writes, its picture by name', { skip: missing, timeout: 120000 }, async () => {
-  const { longFlow } = await import('./longdoc.mjs');
-  const red = picture(png(255, 0, 0));
+// A session whose document is `flow`, laid out over its pages, with the recovery copies it
+// sends noted; answers how many blocks the layout cut.
+async function withFlow(flow) {
   const session = await startEditor();
   const { driver } = session;
   try {
     await caretInBody(driver);
     await typeText(driver, 'x');
     await driver.execute(SPY);
-    const pages = await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const cuts = await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
       f.innerHTML = arguments[0]; window.Tavlen.repaginate();
-      return f.querySelectorAll('[data-tavlen-cont="1"]').length;`, [longFlow(40).replace('</p>', '<img src="' + red.url + '" alt="red"></p>')]);
-    assert.ok(pages > 5, 'blocks cut at page ends: ' + pages);
+      return f.querySelectorAll('[data-tavlen-cont="1"]').length;`, [flow]);
+    return { session, driver, cuts };
+  } catch (e) {
+    await endEditor(session);
+    throw e;
+  }
+}
+
+const flowOf = (html) => html.slice(html.indexOf('<article'), html.lastIndexOf('</article>'));
+
+test('the copy of a long document, cut over its pages, is the markup a save writes, its picture by name', { skip: missing, timeout: 120000 }, async () => {
+  const { longFlow } = await import('./longdoc.mjs');
+  const red = picture(png(255, 0, 0));
+  const { session, driver, cuts } = await withFlow(longFlow(40).replace('</p>', '<img src="' + red.url + '" alt="red"></p>'));
+  try {
+    assert.ok(cuts > 5, 'blocks cut at page ends: ' + cuts);
     const sent = await flush(driver);
     assert.equal(sent.length, 1);
     assert.equal(sent[0].ok, true);
     const want = await driver.execute('return window.Tavlen.documentHtml(false);');
-    const flowOf = (html) => html.slice(html.indexOf('<article'), html.lastIndexOf('</article>'));
     assert.equal(flowOf(sent[0].html), flowOf(want).replace(red.url, '../' + red.name));
     assert.deepEqual(sent[0].assets, [red.name]);
   } finally {
@@ -258,14 +271,8 @@ test('the copy of a long document, cut over its pages, is the markup a save writ
 
 test('a copy made while the document keeps changing is the document as it stood at one moment', { skip: missing, timeout: 120000 }, async () => {
   const { longFlow } = await import('./longdoc.mjs');
-  const session = await startEditor();
-  const { driver } = session;
+  const { session, driver } = await withFlow(longFlow(335));
   try {
-    await caretInBody(driver);
-    await typeText(driver, 'x');
-    await driver.execute(SPY);
-    await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
-      f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(335)]);
     // The first and the last paragraph get the same new number at every turn until the copy
     // is sent: a copy taken in parts at different turns shows two numbers.
     const r = await driver.executeAsync(`const done = arguments[arguments.length - 1];
@@ -285,8 +292,8 @@ test('a copy made while the document keeps changing is the document as it stood 
     assert.equal(marks[0], marks[1], 'one moment: ' + marks.join(', '));
     assert.ok(r.n > 2, 'the paragraphs changed during the copy: ' + r.n + ' times');
     const want = await driver.execute('return window.Tavlen.documentHtml(false);');
-    const flowOf = (html) => html.slice(html.indexOf('<article'), html.lastIndexOf('</article>')).replace(/Mark \d{4}/g, 'Mark');
-    assert.equal(flowOf(r.sent[0].html), flowOf(want));
+    const unmarked = (html) => flowOf(html).replace(/Mark \d{4}/g, 'Mark');
+    assert.equal(unmarked(r.sent[0].html), unmarked(want));
   } finally {
     await endEditor(session);
   }
