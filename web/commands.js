@@ -1151,14 +1151,13 @@
   }
 
   const NONE = Object.freeze({ words: 0, chars: 0, blocks: 0 });
+  // The count of a text already made plain: one block with its words, none when empty.
+  const tally = (t) => (t ? { words: t.split(' ').length, chars: t.length, blocks: 1 } : NONE);
 
   // The count of one node of the flow: a wrapper sums its nodes, a block counts its text. Null
   // when `enough()` said so before a wrapper was summed: what was counted by then is kept.
   function countOf(n, P, enough) {
-    if (n.nodeType === 3) {
-      const t = n.data.replace(/\s+/g, ' ').trim();
-      return t ? { words: t.split(' ').length, chars: t.length, blocks: 1 } : NONE;
-    }
+    if (n.nodeType === 3) return tally(n.data.replace(/\s+/g, ' ').trim());
     if (n.nodeType !== 1) return NONE;
     let seen = counted.get(n);
     if (seen) return seen;
@@ -1172,8 +1171,7 @@
     } else if (n.matches(NOT_COUNTED)) {
       seen = NONE;
     } else {
-      const t = blockText(n);
-      seen = t ? { words: t.split(' ').length, chars: t.length, blocks: 1 } : NONE;
+      seen = tally(blockText(n));
     }
     counted.set(n, seen);
     return seen;

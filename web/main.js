@@ -587,10 +587,7 @@
       return { next, stop };
     }
 
-    // The whole copy in one turn.
-    function copy(f, into) { return copier(f, into, 1).next(() => false); }
-
-    return { name, copy, copier };
+    return { name, copier };
   }
 
   // The markup of `nodes` (the nodes of a copy of the flow, its wrappers read through) as a

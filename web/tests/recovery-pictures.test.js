@@ -25,7 +25,10 @@ function setUp() {
   const digests = [];
   const assetName = async (url) => { digests.push(url); return 'assets/' + url.slice(22, 26) + '.png'; };
   const into = win.document.implementation.createHTMLDocument('');
-  return { win, flow, reads, digests, P: M.recoveryPictures(assetName), into };
+  const P = M.recoveryPictures(assetName);
+  // The whole copy in one turn.
+  P.copy = (f, to) => P.copier(f, to, 1).next(() => false);
+  return { win, flow, reads, digests, P, into };
 }
 
 test('pictures are digested once per data and their sources read once per element', { skip: NO_DOM }, async () => {
