@@ -556,21 +556,26 @@
     return n;
   }
 
-  // The wrappers whose boxes meet `from`..`to` (the flow's own coordinates), found by halving:
-  // the view moves often and the flow has hundreds of them.
-  function wakeNear(flow, from, to) {
-    if (!flow || !flow.querySelector(RESTING)) return 0;
-    const kids = groupsOf(flow);
-    const flowTop = flow.getBoundingClientRect().top;
+  // The span [lo, end) of `kids` whose boxes meet `from`..`to` (the flow's own coordinates),
+  // found by halving: the view moves often and the flow has hundreds of wrappers.
+  function spanNear(kids, flowTop, from, to) {
     let lo = 0, hi = kids.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
       if (kids[mid].getBoundingClientRect().bottom - flowTop < from) lo = mid + 1; else hi = mid;
     }
-    // Read before any wakes: a wrapper keeps its place when it wakes, and a read after a wake
-    // would lay that wrapper out at once, one wrapper at a time.
     let end = lo;
     while (end < kids.length && kids[end].getBoundingClientRect().top - flowTop <= to) end++;
+    return [lo, end];
+  }
+
+  // The wrappers whose boxes meet `from`..`to`.
+  function wakeNear(flow, from, to) {
+    if (!flow || !flow.querySelector(RESTING)) return 0;
+    const kids = groupsOf(flow);
+    // Read before any wakes: a wrapper keeps its place when it wakes, and a read after a wake
+    // would lay that wrapper out at once, one wrapper at a time.
+    const [lo, end] = spanNear(kids, flow.getBoundingClientRect().top, from, to);
     let n = 0;
     for (let i = lo; i < end; i++) if (wake(kids[i])) n++;
     return n;
@@ -653,10 +658,19 @@
     return true;
   }
 
+  // The span [first, last] of `kids` that a range reaches, or null when its ends are not in the flow's wrappers.
+  function rangeSpan(flow, kids, range) {
+    const a = wrapperOf(flow, range.startContainer), z = wrapperOf(flow, range.endContainer);
+    const i = a ? kids.indexOf(a) : -1, j = z ? kids.indexOf(z) : -1;
+    return i >= 0 && j >= i ? [i, j] : null;
+  }
+
   // Sets at rest the wrappers that lie wholly outside `from`..`to` and wakes those inside; the
   // wrappers holding `keep` (the selection's ends) or meeting `range` (the selection) stay awake. At most `most` go to rest in one
   // call; answers how many went and whether more are waiting. Each wrapper must stand where it
   // stood: one that moves anything is woken again and kept awake from then on.
+  // A call reads only the wrappers near the view and those it sets at rest: one that read every
+  // wrapper, and asked each whether it may rest, cost as much again as the batch itself.
   function rest(flow, from, to, options) {
     const o = options || {};
     const out = { rested: 0, more: false };
@@ -667,21 +681,31 @@
     const keep = new Set();
     for (const n of o.keep || []) { const g = n ? wrapperOf(flow, n) : null; if (g) keep.add(g); }
     const flowTop = flow.getBoundingClientRect().top;
-    const boxes = kids.map((k) => k.getBoundingClientRect());
-    const was = boxes.map((b) => b.top);
-    const lastBottom = boxes[kids.length - 1].bottom;
+    const [lo, end] = spanNear(kids, flowTop, from, to);
+    const held = o.range ? rangeSpan(flow, kids, o.range) : null;
+    const meets = (i) => {
+      if (!o.range) return false;
+      if (held) return i >= held[0] && i <= held[1];
+      try { return o.range.intersectsNode(kids[i]); } catch (e) { return true; }
+    };
     const most = typeof o.most === 'number' ? o.most : Infinity;
     const plan = [];
+    // The wrappers before the view, then those after it.
     for (let i = 0; i < kids.length; i++) {
+      if (i === lo) { i = end - 1; continue; }
       const g = kids[i];
-      const top = was[i] - flowTop, bottom = top + boxes[i].height;
-      let held = keep.has(g);
-      if (!held && o.range) { try { held = o.range.intersectsNode(g); } catch (e) { held = true; } }
-      if (!(bottom < from || top > to) || held) { wake(g); continue; }
-      if (isResting(g) || !canRest(g)) continue;
-      if (plan.length >= most) { out.more = true; continue; }
-      plan.push(i);
+      if (keep.has(g) || isResting(g) || meets(i)) continue;
+      if (plan.length >= most) { out.more = true; break; }
+      if (canRest(g)) plan.push(i);
     }
+    // Where they stand, read before anything changes: from the first set at rest to the one after the last.
+    const upTo = plan.length ? Math.min(kids.length - 1, plan[plan.length - 1] + 1) : -1;
+    const was = [];
+    for (let i = plan.length ? plan[0] : 0; i <= upTo; i++) was[i] = kids[i].getBoundingClientRect().top;
+    const lastBottom = upTo === plan[plan.length - 1] ? kids[kids.length - 1].getBoundingClientRect().bottom : 0;
+    for (let i = lo; i < end; i++) wake(kids[i]);
+    for (const g of keep) wake(g);
+    if (held) { for (let i = held[0]; i <= held[1]; i++) wake(kids[i]); } else if (o.range) { for (let i = 0; i < kids.length; i++) if (isResting(kids[i]) && meets(i)) wake(kids[i]); }
     if (!plan.length) return out;
     // What earlier passes retired in a wrapper going to rest goes now: it is hidden, so nothing
     // moves, and in a wrapper the engine skips, taking it out costs nothing.
@@ -700,7 +724,6 @@
     // one stands where it stood, nor can anything after it: only those are read, after one
     // layout of the whole. Reading every wrapper instead, each read after a changed one laid
     // part of the flow out again, some 50 ms in all when the first wrappers went to rest.
-    const upTo = Math.min(kids.length - 1, plan[plan.length - 1] + 1);
     // The first wrapper out of place names the ones that moved it: the one before and itself.
     for (let tries = 0; tries < 8; tries++) {
       let bad = -1;

@@ -463,6 +463,37 @@ test('pages far from the view rest without moving anything; a selection over the
   assert.deepEqual(live.starts, whole.starts);
 });
 
+test('a selection over wrappers far from the view keeps them awake, and wakes those of them at rest, wherever its ends stand', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  await laidOut(driver, longFlow(40, 5));
+  // Only the calls below set wrappers at rest.
+  await driver.execute(`const P = window.Paginate; window.__rest = P.rest; P.rest = () => ({ rested: 0, more: false }); return true;`);
+  t.after(() => driver.execute(`if (window.__rest) window.Paginate.rest = window.__rest; return true;`));
+  const rows = [
+    { name: 'ends in the text of two far wrappers', ends: `const a = d.createTreeWalker(gs[k], 4).nextNode(), z = d.createTreeWalker(gs[k + 2], 4).nextNode(); r.setStart(a, 2); r.setEnd(z, 3);` },
+    { name: 'ends at places in the flow itself', ends: `const kids = Array.from(f.children), i = kids.findIndex((c) => c === gs[k] || c.contains(gs[k])); r.setStart(f, i); r.setEnd(f, i + 1);` },
+  ];
+  for (const row of rows) {
+    const r = await driver.execute(`${FRAME} const P = window.Paginate; P.wakeAll(f); document.getElementById('doc-scroll').scrollTop = 0;
+      const gs = Array.from(f.querySelectorAll('[data-tavlen-group]:not([data-tavlen-group="shelf"])')); const k = gs.length - 6;
+      const r = d.createRange(); ${row.ends}
+      const first = window.__rest(f, 0, 2500, {});
+      const met = gs.filter((g) => r.intersectsNode(g));
+      const restingBefore = met.filter((g) => g.hasAttribute('data-tavlen-rest')).length;
+      const resting = (list) => list.filter((g) => g.hasAttribute('data-tavlen-rest')).length;
+      // After every call, not only the last: the first wakes them, the next must leave them awake.
+      let metResting = 0;
+      for (let i = 0, x = { more: true }; (x.more || i < 2) && i < 100; i++) { x = window.__rest(f, 0, 2500, { range: r, most: 3 }); metResting += resting(met); }
+      return { first: first.rested, met: met.length, restingBefore, metResting, othersResting: resting(gs.filter((g) => !met.includes(g))), near: resting(gs.slice(0, 2)) };`);
+    assert.ok(r.first > 6 && r.met >= 1 && r.restingBefore === r.met, row.name + ': ' + JSON.stringify(r));
+    assert.deepEqual([r.metResting, r.near], [0, 0], row.name + ': wrappers met by the selection or in view at rest');
+    assert.ok(r.othersResting >= r.first - r.met, row.name + ': the others stay at rest ' + JSON.stringify(r));
+  }
+  const after = await driver.execute(LAYOUT);
+  const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+  assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts]);
+});
+
 test('a layout that leaves the caret where it was does not move the selection: no selection change is reported', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   await inFlow(driver, longFlow(6, 3), `window.Tavlen.repaginate(); const p = P.tops(f).filter((e) => e.tagName === 'P' && !e.hasAttribute('data-tavlen-generated'))[3];
