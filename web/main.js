@@ -2723,7 +2723,7 @@
       }
       if (e.ctrlKey || e.altKey || e.metaKey) return;
       e.preventDefault();
-      const picked = state.flow.querySelector('img[data-tavlen-picked]');
+      const picked = Ribbon.markPicked();
       if (picked) { Caret.goToObject(picked, e.shiftKey ? -1 : 1); return; }
       runEdit('tab', () => mods.Commands.tabKey(e.shiftKey));
       return;
@@ -3688,8 +3688,12 @@
         if (n && n.tagName === 'IMG') picked = n;
       }
     }
-    for (const img of Array.from(state.flow.querySelectorAll('img[data-tavlen-picked]'))) if (img !== picked) img.removeAttribute('data-tavlen-picked');
+    // Only the picture marked here can carry the mark: a search of the whole flow for it cost a
+    // long document some milliseconds at every key.
+    const was = state.pickedImg;
+    if (was && was !== picked) was.removeAttribute('data-tavlen-picked');
     if (picked) picked.setAttribute('data-tavlen-picked', '1');
+    state.pickedImg = picked;
     const group = $('image-order-group');
     if (group) group.classList.toggle('hidden', !(picked && picked.closest('.s-gallery')));
     return picked;
@@ -4174,7 +4178,7 @@
 
   // What the other regions may call.
   const Ribbon = Object.freeze({
-    scheduleRibbonSync, updateRibbon, setContext, selectTab, syncRibbonState, loadInstalledFonts, applyIcons,
+    scheduleRibbonSync, updateRibbon, markPicked, setContext, selectTab, syncRibbonState, loadInstalledFonts, applyIcons,
     wireRibbon, focusText, setRibbonPosition,
   });
 
@@ -4425,6 +4429,9 @@
     state.ready = false;
     const doc = await Frame.mount(html);
     if (!doc) return false;
+    // A picture comes in picked only from a file: the mark is the editor's own.
+    state.pickedImg = null;
+    for (const img of Array.from(state.flow.querySelectorAll('[data-tavlen-picked]'))) img.removeAttribute('data-tavlen-picked');
     state.ready = true;
     state.citeOpened = true;
     state.unlocked = false;

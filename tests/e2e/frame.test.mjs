@@ -179,6 +179,24 @@ test('a picture behind the text: a press on a letter places the caret, with Ctrl
   assert.deepEqual(await pressAt(at.empty[0], at.empty[1], false), { prevented: true, picked: true });
 });
 
+test('one picture at a time carries the picked outline: picking another or moving into the text takes it off', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, `<p class="s-body">One <img id="i1" src="${PNG}" width="20" height="20"> and <img id="i2" src="${PNG}" width="20" height="20"></p><p class="s-body">Two</p>`);
+  const steps = [
+    { select: 'r.selectNode(f.querySelector("#i1"));', marked: ['i1'] },
+    { select: 'r.selectNode(f.querySelector("#i2"));', marked: ['i2'] },
+    { select: 'r.setStart(f.querySelectorAll("p")[1].firstChild, 1); r.collapse(true);', marked: [] },
+    { select: 'r.selectNode(f.querySelector("#i1"));', marked: ['i1'] },
+  ];
+  for (const step of steps) {
+    const marked = await driver.execute(`${FRAME} const r = d.createRange(); ${step.select}
+      d.getSelection().removeAllRanges(); d.getSelection().addRange(r); f.focus();
+      return new Promise((done) => setTimeout(() => done(Array.from(f.querySelectorAll('[data-tavlen-picked]')).map((x) => x.id)), 120));`);
+    assert.deepEqual(marked, step.marked, step.select);
+  }
+  assert.doesNotMatch(await markup(driver), /data-tavlen-picked/, 'the mark is not written');
+});
+
 test('with a picture picked, Tab moves to the next picture or floating text box in document order and stops at the last', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, `<p class="s-body">One <img id="i1" src="${PNG}" width="20" height="20"></p><div class="s-textbox" data-wrap="front"><p>Box line</p></div><p class="s-body">Two <img id="i2" src="${PNG}" width="20" height="20"></p>`);
