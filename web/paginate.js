@@ -899,6 +899,7 @@
     if (!flow.isConnected) ungroup(flow); else wakeAll(flow);
     for (const el of Array.from(flow.querySelectorAll(GENERATED))) el.remove();
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-colfill]'))) takeOffColfill(el);
+    for (const el of Array.from(flow.querySelectorAll('[' + FIXED_ATTR + ']'))) unfixColumns(el);
     for (const el of Array.from(flow.querySelectorAll('[data-tavlen-picked]'))) el.removeAttribute('data-tavlen-picked');
     // In document order a continuation's head is whole again by the time the continuation is
     // reached, however many pages one block spans; one sweep takes them all.
@@ -1136,6 +1137,64 @@
       for (const r of rows.slice(split)) cont.appendChild(r);
     }
     return markCut(el, cont);
+  }
+
+  // The width of each column of `table` as laid out, from its cells that span one column; null
+  // when a column has none.
+  function columnWidthsOf(table) {
+    const taken = [];
+    const widths = [];
+    let columns = 0;
+    Array.from(table.rows).forEach((tr, r) => {
+      let c = 0;
+      for (const cell of Array.from(tr.cells)) {
+        while (taken[r] && taken[r][c]) c++;
+        const cs = Math.max(1, cell.colSpan || 1), rs = Math.max(1, cell.rowSpan || 1);
+        if (cs === 1 && widths[c] === undefined) widths[c] = cell.getBoundingClientRect().width;
+        for (let i = 0; i < rs; i++) for (let j = 0; j < cs; j++) (taken[r + i] = taken[r + i] || [])[c + j] = true;
+        c += cs;
+      }
+      columns = Math.max(columns, c);
+    });
+    if (!columns) return null;
+    for (let c = 0; c < columns; c++) if (!(widths[c] > 0)) return null;
+    return widths.slice(0, columns);
+  }
+
+  // A table whose columns the engine sizes from their contents would size them afresh on each
+  // page from the rows there, and its first piece would change its rows' heights once the rest
+  // went: before it is cut, its columns are set as the whole table has them, for every piece
+  // (each piece is a copy of it). The style it had is kept in FIXED_ATTR and put back when the
+  // table is whole again. Answers whether it set them.
+  const FIXED_ATTR = 'data-tavlen-fixed';
+  function fixColumns(table) {
+    const win = docOf(table).defaultView;
+    if (table.hasAttribute(FIXED_ATTR) || !win || win.getComputedStyle(table).tableLayout !== 'auto') return false;
+    if (Array.from(table.children).some((c) => c.tagName === 'COLGROUP')) return false;
+    const widths = columnWidthsOf(table);
+    if (!widths) return false;
+    const doc = docOf(table);
+    const group = doc.createElement('colgroup');
+    group.setAttribute('data-tavlen-generated', 'columns');
+    for (const w of widths) {
+      const col = doc.createElement('col');
+      col.style.setProperty('width', w + 'px');
+      group.appendChild(col);
+    }
+    const width = table.getBoundingClientRect().width;
+    table.setAttribute(FIXED_ATTR, table.hasAttribute('style') ? 's' + table.getAttribute('style') : '');
+    table.insertBefore(group, table.firstChild);
+    table.style.setProperty('table-layout', 'fixed');
+    table.style.setProperty('width', width + 'px');
+    return true;
+  }
+
+  function unfixColumns(table) {
+    if (!table.hasAttribute(FIXED_ATTR)) return;
+    for (const c of Array.from(table.children)) if (c.tagName === 'COLGROUP' && c.getAttribute('data-tavlen-generated') === 'columns') c.remove();
+    const was = table.getAttribute(FIXED_ATTR);
+    if (was) table.setAttribute('style', was.slice(1)); else table.removeAttribute('style');
+    table.removeAttribute(FIXED_ATTR);
   }
 
   function isTextual(el) {
@@ -1865,7 +1924,8 @@
         // A table, and a list whose pieces cannot be told from its items, is cut at once: the
         // engine then lays out the two pieces within their wrapper, which costs less than laying
         // out a copy of them beside the text to learn their heights.
-        else if (el.tagName === 'TABLE' || isContents(el)) cont = containerCut(el, room, 1);
+        else if (el.tagName === 'TABLE') { const fixed = fixColumns(el); cont = containerCut(el, room, 1); if (!cont && fixed) unfixColumns(el); }
+        else if (isContents(el)) cont = containerCut(el, room, 1);
         else if (el.tagName === 'UL' || el.tagName === 'OL') { vc = own.length ? null : virtualListCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
         else { vc = own.length ? null : virtualCut(el, room, r, cs); if (!vc) cont = textCut(el, room); }
       }
@@ -1994,6 +2054,7 @@
     head.normalize();
     head.removeAttribute('data-tavlen-cut');
     if (head.hasAttribute('data-tavlen-colfill')) takeOffColfill(head);
+    if (head.hasAttribute(FIXED_ATTR)) unfixColumns(head);
     for (const x of Array.from(head.querySelectorAll('[data-tavlen-picked]'))) x.removeAttribute('data-tavlen-picked');
   }
 
@@ -2034,6 +2095,8 @@
     if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return null;
     if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return null;
     if (notesFor && (notesFor(el) || []).length) return null;
+    // A table cut with the columns of the whole table: what is typed in it can change them.
+    if (el.hasAttribute(FIXED_ATTR)) return null;
     return el;
   }
 
@@ -2127,6 +2190,14 @@
     starts.forEach((s, i) => { if (!gone.has(i)) kept.push(i); });
     const keptStarts = kept.map((i) => starts[i]);
     const pageOf = (n) => { const q = oldPageOf(keptStarts, n); return q === 0 ? 0 : kept[q - 1] + 1; };
+    // The columns set on a cut table are those of the whole table: a change in any piece is laid
+    // out from its first.
+    for (const n of Array.from(blocks)) {
+      if (!n || n.nodeType !== 1 || !n.hasAttribute(FIXED_ATTR) || n.getAttribute('data-tavlen-cont') !== '1') continue;
+      let h = prevTop(n);
+      while (h && (isGeneratedEl(h) || h.getAttribute('data-tavlen-cont') === '1')) h = prevTop(h);
+      if (h) blocks.add(h);
+    }
     let first = Infinity, last = -1;
     for (const n of blocks) {
       if (!n || !isTop(flow, n)) return null;

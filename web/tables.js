@@ -233,6 +233,11 @@
 
   function setColumnWidths(table, widths) {
     const doc = table.ownerDocument;
+    // Columns the layout set on a table cut over pages become the person's own.
+    if (table.hasAttribute('data-tavlen-fixed')) {
+      table.removeAttribute('data-tavlen-fixed');
+      for (const c of Array.from(table.children)) if (c.tagName === 'COLGROUP') c.removeAttribute('data-tavlen-generated');
+    }
     let group = Array.from(table.children).find((c) => c.tagName === 'COLGROUP');
     if (!group) {
       group = doc.createElement('colgroup');

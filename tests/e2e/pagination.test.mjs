@@ -196,6 +196,43 @@ test('cuts at page ends: a table repeats its header row, a numbered list numbers
   assert.equal(r.same, true);
 });
 
+test('a table cut over pages keeps its columns on every page, through edits in its later pieces, and its markup stays its own', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  const table = (head, rows) => '<p class="s-body">Before the table.</p><table' + head + '><thead><tr><th>Name</th><th>Text</th><th>Note</th></tr></thead><tbody>' + rows + '</tbody></table><p class="s-body">After the table.</p>';
+  let varied = '', merged = '';
+  // Short words in the first rows, a long text in the middle column further down: sized from
+  // their own rows, the pieces would not agree.
+  for (let i = 0; i < 70; i++) varied += i < 35 ? '<tr><td>Row ' + i + '</td><td>a</td><td>short</td></tr>' : '<tr><td>' + i + '</td><td>a much longer text in the middle column of this row</td><td>x</td></tr>';
+  for (let i = 0; i < 70; i++) merged += i % 9 === 0 ? '<tr><td colspan="2">Merged ' + i + ' across two</td><td rowspan="2">over two rows</td></tr>' : i % 9 === 1 ? '<tr><td>' + i + '</td><td>next</td></tr>' : '<tr><td>Row ' + i + '</td><td>' + (i > 40 ? 'a much longer text in the middle column' : 'b') + '</td><td>n</td></tr>';
+  const rows = [
+    { name: 'columns sized by their contents', html: table('', varied), generated: true },
+    { name: 'merged cells among the rows', html: table('', merged), generated: true },
+    { name: 'columns the person set', html: table(' style="table-layout:fixed;width:400pt"', varied.replace(/^/, '')).replace('<thead>', '<colgroup><col style="width:20%"><col style="width:60%"><col style="width:20%"></colgroup><thead>'), generated: false },
+  ];
+  const columns = `${FRAME} return window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE' && !e.hasAttribute('data-tavlen-generated')).map((t) => ({
+    widths: Array.from(t.tHead.rows[0].cells).map((c) => Math.round(c.getBoundingClientRect().width * 2) / 2).join('/'),
+    generated: !!t.querySelector('colgroup[data-tavlen-generated]') }));`;
+  for (const row of rows) {
+    await laidOut(driver, row.html);
+    const pieces = await driver.execute(columns);
+    assert.ok(pieces.length >= 3, row.name + ': pieces ' + pieces.length);
+    assert.deepEqual(new Set(pieces.map((p) => p.widths)).size, 1, row.name + ': ' + JSON.stringify(pieces.map((p) => p.widths)));
+    assert.deepEqual(pieces.map((p) => p.generated), pieces.map(() => row.generated), row.name + ': columns set by the layout');
+    assert.equal(await driver.execute(`${FRAME} return window.Paginate.normalise(f.cloneNode(true)).innerHTML;`), row.html, row.name + ': the markup written');
+    // Words typed into a row of the last piece: the pass over them lays the pages out as a whole pass does.
+    await driver.execute(`${FRAME} const ts = window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE' && !e.hasAttribute('data-tavlen-generated')); const cell = ts[ts.length - 1].tBodies[0].rows[1].cells[1];
+      const r = d.createRange(); r.setStart(cell.firstChild, 1); r.collapse(true); d.getSelection().removeAllRanges(); d.getSelection().addRange(r);
+      document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`);
+    await editAndSettle(driver, { text: ' with more words in it, enough to take the cell to a line more than before' });
+    const after = await driver.execute(LAYOUT);
+    const widths = new Set((await driver.execute(columns)).map((p) => p.widths));
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts], row.name + ': after typing');
+    assert.equal(widths.size, 1, row.name + ': columns after typing ' + JSON.stringify([...widths]));
+  }
+});
+
 test('page rules: a heading moves with its paragraph, an odd-page section leaves a blank page, an oversized table spans pages', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, null, `
