@@ -82,3 +82,25 @@ test('the header row: made from the first row unless a cell of it reaches down, 
   assert.deepEqual(T.toggleHeader(t), { ok: true, header: false });
   assert.deepEqual(shape(t), ['td:a', 'td:b']);
 });
+
+test('columns the layout gave a table cut over pages: a written copy has the table as it was, and once the person sizes them they are the table\'s own', { skip: NO_DOM }, () => {
+  const P = load('paginate.js');
+  const written = (t) => { const box = t.ownerDocument.createElement('div'); box.appendChild(t.cloneNode(true)); P.normalise(box); return box.innerHTML; };
+  const body = '<tbody><tr><td>a</td><td>b</td></tr></tbody>';
+  const laidOut = (style) => {
+    const t = table('<colgroup data-tavlen-generated="columns"><col style="width: 80px;"><col style="width: 160px;"></colgroup>' + body);
+    t.removeAttribute('id');
+    t.setAttribute('data-tavlen-fixed', style === null ? '' : 's' + style);
+    t.setAttribute('style', (style || '') + 'table-layout: fixed; width: 240px;');
+    return t;
+  };
+  const rows = [
+    { style: null, was: '<table>' + body + '</table>' },
+    { style: 'border: 1px solid;', was: '<table style="border: 1px solid;">' + body + '</table>' },
+    { style: '', was: '<table style="">' + body + '</table>' },
+  ];
+  for (const r of rows) assert.equal(written(laidOut(r.style)), r.was, JSON.stringify(r.style));
+  const t = laidOut(null);
+  T.setColumnWidths(t, [100, 200]);
+  assert.equal(written(t), '<table style="table-layout: fixed; width: 300pt;"><colgroup><col style="width:33.333%"><col style="width:66.667%"></colgroup>' + body + '</table>');
+});
