@@ -33,6 +33,7 @@
   const REST_SCREENS = 3;
   const WAKE_SCREENS = 1.5;
   const REST_PAUSE = 250;
+  const REFIT_PAUSE = 500;     // ms without keys before a table cut over pages is fitted to what it holds
   // Each batch costs a layout of the wrappers it sets at rest: three keep a turn near 5 ms.
   const REST_BATCH = 3;
   const WORD_COUNT_PAUSE = 150;
@@ -1191,6 +1192,43 @@
   }
   const scheduleLayout = scheduleRepaginate;
 
+  // A table cut over pages has the columns the whole table had when it was cut, and keeps them
+  // while keys come in it; once they pause it is laid out again from its first piece, which
+  // sizes its columns afresh from all it holds, as a whole pass would.
+  function refitLater(edits) {
+    const P = mods.Paginate;
+    // The pass a refit asked for fits the tables it names: nothing to fit after it.
+    if (state.refitting) { state.refitting = false; return; }
+    if (!P || !P.fixedHead || !edits || !edits.blocks) return;
+    const heads = state.refitHeads || new Set();
+    for (const b of edits.blocks) { const h = P.fixedHead(state.flow, b); if (h) heads.add(h); }
+    if (!heads.size) return;
+    state.refitHeads = heads;
+    if (state.refitTimer) clearTimeout(state.refitTimer);
+    state.refitTimer = setTimeout(refit, REFIT_PAUSE);
+  }
+
+  function refit() {
+    state.refitTimer = 0;
+    if (performance.now() - (state.lastKeyAt || 0) < REFIT_PAUSE) { state.refitTimer = setTimeout(refit, REFIT_PAUSE); return; }
+    const P = mods.Paginate;
+    const heads = state.refitHeads;
+    state.refitHeads = null;
+    if (!P || !heads || !state.flow) return;
+    let any = false;
+    for (const h of heads) {
+      if (P.fixedHead(state.flow, h) !== h) continue;
+      // With the piece after it, so that the pass cannot take the change for one inside a single block.
+      state.layoutChanges.blocks.add(h);
+      const next = P.nextTop(h);
+      if (next) state.layoutChanges.blocks.add(next);
+      any = true;
+    }
+    if (!any) return;
+    state.refitting = true;
+    scheduleRepaginate();
+  }
+
   // The section page map: each section with a page of its own, and the document's under "".
   function sectionPages() {
     const secs = (state.manifest && state.manifest.sections) || {};
@@ -1816,6 +1854,7 @@
     const grouped = gap === GAP;
     if (!grouped) P.ungroup(state.flow);
     const edits = takeChanges();
+    refitLater(edits);
     dropSlices();
     const changed = o.full || attempt || gap !== GAP ? null : edits;
     const r = layingOut(() => P.repaginate(state.flow, state.geom, {

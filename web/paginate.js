@@ -1189,6 +1189,14 @@
     return true;
   }
 
+  // The first piece of the cut table with set columns that the block `el` is a piece of, or null.
+  function fixedHead(flow, el) {
+    if (!el || el.nodeType !== 1 || !el.hasAttribute(FIXED_ATTR) || !isTop(flow, el)) return null;
+    let h = el;
+    while (h && (isGeneratedEl(h) || h.getAttribute('data-tavlen-cont') === '1')) h = prevTop(h);
+    return h && h.hasAttribute(FIXED_ATTR) ? h : null;
+  }
+
   function unfixColumns(table) {
     if (!table.hasAttribute(FIXED_ATTR)) return;
     for (const c of Array.from(table.children)) if (c.tagName === 'COLGROUP' && c.getAttribute('data-tavlen-generated') === 'columns') c.remove();
@@ -2095,8 +2103,6 @@
     if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return null;
     if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return null;
     if (notesFor && (notesFor(el) || []).length) return null;
-    // A table cut with the columns of the whole table: what is typed in it can change them.
-    if (el.hasAttribute(FIXED_ATTR)) return null;
     return el;
   }
 
@@ -2190,14 +2196,6 @@
     starts.forEach((s, i) => { if (!gone.has(i)) kept.push(i); });
     const keptStarts = kept.map((i) => starts[i]);
     const pageOf = (n) => { const q = oldPageOf(keptStarts, n); return q === 0 ? 0 : kept[q - 1] + 1; };
-    // The columns set on a cut table are those of the whole table: a change in any piece is laid
-    // out from its first.
-    for (const n of Array.from(blocks)) {
-      if (!n || n.nodeType !== 1 || !n.hasAttribute(FIXED_ATTR) || n.getAttribute('data-tavlen-cont') !== '1') continue;
-      let h = prevTop(n);
-      while (h && (isGeneratedEl(h) || h.getAttribute('data-tavlen-cont') === '1')) h = prevTop(h);
-      if (h) blocks.add(h);
-    }
     let first = Infinity, last = -1;
     for (const n of blocks) {
       if (!n || !isTop(flow, n)) return null;
@@ -2660,7 +2658,7 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.
