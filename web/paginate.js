@@ -1163,9 +1163,9 @@
 
   // A table whose columns the engine sizes from their contents would size them afresh on each
   // page from the rows there, and its first piece would change its rows' heights once the rest
-  // went: before it is cut, its columns are set as the whole table has them, for every piece
-  // (each piece is a copy of it). The style it had is kept in FIXED_ATTR and put back when the
-  // table is whole again. Answers whether it set them.
+  // went: as it is cut, its columns are set as the whole table has them, for every piece (each
+  // piece is a copy of it), so its rows keep the heights the cut was measured with. The style it
+  // had is kept in FIXED_ATTR and put back when the table is whole again. Answers whether it set them.
   const FIXED_ATTR = 'data-tavlen-fixed';
   function fixColumns(table) {
     const win = docOf(table).defaultView;
@@ -1932,7 +1932,12 @@
         // A table, and a list whose pieces cannot be told from its items, is cut at once: the
         // engine then lays out the two pieces within their wrapper, which costs less than laying
         // out a copy of them beside the text to learn their heights.
-        else if (el.tagName === 'TABLE') { const fixed = fixColumns(el); cont = containerCut(el, room, 1); if (!cont && fixed) unfixColumns(el); }
+        else if (el.tagName === 'TABLE') {
+          // Measured as laid out, then given those columns: reading them before anything changes
+          // costs no layout of its own.
+          const split = containerSplit(el, room, 1);
+          if (split > 0) { fixColumns(el); cont = containerCutAt(el, split); }
+        }
         else if (isContents(el)) cont = containerCut(el, room, 1);
         else if (el.tagName === 'UL' || el.tagName === 'OL') { vc = own.length ? null : virtualListCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
         else { vc = own.length ? null : virtualCut(el, room, r, cs); if (!vc) cont = textCut(el, room); }
