@@ -34,7 +34,7 @@
   const WAKE_SCREENS = 1.5;
   const REST_PAUSE = 250;
   const REFIT_PAUSE = 500;     // ms without keys before a table cut over pages is fitted to what it holds
-  // Each batch costs a layout of the wrappers it sets at rest: three keep a turn near 5 ms.
+  // Each batch costs a layout of the wrappers it sets at rest: three keep a turn near 3 ms.
   const REST_BATCH = 3;
   const WORD_COUNT_PAUSE = 150;
   const WORD_COUNT_SLICE = 3; // ms the status bar's count takes in one turn
@@ -1220,7 +1220,8 @@
       if (P.fixedHead(state.flow, h) !== h) continue;
       // With the piece after it, so that the pass cannot take the change for one inside a single block.
       state.layoutChanges.blocks.add(h);
-      const next = P.nextTop(h);
+      let next = P.nextTop(h);
+      while (next && next.hasAttribute('data-tavlen-generated')) next = P.nextTop(next);
       if (next) state.layoutChanges.blocks.add(next);
       any = true;
     }
