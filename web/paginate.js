@@ -1139,46 +1139,25 @@
     return markCut(el, cont);
   }
 
-  // The width of each column of `table` as laid out, from its cells that span one column; null
-  // when a column has none.
-  function columnWidthsOf(table) {
-    const taken = [];
-    const widths = [];
-    let columns = 0;
-    Array.from(table.rows).forEach((tr, r) => {
-      let c = 0;
-      for (const cell of Array.from(tr.cells)) {
-        while (taken[r] && taken[r][c]) c++;
-        const cs = Math.max(1, cell.colSpan || 1), rs = Math.max(1, cell.rowSpan || 1);
-        if (cs === 1 && widths[c] === undefined) widths[c] = cell.getBoundingClientRect().width;
-        for (let i = 0; i < rs; i++) for (let j = 0; j < cs; j++) (taken[r + i] = taken[r + i] || [])[c + j] = true;
-        c += cs;
-      }
-      columns = Math.max(columns, c);
-    });
-    if (!columns) return null;
-    for (let c = 0; c < columns; c++) if (!(widths[c] > 0)) return null;
-    return widths.slice(0, columns);
-  }
-
   // A table whose columns the engine sizes from their contents would size them afresh on each
   // page from the rows there, and its first piece would change its rows' heights once the rest
   // went: as it is cut, its columns are set as the whole table has them, for every piece (each
   // piece is a copy of it), so its rows keep the heights the cut was measured with. The style it
-  // had is kept in FIXED_ATTR and put back when the table is whole again. Answers whether it set them.
+  // had is kept in FIXED_ATTR and put back when the table is whole again.
   const FIXED_ATTR = 'data-tavlen-fixed';
   function fixColumns(table) {
     const win = docOf(table).defaultView;
-    if (table.hasAttribute(FIXED_ATTR) || !win || win.getComputedStyle(table).tableLayout !== 'auto') return false;
-    if (Array.from(table.children).some((c) => c.tagName === 'COLGROUP')) return false;
-    const widths = columnWidthsOf(table);
-    if (!widths) return false;
+    const T = root.TavlenTables;
+    if (!T || table.hasAttribute(FIXED_ATTR) || !win || win.getComputedStyle(table).tableLayout !== 'auto') return;
+    if (Array.from(table.children).some((c) => c.tagName === 'COLGROUP')) return;
+    const widths = T.measureColumns(table);
+    if (!widths.length) return;
     const doc = docOf(table);
     const group = doc.createElement('colgroup');
     group.setAttribute('data-tavlen-generated', 'columns');
     for (const w of widths) {
       const col = doc.createElement('col');
-      col.style.setProperty('width', w + 'px');
+      col.style.setProperty('width', w + 'pt');
       group.appendChild(col);
     }
     const width = table.getBoundingClientRect().width;
@@ -1186,7 +1165,6 @@
     table.insertBefore(group, table.firstChild);
     table.style.setProperty('table-layout', 'fixed');
     table.style.setProperty('width', width + 'px');
-    return true;
   }
 
   // The first piece of the cut table with set columns that the block `el` is a piece of, or null.
