@@ -224,10 +224,12 @@ test('Save on a new document asks for a file by its title, with the formats and 
     });
     // A cancelled chooser changes nothing; saveBeforeUpdate with nothing unsaved asks for nothing.
     assert.equal((await flowState(driver)).saved, 'Not saved yet');
-    const before = await driver.execute('return window.__calls.length;');
+    // The spelling checker asks the host in the background on its own clock; only other calls count.
+    const hostCalls = `return window.__calls.filter((c) => c.name !== 'spell_check_words').length;`;
+    const before = await driver.execute(hostCalls);
     assert.equal(await driver.executeAsync(`const done = arguments[0];
       window.Tavlen.saveBeforeUpdate().then(() => done('ok'), (e) => done(String(e.message)));`), 'ok');
-    assert.equal(await driver.execute('return window.__calls.length;'), before);
+    assert.equal(await driver.execute(hostCalls), before);
     // With unsaved typing and a cancelled chooser it refuses.
     await caretInBody(driver);
     await typeText(driver, 'x');
