@@ -2827,6 +2827,7 @@
     if (TR && typeof TR.attach === 'function') {
       TR.attach({
         doc, flow: () => state.flow, tables: mods.TavlenTables, zoom: () => 1,
+        pieces: (table) => (mods.Paginate && mods.Paginate.piecesOf ? mods.Paginate.piecesOf(state.flow, table) : [table]),
         begin: () => { if (state.history) state.history.commit('column width'); },
         change: () => Painting.scheduleLayout(),
         end: () => { if (state.history) state.history.settle(); Services.markDirty(true); Painting.scheduleLayout(); Ribbon.syncRibbonState(); },
@@ -5804,9 +5805,20 @@
     if (!cell) { Services.toast('Put the caret in a table first.'); return; }
     const TT = mods.TavlenTables;
     if (!TT) return;
-    const table = cell.closest('table');
+    let table = cell.closest('table');
     let answer = null;
     Editing.runEdit(label, () => {
+      // A table cut over pages is edited whole; its rows move into the first piece, so the
+      // selection is put back on the same nodes.
+      const P = mods.Paginate;
+      if (P && P.joinPieces) {
+        const ends = sel.rangeCount ? [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset] : null;
+        const whole = P.joinPieces(state.flow, table);
+        if (whole !== table) {
+          table = whole;
+          if (ends && whole.contains(ends[0]) && whole.contains(ends[2])) sel.setBaseAndExtent(...ends);
+        }
+      }
       const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
       const other = focus && focus.closest('td, th');
       switch (kind) {

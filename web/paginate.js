@@ -1124,7 +1124,17 @@
     }
     if (el.tagName === 'TABLE') {
       for (const c of Array.from(el.children)) if (c.tagName === 'COLGROUP') { cont.appendChild(c.cloneNode(true)); break; }
-      for (const c of Array.from(el.children)) if (c.tagName === 'THEAD') { cont.appendChild(c.cloneNode(true)); break; }
+      // The header repeated on the next page is the layout's copy: it is not written, the
+      // caret's place in the table does not count its text, and it takes no typing (the
+      // person's header is the first piece's).
+      for (const c of Array.from(el.children)) {
+        if (c.tagName !== 'THEAD') continue;
+        const copy = c.cloneNode(true);
+        if (!copy.hasAttribute('data-tavlen-generated')) copy.setAttribute('data-tavlen-generated', 'header');
+        copy.setAttribute('contenteditable', 'false');
+        cont.appendChild(copy);
+        break;
+      }
       const body = doc.createElement('tbody');
       for (const r of rows.slice(split)) body.appendChild(r);
       cont.appendChild(body);
@@ -2519,6 +2529,28 @@
     return out;
   }
 
+  // The pieces a top-level block stands in when it is cut at page ends, first to last; the block
+  // alone when it is whole.
+  function piecesOf(flow, el) {
+    if (!flow || !el || !isTop(flow, el)) return el ? [el] : [];
+    const head = chainHead(flow, el);
+    return head && head.hasAttribute('data-tavlen-cut') ? chainOf(head) : [el];
+  }
+
+  // An edit that needs all of a cut block (a table's columns, deleting it) makes it whole first,
+  // as a pass does before it measures it again; answers the whole block. Otherwise the edit would
+  // reach only the rows of one page.
+  function joinPieces(flow, el) {
+    const pieces = piecesOf(flow, el);
+    if (pieces.length < 2) return el;
+    // The page spacers between the pieces go with them.
+    const between = new Set();
+    const last = pieces[pieces.length - 1];
+    for (let n = nextTop(pieces[0]); n && n !== last; n = nextTop(n)) if (isGeneratedEl(n)) between.add(n);
+    mergeOld(pieces[0], between);
+    return pieces[0];
+  }
+
   function chainOffset(chain, node, offset) {
     let n = 0;
     for (const piece of chain) {
@@ -2642,7 +2674,7 @@
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
     GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
-    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead,
+    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead, piecesOf, joinPieces,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.
     incremental: true,

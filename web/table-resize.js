@@ -49,7 +49,8 @@
         const change = (e.clientX - drag.x) * 0.75;
         if (!drag.changed && Math.abs(change) < 0.5) return;
         if (!drag.changed) { drag.changed = true; if (o.begin) o.begin(); }
-        T.setColumnWidths(drag.table, T.moveBorder(drag.start, drag.index, change, drag.limit));
+        const widths = T.moveBorder(drag.start, drag.index, change, drag.limit);
+        for (const t of drag.tables) T.setColumnWidths(t, widths);
         if (o.change) o.change();
         e.preventDefault();
         return;
@@ -70,7 +71,9 @@
         if (drawn < sum * 0.999) start = start.map((w) => w * drawn / sum);
       } else start = T.measureColumns(b.table, zoom());
       const total = start.reduce((x, y) => x + y, 0);
-      drag = { table: b.table, index: b.index, start, x: e.clientX, changed: false, limit: Math.max(limitOf(b.table), total) };
+      // A table cut over pages: every piece takes the widths, the first one's are the ones kept.
+      const tables = typeof o.pieces === 'function' ? o.pieces(b.table) : [b.table];
+      drag = { table: b.table, tables: tables.length ? tables : [b.table], index: b.index, start, x: e.clientX, changed: false, limit: Math.max(limitOf(b.table), total) };
     }, true);
     const finish = () => {
       if (!drag) return;

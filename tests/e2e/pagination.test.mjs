@@ -233,6 +233,65 @@ test('a table cut over pages keeps its columns on every page, through edits in i
   }
 });
 
+test('a table cut over pages is edited whole from any of its pieces: columns put in or taken out, the table deleted, a column border dragged; the caret keeps its cell', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  let rows = '';
+  for (let i = 0; i < 70; i++) rows += '<tr><td>Row ' + i + '</td><td>b</td><td>n</td></tr>';
+  const html = '<p class="s-body">Before the table.</p><table><thead><tr><th>Name</th><th>Text</th><th>Note</th></tr></thead><tbody>' + rows + '</tbody></table><p class="s-body">After the table.</p>';
+  const written = `${FRAME} return window.Paginate.normalise(f.cloneNode(true)).innerHTML;`;
+  // What the written table holds: its rows, the cell counts they have, and its column widths.
+  const shape = `${FRAME} const c = window.Paginate.normalise(f.cloneNode(true)); const tb = c.querySelector('table');
+    return tb ? { rows: tb.rows.length, cells: [...new Set(Array.from(tb.rows).map((r) => r.cells.length))], cols: Array.from(tb.querySelectorAll('col')).map((x) => x.getAttribute('style')) } : null;`;
+  // The caret in the second body row of the last piece.
+  const intoLast = `${FRAME} const ts = window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE' && !e.hasAttribute('data-tavlen-generated'));
+    const cell = ts[ts.length - 1].tBodies[0].rows[1].cells[1];
+    const r = d.createRange(); r.setStart(cell.firstChild, 0); r.collapse(true); d.getSelection().removeAllRanges(); d.getSelection().addRange(r);
+    document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return [ts.length, cell.parentElement.cells[0].textContent];`;
+  // Which row and column the caret stands in.
+  const caretCell = `${FRAME} const n = d.getSelection().anchorNode; const c = n && (n.nodeType === 1 ? n : n.parentElement).closest('td, th');
+    return c ? [c.parentElement.cells[0].textContent, c.cellIndex] : null;`;
+  const ops = [
+    { button: 'btn-col-right', expect: { rows: 71, cells: [4] }, caret: 1 },
+    { button: 'btn-col-delete', expect: { rows: 71, cells: [2] } },
+    { button: 'btn-row-delete', expect: { rows: 70, cells: [3] } },
+    { button: 'btn-table-delete', expect: null },
+  ];
+  for (const op of ops) {
+    await laidOut(driver, html);
+    const [pieces, row] = await driver.execute(intoLast);
+    assert.ok(pieces >= 3, op.button + ': the table is cut over three pages');
+    const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    await driver.execute(`document.getElementById(arguments[0]).click(); return true;`, [op.button]);
+    await settled(driver, before);
+    const got = await driver.execute(shape);
+    if (op.expect) assert.deepEqual({ rows: got.rows, cells: got.cells }, op.expect, op.button);
+    else assert.equal(got, null, op.button + ': no rows of the table are left');
+    const after = await driver.execute(LAYOUT);
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts], op.button + ': the pages after it');
+    // The table is cut again after the edit: the caret keeps its cell, whatever the header rows
+    // repeated on each page hold.
+    if (op.caret !== undefined) assert.deepEqual(await driver.execute(caretCell), [row, op.caret], op.button + ': the caret');
+    await press(driver, 'Control+z');
+    await driver.waitFor(`${FRAME} return window.Paginate.normalise(f.cloneNode(true)).innerHTML === ${JSON.stringify(html)};`, 10000).catch(() => null);
+    assertSame(await driver.execute(written), html, op.button + ': undone');
+  }
+  // A border dragged in the last piece: the widths stay once the pieces are one table again.
+  await laidOut(driver, html);
+  const drag = await driver.execute(`${FRAME} const ts = window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE' && !e.hasAttribute('data-tavlen-generated'));
+    const cell = ts[ts.length - 1].tBodies[0].rows[1].cells[0]; const r = cell.getBoundingClientRect();
+    const at = (type, x, buttons) => cell.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: r.top + r.height / 2, button: 0, buttons, detail: 1 }));
+    at('mousedown', r.right, 1); for (let k = 1; k <= 4; k++) at('mousemove', r.right + k * 20, 1); at('mouseup', r.right + 80, 0);
+    return Math.round(r.width);`);
+  assert.ok(drag > 0);
+  const dragged = (await driver.execute(shape)).cols;
+  assert.equal(dragged.length, 3, 'the drag gave the table its columns');
+  await driver.execute(`window.Tavlen.repaginate(); return true;`);
+  assert.deepEqual((await driver.execute(shape)).cols, dragged, 'the widths after a whole pass');
+  assert.deepEqual(new Set(await driver.execute(`${FRAME} return window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE' && !e.hasAttribute('data-tavlen-generated')).map((t) => Math.round(t.tBodies[0].rows[0].cells[0].getBoundingClientRect().width));`)).size, 1, 'every piece has the dragged width');
+});
+
 test('page rules: a heading moves with its paragraph, an odd-page section leaves a blank page, an oversized table spans pages', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, null, `
