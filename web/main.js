@@ -2309,13 +2309,33 @@
     try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
     try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
     let out;
-    try { out = fn.apply(null, args || []); } finally {
+    try { joinCutBlocks(); out = fn.apply(null, args || []); } finally {
       if (state.history) state.history.settle();
       Services.markDirty(true);
       Painting.scheduleLayout();
       Ribbon.syncRibbonState();
     }
     return out;
+  }
+
+  // A command works on whole blocks: one the selection's ends stand in that is cut at a page end
+  // is made whole first, and the pass after the edit cuts it again. Otherwise a style, an
+  // alignment, a list or a table command would reach only the piece on one page, and be lost
+  // when the pieces are joined, or split the block in two.
+  function joinCutBlocks() {
+    const P = mods.Paginate;
+    const sel = state.doc && state.doc.getSelection();
+    if (!P || !P.joinPieces || !sel || !sel.rangeCount) return;
+    const r = sel.getRangeAt(0);
+    const cut = (node) => {
+      const top = state.flow.contains(node) ? P.topOf(state.flow, node) : null;
+      return top && (top.hasAttribute('data-tavlen-cut') || top.getAttribute('data-tavlen-cont') === '1') ? top : null;
+    };
+    const ends = [cut(r.startContainer), cut(r.endContainer)].filter(Boolean);
+    if (!ends.length) return;
+    const caret = P.saveCaret(state.flow, true, true);
+    for (const top of ends) if (top.isConnected && P.isTop(state.flow, top) && !top.hasAttribute('data-tavlen-generated')) P.joinPieces(state.flow, top);
+    P.restoreCaret(state.flow, caret);
   }
 
   // The editor's wrapper: a handler that makes an action one step of undo.
@@ -5805,20 +5825,10 @@
     if (!cell) { Services.toast('Put the caret in a table first.'); return; }
     const TT = mods.TavlenTables;
     if (!TT) return;
-    let table = cell.closest('table');
     let answer = null;
     Editing.runEdit(label, () => {
-      // A table cut over pages is edited whole; its rows move into the first piece, so the
-      // selection is put back on the same nodes.
-      const P = mods.Paginate;
-      if (P && P.joinPieces) {
-        const ends = sel.rangeCount ? [sel.anchorNode, sel.anchorOffset, sel.focusNode, sel.focusOffset] : null;
-        const whole = P.joinPieces(state.flow, table);
-        if (whole !== table) {
-          table = whole;
-          if (ends && whole.contains(ends[0]) && whole.contains(ends[2])) sel.setBaseAndExtent(...ends);
-        }
-      }
+      // Found after the edit has made a table cut over pages whole: its rows are in the first piece.
+      const table = cell.closest('table');
       const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
       const other = focus && focus.closest('td, th');
       switch (kind) {

@@ -292,6 +292,45 @@ test('a table cut over pages is edited whole from any of its pieces: columns put
   assert.deepEqual(new Set(await driver.execute(`${FRAME} return window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE' && !e.hasAttribute('data-tavlen-generated')).map((t) => Math.round(t.tBodies[0].rows[0].cells[0].getBoundingClientRect().width));`)).size, 1, 'every piece has the dragged width');
 });
 
+test('a command given in the piece of a block on a later page reaches the whole block: alignment, a style, a list, numbering off', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  const before = '<p class="s-body">' + 'Before. '.repeat(200) + '</p>';
+  const para = before + '<p class="s-body">Long ' + 'word '.repeat(900) + '</p><p class="s-body">After.</p>';
+  let items = '';
+  for (let i = 0; i < 120; i++) items += '<li>Item number ' + i + '</li>';
+  const list = before + '<ol>' + items + '</ol><p class="s-body">After.</p>';
+  // Each written top block: its tag, class, style and text length.
+  const blocks = `${FRAME} return Array.from(window.Paginate.normalise(f.cloneNode(true)).children).map((e) => e.tagName + '.' + e.className + (e.getAttribute('style') ? '[' + e.getAttribute('style') + ']' : '') + ':' + e.textContent.length);`;
+  const cases = [
+    { html: para, button: 'btn-align-center', expect: ['P.s-body:1600', 'P.s-body[text-align: center;]:4505', 'P.s-body:6'], keepsCaret: true },
+    { html: para, button: 'btn-style-h2', expect: ['P.s-body:1600', 'H2.s-h2:4505', 'P.s-body:6'], keepsCaret: true },
+    { html: para, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:4505', 'P.s-body:6'] },
+    { html: list, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:' + items.replace(/<[^>]+>/g, '').length, 'P.s-body:6'] },
+    { html: list, button: 'btn-numbering', expect: 122 },
+  ];
+  for (const c of cases) {
+    await laidOut(driver, c.html);
+    // The caret a few characters into the first piece after a page end.
+    const at = await driver.execute(`${FRAME} const piece = window.Paginate.tops(f).find((e) => e.getAttribute('data-tavlen-cont') === '1');
+      if (!piece) return null; const text = d.createTreeWalker(piece, 4).nextNode();
+      const r = d.createRange(); r.setStart(text, 3); r.collapse(true); d.getSelection().removeAllRanges(); d.getSelection().addRange(r);
+      document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return text.data.slice(0, 12);`);
+    assert.ok(at, c.button + ': a block is cut at a page end');
+    const n = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    await driver.execute(`document.getElementById(arguments[0]).click(); return true;`, [c.button]);
+    await settled(driver, n);
+    const got = await driver.execute(blocks);
+    if (typeof c.expect === 'number') assert.equal(got.length, c.expect, c.button + ': ' + got.slice(0, 4).join(' '));
+    else assert.deepEqual(got, c.expect, c.button);
+    const after = await driver.execute(LAYOUT);
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts], c.button + ': the pages after it');
+    // The list commands put the caret at the end of the list's last item, as they do in a whole block.
+    if (c.keepsCaret) assert.equal(await driver.execute(`${FRAME} const s = d.getSelection(); return s.anchorNode.nodeType === 3 ? s.anchorNode.data.slice(s.anchorOffset - 3, s.anchorOffset + 9) : s.anchorNode.nodeName;`), at, c.button + ': the caret');
+  }
+});
+
 test('page rules: a heading moves with its paragraph, an odd-page section leaves a blank page, an oversized table spans pages', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, null, `
