@@ -2318,24 +2318,29 @@
     return out;
   }
 
-  // A command works on whole blocks: one the selection's ends stand in that is cut at a page end
+  // A command works on whole blocks: every block the selection reaches that is cut at a page end
   // is made whole first, and the pass after the edit cuts it again. Otherwise a style, an
   // alignment, a list or a table command would reach only the piece on one page, and be lost
-  // when the pieces are joined, or split the block in two.
+  // when the pieces are joined, or make two blocks of one.
   function joinCutBlocks() {
     const P = mods.Paginate;
     const sel = state.doc && state.doc.getSelection();
     if (!P || !P.joinPieces || !sel || !sel.rangeCount) return;
     const r = sel.getRangeAt(0);
-    const cut = (node) => {
-      const top = state.flow.contains(node) ? P.topOf(state.flow, node) : null;
-      return top && (top.hasAttribute('data-tavlen-cut') || top.getAttribute('data-tavlen-cont') === '1') ? top : null;
-    };
-    const ends = [cut(r.startContainer), cut(r.endContainer)].filter(Boolean);
-    if (!ends.length) return;
-    const caret = P.saveCaret(state.flow, true, true);
-    for (const top of ends) if (top.isConnected && P.isTop(state.flow, top) && !top.hasAttribute('data-tavlen-generated')) P.joinPieces(state.flow, top);
-    P.restoreCaret(state.flow, caret);
+    const flow = state.flow;
+    if (!flow.contains(r.startContainer) && r.startContainer !== flow) return;
+    // Ends on the flow or a wrapper rather than in a block: from the first block, to the last.
+    const first = P.topOf(flow, r.startContainer) || P.firstTop(flow);
+    const last = r.collapsed ? first : P.topOf(flow, r.endContainer);
+    const cut = [];
+    for (let n = first; n; n = P.nextTop(n)) {
+      if (n.nodeType === 1 && !n.hasAttribute('data-tavlen-generated') && (n.hasAttribute('data-tavlen-cut') || n.getAttribute('data-tavlen-cont') === '1')) cut.push(n);
+      if (n === last) break;
+    }
+    if (!cut.length) return;
+    const caret = P.saveCaret(flow, true, true);
+    for (const top of cut) if (top.isConnected && !top.hasAttribute('data-tavlen-generated') && P.isTop(flow, top)) P.joinPieces(flow, top);
+    P.restoreCaret(flow, caret);
   }
 
   // The editor's wrapper: a handler that makes an action one step of undo.

@@ -292,7 +292,7 @@ test('a table cut over pages is edited whole from any of its pieces: columns put
   assert.deepEqual(new Set(await driver.execute(`${FRAME} return window.Paginate.tops(f).filter((e) => e.tagName === 'TABLE' && !e.hasAttribute('data-tavlen-generated')).map((t) => Math.round(t.tBodies[0].rows[0].cells[0].getBoundingClientRect().width));`)).size, 1, 'every piece has the dragged width');
 });
 
-test('a command given in the piece of a block on a later page reaches the whole block: alignment, a style, a list, numbering off', { skip: missing, timeout: 300000 }, async (t) => {
+test('a command given in the piece of a block on a later page, or over it, reaches the whole block: alignment, a style, a list, numbering off', { skip: missing, timeout: 300000 }, async (t) => {
   const driver = await editor();
   await settingFor(driver, t, { incremental: true });
   const before = '<p class="s-body">' + 'Before. '.repeat(200) + '</p>';
@@ -308,14 +308,18 @@ test('a command given in the piece of a block on a later page reaches the whole 
     { html: para, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:4505', 'P.s-body:6'] },
     { html: list, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:' + items.replace(/<[^>]+>/g, '').length, 'P.s-body:6'] },
     { html: list, button: 'btn-numbering', expect: 122 },
+    // A selection from the first block to the last, over the cut paragraph: one item for it.
+    { html: para, button: 'btn-bullets', over: true, expect: ['UL.:' + (1600 + 4505 + 6)], items: [1600, 4505, 6] },
   ];
   for (const c of cases) {
     await laidOut(driver, c.html);
     // The caret a few characters into the first piece after a page end.
     const at = await driver.execute(`${FRAME} const piece = window.Paginate.tops(f).find((e) => e.getAttribute('data-tavlen-cont') === '1');
       if (!piece) return null; const text = d.createTreeWalker(piece, 4).nextNode();
-      const r = d.createRange(); r.setStart(text, 3); r.collapse(true); d.getSelection().removeAllRanges(); d.getSelection().addRange(r);
-      document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return text.data.slice(0, 12);`);
+      const r = d.createRange(); r.setStart(text, 3); r.collapse(true);
+      if (arguments[0]) { const tops = window.Paginate.tops(f).filter((e) => !e.hasAttribute('data-tavlen-generated')); r.setStart(tops[0].firstChild, 2); r.setEnd(tops[tops.length - 1].firstChild, 3); }
+      d.getSelection().removeAllRanges(); d.getSelection().addRange(r);
+      document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return text.data.slice(0, 12);`, [!!c.over]);
     assert.ok(at, c.button + ': a block is cut at a page end');
     const n = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     await driver.execute(`document.getElementById(arguments[0]).click(); return true;`, [c.button]);
@@ -323,6 +327,7 @@ test('a command given in the piece of a block on a later page reaches the whole 
     const got = await driver.execute(blocks);
     if (typeof c.expect === 'number') assert.equal(got.length, c.expect, c.button + ': ' + got.slice(0, 4).join(' '));
     else assert.deepEqual(got, c.expect, c.button);
+    if (c.items) assert.deepEqual(await driver.execute(`${FRAME} return Array.from(window.Paginate.normalise(f.cloneNode(true)).querySelectorAll('li')).map((li) => li.textContent.length);`), c.items, c.button + ': one item a block');
     const after = await driver.execute(LAYOUT);
     const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
     assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts], c.button + ': the pages after it');
