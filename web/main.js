@@ -2332,14 +2332,16 @@
     // Ends on the flow or a wrapper rather than in a block: from the first block, to the last.
     const first = P.topOf(flow, r.startContainer) || P.firstTop(flow);
     const last = r.collapsed ? first : P.topOf(flow, r.endContainer);
-    const cut = [];
+    // Each cut block by its first piece, once.
+    const heads = new Set();
     for (let n = first; n; n = P.nextTop(n)) {
-      if (n.nodeType === 1 && !n.hasAttribute('data-tavlen-generated') && (n.hasAttribute('data-tavlen-cut') || n.getAttribute('data-tavlen-cont') === '1')) cut.push(n);
+      if (n.nodeType === 1 && !n.hasAttribute('data-tavlen-generated') && (n.hasAttribute('data-tavlen-cut') || n.getAttribute('data-tavlen-cont') === '1')) heads.add(P.headOf(flow, n));
       if (n === last) break;
     }
-    if (!cut.length) return;
+    heads.delete(null);
+    if (!heads.size) return;
     const caret = P.saveCaret(flow, true, true);
-    for (const top of cut) if (top.isConnected && !top.hasAttribute('data-tavlen-generated') && P.isTop(flow, top)) P.joinPieces(flow, top);
+    for (const head of heads) P.joinPieces(flow, head);
     P.restoreCaret(flow, caret);
   }
 

@@ -1180,8 +1180,7 @@
   // The first piece of the cut table with set columns that the block `el` is a piece of, or null.
   function fixedHead(flow, el) {
     if (!el || el.nodeType !== 1 || !el.hasAttribute(FIXED_ATTR) || !isTop(flow, el)) return null;
-    let h = el;
-    while (h && (isGeneratedEl(h) || h.getAttribute('data-tavlen-cont') === '1')) h = prevTop(h);
+    const h = chainHead(flow, el);
     return h && h.hasAttribute(FIXED_ATTR) ? h : null;
   }
 
