@@ -324,40 +324,68 @@
     const tag = kind === 'ordered' ? 'OL' : 'UL';
     const blocks = selectedBlocks();
     if (!blocks.length) return;
+    // The selection is kept where it was: the text moves, so an end held by a block that is
+    // replaced moves to the element that takes its children.
+    const r = range();
+    const ends = r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
+    if (ends) {
+      const first = blocks[0], last = blocks[blocks.length - 1];
+      if (!blocks.some((b) => b.contains(ends.sc))) { ends.sc = first; ends.so = 0; }
+      if (!blocks.some((b) => b.contains(ends.ec))) { ends.ec = last; ends.eo = last.childNodes.length; }
+    }
+    const moved = (from, to) => {
+      if (!ends) return;
+      if (ends.sc === from) ends.sc = to;
+      if (ends.ec === from) ends.ec = to;
+    };
+    const putBack = (fallback) => {
+      if (ends && doc.contains(ends.sc) && doc.contains(ends.ec)) {
+        try { placeCaret(ends.sc, ends.so, { node: ends.ec, offset: ends.eo }); return; } catch (e) { /* placed below */ }
+      }
+      if (fallback) placeCaret(fallback, fallback.childNodes.length);
+    };
     if (blocks.every((b) => b.tagName === tag)) {
       let firstP = null;
       for (const list of blocks) {
         let after = list;
-        for (const li of Array.from(list.children)) {
+        const items = Array.from(list.children);
+        // An end between the list's items goes to the start of the item after it.
+        if (ends && ends.sc === list) { const at = items[ends.so] || null; ends.sc = at || items[items.length - 1]; ends.so = at ? 0 : ends.sc.childNodes.length; }
+        if (ends && ends.ec === list) { const at = items[ends.eo - 1] || null; ends.ec = at || items[0]; ends.eo = at ? at.childNodes.length : 0; }
+        for (const li of items) {
           const p = doc.createElement('p');
           p.className = 's-body';
           while (li.firstChild) p.appendChild(li.firstChild);
           if (!p.firstChild) p.appendChild(doc.createElement('br'));
+          moved(li, p);
           after.after(p);
           after = p;
           if (!firstP) firstP = p;
         }
         list.remove();
       }
-      if (firstP) placeCaret(firstP, firstP.childNodes.length);
+      putBack(firstP);
       return;
     }
     const list = doc.createElement(tag.toLowerCase());
     blocks[0].before(list);
     for (const block of blocks) {
       if (block.tagName === 'UL' || block.tagName === 'OL') {
-        for (const li of Array.from(block.children)) list.appendChild(li);
+        const items = Array.from(block.children);
+        if (ends && ends.sc === block) { const at = items[ends.so] || null; ends.sc = at || items[items.length - 1] || list; ends.so = at ? 0 : ends.sc.childNodes.length; }
+        if (ends && ends.ec === block) { const at = items[ends.eo - 1] || null; ends.ec = at || items[0] || list; ends.eo = at ? at.childNodes.length : 0; }
+        for (const li of items) list.appendChild(li);
         block.remove();
         continue;
       }
       const li = doc.createElement('li');
       while (block.firstChild) li.appendChild(block.firstChild);
       if (!li.firstChild) li.appendChild(doc.createElement('br'));
+      moved(block, li);
       list.appendChild(li);
       block.remove();
     }
-    const last = list.lastElementChild;
-    if (last) placeCaret(last, last.childNodes.length);
+    putBack(list.lastElementChild);
   }
 
   function numbering(mode) {

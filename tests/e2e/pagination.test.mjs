@@ -305,9 +305,9 @@ test('a command given in the piece of a block on a later page, or over it, reach
   const cases = [
     { html: para, button: 'btn-align-center', expect: ['P.s-body:1600', 'P.s-body[text-align: center;]:4505', 'P.s-body:6'], keepsCaret: true },
     { html: para, button: 'btn-style-h2', expect: ['P.s-body:1600', 'H2.s-h2:4505', 'P.s-body:6'], keepsCaret: true },
-    { html: para, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:4505', 'P.s-body:6'] },
-    { html: list, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:' + items.replace(/<[^>]+>/g, '').length, 'P.s-body:6'] },
-    { html: list, button: 'btn-numbering', expect: 122 },
+    { html: para, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:4505', 'P.s-body:6'], keepsCaret: true },
+    { html: list, button: 'btn-bullets', expect: ['P.s-body:1600', 'UL.:' + items.replace(/<[^>]+>/g, '').length, 'P.s-body:6'], keepsCaret: true },
+    { html: list, button: 'btn-numbering', expect: 122, keepsCaret: true },
     // A selection from the first block to the last, over the cut paragraph: one item for it.
     { html: para, button: 'btn-bullets', over: true, expect: ['UL.:' + (1600 + 4505 + 6)], items: [1600, 4505, 6] },
   ];
@@ -331,7 +331,6 @@ test('a command given in the piece of a block on a later page, or over it, reach
     const after = await driver.execute(LAYOUT);
     const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
     assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts], c.button + ': the pages after it');
-    // The list commands put the caret at the end of the list's last item, as they do in a whole block.
     if (c.keepsCaret) assert.equal(await driver.execute(`${FRAME} const s = d.getSelection(); return s.anchorNode.nodeType === 3 ? s.anchorNode.data.slice(s.anchorOffset - 3, s.anchorOffset + 9) : s.anchorNode.nodeName;`), at, c.button + ': the caret');
   }
 });

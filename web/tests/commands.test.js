@@ -61,6 +61,41 @@ test('lists: made from paragraphs, given back as body paragraphs; numbering rest
   assert.equal(C.numbering('restart'), 0);
 });
 
+test('making or undoing a list keeps the caret or the selection where it was in the text', { skip: NO_DOM }, () => {
+  // [markup, caret or selection, kind, the selected text afterwards (or the caret's block text and offset)]
+  const cases = [
+    ['<p class="s-body">one</p><p class="s-body">two words</p><p class="s-body">three</p>', [['p + p', 4]], 'bullet', { block: 'two words', offset: 4 }],
+    ['<ul><li>one</li><li>two words</li><li>three</li></ul>', [['li + li', 4]], 'bullet', { block: 'two words', offset: 4 }],
+    ['<p class="s-body">alpha</p><p class="s-body">beta</p><p class="s-body">gamma</p>', [['p', 2], ['p + p + p', 3]], 'ordered', { text: 'phabetagam' }],
+    ['<ol><li>alpha</li><li>beta</li></ol><p class="s-body">gamma</p>', [['li', 1], ['p', 2]], 'bullet', { text: 'lphabetaga' }],
+    ['<p class="s-body"><br></p><p class="s-body">b</p>', [['p', 0]], 'bullet', { block: '', offset: 0 }],
+  ];
+  for (const [html, [at, to], kind, want] of cases) {
+    const t = setUp(html, at, to);
+    C.toggleList(kind);
+    const sel = t.win.getSelection();
+    const r = sel.getRangeAt(0);
+    if (want.text !== undefined) {
+      assert.equal(r.toString().replace(/\s+/g, ''), want.text, html);
+    } else {
+      assert.equal(r.collapsed, true, html);
+      const block = (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentNode).closest('li, p');
+      assert.equal(block.textContent, want.block, html);
+      const pre = t.doc.createRange();
+      pre.setStart(block, 0); pre.setEnd(r.startContainer, r.startOffset);
+      assert.equal(pre.toString().length, want.offset, html);
+    }
+  }
+  // Everything selected from the flow's edges: the whole text stays selected.
+  const t = setUp('<p class="s-body">a</p><p class="s-body">b</p>');
+  const r = t.doc.createRange();
+  r.selectNodeContents(t.flow);
+  t.win.getSelection().removeAllRanges(); t.win.getSelection().addRange(r);
+  C.toggleList('bullet');
+  assert.equal(t.flow.innerHTML, '<ul><li>a</li><li>b</li></ul>');
+  assert.equal(t.win.getSelection().getRangeAt(0).toString().replace(/\s+/g, ''), 'ab');
+});
+
 test('nesting and lifting list items keeps every item at its level', { skip: NO_DOM }, () => {
   const t = setUp('<ul><li>a</li><li id="b">b</li><li>c</li></ul>', ['#b', 0]);
   C.indent(2);
