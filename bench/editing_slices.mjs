@@ -13,7 +13,9 @@
 //  - both: the widest gap from the key on (the key's own turn included).
 // A gap is the widest time between ticks of a timer and of a message channel, so the engine's
 // frames, its collector and any other task count in it.
+// Needs the anchor built (cmake -DTAVLEN_BENCH=ON, target editing_anchor; TAVLEN_BUILD names the build).
 // Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/editing_slices.mjs [--only=<edit>]
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startEditor, endEditor, folders, press, typeText } from '../tests/e2e/session.mjs';
@@ -130,9 +132,11 @@ async function act(driver, name, docExpr, ours) {
   }
 }
 
+const anchorBinary = path.join(build, 'bench', 'editing_anchor');
+if (!fs.existsSync(anchorBinary)) { console.error(`no ${anchorBinary}: build with -DTAVLEN_BENCH=ON, target editing_anchor`); process.exit(2); }
 const ours = await startEditor();
 const anchorFolders = folders();
-const anchor = await Driver.start({ binary: path.join(build, 'bench', 'editing_anchor'), env: anchorFolders.env });
+const anchor = await Driver.start({ binary: anchorBinary, env: anchorFolders.env });
 try {
   await anchor.waitFor(`return !!document.getElementById('flow');`, 20000);
   let size = 300, pages = 0;
