@@ -21,6 +21,7 @@ import { fileURLToPath } from 'node:url';
 import { startEditor, endEditor, folders, press, typeText } from '../tests/e2e/session.mjs';
 import { Driver } from '../tests/e2e/webdriver.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
+import { TICKS, PASS_PAINTED } from './thread-watch.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const build = process.env.TAVLEN_BUILD || path.join(here, '..', 'build', 'release');
@@ -32,21 +33,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The thread watch, the same in both windows. `doc` names the document edited, `painted` is
 // filled in by the page's own rule for when the edit is on screen.
 const WATCH = (doc, paintRule) => `const doc = ${doc}; const w = window.__watch = { from: performance.now(), widest: 0, after: 0, painted: 0, on: true, inputs: 0 };
-  let last = performance.now();
-  const seen = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); if (w.painted && last >= w.painted) w.after = Math.max(w.after, t - last); last = t; };
-  const tick = () => { seen(); if (w.on) setTimeout(tick, 0); };
-  setTimeout(tick, 0);
-  const ch = new MessageChannel();
-  ch.port1.onmessage = () => { seen(); if (w.on) ch.port2.postMessage(0); };
-  ch.port2.postMessage(0);
+  ${TICKS}
   doc.addEventListener('input', () => { w.inputs++; w.inputAt = performance.now(); w.painted = 0; }, true);
   ${paintRule}
   return true;`;
-// The program: the first frame after a pass that ended after the last key.
-const OURS_PAINT = `w.key = window.Tavlen.layoutStats().keyAt; w.before = window.Tavlen.layoutStats().layouts;
-  const frame = () => { const s = window.Tavlen.layoutStats(); if (s.keyAt !== w.key) { w.key = s.keyAt; w.painted = 0; }
-    if (!w.painted && s.layouts > w.before && s.passEnd >= s.keyAt) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
-  requestAnimationFrame(frame);`;
 // The anchor lays out as it paints: the first frame after the last input event.
 const ANCHOR_PAINT = `const frame = () => { if (!w.painted && w.inputAt) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
   requestAnimationFrame(frame);`;
@@ -93,7 +83,7 @@ async function editOurs(driver, name, where, i) {
   // Past the undo history's typing pause, so its snapshot of the last key is not in this one's way.
   await sleep(1500);
   const before = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
-  await driver.execute(WATCH(OURS_DOC, OURS_PAINT));
+  await driver.execute(WATCH(OURS_DOC, PASS_PAINTED));
   const t0 = Date.now();
   await act(driver, name, OURS_DOC, true);
   await settled(driver, before);

@@ -21,6 +21,7 @@
 // Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--in-a-row] [--only=<edit>]
 import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
+import { TICKS, PASS_PAINTED } from './thread-watch.mjs';
 
 // RUNS=n in the environment for a quicker look; the figures are taken with 10.
 const RUNS = Number(process.env.RUNS) || 10;
@@ -118,24 +119,9 @@ try {
   const same = (a, b) => a[0] === b[0] && a[1].length === b[1].length && a[1].every(([t, h], i) => t === b[1][i][0] && Math.abs(h - b[1][i][1]) < 0.1);
   // Watches the main thread from just before the edit: timer ticks (the widest gap between two is
   // the longest slice) and frames (the first one after a finished pass is when it is painted).
-  const WATCH = `const w = window.__layoutWatch = { from: performance.now(), before: window.Tavlen.layoutStats().layouts, key: window.Tavlen.layoutStats().keyAt, widest: 0, painted: 0, on: true };
-    let last = performance.now();
-    // The slices proper: the widest gap that began once the page in view was painted.
-    w.after = 0;
-    const seen = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); if (w.painted && last >= w.painted) w.after = Math.max(w.after, t - last); last = t; };
-    // Ticks of both kinds: a timer set from a timer five deep waits 4 ms or more even when the
-    // thread is free, and messages can wait behind timers that are due; either one running
-    // shows the thread was free.
-    const tick = () => { seen(); if (w.on) setTimeout(tick, 0); };
-    setTimeout(tick, 0);
-    const ch = new MessageChannel();
-    ch.port1.onmessage = () => { seen(); if (w.on) ch.port2.postMessage(0); };
-    ch.port2.postMessage(0);
-    // Typed words lay out after each key: the page counts as painted for the last key once a
-    // pass that ended after it has been painted.
-    const frame = () => { const s = window.Tavlen.layoutStats(); if (s.keyAt !== w.key) { w.key = s.keyAt; w.painted = 0; }
-      if (!w.painted && s.layouts > w.before && s.passEnd >= s.keyAt) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
-    requestAnimationFrame(frame);
+  const WATCH = `const w = window.__layoutWatch = { from: performance.now(), widest: 0, after: 0, painted: 0, on: true };
+    ${TICKS}
+    ${PASS_PAINTED}
     return true;`;
   const PARAGRAPH = 'A pasted paragraph long enough to take several lines of the page, so that every line after it moves down and the pages after it begin elsewhere than they did. It goes on for one more sentence to be sure of that.';
   const EDITS = [
