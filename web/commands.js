@@ -350,8 +350,8 @@
         let after = list;
         const items = Array.from(list.children);
         // An end between the list's items goes to the start of the item after it.
-        if (ends && ends.sc === list) { const at = items[ends.so] || null; ends.sc = at || items[items.length - 1]; ends.so = at ? 0 : ends.sc.childNodes.length; }
-        if (ends && ends.ec === list) { const at = items[ends.eo - 1] || null; ends.ec = at || items[0]; ends.eo = at ? at.childNodes.length : 0; }
+        if (ends && ends.sc === list) { const at = items[ends.so] || null; ends.sc = at || items[items.length - 1] || list; ends.so = at ? 0 : ends.sc.childNodes.length; }
+        if (ends && ends.ec === list) { const at = items[ends.eo - 1] || null; ends.ec = at || items[0] || list; ends.eo = at ? at.childNodes.length : 0; }
         for (const li of items) {
           const p = doc.createElement('p');
           p.className = 's-body';

@@ -94,6 +94,14 @@ test('making or undoing a list keeps the caret or the selection where it was in 
   C.toggleList('bullet');
   assert.equal(t.flow.innerHTML, '<ul><li>a</li><li>b</li></ul>');
   assert.equal(t.win.getSelection().getRangeAt(0).toString().replace(/\s+/g, ''), 'ab');
+  // A selection that begins in an empty list: the lists still go, and the caret lands in the text.
+  const e = setUp('<ul></ul><ul><li>a</li></ul>');
+  const er = e.doc.createRange();
+  er.setStart(e.flow.firstChild, 0); er.setEnd(e.flow.lastChild.firstChild.firstChild, 1);
+  e.win.getSelection().removeAllRanges(); e.win.getSelection().addRange(er);
+  C.toggleList('bullet');
+  assert.equal(e.flow.innerHTML, '<p class="s-body">a</p>');
+  assert.equal(e.flow.contains(e.win.getSelection().anchorNode), true);
 });
 
 test('nesting and lifting list items keeps every item at its level', { skip: NO_DOM }, () => {
