@@ -239,11 +239,38 @@
     return p;
   }
 
+  // The selection's two ends, kept while blocks are replaced: the text moves, not copies, so an
+  // end in the text stays where it was; `moved` hands an end held by a replaced element to the
+  // one that takes its children, and `intoItems` an end held between a list's items to the item
+  // next to it. `putBack` puts the selection back, or the caret at the end of `fallback`.
+  function keptEnds() {
+    const r = range();
+    const ends = r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
+    return {
+      ends,
+      moved(from, to) {
+        if (!ends) return;
+        if (ends.sc === from) ends.sc = to;
+        if (ends.ec === from) ends.ec = to;
+      },
+      intoItems(list, items, spare) {
+        if (!ends) return;
+        if (ends.sc === list) { const at = items[ends.so] || null; ends.sc = at || items[items.length - 1] || spare; ends.so = at ? 0 : ends.sc.childNodes.length; }
+        if (ends.ec === list) { const at = items[ends.eo - 1] || null; ends.ec = at || items[0] || spare; ends.eo = at ? at.childNodes.length : 0; }
+      },
+      putBack(fallback) {
+        if (ends && doc.contains(ends.sc) && doc.contains(ends.ec)) {
+          try { placeCaret(ends.sc, ends.so, { node: ends.ec, offset: ends.eo }); return; } catch (e) { /* placed below, or the selection stays */ }
+        }
+        if (fallback) placeCaret(fallback, fallback.childNodes.length);
+      },
+    };
+  }
+
   function applyStyle(name) {
     const style = BLOCK_STYLES[name];
     if (!style) return;
-    const r = range();
-    const ends = r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
+    const kept = keptEnds();
     for (const block of selectedBlocks()) {
       if (block.getAttribute('contenteditable') === 'false') continue;
       if (block.tagName === 'UL' || block.tagName === 'OL') {
@@ -264,14 +291,9 @@
       next.className = style.cls;
       while (block.firstChild) next.appendChild(block.firstChild);
       block.replaceWith(next);
-      if (ends) {
-        if (ends.sc === block) ends.sc = next;
-        if (ends.ec === block) ends.ec = next;
-      }
+      kept.moved(block, next);
     }
-    if (ends && doc.contains(ends.sc) && doc.contains(ends.ec)) {
-      try { placeCaret(ends.sc, ends.so, { node: ends.ec, offset: ends.eo }); } catch (e) { /* the selection stays */ }
-    }
+    kept.putBack(null);
   }
 
   function setStyleProp(el, prop, value) {
@@ -324,47 +346,33 @@
     const tag = kind === 'ordered' ? 'OL' : 'UL';
     const blocks = selectedBlocks();
     if (!blocks.length) return;
-    // The selection is kept where it was: the text moves, so an end held by a block that is
-    // replaced moves to the element that takes its children.
-    const r = range();
-    const ends = r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
+    // The selection is kept where it was; an end outside the blocks goes to their edge.
+    const kept = keptEnds();
+    const ends = kept.ends;
     if (ends) {
       const first = blocks[0], last = blocks[blocks.length - 1];
       if (!blocks.some((b) => b.contains(ends.sc))) { ends.sc = first; ends.so = 0; }
       if (!blocks.some((b) => b.contains(ends.ec))) { ends.ec = last; ends.eo = last.childNodes.length; }
     }
-    const moved = (from, to) => {
-      if (!ends) return;
-      if (ends.sc === from) ends.sc = to;
-      if (ends.ec === from) ends.ec = to;
-    };
-    const putBack = (fallback) => {
-      if (ends && doc.contains(ends.sc) && doc.contains(ends.ec)) {
-        try { placeCaret(ends.sc, ends.so, { node: ends.ec, offset: ends.eo }); return; } catch (e) { /* placed below */ }
-      }
-      if (fallback) placeCaret(fallback, fallback.childNodes.length);
-    };
     if (blocks.every((b) => b.tagName === tag)) {
       let firstP = null;
       for (const list of blocks) {
         let after = list;
         const items = Array.from(list.children);
-        // An end between the list's items goes to the start of the item after it.
-        if (ends && ends.sc === list) { const at = items[ends.so] || null; ends.sc = at || items[items.length - 1] || list; ends.so = at ? 0 : ends.sc.childNodes.length; }
-        if (ends && ends.ec === list) { const at = items[ends.eo - 1] || null; ends.ec = at || items[0] || list; ends.eo = at ? at.childNodes.length : 0; }
+        kept.intoItems(list, items, list);
         for (const li of items) {
           const p = doc.createElement('p');
           p.className = 's-body';
           while (li.firstChild) p.appendChild(li.firstChild);
           if (!p.firstChild) p.appendChild(doc.createElement('br'));
-          moved(li, p);
+          kept.moved(li, p);
           after.after(p);
           after = p;
           if (!firstP) firstP = p;
         }
         list.remove();
       }
-      putBack(firstP);
+      kept.putBack(firstP);
       return;
     }
     const list = doc.createElement(tag.toLowerCase());
@@ -372,8 +380,7 @@
     for (const block of blocks) {
       if (block.tagName === 'UL' || block.tagName === 'OL') {
         const items = Array.from(block.children);
-        if (ends && ends.sc === block) { const at = items[ends.so] || null; ends.sc = at || items[items.length - 1] || list; ends.so = at ? 0 : ends.sc.childNodes.length; }
-        if (ends && ends.ec === block) { const at = items[ends.eo - 1] || null; ends.ec = at || items[0] || list; ends.eo = at ? at.childNodes.length : 0; }
+        kept.intoItems(block, items, list);
         for (const li of items) list.appendChild(li);
         block.remove();
         continue;
@@ -381,11 +388,11 @@
       const li = doc.createElement('li');
       while (block.firstChild) li.appendChild(block.firstChild);
       if (!li.firstChild) li.appendChild(doc.createElement('br'));
-      moved(block, li);
+      kept.moved(block, li);
       list.appendChild(li);
       block.remove();
     }
-    putBack(list.lastElementChild);
+    kept.putBack(list.lastElementChild);
   }
 
   function numbering(mode) {
