@@ -34,11 +34,11 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // filled in by the page's own rule for when the edit is on screen.
 const WATCH = (doc, paintRule) => `const doc = ${doc}; const w = window.__watch = { from: performance.now(), widest: 0, after: 0, painted: 0, on: true, inputs: 0 };
   ${TICKS}
-  doc.addEventListener('input', () => { w.inputs++; w.inputAt = performance.now(); w.painted = 0; }, true);
+  doc.addEventListener('input', () => { w.inputs++; w.inputAt = performance.now(); w.painted = 0; w.frameAt = 0; }, true);
   ${paintRule}
   return true;`;
 // The anchor lays out as it paints: the first frame after the last input event.
-const ANCHOR_PAINT = `const frame = () => { if (!w.painted && w.inputAt) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
+const ANCHOR_PAINT = `const frame = () => { if (!w.frameAt && w.inputAt) w.frameAt = performance.now(); if (w.on) requestAnimationFrame(frame); };
   requestAnimationFrame(frame);`;
 
 const OURS_DOC = `document.getElementById('doc-frame').contentDocument`;

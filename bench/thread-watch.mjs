@@ -1,9 +1,14 @@
 // What bench/pagination.mjs and bench/editing_slices.mjs put in a page just before an edit, as
 // script source: ticks that time the gaps in the page's main thread into the watch object `w`
-// (`widest`: the widest gap since the start; `after`: the widest that began once `w.painted`
-// was set), until `w.on` is false.
+// (`widest`: the widest gap since the start; `after`: the widest that began once the edit was
+// painted), until `w.on` is false. A page's paint rule sets `w.frameAt` in the frame that paints
+// the edit; the engine paints in that frame's task, after its callbacks, so the edit counts as
+// painted (`w.painted`) at the first tick after it, when the thread is free again.
 export const TICKS = `let last = performance.now();
-  const seen = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last); if (w.painted && last >= w.painted) w.after = Math.max(w.after, t - last); last = t; };
+  const seen = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last);
+    if (w.frameAt && !w.painted) w.painted = t;
+    else if (w.painted && last >= w.painted) w.after = Math.max(w.after, t - last);
+    last = t; };
   // Ticks of both kinds: a timer set from a timer five deep waits 4 ms or more even when the
   // thread is free, and messages can wait behind timers that are due; either one running
   // shows the thread was free.
@@ -13,9 +18,9 @@ export const TICKS = `let last = performance.now();
   ch.port1.onmessage = () => { seen(); if (w.on) ch.port2.postMessage(0); };
   ch.port2.postMessage(0);`;
 
-// When the program has the edit on screen: the first frame after a pass that ended after the
-// last key (typed words lay out after each key, so the page counts as painted for the last key).
+// When the program paints the edit: the first frame after a pass that ended after the last key
+// (typed words lay out after each key, so the page counts as painted for the last key).
 export const PASS_PAINTED = `w.key = window.Tavlen.layoutStats().keyAt; w.before = window.Tavlen.layoutStats().layouts;
-  const frame = () => { const s = window.Tavlen.layoutStats(); if (s.keyAt !== w.key) { w.key = s.keyAt; w.painted = 0; }
-    if (!w.painted && s.layouts > w.before && s.passEnd >= s.keyAt) w.painted = performance.now(); if (w.on) requestAnimationFrame(frame); };
+  const frame = () => { const s = window.Tavlen.layoutStats(); if (s.keyAt !== w.key) { w.key = s.keyAt; w.painted = 0; w.frameAt = 0; }
+    if (!w.frameAt && s.layouts > w.before && s.passEnd >= s.keyAt) w.frameAt = performance.now(); if (w.on) requestAnimationFrame(frame); };
   requestAnimationFrame(frame);`;
