@@ -692,6 +692,39 @@
     return record;
   }, {}));
 
+  // A turn of its own as soon as the window is free: a timer set from a timer's own turn, five
+  // deep, waits 4 ms or more, which would leave the layout in slices idle more than it works. The
+  // engine runs every timer that is due in one go, and every message waiting on a port, so the
+  // turns wait in a queue and only one message is on its way at a time: each turn is a task of
+  // its own, and whatever else waits runs between two of them.
+  const nextTurn = (() => {
+    let port = null, n = 0, posted = false;
+    const waiting = new Map();
+    const post = () => { if (!posted && waiting.size) { posted = true; port.postMessage(0); } };
+    return {
+      at(fn) {
+        if (!port) {
+          const ch = new MessageChannel();
+          ch.port1.onmessage = () => {
+            posted = false;
+            const first = waiting.entries().next();
+            if (first.done) return;
+            const [id, f] = first.value;
+            waiting.delete(id);
+            post();
+            f();
+          };
+          port = ch.port2;
+        }
+        const id = ++n;
+        waiting.set(id, fn);
+        post();
+        return id;
+      },
+      drop(id) { waiting.delete(id); },
+    };
+  })();
+
   // ==== services: elements, toasts, dialogs, formats, the saved mark and the title, file choosers ====
 
   const fileNames = new Map();
@@ -1884,27 +1917,6 @@
     if (r.partial) { sliceOn(r, t0); return r; }
     return afterPass(r, o, { gap, pages, attempt, t0 });
   }
-
-  // A turn of its own as soon as the window is free: a timer set from a timer's own turn, five
-  // deep, waits 4 ms or more, which would leave the layout in slices idle more than it works.
-  const nextTurn = (() => {
-    let port = null, n = 0;
-    const waiting = new Map();
-    return {
-      at(fn) {
-        if (!port) {
-          const ch = new MessageChannel();
-          ch.port1.onmessage = (e) => { const f = waiting.get(e.data); if (f) { waiting.delete(e.data); f(); } };
-          port = ch.port2;
-        }
-        const id = ++n;
-        waiting.set(id, fn);
-        port.postMessage(id);
-        return id;
-      },
-      drop(id) { waiting.delete(id); },
-    };
-  })();
 
   // The pages after the one in view, a slice at a time while nothing else waits; an edit in
   // between leaves the rest to the pass it asks for.
@@ -3561,8 +3573,7 @@
     const context = menuPlace(event, target);
     // The items read the ribbon's pressed states: bring them to the selection the click left,
     // not the one the last timer saw.
-    if (state.ribbonTimer) { clearTimeout(state.ribbonTimer); state.ribbonTimer = 0; }
-    Ribbon.syncRibbonState();
+    Ribbon.syncRibbonNow();
     const sel = state.doc.getSelection();
     const link = el.closest('a[href]');
     const facts = { context, selected: context === 'image' || (sel.rangeCount > 0 && !sel.isCollapsed), link: link && state.flow.contains(link) ? link : null, canCite: !!mods.TavlenCiteSidebar };
@@ -3645,10 +3656,20 @@
   // ==== ribbon: its state, colour buttons, icons, the controls' actions, theme and position ==========
 
   // Many selection changes in a row bring the ribbon up to date once. A timer, not an animation
-  // frame: a window the compositor is not drawing gets no frames.
+  // frame: a window the compositor is not drawing gets no frames. The update itself takes a turn
+  // of its own, apart from the undo history's read and the layout's slices that fall due with it.
   function scheduleRibbonSync() {
     if (state.ribbonTimer) return;
-    state.ribbonTimer = setTimeout(() => { state.ribbonTimer = 0; syncRibbonState(); }, 16);
+    const job = { timer: 0, turn: 0 };
+    job.timer = setTimeout(() => { job.timer = 0; job.turn = nextTurn.at(() => { state.ribbonTimer = 0; syncRibbonState(); }); }, 16);
+    state.ribbonTimer = job;
+  }
+
+  // The ribbon brought up to date now, and the update that was coming dropped.
+  function syncRibbonNow() {
+    const job = state.ribbonTimer;
+    if (job) { clearTimeout(job.timer); nextTurn.drop(job.turn); state.ribbonTimer = 0; }
+    syncRibbonState();
   }
   const updateRibbon = () => syncRibbonState();
 
@@ -4246,7 +4267,7 @@
 
   // What the other regions may call.
   const Ribbon = Object.freeze({
-    scheduleRibbonSync, updateRibbon, markPicked, setContext, selectTab, syncRibbonState, loadInstalledFonts, applyIcons,
+    scheduleRibbonSync, syncRibbonNow, updateRibbon, markPicked, setContext, selectTab, syncRibbonState, loadInstalledFonts, applyIcons,
     wireRibbon, focusText, setRibbonPosition,
   });
 
@@ -4521,10 +4542,10 @@
       read: snapshot,
       write: restoreSnapshot,
       onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
-      // The document after an edit is read once the edit is painted.
+      // The document after an edit is read once the edit is painted, in a turn of its own.
       later: {
-        set: (fn) => { const t = { frame: 0, timer: 0 }; t.frame = root.requestAnimationFrame(() => { t.frame = 0; t.timer = setTimeout(fn, 0); }); return t; },
-        clear: (t) => { if (t.frame) root.cancelAnimationFrame(t.frame); if (t.timer) clearTimeout(t.timer); },
+        set: (fn) => { const t = { frame: 0, turn: 0 }; t.frame = root.requestAnimationFrame(() => { t.frame = 0; t.turn = nextTurn.at(fn); }); return t; },
+        clear: (t) => { if (t.frame) root.cancelAnimationFrame(t.frame); if (t.turn) nextTurn.drop(t.turn); },
       },
     });
     state.history.reset();
