@@ -34,8 +34,8 @@
   const WAKE_SCREENS = 1.5;
   const REST_PAUSE = 250;
   const REFIT_PAUSE = 500;     // ms without keys before a table cut over pages is fitted to what it holds
-  // Each batch costs a layout of the wrappers it sets at rest: three keep a turn near 3 ms.
-  const REST_BATCH = 3;
+  // Each batch costs a layout of the wrappers it sets at rest: one keeps a turn near 3 ms.
+  const REST_BATCH = 1;
   const WORD_COUNT_PAUSE = 150;
   const WORD_COUNT_SLICE = 3; // ms the status bar's count takes in one turn
   const SLOW_LAYOUT_MS = 150;
@@ -2118,7 +2118,8 @@
   }
 
   function restLater() {
-    if (state.restTimer) clearTimeout(state.restTimer);
+    const t = state.restTimer;
+    if (t && typeof t === 'object') nextTurn.drop(t.turn); else if (t) clearTimeout(t);
     state.restTimer = setTimeout(restFar, REST_PAUSE);
   }
 
@@ -2139,7 +2140,8 @@
     const range = sel && sel.rangeCount && !sel.isCollapsed ? sel.getRangeAt(0) : null;
     const keep = sel && sel.rangeCount ? [sel.anchorNode, sel.focusNode] : [];
     const r = layingOut(() => P.rest(state.flow, span.from - REST_SCREENS * span.screen, span.to + REST_SCREENS * span.screen, { keep, range, most: REST_BATCH }));
-    if (r.more) state.restTimer = setTimeout(restFar, 0);
+    // The next batch in a task of its own, not held together with timers that fall due with it.
+    if (r.more) state.restTimer = { turn: nextTurn.at(restFar) };
   }
 
   // The wrappers about to come into view wake before the engine paints them.
