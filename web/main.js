@@ -663,9 +663,44 @@
     return manifest;
   }
 
+  // Turns of their own as soon as the window is free: a timer set from a timer's own turn, five
+  // deep, waits 4 ms or more, which would leave the layout in slices idle more than it works. The
+  // engine runs every timer that is due in one go, and every message waiting on a port, so the
+  // turns wait in a queue and only one message is on its way at a time: each turn is a task of
+  // its own, and whatever else waits runs between two of them. `at(fn)` answers an id that
+  // `drop(id)` takes back before the turn has come.
+  function turnQueue(Channel) {
+    let port = null, n = 0, posted = false;
+    const waiting = new Map();
+    const post = () => { if (!posted && waiting.size) { posted = true; port.postMessage(0); } };
+    return {
+      at(fn) {
+        if (!port) {
+          const ch = new Channel();
+          ch.port1.onmessage = () => {
+            posted = false;
+            const first = waiting.entries().next();
+            if (first.done) return;
+            const [id, f] = first.value;
+            waiting.delete(id);
+            // The next turn is asked for first: one that throws leaves the rest to come.
+            post();
+            f();
+          };
+          port = ch.port2;
+        }
+        const id = ++n;
+        waiting.set(id, fn);
+        post();
+        return id;
+      },
+      drop(id) { waiting.delete(id); },
+    };
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
     module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
-      roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
+      turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
 
@@ -692,38 +727,7 @@
     return record;
   }, {}));
 
-  // A turn of its own as soon as the window is free: a timer set from a timer's own turn, five
-  // deep, waits 4 ms or more, which would leave the layout in slices idle more than it works. The
-  // engine runs every timer that is due in one go, and every message waiting on a port, so the
-  // turns wait in a queue and only one message is on its way at a time: each turn is a task of
-  // its own, and whatever else waits runs between two of them.
-  const nextTurn = (() => {
-    let port = null, n = 0, posted = false;
-    const waiting = new Map();
-    const post = () => { if (!posted && waiting.size) { posted = true; port.postMessage(0); } };
-    return {
-      at(fn) {
-        if (!port) {
-          const ch = new MessageChannel();
-          ch.port1.onmessage = () => {
-            posted = false;
-            const first = waiting.entries().next();
-            if (first.done) return;
-            const [id, f] = first.value;
-            waiting.delete(id);
-            post();
-            f();
-          };
-          port = ch.port2;
-        }
-        const id = ++n;
-        waiting.set(id, fn);
-        post();
-        return id;
-      },
-      drop(id) { waiting.delete(id); },
-    };
-  })();
+  const nextTurn = turnQueue(root.MessageChannel);
 
   // ==== services: elements, toasts, dialogs, formats, the saved mark and the title, file choosers ====
 

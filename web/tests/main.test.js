@@ -111,3 +111,31 @@ test('find counts every occurrence at offsets into the text itself, whatever the
     for (const at of got) assert.equal(text.substr(at, what.length).toLowerCase(), what.toLowerCase());
   }
 });
+
+test('turns come one to a task, in the order asked, and a dropped one never comes', async () => {
+  // A channel that counts the messages on their way; closed at the end so the test can end.
+  let onTheWay = 0, most = 0;
+  const opened = [], failures = [];
+  class Channel {
+    constructor() {
+      const ch = new MessageChannel();
+      opened.push(ch);
+      // What a turn throws ends the task, as the engine reports it, and is kept here.
+      const port1 = { set onmessage(fn) { ch.port1.onmessage = () => { onTheWay--; try { fn(); } catch (e) { failures.push(e.message); } }; } };
+      const port2 = { postMessage: (m) => { onTheWay++; most = Math.max(most, onTheWay); ch.port2.postMessage(m); } };
+      this.port1 = port1; this.port2 = port2;
+    }
+  }
+  const turns = M.turnQueue(Channel);
+  const ran = [];
+  const done = new Promise((resolve) => {
+    turns.at(() => { ran.push('a'); turns.at(() => { ran.push('d'); resolve(); }); });
+    const b = turns.at(() => ran.push('b'));
+    turns.at(() => { ran.push('c'); throw new Error('a turn that fails'); });
+    turns.drop(b);
+  });
+  try { await done; } finally { for (const ch of opened) ch.port1.close(); }
+  assert.deepEqual(ran, ['a', 'c', 'd']);
+  assert.deepEqual(failures, ['a turn that fails']);
+  assert.equal(most, 1);
+});
