@@ -668,7 +668,8 @@
   // engine runs every timer that is due in one go, and every message waiting on a port, so the
   // turns wait in a queue and only one message is on its way at a time: each turn is a task of
   // its own, and whatever else waits runs between two of them. `at(fn)` answers an id that
-  // `drop(id)` takes back before the turn has come.
+  // `drop(id)` takes back before the turn has come; `after(ms, fn)` waits `ms` first and answers
+  // what `cancel` takes back, the wait or the turn.
   function turnQueue(Channel) {
     let port = null, n = 0, posted = false;
     const waiting = new Map();
@@ -695,6 +696,16 @@
         return id;
       },
       drop(id) { waiting.delete(id); },
+      after(ms, fn) {
+        const h = { timer: 0, turn: 0 };
+        h.timer = setTimeout(() => { h.timer = 0; h.turn = this.at(fn); }, ms);
+        return h;
+      },
+      cancel(h) {
+        if (!h) return;
+        if (h.timer) clearTimeout(h.timer);
+        waiting.delete(h.turn);
+      },
     };
   }
 
@@ -2122,9 +2133,8 @@
   }
 
   function restLater() {
-    const t = state.restTimer;
-    if (t && typeof t === 'object') nextTurn.drop(t.turn); else if (t) clearTimeout(t);
-    state.restTimer = setTimeout(restFar, REST_PAUSE);
+    nextTurn.cancel(state.restTimer);
+    state.restTimer = nextTurn.after(REST_PAUSE, restFar);
   }
 
   function restFar() {
@@ -2145,7 +2155,7 @@
     const keep = sel && sel.rangeCount ? [sel.anchorNode, sel.focusNode] : [];
     const r = layingOut(() => P.rest(state.flow, span.from - REST_SCREENS * span.screen, span.to + REST_SCREENS * span.screen, { keep, range, most: REST_BATCH }));
     // The next batch in a task of its own, not held together with timers that fall due with it.
-    if (r.more) state.restTimer = { turn: nextTurn.at(restFar) };
+    if (r.more) state.restTimer = nextTurn.after(0, restFar);
   }
 
   // The wrappers about to come into view wake before the engine paints them.
@@ -3666,15 +3676,13 @@
   // of its own, apart from the undo history's read and the layout's slices that fall due with it.
   function scheduleRibbonSync() {
     if (state.ribbonTimer) return;
-    const job = { timer: 0, turn: 0 };
-    job.timer = setTimeout(() => { job.timer = 0; job.turn = nextTurn.at(() => { state.ribbonTimer = 0; syncRibbonState(); }); }, 16);
-    state.ribbonTimer = job;
+    state.ribbonTimer = nextTurn.after(16, () => { state.ribbonTimer = 0; syncRibbonState(); });
   }
 
   // The ribbon brought up to date now, and the update that was coming dropped.
   function syncRibbonNow() {
-    const job = state.ribbonTimer;
-    if (job) { clearTimeout(job.timer); nextTurn.drop(job.turn); state.ribbonTimer = 0; }
+    nextTurn.cancel(state.ribbonTimer);
+    state.ribbonTimer = 0;
     syncRibbonState();
   }
   const updateRibbon = () => syncRibbonState();
