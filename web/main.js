@@ -4317,6 +4317,20 @@
       }
     };
     const count = (el) => changes.get(el) || 0;
+    // The layout's own changes leave the markup as it was, but when it moves a block in or out of
+    // a wrapper that wrapper's kept markup no longer holds. Its spacers and the pieces of its cut
+    // blocks come and go unread: a cut block writes whole from its first piece.
+    const unwritten = (n) => n.nodeType === 1 && (n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1');
+    const moved = (records) => {
+      const P = mods.Paginate;
+      for (const r of records) {
+        if (r.type !== 'childList' || !P.isGroup(r.target)) continue;
+        let block = false;
+        for (const n of r.addedNodes) if (!unwritten(n)) { block = true; break; }
+        if (!block) for (const n of r.removedNodes) if (!unwritten(n)) { block = true; break; }
+        if (block) for (let n = r.target; n && n !== flow; n = n.parentNode) if (P.isGroup(n)) bump(n);
+      }
+    };
     // A text node as the markup writes it.
     const escapeText = (t) => (/[&<>\u00a0]/.test(t) ? t.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;') : t);
     // Tabs are written without the widths the layout gave them.
@@ -4402,9 +4416,9 @@
           writeRun();
           // Kept while nothing in it changed and the layout moved no block in or out.
           let g = keptGroups.get(c);
-          if (!g || g.count !== count(c) || g.first !== c.firstChild || g.last !== c.lastChild || g.size !== c.childNodes.length) {
+          if (!g || g.count !== count(c)) {
             const own = [];
-            g = { html: writeNodes(P.throughNodes(c, false), own), heads: own, count: count(c), first: c.firstChild, last: c.lastChild, size: c.childNodes.length };
+            g = { html: writeNodes(P.throughNodes(c, false), own), heads: own, count: count(c) };
             keptGroups.set(c, g);
           }
           out += g.html;
@@ -4421,7 +4435,7 @@
     return {
       read,
       note: () => { if (watching()) forget(watch.takeRecords()); },
-      skip: () => { if (watching()) watch.takeRecords(); },
+      skip: () => { if (watching()) moved(watch.takeRecords()); },
     };
   })();
 

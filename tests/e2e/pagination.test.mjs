@@ -531,6 +531,40 @@ test('in a long document laid out in slices, each undo after Enter, typed words,
   }
 });
 
+// The history keeps each wrapper's markup while nothing in it changes. Here the history reads
+// a wrapper just grown past its size, before the pass that splits it moves most of its blocks
+// into new wrappers: the next read must not write them twice.
+test('undo and redo after the layout split a wrapper the history had read give back the markup of each step', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  await laidOut(driver, longFlow(20, 9));
+  await new Promise((r) => setTimeout(r, 900));
+  const markup = () => driver.execute(`${FRAME} const c = f.cloneNode(true); window.Paginate.normalise(c); return c.innerHTML;`);
+  const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+  const [grown, plain] = await driver.execute(`${FRAME} const P = window.Paginate;
+    const wrappers = Array.from(f.querySelectorAll('[data-tavlen-group=""]'));
+    const w = wrappers[1];
+    for (let i = 0; i < 110; i++) { const p = d.createElement('p'); p.className = 's-body'; p.textContent = 'Added line ' + i + '.'; w.appendChild(p); }
+    const first = P.tops(f).find((p) => p.tagName === 'P' && p.textContent.length > 20);
+    const walk = d.createTreeWalker(first, 4); let t = walk.nextNode(); while (t && t.data.length < 6) t = walk.nextNode();
+    const r = d.createRange(); r.setStart(t, 0); r.setEnd(t, 5);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+    document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
+    // The command reads the document as it is before it makes its change, and before the pass.
+    const c = f.cloneNode(true); P.normalise(c);
+    document.getElementById('btn-bold').click();
+    return [wrappers.length, c.innerHTML];`);
+  await settled(driver, before);
+  assert.ok(await driver.execute(`${FRAME} return f.querySelectorAll('[data-tavlen-group=""]').length;`) > grown, 'the pass split the grown wrapper');
+  const bold = await markup();
+  assert.notEqual(bold, plain, 'the bold changed the markup');
+  for (const [key, want, what] of [['Control+z', plain, 'undo'], ['Control+y', bold, 'redo']]) {
+    const n = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    await press(driver, key);
+    await settled(driver, n);
+    assertSame(await markup(), want, what);
+  }
+});
+
 test('Backspace at the start of the paragraph after a page break takes out the break alone, in one undo step', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const BREAK = '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
