@@ -719,6 +719,9 @@
 
   const document = root.document;
   const $ = (id) => document.getElementById(id);
+  // The status bar and zoom label are written after every layout: a text that stays the same is
+  // not written again, since each write has the engine lay out and paint the bar anew.
+  const putText = (el, text) => { if (el && el.textContent !== text) el.textContent = text; };
 
   // The other modules this page wires together, in one record. Each is read when it is asked for,
   // so a module installed or replaced later is seen (a host or a test may put one in after start),
@@ -1866,8 +1869,7 @@
   }
 
   function updatePageStatus() {
-    const el = $('status-page');
-    if (el && state.geom) el.textContent = 'Page ' + currentPage() + ' of ' + state.pages;
+    if (state.geom) putText($('status-page'), 'Page ' + currentPage() + ' of ' + state.pages);
   }
 
   // One layout and painting pass.
@@ -2078,8 +2080,7 @@
   function finishLayout(r, t0) {
     restLater();
     state.lastLayoutMs = r.ms;
-    const ms = $('status-paginate');
-    if (ms) ms.textContent = r.ms.toFixed(1) + ' ms';
+    putText($('status-paginate'), r.ms.toFixed(1) + ' ms');
     updateStatus();
     dropLayoutChanges();
     state.layouts = (state.layouts || 0) + 1;
@@ -2103,8 +2104,7 @@
       const t0 = performance.now();
       const wc = C ? C.wordCount(() => performance.now() - t0 > WORD_COUNT_SLICE) : { words: 0 };
       if (!wc) { state.wordTimer = setTimeout(count, 0); return; }
-      const words = $('status-words');
-      if (words) words.textContent = wordsText(wc.words);
+      putText($('status-words'), wordsText(wc.words));
     };
     state.wordTimer = setTimeout(count, WORD_COUNT_PAUSE);
     updatePageStatus();
@@ -2278,11 +2278,11 @@
     if (Math.abs(z - before) > 0.000001) scroll.scrollTop = kept * z;
     const pct = Math.round(z * 100);
     const slider = $('zoom-slider');
-    if (slider) slider.value = String(pct);
-    const label = $('zoom-label');
-    if (label) label.textContent = pct + '%';
+    if (slider && slider.value !== String(pct)) slider.value = String(pct);
+    putText($('zoom-label'), pct + '%');
     const list = $('zoom-select');
-    if (list) list.value = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
+    const listed = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
+    if (list && list.value !== listed) list.value = listed;
     if (V) { try { V.afterZoom(); } catch (e) { /* the view keeps its place */ } }
   }
 
@@ -3811,8 +3811,7 @@
     const picked = markPicked();
     setContext(contextAt());
     const style = C.currentStyle();
-    const label = $('status-style');
-    if (label) label.textContent = style && C.BLOCK_STYLES[style] ? C.BLOCK_STYLES[style].label : '';
+    putText($('status-style'), style && C.BLOCK_STYLES[style] ? C.BLOCK_STYLES[style].label : '');
     const blocks = C.selectedBlocks();
     const kwn = $('chk-keep-with-next');
     if (kwn) {
