@@ -159,8 +159,14 @@
     // undo would take the edit away together with the typing.
     function settle() {
       if (suspended || pending !== null || due !== null) return;
-      // Packed now too, while nothing waits: the next edit finds it packed.
-      due = later.set(() => { due = null; settled = snap() || settled; if (settled) pack(settled); });
+      // Packed too while nothing waits, in a turn of its own: the next edit finds it packed, and
+      // neither the read nor the packing holds the window as long as both would.
+      due = later.set(() => {
+        due = null;
+        settled = snap() || settled;
+        const s = settled;
+        if (s) later.set(() => { if (settled === s) pack(s); });
+      });
     }
 
     // Before a change that does not pass through commit() (typing): a settle still waiting is
