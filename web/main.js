@@ -591,6 +591,12 @@
     return { name, copier };
   }
 
+  // What the layout put in the flow: a spacer or the like, or a later piece of a block cut at a
+  // page end (the block is written whole from its first piece).
+  function layoutPiece(n) {
+    return n.nodeType === 1 && (n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1');
+  }
+
   // The markup of `nodes` (the nodes of a copy of the flow, its wrappers read through) as a
   // file holds it, a few hundred nodes at a time moved into `box`, an element of the copy's
   // document. Each call of the answer writes on until `enough()` says so and answers the whole
@@ -598,7 +604,7 @@
   // one go: the pieces, spacers and text after its head go with it.
   function plainWriter(nodes, box, P, size) {
     const step = size || 300;
-    const joined = (n) => n.nodeType !== 1 || n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1';
+    const joined = (n) => n.nodeType !== 1 || layoutPiece(n);
     let i = 0, out = '';
     return (enough) => {
       while (i < nodes.length) {
@@ -4319,15 +4325,12 @@
     // The layout's own changes leave the markup as it was, but when it moves a block in or out of
     // a wrapper that wrapper's kept markup no longer holds. Its spacers and the pieces of its cut
     // blocks come and go unread: a cut block writes whole from its first piece.
-    const unwritten = (n) => n.nodeType === 1 && (n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1');
+    const holdsBlock = (nodes) => Array.prototype.some.call(nodes, (n) => !layoutPiece(n));
     const moved = (records) => {
       const P = mods.Paginate;
       for (const r of records) {
-        if (r.type !== 'childList' || !P.isGroup(r.target)) continue;
-        let block = false;
-        for (const n of r.addedNodes) if (!unwritten(n)) { block = true; break; }
-        if (!block) for (const n of r.removedNodes) if (!unwritten(n)) { block = true; break; }
-        if (block) for (let n = r.target; n && n !== flow; n = n.parentNode) if (P.isGroup(n)) bump(n);
+        if (r.type !== 'childList' || !P.isGroup(r.target) || !(holdsBlock(r.addedNodes) || holdsBlock(r.removedNodes))) continue;
+        for (let n = r.target; n && n !== flow; n = n.parentNode) if (P.isGroup(n)) bump(n);
       }
     };
     // A text node as the markup writes it.
@@ -4460,7 +4463,7 @@
     if (!saved.blocks) { P.restoreCaret(state.flow, saved); return; }
     const heads = [];
     for (let n = P.firstTop(state.flow); n; n = P.nextTop(n)) {
-      if (n.nodeType !== 1 || n.hasAttribute('data-tavlen-generated') || n.getAttribute('data-tavlen-cont') === '1') continue;
+      if (n.nodeType !== 1 || layoutPiece(n)) continue;
       heads.push(n);
       if (heads.length > saved.blocks[1] && heads.length > saved.blocks[0]) break;
     }
