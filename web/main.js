@@ -591,6 +591,23 @@
     return { name, copier };
   }
 
+  // How many characters two texts share at their start, and at their end. The texts are compared
+  // a block of characters at a time: a document's markup is long and mostly the same.
+  function commonStart(a, b) {
+    const n = Math.min(a.length, b.length);
+    let i = 0;
+    while (i + 1024 <= n && a.substr(i, 1024) === b.substr(i, 1024)) i += 1024;
+    while (i < n && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+    return i;
+  }
+  function commonEnd(a, b) {
+    const n = Math.min(a.length, b.length);
+    let i = 0;
+    while (i + 1024 <= n && a.substr(a.length - i - 1024, 1024) === b.substr(b.length - i - 1024, 1024)) i += 1024;
+    while (i < n && a.charCodeAt(a.length - 1 - i) === b.charCodeAt(b.length - 1 - i)) i++;
+    return i;
+  }
+
   // What the layout put in the flow: a spacer or the like, or a later piece of a block cut at a
   // page end (the block is written whole from its first piece).
   function layoutPiece(n) {
@@ -716,7 +733,7 @@
   }
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { transferText, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
+    module.exports = { transferText, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
       turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
@@ -4344,8 +4361,9 @@
       return TT && TT.plain ? TT.plain(box.innerHTML) : box.innerHTML;
     };
     // The markup of `nodes`, a run of the flow's nodes with its wrappers read through that no
-    // cut block crosses the ends of; each written block's first node goes into `heads`.
-    const writeNodes = (nodes, heads) => {
+    // cut block crosses the ends of; each written block's first node goes into `heads`, and
+    // where its markup begins into `starts`.
+    const writeNodes = (nodes, heads, starts) => {
       let out = '';
       for (let i = 0; i < nodes.length; i++) {
         const n = nodes[i];
@@ -4353,6 +4371,7 @@
         if (n.nodeType !== 1) { out += written([n]); continue; }
         if (n.hasAttribute('data-tavlen-generated')) continue;
         heads.push(n);
+        starts.push(out.length);
         let chain = null, texts = [];
         // A block cut at page ends is written whole: its first piece with the rest joined in.
         if (n.hasAttribute('data-tavlen-cut')) {
@@ -4407,10 +4426,20 @@
       if (watch) forget(watch.takeRecords()); else { kept = new WeakMap(); keptGroups = new WeakMap(); changes = new WeakMap(); last = null; }
       if (last) return last;
       let out = '';
-      const heads = [];
+      const heads = [], starts = [];
+      const append = (html, own, at) => {
+        const base = out.length;
+        for (let k = 0; k < own.length; k++) { heads.push(own[k]); starts.push(base + at[k]); }
+        out += html;
+      };
       // The nodes to be written one by one, up to the next wrapper kept whole.
       let run = [];
-      const writeRun = () => { if (run.length) out += writeNodes(run, heads); run = []; };
+      const writeRun = () => {
+        if (!run.length) return;
+        const own = [], at = [];
+        append(writeNodes(run, own, at), own, at);
+        run = [];
+      };
       const visit = (level) => {
         for (let c = level.firstChild; c; c = c.nextSibling) {
           if (!P.isGroup(c)) { run.push(c); continue; }
@@ -4419,19 +4448,18 @@
           // Kept while nothing in it changed and the layout moved no block in or out.
           let g = keptGroups.get(c);
           if (!g || g.count !== count(c)) {
-            const own = [];
-            g = { html: writeNodes(P.throughNodes(c, false), own), heads: own, count: count(c) };
+            const own = [], at = [];
+            g = { html: writeNodes(P.throughNodes(c, false), own, at), heads: own, starts: at, count: count(c) };
             keptGroups.set(c, g);
           }
-          out += g.html;
-          for (const h of g.heads) heads.push(h);
+          append(g.html, g.heads, g.starts);
         }
       };
       visit(flow);
       writeRun();
       // Each written block's first node by its place among the written blocks.
       const order = { has: (n) => heads.indexOf(n) >= 0, get: (n) => heads.indexOf(n) };
-      last = { html: out, order };
+      last = { html: out, order, heads, starts };
       return last;
     };
     return {
@@ -4481,12 +4509,62 @@
     };
   }
 
+  // Undo and redo put back only the blocks that differ from the step they go to: the layout
+  // then begins where they are, as after an edit, where writing the whole flow again would lay
+  // out every page and read every block anew (seconds in a long document). Answers false when
+  // the flow does not come out as `html` that way; it is then written whole.
+  function restoreBlocks(html) {
+    const P = mods.Paginate;
+    const flow = state.flow;
+    const m = blockMarkup.read();
+    const cur = m.html;
+    if (cur === html) return true;
+    const n = m.heads.length;
+    if (!P || !n) return false;
+    const p = commonStart(cur, html);
+    const e = Math.min(commonEnd(cur, html), Math.min(cur.length, html.length) - p);
+    if (p < m.starts[0]) return false;
+    // Each block's markup runs to where the next one's begins. The blocks to replace: from the
+    // one the difference begins in to the one it ends in.
+    const end = (k) => (k + 1 < n ? m.starts[k + 1] : cur.length);
+    let lo = 0, hi = n - 1;
+    while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (m.starts[mid] <= p) lo = mid; else hi = mid - 1; }
+    const i = lo;
+    let j = i;
+    while (end(j) < cur.length - e) j++;
+    const from = m.starts[i];
+    const box = state.doc.createElement('div');
+    box.innerHTML = html.slice(from, html.length - (cur.length - end(j)));
+    // The blocks go with their later pieces and the text between them; the layout's spacers
+    // stay for the pass to move.
+    const next = j + 1 < n ? m.heads[j + 1] : null;
+    const old = [];
+    for (let x = m.heads[i]; x && x !== next; x = throughNext(P, flow, x)) if (!(x.nodeType === 1 && x.hasAttribute('data-tavlen-generated'))) old.push(x);
+    const at = m.heads[i];
+    const frag = state.doc.createDocumentFragment();
+    while (box.firstChild) frag.appendChild(box.firstChild);
+    at.parentNode.insertBefore(frag, at);
+    for (const x of old) x.remove();
+    return blockMarkup.read().html === html;
+  }
+
+  // The node after `x` in the flow with its wrappers read through.
+  function throughNext(P, flow, x) {
+    for (;;) {
+      while (!x.nextSibling) { x = x.parentNode; if (!x || x === flow) return null; }
+      x = x.nextSibling;
+      while (P.isGroup(x) && x.firstChild) x = x.firstChild;
+      if (!P.isGroup(x)) return x;
+    }
+  }
+
   function restoreSnapshot(s) {
-    if (JSON.stringify(s.page) !== JSON.stringify(state.manifest.page)) {
+    const page = JSON.stringify(s.page) !== JSON.stringify(state.manifest.page);
+    if (page) {
       state.manifest.page = {};
       SetUp.applyPage(JSON.parse(JSON.stringify(s.page)));
     }
-    state.flow.innerHTML = s.html;
+    if (page || !restoreBlocks(s.html)) state.flow.innerHTML = s.html;
     Painting.layout();
     placeUndoCaret(s.caret);
     Services.markDirty(true);

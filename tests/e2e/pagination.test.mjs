@@ -517,17 +517,28 @@ test('in a long document laid out in slices, each undo after Enter, typed words,
     states.push(await markup());
   }
   await new Promise((r) => setTimeout(r, 900));
+  // The last paragraph is far from every step: an undo or redo puts back the blocks that differ,
+  // never the whole flow, so it stays the node it was. The pages come out as a whole pass lays
+  // them out.
+  await driver.execute(`${FRAME} const ps = window.Paginate.tops(f).filter((p) => p.tagName === 'P'); window.__farBlock = ps[ps.length - 1]; return true;`);
+  const check = async (want, what) => {
+    assertSame(await markup(), want, what);
+    assert.equal(await driver.execute(`${FRAME} return f.contains(window.__farBlock);`), true, what + ': the blocks far from it were left as they were');
+    const after = await driver.execute(LAYOUT);
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts], what + ': pages and their starts');
+  };
   for (let i = steps.length - 1; i >= 0; i--) {
     const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     await press(driver, 'Control+z');
     await settled(driver, before);
-    assertSame(await markup(), states[i], 'undo of step ' + (i + 1));
+    await check(states[i], 'undo of step ' + (i + 1));
   }
   for (let i = 1; i <= steps.length; i++) {
     const before = await driver.execute('return window.Tavlen.layoutStats().layouts;');
     await press(driver, 'Control+y');
     await settled(driver, before);
-    assertSame(await markup(), states[i], 'redo of step ' + i);
+    await check(states[i], 'redo of step ' + i);
   }
 });
 

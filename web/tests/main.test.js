@@ -139,3 +139,24 @@ test('turns come one to a task, in the order asked, and a dropped one never come
   assert.deepEqual(failures, ['a turn that fails']);
   assert.equal(most, 1);
 });
+
+test('two texts share as many characters at their start and end as they truly do, a difference on either side of a block of comparison included', () => {
+  const long = 'x'.repeat(3000);
+  const cases = [
+    ['', '', 0, 0],
+    ['abc', 'abc', 3, 3],
+    ['abc', 'abd', 2, 0],
+    ['abc', 'zbc', 0, 2],
+    ['abc', 'abcdef', 3, 0],
+    [long, long.slice(0, 1023) + 'y' + long.slice(1024), 1023, 3000 - 1024],
+    [long, long.slice(0, 1024) + 'y' + long.slice(1025), 1024, 3000 - 1025],
+    [long, long.slice(0, 2048) + 'y' + long.slice(2049), 2048, 3000 - 2049],
+    [long + 'a', long + 'b', 3000, 0],
+    ['a' + long, 'b' + long, 0, 3000],
+    [long, long + long, 3000, 3000],
+  ];
+  for (const [a, b, start, end] of cases) {
+    assert.equal(M.commonStart(a, b), start, `start of ${a.length} and ${b.length}`);
+    assert.equal(M.commonEnd(a, b), end, `end of ${a.length} and ${b.length}`);
+  }
+});
