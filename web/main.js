@@ -4568,7 +4568,8 @@
     Painting.layout();
     placeUndoCaret(s.caret);
     Services.markDirty(true);
-    Ribbon.updateRibbon();
+    // In a turn of its own, as after a key: the step is painted first.
+    Ribbon.scheduleRibbonSync();
   }
 
   async function loadState(record) {
