@@ -12,7 +12,9 @@
 //    between ticks of a timer and of a message channel, so the engine's frames in between and
 //    any other task count too), the longest turn of layout work itself in the slices (as the
 //    editor times it), and after every edit the pages and cut points compared with a whole pass
-//    from scratch.
+//    from scratch;
+//  - the same at the start, middle and end for Ctrl+Z after words that wrapped a line, on a line
+//    of its own and left out of the figures over all edits.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
@@ -130,6 +132,8 @@ try {
     ['a word that wraps a line', { text: ' and then the words run on past the end of the line they are typed on, so that the paragraph takes one line more', at: -1 }],
     ['pasting a paragraph', { paste: PARAGRAPH, at: -1 }],
     ['deleting a page break', { before: ['Control+Enter'], keys: ['Backspace'], at: 12 }],
+    // Not one of the four edits the aims name: shown on its own line, left out of "all edits".
+    ['undo of words that wrapped a line', { beforeText: ' and then the words run on past the end of the line they are typed on, so that the paragraph takes one line more', keys: ['Control+z'], at: -1, apart: true }],
   ];
   const CARET = (where, at, i) => `const fr = document.getElementById('doc-frame'); const d = fr.contentDocument; const flow = d.getElementById('flow');
     const ps = window.Paginate.tops(flow).filter((p) => p.tagName === 'P' && !p.hasAttribute('data-tavlen-cut') && !p.hasAttribute('data-tavlen-cont') && p.textContent.length > 40);
@@ -164,10 +168,11 @@ try {
       const whats = {};
       for (let i = 0; i < RUNS; i++) {
         await driver.execute(CARET(where, e.at, i));
-        if (e.before) {
+        if (e.before || e.beforeText) {
           const b = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
-          for (const k of e.before) await press(driver, k);
-          if (!await settle(b)) console.log(`  NO PASS after ${e.before.join(' ')} before ${name} at the ${label}`);
+          for (const k of e.before || []) await press(driver, k);
+          if (e.beforeText) await typeText(driver, e.beforeText);
+          if (!await settle(b)) console.log(`  NO PASS before ${name} at the ${label}`);
         }
         // Past the undo history's typing pause, so its snapshot of the last key is not in this one's way.
         await new Promise((r) => setTimeout(r, 1500));
@@ -201,15 +206,17 @@ try {
           console.log(`  MISMATCH after ${name} at the ${label}: ${live[0]} pages, whole pass ${whole[0]}; page ${k + 2} begins ${JSON.stringify(live[1][k])}, whole pass ${JSON.stringify(whole[1][k])}`);
         }
       }
-      painted.push(...paint);
-      slices.push(...widest);
-      slicesAfter.push(...afterPaint);
-      sliceTurns.push(...turns);
+      if (!e.apart) {
+        painted.push(...paint);
+        slices.push(...widest);
+        slicesAfter.push(...afterPaint);
+        sliceTurns.push(...turns);
+      }
       console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
         `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}`);
     }
   }
-  console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; longest turn of layout work in slices ${fmt(sliceTurns)}`);
+  if (painted.length) console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; longest turn of layout work in slices ${fmt(sliceTurns)}`);
   console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ or made no pass'}`);
 } finally {
   await driver.quit();

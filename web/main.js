@@ -4543,8 +4543,14 @@
     const at = m.heads[i];
     const frag = state.doc.createDocumentFragment();
     while (box.firstChild) frag.appendChild(box.firstChild);
+    const first = frag.firstChild;
     at.parentNode.insertBefore(frag, at);
     for (const x of old) x.remove();
+    // The caret stood in blocks now gone. Parked in a block, the layout keeps it by that block
+    // alone instead of counting the text from the top; the step's own caret follows the layout.
+    const park = first || next;
+    const sel = state.doc.getSelection();
+    if (park && sel) { try { sel.collapse(park, 0); } catch (e) { /* the caret is placed after the layout */ } }
     return blockMarkup.read().html === html;
   }
 
