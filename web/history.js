@@ -78,7 +78,16 @@
     // holds it.
     function isTop(entry) { return past.length > 0 && past[past.length - 1].html === entry.html; }
 
+    // The last entry unpacked: an undo compares the step with the document, then writes it.
+    let unpacked = { entry: null, text: '' };
     function unpack(entry) {
+      if (unpacked.entry === entry) return unpacked.text;
+      const text = unpackText(entry);
+      unpacked = { entry, text };
+      return text;
+    }
+
+    function unpackText(entry) {
       const D = doc();
       const tokenTest = (text, at) => {
         if (!text.startsWith(token, at)) return -1;
@@ -179,6 +188,7 @@
         write({ html: unpack(entry), caret: entry.caret, page: entry.page });
       } finally {
         suspended = false;
+        unpacked = { entry: null, text: '' };
       }
     }
 

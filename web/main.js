@@ -745,6 +745,8 @@
   // The status bar and zoom label are written after every layout: a text that stays the same is
   // not written again, since each write has the engine lay out and paint the bar anew.
   const putText = (el, text) => { if (el && el.textContent !== text) el.textContent = text; };
+  // The same for a property of a control (its title, value, state).
+  const putProp = (el, key, value) => { if (el && el[key] !== value) el[key] = value; };
 
   // The other modules this page wires together, in one record. Each is read when it is asked for,
   // so a module installed or replaced later is seen (a host or a test may put one in after start),
@@ -889,7 +891,7 @@
     if (!r.typed && r.box !== null) {
       state.manifest.title = r.manifestTitle;
       state.autoTitle = r.autoTitle;
-      if (box) box.value = r.box;
+      putProp(box, 'value', r.box);
     }
     return r.title || state.manifest.title || '';
   }
@@ -912,10 +914,12 @@
       if (state.fmt) state.fmt.markEdited();
     }
     const s = savedText(state.dirty, state.path);
+    // Written after every key: what is already shown is not written again.
     const el = $('status-saved');
-    if (el) { el.textContent = s.text; el.className = s.cls; }
+    putText(el, s.text);
+    putProp(el, 'className', s.cls);
     const title = state.manifest ? (adoptTitle() || state.manifest.title) : '';
-    document.title = windowTitle(state.dirty, title);
+    putProp(document, 'title', windowTitle(state.dirty, title));
     showCaption();
   }
 
@@ -3736,11 +3740,11 @@
     const family = firstFamily(cs.fontFamily);
     const option = Array.from(fam.options).find((o) => o.value && firstFamily(o.value).toLowerCase() === family.toLowerCase());
     const missing = !!state.installedFonts && !!family && !state.installedFonts.has(family.toLowerCase()) && !GENERIC_FAMILIES.has(family.toLowerCase());
-    fam.title = missing ? 'Font family: ' + family + ' is not installed on this computer, so the text is shown in another font' : 'Font family';
-    if (option && !missing) { fam.value = option.value; placeholderText(fam, 'Font'); } else { fam.value = ''; placeholderText(fam, family || 'Font'); }
+    putProp(fam, 'title', missing ? 'Font family: ' + family + ' is not installed on this computer, so the text is shown in another font' : 'Font family');
+    if (option && !missing) { putProp(fam, 'value', option.value); placeholderText(fam, 'Font'); } else { putProp(fam, 'value', ''); placeholderText(fam, family || 'Font'); }
     const pt = Math.round(parseFloat(cs.fontSize) * 0.75 * 2) / 2;
     const match = Array.from(size.options).find((o) => o.value && Number(o.value) === pt);
-    if (match) { size.value = match.value; placeholderText(size, 'pt'); } else { size.value = ''; placeholderText(size, pt ? String(pt) : 'pt'); }
+    if (match) { putProp(size, 'value', match.value); placeholderText(size, 'pt'); } else { putProp(size, 'value', ''); placeholderText(size, pt ? String(pt) : 'pt'); }
   }
 
   function showSpacingAtCaret() {
@@ -3840,14 +3844,14 @@
     if (kwn) {
       const first = blocks[0];
       if (first && P && P.keepWithNext(first) && !first.hasAttribute('data-keep-with-next')) {
-        kwn.checked = true; kwn.disabled = true; kwn.title = 'A heading always keeps with the paragraph after it';
+        putProp(kwn, 'checked', true); putProp(kwn, 'disabled', true); putProp(kwn, 'title', 'A heading always keeps with the paragraph after it');
       } else {
-        kwn.disabled = false; kwn.title = 'Keep this paragraph on the same page as the next one';
-        kwn.checked = C.blocksHave('data-keep-with-next');
+        putProp(kwn, 'disabled', false); putProp(kwn, 'title', 'Keep this paragraph on the same page as the next one');
+        putProp(kwn, 'checked', C.blocksHave('data-keep-with-next'));
       }
     }
     const kt = $('chk-keep-together');
-    if (kt) kt.checked = C.blocksHave('data-keep-together');
+    putProp(kt, 'checked', C.blocksHave('data-keep-together'));
     for (const el of document.querySelectorAll('[data-style]')) el.classList.toggle('active', el.getAttribute('data-style') === style);
     if (blocks[0]) {
       let a = state.doc.defaultView.getComputedStyle(blocks[0]).textAlign;

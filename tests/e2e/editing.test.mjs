@@ -140,6 +140,35 @@ test('the ribbon follows the caret: style, keep with next, bold, and the context
   assert.deepEqual([r.table, r.bold], [false, false]);
 });
 
+// Each write costs the window a layout and paint of what it touches, and a title written goes on
+// to the system's title bar: after every key only what changed is written.
+test('keys typed into an unsaved document write the saved mark, the titles and the ribbon\'s controls only when they change', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<h1 class="s-title">Report</h1><p class="s-body">Some words here.</p>');
+  await caret(driver, 'p', 4);
+  await typeText(driver, 'a');
+  await new Promise((r) => setTimeout(r, 300));
+  await driver.execute(`window.__writes = [];
+    const watch = (el, what) => new MutationObserver((rs) => { for (const r of rs) window.__writes.push(what + (r.attributeName ? '@' + r.attributeName : '')); })
+      .observe(el, { subtree: true, childList: true, characterData: true, attributes: true });
+    watch(document.getElementById('status-saved'), 'saved mark');
+    watch(document.querySelector('title'), 'window title');
+    watch(document.querySelector('.mo-titlebar-title'), 'caption');
+    watch(document.getElementById('font-family'), 'font list');
+    watch(document.getElementById('chk-keep-with-next'), 'keep with next');
+    watch(document.getElementById('meta-title'), 'title box');
+    return true;`);
+  await typeText(driver, 'bcd');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await driver.execute('return window.__writes;'), []);
+  assert.match(await driver.execute(`${FRAME} return f.textContent;`), /Someabcd words/);
+  // What does change is still written: the title follows the heading typed into.
+  await caret(driver, 'h1', 6);
+  await typeText(driver, 's');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await driver.execute(`return [document.title.includes('Reports'), document.querySelector('.mo-titlebar-title').textContent.includes('Reports')];`), [true, true]);
+});
+
 test('every ribbon control acts as one step of undo', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const cases = [

@@ -58,7 +58,8 @@
   let shownTitle = null;
   function setTitle(text) {
     const el = doc.querySelector('.mo-titlebar-title');
-    if (el) el.textContent = text || '';
+    // Called after every key: the same text is not written again.
+    if (el && el.textContent !== (text || '')) el.textContent = text || '';
     const t = text || '';
     if (t && t !== shownTitle) {
       shownTitle = t;
