@@ -414,6 +414,40 @@
     for (const b of selectedBlocks()) b.removeAttribute('style');
   }
 
+  // The engine joins two blocks that stand in different page wrappers by copying the wrapper's
+  // pass-through styles ("font-family: inherit" and the like) onto a span round the moved text.
+  // Such a declaration of an inherited property changes nothing where it stands, but a saved file
+  // would keep it (and a Word file would name the font "inherit"): they are taken out, and a span
+  // left with nothing on it gives its contents back to its parent. The caret keeps its place.
+  const INHERITED = /^(font(-.*)?|line-height|text-indent|text-align|text-transform|color|letter-spacing|word-spacing)$/;
+  function dropInheritedStyles(el) {
+    if (!el || el.nodeType !== 1) return 0;
+    let changed = 0;
+    for (const span of Array.from(el.querySelectorAll('span[style*="inherit"]'))) {
+      const st = span.style;
+      for (const name of Array.from(st)) {
+        if (INHERITED.test(name) && st.getPropertyValue(name).trim() === 'inherit' && !st.getPropertyPriority(name)) st.removeProperty(name);
+      }
+      if (st.length) continue;
+      span.removeAttribute('style');
+      changed++;
+      if (span.attributes.length) continue;
+      const s = span.ownerDocument.getSelection ? span.ownerDocument.getSelection() : null;
+      const at = (node, offset) => (node === span ? { node: span.parentNode, offset: indexIn(span) + offset } : { node, offset });
+      const r = s && s.rangeCount ? s.getRangeAt(0) : null;
+      // Moving a node takes the selection out of it, so a caret inside is put back by hand.
+      const keep = r && (span.contains(r.startContainer) || span.contains(r.endContainer))
+        ? { start: at(r.startContainer, r.startOffset), end: at(r.endContainer, r.endOffset) } : null;
+      while (span.firstChild) span.parentNode.insertBefore(span.firstChild, span);
+      span.remove();
+      if (keep) {
+        try { const n = span.ownerDocument.createRange(); n.setStart(keep.start.node, keep.start.offset); n.setEnd(keep.end.node, keep.end.offset); s.removeAllRanges(); s.addRange(n); } catch (e) { /* the caret stays where the engine put it */ }
+      }
+    }
+    return changed;
+  }
+  function indexIn(node) { let i = 0; for (let c = node.parentNode.firstChild; c && c !== node; c = c.nextSibling) i++; return i; }
+
   // ---- list items --------------------------------------------------------------------------------
 
   function keepingCaret(fn) {
@@ -1245,7 +1279,7 @@
     insertBlock, insertImage, setAlt, insertTable, insertRule, insertCard, insertTextBox, insertAccordion, insertGallery,
     insertEquation, setEquation, insertChart, setChart, insertColumns, setColumns, insertSidebar, setSidebar, removeColumns,
     insertPageBreak, insertLink, insertButton, insertBadge, anchorName, insertAnchor, insertDate, refreshFields,
-    tabKey, nestItem, liftItem,
+    tabKey, nestItem, liftItem, dropInheritedStyles,
     insertCitation, citationKeys, citationLocators, setCitationLocator, citationPart, citationGroupText, addToCitation, removeFromCitation,
     wordCount,
   };

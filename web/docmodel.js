@@ -116,9 +116,10 @@
     return m[2] === 'pt' ? n : Math.round(n * 0.75);
   }
 
+  // A keyword such as "inherit" names no font.
   function firstFamily(value) {
-    const first = String(value || '').split(',')[0] || '';
-    return first.replace(/["']/g, '').trim();
+    const first = (String(value || '').split(',')[0] || '').replace(/["']/g, '').trim();
+    return /^(inherit|initial|unset|revert|revert-layer)$/i.test(first) ? '' : first;
   }
 
   // A browser draws no line for one break at the end of a block; the model must not either, or
@@ -214,7 +215,8 @@
       if (st.backgroundColor) m.highlight = hex(st.backgroundColor);
       const size = sizeFrom(st.fontSize);
       if (size !== null) m.sizePt = size;
-      if (st.fontFamily) m.font = firstFamily(st.fontFamily);
+      const font = firstFamily(st.fontFamily);
+      if (font) m.font = font;
     }
     for (const child of Array.from(el.childNodes)) walkRun(child, m, out, options, state);
   }

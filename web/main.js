@@ -2425,9 +2425,20 @@
     if (rest) target.setAttribute('data-tavlen-kept', rest); else target.removeAttribute('data-tavlen-kept');
   }
 
+  // A native join of blocks from two pages leaves the page wrappers' styles on the moved text.
+  function dropJoinStyles() {
+    const C = mods.Commands;
+    const P = mods.Paginate;
+    const sel = state.doc.getSelection();
+    if (!C || !P || !sel || !sel.rangeCount) return;
+    const block = P.topOf(state.flow, sel.getRangeAt(0).startContainer);
+    if (block) C.dropInheritedStyles(block);
+  }
+
   function onInput(e) {
     if (!state.ready) return;
     if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
+    if (e && /^(insert|delete)/.test(e.inputType)) dropJoinStyles();
     if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { /* typing stays as typed */ } }
     if (state.history) state.history.typed();
     Services.markDirty(true);

@@ -805,3 +805,36 @@ test('what a pass in slices leaves hidden of the old pages, the passes after it 
   const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
   assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts]);
 });
+
+test('keys that join text from two pages (Backspace at a piece, Delete at a cut, typing or deleting over a page end) write no styles of their own into the document', { skip: missing, timeout: 300000 }, async () => {
+  const driver = await editor();
+  let paras = '';
+  for (let i = 0; i < 60; i++) paras += '<p class="s-body">Para ' + i + ' text here.</p>';
+  const html = '<p class="s-body">' + 'Before. '.repeat(200) + '</p><p class="s-body">Long ' + 'word '.repeat(900) + 'end.</p>' + paras;
+  const PIECE = `const piece = P.tops(f).find((e) => e.getAttribute('data-tavlen-cont') === '1'); const head = P.tops(f).find((e) => e.hasAttribute('data-tavlen-cut'));
+    const last = (el) => { const w = d.createTreeWalker(el, 4); let t, l = null; while ((t = w.nextNode())) l = t; return l; };`;
+  const cases = [
+    { name: 'Backspace at the start of a piece', key: 'Backspace', at: `${PIECE} const t = d.createTreeWalker(piece, 4).nextNode(); r.setStart(t, 0); r.collapse(true);` },
+    { name: 'Delete at the end of a cut piece', key: 'Delete', at: `${PIECE} const l = last(head); r.setStart(l, l.data.length); r.collapse(true);` },
+    { name: 'a letter typed over a page end', type: 'X', at: `${PIECE} const l = last(head); r.setStart(l, l.data.length - 6); r.setEnd(d.createTreeWalker(piece, 4).nextNode(), 6);` },
+    { name: 'paragraphs over two pages deleted', key: 'Backspace', blocks: -48, at: `const ps = P.tops(f).filter((e) => /^Para/.test(e.textContent)); r.setStart(ps[2].firstChild, 3); r.setEnd(ps[50].firstChild, 3);` },
+  ];
+  const written = `${FRAME} const c = window.Paginate.normalise(f.cloneNode(true)); return { html: c.innerHTML, text: c.textContent, blocks: c.children.length };`;
+  for (const c of cases) {
+    await laidOut(driver, html);
+    const gone = await driver.execute(`${FRAME} const P = window.Paginate; const r = d.createRange(); ${c.at}
+      d.getSelection().removeAllRanges(); d.getSelection().addRange(r);
+      document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return r.collapsed ? 1 : r.toString().length;`);
+    const before = await driver.execute(written);
+    const n = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+    if (c.type) await typeText(driver, c.type); else await press(driver, c.key);
+    await settled(driver, n);
+    const after = await driver.execute(written);
+    assert.equal(after.text.length, before.text.length - gone + (c.type || '').length, c.name + ': the text');
+    assert.equal(after.blocks, before.blocks + (c.blocks || 0), c.name + ': the blocks');
+    assert.deepEqual(after.html.match(/<span[^>]*>/g), null, c.name + ': spans written');
+    const layout = await driver.execute(LAYOUT);
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    assert.deepEqual([layout.pages, layout.starts], [whole.pages, whole.starts], c.name + ': the pages after it');
+  }
+});

@@ -46,6 +46,35 @@ test('a paragraph style keeps the block\'s other attributes and the caret; a lis
   assert.equal(t.flow.innerHTML, '<div class="s-chart" contenteditable="false">chart</div>');
 });
 
+test('styles the engine copies from a page wrapper onto joined text are taken out; real ones stay; the caret keeps its place', { skip: NO_DOM }, () => {
+  const copied = 'font-family: inherit; font-size: inherit; font-style: inherit; font-variant-caps: inherit; text-indent: inherit;';
+  const cases = [
+    [`<p>one <span style="${copied}">two</span> three</p>`, '<p>one two three</p>', 1],
+    [`<p>a<span style="${copied} font-weight: bold;">b</span></p>`, '<p>a<span style="font-weight: bold;">b</span></p>', 0],
+    [`<p>a<span style="color: inherit;" data-comment="c1">b</span></p>`, '<p>a<span data-comment="c1">b</span></p>', 1],
+    // inherit on a property a child does not take from its parent does something: it stays
+    [`<p>a<span style="background-color: inherit;">b</span></p>`, '<p>a<span style="background-color: inherit;">b</span></p>', 0],
+    [`<p>a<span style="font-family: inherit;"><b>b</b><span style="font-size: inherit;">c</span></span></p>`, '<p>a<b>b</b>c</p>', 2],
+  ];
+  for (const [html, want, changed] of cases) {
+    const { flow } = setUp(html);
+    assert.equal(C.dropInheritedStyles(flow.firstChild), changed, html);
+    assert.equal(flow.innerHTML, want, html);
+  }
+  // The caret inside the span, by text and by element offset.
+  let { win, flow } = setUp(`<p>one <span style="${copied}">two</span> three</p>`, ['span', 1]);
+  C.dropInheritedStyles(flow.firstChild);
+  let r = win.getSelection().getRangeAt(0);
+  assert.deepEqual([r.startContainer.data, r.startOffset], ['two', 1]);
+  ({ win, flow } = setUp(`<p>one <span style="${copied}">two<br>x</span></p>`));
+  const span = flow.querySelector('span');
+  const at = win.document.createRange(); at.setStart(span, 2); at.collapse(true);
+  win.getSelection().removeAllRanges(); win.getSelection().addRange(at);
+  C.dropInheritedStyles(flow.firstChild);
+  r = win.getSelection().getRangeAt(0);
+  assert.deepEqual([r.startContainer, r.startOffset, flow.firstChild.childNodes[r.startOffset].data], [flow.firstChild, 3, 'x']);
+});
+
 test('lists: made from paragraphs, given back as body paragraphs; numbering restarts or continues', { skip: NO_DOM }, () => {
   let t = setUp('<p class="s-body">a</p><p class="s-body">b</p>', ['p', 0], ['p + p', 1]);
   C.toggleList('ordered');

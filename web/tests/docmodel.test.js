@@ -31,6 +31,8 @@ test('runs read from the flow: marks, sizes, merging and group properties', { sk
     ['<p class="s-body"><span data-tavlen-field-code="REF a">1</span><span data-tavlen-field-code="REF b">2</span></p>',
       [{ text: '1', fld: 'fld1', fldCode: 'REF a' }, { text: '2', fld: 'fld2', fldCode: 'REF b' }]],
     ['<p class="s-body"><span style="color:red">named</span></p>', [{ text: 'named', color: '' }]],
+    // what the engine copies when it joins blocks from two pages names no font
+    ['<p class="s-body">a<span style="font-family: inherit; font-size: inherit">b</span></p>', [{ text: 'ab' }]],
   ];
   for (const [html, runs] of cases) assert.deepEqual(M.fromFlow(flowOf(html), {}).blocks[0].runs, runs, html);
   const sized = M.fromFlow(flowOf('<p class="s-body" style="font-size:11pt">a<br>b</p>'), {}).blocks[0].runs;
