@@ -1045,6 +1045,8 @@
     r.deleteContents();
     const tab = doc.createElement('span');
     tab.className = 'doc-tab';
+    // One character to the caret: typed text goes after it, never into it.
+    tab.setAttribute('contenteditable', 'false');
     tab.textContent = '\t';
     r.insertNode(tab);
     caretAfter(tab);

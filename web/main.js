@@ -1935,6 +1935,7 @@
     refitLater(edits);
     dropSlices();
     const changed = o.full || attempt || gap !== GAP ? null : edits;
+    if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { /* tabs stay as drawn */ } } });
     const r = layingOut(() => P.repaginate(state.flow, state.geom, {
       gap,
       group: grouped,

@@ -33,9 +33,11 @@
     return String(html).replace(/<span\b[^>]*\bclass="doc-tab"[^>]*>/g, '<span class="doc-tab">');
   }
 
+  // A tab is one character: the engine would type into it at its end were it editable.
   function clearHints(tab) {
     let changed = false;
-    for (const a of ['style', 'contenteditable', 'data-tavlen-leader']) if (tab.hasAttribute(a)) { tab.removeAttribute(a); changed = true; }
+    for (const a of ['style', 'data-tavlen-leader']) if (tab.hasAttribute(a)) { tab.removeAttribute(a); changed = true; }
+    if (tab.getAttribute('contenteditable') !== 'false') { tab.setAttribute('contenteditable', 'false'); changed = true; }
     return changed;
   }
 
@@ -126,7 +128,15 @@
     }
   }
 
-  const TavlenTabs = { apply, plain, stopsOf, nextStop };
+  // The paragraphs with tab stops in `el` (a block an edit changed): typing after a right,
+  // centred or decimal stop moves where its tab ends without making the block taller.
+  function within(el) {
+    if (!el || el.nodeType !== 1 || el.closest('[data-tavlen-generated]')) return;
+    if (el.matches('[data-tavlen-tabs]')) layoutParagraph(el);
+    for (const p of Array.from(el.querySelectorAll('[data-tavlen-tabs]'))) layoutParagraph(p);
+  }
+
+  const TavlenTabs = { apply, within, plain, stopsOf, nextStop };
   root.TavlenTabs = TavlenTabs;
   if (typeof module === 'object' && module.exports) module.exports = TavlenTabs;
 })(typeof window !== 'undefined' ? window : globalThis);

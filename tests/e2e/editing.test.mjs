@@ -53,8 +53,10 @@ test('Tab types a tab, moves between cells and adds a row at the last cell; Shif
   await setFlow(driver, '<p class="s-body">ab</p><table><tbody><tr><td>1</td><td>2</td></tr></tbody></table><p class="s-body">after</p>');
   await caret(driver, 'p', 1);
   await press(driver, 'Tab');
+  await typeText(driver, 'X');
   let html = await markup(driver);
-  assert.match(html, /<p class="s-body">a<span class="doc-tab">\t<\/span>b<\/p>/);
+  // What is typed after the tab stands after it: the engine would add it to the tab's own text.
+  assert.match(html, /<p class="s-body">a<span class="doc-tab" contenteditable="false">\t<\/span>Xb<\/p>/);
   await caret(driver, 'td', 0);
   await press(driver, 'Shift+Tab');
   assert.equal((await markup(driver)).match(/<tr>/g).length, 1);
@@ -328,6 +330,34 @@ test('tab stops: text after a left stop starts at it, after a right stop ends at
   assert.equal(r.leader, 'dot');
   assert.equal(r.editable, 'false');
   assert.ok(Math.abs(r.d1 - 192) < 1.5 && Math.abs(r.d2 - 192) < 1.5, `decimal points line up at 192 px: ${r.d1}, ${r.d2}`);
+});
+
+test('text typed after a tab to a right stop keeps ending at the stop as it grows, after undo and after redo', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-tavlen-tabs="right:9000">x</p>');
+  const layouts = () => driver.execute('return window.Tavlen.layoutStats().layouts;');
+  await caret(driver, 'p', -1);
+  let n = await layouts();
+  await typeText(driver, 'Name');
+  await press(driver, 'Tab');
+  await typeText(driver, 'Value');
+  // Where the paragraph's text ends, from the flow's left, once the layout after the keys is done.
+  const end = async (before) => {
+    await driver.waitFor(`return window.Tavlen.layoutStats().layouts > ${before};`, 10000);
+    await new Promise((r) => setTimeout(r, 600));
+    return driver.execute(`${FRAME} const p = f.querySelector('p'); const r = d.createRange(); r.selectNodeContents(p);
+      const boxes = Array.from(r.getClientRects()).filter((b) => b.width > 0); const tab = p.querySelector('.doc-tab');
+      return { end: Math.max(...boxes.map((b) => b.right)) - f.getBoundingClientRect().left, text: p.textContent, inTab: tab ? tab.textContent : null };`);
+  };
+  const steps = [['typed', null, 'xName\tValue'], ['more', ' and more', 'xName\tValue and more'], ['undo', 'Control+z', 'xName\tValue'], ['redo', 'Control+y', 'xName\tValue and more']];
+  for (const [name, key, text] of steps) {
+    if (key) n = await layouts();
+    if (key && key.startsWith('Control')) await press(driver, key); else if (key) await typeText(driver, key);
+    const r = await end(n);
+    assert.equal(r.text, text, name);
+    assert.equal(r.inTab, '\t', name + ': the tab holds only itself');
+    assert.ok(Math.abs(r.end - 600) < 1.5, name + ': the text ends at the stop, 600 px: ' + r.end);
+  }
 });
 
 test('a click in the left margin beside a line selects that line; beside a table row the row', { skip: missing, timeout: 60000 }, async () => {

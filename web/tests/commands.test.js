@@ -180,7 +180,7 @@ test('tables, columns and gaps as the format writes them', { skip: NO_DOM }, () 
 test('Tab: a tab in text, the next cell, a new row after the last cell; Shift+Tab in the first cell stays', { skip: NO_DOM }, () => {
   let t = setUp('<p>ab</p>', ['p', 1]);
   assert.equal(C.tabKey(false), true);
-  assert.equal(t.flow.innerHTML, '<p>a<span class="doc-tab">\t</span>b</p>');
+  assert.equal(t.flow.innerHTML, '<p>a<span class="doc-tab" contenteditable="false">\t</span>b</p>');
   t = setUp('<table><tbody><tr><td>1</td><td>2</td></tr></tbody></table>', ['td', 0]);
   C.tabKey(true);
   assert.equal(t.flow.querySelectorAll('tr').length, 1);
