@@ -4963,6 +4963,23 @@
     return out;
   }
 
+  // The file around the flow is the same from one copy to the next, and it is where the data of
+  // the embedded faces lives: it is looked through once, and each copy looks through its flow.
+  const FLOW_MARK = '\u2063tavlen-recovery-flow\u2063';
+  let namedShell = null;
+  async function namedFile(flowHtml, parsed, names, used) {
+    const shell = Exports.fileText(FLOW_MARK, parsed);
+    if (!namedShell || namedShell.text !== shell) {
+      const uses = new Map();
+      const halves = (await namedCopy(shell, names, uses)).split(FLOW_MARK);
+      namedShell = halves.length === 2 ? { text: shell, halves, uses } : null;
+      for (const [name, url] of uses) used.set(name, url);
+      if (!namedShell) return namedCopy(Exports.fileText(flowHtml, parsed), names, used);
+    }
+    for (const [name, url] of namedShell.uses) { used.set(name, url); names.set(url, name); }
+    return namedShell.halves[0] + await namedCopy(flowHtml, names, used) + namedShell.halves[1];
+  }
+
   const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
 
   // A copy is made a few milliseconds at a time, so that typing and the layout go on between:
@@ -5000,10 +5017,8 @@
       flowHtml = write(() => performance.now() - t0 > RECOVERY_SLICE);
     }
     if (!await still()) return null;
-    const part = Exports.fileText(flowHtml, parsed);
-    if (!await still()) return null;
     for (const [name, url] of used) names.set(url, name);
-    const html = await namedCopy(part, names, used);
+    const html = await namedFile(flowHtml, parsed, names, used);
     const furniture = {};
     for (const role of Object.keys(furnitureText)) furniture[role] = await namedCopy(furnitureText[role], names, used);
     const carriedAssets = {};

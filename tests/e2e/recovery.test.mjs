@@ -298,3 +298,37 @@ test('a copy made while the document keeps changing is the document as it stood 
     await endEditor(session);
   }
 });
+
+test('copies of an opened document with a face embedded in it: the whole file as a save writes it, the face by name, copy after copy', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-face-'));
+  const pkg = path.join(dir, 'Face.qtvn');
+  let session = await startEditor({ TAVLEN_TEST_SAVE_AS: pkg });
+  try {
+    await caretInBody(session.driver);
+    await typeText(session.driver, ' Words in the face.');
+    await session.driver.executeAsync(`const done = arguments[0]; window.Tavlen.save(false).then(done, (e) => done(String(e)));`);
+    await until(async () => (await flowState(session.driver)).saved === 'Saved', 30000, 'the save');
+    await endEditor(session);
+    session = await startEditor({}, { args: [pkg], ready: `return !!(window.Tavlen && window.Tavlen.path && window.Tavlen.path());` });
+    const { driver } = session;
+    await sleep(500);
+    await driver.execute(SPY);
+    const names = (html) => html.match(/url\("?\.\.\/assets\/[0-9a-f]{64}\.[a-z0-9]+"?\)/g) || [];
+    const faces = (html) => html.replace(/url\("?(data:[^")]*|\.\.\/assets\/[0-9a-f]{64}\.[a-z0-9]+)"?\)/g, 'url(face)');
+    for (const words of ['One', 'Two']) {
+      await caretInBody(driver);
+      await typeText(driver, words);
+      const sent = await flush(driver);
+      assert.equal(sent.length, 1, words);
+      const want = await driver.execute('return window.Tavlen.documentHtml(false);');
+      assert.ok(/url\("?data:/.test(want), words + ': the opened document carries its face as data');
+      assert.ok(names(sent[0].html).length >= 1, words + ': the face goes by name');
+      assert.equal(sent[0].html.indexOf('data:'), -1, words + ': no data left in the copy');
+      assert.equal(faces(sent[0].html), faces(want), words + ': the copy is the file a save writes');
+      assert.ok(sent[0].html.includes(words), words);
+    }
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
