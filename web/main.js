@@ -2439,7 +2439,7 @@
   function onInput(e) {
     if (!state.ready) return;
     if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
-    if (e && /^(insert|delete)/.test(e.inputType)) dropJoinStyles();
+    if (e && state.inputJoins) { state.inputJoins = false; dropJoinStyles(); }
     if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { /* typing stays as typed */ } }
     if (state.history) state.history.typed();
     Services.markDirty(true);
@@ -2957,6 +2957,8 @@
       wakeSelection();
       if (state.history) state.history.before();
       const sel = doc.getSelection();
+      // Typing over a selection may join blocks, as a deletion may.
+      state.inputJoins = /^delete/.test(e.inputType) || e.inputType === 'insertFromDrop' || !!(sel.rangeCount && !sel.isCollapsed);
       if (!sel.rangeCount || !sel.isCollapsed) return;
       const hidden = hiddenAncestor(sel.getRangeAt(0).startContainer);
       if (hidden) { const r = doc.createRange(); r.setStartAfter(hidden); r.collapse(true); sel.removeAllRanges(); sel.addRange(r); }
