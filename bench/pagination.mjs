@@ -8,7 +8,7 @@
 //  - line-moving edits (Enter, a word that wraps a line, a pasted paragraph, a deleted page break)
 //    at the start, middle and end, 10 runs each: key to the page in view painted, key to the
 //    whole document settled, the longest the main thread was held from the key on (the key's
-//    own turn included) and after the page in view was painted (the slices: the widest gap
+//    own turn included) and after the page in view was painted for the last key (the slices: the widest gap
 //    between ticks of a timer and of a message channel, so the engine's frames in between and
 //    any other task count too), the longest turn of layout work itself in the slices (as the
 //    editor times it), and after every edit the pages and cut points compared with a whole pass
@@ -121,8 +121,11 @@ try {
   const same = (a, b) => a[0] === b[0] && a[1].length === b[1].length && a[1].every(([t, h], i) => t === b[1][i][0] && Math.abs(h - b[1][i][1]) < 0.1);
   // Watches the main thread from just before the edit: timer ticks (the widest gap between two is
   // the longest slice) and frames (the first one after a finished pass is when it is painted).
+  // Each key typed begins the edit again, as bench/editing_slices.mjs counts it in both windows:
+  // its own turn and its pass until the page in view is painted are the key's, not the settling.
   const WATCH = `const w = window.__layoutWatch = { from: performance.now(), widest: 0, after: 0, painted: 0, on: true };
     ${TICKS}
+    document.getElementById('doc-frame').contentDocument.addEventListener('input', () => { if (w.on) { w.painted = 0; w.frameAt = 0; } }, true);
     ${PASS_PAINTED}
     return true;`;
   const PARAGRAPH = 'A pasted paragraph long enough to take several lines of the page, so that every line after it moves down and the pages after it begin elsewhere than they did. It goes on for one more sentence to be sure of that.';
