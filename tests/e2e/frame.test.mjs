@@ -104,9 +104,13 @@ test('Enter in a fourth-level heading and Backspace at the start of the first li
   assert.match(html, /Minor/);
   await setFlow(driver, '<p class="s-body" data-block-id="P0">Before</p><ul><li>First item</li><li>Second</li></ul>');
   await caret(driver, 'li', 0);
+  // The editor's own join takes the key from the engine: no input event of the engine's follows.
+  await driver.execute(`${FRAME} window.__inputs = []; f.addEventListener('input', (e) => window.__inputs.push(e.inputType), { once: true }); return true;`);
   await press(driver, 'Backspace');
+  assert.deepEqual(await driver.execute('return window.__inputs;'), ['deleteContentBackward'], 'the engine deletes backward at the first list item');
   html = await markup(driver);
-  assert.doesNotMatch(html, /BeforeFirst item/, 'the item is not merged into the paragraph by the editor');
+  // Joined as the engine joins it, with none of the styles it copies from the page wrapper.
+  assert.match(html, /^<p class="s-body" data-block-id="P0">BeforeFirst item<\/p><ul><li>Second<\/li><\/ul>$/);
 });
 
 test('a document ending in a chart: Ctrl+End adds one empty paragraph after it as one step of undo; again adds nothing', { skip: missing, timeout: 60000 }, async () => {
