@@ -414,8 +414,8 @@
     for (const b of selectedBlocks()) b.removeAttribute('style');
   }
 
-  // The engine joins two blocks that stand in different page wrappers by copying the wrapper's
-  // pass-through styles ("font-family: inherit" and the like) onto a span round the moved text.
+  // When the engine joins two blocks it copies the styles it finds on the way, the page wrappers'
+  // pass-through ones ("font-family: inherit" and the like), onto a span round the moved text.
   // Such a declaration of an inherited property changes nothing where it stands, but a saved file
   // would keep it (and a Word file would name the font "inherit"): they are taken out, and a span
   // left with nothing on it gives its contents back to its parent. The caret keeps its place.

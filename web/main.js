@@ -744,9 +744,9 @@
   const $ = (id) => document.getElementById(id);
   // The status bar and zoom label are written after every layout: a text that stays the same is
   // not written again, since each write has the engine lay out and paint the bar anew.
-  const putText = (el, text) => { if (el && el.textContent !== text) el.textContent = text; };
   // The same for a property of a control (its title, value, state).
   const putProp = (el, key, value) => { if (el && el[key] !== value) el[key] = value; };
+  const putText = (el, text) => putProp(el, 'textContent', text);
 
   // The other modules this page wires together, in one record. Each is read when it is asked for,
   // so a module installed or replaced later is seen (a host or a test may put one in after start),
@@ -2426,7 +2426,7 @@
     if (rest) target.setAttribute('data-tavlen-kept', rest); else target.removeAttribute('data-tavlen-kept');
   }
 
-  // A native join of blocks from two pages leaves the page wrappers' styles on the moved text.
+  // The engine's own join of two blocks leaves the styles it copied on the moved text.
   function dropJoinStyles() {
     const C = mods.Commands;
     const P = mods.Paginate;
@@ -4975,7 +4975,6 @@
       const uses = new Map();
       const halves = (await namedCopy(shell, names, uses)).split(FLOW_MARK);
       namedShell = halves.length === 2 ? { text: shell, halves, uses } : null;
-      for (const [name, url] of uses) used.set(name, url);
       if (!namedShell) return namedCopy(Exports.fileText(flowHtml, parsed), names, used);
     }
     for (const [name, url] of namedShell.uses) { used.set(name, url); names.set(url, name); }
