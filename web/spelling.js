@@ -12,6 +12,8 @@
   const DELAY = 600;
   const SLICE = 40;
   const PAUSE = 10;
+  // ms a batch may hold the page in one turn: the layout's slices go on between batches.
+  const BUDGET = 3;
   // A chunk that reads as one word to a dictionary but is an address, a path or a file name.
   const NOT_WORDS = /@|:\/\/|www\.|\/|\\|_|[\p{L}\p{N}]\.[a-z]{2,4}(?![A-Za-z])/u;
   const NO_MATCH = 'The dictionary has no close match for this word.';
@@ -93,7 +95,10 @@
     let gone = false;
     let observer = null;
     // For benchmarks: how many batches ran and how long they held the page.
-    const stats = { batches: 0, busyMs: 0, lastEnd: 0 };
+    const stats = { batches: 0, busyMs: 0, lastEnd: 0, longestTurn: 0 };
+    // When the page's present turn began: a batch resumes in a turn of its own after each
+    // answer from the host.
+    let turnAt = 0;
     const now = () => (win.performance ? win.performance.now() : Date.now());
 
     const style = doc.createElement('style');
@@ -194,6 +199,7 @@
         const r = await invoke('spell_resolve', { lang });
         code = r && r.code ? r.code : null;
       } catch (e) { code = null; /* no host or no dictionary: the run stays unmarked */ }
+      turnAt = now();
       if (!codes.has(lang)) codes.set(lang, code);
       return codes.get(lang);
     }
@@ -204,7 +210,8 @@
       const wanted = [];
       for (const f of forms) if (!known.has(f) && !wanted.includes(f)) wanted.push(f);
       if (!wanted.length) return;
-      const reply = await invoke('spell_check_words', { code, words: wanted });
+      let reply;
+      try { reply = await invoke('spell_check_words', { code, words: wanted }); } finally { turnAt = now(); }
       const map = answers.get(code) || known;
       wanted.forEach((f, i) => map.set(f, !(Array.isArray(reply) && reply[i] === false)));
     }
@@ -254,17 +261,19 @@
     async function work() {
       timer = 0;
       if (gone || !on) return;
-      const batch = [];
-      for (const b of dirty) {
-        batch.push(b);
-        if (batch.length >= SLICE) break;
-      }
-      for (const b of batch) dirty.delete(b);
       running++;
       const began = now();
+      turnAt = began;
+      let checked = 0;
       try {
-        for (const b of batch) {
+        // Blocks one by one, in the order marked, until the batch is full or has held the page
+        // its while: the rest wait for the next batch.
+        while (dirty.size && checked < SLICE && now() - turnAt < BUDGET) {
+          const b = dirty.values().next().value;
+          dirty.delete(b);
+          checked++;
           try { await checkBlock(b); } catch (e) { /* keeps what was drawn; the batch goes on */ }
+          stats.longestTurn = Math.max(stats.longestTurn, now() - turnAt);
         }
       } finally {
         running--;
@@ -445,7 +454,7 @@
     return { setEnabled, refresh, menuItems, hitAt, destroy, misspelled, idle, stats: () => Object.assign({}, stats) };
   }
 
-  const Spelling = { HIGHLIGHT, BLOCKS, NOT_CHECKED, DELAY, SLICE, NOT_WORDS, supported, canCheck, form, tokens, attach };
+  const Spelling = { HIGHLIGHT, BLOCKS, NOT_CHECKED, DELAY, SLICE, BUDGET, NOT_WORDS, supported, canCheck, form, tokens, attach };
   root.Spelling = Spelling;
   if (typeof module === 'object' && module.exports) module.exports = Spelling;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -103,3 +103,28 @@ test('attach answers null where the engine cannot draw highlights', { skip: NO_D
   assert.equal(Spelling.supported(win), false);
   assert.equal(Spelling.attach({ doc: win.document, flow: win.document.body, invoke: () => Promise.resolve(null) }), null);
 });
+
+test('a batch stops once it has held the page its while, and the rest follow in later batches', { skip: NO_DOM }, async () => {
+  const win = dom();
+  const doc = win.document;
+  win.CSS = { highlights: new Map() };
+  win.Highlight = class extends Set {};
+  win.Intl = Intl;
+  // Each block costs 2 ms on the page's clock (its language is asked twice). Only the first
+  // block's words go to the host: its answer ends that turn, as it does in the engine.
+  let clock = 0;
+  win.performance.now = () => clock;
+  const flow = doc.body;
+  flow.innerHTML = Array.from({ length: 30 }, (_, i) => '<p>Paragraph number ' + i + ' wrongg here</p>').join('');
+  const invoke = (name, args) => Promise.resolve(name === 'spell_resolve' ? { code: 'en' } : args.words.map((w) => !/^wrongg/.test(w)));
+  const checker = Spelling.attach({ doc, flow, invoke, language: () => { clock += 1; return 'en'; } });
+  checker.setEnabled(true);
+  await checker.idle();
+  const s = checker.stats();
+  // Every block checked: each one's misspelling is marked.
+  assert.equal(checker.misspelled().length, 30);
+  // The block that used up the budget is the last of its turn.
+  assert.ok(s.longestTurn < Spelling.BUDGET + 2 + 1, 'longest turn ' + s.longestTurn);
+  assert.ok(s.batches >= 30 * 2 / (Spelling.BUDGET + 2), 'batches ' + s.batches);
+  checker.destroy();
+});
