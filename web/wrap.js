@@ -237,7 +237,13 @@
       const wrap = fromImg(el);
       if (!wrap) continue;
       const anchor = anchorOf(el, flow);
-      const ar = anchor.getBoundingClientRect();
+      // A drawing with no block to anchor in stands where the text would have it: its own box
+      // is where the last layout put it, and each layout would add its offset again.
+      let ar;
+      if (anchor === el) {
+        el.style.setProperty('top', 'auto');
+        ar = el.getBoundingClientRect();
+      } else ar = anchor.getBoundingClientRect();
       let page = list[0] || null;
       for (const p of list) if (p && p.top <= ar.top) page = p;
       const r = el.getBoundingClientRect();

@@ -113,3 +113,21 @@ test('drawings behind or in front are placed from their anchors', { skip: NO_DOM
   assert.equal(pic.style.left, '-30px', 'a picture from the page edge, on the page of the block after it');
   assert.equal(pic.style.top, '2180px');
 });
+
+test('a drawing with no block beside it is placed from where it stands in the text, the same at every layout', { skip: NO_DOM }, () => {
+  const win = dom('<body><article id="flow"><div class="s-textbox" data-wrap="front" data-anchor-h="column:offset:10" data-anchor-v="paragraph:offset:50"></div></article></body>');
+  const d = win.document;
+  const flow = d.getElementById('flow');
+  flow.getBoundingClientRect = () => ({ top: 100, left: 50, width: 600, height: 1000 });
+  const box = d.querySelector('.s-textbox');
+  // Positioned, its box is where "top" puts it; with "top: auto" it stands in the text, below
+  // the flow's top margin.
+  box.getBoundingClientRect = () => {
+    const t = box.style.top;
+    return { top: 100 + (t && t !== 'auto' ? parseFloat(t) : 96), left: 60, width: 200, height: 80 };
+  };
+  const pages = [{ top: 100, left: 0, width: 800, height: 1100, marginTop: 96, marginBottom: 96 }];
+  const tops = [];
+  for (let i = 0; i < 3; i++) { W.placeAnchored(flow, pages); tops.push(box.style.top); }
+  assert.deepEqual(tops, ['146px', '146px', '146px']);
+});
