@@ -2091,9 +2091,10 @@
     if (blocks.length !== 1) return null;
     const el = blocks[0];
     if (!el || !isTop(flow, el) || isGeneratedEl(el)) return null;
-    // Headings, titles and captions feed the live parts; pictures that float move on their own.
+    // Headings, titles and captions feed the live parts; pictures and boxes that float move on
+    // their own, and those in front of or behind the text are placed after a layout.
     if (HEADINGS.has(el.tagName) || el.classList.contains('s-title') || el.classList.contains('s-caption')) return null;
-    if (floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return null;
+    if (isBox(el) || floatingPicture(el) || el.querySelector('img[data-wrap], .s-textbox, .s-shape, .s-chart')) return null;
     if (notesFor && (notesFor(el) || []).length) return null;
     return el;
   }

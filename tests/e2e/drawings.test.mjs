@@ -133,3 +133,33 @@ test('drawings of a Word file show at their wrap, answer the tabs and go back to
     await endEditor(session);
   }
 });
+
+test('a text box put in front of or behind the text stands at once where its anchor says, and goes back into the text on undo', { skip: missing, timeout: 60000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME}
+      flow.innerHTML = '<p class="s-body">The paragraph the box is anchored in.</p><p class="s-body">Another paragraph.</p>';
+      const p = flow.querySelector('p'); const r = d.createRange(); r.setStart(p.firstChild, p.firstChild.data.length); r.collapse(true);
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); flow.focus(); window.Tavlen.repaginate(); return true;`);
+    await click(driver, 'btn-insert-textbox');
+    const place = () => driver.execute(`${FRAME} const b = flow.querySelector('.s-textbox'); const p = flow.querySelector('p');
+      const cs = d.defaultView.getComputedStyle(flow); const fr = flow.getBoundingClientRect();
+      const right = fr.right - parseFloat(cs.paddingRight);
+      return { wrap: b.getAttribute('data-wrap'), position: b.style.position, top: Math.round(b.getBoundingClientRect().top - p.getBoundingClientRect().top),
+        right: Math.round(right - b.getBoundingClientRect().right) };`);
+    assert.equal((await place()).wrap, 'square');
+    for (const [button, wrap] of [['btn-box-wrap-front', 'front'], ['btn-box-wrap-behind', 'behind']]) {
+      await click(driver, button);
+      // Placed in the turn of the layout that follows the command, with no key after it.
+      await sleep(400);
+      assert.deepEqual(await place(), { wrap, position: 'absolute', top: 0, right: 0 }, wrap);
+    }
+    await driver.execute(`window.Tavlen.undo(); window.Tavlen.undo(); return true;`);
+    await sleep(400);
+    const back = await place();
+    assert.deepEqual([back.wrap, back.position], ['square', ''], 'undone, the box floats in the text again');
+  } finally {
+    await endEditor(session);
+  }
+});
