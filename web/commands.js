@@ -448,6 +448,62 @@
   }
   function indexIn(node) { let i = 0; for (let c = node.parentNode.firstChild; c && c !== node; c = c.nextSibling) i++; return i; }
 
+  // ---- spaces typed --------------------------------------------------------------------------------
+
+  // The engine types a space as a no-break space where it does not look past its own text node
+  // (after a run of formatting ends, at the edge of a tracked insertion) and leaves it so once the
+  // next word comes: the file would hold a no-break space nobody typed, and the line could not
+  // break there. Each space typed so is noted, and made a plain space once it stands between two
+  // characters that are not spaces, where a plain one shows the same. A no-break space the
+  // document had is never noted, and one noted before a later edit moved its text is let go.
+  function typedSpaces() {
+    let list = [];
+    const charAt = (block, node, at, dir) => {
+      if (at >= 0 && at < node.data.length) return node.data[at];
+      const w = node.ownerDocument.createTreeWalker(block, 4);
+      w.currentNode = node;
+      for (let n = dir > 0 ? w.nextNode() : w.previousNode(); n; n = dir > 0 ? w.nextNode() : w.previousNode()) {
+        if (n.data.length) return dir > 0 ? n.data[0] : n.data[n.data.length - 1];
+      }
+      return null;
+    };
+    const plain = (node, at) => {
+      const s = node.ownerDocument.getSelection ? node.ownerDocument.getSelection() : null;
+      const keep = s && s.rangeCount ? [s.anchorNode, s.anchorOffset, s.focusNode, s.focusOffset] : null;
+      node.replaceData(at, 1, ' ');
+      // Replacing a character pulls a caret just after it back before it.
+      if (keep && (keep[0] === node || keep[2] === node)) { try { s.setBaseAndExtent(keep[0], keep[1], keep[2], keep[3]); } catch (e) { /* the caret stays */ } }
+    };
+    return {
+      // `typed` went in as the text before `end` in `node`.
+      note(node, end, typed) {
+        if (!node || node.nodeType !== 3 || !typed) return;
+        const from = end - typed.length;
+        if (from < 0) return;
+        list = list.filter((x) => x.node !== node || x.at < from);
+        for (let k = 0; k < typed.length; k++) if (typed[k] === ' ' && node.data[from + k] === '\u00a0') list.push({ node, at: from + k });
+        if (list.length > 16) list = list.slice(-16);
+      },
+      forget() { list = []; },
+      // `blockOf(node)`: the block the space stands in, or null. Answers how many became plain.
+      settle(blockOf) {
+        let n = 0;
+        const keep = [];
+        for (const x of list) {
+          if (!x.node.isConnected || x.node.data[x.at] !== '\u00a0') continue;
+          const block = blockOf(x.node);
+          if (!block) continue;
+          const after = charAt(block, x.node, x.at + 1, 1);
+          if (after === null) { keep.push(x); continue; }
+          const before = charAt(block, x.node, x.at - 1, -1);
+          if (before !== null && !/[\s\u00a0]/.test(before) && !/[\s\u00a0]/.test(after)) { plain(x.node, x.at); n++; }
+        }
+        list = keep;
+        return n;
+      },
+    };
+  }
+
   // ---- list items --------------------------------------------------------------------------------
 
   function keepingCaret(fn) {
@@ -1281,7 +1337,7 @@
     insertBlock, insertImage, setAlt, insertTable, insertRule, insertCard, insertTextBox, insertAccordion, insertGallery,
     insertEquation, setEquation, insertChart, setChart, insertColumns, setColumns, insertSidebar, setSidebar, removeColumns,
     insertPageBreak, insertLink, insertButton, insertBadge, anchorName, insertAnchor, insertDate, refreshFields,
-    tabKey, nestItem, liftItem, dropInheritedStyles,
+    tabKey, nestItem, liftItem, dropInheritedStyles, typedSpaces,
     insertCitation, citationKeys, citationLocators, setCitationLocator, citationPart, citationGroupText, addToCitation, removeFromCitation,
     wordCount,
   };

@@ -2436,11 +2436,28 @@
     if (block) C.dropInheritedStyles(block);
   }
 
+  // Spaces the engine typed as no-break spaces, made plain once the next word stands after them.
+  const TEXT_BLOCK = 'p, li, td, th, h1, h2, h3, h4, h5, h6, pre, blockquote, dd, dt, figcaption, caption';
+  let spacesTyped = null;
+  function settleTypedSpaces(e) {
+    const C = mods.Commands;
+    if (!C || !C.typedSpaces) return;
+    if (!spacesTyped) spacesTyped = C.typedSpaces();
+    if (!e || e.inputType !== 'insertText') { spacesTyped.forget(); return; }
+    const sel = state.doc.getSelection();
+    if (e.data && sel && sel.rangeCount && sel.isCollapsed) spacesTyped.note(sel.focusNode, sel.focusOffset, e.data);
+    spacesTyped.settle((n) => {
+      const b = n.parentElement && n.parentElement.closest(TEXT_BLOCK);
+      return b && state.flow.contains(b) ? b : null;
+    });
+  }
+
   function onInput(e) {
     if (!state.ready) return;
     if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
     if (e && state.inputJoins) { state.inputJoins = false; dropJoinStyles(); }
     if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { /* typing stays as typed */ } }
+    settleTypedSpaces(e);
     if (state.history) state.history.typed();
     Services.markDirty(true);
     Painting.scheduleLayout();

@@ -379,3 +379,26 @@ test('a click in the left margin beside a line selects that line; beside a table
   const row = await click('table', 0);
   assert.match(row, /one\s*two/);
 });
+
+test('a space typed where a run of formatting ends, or before a word in a tracked insertion, is saved as a plain space', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const NB = '\u00a0';
+  await setFlow(driver, '<p class="s-body" data-block-id="S1">Start</p><p class="s-body" data-block-id="S2">The quick brown fox.</p>');
+  await caret(driver, 'p', 5);
+  await typeText(driver, ' hello ');
+  await press(driver, 'Control+b');
+  await typeText(driver, 'world');
+  await press(driver, 'Control+b');
+  await typeText(driver, ' again');
+  const text = (i) => driver.execute(`${FRAME} return f.querySelectorAll('p')[arguments[0]].textContent;`, [i]);
+  assert.equal(await text(0), 'Start hello world again');
+  // Typed as the last thing in a block, the space stays a no-break one: a plain one would not show.
+  await typeText(driver, ' ');
+  assert.equal(await text(0), 'Start hello world again' + NB);
+  await caret(driver, 'p + p', 10);
+  await driver.execute(`document.getElementById('btn-track').click(); return true;`);
+  await typeText(driver, 'very ');
+  assert.equal(await text(1), 'The quick very brown fox.');
+  assert.match(await markup(driver), /<ins [^>]*>very <\/ins>brown/);
+  await driver.execute(`document.getElementById('btn-track').click(); return true;`);
+});

@@ -75,6 +75,43 @@ test('styles the engine copies from a page wrapper onto joined text are taken ou
   assert.deepEqual([r.startContainer, r.startOffset, flow.firstChild.childNodes[r.startOffset].data], [flow.firstChild, 3, 'x']);
 });
 
+test('a space the engine typed as a no-break space becomes plain once a word stands after it; the document\'s own stay', { skip: NO_DOM }, () => {
+  const NB = '\u00a0';
+  // [markup, the text node typed in (a selector and its child), the keys typed there one by one
+  // (each as the engine leaves it), the block's text afterwards]
+  const cases = [
+    // After bold ends: the space waits for the next word, then goes plain.
+    ['<p>hello <b>world</b><span id="t"></span></p>', ['#t', 0], [NB, NB + 'a', NB + 'ag'], 'hello world ag'],
+    // Typed before a word that stands there already (a tracked insertion): plain at once.
+    ['<p>quick <ins id="t"></ins>brown</p>', ['#t', 0], ['v', 'very', 'very' + NB], 'quick very brown'],
+    // Two spaces: the second one is needed to show them both.
+    ['<p>a<b>b</b><span id="t"></span></p>', ['#t', 0], [' ', ' ' + NB, ' ' + NB + 'c'], 'ab ' + NB + 'c'],
+    // At the end of the block the next block's text does not count.
+    ['<p>end<span id="t"></span></p><p>Next</p>', ['#t', 0], [NB], 'end' + NB],
+    // A no-break space the document had is never touched.
+    ['<p><span id="t">10' + NB + 'kg</span></p>', ['#t', 0], ['10' + NB + 'kg' + NB, '10' + NB + 'kg' + NB + 'x'], '10' + NB + 'kg x'],
+  ];
+  for (const [html, [sel], states, want] of cases) {
+    const { win, flow } = setUp(html);
+    const host = flow.querySelector(sel);
+    const node = host.firstChild || host.appendChild(win.document.createTextNode(''));
+    const spaces = C.typedSpaces();
+    let was = node.data;
+    for (const text of states) {
+      // What the key added: the new text at the end, typed as a space where the engine put a no-break one.
+      const typed = text.slice(was.length).replace(/\u00a0/g, ' ');
+      node.data = node.data + text.slice(node.data.length);
+      const r = win.document.createRange(); r.setStart(node, node.data.length); r.collapse(true);
+      win.getSelection().removeAllRanges(); win.getSelection().addRange(r);
+      spaces.note(node, node.data.length, typed);
+      spaces.settle((n) => n.parentElement.closest('p'));
+      was = text;
+      assert.equal(win.getSelection().focusOffset, node.data.length, html + ': the caret stays at the end');
+    }
+    assert.equal(host.closest('p').textContent, want, html);
+  }
+});
+
 test('lists: made from paragraphs, given back as body paragraphs; numbering restarts or continues', { skip: NO_DOM }, () => {
   let t = setUp('<p class="s-body">a</p><p class="s-body">b</p>', ['p', 0], ['p + p', 1]);
   C.toggleList('ordered');
