@@ -818,7 +818,9 @@
     const m = $(id);
     if (!m) return;
     m.classList.remove('hidden');
-    setTimeout(() => { const f = m.querySelector('input, select'); if (f) f.focus(); }, 30);
+    // A dialog whose only field is a text area (a note's text) takes the keys there too, not
+    // the document behind it.
+    setTimeout(() => { const f = m.querySelector('input, select') || m.querySelector('textarea'); if (f) f.focus(); }, 30);
   }
   function closeModal(id) { const m = $(id); if (m) m.classList.add('hidden'); }
   function closeAllModals() {

@@ -402,3 +402,16 @@ test('a space typed where a run of formatting ends, or before a word in a tracke
   assert.match(await markup(driver), /<ins [^>]*>very <\/ins>brown/);
   await driver.execute(`document.getElementById('btn-track').click(); return true;`);
 });
+
+test('a footnote\'s dialog takes the keys typed after it opens, and the note holds them', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-block-id="N1">A claim that needs a source.</p>');
+  await caret(driver, 'p', 27);
+  await driver.execute(`document.getElementById('btn-reference-footnote').click(); return true;`);
+  await new Promise((r) => setTimeout(r, 300));
+  await typeText(driver, 'Smith, 2001.');
+  await driver.execute(`document.getElementById('note-ok').click(); return true;`);
+  const got = await driver.execute(`${FRAME} return [f.querySelector('p').textContent, Array.from(f.querySelectorAll('ol.s-footnotes li')).map((li) => li.textContent)];`);
+  assert.equal(got[0].replace(/\d+/g, ''), 'A claim that needs a source.', 'nothing typed went into the text');
+  assert.deepEqual(got[1], ['Smith, 2001.']);
+});
