@@ -2454,9 +2454,29 @@
     });
   }
 
+  // Enter in an empty last list item ends the list, and the engine makes the paragraph after it a
+  // bare div: it becomes a body paragraph, as any other new paragraph is.
+  function bodyAfterList() {
+    const sel = state.doc.getSelection();
+    if (!sel || !sel.rangeCount || !sel.isCollapsed) return;
+    const r = sel.getRangeAt(0);
+    const at = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+    const div = at && at.closest('div');
+    const prev = div && div.previousElementSibling;
+    if (!div || !state.flow.contains(div) || div.attributes.length || !prev || !/^(UL|OL)$/.test(prev.tagName)) return;
+    const p = state.doc.createElement('p');
+    p.className = 's-body';
+    const node = r.startContainer === div ? p : r.startContainer;
+    const offset = r.startOffset;
+    while (div.firstChild) p.appendChild(div.firstChild);
+    div.replaceWith(p);
+    // Moving the nodes took the caret out of them.
+    try { sel.collapse(node, offset); } catch (err) { /* the caret stays where the engine put it */ }
+  }
+
   function onInput(e) {
     if (!state.ready) return;
-    if (e && e.inputType === 'insertParagraph') dropRepeatedFrame();
+    if (e && e.inputType === 'insertParagraph') { dropRepeatedFrame(); bodyAfterList(); }
     if (e && state.inputJoins) { state.inputJoins = false; dropJoinStyles(); }
     if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { /* typing stays as typed */ } }
     settleTypedSpaces(e);

@@ -415,3 +415,13 @@ test('a footnote\'s dialog takes the keys typed after it opens, and the note hol
   assert.equal(got[0].replace(/\d+/g, ''), 'A claim that needs a source.', 'nothing typed went into the text');
   assert.deepEqual(got[1], ['Smith, 2001.']);
 });
+
+test('Enter in an empty last list item ends the list with a body paragraph, and typing goes into it', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<ul data-block-id="L1"><li>Milk</li><li>Bread</li></ul>');
+  await caret(driver, 'li + li', 5);
+  await press(driver, 'Enter');
+  await press(driver, 'Enter');
+  await typeText(driver, 'After the list.');
+  assert.match(await markup(driver), /<\/ul><p class="s-body"[^>]*>After the list\.<\/p>$/);
+});
