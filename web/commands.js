@@ -490,13 +490,17 @@
         let n = 0;
         const keep = [];
         for (const x of list) {
-          if (!x.node.isConnected || x.node.data[x.at] !== '\u00a0') continue;
+          if (!x.node.isConnected) continue;
+          // A plain one is watched on: the engine may make it a no-break space again at the next key.
+          const c = x.node.data[x.at];
+          if (c === ' ') { keep.push(x); continue; }
+          if (c !== '\u00a0') continue;
           const block = blockOf(x.node);
           if (!block) continue;
           const after = charAt(block, x.node, x.at + 1, 1);
           if (after === null) { keep.push(x); continue; }
           const before = charAt(block, x.node, x.at - 1, -1);
-          if (before !== null && !/[\s\u00a0]/.test(before) && !/[\s\u00a0]/.test(after)) { plain(x.node, x.at); n++; }
+          if (before !== null && !/[\s\u00a0]/.test(before) && !/[\s\u00a0]/.test(after)) { plain(x.node, x.at); n++; keep.push(x); }
         }
         list = keep;
         return n;

@@ -4309,6 +4309,7 @@
     wirePalettes(on);
     Editing.wireFormatPainter();
     for (const b of document.querySelectorAll('[data-close]')) b.addEventListener('click', () => { const m = b.closest('.modal'); if (m) m.classList.add('hidden'); });
+    keysBackAfterDialogs();
 
     Menus.wireRibbonMenus();
     wireDialogs();
@@ -4341,6 +4342,24 @@
   function focusText() {
     try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
     try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+  }
+
+  // A dialog that held the keys gives them back to the text when it closes, however it closes
+  // (its button, Cancel, Escape): hidden, it would leave them going nowhere. Not while another
+  // dialog or the File page is up, which keep them.
+  function keysBackAfterDialogs() {
+    if (!root.MutationObserver) return;
+    const watch = new root.MutationObserver((records) => {
+      for (const r of records) {
+        const m = r.target;
+        if (!m.classList.contains('hidden')) continue;
+        const a = document.activeElement;
+        if (a && a !== document.body && !m.contains(a)) continue;
+        if (document.querySelector('.modal:not(.hidden)') || FilePage.backstageOpen() || !state.flow) continue;
+        focusText();
+      }
+    });
+    for (const m of document.querySelectorAll('.modal')) watch.observe(m, { attributes: true, attributeFilter: ['class'] });
   }
 
   function setRibbonPosition(where) {
@@ -6162,6 +6181,11 @@
     if (text === li.textContent) return;
     if (state.history) state.history.commit('note');
     li.textContent = text;
+    // A footnote's text is drawn at the foot of its marker's page: the pass begins there.
+    const id = state.noteEditing;
+    const marker = Array.from(state.flow.querySelectorAll('sup.footnote-ref[data-note-id]')).find((m) => m.getAttribute('data-note-id') === id);
+    const block = marker && mods.Paginate ? mods.Paginate.topOf(state.flow, marker) : null;
+    if (block && state.layoutChanges) state.layoutChanges.blocks.add(block);
     if (state.history) state.history.settle();
     Services.markDirty(true);
     Painting.repaginate();

@@ -411,9 +411,23 @@ test('a footnote\'s dialog takes the keys typed after it opens, and the note hol
   await new Promise((r) => setTimeout(r, 300));
   await typeText(driver, 'Smith, 2001.');
   await driver.execute(`document.getElementById('note-ok').click(); return true;`);
-  const got = await driver.execute(`${FRAME} return [f.querySelector('p').textContent, Array.from(f.querySelectorAll('ol.s-footnotes li')).map((li) => li.textContent)];`);
+  const notes = () => driver.execute(`${FRAME} return [f.querySelector('p').textContent, Array.from(f.querySelectorAll('ol.s-footnotes li')).map((li) => li.textContent),
+    Array.from(f.querySelectorAll('.page-notes .page-note')).map((n) => n.textContent)];`);
+  let got = await notes();
   assert.equal(got[0].replace(/\d+/g, ''), 'A claim that needs a source.', 'nothing typed went into the text');
   assert.deepEqual(got[1], ['Smith, 2001.']);
+  assert.deepEqual(got[2], ['1Smith, 2001.'], 'the foot of the page shows the note as saved');
+  // Closed, the dialog gives the keys back to the text: by its button, and by Escape.
+  await new Promise((r) => setTimeout(r, 100));
+  await typeText(driver, ' See');
+  await driver.execute(`document.getElementById('btn-reference-footnote').click(); return true;`);
+  await new Promise((r) => setTimeout(r, 300));
+  await press(driver, 'Escape');
+  await new Promise((r) => setTimeout(r, 100));
+  await typeText(driver, ' it');
+  got = await notes();
+  assert.equal(got[0], 'A claim that needs a source1 See it.');
+  assert.deepEqual(got[1], ['Smith, 2001.'], 'the note given up with Escape is taken back');
 });
 
 test('Enter in an empty last list item ends the list with a body paragraph, and typing goes into it', { skip: missing, timeout: 60000 }, async () => {

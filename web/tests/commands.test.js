@@ -80,7 +80,8 @@ test('a space the engine typed as a no-break space becomes plain once a word sta
   // [markup, the text node typed in (a selector and its child), the keys typed there one by one
   // (each as the engine leaves it), the block's text afterwards]
   const cases = [
-    // After bold ends: the space waits for the next word, then goes plain.
+    // After bold ends: the space waits for the next word, then goes plain, and again when the
+    // engine makes it a no-break space at the next key.
     ['<p>hello <b>world</b><span id="t"></span></p>', ['#t', 0], [NB, NB + 'a', NB + 'ag'], 'hello world ag'],
     // Typed before a word that stands there already (a tracked insertion): plain at once.
     ['<p>quick <ins id="t"></ins>brown</p>', ['#t', 0], ['v', 'very', 'very' + NB], 'quick very brown'],
@@ -100,7 +101,8 @@ test('a space the engine typed as a no-break space becomes plain once a word sta
     for (const text of states) {
       // What the key added: the new text at the end, typed as a space where the engine put a no-break one.
       const typed = text.slice(was.length).replace(/\u00a0/g, ' ');
-      node.data = node.data + text.slice(node.data.length);
+      // The engine may also make a plain space before the caret a no-break one again.
+      node.data = text;
       const r = win.document.createRange(); r.setStart(node, node.data.length); r.collapse(true);
       win.getSelection().removeAllRanges(); win.getSelection().addRange(r);
       spaces.note(node, node.data.length, typed);
