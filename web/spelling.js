@@ -84,6 +84,7 @@
 
     const highlight = new win.Highlight();
     const found = new Map();        // block -> hits
+    const checkedAs = new WeakMap(); // block -> { text, answers, hits } of its last whole check
     const dirty = new Set();        // blocks waiting, in the order marked
     let answers = new Map();        // code -> Map(form -> known)
     let codes = new Map();          // language tag -> code or null
@@ -99,6 +100,7 @@
     // When the page's present turn began: a batch resumes in a turn of its own after each
     // answer from the host.
     let turnAt = 0;
+    let hostCalls = 0;
     const now = () => (win.performance ? win.performance.now() : Date.now());
 
     const style = doc.createElement('style');
@@ -196,6 +198,7 @@
       if (codes.has(lang)) return codes.get(lang);
       let code = null;
       try {
+        hostCalls++;
         const r = await invoke('spell_resolve', { lang });
         code = r && r.code ? r.code : null;
       } catch (e) { code = null; /* no host or no dictionary: the run stays unmarked */ }
@@ -211,19 +214,32 @@
       for (const f of forms) if (!known.has(f) && !wanted.includes(f)) wanted.push(f);
       if (!wanted.length) return;
       let reply;
+      hostCalls++;
       try { reply = await invoke('spell_check_words', { code, words: wanted }); } finally { turnAt = now(); }
       const map = answers.get(code) || known;
       wanted.forEach((f, i) => map.set(f, !(Array.isArray(reply) && reply[i] === false)));
     }
 
-    function texts(runs) { return runs.map((r) => r.text).join('\u0000'); }
+    // A block's text and languages, as checked.
+    function texts(runs) { return runs.map((r) => r.lang + '\u0001' + r.text).join('\u0000'); }
 
     async function checkBlock(block) {
       forget(block);
       if (!block.isConnected || !on) return;
       const runs = runsOf(block);
       const before = texts(runs);
-      for (const run of runs) {
+      // The layout moves whole blocks from page to page, and each one moved comes here again:
+      // with its text and the dictionaries' answers as they were, only its marks are drawn anew
+      // (a move takes them off), without breaking it into words again.
+      const last = checkedAs.get(block);
+      if (last && last.text === before && last.answers === answers) {
+        for (const h of last.hits) mark1(block, runs[h.run], h);
+        return;
+      }
+      const calls = hostCalls;
+      const hits = [];
+      for (let i = 0; i < runs.length; i++) {
+        const run = runs[i];
         const code = await codeFor(run.lang);
         if (!code || gone) continue;
         const toks = tokens(run.text, run.lang);
@@ -232,18 +248,26 @@
           await ask(code, toks.map((t) => form(t.word)));
         } catch (e) { return; /* the block stays as far as it was drawn; asked again next time */ }
         if (gone || !on || !block.isConnected) return;
-        if (texts(runsOf(block)) !== before) { dirty.add(block); later(DELAY); return; }
+        // Only while the host answered can the text have changed.
+        if (hostCalls !== calls && texts(runsOf(block)) !== before) { dirty.add(block); later(DELAY); return; }
         const known = answers.get(code);
         for (const t of toks) {
           const f = form(t.word);
           if (known.get(f) !== false || ignored.has(f.toLowerCase())) continue;
-          const range = rangeOf(run, t.start, t.end);
-          if (!range) continue;
-          highlight.add(range);
-          if (!found.has(block)) found.set(block, []);
-          found.get(block).push({ range, word: t.word, form: f, lang: run.lang, code });
+          const h = { run: i, start: t.start, end: t.end, word: t.word, form: f, code };
+          hits.push(h);
+          mark1(block, run, h);
         }
       }
+      checkedAs.set(block, { text: before, answers, hits });
+    }
+
+    function mark1(block, run, h) {
+      const range = rangeOf(run, h.start, h.end);
+      if (!range) return;
+      highlight.add(range);
+      if (!found.has(block)) found.set(block, []);
+      found.get(block).push({ range, word: h.word, form: h.form, lang: run.lang, code: h.code });
     }
 
     function mark(block) { if (block) dirty.add(block); }

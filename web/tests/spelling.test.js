@@ -104,13 +104,50 @@ test('attach answers null where the engine cannot draw highlights', { skip: NO_D
   assert.equal(Spelling.attach({ doc: win.document, flow: win.document.body, invoke: () => Promise.resolve(null) }), null);
 });
 
+test('a block the layout moves keeps its marks without its words being read again; an edited one is read anew', { skip: NO_DOM }, async (t) => {
+  const win = dom();
+  const doc = win.document;
+  win.CSS = { highlights: new Map() };
+  win.Highlight = class extends Set {};
+  win.Intl = Intl;
+  // Counts how often a text is broken into words.
+  let broken = 0;
+  const segment = Intl.Segmenter.prototype.segment;
+  Intl.Segmenter.prototype.segment = function (text) { broken++; return segment.call(this, text); };
+  t.after(() => { Intl.Segmenter.prototype.segment = segment; });
+  const flow = doc.body;
+  flow.innerHTML = '<div data-tavlen-group><p id="a">Fine wrongg text</p><p id="b">Another mistakke</p></div><div data-tavlen-group></div>';
+  let asked = 0;
+  const invoke = (name, args) => { if (name === 'spell_check_words') asked++; return Promise.resolve(name === 'spell_resolve' ? { code: 'en' } : args.words.map((w) => !/^(wrongg|mistakke|wordd)$/.test(w))); };
+  const checker = Spelling.attach({ doc, flow, invoke, language: () => 'en' });
+  checker.setEnabled(true);
+  await checker.idle();
+  const marks = () => Array.from(win.CSS.highlights.values().next().value, (r) => r.toString()).sort();
+  assert.deepEqual(marks(), ['mistakke', 'wrongg']);
+  const [readBefore, askedBefore] = [broken, asked];
+  // As a page's layout moves a block: out of one wrapper into the next, which takes its marks off.
+  flow.lastChild.appendChild(doc.getElementById('a'));
+  await new Promise((r) => setTimeout(r, 700));
+  await checker.idle();
+  assert.deepEqual(marks(), ['mistakke', 'wrongg']);
+  assert.equal(broken, readBefore, 'the moved block was broken into words again');
+  assert.equal(asked, askedBefore);
+  // An edit to a block reads it again.
+  doc.getElementById('b').firstChild.data = 'Another mistakke wordd';
+  await new Promise((r) => setTimeout(r, 700));
+  await checker.idle();
+  assert.deepEqual(marks(), ['mistakke', 'wordd', 'wrongg']);
+  assert.ok(broken > readBefore);
+  checker.destroy();
+});
+
 test('a batch stops once it has held the page its while, and the rest follow in later batches', { skip: NO_DOM }, async () => {
   const win = dom();
   const doc = win.document;
   win.CSS = { highlights: new Map() };
   win.Highlight = class extends Set {};
   win.Intl = Intl;
-  // Each block costs 2 ms on the page's clock (its language is asked twice). Only the first
+  // Each block costs 1 ms on the page's clock (its language is asked once). Only the first
   // block's words go to the host: its answer ends that turn, as it does in the engine.
   let clock = 0;
   win.performance.now = () => clock;
@@ -124,7 +161,7 @@ test('a batch stops once it has held the page its while, and the rest follow in 
   // Every block checked: each one's misspelling is marked.
   assert.equal(checker.misspelled().length, 30);
   // The block that used up the budget is the last of its turn.
-  assert.ok(s.longestTurn < Spelling.BUDGET + 2 + 1, 'longest turn ' + s.longestTurn);
-  assert.ok(s.batches >= 30 * 2 / (Spelling.BUDGET + 2), 'batches ' + s.batches);
+  assert.ok(s.longestTurn < Spelling.BUDGET + 1 + 1, 'longest turn ' + s.longestTurn);
+  assert.ok(s.batches >= 30 * 1 / (Spelling.BUDGET + 1), 'batches ' + s.batches);
   checker.destroy();
 });
