@@ -4926,10 +4926,25 @@
     const style = Services.storage.get('tavlen.citation-style');
     if (style) record.manifest.citations = { style };
     await loadState(Object.assign({ format: state.newFormat }, record, { id: '' }));
+    selectPrompt();
     state.newFormat = 'qtvn';
     if (state.formatPicker) state.formatPicker.select('qtvn');
     FilePage.hideBackstage();
     Services.toast('New document');
+  }
+
+  // A new document's first body paragraph ("Start writing.") is a prompt: it opens selected, so
+  // that what the person types first replaces it. The caret at the start of the document put
+  // those first words in front of the title's text, joined to it.
+  function selectPrompt() {
+    const p = state.flow && state.flow.querySelector('.s-body');
+    if (!p || !p.textContent.trim()) return;
+    const r = state.doc.createRange();
+    r.selectNodeContents(p);
+    const sel = state.doc.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    Ribbon.focusText();
   }
 
   async function openBrowse() {
@@ -5838,6 +5853,12 @@
     const active = document.querySelector('.ribbon-tab.active');
     if (active && active.dataset.tab && active.dataset.tab !== 'file') state.tabBeforeFile = active.dataset.tab;
     for (const t of document.querySelectorAll('.ribbon-tab')) t.classList.remove('active');
+    // The page takes the keys: left in the document behind it, they typed over its selection
+    // unseen.
+    if (!b.contains(document.activeElement)) {
+      const item = b.querySelector('.backstage-item.active') || $('backstage-back');
+      if (item) item.focus({ preventScroll: true });
+    }
   }
   function backstageOpen() { const b = $('backstage'); return !!b && !b.classList.contains('hidden'); }
   // `restore` false (Escape) leaves the tabs as they are.
@@ -5845,7 +5866,10 @@
     const b = $('backstage');
     if (!b) return;
     const was = !b.classList.contains('hidden');
+    const held = b.contains(document.activeElement);
     b.classList.add('hidden');
+    // Keys the page held go back to the text (not when a dialog has them now).
+    if (was && held && !document.querySelector('.modal:not(.hidden)')) Ribbon.focusText();
     const tab = state.tabBeforeFile;
     if (!was || restore === false || !tab) return;
     state.tabBeforeFile = null;

@@ -30,7 +30,8 @@ test('typing, undo and redo in a new document', { skip: missing, timeout: 60000 
       document.querySelector('.ribbon-panel.active').dataset.tab, document.getElementById('backstage').classList.contains('hidden')];`);
     assert.deepEqual(ribbon, [1, 'home', true]);
 
-    await caretInBody(driver);
+    // A new document opens with its prompt selected: the first keys replace it, with no caret
+    // put anywhere first.
     await typeText(driver, 'Hello');
     await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Unsaved';`);
     const typed = await flowState(driver);
@@ -58,6 +59,29 @@ test('typing, undo and redo in a new document', { skip: missing, timeout: 60000 
       d.fonts.ready.then(() => done([!!d.getElementById('tavlen-bundled-fonts'), d.fonts.check('16px "Noto Sans"'),
         d.getElementById('tavlen-chrome') === d.head.lastElementChild]));`);
     assert.deepEqual(face, [true, true, true]);
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('the File page takes the keys while it is open and gives them back to the text when it is left', { skip: missing, timeout: 60000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const text = () => driver.execute(`return document.getElementById('doc-frame').contentDocument.getElementById('flow').innerText;`);
+  const file = () => driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click(); return true;`);
+  try {
+    await typeText(driver, 'Hello');
+    // Typing on the File page went into the document behind it, over its selection.
+    await file();
+    await typeText(driver, 'zz');
+    assert.equal(await text(), 'Untitled document\nHello');
+    // Each way of leaving it: Escape, the back arrow.
+    await press(driver, 'Escape');
+    await typeText(driver, '!');
+    await file();
+    await driver.execute(`document.getElementById('backstage-back').click(); return true;`);
+    await typeText(driver, '?');
+    assert.equal(await text(), 'Untitled document\nHello!?');
   } finally {
     await endEditor(session);
   }

@@ -76,7 +76,16 @@ export class Driver {
   executeAsync(script, args = []) { return this.request('POST', this.s('/execute/async'), { script, args }); }
   windowRect() { return this.request('GET', this.s('/window/rect')); }
   url() { return this.request('GET', this.s('/url')); }
-  screenshot() { return this.request('GET', this.s('/screenshot')); }
+  // The engine captures at its next paint, and a page with nothing moving (no blinking caret)
+  // never paints again: a dot the eye cannot see changes for a few frames first.
+  async screenshot() {
+    await this.execute(`const d = document.createElement('div');
+      d.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647;background:rgba(255,255,255,0.004)';
+      document.documentElement.appendChild(d);
+      let n = 0; const f = () => { d.style.opacity = String(n % 2 ? 1 : 0.5); if (++n < 90) requestAnimationFrame(f); else d.remove(); };
+      requestAnimationFrame(f); return true;`);
+    return this.request('GET', this.s('/screenshot'));
+  }
 
   // Polls `script` (a function body returning a value) until it returns something truthy.
   async waitFor(script, timeoutMs = 10000) {
