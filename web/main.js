@@ -2747,6 +2747,7 @@
     const next = doc.createElement(plainKind ? 'p' : block.tagName.toLowerCase());
     if (block.classList.contains('s-body') || plainKind) next.className = 's-body';
     else if (block.getAttribute('class')) next.setAttribute('class', block.getAttribute('class'));
+    if (!plainKind) carryFormat(block, next, !block.textContent.length && !!taken.textContent.length);
     next.appendChild(taken);
     const visible = (el) => el.textContent.length || el.querySelector('br, img, svg, math, video, iframe, canvas');
     if (!next.textContent.length) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
@@ -2757,6 +2758,31 @@
     Caret.setCaret(next, 0);
     keyEditDone();
     return true;
+  }
+
+  // What a paragraph's own formatting carries on to the one Enter makes after it, as a Word
+  // paragraph's does: indents, alignment, spacing, tabs, direction and the properties kept for
+  // Word. Not its identity, nor a break before it, nor a frame twice (two neighbours with one
+  // frame are one frame in Word): the frame stays with the text, so Enter at the very start
+  // (`atStart`) hands it to the new block and takes it from the empty one.
+  const CARRIED = ['style', 'dir', 'lang', 'data-tavlen-tabs', 'data-keep-together', 'data-keep-with-next', 'data-tavlen-no-line-number', 'data-tavlen-kept'];
+  function carryFormat(from, to, atStart) {
+    const set = (el, name, v) => { if (v) el.setAttribute(name, v); else el.removeAttribute(name); };
+    for (const name of CARRIED) {
+      let v = from.getAttribute(name);
+      if (v === null) continue;
+      if (name === 'data-tavlen-kept') {
+        const unframed = v.split(';').filter((t) => !/^\s*framePr=/.test(t)).join(';');
+        if (atStart) set(from, name, unframed); else v = unframed;
+      }
+      if (name === 'style') {
+        to.setAttribute('style', v);
+        to.style.removeProperty('break-before');
+        to.style.removeProperty('page-break-before');
+        v = to.getAttribute('style') || '';
+      }
+      set(to, name, v);
+    }
   }
 
   const MERGEABLE = /^(P|H[1-6]|BLOCKQUOTE)$/;

@@ -31,6 +31,31 @@ test('Enter splits a title into the title and a body paragraph; at the start of 
   assert.match(html, /<h2 class="s-h1" data-block-id="[0-9A-Z]{26}"><br><\/h2><p class="s-body" data-block-id="H1">Findings<\/p>$/);
 });
 
+test('Enter carries a paragraph\'s own formatting on to the next one, as in Word, but not its identity, a break before it or its frame twice', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const P = '<p class="s-body" style="margin-left: 30px; text-align: center; break-before: page;" dir="ltr" data-tavlen-tabs="L:100" data-tavlen-kept="framePr=w:wrap:around;snapToGrid=0" data-block-id="P1">Centred and indented</p>';
+  // [where the caret goes, the two blocks after Enter and a typed X]
+  const cases = [
+    [-1, '<p class="s-body" style="margin-left: 30px; text-align: center; break-before: page;" dir="ltr" data-tavlen-tabs="L:100" data-tavlen-kept="framePr=w:wrap:around;snapToGrid=0" data-block-id="P1">Centred and indented</p>'
+      + '<p class="s-body" style="margin-left: 30px; text-align: center;" dir="ltr" data-tavlen-tabs="L:100" data-tavlen-kept="snapToGrid=0" data-block-id="ID">X</p>'],
+    // At the very start the frame goes with the text, to the second block.
+    [0, '<p class="s-body" style="margin-left: 30px; text-align: center; break-before: page;" dir="ltr" data-tavlen-tabs="L:100" data-tavlen-kept="snapToGrid=0" data-block-id="ID"><br></p>'
+      + '<p class="s-body" style="margin-left: 30px; text-align: center;" dir="ltr" data-tavlen-tabs="L:100" data-tavlen-kept="framePr=w:wrap:around;snapToGrid=0" data-block-id="P1">XCentred and indented</p>'],
+  ];
+  for (const [at, want] of cases) {
+    await setFlow(driver, P);
+    await caret(driver, 'p', at);
+    await press(driver, 'Enter');
+    await typeText(driver, 'X');
+    assert.equal((await markup(driver)).replace(/data-block-id="[0-9A-Z]{26}"/, 'data-block-id="ID"'), want, 'caret at ' + at);
+  }
+  // A title's look stays with the title: the body paragraph after it has none of it.
+  await setFlow(driver, '<h1 class="s-title" style="text-align: center;" data-block-id="T1">Report</h1>');
+  await caret(driver, 'h1', -1);
+  await press(driver, 'Enter');
+  assert.match(await markup(driver), /^<h1 class="s-title" style="text-align: center;" data-block-id="T1">Report<\/h1><p class="s-body" data-block-id="[0-9A-Z]{26}"><br><\/p>$/);
+});
+
 test('Enter on an empty paragraph makes a second one with a visible line; Backspace at the start joins a paragraph to the heading before it', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-block-id="E1"><br></p>');
