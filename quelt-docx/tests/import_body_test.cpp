@@ -208,6 +208,10 @@ TEST(BodyRuns, LookMergingBreaksAndSymbols) {
   });
 }
 
+// A horizontal rule as the writer puts it in a Word file.
+const std::string kRuleParagraph =
+    "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"/></w:pBdr></w:pPr></w:p>";
+
 TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
   run_cases({
       {"an outline level makes a Body paragraph a heading",
@@ -226,6 +230,12 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
        p("a", "<w:pageBreakBefore/>") + p("b", "<w:pageBreakBefore/>"), {"p:a", "pagebreak:", "p:b"}},
       {"borders become rules", p("a", "<w:pBdr><w:top w:val=\"single\"/><w:bottom w:val=\"single\"/></w:pBdr>"),
        {"rule:", "p:a", "rule:"}},
+      // As the writer writes a rule, also where an empty paragraph after a table would go.
+      {"an empty paragraph with a border is one rule, after a table too",
+       p("a") + kRuleParagraph + p("b") +
+           "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>" + kRuleParagraph +
+           "<w:p><w:pPr><w:pBdr><w:top w:val=\"single\"/><w:bottom w:val=\"single\"/></w:pBdr></w:pPr></w:p>",
+       {"p:a", "rule:", "p:b", "table:", "rule:", "rule:"}},
       {"an empty paragraph with a large mark takes its height",
        p("a") + "<w:p><w:pPr><w:rPr><w:sz w:val=\"40\"/></w:rPr></w:pPr></w:p>" + p("b"), {"p:a", "p:", "p:b"},
        [](const Document& d) { EXPECT_EQ(d.blocks[1].lineHeight, "24.4pt"); }},

@@ -222,7 +222,14 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
   }
   if (!emit_body_piece(s, state, f)) {
     const bool last_is_table = !s.body_blocks.empty() && s.body_blocks.back().kind == "table";
-    if (!(had_page_breaks || s.paragraph.section_break || s.paragraph.holds_object || last_is_table)) {
+    const bool bordered = f.effective.border_top.value_or(false) || f.effective.border_bottom.value_or(false);
+    if (had_page_breaks || s.paragraph.section_break || s.paragraph.holds_object) {
+      // Empty: dropped.
+    } else if (bordered) {
+      // An empty paragraph with a border is how Word draws a line across the page, and how a
+      // horizontal rule is written: read as an empty paragraph, a saved rule came back as none.
+      emit_body_block(s, kind_block("rule"));
+    } else if (!last_is_table) {
       empty_body_paragraph(s, f);
     }
   }
