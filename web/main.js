@@ -2777,8 +2777,8 @@
       }
       if (name === 'style') {
         to.setAttribute('style', v);
-        to.style.removeProperty('break-before');
-        to.style.removeProperty('page-break-before');
+        // Nor what a view puts on the block while it shows (line numbers place it).
+        for (const prop of ['break-before', 'page-break-before', 'position']) to.style.removeProperty(prop);
         v = to.getAttribute('style') || '';
       }
       set(to, name, v);
