@@ -233,7 +233,7 @@
       // (a move takes them off), without breaking it into words again.
       const last = checkedAs.get(block);
       if (last && last.text === before && last.answers === answers) {
-        for (const h of last.hits) mark1(block, runs[h.run], h);
+        for (const h of last.hits) drawMark(block, runs[h.run], h);
         return;
       }
       const calls = hostCalls;
@@ -256,13 +256,13 @@
           if (known.get(f) !== false || ignored.has(f.toLowerCase())) continue;
           const h = { run: i, start: t.start, end: t.end, word: t.word, form: f, code };
           hits.push(h);
-          mark1(block, run, h);
+          drawMark(block, run, h);
         }
       }
       checkedAs.set(block, { text: before, answers, hits });
     }
 
-    function mark1(block, run, h) {
+    function drawMark(block, run, h) {
       const range = rangeOf(run, h.start, h.end);
       if (!range) return;
       highlight.add(range);

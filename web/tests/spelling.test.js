@@ -104,12 +104,18 @@ test('attach answers null where the engine cannot draw highlights', { skip: NO_D
   assert.equal(Spelling.attach({ doc: win.document, flow: win.document.body, invoke: () => Promise.resolve(null) }), null);
 });
 
-test('a block the layout moves keeps its marks without its words being read again; an edited one is read anew', { skip: NO_DOM }, async (t) => {
+// A window that can draw highlights, as the checker needs.
+function highlightWindow() {
   const win = dom();
-  const doc = win.document;
   win.CSS = { highlights: new Map() };
   win.Highlight = class extends Set {};
   win.Intl = Intl;
+  return win;
+}
+
+test('a block the layout moves keeps its marks without its words being read again; an edited one is read anew', { skip: NO_DOM }, async (t) => {
+  const win = highlightWindow();
+  const doc = win.document;
   // Counts how often a text is broken into words.
   let broken = 0;
   const segment = Intl.Segmenter.prototype.segment;
@@ -142,11 +148,8 @@ test('a block the layout moves keeps its marks without its words being read agai
 });
 
 test('a batch stops once it has held the page its while, and the rest follow in later batches', { skip: NO_DOM }, async () => {
-  const win = dom();
+  const win = highlightWindow();
   const doc = win.document;
-  win.CSS = { highlights: new Map() };
-  win.Highlight = class extends Set {};
-  win.Intl = Intl;
   // Each block costs 1 ms on the page's clock (its language is asked once). Only the first
   // block's words go to the host: its answer ends that turn, as it does in the engine.
   let clock = 0;
