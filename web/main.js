@@ -2535,14 +2535,47 @@
     return last;
   }
 
-  function insertBlocksAfterSelection(nodes) {
+  // Blocks from outside go in where the caret is, as typed text would: a selection goes first
+  // (while changes are tracked it is marked deleted instead, and the caret stands after it), and
+  // a paragraph the caret stands inside is split there, the blocks going in between its halves.
+  // At a block's very start they go before it, at its end after it; beside a list, a table or
+  // any block that is not a plain paragraph they go after it.
+  function insertBlocksAtCaret(nodes) {
     const C = mods.Commands;
+    const sel = state.doc.getSelection();
+    const inFlow = !!sel && sel.rangeCount > 0 && state.flow.contains(sel.getRangeAt(0).startContainer);
+    if (inFlow) {
+      joinCutBlocks();
+      // While changes are tracked the paste has marked the selection deleted already.
+      if (!sel.isCollapsed && !state.tracking) {
+        const r = sel.getRangeAt(0);
+        r.deleteContents();
+        r.collapse(true);
+        sel.removeAllRanges();
+        sel.addRange(r);
+      }
+    }
     const blocks = C ? C.selectedBlocks() : [];
     let after = blocks.length ? blocks[blocks.length - 1] : lastContentBlock();
+    let before = null;
+    const block = inFlow && blocks.length === 1 ? blocks[0] : null;
+    if (block && SPLITTABLE.test(block.tagName) && !block.closest('li') && block.getAttribute('contenteditable') !== 'false') {
+      const r = sel.getRangeAt(0);
+      const side = (from) => {
+        const x = state.doc.createRange();
+        if (from) { x.setStart(r.startContainer, r.startOffset); x.setEnd(block, block.childNodes.length); } else { x.setStart(block, 0); x.setEnd(r.startContainer, r.startOffset); }
+        return x.toString().length > 0 || !!x.cloneContents().querySelector(SOLID);
+      };
+      const ahead = side(false), behind = side(true);
+      if (ahead && behind) { splitAt(block, r); after = block; }
+      else if (!ahead) { before = block; after = null; }
+    }
     let last = null;
     for (const n of nodes) {
-      if (after) after.after(n); else state.flow.appendChild(n);
-      after = n;
+      if (before) before.before(n);
+      else if (after) after.after(n);
+      else state.flow.appendChild(n);
+      if (!before) after = n;
       last = n;
     }
     if (last) Caret.setCaretEnd(last);
@@ -2568,7 +2601,12 @@
       if (!p.textContent) p.appendChild(state.doc.createElement('br'));
       return p;
     });
-    insertBlocksAfterSelection(nodes);
+    if (state.tracking) {
+      const fragment = state.doc.createDocumentFragment();
+      for (const n of nodes) fragment.appendChild(n);
+      try { Review.trackPasted(fragment); } catch (e) { /* pasted untracked */ }
+    }
+    insertBlocksAtCaret(nodes);
   }
 
   function insertFragment(fragment) {
@@ -2590,7 +2628,7 @@
       if (lastNode) { const nr = state.doc.createRange(); nr.setStartAfter(lastNode); nr.collapse(true); sel.removeAllRanges(); sel.addRange(nr); }
       return;
     }
-    insertBlocksAfterSelection(tops);
+    insertBlocksAtCaret(tops);
   }
 
   // The one road by which outside content enters the document.
@@ -2732,12 +2770,25 @@
     const sel = state.doc.getSelection();
     if (!C || !sel.rangeCount || !sel.isCollapsed) return false;
     const block = C.selectedBlocks()[0];
-    if (!block || !/^(P|H1|H2|H3|BLOCKQUOTE)$/.test(block.tagName) || block.closest('li')) return false;
+    if (!block || !SPLITTABLE.test(block.tagName) || block.closest('li')) return false;
     if (block.getAttribute('contenteditable') === 'false') return false;
     e.preventDefault();
     if (state.history) state.history.commit('paragraph');
+    const next = splitAt(block, sel.getRangeAt(0));
+    Caret.setCaret(next, 0);
+    keyEditDone();
+    return true;
+  }
+
+  const SPLITTABLE = /^(P|H1|H2|H3|BLOCKQUOTE)$/;
+  // What a piece of a block shows besides its text.
+  const SOLID = 'img, svg, math, video, iframe, canvas, object, embed';
+
+  // Splits `block` where `r` begins, as Enter does, and answers the new second half: a title's
+  // or a heading's second half is a body paragraph, anything else keeps the block's kind and
+  // its own formatting; an empty half keeps a visible line.
+  function splitAt(block, r) {
     const doc = state.doc;
-    const r = sel.getRangeAt(0);
     const tail = doc.createRange();
     tail.setStart(r.startContainer, r.startOffset);
     tail.setEnd(block, block.childNodes.length);
@@ -2749,15 +2800,13 @@
     else if (block.getAttribute('class')) next.setAttribute('class', block.getAttribute('class'));
     if (!plainKind) carryFormat(block, next, !block.textContent.length && !!taken.textContent.length);
     next.appendChild(taken);
-    const visible = (el) => el.textContent.length || el.querySelector('br, img, svg, math, video, iframe, canvas');
-    if (!next.textContent.length) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
+    const visible = (el) => el.textContent.length || el.querySelector('br, ' + SOLID);
+    if (!visible(next)) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
     if (!visible(block)) block.appendChild(doc.createElement('br'));
     block.after(next);
     const B = mods.BlockIds;
     if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
-    Caret.setCaret(next, 0);
-    keyEditDone();
-    return true;
+    return next;
   }
 
   // What a paragraph's own formatting carries on to the one Enter makes after it, as a Word

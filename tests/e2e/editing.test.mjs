@@ -56,6 +56,15 @@ test('Enter carries a paragraph\'s own formatting on to the next one, as in Word
   assert.match(await markup(driver), /^<h1 class="s-title" style="text-align: center;" data-block-id="T1">Report<\/h1><p class="s-body" data-block-id="[0-9A-Z]{26}"><br><\/p>$/);
 });
 
+test('Enter right before a picture takes the picture on to the new paragraph', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const DOT = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+  await setFlow(driver, `<p class="s-body" data-block-id="P1">Text <img src="${DOT}" alt="dot"></p>`);
+  await caret(driver, 'p', -1);
+  await press(driver, 'Enter');
+  assert.match(await markup(driver), /^<p class="s-body" data-block-id="P1">Text <\/p><p class="s-body" data-block-id="[0-9A-Z]{26}"><img src="data:image\/png;base64,[^"]+" alt="dot"><\/p>$/);
+});
+
 test('Enter on an empty paragraph makes a second one with a visible line; Backspace at the start joins a paragraph to the heading before it', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-block-id="E1"><br></p>');

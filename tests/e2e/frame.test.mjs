@@ -38,6 +38,37 @@ test('plain text with a blank line pastes as body paragraphs; with single line f
   }
 });
 
+test('pasted paragraphs go in where the caret is, in place of a selection; beside a table after it', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const TWO = { 'text/plain': 'One\n\nTwo' };
+  const MARKUP = { 'text/html': '<h2>Head</h2><p>Body</p>', 'text/plain': 'Head\n\nBody' };
+  // [the flow, where the caret goes or what is selected ([from, to] of the first paragraph's text), what is pasted, the flow after]
+  const cases = [
+    ['<p class="s-body" data-block-id="A1">Hello world</p>', 5, TWO,
+      '<p class="s-body" data-block-id="A1">Hello</p><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="ID"> world</p>'],
+    ['<p class="s-body" data-block-id="A1">Hello big world</p>', [6, 10], MARKUP,
+      '<p class="s-body" data-block-id="A1">Hello </p><h2 class="s-h2" data-block-id="ID">Head</h2><p class="s-body" data-block-id="ID">Body</p><p class="s-body" data-block-id="ID">world</p>'],
+    ['<p class="s-body" data-block-id="A1">Hello</p><p class="s-body" data-block-id="B2">world</p>', 0, TWO,
+      '<p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="A1">Hello</p><p class="s-body" data-block-id="B2">world</p>'],
+    ['<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body" data-block-id="A1">after</p>', 4, TWO,
+      '<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="A1">after</p>'],
+  ];
+  for (const [flow, at, data, want] of cases) {
+    await setFlow(driver, flow);
+    if (Array.isArray(at)) {
+      await driver.execute(`${FRAME} const t = f.querySelector('p').firstChild; const r = d.createRange(); r.setStart(t, arguments[0]); r.setEnd(t, arguments[1]);
+        d.getSelection().removeAllRanges(); d.getSelection().addRange(r); f.focus(); return true;`, at);
+    } else {
+      await caret(driver, flow.startsWith('<table') ? 'td' : 'p', at);
+    }
+    await paste(driver, data);
+    assert.equal((await markup(driver)).replace(/data-block-id="[0-9A-Z]{26}"/g, 'data-block-id="ID"'), want, flow + ' at ' + JSON.stringify(at));
+  }
+  // The caret stands at the end of what was pasted.
+  await typeText(driver, '!');
+  assert.match(await markup(driver), /<p class="s-body">Two!<\/p>/);
+});
+
 test('a paragraph copied from the same document pastes with a new identifier; one remote picture is counted in the singular', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-block-id="A1">Start</p><p class="s-body" data-block-id="B2">Copied</p>');

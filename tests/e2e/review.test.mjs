@@ -168,6 +168,25 @@ test('tracked changes: one ins for a typed word, own insertion taken back, anoth
   }
 });
 
+test('tracked: paragraphs pasted over a selection mark it deleted and themselves inserted, between the two halves of the paragraph', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Ann'); return true;`);
+    await twoParagraphs(driver);
+    await tab(driver, 'review');
+    await clickId(driver, 'btn-track');
+    await driver.execute(`${FRAME} const t = f.querySelector('p').firstChild; const r = d.createRange(); r.setStart(t, 4); r.setEnd(t, 10);
+      d.getSelection().removeAllRanges(); d.getSelection().addRange(r); f.focus(); return true;`);
+    await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/plain', 'One\\n\\nTwo');
+      f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`);
+    const seen = await driver.execute(`${FRAME} return Array.from(f.querySelectorAll('p')).map((p) => Array.from(p.childNodes).map((n) => n.nodeType === 3 ? n.data : n.tagName.toLowerCase() + ':' + n.textContent + ':' + n.getAttribute('data-author')).join('|'));`);
+    assert.deepEqual(seen, ['The |del:quick :Ann', 'ins:One:Ann', 'ins:Two:Ann', 'brown fox', 'jumps over the dog']);
+  } finally {
+    await endEditor(session);
+  }
+});
+
 test('typing before a name is given is Unknown, and takes the name once it is given', { skip: missing, timeout: 120000 }, async () => {
   const session = await startEditor();
   const { driver } = session;
