@@ -38,6 +38,14 @@ async function twoParagraphs(driver) {
   await caretAt(driver, 'p', 3);
 }
 
+// Two paragraphs with the changes tracked, the reviewer named Ann.
+async function trackingAsAnn(driver) {
+  await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Ann'); return true;`);
+  await twoParagraphs(driver);
+  await tab(driver, 'review');
+  await clickId(driver, 'btn-track');
+}
+
 const threads = (driver) => driver.execute(`return Array.from(document.querySelectorAll('#comments-list .comment-thread')).map((t) => ({
   quote: t.querySelector('.comment-quote').textContent,
   entries: Array.from(t.querySelectorAll('.comment-entry')).map((e) => e.querySelector('.comment-meta').textContent.split(' \u00b7 ')[0] + ': ' + e.querySelector('.comment-text').textContent),
@@ -118,10 +126,7 @@ test('tracked changes: one ins for a typed word, own insertion taken back, anoth
   const session = await startEditor();
   const { driver } = session;
   try {
-    await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Ann'); return true;`);
-    await twoParagraphs(driver);
-    await tab(driver, 'review');
-    await clickId(driver, 'btn-track');
+    await trackingAsAnn(driver);
     await waitToast(driver, 'Tracking changes. Typing and deletions are marked for review; formatting and paragraph breaks are not tracked yet.');
     await caretAt(driver, 'p', -1);
     await typeText(driver, 'abc');
@@ -172,10 +177,7 @@ test('tracked: paragraphs pasted over a selection mark it deleted and themselves
   const session = await startEditor();
   const { driver } = session;
   try {
-    await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Ann'); return true;`);
-    await twoParagraphs(driver);
-    await tab(driver, 'review');
-    await clickId(driver, 'btn-track');
+    await trackingAsAnn(driver);
     await driver.execute(`${FRAME} const t = f.querySelector('p').firstChild; const r = d.createRange(); r.setStart(t, 4); r.setEnd(t, 10);
       d.getSelection().removeAllRanges(); d.getSelection().addRange(r); f.focus(); return true;`);
     await driver.execute(`${FRAME} const dt = new DataTransfer(); dt.setData('text/plain', 'One\\n\\nTwo');
