@@ -694,9 +694,19 @@
     table.appendChild(tbody);
     if (!first) first = tbody.querySelector('td');
     insertBlock(table);
+    equalColumns(table, cols);
     if (!nextContent(table)) table.after(emptyParagraph());
     caretAtStart(first);
     return table;
+  }
+
+  // A new table spans the text's width in columns of one width, as in Word; left to the engine,
+  // each column would grow with what is typed in it and squeeze the others.
+  function equalColumns(table, cols) {
+    const T = root.TavlenTables;
+    const wide = table.offsetWidth * 0.75;
+    if (!T || !(wide > 0)) return;
+    T.setColumnWidths(table, new Array(cols).fill(wide / cols));
   }
 
   function insertRule() { const hr = doc.createElement('hr'); insertBlock(hr); if (!nextContent(hr)) hr.after(emptyParagraph()); return hr; }

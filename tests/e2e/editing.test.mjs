@@ -65,6 +65,22 @@ test('Enter right before a picture takes the picture on to the new paragraph', {
   assert.match(await markup(driver), /^<p class="s-body" data-block-id="P1">Text <\/p><p class="s-body" data-block-id="[0-9A-Z]{26}"><img src="data:image\/png;base64,[^"]+" alt="dot"><\/p>$/);
 });
 
+test('a table from the Insert table dialog spans the text in columns of one width, whatever is typed in them', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-block-id="P1">Before the table</p>');
+  await caret(driver, 'p', -1);
+  await driver.execute(`document.querySelector('.ribbon-tab[data-tab="insert"]').click(); document.getElementById('btn-insert-table').click();
+    document.getElementById('table-rows').value = '2'; document.getElementById('table-cols').value = '3'; document.getElementById('table-header').checked = false;
+    document.getElementById('table-ok').click(); return true;`);
+  await typeText(driver, 'A much longer text in the first cell than in the others');
+  const seen = await driver.execute(`${FRAME} const t = f.querySelector('table'); const p = f.querySelector('p');
+    return { cells: Array.from(t.rows[0].cells).map((c) => c.offsetWidth), table: t.offsetWidth, text: p.offsetWidth, typed: t.rows[0].cells[0].textContent };`);
+  assert.equal(seen.typed, 'A much longer text in the first cell than in the others');
+  assert.ok(Math.max(...seen.cells) - Math.min(...seen.cells) <= 1, JSON.stringify(seen));
+  assert.ok(Math.abs(seen.table - seen.text) <= 1, JSON.stringify(seen));
+  await driver.execute(`document.querySelector('.ribbon-tab[data-tab="home"]').click(); return true;`);
+});
+
 test('Enter on an empty paragraph makes a second one with a visible line; Backspace at the start joins a paragraph to the heading before it', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-block-id="E1"><br></p>');
