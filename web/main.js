@@ -2865,6 +2865,24 @@
       return true;
     }
     const ordinary = (el) => el && MERGEABLE.test(el.tagName) && !el.closest('li, table') && (typeof B.isContent !== 'function' || B.isContent(el));
+    // After a table the block is not joined into the table's last cell, as the engine would join
+    // it: the caret goes to the end of that cell, and an empty paragraph there goes with it,
+    // unless the document ends with it.
+    if (top && prev && prev.tagName === 'TABLE' && P.isTop(state.flow, prev) && ordinary(block)) {
+      e.preventDefault();
+      const cells = prev.querySelectorAll('td, th');
+      let next = P.nextTop(block);
+      while (next && next.hasAttribute('data-tavlen-generated')) next = P.nextTop(next);
+      const empty = !block.textContent.length && !block.querySelector(SOLID);
+      const gone = empty && !!next;
+      if (gone) {
+        if (state.history) state.history.commit('delete');
+        block.remove();
+      }
+      if (cells.length) Caret.setCaretEnd(cells[cells.length - 1]);
+      if (gone) keyEditDone(); else Ribbon.scheduleRibbonSync();
+      return true;
+    }
     if (!ordinary(block) || !ordinary(prev) || (top ? !P.isTop(state.flow, prev) : block.parentNode !== prev.parentNode)) return false;
     e.preventDefault();
     if (state.history) state.history.commit('merge');

@@ -98,6 +98,25 @@ test('Enter on an empty paragraph makes a second one with a visible line; Backsp
   assert.match(html, />IntroXBody text</, 'the caret stays where the two met');
 });
 
+test('Backspace at the start of a paragraph after a table goes into the table\'s last cell; it joins nothing to it, and takes an empty paragraph away unless the document ends with it', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const T = '<table><tbody><tr><td>c1</td><td>c2</td></tr><tr><td>c3</td><td>c4</td></tr></tbody></table>';
+  const cells = '<table><tbody><tr><td>c1</td><td>c2</td></tr><tr><td>c3</td><td>c4X</td></tr></tbody></table>';
+  // [the flow after the table, the flow after Backspace and a typed X]
+  const cases = [
+    ['<p class="s-body" data-block-id="P1">After</p>', cells + '<p class="s-body" data-block-id="P1">After</p>'],
+    ['<p class="s-body" data-block-id="E1"><br></p><p class="s-body" data-block-id="P1">After</p>', cells + '<p class="s-body" data-block-id="P1">After</p>'],
+    ['<p class="s-body" data-block-id="E1"><br></p>', cells + '<p class="s-body" data-block-id="E1"><br></p>'],
+  ];
+  for (const [after, want] of cases) {
+    await setFlow(driver, T + after);
+    await caret(driver, 'p', 0);
+    await press(driver, 'Backspace');
+    await typeText(driver, 'X');
+    assert.equal(await markup(driver), want, after);
+  }
+});
+
 test('Tab types a tab, moves between cells and adds a row at the last cell; Shift+Tab in the first cell does nothing', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body">ab</p><table><tbody><tr><td>1</td><td>2</td></tr></tbody></table><p class="s-body">after</p>');
