@@ -6751,11 +6751,34 @@
     if (state.parsed && state.parsed.regions.theme) state.parsed = T.parse(T.serialise(state.parsed, { themeCss: '\n' + css + '\n' }));
     if (state.doc) {
       const el = Frame.frameStyle(state.doc, 'tavlen-doc-theme', 'theme', css);
-      if (el.parentNode !== state.doc.head) state.doc.head.appendChild(el);
+      // The document's own stylesheet follows its theme and wins over it (a Word file's styles
+      // name their fonts and alignments there): the new theme takes the old one's place inside
+      // it and stands before it, so a page change does not restyle the text.
+      const own = partStylesheet(state.doc);
+      if (own) {
+        const M = T.MARKERS;
+        const text = own.textContent;
+        const a = text.indexOf(M.THEME_START) + M.THEME_START.length, b = text.indexOf(M.THEME_END, a);
+        const next = text.slice(0, a) + '\n' + css + '\n' + text.slice(b);
+        if (next !== text) own.textContent = next;
+        if (el.nextSibling !== own) own.parentNode.insertBefore(el, own);
+      } else if (el.parentNode !== state.doc.head) state.doc.head.appendChild(el);
       Frame.settleHead(state.doc);
     }
     syncPageSize();
     syncMarginControl();
+  }
+
+  // The style element of the document's own part that holds its theme region.
+  function partStylesheet(doc) {
+    const M = mods.TavlenDoc.MARKERS;
+    for (const el of Array.from(doc.querySelectorAll('style'))) {
+      if (el.hasAttribute('data-tavlen-generated')) continue;
+      const text = el.textContent;
+      const a = text.indexOf(M.THEME_START);
+      if (a >= 0 && text.indexOf(M.THEME_END, a) > a) return el;
+    }
+    return null;
   }
 
   function setPage(changes) {

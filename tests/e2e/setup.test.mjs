@@ -90,6 +90,25 @@ test('A4 to Letter and Ctrl+Z puts A4 back together with the text; a paper with 
   assert.deepEqual([back.size, back.custom], ['A4', 0]);
 });
 
+test('a page change leaves the document\'s own styles in force over its new theme: a Word file\'s title font and left-aligned body stay', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setUp(driver, '<h1 class="s-title">Report</h1><p class="s-body">Body text of the report.</p>', A4);
+  // The document's own styles, as a Word file brings them in its document region.
+  await driver.execute(`${FRAME} const M = window.TavlenDoc.MARKERS;
+    const own = Array.from(d.querySelectorAll('style')).find((s) => !s.hasAttribute('data-tavlen-generated') && s.textContent.includes(M.DOC_START));
+    own.textContent = own.textContent.replace(M.DOC_START, M.DOC_START + "\\n.flow > .s-title { font-family: 'Georgia', var(--heading-font); font-size: 26pt; font-weight: 400; }\\n.flow > .s-body { text-align: left; }\\n");
+    window.Tavlen.repaginate(); return true;`);
+  const look = () => driver.execute(`${FRAME} const cs = (sel) => d.defaultView.getComputedStyle(f.querySelector(sel));
+    return { title: cs('.s-title').fontFamily.split(',')[0].replace(/["']/g, ''), size: parseFloat(cs('.s-title').fontSize).toFixed(1), weight: cs('.s-title').fontWeight, body: cs('.s-body').textAlign,
+      width: d.defaultView.getComputedStyle(d.documentElement).getPropertyValue('--page-width').trim() };`);
+  const before = await look();
+  assert.deepEqual(before, { title: 'Georgia', size: '34.7', weight: '400', body: 'left', width: '210mm' });
+  for (const [id, value, width] of [['page-orientation', 'landscape', '297mm'], ['page-size', 'Letter', '279.4mm'], ['page-margins', '12,12,12,12', '279.4mm']]) {
+    await choose(driver, id, value);
+    assert.deepEqual(await look(), Object.assign({}, before, { width }), id + ' ' + value);
+  }
+});
+
 test('the footer box keeps the page field while numbers are on; cleared with numbers off, the footer goes', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setUp(driver, '<p class="s-body">Footers</p>', A4, { furniture: { pageNumbers: true, numberFrom: 1 } }, {});
