@@ -2549,7 +2549,12 @@
       // While changes are tracked the paste has marked the selection deleted already.
       if (!sel.isCollapsed && !state.tracking) {
         const r = sel.getRangeAt(0);
+        // The caret stays where the selection began: a range over more than one block collapses
+        // to the level of the blocks, between them.
+        const from = [r.startContainer, r.startOffset];
         r.deleteContents();
+        const len = from[0].nodeType === 3 ? from[0].data.length : from[0].childNodes.length;
+        if (from[0].isConnected) r.setStart(from[0], Math.min(from[1], len));
         r.collapse(true);
         sel.removeAllRanges();
         sel.addRange(r);

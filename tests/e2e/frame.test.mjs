@@ -50,14 +50,21 @@ test('pasted paragraphs go in where the caret is, in place of a selection; besid
       '<p class="s-body" data-block-id="A1">Hello </p><h2 class="s-h2" data-block-id="ID">Head</h2><p class="s-body" data-block-id="ID">Body</p><p class="s-body" data-block-id="ID">world</p>'],
     ['<p class="s-body" data-block-id="A1">Hello</p><p class="s-body" data-block-id="B2">world</p>', 0, TWO,
       '<p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="A1">Hello</p><p class="s-body" data-block-id="B2">world</p>'],
+    // A selection from one paragraph into the next: the text between goes, the two halves stay.
+    ['<p class="s-body" data-block-id="A1">Hello big</p><p class="s-body" data-block-id="B2">wide world</p>', ['p', 6, 'p + p', 5], TWO,
+      '<p class="s-body" data-block-id="A1">Hello </p><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="B2">world</p>'],
+    // Into a table: the rows selected whole go, and the blocks go in where the selection began.
+    ['<p class="s-body" data-block-id="A1">Hello world</p><table><tbody><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></tbody></table>', ['p', 6, 'tr + tr td', 1], TWO,
+      '<p class="s-body" data-block-id="A1">Hello </p><p class="s-body">One</p><p class="s-body">Two</p><table><tbody><tr><td>2</td><td>b2</td></tr></tbody></table>'],
     ['<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body" data-block-id="A1">after</p>', 4, TWO,
       '<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="A1">after</p>'],
   ];
   for (const [flow, at, data, want] of cases) {
     await setFlow(driver, flow);
     if (Array.isArray(at)) {
-      await driver.execute(`${FRAME} const t = f.querySelector('p').firstChild; const r = d.createRange(); r.setStart(t, arguments[0]); r.setEnd(t, arguments[1]);
-        d.getSelection().removeAllRanges(); d.getSelection().addRange(r); f.focus(); return true;`, at);
+      const [from, a, to, b] = at.length === 2 ? ['p', at[0], 'p', at[1]] : at;
+      await driver.execute(`${FRAME} const r = d.createRange(); r.setStart(f.querySelector(arguments[0]).firstChild, arguments[1]); r.setEnd(f.querySelector(arguments[2]).firstChild, arguments[3]);
+        d.getSelection().removeAllRanges(); d.getSelection().addRange(r); f.focus(); return true;`, [from, a, to, b]);
     } else {
       await caret(driver, flow.startsWith('<table') ? 'td' : 'p', at);
     }
