@@ -6759,14 +6759,12 @@
       // The document's own stylesheet follows its theme and wins over it (a Word file's styles
       // name their fonts and alignments there): the new theme takes the old one's place inside
       // it and stands before it, so a page change does not restyle the text.
-      const own = partStylesheet(state.doc);
+      const own = themeRegion(state.doc);
       if (own) {
-        const M = T.MARKERS;
-        const text = own.textContent;
-        const a = text.indexOf(M.THEME_START) + M.THEME_START.length, b = text.indexOf(M.THEME_END, a);
-        const next = text.slice(0, a) + '\n' + css + '\n' + text.slice(b);
-        if (next !== text) own.textContent = next;
-        if (el.nextSibling !== own) own.parentNode.insertBefore(el, own);
+        const text = own.el.textContent;
+        const next = text.slice(0, own.from) + '\n' + css + '\n' + text.slice(own.to);
+        if (next !== text) own.el.textContent = next;
+        if (el.nextSibling !== own.el) own.el.parentNode.insertBefore(el, own.el);
       } else if (el.parentNode !== state.doc.head) state.doc.head.appendChild(el);
       Frame.settleHead(state.doc);
     }
@@ -6774,14 +6772,16 @@
     syncMarginControl();
   }
 
-  // The style element of the document's own part that holds its theme region.
-  function partStylesheet(doc) {
+  // The document's own style element that holds its theme region, and where the region's text
+  // lies in it, between its markers.
+  function themeRegion(doc) {
     const M = mods.TavlenDoc.MARKERS;
     for (const el of Array.from(doc.querySelectorAll('style'))) {
       if (el.hasAttribute('data-tavlen-generated')) continue;
       const text = el.textContent;
       const a = text.indexOf(M.THEME_START);
-      if (a >= 0 && text.indexOf(M.THEME_END, a) > a) return el;
+      const b = a < 0 ? -1 : text.indexOf(M.THEME_END, a + M.THEME_START.length);
+      if (b >= 0) return { el, from: a + M.THEME_START.length, to: b };
     }
     return null;
   }
