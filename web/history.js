@@ -126,6 +126,9 @@
     function commit(label) {
       if (suspended) return;
       takeDue();
+      // A command ends a burst of typing: what is typed after it is a step of its own, not
+      // part of the burst from before it, which one undo would take away with the command.
+      if (pending !== null) { timers.clear(pending); pending = null; }
       const now = snap();
       if (!now) return;
       const entry = pack(now, label);

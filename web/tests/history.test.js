@@ -117,16 +117,21 @@ test('undo restores the paper together with the words', () => {
 });
 
 test('typing after a command is its own step: undo takes the typing first, then the command', () => {
-  const { h, doc, pause, type } = harness();
-  h.commit('bold');
-  doc.html = '<p><b>a</b></p>';
-  h.settle();
-  type('x');
-  pause();
-  h.undo();
-  assert.equal(doc.html, '<p><b>a</b></p>');
-  h.undo();
-  assert.equal(doc.html, '<p>a</p>');
+  // A command can come while a burst of typing is still going: it ends the burst.
+  for (const typedBefore of ['', 'z']) {
+    const { h, doc, pause, type } = harness();
+    type(typedBefore);
+    const start = doc.html;
+    h.commit('bold');
+    doc.html = '<p><b>' + start.slice(3, -4) + '</b></p>';
+    const bold = doc.html;
+    h.settle();
+    type('x');
+    pause();
+    const seen = [];
+    while (h.undo()) seen.push(doc.html);
+    assert.deepEqual(seen, [bold, start, '<p>a</p>'].slice(0, typedBefore ? 3 : 2), 'typed before: ' + JSON.stringify(typedBefore));
+  }
 });
 
 test('the document after a command is read later, but always before the next change to it', () => {
