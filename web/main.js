@@ -3164,10 +3164,22 @@
   function undo() { if (state.history && state.ready) { state.history.undo(); } }
   function redo() { if (state.history && state.ready) { state.history.redo(); } }
 
+  // A field of the page that text is typed in (a dialog's, a comment's) owns the keys that edit:
+  // its own undo, and no formatting, style or break of the document behind it. Save, Open,
+  // Print and Find still work from there.
+  const TEXT_INPUTS = /^(text|search|url|tel|email|password|number|date|time|datetime-local|month|week)$/;
+  function typingField(t) {
+    if (!t || !t.tagName) return false;
+    if (t.tagName === 'TEXTAREA') return true;
+    if (t.tagName === 'INPUT') return TEXT_INPUTS.test(t.type || 'text');
+    return !!t.isContentEditable;
+  }
+  const fieldShortcut = (e) => /^[sopf]$/.test(String(e.key).toLowerCase()) && !e.altKey;
+
   function wireKeys() {
     document.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') { Services.closeAllModals(); return; }
-      if ((e.ctrlKey || e.metaKey) && state.ready && handleShortcut(e)) return;
+      if ((e.ctrlKey || e.metaKey) && state.ready && (!typingField(e.target) || fieldShortcut(e)) && handleShortcut(e)) return;
       if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing) {
         const t = e.target;
         if (t && t.tagName === 'INPUT' && ['checkbox', 'radio', 'button', 'file', 'range'].indexOf(t.type) < 0) {

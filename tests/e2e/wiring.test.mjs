@@ -119,3 +119,33 @@ test('one click on Heading 4 in the style panel is exactly one step of undo', { 
   await press(driver, 'Control+z');
   assert.equal(await markup(driver), before);
 });
+
+test('the editing keys typed in a dialog\'s text field stay in the field: the document behind it is not undone, formatted or broken', { skip: missing, timeout: 90000 }, async () => {
+  const driver = await editor();
+  // [what opens the dialog, its field]
+  const cases = [
+    ['btn-reference-footnote', 'note-text'],
+    ['btn-find', 'find-what'],
+  ];
+  for (const [opener, field] of cases) {
+    await setFlow(driver, '<p class="s-body" data-block-id="P1">Claim one</p>');
+    await caret(driver, 'p', 9);
+    await typeText(driver, ' is true');
+    await driver.execute(`document.getElementById(arguments[0]).click(); return true;`, [opener]);
+    await driver.waitFor(`return document.activeElement && document.activeElement.id === '${field}';`, 5000);
+    const before = await markup(driver);
+    await typeText(driver, 'Source');
+    for (const k of ['Control+z', 'Control+y', 'Control+b', 'Control+1', 'Control+Enter']) await press(driver, k);
+    await settle(driver);
+    assert.equal(await markup(driver), before, opener + ': the document is as it was when the dialog opened');
+    assert.equal(await driver.execute(`return document.activeElement.id;`), field, opener);
+    await press(driver, 'Escape');
+  }
+  // The note was written into its dialog all along, and saving it keeps it.
+  await driver.execute(`document.getElementById('btn-reference-footnote').click(); return true;`);
+  await driver.waitFor(`return document.activeElement && document.activeElement.id === 'note-text';`, 5000);
+  await typeText(driver, 'From the archive');
+  await press(driver, 'Control+z');
+  await driver.execute(`document.getElementById('note-text').value = 'From the archive'; document.getElementById('note-ok').click(); return true;`);
+  assert.match(await markup(driver), /<sup class="footnote-ref"[^>]*>1<\/sup><\/p><ol class="s-footnotes"[^>]*><li data-note-id="[^"]+">From the archive<\/li><\/ol>/);
+});
