@@ -7316,7 +7316,21 @@
     K.focus(state.flow, id);
     setCommentPane(true);
     renderComments(id);
-    thread.author = await whoIsCommenting();
+    const box = () => {
+      const list = $('comments-list');
+      const card = list && Array.from(list.querySelectorAll('.comment-thread')).find((a) => a.getAttribute('data-comment-id') === id);
+      return card && card.querySelector('textarea');
+    };
+    const name = (await accountAuthor()) || deviceReviewer();
+    if (name) { thread.author = name; return; }
+    // The question takes the keyboard from the new comment's box only while nothing is typed
+    // in it and the person has not gone elsewhere; else it waits in its bar, and posting the
+    // comment asks again with the keyboard. A question that took it gives it back to the box.
+    const b = box();
+    const free = !!b && !b.value && document.activeElement === b;
+    thread.author = await askReviewerName(free);
+    const after = box();
+    if (free && after) after.focus();
   }
 
   function deleteComment(id) {

@@ -77,7 +77,9 @@ test('comments: the name asked once, a comment across two paragraphs, reply, res
     await driver.waitFor(`return document.getElementById('reviewer-bar').classList.contains('hidden');`, 5000);
     const anchors = await driver.execute(`${FRAME} return Array.from(f.querySelectorAll('[data-comment]')).map((e) => e.textContent);`);
     assert.deepEqual(anchors, ['brown fox', 'jumps']);
-    await typeInThread(driver, 0, 'Is this <b>right</b>?');
+    // Once named, the keyboard is in the new comment's box.
+    await driver.waitFor(`return document.activeElement === document.querySelector('#comments-list .comment-thread textarea');`, 5000);
+    await typeText(driver, 'Is this <b>right</b>?');
     await clickThreadButton(driver, 0, 'Comment');
     await until(async () => (await threads(driver))[0].entries.length === 1, 5000, 'the posted comment');
     await typeInThread(driver, 0, 'Yes');
@@ -117,6 +119,37 @@ test('comments: the name asked once, a comment across two paragraphs, reply, res
     await clearToasts(driver);
     await clickId(driver, 'btn-comment-next');
     await waitToast(driver, 'There are no comments to go to.');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('a comment typed before the name is asked for stays in its box; posting it asks for the name', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await twoParagraphs(driver);
+    await tab(driver, 'review');
+    await driver.execute(`${FRAME} const p = f.querySelector('p'); const r = d.createRange(); r.setStart(p.firstChild, 4); r.setEnd(p.firstChild, 9);
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+      // An account that answers late, so the question comes while the person is typing.
+      const A = window.Account;
+      window.Account = Object.assign({}, A, { signInState: (...a) => new Promise((res) => setTimeout(() => res(A.signInState(...a)), 1500)) });
+      return true;`);
+    assert.ok(await clickId(driver, 'btn-comment-new'));
+    await driver.waitFor(`return document.activeElement === document.querySelector('#comments-list .comment-thread textarea');`, 5000);
+    await typeText(driver, 'Too informal');
+    await driver.waitFor(`return !document.getElementById('reviewer-bar').classList.contains('hidden');`, 10000);
+    await typeText(driver, '?');
+    const seen = await driver.execute(`const box = document.querySelector('#comments-list .comment-thread textarea');
+      return { box: box.value, name: document.getElementById('reviewer-name-input').value, focused: document.activeElement === box };`);
+    assert.deepEqual(seen, { box: 'Too informal?', name: '', focused: true });
+    await clickThreadButton(driver, 0, 'Comment');
+    await driver.waitFor(`return document.activeElement === document.getElementById('reviewer-name-input');`, 5000);
+    await typeText(driver, 'Ann');
+    await clickId(driver, 'reviewer-name-ok');
+    await until(async () => (await threads(driver))[0].entries.length === 1, 5000, 'the posted comment');
+    assert.deepEqual((await threads(driver))[0].entries, ['Ann: Too informal?']);
   } finally {
     await endEditor(session);
   }
