@@ -97,6 +97,35 @@ TEST(StyleLooks, LooksOfTheChosenStyles) {
   EXPECT_EQ(bare.line_spacing, LineSetting::multiple(1.0f));
 }
 
+TEST(StyleLooks, AStyleSetToTheLeftIsLeftAligned) {
+  // A look with no alignment would leave the editor's own theme (justified body text) in force.
+  struct Case {
+    std::string jc;
+    std::string align;          // of the style on its own
+    std::string over_justified; // of the style based on a justified one
+  };
+  const std::vector<Case> cases = {
+      {"", "left", "justify"},
+      {"<w:jc w:val=\"left\"/>", "left", "left"},
+      {"<w:jc w:val=\"start\"/>", "left", "left"},
+      {"<w:jc w:val=\"both\"/>", "justify", "justify"},
+      {"<w:jc w:val=\"end\"/>", "right", "right"},
+  };
+  for (const Case& c : cases) {
+    const std::string style = "<w:name w:val=\"Body Text\"/><w:pPr>" + c.jc + "</w:pPr></w:style>";
+    const StyleSheet alone = sheet_of("<w:style w:type=\"paragraph\" w:styleId=\"BodyText\">" + style);
+    const StyleSheet derived = sheet_of(
+        "<w:style w:type=\"paragraph\" w:styleId=\"Just\"><w:name w:val=\"Just\"/><w:pPr><w:jc w:val=\"both\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"BodyText\"><w:basedOn w:val=\"Just\"/>" + style);
+    const auto a = make_style_looks(alone, {{"Body", "BodyText"}}, "Calibri");
+    const auto d = make_style_looks(derived, {{"Body", "BodyText"}}, "Calibri");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(a[0].align, c.align) << c.jc;
+    EXPECT_EQ(d[0].align, c.over_justified) << c.jc;
+  }
+}
+
 TEST(StyleLooks, ContentsLooksFollowTheContentsParagraphs) {
   const StyleSheet sheet = sheet_of(R"(<w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/></w:style>
     <w:style w:type="paragraph" w:styleId="TOC2"><w:name w:val="toc 2"/></w:style>)");

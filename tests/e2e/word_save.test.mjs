@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { missing, startEditor, endEditor, press, typeText, caretInBody, toasts, question, answer, until, sleep } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, caretInBody, toasts, question, answer, until, sleep, writeDocx, saveAsWord } from './session.mjs';
 
 const savedText = (driver) => driver.execute(`return document.getElementById('status-saved').textContent;`);
 
@@ -57,6 +57,56 @@ test('a save over a Word file keeps the original once, then writes the Word file
     assert.ok(!(await toasts(driver)).some((t) => t.startsWith('Kept a copy')), JSON.stringify(await toasts(driver)));
     assert.deepEqual(fs.readFileSync(copy), before);
     assert.deepEqual(fs.readdirSync(dir).sort(), ['Report.docx', 'Report.original.docx']);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A Word file whose body style sets no alignment (left, as in Word) and whose heading is centred.
+function styledFixture(file) {
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  const p = (style, text) => `<w:p><w:pPr><w:pStyle w:val="${style}"/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+      + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+    'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}>`
+      + '<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Cambria" w:hAnsi="Cambria"/><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>'
+      + '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
+      + '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/><w:pPr><w:jc w:val="center"/></w:pPr><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style></w:styles>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>`
+      + p('Heading1', 'Field notes') + p('Normal', 'The first morning was cold, and the river ran high after the rain of the night before, so we waited on the bank.')
+      + p('Normal', 'By noon the water had fallen enough to cross.')
+      + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>',
+  });
+}
+
+const looks = (driver) => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+  return Array.from(d.querySelectorAll('#flow h1, #flow h2, #flow p')).filter((e) => e.textContent.trim()).map((e) => {
+    const c = getComputedStyle(e); return [e.textContent.slice(0, 12), c.textAlign, c.fontFamily.split(',')[0], c.fontSize, c.fontWeight]; });`);
+
+test('a Word file looks the same after a save as Word and a reopen: a left-aligned body stays left', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-'));
+  const original = path.join(dir, 'Notes.docx');
+  const saved = path.join(dir, 'Notes saved.docx');
+  styledFixture(original);
+  const opened = (file) => startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: `const f = document.getElementById('doc-frame');
+    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+    return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('Field notes'));` });
+  let session = await opened(original);
+  try {
+    const first = await looks(session.driver);
+    assert.deepEqual(first.map((l) => l[1]), ['center', 'left', 'left'], JSON.stringify(first));
+    await saveAsWord(session.driver, saved);
+    await endEditor(session);
+    session = await opened(saved);
+    assert.deepEqual(await looks(session.driver), first);
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });

@@ -181,7 +181,8 @@ StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::s
   out.italic = look.italic;
   out.sizePt = look.size_pt;
   out.firstLinePt = look.first_line;
-  out.align = look.align.value_or("left");
+  // A style set to the left reads as the empty alignment, as no alignment does: both are left.
+  out.align = look.align && !look.align->empty() ? *look.align : std::string("left");
   out.beforePt = look.space_before.value_or(0.0f);
   out.afterPt = look.space_after.value_or(0.0f);
   const std::string_view font = look.font.empty() ? body_font : std::string_view(look.font);
