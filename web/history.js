@@ -170,7 +170,10 @@
     // typing starts from. Without it the burst would be recorded from before the edit, and one
     // undo would take the edit away together with the typing.
     function settle() {
-      if (suspended || pending !== null || due !== null) return;
+      if (suspended || due !== null) return;
+      // Input raised while the command ran (the engine's formatting fires input events) is the
+      // command's, not a burst of typing: the next keys start one of their own.
+      if (pending !== null) { timers.clear(pending); pending = null; }
       // Packed too while nothing waits, in a turn of its own: the next edit finds it packed, and
       // neither the read nor the packing holds the window as long as both would.
       due = later.set(() => {

@@ -46,6 +46,11 @@ test('typing, undo and redo in a new document', { skip: missing, timeout: 60000 
     await driver.waitFor(`return document.getElementById('doc-frame').contentDocument.getElementById('flow').innerText.endsWith('Hello');`);
     await press(driver, 'Control+Shift+z');
     assert.equal((await flowState(driver)).text, 'Untitled document\nHello', 'nothing left to redo');
+    // Undone back to the start, the prompt is selected again: the next keys replace it too.
+    await press(driver, 'Control+z');
+    await driver.waitFor(`return document.getElementById('doc-frame').contentDocument.getElementById('flow').innerText.endsWith('Start writing.');`);
+    await typeText(driver, 'Hi');
+    assert.equal((await flowState(driver)).text, 'Untitled document\nHi');
 
     // The document frame runs no script and its links never navigate.
     const guarded = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;

@@ -39,6 +39,35 @@ test('typing, bold on a word, then undo: every step changes what is seen', { ski
   }
 });
 
+test('bold given in the middle of typing, by key or by the button, is a step of its own between the typing before and after it', { skip: missing, timeout: 120000 }, async () => {
+  const clickBold = async (driver) => {
+    const at = await driver.execute(`const r = document.getElementById('btn-bold').getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
+    await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+    await driver.request('DELETE', driver.s('/actions'));
+  };
+  for (const [how, bold] of [['Ctrl+B', (driver) => press(driver, 'Control+b')], ['the button', clickBold]]) {
+    const session = await startEditor();
+    const { driver } = session;
+    try {
+      // No pause anywhere: the keys come faster than the typing pause that ends a burst.
+      await typeText(driver, 'Hello world');
+      await press(driver, 'Shift+Home');
+      await bold(driver);
+      await typeText(driver, 'X');
+      const seen = [];
+      for (let i = 0; i < 3; i++) {
+        await press(driver, 'Control+z');
+        await sleep(300);
+        seen.push((await text(driver)).replace(/<span style="font-weight: bold;">|<b>|<strong>/, '[').replace(/<\/span>|<\/b>|<\/strong>/, ']').replace(/<[^>]+>/g, ''));
+      }
+      assert.deepEqual(seen, ['[Hello world]', 'Hello world', 'Start writing.'], how);
+    } finally {
+      await endEditor(session);
+    }
+  }
+});
+
 test('Ctrl+End in a long document brings the caret into view at once', { skip: missing, timeout: 120000 }, async () => {
   const session = await startEditor();
   const { driver } = session;

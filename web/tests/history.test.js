@@ -117,20 +117,22 @@ test('undo restores the paper together with the words', () => {
 });
 
 test('typing after a command is its own step: undo takes the typing first, then the command', () => {
-  // A command can come while a burst of typing is still going: it ends the burst.
-  for (const typedBefore of ['', 'z']) {
+  // A command can come while a burst of typing is still going: it ends the burst. The engine's
+  // own formatting raises an input event while the command runs, which is no typing either.
+  for (const [typedBefore, echo] of [['', false], ['z', false], ['z', true]]) {
     const { h, doc, pause, type } = harness();
     type(typedBefore);
     const start = doc.html;
     h.commit('bold');
     doc.html = '<p><b>' + start.slice(3, -4) + '</b></p>';
+    if (echo) h.typed();
     const bold = doc.html;
     h.settle();
     type('x');
     pause();
     const seen = [];
     while (h.undo()) seen.push(doc.html);
-    assert.deepEqual(seen, [bold, start, '<p>a</p>'].slice(0, typedBefore ? 3 : 2), 'typed before: ' + JSON.stringify(typedBefore));
+    assert.deepEqual(seen, [bold, start, '<p>a</p>'].slice(0, typedBefore ? 3 : 2), JSON.stringify({ typedBefore, echo }));
   }
 });
 
