@@ -3681,8 +3681,6 @@
     sel.removeAllRanges();
     sel.addRange(r);
     Ribbon.focusText();
-    // The history starts from the prompt selected, so undoing back to it selects it again.
-    if (state.history) state.history.reset();
   }
 
   function ribbonControl(id) {

@@ -293,6 +293,26 @@ test('a right-click in the document opens the program\'s menu for the place: tex
   assert.ok(picture.includes('Alt text\u2026') && !picture.includes('Font') && !picture.includes('Paste as plain text'), JSON.stringify(picture));
 });
 
+test('Select row from the menu of a table selects the row and leaves the undo history as it was', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body">Above</p><table><tbody><tr><td>one</td><td>two</td></tr><tr><td>three</td><td>four</td></tr></tbody></table><p class="s-body">Below</p>');
+  await driver.execute(`${FRAME} const t = f.querySelector('td').firstChild; const r = d.createRange(); r.setStart(t, 0); r.setEnd(t, 3);
+    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); return true;`);
+  await press(driver, 'Control+b');
+  const chosen = await driver.execute(`${FRAME}
+    const el = f.querySelector('td'); const r = el.getBoundingClientRect();
+    el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 2, clientY: r.top + 2, button: 2 }));
+    const item = (label) => Array.from(document.querySelectorAll('.context-menu .context-menu-item')).find((b) => b.querySelector('.context-menu-label').textContent === label);
+    item('Select').click();
+    const row = item('Row');
+    if (!row) return 'no Row item';
+    row.click();
+    return d.getSelection().toString();`);
+  assert.match(chosen, /^one\s*two\s*$/);
+  await press(driver, 'Control+z');
+  assert.match(await markup(driver), /<td>one<\/td>/, 'the bold is undone');
+});
+
 test('the menu\'s Paragraph items are ticked for the paragraph just selected, not the one the ribbon last showed', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   // Words the dictionary knows: on a misspelling the menu waits for its corrections first.
