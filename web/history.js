@@ -123,12 +123,18 @@
       while (past.length > LIMIT) past.shift();
     }
 
+    // Ends a burst of typing without reading the document.
+    function endBurst() {
+      if (pending === null) return;
+      timers.clear(pending);
+      pending = null;
+    }
     function commit(label) {
       if (suspended) return;
       takeDue();
       // A command ends a burst of typing: what is typed after it is a step of its own, not
       // part of the burst from before it, which one undo would take away with the command.
-      if (pending !== null) { timers.clear(pending); pending = null; }
+      endBurst();
       const now = snap();
       if (!now) return;
       const entry = pack(now, label);
@@ -173,7 +179,7 @@
       if (suspended || due !== null) return;
       // Input raised while the command ran (the engine's formatting fires input events) is the
       // command's, not a burst of typing: the next keys start one of their own.
-      if (pending !== null) { timers.clear(pending); pending = null; }
+      endBurst();
       // Packed too while nothing waits, in a turn of its own: the next edit finds it packed, and
       // neither the read nor the packing holds the window as long as both would.
       due = later.set(() => {
@@ -233,7 +239,7 @@
     }
 
     function reset() {
-      if (pending !== null) { timers.clear(pending); pending = null; }
+      endBurst();
       if (due !== null) { later.clear(due); due = null; }
       past = [];
       future = [];

@@ -7184,10 +7184,11 @@
     answerReviewerName(name);
   }
 
-  async function whoIsCommenting() {
+  // `takeKeyboard` answers, when the question comes, whether it may take the keyboard.
+  async function whoIsCommenting(takeKeyboard = () => true) {
     const name = await accountAuthor();
     if (name) return name;
-    return deviceReviewer() || askReviewerName(true);
+    return deviceReviewer() || askReviewerName(takeKeyboard());
   }
 
   // The author of a change, at once: typing never waits. Until a name is known the change is
@@ -7323,16 +7324,17 @@
       const card = list && Array.from(list.querySelectorAll('.comment-thread')).find((a) => a.getAttribute('data-comment-id') === id);
       return card && card.querySelector('textarea');
     };
-    const name = (await accountAuthor()) || deviceReviewer();
-    if (name) { thread.author = name; return; }
     // The question takes the keyboard from the new comment's box only while nothing is typed
     // in it and the person has not gone elsewhere; else it waits in its bar, and posting the
     // comment asks again with the keyboard. A question that took it gives it back to the box.
-    const b = box();
-    const free = !!b && !b.value && document.activeElement === b;
-    thread.author = await askReviewerName(free);
+    let took = false;
+    thread.author = await whoIsCommenting(() => {
+      const b = box();
+      took = !!b && !b.value && document.activeElement === b;
+      return took;
+    });
     const after = box();
-    if (free && after) after.focus();
+    if (took && after) after.focus();
   }
 
   function deleteComment(id) {
