@@ -456,8 +456,19 @@
   // break there. Each space typed so is noted, and made a plain space once it stands between two
   // characters that are not spaces, where a plain one shows the same. A no-break space the
   // document had is never noted, and one noted before a later edit moved its text is let go.
+  // A deletion or a replaced selection can leave one at its seam too (the text after it began
+  // with a space, or the one before ended with one): those are noted the same way.
   function typedSpaces() {
     let list = [];
+    let aimed = null;
+    const textOf = (block) => {
+      const w = block.ownerDocument.createTreeWalker(block, 4);
+      const nodes = [];
+      let text = '';
+      for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data.length) { nodes.push([n, text.length]); text += n.data; }
+      return { text, nodes };
+    };
+    const same = (a, b) => a === b || (/[ \u00a0]/.test(a) && /[ \u00a0]/.test(b));
     const charAt = (block, node, at, dir) => {
       if (at >= 0 && at < node.data.length) return node.data[at];
       const w = node.ownerDocument.createTreeWalker(block, 4);
@@ -480,11 +491,89 @@
         if (!node || node.nodeType !== 3 || !typed) return;
         const from = end - typed.length;
         if (from < 0) return;
-        list = list.filter((x) => x.node !== node || x.at < from);
+        // Text typed before a noted space moved it on; one that is no longer a space is let go.
+        list = list.filter((x) => {
+          if (x.node !== node || x.at < from) return true;
+          x.at += typed.length;
+          return x.at < node.data.length && /[ \u00a0]/.test(node.data[x.at]);
+        });
         for (let k = 0; k < typed.length; k++) if (typed[k] === ' ' && node.data[from + k] === '\u00a0') list.push({ node, at: from + k });
         if (list.length > 16) list = list.slice(-16);
       },
       forget() { list = []; },
+      // Before an edit that takes `range` away: the text on either side of it in its blocks, and
+      // where the noted spaces stand in it (the engine may rebuild the nodes they are in).
+      aim(range, blockOf) {
+        aimed = null;
+        if (!range || !range.startContainer || !range.endContainer) return;
+        const a = blockOf(range.startContainer);
+        const b = blockOf(range.endContainer);
+        if (!a || !b) return;
+        const r = a.ownerDocument.createRange();
+        r.setStart(a, 0); r.setEnd(range.startContainer, range.startOffset);
+        const left = r.toString();
+        r.setStart(range.endContainer, range.endOffset); r.setEnd(b, b.childNodes.length);
+        const right = r.toString();
+        const kept = { left: [], right: [] };
+        if (list.length) {
+          const inA = textOf(a);
+          const inB = b === a ? inA : textOf(b);
+          const from = inB.text.length - right.length;
+          for (const x of list) {
+            const n = inA.nodes.find((e) => e[0] === x.node);
+            if (n && n[1] + x.at < left.length) kept.left.push(n[1] + x.at);
+            const m = inB.nodes.find((e) => e[0] === x.node);
+            if (m && m[1] + x.at >= from) kept.right.push(m[1] + x.at - from);
+          }
+        }
+        aimed = { left, right, kept };
+      },
+      // After it, with the caret in `node`: the spaces on either side that the engine made
+      // no-break ones are noted, and the noted ones found again. Where the block's text does not
+      // begin and end as before, the edit was another one and nothing is noted.
+      seam(node, blockOf) {
+        const was = aimed;
+        aimed = null;
+        const block = was && node ? blockOf(node) : null;
+        if (!block) return;
+        const { text, nodes } = textOf(block);
+        const { left, right, kept } = was;
+        const tail = text.length - right.length;
+        if (tail < left.length) return;
+        for (let i = 0; i < left.length; i++) if (!same(left[i], text[i])) return;
+        for (let i = 0; i < right.length; i++) if (!same(right[i], text[tail + i])) return;
+        const made = [];
+        for (let i = 0; i < left.length; i++) if ((left[i] === ' ' || kept.left.includes(i)) && text[i] === '\u00a0') made.push(i);
+        for (let i = 0; i < right.length; i++) if ((right[i] === ' ' || kept.right.includes(i)) && text[tail + i] === '\u00a0') made.push(tail + i);
+        let k = 0;
+        for (const at of made) {
+          while (k + 1 < nodes.length && nodes[k + 1][1] <= at) k++;
+          const [n, start] = nodes[k];
+          if (!list.some((x) => x.node === n && x.at === at - start)) list.push({ node: n, at: at - start });
+        }
+        if (list.length > 16) list = list.slice(-16);
+      },
+      // A block just cut in two: a plain space left at its start or its end would not show, and
+      // the engine drops such a space at the next key. It becomes a no-break one, noted.
+      edges(block) {
+        const { text, nodes } = textOf(block);
+        if (!text.length) return;
+        const solid = Array.from(block.querySelectorAll('img, svg, math, video, iframe, canvas, object, embed, br'));
+        const before = (el, n) => !!(el.compareDocumentPosition(n) & 4);
+        // Deleted text under review stays as it was deleted.
+        const deleted = (n) => !!n.parentElement.closest('del');
+        const first = nodes[0][0];
+        if (text[0] === ' ' && !deleted(first) && !solid.some((el) => before(el, first))) {
+          first.replaceData(0, 1, '\u00a0');
+          list.push({ node: first, at: 0 });
+        }
+        const last = nodes[nodes.length - 1][0];
+        if (text.length > 1 && text[text.length - 1] === ' ' && !deleted(last) && !solid.some((el) => before(last, el))) {
+          last.replaceData(last.data.length - 1, 1, '\u00a0');
+          list.push({ node: last, at: last.data.length - 1 });
+        }
+        if (list.length > 16) list = list.slice(-16);
+      },
       // `blockOf(node)`: the block the space stands in, or null. Answers how many became plain.
       settle(blockOf) {
         let n = 0;
@@ -500,7 +589,9 @@
           const after = charAt(block, x.node, x.at + 1, 1);
           if (after === null) { keep.push(x); continue; }
           const before = charAt(block, x.node, x.at - 1, -1);
-          if (before !== null && !/[\s\u00a0]/.test(before) && !/[\s\u00a0]/.test(after)) { plain(x.node, x.at); n++; keep.push(x); }
+          // One still needed (two spaces, the start of the block) is watched on for the next key.
+          if (before !== null && !/[\s\u00a0]/.test(before) && !/[\s\u00a0]/.test(after)) { plain(x.node, x.at); n++; }
+          keep.push(x);
         }
         list = keep;
         return n;

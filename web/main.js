@@ -2441,17 +2441,36 @@
   // Spaces the engine typed as no-break spaces, made plain once the next word stands after them.
   const TEXT_BLOCK = 'p, li, td, th, h1, h2, h3, h4, h5, h6, pre, blockquote, dd, dt, figcaption, caption';
   let spacesTyped = null;
-  function settleTypedSpaces(e) {
+  const spaceBlockOf = (n) => {
+    const el = n.nodeType === 1 ? n : n.parentElement;
+    const b = el && el.closest(TEXT_BLOCK);
+    return b && state.flow.contains(b) ? b : null;
+  };
+  function typedSpacesWatch() {
     const C = mods.Commands;
-    if (!C || !C.typedSpaces) return;
-    if (!spacesTyped) spacesTyped = C.typedSpaces();
-    if (!e || e.inputType !== 'insertText') { spacesTyped.forget(); return; }
+    if (!spacesTyped && C && C.typedSpaces) spacesTyped = C.typedSpaces();
+    return spacesTyped;
+  }
+  // Before an edit that takes text away: what stands on either side of it.
+  function aimTypedSpaces(e) {
+    const spaces = typedSpacesWatch();
+    if (!spaces) return;
     const sel = state.doc.getSelection();
-    if (e.data && sel && sel.rangeCount && sel.isCollapsed) spacesTyped.note(sel.focusNode, sel.focusOffset, e.data);
-    spacesTyped.settle((n) => {
-      const b = n.parentElement && n.parentElement.closest(TEXT_BLOCK);
-      return b && state.flow.contains(b) ? b : null;
-    });
+    let r = null;
+    if (/^delete/.test(e.inputType) || /^insert(Text|ReplacementText)$/.test(e.inputType)) {
+      const t = typeof e.getTargetRanges === 'function' ? e.getTargetRanges() : [];
+      r = t.length && !t[0].collapsed ? t[0] : sel && sel.rangeCount && !sel.isCollapsed ? sel.getRangeAt(0) : null;
+    }
+    if (r) spaces.aim(r, spaceBlockOf); else spaces.aim(null);
+  }
+  function settleTypedSpaces(e) {
+    const spaces = typedSpacesWatch();
+    if (!spaces) return;
+    const sel = state.doc.getSelection();
+    if (!e || e.inputType !== 'insertText') spaces.forget();
+    else if (e.data && sel && sel.rangeCount && sel.isCollapsed) spaces.note(sel.focusNode, sel.focusOffset, e.data);
+    if (sel && sel.rangeCount) spaces.seam(sel.focusNode, spaceBlockOf); else spaces.aim(null);
+    spaces.settle(spaceBlockOf);
   }
 
   // Enter in an empty last list item ends the list, and the engine makes the paragraph after it a
@@ -2544,11 +2563,13 @@
     const C = mods.Commands;
     const sel = state.doc.getSelection();
     const inFlow = !!sel && sel.rangeCount > 0 && state.flow.contains(sel.getRangeAt(0).startContainer);
+    const cut = [];
     if (inFlow) {
       joinCutBlocks();
       // While changes are tracked the paste has marked the selection deleted already.
       if (!sel.isCollapsed && !state.tracking) {
         const r = sel.getRangeAt(0);
+        for (const end of [r.startContainer, r.endContainer]) { const b = spaceBlockOf(end); if (b && SPLITTABLE.test(b.tagName)) cut.push(b); }
         // The caret stays where the selection began: a range over more than one block collapses
         // to the level of the blocks, between them.
         const from = [r.startContainer, r.startOffset];
@@ -2583,6 +2604,9 @@
       if (!before) after = n;
       last = n;
     }
+    // The halves the selection left keep a space at their cut as one that shows.
+    const spaces = typedSpacesWatch();
+    if (spaces) for (const b of cut) if (b.isConnected) spaces.edges(b);
     if (last) Caret.setCaretEnd(last);
     return last;
   }
@@ -2809,6 +2833,8 @@
     if (!visible(next)) { next.textContent = ''; next.appendChild(doc.createElement('br')); }
     if (!visible(block)) block.appendChild(doc.createElement('br'));
     block.after(next);
+    const spaces = typedSpacesWatch();
+    if (spaces) { spaces.edges(block); spaces.edges(next); }
     const B = mods.BlockIds;
     if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
     return next;
@@ -2901,6 +2927,8 @@
     block.remove();
     if (!prev.childNodes.length) prev.appendChild(state.doc.createElement('br'));
     if (at) Caret.setCaret(at.node, at.offset); else Caret.setCaret(prev, childCount);
+    // A space kept as a no-break one at the start of the block now stands inside a line.
+    if (spacesTyped) spacesTyped.settle(spaceBlockOf);
     keyEditDone();
     return true;
   }
@@ -3096,6 +3124,7 @@
       const sel = doc.getSelection();
       // Typing over a selection may join blocks, as a deletion may.
       state.inputJoins = /^delete/.test(e.inputType) || e.inputType === 'insertFromDrop' || !!(sel.rangeCount && !sel.isCollapsed);
+      aimTypedSpaces(e);
       if (!sel.rangeCount || !sel.isCollapsed) return;
       const hidden = hiddenAncestor(sel.getRangeAt(0).startContainer);
       if (hidden) { const r = doc.createRange(); r.setStartAfter(hidden); r.collapse(true); sel.removeAllRanges(); sel.addRange(r); }

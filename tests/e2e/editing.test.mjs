@@ -24,7 +24,7 @@ test('Enter splits a title into the title and a body paragraph; at the start of 
   await caret(driver, 'h1', 6);
   await press(driver, 'Enter');
   let html = await markup(driver);
-  assert.match(html, /^<h1 class="s-title" data-block-id="T1">Annual<\/h1><p class="s-body" data-block-id="[0-9A-Z]{26}"> report<\/p>/);
+  assert.match(html, /^<h1 class="s-title" data-block-id="T1">Annual<\/h1><p class="s-body" data-block-id="[0-9A-Z]{26}">&nbsp;report<\/p>/);
   await caret(driver, 'h2', 0);
   await press(driver, 'Enter');
   html = await markup(driver);
@@ -62,7 +62,7 @@ test('Enter right before a picture takes the picture on to the new paragraph', {
   await setFlow(driver, `<p class="s-body" data-block-id="P1">Text <img src="${DOT}" alt="dot"></p>`);
   await caret(driver, 'p', -1);
   await press(driver, 'Enter');
-  assert.match(await markup(driver), /^<p class="s-body" data-block-id="P1">Text <\/p><p class="s-body" data-block-id="[0-9A-Z]{26}"><img src="data:image\/png;base64,[^"]+" alt="dot"><\/p>$/);
+  assert.match(await markup(driver), /^<p class="s-body" data-block-id="P1">Text&nbsp;<\/p><p class="s-body" data-block-id="[0-9A-Z]{26}"><img src="data:image\/png;base64,[^"]+" alt="dot"><\/p>$/);
 });
 
 test('a table from the Insert table dialog spans the text in columns of one width, whatever is typed in them', { skip: missing, timeout: 60000 }, async () => {
@@ -490,6 +490,31 @@ test('a space typed where a run of formatting ends, or before a word in a tracke
   assert.equal(await text(1), 'The quick very brown fox.');
   assert.match(await markup(driver), /<ins [^>]*>very <\/ins>brown/);
   await driver.execute(`document.getElementById('btn-track').click(); return true;`);
+});
+
+test('a space at the seam of an edit is kept as the space it was: after Enter, a join, a deleted word or a replaced selection', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const NB = '\u00a0';
+  const two = '<p class="s-body" data-block-id="S1">Hello world</p><p class="s-body" data-block-id="S2">Second line here</p>';
+  const bold = '<p class="s-body" data-block-id="S1">Hello <span style="font-weight: bold;">big</span> world</p>';
+  // [markup, where the caret or selection goes, keys (a string is typed, else pressed), the paragraphs' text]
+  const cases = [
+    [two, ['p', 5], [['Enter'], 'ab'], ['Hello', 'ab world', 'Second line here']],
+    [two, ['p', 5], [['Enter'], ['Backspace']], ['Hello world', 'Second line here']],
+    [two, ['p', 5], [['Enter'], ['ArrowLeft'], ['Delete']], ['Hello world', 'Second line here']],
+    [two, ['p', 6, ['p + p', 6]], ['X'], ['Hello X line here']],
+    [two, ['p', 6, ['p + p', 6]], [['Delete'], 'or'], ['Hello or line here']],
+    [bold, ['span', 0, ['span', 3]], [['Delete'], 'x'], ['Hello x world']],
+    // A no-break space the document had stays one.
+    ['<p class="s-body" data-block-id="S1">A 10' + NB + 'kg bag</p>', ['p', 5, ['p', 7]], ['lb'], ['A 10' + NB + 'lb bag']],
+  ];
+  for (const [html, [sel, at, to], keys, want] of cases) {
+    await setFlow(driver, html);
+    await caret(driver, sel, at, to);
+    for (const k of keys) { if (typeof k === 'string') await typeText(driver, k); else await press(driver, k[0]); }
+    const got = await driver.execute(`${FRAME} return Array.from(f.querySelectorAll('p')).map((p) => p.textContent);`);
+    assert.deepEqual(got, want, html + ' ' + JSON.stringify(keys));
+  }
 });
 
 test('a footnote\'s dialog takes the keys typed after it opens, and the note holds them', { skip: missing, timeout: 60000 }, async () => {

@@ -45,17 +45,17 @@ test('pasted paragraphs go in where the caret is, in place of a selection; besid
   // [the flow, where the caret goes or what is selected ([from, to] of the first paragraph's text), what is pasted, the flow after]
   const cases = [
     ['<p class="s-body" data-block-id="A1">Hello world</p>', 5, TWO,
-      '<p class="s-body" data-block-id="A1">Hello</p><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="ID"> world</p>'],
+      '<p class="s-body" data-block-id="A1">Hello</p><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="ID">&nbsp;world</p>'],
     ['<p class="s-body" data-block-id="A1">Hello big world</p>', [6, 10], MARKUP,
-      '<p class="s-body" data-block-id="A1">Hello </p><h2 class="s-h2" data-block-id="ID">Head</h2><p class="s-body" data-block-id="ID">Body</p><p class="s-body" data-block-id="ID">world</p>'],
+      '<p class="s-body" data-block-id="A1">Hello&nbsp;</p><h2 class="s-h2" data-block-id="ID">Head</h2><p class="s-body" data-block-id="ID">Body</p><p class="s-body" data-block-id="ID">world</p>'],
     ['<p class="s-body" data-block-id="A1">Hello</p><p class="s-body" data-block-id="B2">world</p>', 0, TWO,
       '<p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="A1">Hello</p><p class="s-body" data-block-id="B2">world</p>'],
     // A selection from one paragraph into the next: the text between goes, the two halves stay.
     ['<p class="s-body" data-block-id="A1">Hello big</p><p class="s-body" data-block-id="B2">wide world</p>', ['p', 6, 'p + p', 5], TWO,
-      '<p class="s-body" data-block-id="A1">Hello </p><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="B2">world</p>'],
+      '<p class="s-body" data-block-id="A1">Hello&nbsp;</p><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="B2">world</p>'],
     // Into a table: the rows selected whole go, and the blocks go in where the selection began.
     ['<p class="s-body" data-block-id="A1">Hello world</p><table><tbody><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></tbody></table>', ['p', 6, 'tr + tr td', 1], TWO,
-      '<p class="s-body" data-block-id="A1">Hello </p><p class="s-body">One</p><p class="s-body">Two</p><table><tbody><tr><td>2</td><td>b2</td></tr></tbody></table>'],
+      '<p class="s-body" data-block-id="A1">Hello&nbsp;</p><p class="s-body">One</p><p class="s-body">Two</p><table><tbody><tr><td>2</td><td>b2</td></tr></tbody></table>'],
     ['<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body" data-block-id="A1">after</p>', 4, TWO,
       '<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="A1">after</p>'],
   ];

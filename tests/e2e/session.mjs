@@ -185,19 +185,24 @@ export const FRAME = `const d = document.getElementById('doc-frame').contentDocu
 export const flatMarkup = (driver) => flowMarkup(driver).then((h) => h.replace(/\n/g, ''));
 
 // Puts the caret in the element `selector` matches, at character `at` of its text (-1: the end).
-export function caretAt(driver, selector, at) {
+export function caretAt(driver, selector, at, to) {
+  // `to`, a selector and an offset, makes it a selection ending there.
   return driver.execute(`${FRAME}
-    const el = f.querySelector(arguments[0]);
-    const w = d.createTreeWalker(el, 4); const nodes = []; let n; while ((n = w.nextNode())) nodes.push(n);
-    let node = el, off = 0, want = arguments[1];
-    if (nodes.length) {
-      if (want < 0) { node = nodes[nodes.length - 1]; off = node.data.length; }
-      else { let total = 0; for (const t of nodes) { if (want <= total + t.data.length) { node = t; off = want - total; break; } total += t.data.length; } }
-    }
-    const r = d.createRange(); r.setStart(node, off); r.collapse(true);
-    const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+    const point = (sel, want) => {
+      const el = f.querySelector(sel);
+      const w = d.createTreeWalker(el, 4); const nodes = []; let n; while ((n = w.nextNode())) nodes.push(n);
+      let node = el, off = 0;
+      if (nodes.length) {
+        if (want < 0) { node = nodes[nodes.length - 1]; off = node.data.length; }
+        else { let total = 0; for (const t of nodes) { if (want <= total + t.data.length) { node = t; off = want - total; break; } total += t.data.length; } }
+      }
+      return [node, off];
+    };
+    const [a, ao] = point(arguments[0], arguments[1]);
+    const [b, bo] = arguments[2] ? point(arguments[2][0], arguments[2][1]) : [a, ao];
+    const s = d.getSelection(); s.setBaseAndExtent(a, ao, b, bo);
     document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
-    return true;`, [selector, at]);
+    return true;`, [selector, at, to || null]);
 }
 
 // A Word file made of the parts given (part name to text), zipped by Python's zipfile.

@@ -114,6 +114,62 @@ test('a space the engine typed as a no-break space becomes plain once a word sta
   }
 });
 
+test('a space at the seam of a deletion or a split that the engine made a no-break one goes plain once it stands inside a line; the document\'s own stay', { skip: NO_DOM }, () => {
+  const NB = '\u00a0';
+  const blockOf = (n) => (n.nodeType === 1 ? n : n.parentElement).closest('p');
+  // [markup, the stretch taken away (selector and offset, twice), what the engine leaves after
+  // it (the caret's selector and offset, the caret's node's new text), what is typed then (a
+  // selector for the node it goes in), the paragraphs' text at the end]
+  const cases = [
+    // A bold word deleted: the space after it became a no-break one in its own node.
+    ['<p>Hello <b>big</b><span id="r"> world</span></p>', [['b', 0], ['b', 3]], (flow) => { flow.querySelector('#r').firstChild.data = NB + 'world'; return [flow.querySelector('b'), 0]; }, ['b', 'x'], ['Hello x world']],
+    // A selection across two paragraphs: the second's rest joins the first.
+    ['<p>Hello <i>world</i></p><p>Second<span id="r"> line</span></p>', [['i', 0], ['p + p', 6]], (flow) => {
+      const [a, b] = flow.querySelectorAll('p');
+      a.querySelector('i').remove();
+      const r = b.querySelector('#r'); r.firstChild.data = NB + 'line'; a.appendChild(r); b.remove();
+      a.insertBefore(flow.ownerDocument.createElement('u'), r);
+      return [a.querySelector('u'), 0];
+    }, ['u', 'X'], ['Hello X line']],
+    // A space the document had as a no-break one is not the engine's.
+    ['<p>A 10' + NB + '<b>kg</b> bag</p>', [['b', 0], ['b', 2]], (flow) => [flow.querySelector('b'), 0], ['b', 'lb'], ['A 10' + NB + 'lb bag']],
+    // The block's text changed elsewhere: another edit, nothing is noted.
+    ['<p>Hello <b>big</b><span id="r"> world</span></p>', [['b', 0], ['b', 3]], (flow) => { flow.querySelector('#r').firstChild.data = NB + 'wide world'; flow.firstChild.firstChild.data = 'Oh '; return [flow.querySelector('b'), 0]; }, ['b', 'x'], ['Oh x' + NB + 'wide world']],
+  ];
+  for (const [html, [[sa, oa], [sb, ob]], engine, [into, typed], want] of cases) {
+    const { win, flow } = setUp(html);
+    const doc = win.document;
+    const spaces = C.typedSpaces();
+    const point = (sel, off) => { const el = flow.querySelector(sel); return el.firstChild && el.firstChild.nodeType === 3 ? [el.firstChild, off] : [el, off]; };
+    const r = doc.createRange();
+    r.setStart(...point(sa, oa)); r.setEnd(...point(sb, ob));
+    spaces.aim(r, blockOf);
+    const el = flow.querySelector(sa);
+    if (el.firstChild) el.firstChild.data = '';
+    const [caretNode] = engine(flow);
+    spaces.seam(caretNode, blockOf);
+    spaces.settle(blockOf);
+    const host = flow.querySelector(into);
+    const node = host.firstChild || host.appendChild(doc.createTextNode(''));
+    node.data = typed;
+    spaces.note(node, typed.length, typed);
+    spaces.settle(blockOf);
+    assert.deepEqual(Array.from(flow.querySelectorAll('p')).map((p) => p.textContent), want, html);
+  }
+  // Cut in two: the space at the start of the second half shows as a no-break one, and goes
+  // plain when the halves join again; a block that begins with a picture keeps its plain space,
+  // and text deleted under review stays as it was deleted.
+  const { flow } = setUp('<p>Hello</p><p> world</p><p><img src="x.png"> after</p><p>The <del>quick </del></p>');
+  const spaces = C.typedSpaces();
+  const [a, b, c, d] = flow.querySelectorAll('p');
+  for (const p of [a, b, c, d]) spaces.edges(p);
+  assert.deepEqual([a.textContent, b.textContent, c.textContent, d.textContent], ['Hello', NB + 'world', ' after', 'The quick ']);
+  while (b.firstChild) a.appendChild(b.firstChild);
+  b.remove();
+  spaces.settle(blockOf);
+  assert.equal(a.textContent, 'Hello world');
+});
+
 test('lists: made from paragraphs, given back as body paragraphs; numbering restarts or continues', { skip: NO_DOM }, () => {
   let t = setUp('<p class="s-body">a</p><p class="s-body">b</p>', ['p', 0], ['p + p', 1]);
   C.toggleList('ordered');
