@@ -2655,6 +2655,8 @@
       const lastNode = inner.lastChild;
       r.insertNode(inner);
       if (lastNode) { const nr = state.doc.createRange(); nr.setStartAfter(lastNode); nr.collapse(true); sel.removeAllRanges(); sel.addRange(nr); }
+      // A space typed last as a no-break one now has the pasted words after it.
+      if (spacesTyped) spacesTyped.settle(spaceBlockOf);
       return;
     }
     insertBlocksAtCaret(tops);

@@ -166,10 +166,20 @@
 
   // ---- inline content -------------------------------------------------------------------------
 
+  // The engine copies a space at the edge of a run of formatting as a no-break space in a span
+  // it marks as a converted space. One alone was a plain space in its source: pasted as a
+  // no-break one, the line could never break there. A run of them stays, as it showed.
+  const CONVERTED = 'Apple-converted-space';
+  const convertedSpace = (n) => {
+    const p = n.parentNode;
+    return !!p && p.nodeType === 1 && tagOf(p) === 'SPAN' && !!p.classList && p.classList.contains(CONVERTED);
+  };
+  const plainSpaces = (t) => t.replace(/(^|[^\s\u00a0])\u00a0(?![\s\u00a0])/g, '$1 ');
+
   function inline(nodes, marks, out) {
     for (const n of nodes) {
       if (n.nodeType === 3) {
-        if (n.data !== '') out.appendChild(writeText(n.data, marks));
+        if (n.data !== '') out.appendChild(writeText(convertedSpace(n) ? plainSpaces(n.data) : n.data, marks));
         continue;
       }
       if (n.nodeType !== 1) continue;

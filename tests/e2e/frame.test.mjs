@@ -91,6 +91,19 @@ test('a paragraph copied from the same document pastes with a new identifier; on
   assert.ok(said.includes('1 picture was left out: they live on somebody else\'s server, and a document has to stand on its own.'), JSON.stringify(said));
 });
 
+test('words copied by the keys and pasted back keep plain spaces, and the space typed before them goes plain', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" data-block-id="A1">Hello <span style="font-weight: bold;">bold</span> world</p><p class="s-body" data-block-id="B2">Second</p>');
+  await caret(driver, 'p', 3, ['p', 13]);
+  await press(driver, 'Control+c');
+  await caret(driver, 'p + p', -1);
+  await typeText(driver, ' ');
+  await press(driver, 'Control+v');
+  const got = await driver.execute(`${FRAME} const p = f.querySelectorAll('p')[1]; return { text: p.textContent, bold: Array.from(p.querySelectorAll('*')).flatMap((e) => Array.from(e.childNodes)).filter((n) => n.nodeType === 3 && Number(getComputedStyle(n.parentElement).fontWeight) >= 600).map((n) => n.data).join('') };`);
+  assert.equal(got.text, 'Second lo bold wo');
+  assert.equal(got.bold, 'bold', 'the bold word is still bold');
+});
+
 test('a copy leaves hidden text off the clipboard and puts capitals drawn by the style as typed', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body">Seen <span data-tavlen-hidden="1">secret </span><span data-tavlen-caps="1">loud</span> end</p>');

@@ -44,6 +44,11 @@ test('rebuilt markup: each rule gives the editor\'s own markup', { skip: NO_DOM 
     ['<div><p>a</p><p>b</p></div>', '<p class="s-body">a</p><p class="s-body">b</p>'],
     ['<ul><li><p>one</p><p>two</p></li></ul>', '<ul><li>one<br>two</li></ul>'],
     ['<hr><figcaption>cap</figcaption>', '<hr><p class="s-caption">cap</p>'],
+    // The engine's copy marks a space at a run's edge as a converted one: it was a plain space;
+    // a run of them stays as it showed, and a no-break space of the text itself stays.
+    ['<span>lo<span class="Apple-converted-space">\u00a0</span></span><b>bold</b><span><span class="Apple-converted-space">\u00a0</span>wo</span>',
+      '<p class="s-body">lo <strong>bold</strong> wo</p>'],
+    ['a<span class="Apple-converted-space">\u00a0 \u00a0</span>b 10\u00a0kg', '<p class="s-body">a&nbsp; &nbsp;b 10&nbsp;kg</p>'],
   ];
   for (const [src, want] of cases) assert.equal(run(src).html, want, src);
 });
