@@ -333,3 +333,45 @@ TEST(BodyTables, HeadingsInCellsKeepTheirStyleInEveryForm) {
 }
 
 }  // namespace
+
+// Text in cells shows the Table look's font and size where its runs name none, not the
+// body's: a run whose font or size equals the body's keeps it in a cell.
+TEST(BodyTables, CellRunsKeepAFontOrSizeThatDiffersFromTheTableLook) {
+  const std::string styles = word_part(
+      "w:styles",
+      R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/><w:sz w:val="22"/></w:rPr></w:rPrDefault></w:docDefaults>)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Prose"><w:name w:val="Prose"/><w:basedOn w:val="Normal"/>)"
+      R"(<w:rPr><w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/><w:sz w:val="24"/></w:rPr></w:style>)");
+  const auto run = [](std::string_view rpr, std::string_view text) {
+    return "<w:r><w:rPr>" + std::string(rpr) + "</w:rPr><w:t>" + std::string(text) + "</w:t></w:r>";
+  };
+  const std::string serif = R"(<w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/>)";
+  const std::string sans = R"(<w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/>)";
+  const std::string cell = "<w:tc><w:p>" + run(serif, "serif") + run("", "plain") + run(sans, "sans") +
+                           run(R"(<w:sz w:val="24"/>)", "twelve") + run(R"(<w:sz w:val="22"/>)", "eleven") +
+                           "</w:p></w:tc>";
+  const std::string prose = "<w:p><w:pPr><w:pStyle w:val=\"Prose\"/></w:pPr>" +
+                            run(serif, "Most of the text of this document stands in prose paragraphs.") + "</w:p>";
+  const Document doc = import_body(prose + tbl(tr(cell)) + prose, {{"word/styles.xml", styles}});
+  EXPECT_EQ(doc.bodyFont, "Times New Roman");
+  ASSERT_EQ(doc.blocks.size(), 3u);
+  ASSERT_EQ(doc.blocks[0].runs.size(), 1u);
+  EXPECT_EQ(doc.blocks[0].runs[0].font, "") << "the body's own font is the body's";
+  const Block& t = doc.blocks[1];
+  ASSERT_EQ(t.kind, "table");
+  struct Want {
+    std::string text, font;
+    float size;
+  };
+  const std::vector<Want> want = {
+      {"serif", "Times New Roman", 0}, {"plainsans", "", 0}, {"twelve", "", 12}, {"eleven", "", 0}};
+  std::vector<Want> got;
+  for (const quelt::docx::Run& r : t.rows.at(0).at(0).runs) got.push_back({r.text, r.font, r.sizePt});
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].text, want[i].text);
+    EXPECT_EQ(got[i].font, want[i].font) << want[i].text;
+    EXPECT_FLOAT_EQ(got[i].size, want[i].size) << want[i].text;
+  }
+}

@@ -66,6 +66,9 @@ struct BodyInputs {
   // Block style -> the Word paragraph style chosen for it.
   const std::unordered_map<std::string, std::string>* chosen_styles = nullptr;
   BodyDefaults body;                // the document's body font and size
+  // What a table cell's text shows when its runs name no font or size: the Table look's,
+  // else the body's. Runs in cells drop only a font or size equal to these.
+  BodyDefaults table;
   LineSetting body_line_spacing;    // of the Body look; a multiple of 1 when none
   NoteTable* notes = nullptr;       // emptied as the body places notes
   std::shared_ptr<CitationReading> citations;  // what the notes' citation fields found, if any
@@ -206,6 +209,7 @@ TableState new_table_state();
 // and with a symbol font taken off it (its text is mapped instead).
 struct LookEntry {
   bool used = false;
+  bool in_cell = false;
   std::string para_style;
   OwnRunProps own;
   std::optional<std::string> link;

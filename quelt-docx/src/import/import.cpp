@@ -142,6 +142,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   inputs.numbering_rels = &parts.numbering_rels;
   inputs.chosen_styles = &chosen;
   inputs.body = BodyDefaults{body.font, body.size_pt};
+  inputs.table = table_text_defaults(sheet, chosen, inputs.body);
   inputs.body_line_spacing = body.line_spacing;
   inputs.notes = &notes;
   inputs.citations = citations;

@@ -24,7 +24,8 @@ const LookEntry& run_look(BodyState& s) {
   if (s.run_look >= 0) return s.looks[static_cast<std::size_t>(s.run_look)];
   for (std::size_t k = 0; k < s.looks.size(); ++k) {
     const LookEntry& e = s.looks[k];
-    if (e.used && e.link == s.link && e.para_style == s.paragraph.style_id && e.own == s.run_props) {
+    if (e.used && e.in_cell == in_table_cell(s) && e.link == s.link && e.para_style == s.paragraph.style_id &&
+        e.own == s.run_props) {
       s.run_look = static_cast<int>(k);
       return e;
     }
@@ -33,11 +34,12 @@ const LookEntry& run_look(BodyState& s) {
   s.next_look = (k + 1) % s.looks.size();
   LookEntry& e = s.looks[k];
   e.used = true;
+  e.in_cell = in_table_cell(s);
   e.para_style = s.paragraph.style_id;
   e.own = s.run_props;
   e.link = s.link;
-  e.look = resolve_run_format(*s.in.sheet, s.paragraph.style_id, s.run_props, s.link.has_value(), s.in.body,
-                              body_look_style(s));
+  e.look = resolve_run_format(*s.in.sheet, s.paragraph.style_id, s.run_props, s.link.has_value(),
+                              e.in_cell ? s.in.table : s.in.body, body_look_style(s));
   e.symbol_font.clear();
   if (is_symbol_font(e.look.font)) e.symbol_font = std::exchange(e.look.font, std::string());
   if (s.link) e.look.link = *s.link;

@@ -209,6 +209,16 @@ BodyLook body_look(const StyleSheet& sheet, const ChosenStyles& chosen) {
   return out;
 }
 
+BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body) {
+  BodyDefaults out = body;
+  const auto it = chosen.find("Table");
+  if (it == chosen.end()) return out;
+  const ResolvedLook look = style_look_of(sheet, it->second);
+  if (!look.font.empty()) out.font = look.font;
+  if (look.size_pt && *look.size_pt >= 4.0f && *look.size_pt <= 96.0f) out.size_pt = *look.size_pt;
+  return out;
+}
+
 std::vector<StyleLook> make_style_looks(const StyleSheet& sheet, const ChosenStyles& chosen,
                                         std::string_view body_font) {
   std::vector<StyleLook> looks;
