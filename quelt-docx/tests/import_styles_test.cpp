@@ -126,6 +126,31 @@ TEST(StyleLooks, AStyleSetToTheLeftIsLeftAligned) {
   }
 }
 
+TEST(StyleLooks, TableTextTakesTheSizeWordShows) {
+  // [document defaults, the Table look's size and what cells show for text naming none]
+  struct Case {
+    std::string defaults;
+    float size;
+  };
+  const std::vector<Case> cases = {
+      {"", 10.0f},  // nothing names a size: Word's own default
+      {"<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>", 12.0f},
+  };
+  for (const Case& c : cases) {
+    const StyleSheet sheet = sheet_of(c.defaults +
+                                      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
+      <w:style w:type="paragraph" w:styleId="Prose"><w:name w:val="Prose"/><w:rPr><w:sz w:val="28"/></w:rPr></w:style>)");
+    const ChosenStyles chosen = {{"Body", "Prose"}, {"Table", "Normal"}};
+    const BodyLook body = body_look(sheet, chosen);
+    EXPECT_EQ(body.size_pt, 14.0f);
+    const auto looks = make_style_looks(sheet, chosen, body.font);
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_EQ(looks[1].style, "Table");
+    EXPECT_EQ(looks[1].sizePt, c.size) << c.defaults;
+    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{body.font, body.size_pt}).size_pt, c.size) << c.defaults;
+  }
+}
+
 TEST(StyleLooks, ContentsLooksFollowTheContentsParagraphs) {
   const StyleSheet sheet = sheet_of(R"(<w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/></w:style>
     <w:style w:type="paragraph" w:styleId="TOC2"><w:name w:val="toc 2"/></w:style>)");

@@ -180,6 +180,9 @@ StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::s
   out.bold = look.bold;
   out.italic = look.italic;
   out.sizePt = look.size_pt;
+  // Table text named no size anywhere shows at Word's own default, not the editor's smaller
+  // table text.
+  if (name == "Table" && !out.sizePt) out.sizePt = default_font_and_size(sheet).size_pt;
   out.firstLinePt = look.first_line;
   // A style set to the left reads as the empty alignment, as no alignment does: both are left.
   out.align = look.align && !look.align->empty() ? *look.align : std::string("left");
@@ -215,7 +218,8 @@ BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& ch
   if (it == chosen.end()) return out;
   const ResolvedLook look = style_look_of(sheet, it->second);
   if (!look.font.empty()) out.font = look.font;
-  if (look.size_pt && *look.size_pt >= 4.0f && *look.size_pt <= 96.0f) out.size_pt = *look.size_pt;
+  const float size = look.size_pt.value_or(default_font_and_size(sheet).size_pt);
+  if (size >= 4.0f && size <= 96.0f) out.size_pt = size;
   return out;
 }
 

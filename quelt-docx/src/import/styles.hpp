@@ -39,8 +39,8 @@ struct BodyLook {
 BodyLook body_look(const StyleSheet& sheet, const ChosenStyles& chosen);
 
 // The font and size table cells show for text that names none: those of the chosen
-// Table style's look where it has them (a size as the page takes it, 4 to 96 points),
-// else the body's.
+// Table style's look (its size Word's default when nothing names one; a size as the page
+// takes it, 4 to 96 points), else the body's.
 BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body);
 
 // The looks of the chosen styles and of the contents styles "toc 1" to "toc 9",
