@@ -45,6 +45,8 @@ TEST(StyleCensus, ChoosesTheStyleWithTheMostText) {
        para("Normal", 10, numbered) + "<w:tbl><w:tr><w:tc>" + para("Normal", 4, numbered) + "</w:tc></w:tr></w:tbl>",
        {{"Table", "Normal"}}},
       {"no style is the default style", "<w:p><w:r><w:t>abc</w:t></w:r></w:p>", {{"Body", "Normal"}}},
+      {"a numbered heading still counts as a heading", para("H1a", 30, numbered) + para("Normal", 5, numbered),
+       {{"Heading1", "H1a"}}},
       {"contents and reference lists are not counted",
        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC \\o</w:instrText></w:r>"
        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>" +
@@ -127,27 +129,31 @@ TEST(StyleLooks, AStyleSetToTheLeftIsLeftAligned) {
 }
 
 TEST(StyleLooks, TableTextTakesTheSizeWordShows) {
-  // [document defaults, the Table look's size and what cells show for text naming none]
+  // [document defaults, the style behind the body, the Table look's size, the size a run in a
+  // cell may leave out: the body's where the table shows the same, else none]
   struct Case {
-    std::string defaults;
-    float size;
+    std::string defaults, body;
+    float size, left_out;
   };
+  const std::string sz24 = "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>";
   const std::vector<Case> cases = {
-      {"", 10.0f},  // nothing names a size: Word's own default
-      {"<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>", 12.0f},
+      {"", "Prose", 10.0f, 0.0f},  // nothing names a size: Word's own default
+      {sz24, "Prose", 12.0f, 0.0f},
+      {"", "Normal", 10.0f, 10.0f},
+      {sz24, "Normal", 12.0f, 12.0f},
   };
   for (const Case& c : cases) {
     const StyleSheet sheet = sheet_of(c.defaults +
                                       R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
       <w:style w:type="paragraph" w:styleId="Prose"><w:name w:val="Prose"/><w:rPr><w:sz w:val="28"/></w:rPr></w:style>)");
-    const ChosenStyles chosen = {{"Body", "Prose"}, {"Table", "Normal"}};
+    const ChosenStyles chosen = {{"Body", c.body}, {"Table", "Normal"}};
     const BodyLook body = body_look(sheet, chosen);
-    EXPECT_EQ(body.size_pt, 14.0f);
     const auto looks = make_style_looks(sheet, chosen, body.font);
     ASSERT_EQ(looks.size(), 2u);
     EXPECT_EQ(looks[1].style, "Table");
-    EXPECT_EQ(looks[1].sizePt, c.size) << c.defaults;
-    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{body.font, body.size_pt}).size_pt, c.size) << c.defaults;
+    EXPECT_EQ(looks[1].sizePt, c.size) << c.defaults << c.body;
+    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{body.font, body.size_pt}).size_pt, c.left_out)
+        << c.defaults << c.body;
   }
 }
 

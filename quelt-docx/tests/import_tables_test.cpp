@@ -334,8 +334,9 @@ TEST(BodyTables, HeadingsInCellsKeepTheirStyleInEveryForm) {
 
 }  // namespace
 
-// Text in cells shows the Table look's font and size where its runs name none, not the
-// body's: a run whose font or size equals the body's keeps it in a cell.
+// Text in cells shows the Table look's font and size where its runs name none, and a Word
+// file saved from the editor gives it the body's: where the two differ, a run in a cell keeps
+// its own font and size, also when they equal the body's.
 TEST(BodyTables, CellRunsKeepAFontOrSizeThatDiffersFromTheTableLook) {
   const std::string styles = word_part(
       "w:styles",
@@ -365,7 +366,7 @@ TEST(BodyTables, CellRunsKeepAFontOrSizeThatDiffersFromTheTableLook) {
     float size;
   };
   const std::vector<Want> want = {
-      {"serif", "Times New Roman", 0}, {"plainsans", "", 0}, {"twelve", "", 12}, {"eleven", "", 0}};
+      {"serif", "Times New Roman", 11}, {"plainsans", "Calibri", 11}, {"twelve", "Calibri", 12}, {"eleven", "Calibri", 11}};
   std::vector<Want> got;
   for (const quelt::docx::Run& r : t.rows.at(0).at(0).runs) got.push_back({r.text, r.font, r.sizePt});
   ASSERT_EQ(got.size(), want.size());

@@ -67,31 +67,44 @@ test('a save over a Word file keeps the original once, then writes the Word file
 function styledFixture(file) {
   const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
   const p = (style, text) => `<w:p><w:pPr><w:pStyle w:val="${style}"/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const run = (font, text) => `<w:r><w:rPr><w:rFonts w:ascii="${font}" w:hAnsi="${font}"/></w:rPr><w:t xml:space="preserve">${text}</w:t></w:r>`;
   writeDocx(file, {
     '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
       + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
       + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + '<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/>'
       + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
     '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
       + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
     'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-      + '<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+      + '<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'
+      + '<Relationship Id="rIdN" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/></Relationships>',
+    'word/numbering.xml': `<?xml version="1.0" encoding="UTF-8"?><w:numbering ${W}><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>`
+      + '<w:numFmt w:val="decimal"/><w:pStyle w:val="Heading1"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>',
     'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}>`
       + '<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Cambria" w:hAnsi="Cambria"/><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>'
       + '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
-      + '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/><w:pPr><w:jc w:val="center"/></w:pPr><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style></w:styles>',
+      + '<w:style w:type="paragraph" w:styleId="Prose"><w:name w:val="Prose"/><w:basedOn w:val="Normal"/><w:rPr><w:rFonts w:ascii="Georgia" w:hAnsi="Georgia"/></w:rPr></w:style>'
+      + '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr><w:jc w:val="center"/></w:pPr><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style></w:styles>',
     'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>`
-      + p('Heading1', 'Field notes') + p('Normal', 'The first morning was cold, and the river ran high after the rain of the night before, so we waited on the bank.')
-      + p('Normal', 'By noon the water had fallen enough to cross.')
+      + p('Heading1', 'Field notes') + p('Prose', 'The first morning was cold, and the river ran high after the rain of the night before, so we waited on the bank.')
+      + p('Prose', 'By noon the water had fallen enough to cross.')
+      + '<w:tbl><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc><w:p>' + run('Georgia', 'Georgia in a cell, ') + '<w:r><w:t>the table font.</w:t></w:r></w:p></w:tc></w:tr></w:tbl>'
       + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>',
   });
 }
 
+// [text, its block's alignment, font, size, weight] of each piece of text.
 const looks = (driver) => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
-  return Array.from(d.querySelectorAll('#flow h1, #flow h2, #flow p')).filter((e) => e.textContent.trim()).map((e) => {
-    const c = getComputedStyle(e); return [e.textContent.slice(0, 12), c.textAlign, c.fontFamily.split(',')[0], c.fontSize, c.fontWeight]; });`);
+  const w = d.createTreeWalker(d.getElementById('flow'), 4); const out = [];
+  for (let n = w.nextNode(); n; n = w.nextNode()) {
+    if (!n.data.trim() || n.parentElement.closest('[data-tavlen-generated]')) continue;
+    const c = getComputedStyle(n.parentElement); const b = getComputedStyle(n.parentElement.closest('h1, h2, p, td'));
+    out.push([n.data.trim().slice(0, 12), b.textAlign, c.fontFamily.split(',')[0].replace(/["']/g, ''), c.fontSize, c.fontWeight]);
+  }
+  return out;`);
 
-test('a Word file looks the same after a save as Word and a reopen: a left-aligned body stays left', { skip: missing, timeout: 120000 }, async () => {
+test('a Word file looks the same after a save as Word and a reopen: a left-aligned body stays left, a numbered heading and the text of a table keep their fonts', { skip: missing, timeout: 120000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-'));
   const original = path.join(dir, 'Notes.docx');
   const saved = path.join(dir, 'Notes saved.docx');
@@ -102,7 +115,9 @@ test('a Word file looks the same after a save as Word and a reopen: a left-align
   let session = await opened(original);
   try {
     const first = await looks(session.driver);
-    assert.deepEqual(first.map((l) => l[1]), ['center', 'left', 'left'], JSON.stringify(first));
+    assert.deepEqual(first.map((l) => l[1]), ['center', 'left', 'left', 'left', 'left'], JSON.stringify(first));
+    // The heading numbered by its style, and the cell's text, each in the font the file gives it.
+    assert.deepEqual(first.map((l) => l[2]), ['Cambria', 'Georgia', 'Georgia', 'Georgia', 'Cambria'], JSON.stringify(first));
     await saveAsWord(session.driver, saved);
     await endEditor(session);
     session = await opened(saved);

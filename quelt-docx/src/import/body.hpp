@@ -66,8 +66,7 @@ struct BodyInputs {
   // Block style -> the Word paragraph style chosen for it.
   const std::unordered_map<std::string, std::string>* chosen_styles = nullptr;
   BodyDefaults body;                // the document's body font and size
-  // What a table cell's text shows when its runs name no font or size: the Table look's,
-  // else the body's. Runs in cells drop only a font or size equal to these.
+  // The font and size runs in table cells may leave out (`table_text_defaults`).
   BodyDefaults table;
   LineSetting body_line_spacing;    // of the Body look; a multiple of 1 when none
   NoteTable* notes = nullptr;       // emptied as the body places notes

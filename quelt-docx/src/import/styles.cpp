@@ -125,11 +125,13 @@ class Census {
       totals_[{"Table", std::move(id)}] += length_;
       return;
     }
-    if (numbered_) return;
     std::string block = [&] {
       if (auto named = block_style_of(sheet_, id)) return std::string(*named);
       return std::string(block_style_fallback(id));
     }();
+    // A numbered paragraph is a list item, but a numbered heading is still a heading: Word
+    // files saved from the editor number their headings paragraph by paragraph.
+    if (numbered_ && !block.starts_with("Heading")) return;
     if (block == "Title") {
       if (title_seen_) block = "Subtitle";
       title_seen_ = true;
@@ -217,9 +219,11 @@ BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& ch
   const auto it = chosen.find("Table");
   if (it == chosen.end()) return out;
   const ResolvedLook look = style_look_of(sheet, it->second);
-  if (!look.font.empty()) out.font = look.font;
+  // A cell shows the Table look's font and size; a Word file saved from the editor gives
+  // cell text the body's. A run leaves out only what both give: otherwise it keeps its own.
+  if (!look.font.empty() && ascii_lower(look.font) != ascii_lower(body.font)) out.font.clear();
   const float size = look.size_pt.value_or(default_font_and_size(sheet).size_pt);
-  if (size >= 4.0f && size <= 96.0f) out.size_pt = size;
+  if (size >= 4.0f && size <= 96.0f && std::fabs(size - body.size_pt) > 0.01f) out.size_pt = 0;
   return out;
 }
 

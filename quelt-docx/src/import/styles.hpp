@@ -23,7 +23,7 @@ namespace quelt::docx {
 using ChosenStyles = std::unordered_map<std::string, std::string>;
 
 // One pass over word/document.xml counting the bytes of text by (block style, Word
-// style): numbered paragraphs outside tables and the text of contents lists and
+// style): numbered paragraphs outside tables (headings apart) and the text of contents lists and
 // reference lists count nowhere; paragraphs in tables count under "Table"; a second
 // Title paragraph counts as Subtitle. On equal totals the smaller id wins. An XML error
 // ends the census with what it counted.
@@ -38,9 +38,10 @@ struct BodyLook {
 // The chosen Body style's font, size and line spacing over `default_font_and_size`.
 BodyLook body_look(const StyleSheet& sheet, const ChosenStyles& chosen);
 
-// The font and size table cells show for text that names none: those of the chosen
-// Table style's look (its size Word's default when nothing names one; a size as the page
-// takes it, 4 to 96 points), else the body's.
+// The font and size a run in a table cell may leave out: the body's, where the chosen
+// Table style's look shows the same (its size Word's default when nothing names one; a
+// size as the page takes it, 4 to 96 points); an empty font or a size of 0 where it does
+// not, so that a run keeps its own.
 BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body);
 
 // The looks of the chosen styles and of the contents styles "toc 1" to "toc 9",
