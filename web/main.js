@@ -2499,7 +2499,10 @@
     if (e && state.inputJoins) { state.inputJoins = false; dropJoinStyles(); }
     if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { /* typing stays as typed */ } }
     settleTypedSpaces(e);
-    if (state.history) state.history.typed();
+    if (state.history) {
+      if (e && state.selectionDeleted === e.inputType) state.history.settle(); else state.history.typed();
+      state.selectionDeleted = null;
+    }
     Services.markDirty(true);
     Painting.scheduleLayout();
   }
@@ -3126,6 +3129,12 @@
       const sel = doc.getSelection();
       // Typing over a selection may join blocks, as a deletion may.
       state.inputJoins = /^delete/.test(e.inputType) || e.inputType === 'insertFromDrop' || !!(sel.rangeCount && !sel.isCollapsed);
+      // Deleting a selection is a step of its own, as a cut is: the typing after it is another.
+      state.selectionDeleted = null;
+      if (state.history && !state.tracking && sel.rangeCount && !sel.isCollapsed && /^delete(Content|Word|SoftLine|HardLine|ByCut)/.test(e.inputType)) {
+        state.history.commit(e.inputType === 'deleteByCut' ? 'cut' : 'delete');
+        state.selectionDeleted = e.inputType;
+      }
       aimTypedSpaces(e);
       if (!sel.rangeCount || !sel.isCollapsed) return;
       const hidden = hiddenAncestor(sel.getRangeAt(0).startContainer);

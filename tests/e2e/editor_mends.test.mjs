@@ -68,6 +68,37 @@ test('bold given in the middle of typing, by key or by the button, is a step of 
   }
 });
 
+test('deleting a selection, by Delete, Backspace or a cut, is a step of its own before the typing after it', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const plain = () => driver.execute(`${FRAME} return f.querySelector('.s-body').textContent.replace(/\u00a0/g, ' ');`);
+  try {
+    for (const key of ['Delete', 'Backspace', 'Control+x']) {
+      await driver.execute(`${FRAME} f.querySelector('.s-body').textContent = 'Hello world'; window.Tavlen.repaginate(); return true;`);
+      await caretAt(driver, '.s-body', 6, ['.s-body', 11]);
+      await sleep(700);
+      // A step from here: the text as set, before the deletion.
+      await press(driver, 'Home');
+      await typeText(driver, '>');
+      await sleep(900);
+      await caretAt(driver, '.s-body', 7, ['.s-body', 12]);
+      // No pause: the keys come faster than the typing pause that ends a burst.
+      await press(driver, key);
+      await typeText(driver, 'there');
+      assert.equal(await plain(), '>Hello there', key);
+      const seen = [];
+      for (let i = 0; i < 2; i++) {
+        await press(driver, 'Control+z');
+        await sleep(300);
+        seen.push(await plain());
+      }
+      assert.deepEqual(seen, ['>Hello ', '>Hello world'], key);
+    }
+  } finally {
+    await endEditor(session);
+  }
+});
+
 test('Ctrl+End in a long document brings the caret into view at once', { skip: missing, timeout: 120000 }, async () => {
   const session = await startEditor();
   const { driver } = session;
