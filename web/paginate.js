@@ -25,6 +25,8 @@
   const FLOATING_WRAPS = new Set(['square', 'tight', 'through']);
   const OUTSIDE_WRAPS = new Set(['behind', 'front']);
   const MIN_CHUNK = 24;
+  // How near the foot (px) a block's end is read again with nothing held above it.
+  const NEAR_FOOT = 0.125;
 
   let currentDoc = null;
   function useDocument(doc) { currentDoc = doc; }
@@ -1818,6 +1820,17 @@
         notesH = pageNotesH.h;
       }
       const limit = pageStart + H - notesH;
+      // A block that ends within a hair of the foot is read again where it finally stands. Read
+      // while spacers above it are held, far down a long document, the engine's single precision
+      // may put it a 64th of a pixel to either side, and passes that held different spacers (one
+      // over the whole document, one over an edit) would end the page in two ways.
+      if (!piece && (held.length || pending.size || retiring.size) && Math.abs(r.bottom - (limit + 0.5)) < NEAR_FOOT) {
+        flushHeld();
+        recorded.delete(el);
+        const fr = rectOf(el);
+        r.top = fr.top; r.bottom = fr.bottom; r.height = fr.height;
+        states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]);
+      }
       const atTop = !placed || r.top <= pageStart + 0.5;
 
       if (!piece) {

@@ -92,6 +92,21 @@ test('a pass in the exact way and a fast pass give the same pages and the same s
   assert.equal(r.again, false);
 });
 
+test('a block that ends a hair from the foot far down a long document ends its page as a pass in the exact way ends it, whatever spacers the pass holds above it', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  // The last pages of a long document that was edited, after one block as tall as the pages
+  // before them: a paragraph on the last page but one ends 0.003 px short of what the foot allows.
+  const html = fs.readFileSync(new URL('./fixtures/block-a-hair-from-the-foot.html', import.meta.url), 'utf8');
+  const r = await inFlow(driver, html, `
+    const g = P.geometry({});
+    const texts = (res) => res.startsWith.map((el) => el.tagName + ':' + el.textContent.slice(0, 30));
+    const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
+    const a = [fast.pages, texts(fast)];
+    const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
+    return [a, [exact.pages, texts(exact)]];`);
+  assert.deepEqual(r[0], r[1]);
+});
+
 test('every page starts at its page top: each page-starting spacer ends where the next page text begins', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, longFlow(20, 3), `
