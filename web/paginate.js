@@ -1821,9 +1821,9 @@
       }
       const limit = pageStart + H - notesH;
       // A block that ends within a hair of the foot is read again where it finally stands. Read
-      // while spacers above it are held, far down a long document, the engine's single precision
-      // may put it a 64th of a pixel to either side, and passes that held different spacers (one
-      // over the whole document, one over an edit) would end the page in two ways.
+      // while spacers above it are held, far down a long document, it can stand a 64th of a pixel
+      // off, and passes that held different spacers (one over the whole document, one over an
+      // edit) would end the page in two ways.
       if (!piece && (held.length || pending.size || retiring.size) && Math.abs(r.bottom - (limit + 0.5)) < NEAR_FOOT) {
         flushHeld();
         recorded.delete(el);
