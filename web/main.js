@@ -1371,8 +1371,10 @@
     const starts = [];
     if (state.flow) {
       const P = mods.Paginate;
-      for (const br of P.tops(state.flow)) {
-        if (!br.classList.contains('s-sectionbreak') || !br.hasAttribute('data-section')) continue;
+      // Found by selector: reading the class of every block of a long document held the turn
+      // after a layout a few milliseconds.
+      for (const br of Array.from(state.flow.querySelectorAll('.s-sectionbreak[data-section]'))) {
+        if (!P.isTop(state.flow, br)) continue;
         let next = P.nextTop(br);
         while (next && next.hasAttribute('data-tavlen-generated')) next = P.nextTop(next);
         starts.push({ id: br.getAttribute('data-section'), page: next ? pageOfElement(next) : total + 1 });
@@ -2061,8 +2063,12 @@
     const { gap, pages, attempt, t0 } = ctx;
     const L = mods.Live;
     let heads = null;
+    // After a pass in slices each part takes a turn of its own: the heavier ones are split so
+    // that no turn holds the window much longer than a slice.
     return [() => {
       markTableRows();
+      return null;
+    }, () => {
       state.pages = r.pages;
       state.pageGeoms = r.pageGeoms || null;
       state.pageSections = r.pageSections || null;
@@ -2080,10 +2086,15 @@
     }, () => {
       // One reading of the headings serves the running heads and the outline.
       heads = mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null;
+      return null;
+    }, () => {
       mods.Paginate.wakeTouched(state.flow, () => trackHeadings(gap, heads));
       return null;
     }, () => {
-      mods.Paginate.wakeTouched(state.flow, () => { paintPages(gap); placeWrapped(); drawLineNumbers(gap); });
+      mods.Paginate.wakeTouched(state.flow, () => paintPages(gap));
+      return null;
+    }, () => {
+      mods.Paginate.wakeTouched(state.flow, () => { placeWrapped(); drawLineNumbers(gap); });
       if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
         const extra = (o.extra || []).slice();
         for (const s of state.shortfalls) {
