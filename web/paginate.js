@@ -1608,6 +1608,11 @@
       } else {
         flushHeld();
         const real = realOf(el);
+        // The notes go in before the block: where it was read to stand, while spacers above
+        // it were held, it stands no more. Checked against that reading, the pass took itself
+        // for wrong and the whole document was laid out again.
+        recorded.delete(el);
+        if (real !== el) recorded.delete(real);
         const nh = notesHeight(pageNotes);
         const fill = makeGap(doc, 0, false);
         fill.className = 'page-note-fill';
@@ -1662,6 +1667,9 @@
       const N = Math.round(contentH / P);
       const k = Math.round((rk.top - rf.top) / P);
       if (N < 2 || k < 1 || k > N - 1 || Math.abs(N * P - contentH) > 0.02 || Math.abs(k * P - (rk.top - rf.top)) > 0.02) return null;
+      // The head's lines are counted from its first character: a line before it with none (a
+      // paragraph that begins with a line break) is one more than that count.
+      if (Math.round((rk.top - (real.top + bt + pt)) / P) !== k) return null;
       const at = nodeAt(x, off, true);
       const cp = cutPoint(x, off);
       if (!at || !cp || cp.node !== at.node || cp.offset !== at.offset) return null;

@@ -107,6 +107,36 @@ test('footnotes are drawn at the foot of the page their marker is on, and a cont
   assert.match(r.toc[r.toc.length - 1], /^Second part[2-9]$/);
 });
 
+test('pages whose notes push their last block on lay out in one pass, as the exact way lays them out', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  // Notes on some pages and not on others, and headings that keep with the paragraph after
+  // them: a page with notes ends by moving a block on after a page without them.
+  const doc = (seed, every) => {
+    let n = 0;
+    const marked = longFlow(12, seed).replace(/<h1 class="s-title">[^<]*<\/h1>/, '').split('\n')
+      .map((b, i) => (/^<p /.test(b) && Math.floor(i / 7) % (every + 1) === 0 && i % 7 === 2 ? b.replace(/\.<\/p>$/, () => `<sup class="footnote-ref" data-note-id="n${++n}" data-note-kind="foot" contenteditable="false">*</sup>.</p>`) : b))
+      .map((b) => b.replace(/^<h([23]) /, '<h$1 data-keep-with-next="1" ')).join('\n');
+    const notes = Array.from({ length: n }, (_, i) => `<li data-note-id="n${i + 1}">Source ${i + 1}, a note long enough to take a line of its own at the foot.</li>`).join('');
+    return marked + '<ol class="s-footnotes" data-note-kind="foot">' + notes + '</ol>';
+  };
+  for (const [seed, every] of [[5, 1], [8, 1], [1, 2], [7, 2]]) {
+    await setUp(driver, doc(seed, every), { furniture: {}, sections: {} }, {});
+    const r = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow'); const P = window.Paginate;
+      const g = P.geometry({});
+      const notesFor = (el) => window.Live.footnotesIn(f, d, el);
+      const texts = (res) => res.startsWith.map((el) => el.tagName + ':' + el.textContent.slice(0, 30));
+      const fast = P.repaginate(f, g, { gap: 24, keepCaret: false, notesFor });
+      const a = [fast.pages, texts(fast)];
+      const boxes = f.querySelectorAll('.page-notes').length;
+      const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, notesFor, exact: true });
+      return { again: fast.again || null, a, b: [exact.pages, texts(exact)], boxes };`);
+    const what = `seed ${seed}, notes every ${every + 1} pages`;
+    assert.ok(r.boxes >= 1, what + ': no page has notes');
+    assert.equal(r.again, null, what + ': ' + JSON.stringify(r.again));
+    assert.deepEqual(r.a, r.b, what);
+  }
+});
+
 test('line numbers: every fifth line from the top of each page, level with its line; put inside the blocks and taken out, the text is as it was', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const flow = longFlow(3, 31).replace(/<h1 class="s-title">[^<]*<\/h1>/, '');

@@ -107,6 +107,21 @@ test('a block that ends a hair from the foot far down a long document ends its p
   assert.deepEqual(r[0], r[1]);
 });
 
+test('paragraphs that begin with a line break are cut at the page foot in one pass, as the exact way cuts them', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const html = longFlow(6, 13).replace(/<p class="s-body">/g, '<p class="s-body"><br>');
+  const r = await inFlow(driver, html, `
+    const g = P.geometry({});
+    const texts = (res) => res.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 30));
+    const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
+    const a = [fast.pages, texts(fast)];
+    const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
+    return { again: fast.again || null, a, b: [exact.pages, texts(exact)] };`);
+  assert.ok(r.a[1].some((t) => t.startsWith('+P')), 'a paragraph is cut: ' + JSON.stringify(r.a[1]));
+  assert.equal(r.again, null, JSON.stringify(r.again));
+  assert.deepEqual(r.a, r.b);
+});
+
 test('every page starts at its page top: each page-starting spacer ends where the next page text begins', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, longFlow(20, 3), `
