@@ -1342,20 +1342,40 @@
       doc.head.appendChild(style);
     }
     style.textContent = '';
-    const keys = new Set();
-    let css = '';
     let current = '';
+    const blocks = [];
     for (const child of tops(flow)) {
       child.setAttribute('data-tavlen-sect', Object.prototype.hasOwnProperty.call(insets, current) ? current : '');
       if (child.hasAttribute('data-section') && child.hasAttribute('data-page-break')) current = child.getAttribute('data-section');
-      if (isGeneratedEl(child)) continue;
-      css += setIn(child, insets[child.getAttribute('data-tavlen-sect')] || insets[''], keys);
+      if (!isGeneratedEl(child)) blocks.push(child);
     }
+    // Every block's margins read before any inset is set: read after each one set, the engine
+    // styled the document again for every block, a sixth of a long document's layout.
+    const fits = blocks.map((child) => insetOf(child, insets[child.getAttribute('data-tavlen-sect')] || insets['']));
+    const keys = new Set();
+    let css = '';
+    blocks.forEach((child, i) => {
+      const fit = fits[i];
+      if (!fit) return;
+      child.setAttribute('data-tavlen-inset', fit.key);
+      if (!keys.has(fit.key)) { keys.add(fit.key); css += fit.rule; }
+    });
     style.textContent = css;
   }
 
   function setIn(el, inset, keys) {
-    if (!inset) return '';
+    const fit = insetOf(el, inset);
+    if (!fit) return '';
+    el.setAttribute('data-tavlen-inset', fit.key);
+    if (keys.has(fit.key)) return '';
+    keys.add(fit.key);
+    return fit.rule;
+  }
+
+  // The inset of a block in a section whose text stands `inset` from the flow's edges, from the
+  // block's own margins (read with no inset on it).
+  function insetOf(el, inset) {
+    if (!inset) return null;
     const cs = docOf(el).defaultView.getComputedStyle(el);
     const L = parseFloat(cs.marginLeft) || 0, R = parseFloat(cs.marginRight) || 0;
     let P = 0;
@@ -1365,10 +1385,7 @@
     const r2 = (v) => Math.round(v * 100) / 100;
     const left = r2(L + inset.left), right = r2(R + inset.right), width = r2(Math.max(0, inset.width - L - R - P));
     const key = left + '_' + right + '_' + width;
-    el.setAttribute('data-tavlen-inset', key);
-    if (keys.has(key)) return '';
-    keys.add(key);
-    return '[data-tavlen-inset="' + key + '"] { margin-left: ' + left + 'px !important; margin-right: ' + right + 'px !important; max-width: ' + width + 'px !important; }\n';
+    return { key, rule: '[data-tavlen-inset="' + key + '"] { margin-left: ' + left + 'px !important; margin-right: ' + right + 'px !important; max-width: ' + width + 'px !important; }\n' };
   }
 
   function markGeneratedSections(flow) {

@@ -74,6 +74,25 @@ test('pages of two paper sizes: the frame is as wide as the widest, a narrower p
   assert.deepEqual(paper, [0, 0]);
 });
 
+test('on a page set in among wider ones, a paragraph whose own margin changes, by its style or by a style sheet alone, stands that far in from the page\'s text edge', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setUp(driver, '<p class="s-body">On A4</p>' + BREAK('narrow') + '<p class="s-body" id="moved">On A5, moved in</p><p class="s-body" id="kept">On A5, kept</p>',
+    { sections: { narrow: { page: { size: 'A5', orientation: 'portrait', margins: [20, 20, 20, 20] } } } });
+  const lefts = () => driver.execute(`window.Tavlen.repaginate(); const d = document.getElementById('doc-frame').contentDocument;
+    return ['moved', 'kept'].map((id) => d.getElementById(id).getBoundingClientRect().left);`);
+  const [moved0, kept0] = await lefts();
+  await driver.execute(`document.getElementById('doc-frame').contentDocument.getElementById('moved').style.marginLeft = '30px'; return true;`);
+  const [moved1, kept1] = await lefts();
+  assert.ok(Math.abs(moved1 - moved0 - 30) < 0.5, `by its style: ${moved0} then ${moved1}`);
+  assert.ok(Math.abs(kept1 - kept0) < 0.5, `the other stays: ${kept0} then ${kept1}`);
+  await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const st = d.createElement('style'); st.id = 'check-rule';
+    st.textContent = '#kept { margin-left: 50px; }'; d.head.appendChild(st); return true;`);
+  const [moved2, kept2] = await lefts();
+  await driver.execute(`document.getElementById('doc-frame').contentDocument.getElementById('check-rule').remove(); return true;`);
+  assert.ok(Math.abs(kept2 - kept0 - 50) < 0.5, `by a style sheet: ${kept0} then ${kept2}`);
+  assert.ok(Math.abs(moved2 - moved1) < 0.5, `the other stays: ${moved1} then ${moved2}`);
+});
+
 test('ticking Margin guides paints the pages again without a layout', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setUp(driver, longFlow(2, 4));
