@@ -19,8 +19,10 @@
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
 // which hides what passes over edits leave to the next one.
-// The document is grown until this engine lays out at least 300 pages.
-// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--in-a-row] [--only=<edit>]
+// The document is grown until this engine lays out at least 300 pages. With --open=<file> the
+// program opens that file instead (a Word file of sections with pages of their own, say) and
+// the same is measured in it.
+// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--in-a-row] [--only=<edit>] [--open=<file>]
 import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
 import { TICKS, PASS_PAINTED } from './thread-watch.mjs';
@@ -30,12 +32,24 @@ const RUNS = Number(process.env.RUNS) || 10;
 const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}`;
 
-const { driver } = await startEditor();
+const opened = (process.argv.find((a) => a.startsWith('--open=')) || '').slice(7);
+const { driver } = opened
+  ? await startEditor({}, { args: [opened], readyTimeout: 120000, ready: `const f = document.getElementById('doc-frame');
+      const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && window.Tavlen.layoutStats().layouts > 0);` })
+  : await startEditor();
 try {
   // The generator's page estimate is rough: grow the document until this engine lays out at
   // least 300 pages.
   let size = 300, pages = 0;
-  for (let tries = 0; tries < 4; tries++) {
+  if (opened) {
+    // Its faces load and it is laid out again; a notice of what the file lost is closed.
+    await new Promise((r) => setTimeout(r, 3000));
+    await driver.execute(`const b = Array.from(document.querySelectorAll('button')).find((x) => x.textContent.trim() === 'OK' && x.offsetParent); if (b) b.click(); return true;`);
+    pages = await driver.execute(`window.Tavlen.repaginate(); return window.Tavlen.pages();`);
+    console.log(`document: ${opened}, ${pages} pages`);
+  }
+  for (let tries = 0; tries < 4 && !opened; tries++) {
     pages = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
       d.getElementById('flow').innerHTML = arguments[0];
       window.Tavlen.repaginate();
@@ -43,7 +57,7 @@ try {
     if (pages >= 300) break;
     size = Math.ceil(size * 302 / pages);
   }
-  console.log(`document: ${pages} pages (generated for ${size})`);
+  if (!opened) console.log(`document: ${pages} pages (generated for ${size})`);
 
   const full = [], fullPaginator = [];
   for (let i = 0; i < RUNS; i++) {

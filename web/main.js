@@ -99,6 +99,8 @@
     pageInfo: null,            // each page's number, section and furniture roles
     pageSections: null,        // each page's section id
     pageStarts: null,          // the block each page starts with
+    pageFirsts: null,          // what begins each page, and of what kind (see Paginate.pageHolding)
+    pageKinds: null,
     layoutGap: null,           // the gap between pages of the last layout
     headingByPage: [],         // the heading each page falls under, for the outline
     headTops: null,            // each page's header top, moved to fit its header
@@ -1363,7 +1365,10 @@
     const P = mods.Paginate;
     if (!P || !el || !state.flow || !state.pageStarts) return -1;
     const b = P.restingBlock(state.flow, el);
-    return b ? Math.min(state.pages - 1, P.pageOfBlock(state.pageStarts, b)) : -1;
+    if (!b) return -1;
+    const firsts = state.pageFirsts;
+    const at = firsts && firsts.length === state.pages && state.pageKinds ? P.pageHolding(firsts, state.pageKinds, b) : P.pageOfBlock(state.pageStarts, b);
+    return Math.min(state.pages - 1, at);
   }
 
   function computePageInfo() {
@@ -1919,7 +1924,9 @@
     const pages = sectionPages();
     state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
     const flowStyle = Frame.frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
-      ? '.flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
+      // More particular than the chrome's own width for the flow, which stands after it: that one
+      // held the flow to the document's width, and a wider section's text to a narrow strip.
+      ? 'html .flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
     void flowStyle;
     Frame.settleHead(state.doc);
     installFurnitureCss();
@@ -2073,6 +2080,8 @@
       state.pageGeoms = r.pageGeoms || null;
       state.pageSections = r.pageSections || null;
       state.pageStarts = r.startsWith;
+      state.pageFirsts = r.pageFirsts || null;
+      state.pageKinds = r.pageKinds || null;
       computePageInfo();
       return null;
     }, () => {

@@ -109,6 +109,15 @@
     return base;
   }
 
+  // A geometry as text: equal for equal geometries that different passes derived.
+  const sigs = new WeakMap();
+  function geomSig(g) {
+    if (!g) return '';
+    let s = sigs.get(g);
+    if (s === undefined) { s = JSON.stringify(g) + (g.first ? '|' + JSON.stringify(g.first) : ''); sigs.set(g, s); }
+    return s;
+  }
+
   function sectionLayout(geoms, paper) {
     const ids = Object.keys(geoms || {});
     if (ids.length < 2) return null;
@@ -535,6 +544,22 @@
 
   // The page (from 0) that holds the whole block `b`, by the blocks each page after the first begins with.
   function pageOfBlock(starts, b) { return oldPageOf(starts, b); }
+
+  // The page (from 0) that holds block `b`, from what begins each page (`firsts`, `kinds` of a
+  // layout): a block taller than a page is on the first page it runs over. The starts alone
+  // leave out the pages such a block runs on to, and so counted every later block a page early
+  // for each of them.
+  function pageHolding(firsts, kinds, b) {
+    let lo = 1, hi = firsts.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      const s = firsts[mid];
+      if (s === b || (s && (b.compareDocumentPosition(s) & 2))) lo = mid + 1; else hi = mid;
+    }
+    let p = lo - 1;
+    while (p > 0 && kinds[p] === 'i') p--;
+    return p;
+  }
 
   function wakeAll(flow) {
     if (!flow) return 0;
@@ -1331,7 +1356,10 @@
     return 0;
   }
 
-  function placeSections(flow, insets) {
+  // Sets each block's inset for its section. Given the blocks an edit `changed`, only those and
+  // the ones whose section changed are set again: the others keep theirs, and the style sheet
+  // only grows, so the engine styles no more than the blocks set.
+  function placeSections(flow, insets, changed) {
     const doc = docOf(flow);
     let style = doc.getElementById('tavlen-section-insets');
     if (!insets) { if (style) style.textContent = ''; return; }
@@ -1340,7 +1368,9 @@
       style.id = 'tavlen-section-insets';
       style.setAttribute('data-tavlen-generated', 'insets');
       doc.head.appendChild(style);
+      changed = null;
     }
+    if (changed) { placeSectionsOf(flow, insets, changed, style); return; }
     style.textContent = '';
     let current = '';
     const blocks = [];
@@ -1361,6 +1391,32 @@
       if (!keys.has(fit.key)) { keys.add(fit.key); css += fit.rule; }
     });
     style.textContent = css;
+  }
+
+  function placeSectionsOf(flow, insets, changed, style) {
+    let current = '';
+    const redo = [];
+    for (const child of tops(flow)) {
+      const sect = Object.prototype.hasOwnProperty.call(insets, current) ? current : '';
+      const gen = isGeneratedEl(child);
+      if (child.getAttribute('data-tavlen-sect') !== sect) { child.setAttribute('data-tavlen-sect', sect); if (!gen) redo.push(child); }
+      else if (!gen && changed.has(child)) redo.push(child);
+      if (child.hasAttribute('data-section') && child.hasAttribute('data-page-break')) current = child.getAttribute('data-section');
+    }
+    if (!redo.length) return;
+    // Read with no inset on them, as a whole pass reads every block.
+    for (const child of redo) child.removeAttribute('data-tavlen-inset');
+    const fits = redo.map((child) => insetOf(child, insets[child.getAttribute('data-tavlen-sect')] || insets['']));
+    const had = style.textContent;
+    let css = '';
+    redo.forEach((child, i) => {
+      const fit = fits[i];
+      if (!fit) return;
+      child.setAttribute('data-tavlen-inset', fit.key);
+      const q = '"' + fit.key + '"';
+      if (had.indexOf(q) < 0 && css.indexOf(q) < 0) css += fit.rule;
+    });
+    if (css) style.textContent = had + css;
   }
 
   function setIn(el, inset, keys) {
@@ -1394,11 +1450,15 @@
     for (let i = 0; i < kids.length; i++) {
       const el = kids[i];
       if (!isGeneratedEl(el)) { before = el.getAttribute('data-tavlen-sect') || ''; continue; }
+      if (isRetired(el)) continue;
+      let sect = before;
       if (el.hasAttribute('data-page-start')) {
         let j = i + 1;
         while (j < kids.length && isGeneratedEl(kids[j])) j++;
-        el.setAttribute('data-tavlen-sect', j < kids.length ? (kids[j].getAttribute('data-tavlen-sect') || '') : before);
-      } else el.setAttribute('data-tavlen-sect', before);
+        if (j < kids.length) sect = kids[j].getAttribute('data-tavlen-sect') || '';
+      }
+      // After a pass over an edit most are marked already: each change is one for every watcher.
+      if (el.getAttribute('data-tavlen-sect') !== sect) el.setAttribute('data-tavlen-sect', sect);
     }
   }
 
@@ -1436,7 +1496,8 @@
     const sectionSets = {};
     for (const id of Object.keys(o.sections || {})) if (id !== '') sectionSets[id] = deriveSet(o.sections[id], reserve[id]);
     const hasOwn = (id) => Object.prototype.hasOwnProperty.call(sectionSets, id);
-    placeSections(flow, o.insets || null);
+    // A whole pass set them before the live parts were laid out (see `wholePass`).
+    if (resume) placeSections(flow, o.insets || null, resume.blocks);
 
     let flowTop = flow.getBoundingClientRect().top;
     let probeTop = 0, probeBottom = 0;
@@ -1463,8 +1524,27 @@
     let pages = 1;
     const pageGeoms = [pageGeom];
     const pageSections = [''];
-    const startsWith = [];
+    // Each page's section set, as a pass that begins on the page takes it up.
+    const pageSects = [docSet];
+    // What begins each page, for a later pass to begin or stop there: kind "s" a page in
+    // `startsWith`, "b" a blank one before its section's first block, "i" one that a block taller
+    // than a page runs on to, "a" the one after such a block.
+    const firsts = [null];
+    const kinds = [''];
+    const begin = (x) => { firsts[pages - 1] = x; kinds[pages - 1] = 's'; };
     let pageNotes = [];
+    // The notes so far on the page, as text, and what else decides the rest of the page: a pass
+    // meets a block in the state an earlier one met it only with the same of these.
+    let noteSig = '';
+    let whereSig = null;
+    const where = () => {
+      if (whereSig === null) whereSig = [section, geomSig(sectGeom), geomSig(pageGeom), geomSig(pendingCont), noteSig].join('\u0002');
+      return whereSig;
+    };
+    const addNotes = (list) => {
+      for (const n of list) { pageNotes.push(n); noteSig += '\u0001' + n.outerHTML; }
+      if (list.length) whereSig = null;
+    };
     let pageNotesH = null;
     let pendingCont = null;
     let lastMoved = null;
@@ -1477,14 +1557,19 @@
     const states = resume ? resume.states : new WeakMap();
     // The blocks this pass measured: their heights stand as read, unless cut afterwards.
     const measured = new Set();
-    let clean = !o.insets && !Object.keys(sectionSets).length;
+    let clean = true;
     if (resume) {
       pages = resume.page + 1;
       pageGeom = resume.pageGeom;
       H = pageGeom.contentHeight;
       pageStart = resume.pageTop;
       lastBottom = pageStart;
-      for (let p = 1; p <= resume.page; p++) { pageGeoms.push(resume.pageGeoms[p]); pageSections.push(''); pageTops.push(resume.pageTops[p]); }
+      section = resume.pageSections[resume.page];
+      sectGeom = resume.pageSects[resume.page];
+      for (let p = 1; p <= resume.page; p++) {
+        pageGeoms.push(resume.pageGeoms[p]); pageSections.push(resume.pageSections[p]); pageSects.push(resume.pageSects[p]); pageTops.push(resume.pageTops[p]);
+        firsts.push(resume.firsts[p]); kinds.push(resume.kinds[p]);
+      }
     }
 
     const rectOf = (el) => {
@@ -1649,8 +1734,13 @@
       pages++;
       pageGeoms.push(pageGeom);
       pageSections.push(section);
+      pageSects.push(sectGeom);
       pageTops.push(pageStart);
+      firsts.push(null);
+      kinds.push('b');
       pageNotes = [];
+      noteSig = '';
+      whereSig = null;
       lastBottom = pageStart;
       placed = false;
       return moved;
@@ -1811,7 +1901,7 @@
 
       if (lazy && !piece && !readied.has(el)) {
         const was = passed && !afterOld ? states.get(el) : null;
-        if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, rectOf(el).top)) { synced = pages - 1; break; }
+        if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, rectOf(el).top, where())) { synced = pages - 1; break; }
         if (el.hasAttribute('data-tavlen-cut')) {
           if (waitAt(2)) continue;
           mergeOld(el, resume.oldGen);
@@ -1829,12 +1919,11 @@
         afterOld = wasAfterOld;
         return true;
       };
-      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]); measured.add(el); sincePause++; }
+      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top, where()]); measured.add(el); sincePause++; }
       // The margin under the block as the next one meets it: a list's last item's counts too.
       const marginBottom = edgeMargin(el, false, win, cs);
       if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
       const own = !piece && notesFor ? (notesFor(el) || []) : [];
-      if (own.length) { clean = false; if (resume) return { abandon: true }; }
       // The page's notes only change when a block brings its own: until then their height stands.
       let notesH = 0;
       if (own.length) notesH = notesHeight(pageNotes.concat(own));
@@ -1854,7 +1943,7 @@
         recorded.delete(el);
         const fr = rectOf(el);
         r.top = fr.top; r.bottom = fr.bottom; r.height = fr.height;
-        states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top]);
+        states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top, where()]);
       }
       const atTop = !placed || r.top <= pageStart + 0.5;
 
@@ -1866,7 +1955,7 @@
           const fBottom = fr.bottom - flowTop + shift + px(win.getComputedStyle(fp).marginBottom);
           if (fBottom > limit + 0.5) {
             endPage(el, lastBottom, null, false);
-            startsWith.push(el);
+            begin(el);
             lastMoved = el;
             continue;
           }
@@ -1881,6 +1970,7 @@
             const mm = ref.marginsMm.slice();
             mm[0] = target.marginsMm[0]; mm[2] = target.marginsMm[2];
             pendingCont = derive(ref, { top: target.top, bottom: target.bottom, marginTop: target.marginTop, marginBottom: target.marginBottom, marginsMm: mm });
+            whereSig = null;
           }
           el = nextTop(el);
           continue;
@@ -1902,10 +1992,11 @@
             // A blank page first, so that the section starts on the side it asks for.
             endPage(follower, bottom, named, false);
             endPage(follower, pageStart, null, starts);
+            firsts[pages - 2] = follower;
           } else {
             endPage(follower, bottom, named, starts);
           }
-          startsWith.push(follower);
+          begin(follower);
           lastMoved = null;
           el = follower;
           continue;
@@ -1925,13 +2016,13 @@
             const need = breakable(f) ? Math.min(fr.height, 2 * lineHeight(f)) : fr.bottom - r.bottom;
             if (limit - r.bottom < need - 0.5) {
               endPage(el, lastBottom, null, false);
-              startsWith.push(el);
+              begin(el);
               lastMoved = el;
               continue;
             }
           }
         }
-        for (const n of own) pageNotes.push(n);
+        addNotes(own);
         lastBottom = r.bottom + marginBottom;
         placed = true;
         el = nextTop(el);
@@ -1972,7 +2063,7 @@
         shift += vc.split;
         recorded.set(el, { top: r.top, bottom: vc.headBottom });
         const moved = endPage(vc, vc.headBottom + vc.mb, null, false);
-        startsWith.push(vc);
+        begin(vc);
         piece = { vc, top: vc.headBottom + collapse(vc.mb, vc.mt) + moved };
         lastMoved = null;
         continue;
@@ -1980,10 +2071,9 @@
       if (cont) {
         const hr = rectOf(el);
         if (recorded.has(el)) recorded.set(el, { top: hr.top, bottom: hr.bottom });
-        const headNotes = notesFor ? (notesFor(el) || []) : [];
-        for (const n of headNotes) pageNotes.push(n);
+        addNotes(notesFor ? (notesFor(el) || []) : []);
         endPage(cont, hr.bottom + edgeMargin(el, false, win), null, false);
-        startsWith.push(cont);
+        begin(cont);
         lastMoved = null;
         el = cont;
         continue;
@@ -1991,13 +2081,13 @@
 
       if (!atTop && el !== lastMoved) {
         endPage(el, lastBottom, null, false);
-        startsWith.push(el);
+        begin(el);
         lastMoved = el;
         continue;
       }
 
       // Taller than the page and whole: it spans pages, and the flow is realigned under it.
-      for (const n of own) pageNotes.push(n);
+      addNotes(own);
       let under = r.bottom + marginBottom;
       if (pageNotes.length) {
         flushHeld();
@@ -2005,19 +2095,27 @@
         el.after(box);
         under = box.getBoundingClientRect().bottom - flowTop;
         pageNotes = [];
+        noteSig = '';
       }
-      clean = false;
-      if (resume) return { abandon: true };
+      whereSig = null;
       const n = Math.max(1, Math.ceil(r.height / H));
-      const nextStart = pageStart + n * (H + gap + pageGeom.bottom + pageGeom.top);
-      for (let k = 1; k < n; k++) { pageGeoms.push(pageGeom); pageSections.push(section); }
+      const pitch = H + gap + pageGeom.bottom + pageGeom.top;
+      const nextStart = pageStart + n * pitch;
+      for (let k = 1; k < n; k++) {
+        pageGeoms.push(pageGeom); pageSections.push(section); pageSects.push(sectGeom);
+        pageTops.push(pageStart + k * pitch); firsts.push(el); kinds.push('i');
+      }
       const after = nextContent(el);
       if (!after) { pages += n - 1; lastBottom = under; break; }
+      // The old layout's spacer under the block goes before the new one comes.
+      ready(after);
       // Never held: the realigning gap goes in at once, under the block.
       after.parentNode.insertBefore(makeGap(doc, Math.max(0, nextStart - under), false), after);
       pages += n;
       pageGeoms.push(pageGeom);
       pageSections.push(section);
+      pageSects.push(sectGeom);
+      pageTops.push(nextStart); firsts.push(after); kinds.push('a');
       pageStart = nextStart;
       lastBottom = pageStart;
       placed = false;
@@ -2029,7 +2127,8 @@
     const again = checkRecorded();
     if (again) return { failed: again };
 
-    if (pageNotes.length) {
+    // Stopped where the pages come out as before, the page's notes stand as they were.
+    if (pageNotes.length && synced < 0) {
       const nh = notesHeight(pageNotes);
       const pageEnd = pageStart + H;
       let last = null;
@@ -2043,14 +2142,22 @@
       void last;
     }
     if (o.insets) markGeneratedSections(flow);
-    const starts = startsWith.map(realOf).filter(Boolean);
-    if (starts.length !== pages - 1 - (resume ? resume.page : 0) || pendingCont || sectGeom !== docSet) clean = false;
-    return { pages, startsWith: starts, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageTops, states, measured, resumed: !!resume, clean, synced };
+    const real = firsts.map((x) => (x ? realOf(x) : null));
+    if (real.length !== pages || pageTops.length !== pages || real.some((x, p) => p > 0 && !x)) clean = false;
+    return { pages, startsWith: startsOf(real, kinds), firsts: real, kinds, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageSects: pageSects.slice(0, pages), pageTops, states, measured, resumed: !!resume, clean, synced };
   }
 
-  function sameState(was, pages, pageStart, lastBottom, placed, moved, top) {
+  // The blocks that begin pages, as a layout answers them: the pages a block runs on to, a blank
+  // page and the one after a block taller than a page have none of their own.
+  function startsOf(firsts, kinds) {
+    const out = [];
+    for (let p = 1; p < firsts.length; p++) if (kinds[p] === 's' && firsts[p]) out.push(firsts[p]);
+    return out;
+  }
+
+  function sameState(was, pages, pageStart, lastBottom, placed, moved, top, where) {
     const near = (a, b) => Math.abs(a - b) < 0.01;
-    return was[0] === pages && near(was[1], pageStart) && near(was[2], lastBottom) && was[3] === placed && was[4] === moved && near(was[5], top);
+    return was[0] === pages && near(was[1], pageStart) && near(was[2], lastBottom) && was[3] === placed && was[4] === moved && near(was[5], top) && was[7] === where;
   }
 
   // Taking an element out of the flow makes the engine style and lay out everything after it
@@ -2188,7 +2295,7 @@
       heights = new WeakMap();
       for (const el of tops(flow)) if (!isGeneratedEl(el)) heights.set(el, heightOf(el));
     }
-    memos.set(flow, { key, heights, result: out, pageTops: pass.pageTops, states: pass.states, clean: !!pass.clean });
+    memos.set(flow, { key, heights, result: out, pageTops: pass.pageTops, pageSects: pass.pageSects, firsts: pass.firsts, kinds: pass.kinds, states: pass.states, clean: !!pass.clean });
   }
 
   // The page (from 0) of the last layout that holds `node`, a child of the flow.
@@ -2208,8 +2315,11 @@
   function resumePoint(flow, memo, key, changed) {
     if (!memo || !memo.clean || memo.key !== key || !changed || changed.structural) return null;
     const m = memo.result;
-    const starts = m.startsWith;
-    if (!memo.pageTops || memo.pageTops.length !== m.pages || starts.length !== m.pages - 1) return null;
+    const K = memo.kinds;
+    if (!memo.firsts || memo.firsts.length !== m.pages || !memo.pageTops || memo.pageTops.length !== m.pages) return null;
+    if (!memo.pageSects || memo.pageSects.length !== m.pages || m.pageSections.length !== m.pages) return null;
+    // Page p + 1 begins with starts[p].
+    const starts = memo.firsts.slice(1);
     // A pass left in slices: the pages from where it began to where it paused stand laid out
     // anew and the old ones after them, so this pass goes from before both to past the pause.
     const blocks = new Set(changed.blocks || []);
@@ -2244,14 +2354,16 @@
     }
     if (away > 2) return null;
     if (last < 0) return null;
-    const whole = (p) => p === 0 || (!gone.has(p - 1) && !starts[p - 1].hasAttribute('data-tavlen-cont'));
+    const whole = (p) => p === 0 || (!gone.has(p - 1) && (K[p] === 's' || K[p] === 'a') && !starts[p - 1].hasAttribute('data-tavlen-cont'));
     // A page that begins with the rest of a block cut on the page before is laid out from that
     // piece, as a whole pass lays it out once it has cut the block. The page before the first
     // changed one is laid out again only when the change is what begins that page: a page that
     // begins as before, with everything before it as it was, ends the page before as it did.
     const untouchedStart = first > 0 && first < m.pages && !gone.has(first - 1) && !blocks.has(starts[first - 1]) && !isGeneratedEl(starts[first - 1]);
     let page = untouchedStart ? first : Math.max(0, first - 1);
-    while (page > 0 && gone.has(page - 1)) page--;
+    // A pass begins on a page that a block begins: not on a blank one, nor on one that a block
+    // taller than a page runs on to.
+    while (page > 0 && (gone.has(page - 1) || K[page] === 'b' || K[page] === 'i')) page--;
     let to = last + 1;
     while (to < m.pages && !whole(to)) to++;
     let start = page === 0 ? firstTop(flow) : starts[page - 1];
@@ -2261,22 +2373,26 @@
     for (let n = nextTop(start); n; n = nextTop(n)) if (isGeneratedEl(n)) oldGen.add(n);
     return {
       start, page, pageTop: memo.pageTops[page], pageGeom: m.pageGeoms[page], pageGeoms: m.pageGeoms, pageTops: memo.pageTops,
-      oldGen, syncFrom: to < m.pages ? starts[to - 1] : null, to, states: memo.states,
+      pageSections: m.pageSections, pageSects: memo.pageSects, firsts: memo.firsts, kinds: K,
+      oldGen, syncFrom: to < m.pages ? starts[to - 1] : null, to, states: memo.states, blocks,
     };
   }
 
   // A pass that began on page `resume.page` and, when it stopped early, the old pages after it.
   function joinPasses(memo, resume, r) {
     const m = memo.result;
-    const startsWith = m.startsWith.slice(0, resume.page).concat(r.startsWith);
-    if (r.synced < 0) return Object.assign({}, r, { startsWith, span: [resume.page, r.pages - 1] });
+    if (r.synced < 0) return Object.assign({}, r, { span: [resume.page, r.pages - 1] });
     const from = r.synced;
+    const firsts = r.firsts.slice(0, from + 1).concat(memo.firsts.slice(from + 1));
+    const kinds = r.kinds.slice(0, from + 1).concat(memo.kinds.slice(from + 1));
     return Object.assign({}, r, {
       span: [resume.page, from],
       pages: m.pages,
-      startsWith: startsWith.concat(m.startsWith.slice(from)),
+      firsts, kinds,
+      startsWith: startsOf(firsts, kinds),
       pageGeoms: r.pageGeoms.slice(0, from + 1).concat(m.pageGeoms.slice(from + 1)),
       pageSections: r.pageSections.slice(0, from + 1).concat(m.pageSections.slice(from + 1)),
+      pageSects: r.pageSects.slice(0, from + 1).concat(memo.pageSects.slice(from + 1)),
       pageTops: r.pageTops.slice(0, from + 1).concat(memo.pageTops.slice(from + 1)),
     });
   }
@@ -2349,6 +2465,8 @@
     // An edit re-lays out from the page before it and stops where a page comes out as before.
     if (!exactWay && Paginate.incremental === true && memo && memo.clean && o.changed && !o.changed.structural) {
       const changed = { blocks: new Set(o.changed.blocks || []), structural: false };
+      // Tabs and the live parts are laid out at the width of their section.
+      if (o.insets) placeSections(flow, o.insets, changed.blocks);
       const touched = typeof o.beforeLayout === 'function' ? touchedBy(flow, o.beforeLayout) : new Set();
       if (touched) for (const n of touched) changed.blocks.add(n);
       const resume = touched ? resumePoint(flow, memo, key, changed) : null;
@@ -2372,6 +2490,9 @@
   function wholePass(flow, geom, o, key, r, caret, exactWay, t0) {
     if (!r) {
       normalise(flow);
+      // Each block gets its section's width first: tabs laid out at the flow's whole width ran
+      // on to a line more once the section narrowed it.
+      placeSections(flow, o.insets || null);
       if (typeof o.beforeLayout === 'function') o.beforeLayout(flow);
       r = onePass(flow, geom, o, exactWay ? 'exact' : 'virtual');
     }
@@ -2381,6 +2502,7 @@
       if (!r.failed) break;
       if (!again) again = r.failed;
       normalise(flow);
+      placeSections(flow, o.insets || null);
       r = onePass(flow, geom, o, mode);
     }
     if (caret) restoreCaret(flow, caret);
@@ -2389,6 +2511,8 @@
       pages,
       span: r.span || [0, pages - 1],
       startsWith: r.startsWith,
+      pageFirsts: r.firsts,
+      pageKinds: r.kinds,
       pageGeoms: padTo(r.pageGeoms, pages),
       pageSections: padTo(r.pageSections, pages),
       ms: 0,
@@ -2711,7 +2835,7 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, pageHolding, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead, piecesOf, joinPieces,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.

@@ -74,6 +74,17 @@ test('pages of two paper sizes: the frame is as wide as the widest, a narrower p
   assert.deepEqual(paper, [0, 0]);
 });
 
+test('each section\'s text is as wide as its own page\'s text area, a landscape section\'s among upright ones too', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const words = 'Words enough to fill a line of any page, and then more of them to run on. '.repeat(12);
+  await setUp(driver, '<p class="s-body" id="up">' + words + '</p>' + BREAK('across') + '<p class="s-body" id="across">' + words + '</p>' + BREAK('small') + '<p class="s-body" id="small">' + words + '</p>',
+    { sections: { across: { page: { size: 'A4', orientation: 'landscape', margins: [20, 20, 20, 20] } }, small: { page: { size: 'A5', orientation: 'portrait', margins: [15, 15, 15, 15] } } } });
+  const r = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const P = window.Paginate;
+    const want = { up: P.geometry({ size: 'A4', margins: [25, 25, 25, 25] }), across: P.geometry({ size: 'A4', orientation: 'landscape', margins: [20, 20, 20, 20] }), small: P.geometry({ size: 'A5', margins: [15, 15, 15, 15] }) };
+    return Object.keys(want).map((id) => [id, Math.round(d.getElementById(id).getBoundingClientRect().width), Math.round(want[id].contentWidth)]);`);
+  for (const [id, width, want] of r) assert.ok(Math.abs(width - want) <= 1, id + ': ' + width + ' px wide where its page has ' + want);
+});
+
 test('on a page set in among wider ones, a paragraph whose own margin changes, by its style or by a style sheet alone, stands that far in from the page\'s text edge', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setUp(driver, '<p class="s-body">On A4</p>' + BREAK('narrow') + '<p class="s-body" id="moved">On A5, moved in</p><p class="s-body" id="kept">On A5, kept</p>',

@@ -510,6 +510,135 @@ test('after edits that move lines, the pages and their cut points are those of a
   assert.ok(began.length >= 4 && stopped.length >= 2, JSON.stringify(spans));
 });
 
+test('in a document of sections with pages of their own, footnotes, a block taller than a page and a section that begins on an odd page, edits that move lines lay out the pages near them and leave pages, notes, widths and headers as a whole pass does', { skip: missing, timeout: 400000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  const part = (body) => '<!DOCTYPE html><html><head><style>/* tavlen:furniture:start */\n.furniture { font-size: 10pt; }\n/* tavlen:furniture:end */</style></head><body><div class="furniture">' + body + '</div></body></html>';
+  const brk = (id, kind) => `<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="${id}"${kind ? ' data-break="' + kind + '"' : ''} contenteditable="false"></div>`;
+  let n = 0;
+  // A note on every third paragraph.
+  const noted = (html) => html.replace(/<h1 class="s-title">[^<]*<\/h1>/, '').split('\n')
+    .map((b, i) => (/^<p /.test(b) && i % 3 === 1 ? b.replace(/\.<\/p>$/, () => `<sup class="footnote-ref" data-note-id="n${++n}" data-note-kind="foot" contenteditable="false">*</sup>.</p>`) : b)).join('\n');
+  const tall = '<table id="tall"><tbody><tr><td>' + 'A box of words in one cell, taller than a page. '.repeat(160) + '</td></tr></tbody></table>';
+  const parts = [noted(longFlow(7, 41)), brk('narrow'), noted(longFlow(4, 42)), tall, noted(longFlow(4, 43)), null, noted(longFlow(6, 44))];
+  const notes = Array.from({ length: n }, (_, i) => `<li data-note-id="n${i + 1}">Source ${i + 1}, a note that takes a line of its own at the foot of its page.</li>`).join('');
+  // The tests after this one lay out one section of A4 with no headers.
+  t.after(() => driver.execute(`window.Tavlen.setManifestForCheck({ page: { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] }, furniture: {}, sections: {} });
+    window.Tavlen.setFurnitureForCheck({}, {}); window.Tavlen.repaginate(); return true;`));
+  const open = (kind) => driver.execute(`${FRAME} f.innerHTML = arguments[0];
+    window.Tavlen.setManifestForCheck({ page: { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] }, furniture: { pageNumbers: true, numberFrom: 1, differentOddEven: true },
+      sections: { narrow: { page: { size: 'A5', orientation: 'portrait', margins: [20, 20, 20, 20] } }, wide: { page: { size: 'A4', orientation: 'landscape', margins: [20, 20, 20, 20] } } } });
+    window.Tavlen.setFurnitureForCheck({ header: arguments[1], headerEven: arguments[2] }, {});
+    window.Tavlen.repaginate(); return d.fonts.ready.then(() => { window.Tavlen.repaginate(); return true; });`,
+  [parts.map((x) => x === null ? brk('wide', kind) : x).join('') + '<ol class="s-footnotes" data-note-kind="foot">' + notes + '</ol>', part('Odd <span data-field="page"></span>'), part('Even <span data-field="page"></span>')]);
+  // The last section begins on the side of the sheet that puts a blank page before it.
+  await open('oddPage');
+  const blank = (l) => l.starts.some((x, i) => i && x === l.starts[i - 1]);
+  if (!blank(await driver.execute(LAYOUT))) await open('evenPage');
+  assert.ok(blank(await driver.execute(LAYOUT)), 'a blank page before the last section');
+  // Beside the pages and their starts: the notes at each page's foot, each block's width, and
+  // each page box with its header. A wrapper at rest holds its first block's margin inside it:
+  // all are woken to be read where they stand.
+  const LOOK = `${FRAME} const P = window.Paginate; P.wakeAll(f);
+    const top = f.getBoundingClientRect().top;
+    const notes = Array.from(f.querySelectorAll('.page-notes')).filter((x) => x.getClientRects().length).map((x) => Math.round(x.getBoundingClientRect().top - top) + ':' + x.textContent.slice(0, 40));
+    const widths = P.tops(f).filter((e) => !e.hasAttribute('data-tavlen-generated') && e.getClientRects().length).map((e) => Math.round(e.getBoundingClientRect().width)).join(' ');
+    const boxes = Array.from(d.getElementById('tavlen-pages').children).map((b) => b.outerHTML);
+    return { notes, widths, boxes };`;
+  const look = await driver.execute(LOOK);
+  const first = await driver.execute(LAYOUT);
+  assert.ok(look.notes.length >= 5, 'notes stand at the foot of pages: ' + look.notes.length);
+  assert.ok(new Set(look.widths.split(' ')).size >= 3, 'three widths of text');
+  assert.ok(first.pages >= 20, 'pages ' + first.pages);
+  const edits = [
+    { name: 'Enter near the start', where: 0.05, at: 30, keys: ['Enter'] },
+    { name: 'Enter on a narrow page', where: 0.4, at: 30, keys: ['Enter'] },
+    { name: 'Enter on a wide page', where: 0.85, at: 30, keys: ['Enter'] },
+    // The first block of a page after a blank one, and of the page after the block taller than a page.
+    { name: 'words typed into the heading after the blank page', into: '[data-section="wide"]', text: 'Typed ' },
+    { name: 'words typed into the heading after the tall block', into: '#tall', text: 'Typed ' },
+    { name: 'words that make a line wrap before a note', where: 0.3, at: -1, text: ' and then several more words until the line wraps onto one more line of text here' },
+    { name: 'Backspace joining two paragraphs on a narrow page', where: 0.45, at: 0, keys: ['Backspace'] },
+    { name: 'a page break put in on a narrow page', where: 0.42, at: 10, keys: ['Control+Enter'] },
+    { name: 'the page break taken out', where: null, keys: ['Backspace'] },
+    { name: 'a page break put in before the odd-page section', where: 0.66, at: 10, keys: ['Control+Enter'] },
+    { name: 'the page break before the odd-page section taken out', where: null, keys: ['Backspace'] },
+  ];
+  const spans = [];
+  for (const e of edits) {
+    if (e.into) {
+      assert.ok(await driver.execute(`${FRAME} const P = window.Paginate; let n = P.tops(f).find((x) => x.matches(arguments[0])); n = P.nextTop(n);
+        while (n && (n.hasAttribute('data-tavlen-generated') || n.hasAttribute('data-tavlen-cont'))) n = P.nextTop(n);
+        const r = d.createRange(); r.setStart(d.createTreeWalker(n, 4).nextNode(), 0); r.collapse(true);
+        d.getSelection().removeAllRanges(); d.getSelection().addRange(r); document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true });
+        return /^H/.test(n.tagName);`, [e.into]), e.name + ': a heading');
+    } else if (e.where !== null) await caretInto(driver, e.where, e.at);
+    await new Promise((r) => setTimeout(r, 400));
+    await editAndSettle(driver, e);
+    const after = await driver.execute(LAYOUT);
+    const seen = await driver.execute(LOOK);
+    spans.push([e.name, await driver.execute('return window.Tavlen.layoutStats().span;'), after.pages]);
+    const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+    const wholeSeen = await driver.execute(LOOK);
+    assert.deepEqual([after.pages, after.starts], [whole.pages, whole.starts], e.name + ': pages and their starts');
+    assert.deepEqual(after.heights.map((h, i) => [i, h, whole.heights[i]]).filter(([, a, b]) => !(Math.abs(a - b) < 0.02)), [], e.name + ': page-start spacers');
+    assert.deepEqual(seen.notes, wholeSeen.notes, e.name + ': the notes');
+    assert.equal(seen.widths, wholeSeen.widths, e.name + ': the widths of the blocks');
+    assert.deepEqual(seen.boxes.map((b, i) => (b === wholeSeen.boxes[i] ? null : [i, b.slice(0, 300), (wholeSeen.boxes[i] || '').slice(0, 300)])).filter(Boolean).slice(0, 2), [], e.name + ': the page boxes');
+  }
+  const began = spans.filter(([, s]) => s && s[0] > 0);
+  const stopped = spans.filter(([, s, pages]) => s && s[0] > 0 && s[1] < pages - 1);
+  assert.ok(began.length >= 5 && stopped.length >= 3, JSON.stringify(spans));
+});
+
+test('a pass over an edit stops where its pages come out as before only in the same section: a break that now begins another section of the same size gives every page after it that section', { skip: missing, timeout: 120000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  const brk = (id) => `<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="${id}" contenteditable="false"></div>`;
+  const r = await inFlow(driver, longFlow(3, 51) + brk('one') + longFlow(10, 52), `
+    const g = P.geometry({});
+    const o = { gap: 24, keepCaret: false, sections: { one: P.geometry({}), two: P.geometry({}) } };
+    P.repaginate(f, g, o);
+    const br = f.querySelector('[data-section="one"]');
+    br.setAttribute('data-section', 'two');
+    const after = P.repaginate(f, g, Object.assign({ changed: { blocks: new Set([br]), structural: false, moved: true } }, o));
+    const edited = { sections: after.pageSections.slice(), span: after.span };
+    const whole = P.repaginate(f, g, o);
+    return { edited, whole: whole.pageSections };`);
+  assert.ok(r.edited.span && r.edited.span[0] > 0, 'the pass began near the edit: ' + JSON.stringify(r.edited.span));
+  assert.deepEqual(r.edited.sections, r.whole);
+  assert.ok(r.whole.filter((s) => s === 'two').length >= 5, JSON.stringify(r.whole));
+});
+
+test('a pass over an edit that begins on a page with nothing of its own to begin it (a blank page before a section, a page a block taller than a page runs on to) lays out the pages a whole pass does', { skip: missing, timeout: 120000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  const tall = '<table id="tall"><tbody><tr><td>' + 'A box of words in one cell, taller than a page. '.repeat(200) + '</td></tr></tbody></table>';
+  const cases = [
+    { name: 'the block after a blank page', html: longFlow(2, 61) + '<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="odd" data-break="KIND" contenteditable="false"></div><p class="s-body" id="edited">After the blank page.</p>' + longFlow(3, 62) },
+    { name: 'the block after one taller than a page', html: longFlow(2, 63) + tall + '<p class="s-body" id="edited">After the tall block.</p>' + longFlow(3, 64) },
+    { name: 'the block taller than a page', html: longFlow(2, 65) + tall.replace('id="tall"', 'id="edited"') + longFlow(3, 66) },
+  ];
+  for (const c of cases) {
+    const r = await inFlow(driver, null, `
+      const g = P.geometry({});
+      const o = { gap: 24, keepCaret: false, sections: { odd: P.geometry({}) } };
+      const texts = (res) => [res.pages, res.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24)), res.pageSections];
+      // The kind of break that puts a blank page before its section here.
+      for (const kind of ['oddPage', 'evenPage']) {
+        f.innerHTML = arguments[0].replace('KIND', kind);
+        const w = P.repaginate(f, g, o);
+        if (new Set(w.startsWith).size < w.startsWith.length || !/KIND/.test(arguments[0])) break;
+      }
+      const el = d.getElementById('edited');
+      const out = P.repaginate(f, g, Object.assign({ changed: { blocks: new Set([el]), structural: false, moved: true } }, o));
+      const edited = texts(out);
+      return { span: out.span, edited, whole: texts(P.repaginate(f, g, o)) };`.replace('arguments[0]', JSON.stringify(c.html)).replace('arguments[0]', JSON.stringify(c.html)));
+    assert.ok(r.span && r.span[0] > 0, c.name + ': the pass began near the edit ' + JSON.stringify(r.span));
+    assert.deepEqual(r.edited, r.whole, c.name);
+  }
+});
+
 test('in a long document laid out in slices, each undo after Enter, typed words, a pasted paragraph, words typed into a block cut at a page end, a page break, two paragraphs joined and a hundred pasted gives back the markup before it byte for byte, redo the markup after it, and words typed while the pages after them are still laid out keep every key', { skip: missing, timeout: 300000 }, async () => {
   const driver = await editor();
   await laidOut(driver, longFlow(60, 9));
