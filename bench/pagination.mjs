@@ -67,10 +67,13 @@ try {
   const engine = [];
   for (let i = 0; i < RUNS; i++) {
     engine.push(await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
-      const P = window.Paginate; P.wakeAll(f); P.lastTop(f).getBoundingClientRect();
+      const P = window.Paginate; P.wakeAll(f);
+      // The last block shown: one not shown (a document's list of notes) asks the engine for no layout.
+      let last = P.lastTop(f); while (last && !last.getClientRects().length) last = P.prevTop(last);
+      last.getBoundingClientRect();
       f.style.setProperty('width', (f.getBoundingClientRect().width - 1) + 'px', 'important');
-      const t = performance.now(); P.lastTop(f).getBoundingClientRect(); const ms = performance.now() - t;
-      f.style.removeProperty('width'); P.lastTop(f).getBoundingClientRect();
+      const t = performance.now(); last.getBoundingClientRect(); const ms = performance.now() - t;
+      f.style.removeProperty('width'); last.getBoundingClientRect();
       return ms;`));
   }
   // The layout the edits begin from, as after a whole pass.

@@ -1654,20 +1654,27 @@
     if (layer) {
       const boxes = layer.children;
       const n = Math.min(boxes.length, state.pages || 0);
-      for (const i of which || Array.from({ length: boxes.length }, (_, k) => k)) {
-        if (i >= boxes.length) continue;
+      const kinds = [['header', '.pg-head', state.headTops, 'top'], ['footer', '.pg-foot', state.footBottoms, 'bottom']];
+      const pages = (which || Array.from({ length: boxes.length }, (_, k) => k)).filter((i) => i < boxes.length);
+      // Every height is read before any is moved: moving one and reading the next had the engine
+      // lay the page layer out again for each page, a twentieth of a second when all renumbered.
+      const read = pages.map((i) => kinds.map(([, sel]) => {
+        const el = boxes[i].querySelector(':scope > ' + sel);
+        return el ? [el, el.getBoundingClientRect().height] : null;
+      }));
+      pages.forEach((i, n) => {
         const g = pageGeom(i);
         const short = [];
-        for (const [kind, sel, list, prop] of [['header', '.pg-head', state.headTops, 'top'], ['footer', '.pg-foot', state.footBottoms, 'bottom']]) {
-          const el = boxes[i].querySelector(':scope > ' + sel);
+        kinds.forEach(([kind, , list, prop], k) => {
           list[i] = null;
-          if (!el) continue;
-          const fit = fitFurniture(g, kind, el.getBoundingClientRect().height);
+          if (!read[n][k]) return;
+          const [el, h] = read[n][k];
+          const fit = fitFurniture(g, kind, h);
           if (fit.shortfall !== null) short.push({ index: i, kind, need: fit.shortfall });
           if (fit.offset !== null) { el.style[prop] = fit.offset + 'px'; list[i] = fit.offset; }
-        }
+        });
         state.pageShortfalls[i] = short;
-      }
+      });
       state.headTops.length = Math.min(state.headTops.length, n);
       state.footBottoms.length = Math.min(state.footBottoms.length, n);
       state.pageShortfalls.length = Math.min(state.pageShortfalls.length, n);
