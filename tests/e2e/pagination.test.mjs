@@ -458,6 +458,14 @@ async function settled(driver, before) {
   }
 }
 
+// Of the passes over edits (`spans`: name, pages laid out again, page count), at least `began`
+// began past the first page and at least `stopped` of those stopped short of the last.
+function assertNearEdits(spans, began, stopped) {
+  const from = spans.filter(([, s]) => s && s[0] > 0);
+  const short = from.filter(([, s, pages]) => s[1] < pages - 1);
+  assert.ok(from.length >= began && short.length >= stopped, JSON.stringify(spans));
+}
+
 test('after edits that move lines, the pages and their cut points are those of a whole pass from scratch, and only the pages around the edit were laid out again', { skip: missing, timeout: 400000 }, async (t) => {
   const driver = await editor();
   await settingFor(driver, t, { incremental: true });
@@ -505,9 +513,7 @@ test('after edits that move lines, the pages and their cut points are those of a
   }
   // Edits in the middle re-laid out only the pages near them: passes began past the first page
   // and some stopped where the pages came out as before, well short of the end.
-  const began = spans.filter(([, s]) => s && s[0] > 0);
-  const stopped = spans.filter(([, s, pages]) => s && s[0] > 0 && s[1] < pages - 1);
-  assert.ok(began.length >= 4 && stopped.length >= 2, JSON.stringify(spans));
+  assertNearEdits(spans, 4, 2);
 });
 
 test('in a document of sections with pages of their own, footnotes, a block taller than a page and a section that begins on an odd page, edits that move lines lay out the pages near them and leave pages, notes, widths and headers as a whole pass does', { skip: missing, timeout: 400000 }, async (t) => {
@@ -586,9 +592,7 @@ test('in a document of sections with pages of their own, footnotes, a block tall
     assert.equal(seen.widths, wholeSeen.widths, e.name + ': the widths of the blocks');
     assert.deepEqual(seen.boxes.map((b, i) => (b === wholeSeen.boxes[i] ? null : [i, b.slice(0, 300), (wholeSeen.boxes[i] || '').slice(0, 300)])).filter(Boolean).slice(0, 2), [], e.name + ': the page boxes');
   }
-  const began = spans.filter(([, s]) => s && s[0] > 0);
-  const stopped = spans.filter(([, s, pages]) => s && s[0] > 0 && s[1] < pages - 1);
-  assert.ok(began.length >= 5 && stopped.length >= 3, JSON.stringify(spans));
+  assertNearEdits(spans, 5, 3);
 });
 
 test('a pass over an edit stops where its pages come out as before only in the same section: a break that now begins another section of the same size gives every page after it that section', { skip: missing, timeout: 120000 }, async (t) => {
