@@ -1363,12 +1363,9 @@
   // its place would lay the wrapper out. -1 for any other.
   function restingPage(el) {
     const P = mods.Paginate;
-    if (!P || !el || !state.flow || !state.pageStarts) return -1;
+    if (!P || !el || !state.flow || !state.pageFirsts) return -1;
     const b = P.restingBlock(state.flow, el);
-    if (!b) return -1;
-    const firsts = state.pageFirsts;
-    const at = firsts && firsts.length === state.pages && state.pageKinds ? P.pageHolding(firsts, state.pageKinds, b) : P.pageOfBlock(state.pageStarts, b);
-    return Math.min(state.pages - 1, at);
+    return b ? Math.min(state.pages - 1, P.pageHolding(state.pageFirsts, state.pageKinds, b)) : -1;
   }
 
   function computePageInfo() {
@@ -1662,13 +1659,13 @@
         const el = boxes[i].querySelector(':scope > ' + sel);
         return el ? [el, el.getBoundingClientRect().height] : null;
       }));
-      pages.forEach((i, n) => {
+      pages.forEach((i, j) => {
         const g = pageGeom(i);
         const short = [];
         kinds.forEach(([kind, , list, prop], k) => {
           list[i] = null;
-          if (!read[n][k]) return;
-          const [el, h] = read[n][k];
+          if (!read[j][k]) return;
+          const [el, h] = read[j][k];
           const fit = fitFurniture(g, kind, h);
           if (fit.shortfall !== null) short.push({ index: i, kind, need: fit.shortfall });
           if (fit.offset !== null) { el.style[prop] = fit.offset + 'px'; list[i] = fit.offset; }

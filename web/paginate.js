@@ -542,9 +542,6 @@
     return b;
   }
 
-  // The page (from 0) that holds the whole block `b`, by the blocks each page after the first begins with.
-  function pageOfBlock(starts, b) { return oldPageOf(starts, b); }
-
   // The page (from 0) that holds block `b`, from what begins each page (`firsts`, `kinds` of a
   // layout): a block taller than a page is on the first page it runs over. The starts alone
   // leave out the pages such a block runs on to, and so counted every later block a page early
@@ -1370,51 +1367,33 @@
       doc.head.appendChild(style);
       changed = null;
     }
-    if (changed) { placeSectionsOf(flow, insets, changed, style); return; }
-    style.textContent = '';
-    let current = '';
-    const blocks = [];
-    for (const child of tops(flow)) {
-      child.setAttribute('data-tavlen-sect', Object.prototype.hasOwnProperty.call(insets, current) ? current : '');
-      if (child.hasAttribute('data-section') && child.hasAttribute('data-page-break')) current = child.getAttribute('data-section');
-      if (!isGeneratedEl(child)) blocks.push(child);
-    }
-    // Every block's margins read before any inset is set: read after each one set, the engine
-    // styled the document again for every block, a sixth of a long document's layout.
-    const fits = blocks.map((child) => insetOf(child, insets[child.getAttribute('data-tavlen-sect')] || insets['']));
-    const keys = new Set();
-    let css = '';
-    blocks.forEach((child, i) => {
-      const fit = fits[i];
-      if (!fit) return;
-      child.setAttribute('data-tavlen-inset', fit.key);
-      if (!keys.has(fit.key)) { keys.add(fit.key); css += fit.rule; }
-    });
-    style.textContent = css;
-  }
-
-  function placeSectionsOf(flow, insets, changed, style) {
+    // A whole pass sets every block again, from no rules at all.
+    if (!changed) style.textContent = '';
     let current = '';
     const redo = [];
     for (const child of tops(flow)) {
       const sect = Object.prototype.hasOwnProperty.call(insets, current) ? current : '';
       const gen = isGeneratedEl(child);
       if (child.getAttribute('data-tavlen-sect') !== sect) { child.setAttribute('data-tavlen-sect', sect); if (!gen) redo.push(child); }
-      else if (!gen && changed.has(child)) redo.push(child);
+      else if (!gen && (!changed || changed.has(child))) redo.push(child);
       if (child.hasAttribute('data-section') && child.hasAttribute('data-page-break')) current = child.getAttribute('data-section');
     }
     if (!redo.length) return;
-    // Read with no inset on them, as a whole pass reads every block.
+    // Every block's margins read, with no inset on it, before any inset is set: read after each
+    // one set, the engine styled the document again for every block, a sixth of a long
+    // document's layout.
     for (const child of redo) child.removeAttribute('data-tavlen-inset');
     const fits = redo.map((child) => insetOf(child, insets[child.getAttribute('data-tavlen-sect')] || insets['']));
     const had = style.textContent;
+    const keys = new Set();
     let css = '';
     redo.forEach((child, i) => {
       const fit = fits[i];
       if (!fit) return;
       child.setAttribute('data-tavlen-inset', fit.key);
-      const q = '"' + fit.key + '"';
-      if (had.indexOf(q) < 0 && css.indexOf(q) < 0) css += fit.rule;
+      if (keys.has(fit.key) || had.indexOf('"' + fit.key + '"') >= 0) return;
+      keys.add(fit.key);
+      css += fit.rule;
     });
     if (css) style.textContent = had + css;
   }
@@ -2835,7 +2814,7 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageOfBlock, pageHolding, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageHolding, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead, piecesOf, joinPieces,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.
