@@ -437,7 +437,12 @@
 
   function findTarget(flow, id) {
     const B = root.BlockIds;
-    if (B && typeof B.resolve === 'function') { try { return B.resolve(flow, id); } catch (e) { return null; } }
+    // The id's block, or the one it was merged into; nothing when it names none or several.
+    if (B && typeof B.resolve === 'function') {
+      let r = null;
+      try { r = B.resolve(flow, id); } catch (e) { return null; }
+      return r && r.block && !generated(r.block) ? r.block : null;
+    }
     const all = Array.from(flow.querySelectorAll('[data-block-id]')).filter((el) => el.getAttribute('data-block-id') === id && !generated(el));
     return all.length === 1 ? all[0] : null;
   }

@@ -1098,7 +1098,12 @@
       const chrome = id === 'tavlen-chrome' ? null : doc.getElementById('tavlen-chrome');
       doc.head.insertBefore(el, chrome);
     }
-    if (el.textContent !== css) el.textContent = css;
+    if (el.textContent !== css) {
+      el.textContent = css;
+      // A new sheet's rules for the flow's blocks reach them through their wrappers only once
+      // rewritten: until then spacers inside wrappers took the blocks' margins.
+      if (mods.Paginate && state.flow && state.flow.ownerDocument === doc) mods.Paginate.groupRules(doc);
+    }
     return el;
   }
 
@@ -1960,11 +1965,17 @@
       reserve: reserve || undefined,
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,
-      // Numbers, contents and tabs are the document's own: counted, not passed over.
-      beforeLayout: (flow) => {
+      // Numbers, contents and tabs are the document's own: counted, not passed over. A pass over
+      // an edit names the blocks whose tabs may have moved; renumbered parts may move any.
+      beforeLayout: (flow, blocks) => {
         blockMarkup.skip();
-        if (L) { try { L.structure(flow, state.doc); } catch (e) { /* parts stay as written */ } }
-        if (TT) { try { TT.apply(flow); } catch (e) { /* tabs stay as written */ } }
+        let renumbered = true;
+        if (L) { try { renumbered = L.structure(flow, state.doc) !== false; } catch (e) { /* parts stay as written */ } }
+        if (TT) {
+          try {
+            if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) TT.within(b); } else TT.apply(flow);
+          } catch (e) { /* tabs stay as written */ }
+        }
         blockMarkup.note();
       },
       notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
@@ -2093,7 +2104,12 @@
         const n = L.takeRecoveredNotes();
         if (n === 1) Services.toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
         else if (n > 1) Services.toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
-        try { mods.Paginate.wakeTouched(state.flow, () => L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label)); } catch (e) { /* numbers stay */ }
+        try {
+          mods.Paginate.wakeTouched(state.flow, () => {
+            // A contents line's number stands at a tab stop: a number of other digits moves its tab.
+            if (L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label) && mods.TavlenTabs) mods.TavlenTabs.apply(state.flow);
+          });
+        } catch (e) { /* numbers stay */ }
       }
       return null;
     }, () => {

@@ -1378,7 +1378,7 @@
       else if (!gen && (!changed || changed.has(child))) redo.push(child);
       if (child.hasAttribute('data-section') && child.hasAttribute('data-page-break')) current = child.getAttribute('data-section');
     }
-    if (!redo.length) return;
+    if (!redo.length) return redo;
     // Every block's margins read, with no inset on it, before any inset is set: read after each
     // one set, the engine styled the document again for every block, a sixth of a long
     // document's layout.
@@ -1396,6 +1396,7 @@
       css += fit.rule;
     });
     if (css) style.textContent = had + css;
+    return redo;
   }
 
   function setIn(el, inset, keys) {
@@ -2445,8 +2446,11 @@
     if (!exactWay && Paginate.incremental === true && memo && memo.clean && o.changed && !o.changed.structural) {
       const changed = { blocks: new Set(o.changed.blocks || []), structural: false };
       // Tabs and the live parts are laid out at the width of their section.
-      if (o.insets) placeSections(flow, o.insets, changed.blocks);
-      const touched = typeof o.beforeLayout === 'function' ? touchedBy(flow, o.beforeLayout) : new Set();
+      const placed = o.insets ? placeSections(flow, o.insets, changed.blocks) || [] : [];
+      // The caller lays out again only what the edit changed and what took another width.
+      const again = new Set(changed.blocks);
+      for (const b of placed) again.add(b);
+      const touched = typeof o.beforeLayout === 'function' ? touchedBy(flow, (f) => o.beforeLayout(f, again)) : new Set();
       if (touched) for (const n of touched) changed.blocks.add(n);
       const resume = touched ? resumePoint(flow, memo, key, changed) : null;
       if (resume && o.slices) {

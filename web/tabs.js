@@ -132,6 +132,7 @@
   // centred or decimal stop moves where its tab ends without making the block taller.
   function within(el) {
     if (!el || el.nodeType !== 1 || el.closest('[data-tavlen-generated]')) return;
+    for (const tab of el.matches('.doc-tab') ? [el] : Array.from(el.querySelectorAll('.doc-tab'))) if (!tab.closest('[data-tavlen-tabs]')) clearHints(tab);
     if (el.matches('[data-tavlen-tabs]')) layoutParagraph(el);
     for (const p of Array.from(el.querySelectorAll('[data-tavlen-tabs]'))) layoutParagraph(p);
   }

@@ -449,6 +449,27 @@ test('text typed after a tab to a right stop keeps ending at the stop as it grow
   }
 });
 
+test('a contents line whose page number gains a digit after an edit still ends at its right stop', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const brk = '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
+  await setFlow(driver, '<p class="s-body" data-tavlen-tabs="right:9000:dot">The heading<span class="doc-tab">\t</span><span class="doc-field" data-field="xref" data-xref="b-target" data-xref-show="page" contenteditable="false"></span></p>' +
+    '<p class="s-body" id="before">Text</p>' + (brk + '<p class="s-body">Text</p>').repeat(8) + '<h2 class="s-h1" data-block-id="b-target">The heading</h2>');
+  const read = () => driver.execute(`${FRAME} const ref = f.querySelector('[data-field="xref"]');
+    return { page: ref.textContent, end: ref.getBoundingClientRect().right - f.getBoundingClientRect().left };`);
+  await driver.waitFor(`${FRAME} return f.querySelector('[data-field="xref"]').textContent === '9';`, 10000);
+  const nine = await read();
+  assert.ok(Math.abs(nine.end - 600) < 1.5, 'page 9 ends at the stop, 600 px: ' + nine.end);
+  // A page break before the heading's page moves it to page 10.
+  await caret(driver, '#before', 0);
+  const n = await driver.execute('return window.Tavlen.layoutStats().layouts;');
+  await press(driver, 'Control+Enter');
+  await driver.waitFor(`return window.Tavlen.layoutStats().layouts > ${n};`, 10000);
+  await driver.waitFor(`${FRAME} return f.querySelector('[data-field="xref"]').textContent === '10';`, 10000);
+  await new Promise((r) => setTimeout(r, 600));
+  const ten = await read();
+  assert.ok(Math.abs(ten.end - 600) < 1.5, 'page 10 ends at the stop, 600 px: ' + ten.end);
+});
+
 test('a click in the left margin beside a line selects that line; beside a table row the row', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" style="text-align:left">' + 'word '.repeat(60) + '</p><table><tbody><tr><td>one</td><td>two</td></tr></tbody></table>');

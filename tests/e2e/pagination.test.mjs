@@ -526,7 +526,10 @@ test('in a document of sections with pages of their own, footnotes, a block tall
   const noted = (html) => html.replace(/<h1 class="s-title">[^<]*<\/h1>/, '').split('\n')
     .map((b, i) => (/^<p /.test(b) && i % 3 === 1 ? b.replace(/\.<\/p>$/, () => `<sup class="footnote-ref" data-note-id="n${++n}" data-note-kind="foot" contenteditable="false">*</sup>.</p>`) : b)).join('\n');
   const tall = '<table id="tall"><tbody><tr><td>' + 'A box of words in one cell, taller than a page. '.repeat(160) + '</td></tr></tbody></table>';
-  const parts = [noted(longFlow(7, 41)), brk('narrow'), noted(longFlow(4, 42)), tall, noted(longFlow(4, 43)), null, noted(longFlow(6, 44))];
+  // Lines of a contents list: the right stop lies past a narrow page's text, so the line's tabs
+  // are laid out again when its section changes.
+  const tabbed = (k) => Array.from({ length: 3 }, (_, i) => `<p class="s-body" data-tavlen-tabs="left:720 right:9000:dot">${k}.${i + 1}<span class="doc-tab">\t</span>A line of a contents list, with the page after a leader<span class="doc-tab">\t</span>${k * 10 + i}</p>`).join('');
+  const parts = [noted(longFlow(7, 41)) + tabbed(1), brk('narrow'), noted(longFlow(4, 42)).replace('</h2>', () => '</h2>' + tabbed(2)) + tabbed(3), tall, noted(longFlow(4, 43)), null, noted(longFlow(6, 44)) + tabbed(4)];
   const notes = Array.from({ length: n }, (_, i) => `<li data-note-id="n${i + 1}">Source ${i + 1}, a note that takes a line of its own at the foot of its page.</li>`).join('');
   // The tests after this one lay out one section of A4 with no headers.
   t.after(() => driver.execute(`window.Tavlen.setManifestForCheck({ page: { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] }, furniture: {}, sections: {} });
@@ -550,7 +553,8 @@ test('in a document of sections with pages of their own, footnotes, a block tall
     const notes = Array.from(f.querySelectorAll('.page-notes')).filter((x) => x.getClientRects().length).map((x) => Math.round(x.getBoundingClientRect().top - top) + ':' + x.textContent.slice(0, 40));
     const widths = P.tops(f).filter((e) => !e.hasAttribute('data-tavlen-generated') && e.getClientRects().length).map((e) => Math.round(e.getBoundingClientRect().width)).join(' ');
     const boxes = Array.from(d.getElementById('tavlen-pages').children).map((b) => b.outerHTML);
-    return { notes, widths, boxes };`;
+    const tabs = Array.from(f.querySelectorAll('.doc-tab')).map((x) => x.getAttribute('style')).join(' ');
+    return { notes, widths, boxes, tabs };`;
   const look = await driver.execute(LOOK);
   const first = await driver.execute(LAYOUT);
   assert.ok(look.notes.length >= 5, 'notes stand at the foot of pages: ' + look.notes.length);
@@ -569,6 +573,9 @@ test('in a document of sections with pages of their own, footnotes, a block tall
     { name: 'the page break taken out', where: null, keys: ['Backspace'] },
     { name: 'a page break put in before the odd-page section', where: 0.66, at: 10, keys: ['Control+Enter'] },
     { name: 'the page break before the odd-page section taken out', where: null, keys: ['Backspace'] },
+    // The narrow section's blocks join the section before it, and take its width.
+    { name: 'the narrow section\'s break taken out', into: '[data-section="narrow"]', keys: ['Backspace'] },
+    { name: 'the narrow section\'s break put back', where: null, keys: ['Control+z'] },
   ];
   const spans = [];
   for (const e of edits) {
@@ -590,6 +597,7 @@ test('in a document of sections with pages of their own, footnotes, a block tall
     assert.deepEqual(after.heights.map((h, i) => [i, h, whole.heights[i]]).filter(([, a, b]) => !(Math.abs(a - b) < 0.02)), [], e.name + ': page-start spacers');
     assert.deepEqual(seen.notes, wholeSeen.notes, e.name + ': the notes');
     assert.equal(seen.widths, wholeSeen.widths, e.name + ': the widths of the blocks');
+    assert.equal(seen.tabs, wholeSeen.tabs, e.name + ': the tabs');
     assert.deepEqual(seen.boxes.map((b, i) => (b === wholeSeen.boxes[i] ? null : [i, b.slice(0, 300), (wholeSeen.boxes[i] || '').slice(0, 300)])).filter(Boolean).slice(0, 2), [], e.name + ': the page boxes');
   }
   assertNearEdits(spans, 5, 3);

@@ -83,26 +83,30 @@ test('a note whose marker the file lost gets one at the end of the document, onc
   assert.equal(flow.querySelector('li[data-note-id="x"]'), null, 'deleting a seen marker deletes its note');
 });
 
-test('captions are numbered per kind and a cross-reference follows its target', { skip: NO_DOM }, () => {
-  const { doc, flow } = setUp('<p class="s-caption" data-caption-kind="figure" data-block-id="F1">: first</p><p class="s-caption" data-caption-kind="table">: t</p>' +
-    '<p class="s-caption" data-caption-kind="figure" data-block-id="F2">: second</p><p>see <span class="doc-field" data-field="xref" data-xref="F2" data-xref-show="label"></span> and ' +
-    '<span class="doc-field" data-field="xref" data-xref="F2" data-xref-show="page"></span> <span class="doc-field" data-field="xref" data-xref="GONE" data-xref-show="text"></span></p>');
-  L.structure(flow, doc);
-  const labels = Array.from(flow.querySelectorAll('[data-field="caption-label"]')).map((l) => l.textContent);
-  assert.deepEqual(labels, ['Figure 1', 'Table 1', 'Figure 2']);
-  const refs = flow.querySelectorAll('[data-field="xref"]');
-  assert.equal(refs[0].textContent, 'Figure 2');
-  assert.equal(refs[1].textContent, '', 'a page form waits for the layout');
-  assert.equal(refs[2].textContent, '[missing reference]');
-  assert.equal(refs[2].getAttribute('data-xref-broken'), '1');
-  L.pages(flow, doc, () => 7);
-  assert.equal(refs[1].textContent, '7');
-  // Moving the second figure above the first swaps their numbers.
-  flow.insertBefore(flow.querySelector('[data-block-id="F2"]'), flow.firstChild);
-  L.structure(flow, doc);
-  assert.equal(refs[0].textContent, 'Figure 1');
-  assert.deepEqual(L.targets(flow).map((t) => t.text), ['Figure 1: second', 'Figure 2: first']);
-  assert.equal(L.structure(flow, doc), false);
+test('captions are numbered per kind and a cross-reference follows its target, found by its id alone or through the block ids the editor keeps', { skip: NO_DOM }, () => {
+  for (const ids of [null, load('shell/block-ids.js')]) {
+    if (ids) globalThis.BlockIds = ids; else delete globalThis.BlockIds;
+    const { doc, flow } = setUp('<p class="s-caption" data-caption-kind="figure" data-block-id="F1">: first</p><p class="s-caption" data-caption-kind="table">: t</p>' +
+      '<p class="s-caption" data-caption-kind="figure" data-block-id="F2">: second</p><p>see <span class="doc-field" data-field="xref" data-xref="F2" data-xref-show="label"></span> and ' +
+      '<span class="doc-field" data-field="xref" data-xref="F2" data-xref-show="page"></span> <span class="doc-field" data-field="xref" data-xref="GONE" data-xref-show="text"></span></p>');
+    L.structure(flow, doc);
+    const labels = Array.from(flow.querySelectorAll('[data-field="caption-label"]')).map((l) => l.textContent);
+    assert.deepEqual(labels, ['Figure 1', 'Table 1', 'Figure 2']);
+    const refs = flow.querySelectorAll('[data-field="xref"]');
+    assert.equal(refs[0].textContent, 'Figure 2');
+    assert.equal(refs[1].textContent, '', 'a page form waits for the layout');
+    assert.equal(refs[2].textContent, '[missing reference]');
+    assert.equal(refs[2].getAttribute('data-xref-broken'), '1');
+    L.pages(flow, doc, () => 7);
+    assert.equal(refs[1].textContent, '7');
+    // Moving the second figure above the first swaps their numbers.
+    flow.insertBefore(flow.querySelector('[data-block-id="F2"]'), flow.firstChild);
+    L.structure(flow, doc);
+    assert.equal(refs[0].textContent, 'Figure 1');
+    assert.deepEqual(L.targets(flow).map((t) => t.text), ['Figure 1: second', 'Figure 2: first']);
+    assert.equal(L.structure(flow, doc), false);
+  }
+  delete globalThis.BlockIds;
 });
 
 test('cleaned citation markup keeps emphasis and nothing that could run', { skip: NO_DOM }, () => {
