@@ -494,7 +494,9 @@
     return changed;
   }
 
-  function insertXref(flow, doc, id, show) {
+  // `pageOf` gives the page a target stands on now: a page form shows it at once, not after the
+  // next layout that moves a line.
+  function insertXref(flow, doc, id, show, pageOf) {
     const sel = doc.getSelection();
     if (!sel || !sel.rangeCount || !flow.contains(sel.getRangeAt(0).startContainer)) return null;
     if (!Object.prototype.hasOwnProperty.call(XREF_SHOW, show)) show = 'label';
@@ -508,7 +510,7 @@
     r.deleteContents();
     r.insertNode(ref);
     const target = findTarget(flow, id);
-    ref.textContent = target ? xrefText(flow, ref, target, show, null) : MISSING;
+    ref.textContent = target ? xrefText(flow, ref, target, show, typeof pageOf === 'function' ? pageOf : null) : MISSING;
     if (!target) ref.setAttribute('data-xref-broken', '1');
     const after = doc.createRange();
     after.setStartAfter(ref);

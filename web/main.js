@@ -1364,6 +1364,9 @@
     return Math.min(state.pages, pageIndexAt(y, gap) + 1);
   }
 
+  // The page number an element's page shows, as page fields and contents lines give it.
+  function pageLabelOf(el) { return pageInfoAt(pageOfElement(el) - 1).label; }
+
   // The page (from 0) of an element whose wrapper is at rest, found among the page starts: reading
   // its place would lay the wrapper out. -1 for any other.
   function restingPage(el) {
@@ -2107,7 +2110,7 @@
         try {
           mods.Paginate.wakeTouched(state.flow, () => {
             // A contents line's number stands at a tab stop: a number of other digits moves its tab.
-            if (L.pages(state.flow, state.doc, (el) => pageInfoAt(pageOfElement(el) - 1).label) && mods.TavlenTabs) mods.TavlenTabs.apply(state.flow);
+            if (L.pages(state.flow, state.doc, pageLabelOf) && mods.TavlenTabs) mods.TavlenTabs.apply(state.flow);
           });
         } catch (e) { /* numbers stay */ }
       }
@@ -4431,7 +4434,7 @@
       'xref-ok': act(() => {
         const L = mods.Live;
         const target = $('xref-target').value;
-        if (target && L && Services.featureAllowed('cross-reference')) Editing.runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value));
+        if (target && L && Services.featureAllowed('cross-reference')) Editing.runEdit('cross-reference', () => L.insertXref(state.flow, state.doc, target, $('xref-show').value, pageLabelOf));
         Services.closeModal('modal-xref');
       }),
 

@@ -470,6 +470,20 @@ test('a contents line whose page number gains a digit after an edit still ends a
   assert.ok(Math.abs(ten.end - 600) < 1.5, 'page 10 ends at the stop, 600 px: ' + ten.end);
 });
 
+test('a cross-reference put in from its dialog shows its target at once: the text, the page, above or below', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  for (const [show, want] of [['text', 'Results'], ['page', '1'], ['position', 'above']]) {
+    await setFlow(driver, '<h2 class="s-h1">Results</h2><p class="s-body">Text.</p><div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body" id="here">See </p>');
+    await caret(driver, '#here', -1);
+    await driver.execute(`document.getElementById('btn-cross-reference').click(); return true;`);
+    await driver.waitFor(`return !document.getElementById('modal-xref').classList.contains('hidden');`, 5000);
+    assert.ok(await driver.execute(`const s = document.getElementById('xref-target'); const o = Array.from(s.options).find((x) => x.textContent === 'Results');
+      if (o) s.value = o.value; document.getElementById('xref-show').value = arguments[0]; document.getElementById('xref-ok').click(); return !!o;`, [show]), 'the heading is offered');
+    const text = await driver.execute(`${FRAME} const r = f.querySelector('#here [data-field="xref"]'); return r ? r.textContent : null;`);
+    assert.equal(text, want, show);
+  }
+});
+
 test('a click in the left margin beside a line selects that line; beside a table row the row', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" style="text-align:left">' + 'word '.repeat(60) + '</p><table><tbody><tr><td>one</td><td>two</td></tr></tbody></table>');
