@@ -28,6 +28,10 @@
   // A pass over an edit: the pages up to the one in view within this (if the edit is near it),
   // then slices of this much while nothing else waits.
   const FIRST_SLICE_MS = 30;
+  // Page boxes built again in one turn after a pass in slices.
+  const PAINT_BATCH = 8;
+  // What a part of the work after a layout answers when it has more for another turn.
+  const AGAIN = Object.freeze({ again: true });
   const SLICE_MS = 3;
   // Wrappers more than this many screens from the view go to rest; within this many they wake.
   const REST_SCREENS = 3;
@@ -1687,10 +1691,13 @@
     state.shortfalls = [].concat(...state.pageShortfalls.map((x) => x || []));
   }
 
-  function paintPages(gap) {
+  // With `job` (kept by the caller from turn to turn) the pages that changed are built again a
+  // few at a time, those in view first, and the answer is whether any are left: after an edit
+  // that renumbered every page of a long document, building them all held the window 50 ms.
+  function paintPages(gap, job) {
     const doc = state.doc;
     const layer = doc && doc.getElementById('tavlen-pages');
-    if (!layer) return;
+    if (!layer) return false;
     Frame.frameStyle(doc, 'tavlen-chrome', 'chrome', Frame.chromeCss());
     Frame.settleHead(doc);
     installFurnitureCss();
@@ -1699,32 +1706,40 @@
     // while to build, and an edit changes few of its pages.
     const g = typeof gap === 'number' ? gap : GAP;
     const total = state.pages;
-    const want = [];
-    for (let i = 0; i < total; i++) want.push(pageBoxHtml(i, g, 0, total, true, false));
+    // What a job began on stands only while the layer is as the job left it.
+    const going = job && job.want && job.layer === layer && state.layerPages === job.now && job.want.length === total;
+    const want = going ? job.want : [];
+    if (!going) for (let i = 0; i < total; i++) want.push(pageBoxHtml(i, g, 0, total, true, false));
     const had = state.layerPages && state.layerOf === layer && state.headTops && layer.childElementCount === state.layerPages.length ? state.layerPages : null;
+    let more = false;
     if (!had) {
       layer.innerHTML = want.join('');
       state.layerPages = want;
       state.layerOf = layer;
       fitHeaders();
     } else {
-      const changed = [];
       while (layer.childElementCount > total) layer.lastElementChild.remove();
       const kept = Math.min(had.length, total);
-      for (let i = 0; i < kept; i++) {
-        if (had[i] === want[i]) continue;
-        layer.children[i].outerHTML = want[i];
-        changed.push(i);
+      const now = had.slice(0, kept);
+      let todo = [];
+      for (let i = 0; i < kept; i++) if (had[i] !== want[i]) todo.push(i);
+      if (job && todo.length > PAINT_BATCH) {
+        const from = Math.max(0, firstPageInView() - 2), to = lastPageInView();
+        todo = todo.filter((i) => i >= from && i <= to).concat(todo.filter((i) => i < from || i > to)).slice(0, PAINT_BATCH);
+        more = true;
       }
+      for (const i of todo) { layer.children[i].outerHTML = want[i]; now[i] = want[i]; }
       if (total > kept) {
         layer.insertAdjacentHTML('beforeend', want.slice(kept).join(''));
-        for (let i = kept; i < total; i++) changed.push(i);
+        for (let i = kept; i < total; i++) { now.push(want[i]); todo.push(i); }
       }
-      state.layerPages = want;
-      if (changed.length || total < had.length) fitHeaders(changed);
+      state.layerPages = more ? now : want;
+      if (todo.length || total < had.length) fitHeaders(todo);
     }
+    if (job) Object.assign(job, { want, layer, now: state.layerPages });
     const guides = $('show-margins');
     doc.body.classList.toggle('tavlen-guides', !!(guides && guides.checked));
+    return more;
   }
 
   // Pictures, text boxes and shapes behind or in front of the text, placed on the page that holds
@@ -1910,6 +1925,12 @@
   }
 
   // The last page the view shows, from 1.
+  function firstPageInView() {
+    const e = state.geom ? viewEdges() : null;
+    if (!e) return 1;
+    return Math.min(state.pages, Math.max(1, pageIndexAt(e.from, GAP) + 1));
+  }
+
   function lastPageInView() {
     const e = state.geom ? viewEdges() : null;
     if (!e) return 1;
@@ -2010,7 +2031,7 @@
       dropLayoutChanges();
       // The pages' numbers, furniture and outline follow in turns of their own, so that neither
       // those turns nor the last slice holds the window long.
-      const fin = { flow: state.flow, parts: afterPassParts(x, {}, { gap: GAP, pages: sectionPages(), attempt: 0, t0: t }), timer: 0 };
+      const fin = { flow: state.flow, parts: afterPassParts(x, {}, { gap: GAP, pages: sectionPages(), attempt: 0, t0: t, sliced: true }), timer: 0 };
       fin.count = fin.parts.length;
       state.sliceEnd = fin;
       const part = () => {
@@ -2019,11 +2040,16 @@
         const t1 = performance.now();
         // A part that lays out again finds no finish waiting.
         state.sliceEnd = null;
-        if (fin.flow === state.flow && !fin.parts.shift()() && fin.parts.length) { state.sliceEnd = fin; fin.timer = nextTurn.at(part); }
+        const k = fin.count - fin.parts.length + 1;
+        if (fin.flow === state.flow) {
+          const x = fin.parts[0]();
+          if (x !== AGAIN) fin.parts.shift();
+          if ((!x || x === AGAIN) && fin.parts.length) { state.sliceEnd = fin; fin.timer = nextTurn.at(part); }
+        }
         // What the part changed in the flow (numbers, pictures put in place) is the layout's,
         // not an edit: the next pass would otherwise begin there.
         dropLayoutChanges();
-        sliceTurn(t1, 'finish ' + (fin.count - fin.parts.length));
+        sliceTurn(t1, 'finish ' + k);
       };
       fin.timer = nextTurn.at(part);
       sliceTurn(t, 'last slice');
@@ -2071,10 +2097,12 @@
     return runParts(afterPassParts(r, o, ctx));
   }
 
-  // Runs parts in order until one answers: the last always does.
+  // Runs parts in order until one answers: the last always does. A part that answers AGAIN has
+  // more to do.
   function runParts(parts) {
     for (const part of parts) {
-      const x = part();
+      let x = part();
+      while (x === AGAIN) x = part();
       if (x) return x.out;
     }
     return null;
@@ -2088,6 +2116,7 @@
     const { gap, pages, attempt, t0 } = ctx;
     const L = mods.Live;
     let heads = null;
+    const painting = {};
     // After a pass in slices each part takes a turn of its own: the heavier ones are split so
     // that no turn holds the window much longer than a slice.
     return [() => {
@@ -2123,8 +2152,8 @@
       mods.Paginate.wakeTouched(state.flow, () => trackHeadings(gap, heads));
       return null;
     }, () => {
-      mods.Paginate.wakeTouched(state.flow, () => paintPages(gap));
-      return null;
+      // After a pass in slices the page boxes are built a few at a time, a turn each.
+      return mods.Paginate.wakeTouched(state.flow, () => paintPages(gap, ctx.sliced ? painting : null)) ? AGAIN : null;
     }, () => {
       mods.Paginate.wakeTouched(state.flow, () => { placeWrapped(); drawLineNumbers(gap); });
       if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
