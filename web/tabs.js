@@ -93,6 +93,11 @@
     if (li) { let outer = li.closest('ul, ol'); while (outer && outer.parentElement && outer.parentElement.closest('ul, ol')) outer = outer.parentElement.closest('ul, ol'); if (outer) column = outer; }
     const origin = column.getBoundingClientRect().left - (parseFloat(win.getComputedStyle(column).marginLeft) || 0) * zoom;
     const grid = parseFloat(win.getComputedStyle(tabs[0]).tabSize) || 48;
+    // Where the line's text may end, from the column's left edge. Text after the last stop ends
+    // there at the latest: a contents line whose stop lies past the right indent kept its number
+    // off its line, a line of dots and the number on the next.
+    const pcs = win.getComputedStyle(p);
+    const lineEnd = (p.getBoundingClientRect().right - origin) / zoom - (parseFloat(pcs.paddingRight) || 0) - (parseFloat(pcs.borderRightWidth) || 0);
     const set = (tab, width, leader) => {
       const style = 'display: inline-block; width: ' + Math.max(0, Math.round(width * 100) / 100) + 'px;';
       if (tab.getAttribute('style') !== style) tab.setAttribute('style', style);
@@ -110,6 +115,8 @@
         if (stop.kind === 'right') width -= all;
         else if (stop.kind === 'center') width -= all / 2;
         else { const toPoint = widthAfter(p, tab, tabs[i + 1], zoom, true); width -= toPoint === null ? all : toPoint; }
+        const past = tabs[i + 1] ? 0 : x + Math.max(0, width) + all - lineEnd;
+        if (past > 0.5) width -= past + 0.5;
       }
       set(tab, width, stop.leader);
     });

@@ -421,6 +421,18 @@ test('tab stops: text after a left stop starts at it, after a right stop ends at
   assert.ok(Math.abs(r.d1 - 192) < 1.5 && Math.abs(r.d2 - 192) < 1.5, `decimal points line up at 192 px: ${r.d1}, ${r.d2}`);
 });
 
+test('a right stop past the right indent: the text after it ends at the indent, on the line of its leader', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  // A contents line of a Word file: its stop stands 60 px past where the paragraph's lines end.
+  await setFlow(driver, '<p class="s-body" style="margin-right: 65px; text-align: justify" data-tavlen-tabs="left:720 right:9000:dot">I.<span class="doc-tab">\t</span>Introduction<span class="doc-tab">\t</span><span id="n">12</span></p>');
+  await new Promise((r) => setTimeout(r, 300));
+  const r = await driver.execute(`${FRAME} const p = f.querySelector('p'); const n = d.getElementById('n'); const tab = p.querySelectorAll('.doc-tab')[1];
+    return { end: n.getBoundingClientRect().right - f.getBoundingClientRect().left, lineEnd: p.getBoundingClientRect().right - f.getBoundingClientRect().left,
+      sameLine: Math.abs(n.getBoundingClientRect().top - tab.getBoundingClientRect().top) < 4, lines: Math.round(p.getBoundingClientRect().height / n.getBoundingClientRect().height) };`);
+  assert.ok(r.sameLine && r.lines === 1, 'one line: ' + JSON.stringify(r));
+  assert.ok(Math.abs(r.end - r.lineEnd) < 1.5, 'the number ends at the right indent: ' + JSON.stringify(r));
+});
+
 test('text typed after a tab to a right stop keeps ending at the stop as it grows, after undo and after redo', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-tavlen-tabs="right:9000">x</p>');
