@@ -433,6 +433,18 @@ test('a right stop past the right indent: the text after it ends at the indent, 
   assert.ok(Math.abs(r.end - r.lineEnd) < 1.5, 'the number ends at the right indent: ' + JSON.stringify(r));
 });
 
+test('a hanging indent is a stop for its first line: the text after the number starts at the indent, the next stop takes the tab after it', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  await setFlow(driver, '<p class="s-body" style="margin-left: 48px; text-indent: -48px" data-tavlen-tabs="right:9000:dot">A.<span class="doc-tab">\t</span><span id="t">Text</span><span class="doc-tab">\t</span><span id="n">12</span></p>');
+  await new Promise((r) => setTimeout(r, 300));
+  const r = await driver.execute(`${FRAME} const left = f.getBoundingClientRect().left; const tabs = f.querySelectorAll('.doc-tab');
+    return { text: d.getElementById('t').getBoundingClientRect().left - left, end: d.getElementById('n').getBoundingClientRect().right - left,
+      leaders: Array.from(tabs).map((t) => t.getAttribute('data-tavlen-leader') || '') };`);
+  assert.ok(Math.abs(r.text - 48) < 1, 'the text starts at the indent, 48 px: ' + r.text);
+  assert.ok(Math.abs(r.end - 600) < 1.5, 'the number ends at the right stop, 600 px: ' + r.end);
+  assert.deepEqual(r.leaders, ['', 'dot']);
+});
+
 test('text typed after a tab to a right stop keeps ending at the stop as it grows, after undo and after redo', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-tavlen-tabs="right:9000">x</p>');
