@@ -93,9 +93,6 @@
     if (li) { let outer = li.closest('ul, ol'); while (outer && outer.parentElement && outer.parentElement.closest('ul, ol')) outer = outer.parentElement.closest('ul, ol'); if (outer) column = outer; }
     const origin = column.getBoundingClientRect().left - (parseFloat(win.getComputedStyle(column).marginLeft) || 0) * zoom;
     const grid = parseFloat(win.getComputedStyle(tabs[0]).tabSize) || 48;
-    // Where the line's text may end, from the column's left edge. Text after the last stop ends
-    // there at the latest: a contents line whose stop lies past the right indent kept its number
-    // off its line, a line of dots and the number on the next.
     const pcs = win.getComputedStyle(p);
     // A hanging indent is a stop of its own for the first line, as in Word: the number before a
     // tab lines the text up at the indent, not at the next stop (a contents line's dotted one).
@@ -103,6 +100,9 @@
       const indent = (parseFloat(pcs.marginLeft) || 0) + (parseFloat(pcs.paddingLeft) || 0) + (parseFloat(pcs.borderLeftWidth) || 0);
       if (!stops.some((st) => Math.abs(st.px - indent) < 0.5)) { stops.push({ kind: 'left', px: indent, leader: '' }); stops.sort((a, b) => a.px - b.px); }
     }
+    // Where the line's text may end, from the column's left edge. Text after the last stop ends
+    // there at the latest: a contents line whose stop lies past the right indent kept its number
+    // off its line, a line of dots and the number on the next.
     const lineEnd = (p.getBoundingClientRect().right - origin) / zoom - (parseFloat(pcs.paddingRight) || 0) - (parseFloat(pcs.borderRightWidth) || 0);
     const set = (tab, width, leader) => {
       const style = 'display: inline-block; width: ' + Math.max(0, Math.round(width * 100) / 100) + 'px;';
