@@ -1573,9 +1573,9 @@
       }
       return box;
     };
-    const notesHeight = (list) => {
+    const notesHeight = (list, sect) => {
       if (!list.length) return 0;
-      const box = notesBlock(list, section);
+      const box = notesBlock(list, sect === undefined ? section : sect);
       flow.appendChild(box);
       const h = box.getBoundingClientRect().height;
       box.remove();
@@ -1695,10 +1695,13 @@
         // for wrong and the whole document was laid out again.
         recorded.delete(el);
         if (real !== el) recorded.delete(real);
-        const nh = notesHeight(pageNotes);
+        // The page's own section: at a section break the walk has taken up the next one already,
+        // and the last page's notes were drawn at that section's width.
+        const own = pageSections[pages - 1];
+        const nh = notesHeight(pageNotes, own);
         const fill = makeGap(doc, 0, false);
         fill.className = 'page-note-fill';
-        const box = notesBlock(pageNotes, section);
+        const box = notesBlock(pageNotes, own);
         real.parentNode.insertBefore(fill, real);
         real.parentNode.insertBefore(box, real);
         placeFill(fill, box, nh, pageEnd);

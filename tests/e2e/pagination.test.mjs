@@ -558,6 +558,14 @@ test('in a document of sections with pages of their own, footnotes, a block tall
   const look = await driver.execute(LOOK);
   const first = await driver.execute(LAYOUT);
   assert.ok(look.notes.length >= 5, 'notes stand at the foot of pages: ' + look.notes.length);
+  // Each page's notes are as wide as its text: the last page of a section ends at a break that
+  // begins a narrower one.
+  assert.deepEqual(await driver.execute(`${FRAME} const P = window.Paginate; P.wakeAll(f); const out = [];
+    for (const box of Array.from(f.querySelectorAll('.page-notes')).filter((x) => x.getClientRects().length)) {
+      let b = P.prevTop(box); while (b && (b.hasAttribute('data-tavlen-generated') || !b.matches('p.s-body'))) b = P.prevTop(b);
+      if (b && Math.abs(b.getBoundingClientRect().width - box.getBoundingClientRect().width) > 1) out.push(box.textContent.slice(0, 20) + ': ' + Math.round(box.getBoundingClientRect().width) + ' px under text ' + Math.round(b.getBoundingClientRect().width) + ' px wide');
+    }
+    return out;`), []);
   assert.ok(new Set(look.widths.split(' ')).size >= 3, 'three widths of text');
   assert.ok(first.pages >= 20, 'pages ' + first.pages);
   const edits = [
