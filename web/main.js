@@ -1724,7 +1724,7 @@
       let todo = [];
       for (let i = 0; i < kept; i++) if (had[i] !== want[i]) todo.push(i);
       if (job && todo.length > PAINT_BATCH) {
-        const from = Math.max(0, firstPageInView() - 2), to = lastPageInView();
+        const from = Math.max(0, pageInView('from') - 2), to = pageInView('to');
         todo = todo.filter((i) => i >= from && i <= to).concat(todo.filter((i) => i < from || i > to)).slice(0, PAINT_BATCH);
         more = true;
       }
@@ -1924,17 +1924,11 @@
     return { from: (sr.top - fr.top) / z - top, to: (sr.bottom - fr.top) / z - top, sized: !!(frame.offsetWidth && sr.height) };
   }
 
-  // The last page the view shows, from 1.
-  function firstPageInView() {
+  // The page (from 1) at the view's top edge (`edge` 'from') or bottom edge ('to').
+  function pageInView(edge) {
     const e = state.geom ? viewEdges() : null;
     if (!e) return 1;
-    return Math.min(state.pages, Math.max(1, pageIndexAt(e.from, GAP) + 1));
-  }
-
-  function lastPageInView() {
-    const e = state.geom ? viewEdges() : null;
-    if (!e) return 1;
-    return Math.min(state.pages, Math.max(1, pageIndexAt(e.to, GAP) + 1));
+    return Math.min(state.pages, Math.max(1, pageIndexAt(e[edge], GAP) + 1));
   }
 
   function updatePageStatus() {
@@ -1985,7 +1979,7 @@
       group: grouped,
       changed,
       // An edit lays out the pages the view shows (and the caret's) at once, the rest in slices.
-      slices: changed && !o.whole ? { until: Math.max(currentPage(), lastPageInView()) - 1, first: FIRST_SLICE_MS } : null,
+      slices: changed && !o.whole ? { until: Math.max(currentPage(), pageInView('to')) - 1, first: FIRST_SLICE_MS } : null,
       reserve: reserve || undefined,
       sections,
       insets: state.sectionLayout ? state.sectionLayout.insets : null,

@@ -81,10 +81,11 @@ test('after a kill the next start offers the never-saved copy, and Recover puts 
     assert.equal((await flowState(driver)).text, 'Untitled document\nStart writing.');
     await driver.execute(`document.getElementById('recover-open').click(); return true;`);
     await driver.waitFor(`return document.getElementById('modal-recover').classList.contains('hidden');`);
+    // The offer closes before the copy is read in: its toast says it is in.
+    await until(async () => (await toasts(driver)).includes('Recovered unsaved changes'), 10000, 'the copy to be read in');
     const state = await flowState(driver);
     assert.equal(state.text, 'Untitled document\nHello');
     assert.equal(state.saved, 'Unsaved');
-    assert.ok((await toasts(driver)).includes('Recovered unsaved changes'));
   } finally {
     await endEditor(session);
   }
