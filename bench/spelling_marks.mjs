@@ -42,8 +42,9 @@ try {
         const now = performance.now();
         if (flow && flow.isContentEditable && flow.textContent.length > 1000 && !document.getElementById('opening')) {
           if (!editable) { editable = now; blocks = flow.querySelectorAll('p, h1, h2, h3, h4, h5, h6, li, td, th, figcaption, blockquote, pre').length; }
-          const h = d.defaultView.CSS.highlights.get('quelt-misspelled');
-          const n = h ? h.size : 0;
+          // Marks found, drawn or not: those in blocks at rest are left out of the highlight.
+          const st = window.Tavlen.spellingStats();
+          const n = st ? st.marks : 0;
           if (n !== last) { last = n; lastChange = now; }
           if (now - lastChange > 3000 && n > 0) { done({ key: window.__benchKey, editable, marks: lastChange, count: n, blocks, layout: window.Tavlen.layoutStats().passMs, spell: window.Tavlen.spellingStats() }); return; }
         }

@@ -9,6 +9,12 @@
   const HIGHLIGHT = 'quelt-misspelled';
   const BLOCKS = 'p, h1, h2, h3, h4, h5, h6, li, td, th, blockquote, figcaption, dt, dd, div, section, article, summary, caption';
   const NOT_CHECKED = "a, code, pre, kbd, samp, script, style, [data-tavlen-generated], [data-tavlen-noproof], [data-tavlen-hidden], [data-field], [data-tex], .s-math, .s-equation, .s-chart, .s-code, .doc-badge, .doc-button, [contenteditable='false']";
+  // Wrappers of blocks the layout set at rest, far from the view: the engine draws nothing in
+  // them, and works out where every range of a highlight stands again in each frame after any
+  // change to the document, about 40 us a range. A long document's hundreds of marks made every
+  // frame after a keystroke or a layout step 20 ms longer, so only the marks of blocks awake are
+  // in the highlight.
+  const REST_ATTR = 'data-tavlen-rest';
   const DELAY = 600;
   const SLICE = 40;
   const PAUSE = 10;
@@ -183,6 +189,17 @@
       return r;
     }
 
+    // Whether the marks of `block` are drawn: not inside a wrapper at rest.
+    function shown(block) { return !block.closest('[' + REST_ATTR + ']'); }
+
+    // A wrapper went to rest or woke: its blocks' marks leave the highlight or come back.
+    function restChanged(wrapper) {
+      for (const block of [wrapper, ...wrapper.querySelectorAll(BLOCKS)]) {
+        const show = shown(block);
+        for (const h of found.get(block) || []) { if (show) highlight.add(h.range); else highlight.delete(h.range); }
+      }
+    }
+
     function forget(block) {
       const hits = found.get(block);
       if (hits) for (const h of hits) highlight.delete(h.range);
@@ -265,7 +282,7 @@
     function drawMark(block, run, h) {
       const range = rangeOf(run, h.start, h.end);
       if (!range) return;
-      highlight.add(range);
+      if (shown(block)) highlight.add(range);
       if (!found.has(block)) found.set(block, []);
       found.get(block).push({ range, word: h.word, form: h.form, lang: run.lang, code: h.code });
     }
@@ -323,6 +340,7 @@
       if (records.some((r) => r.removedNodes && r.removedNodes.length)) dropRemoved();
       for (const rec of records) {
         if (!rec.target || generated(rec.target)) continue;
+        if (rec.type === 'attributes' && rec.attributeName === REST_ATTR) { restChanged(rec.target); continue; }
         mark(blockOf(rec.target));
         if (rec.type === 'attributes' && rec.target.nodeType === 1) {
           for (const b of rec.target.querySelectorAll(BLOCKS)) mark(b);
@@ -342,7 +360,7 @@
       on = v;
       if (on) {
         observer = new (win.MutationObserver || root.MutationObserver)(observe);
-        observer.observe(flow, { childList: true, characterData: true, subtree: true, attributes: true, attributeFilter: ['lang'] });
+        observer.observe(flow, { childList: true, characterData: true, subtree: true, attributes: true, attributeFilter: ['lang', REST_ATTR] });
         markAll();
         later(0);
       } else {
@@ -475,7 +493,7 @@
       });
     }
 
-    return { setEnabled, refresh, menuItems, hitAt, destroy, misspelled, idle, stats: () => Object.assign({}, stats) };
+    return { setEnabled, refresh, menuItems, hitAt, destroy, misspelled, idle, stats: () => Object.assign({ marks: misspelled().length }, stats) };
   }
 
   const Spelling = { HIGHLIGHT, BLOCKS, NOT_CHECKED, DELAY, SLICE, BUDGET, NOT_WORDS, supported, canCheck, form, tokens, attach };

@@ -147,6 +147,39 @@ test('a block the layout moves keeps its marks without its words being read agai
   checker.destroy();
 });
 
+test('the marks of blocks in a wrapper at rest leave the highlight and come back when it wakes', { skip: NO_DOM }, async () => {
+  const win = highlightWindow();
+  const doc = win.document;
+  const flow = doc.body;
+  // The second wrapper rests from the start; the third holds a resting wrapper of its own.
+  flow.innerHTML = '<div data-tavlen-group><p>Fine wrongg text</p></div>' +
+    '<div data-tavlen-group data-tavlen-rest><p>Another mistakke</p><ul><li>A listt item</li></ul></div>' +
+    '<div data-tavlen-group><div data-tavlen-group data-tavlen-rest><p>Deepp inside</p></div></div>';
+  const invoke = (name, args) => Promise.resolve(name === 'spell_resolve' ? { code: 'en' } : args.words.map((w) => !/^(wrongg|mistakke|listt|Deepp)$/.test(w)));
+  const checker = Spelling.attach({ doc, flow, invoke, language: () => 'en' });
+  checker.setEnabled(true);
+  await checker.idle();
+  const drawn = () => Array.from(win.CSS.highlights.get(Spelling.HIGHLIGHT), (r) => r.toString()).sort();
+  const settle = () => new Promise((r) => setTimeout(r, 0));
+  const [, resting, outer] = flow.children;
+  const inner = outer.firstElementChild;
+  const cases = [
+    ['at the start', () => {}, ['wrongg']],
+    ['the wrapper wakes', () => resting.removeAttribute('data-tavlen-rest'), ['listt', 'mistakke', 'wrongg']],
+    ['the inner wrapper wakes', () => inner.removeAttribute('data-tavlen-rest'), ['Deepp', 'listt', 'mistakke', 'wrongg']],
+    ['the outer wrapper rests', () => outer.setAttribute('data-tavlen-rest', ''), ['listt', 'mistakke', 'wrongg']],
+    ['the first wrapper rests', () => flow.firstElementChild.setAttribute('data-tavlen-rest', ''), ['listt', 'mistakke']],
+  ];
+  for (const [what, change, want] of cases) {
+    change();
+    await settle();
+    assert.deepEqual(drawn(), want, what);
+    // Found all the same: the menu and the count read every mark.
+    assert.deepEqual(checker.misspelled().sort(), ['Deepp', 'listt', 'mistakke', 'wrongg'], what);
+  }
+  checker.destroy();
+});
+
 test('a batch stops once it has held the page its while, and the rest follow in later batches', { skip: NO_DOM }, async () => {
   const win = highlightWindow();
   const doc = win.document;
