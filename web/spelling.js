@@ -9,12 +9,13 @@
   const HIGHLIGHT = 'quelt-misspelled';
   const BLOCKS = 'p, h1, h2, h3, h4, h5, h6, li, td, th, blockquote, figcaption, dt, dd, div, section, article, summary, caption';
   const NOT_CHECKED = "a, code, pre, kbd, samp, script, style, [data-tavlen-generated], [data-tavlen-noproof], [data-tavlen-hidden], [data-field], [data-tex], .s-math, .s-equation, .s-chart, .s-code, .doc-badge, .doc-button, [contenteditable='false']";
-  // Wrappers of blocks the layout set at rest, far from the view: the engine draws nothing in
-  // them, and works out where every range of a highlight stands again in each frame after any
-  // change to the document, about 40 us a range. A long document's hundreds of marks made every
-  // frame after a keystroke or a layout step 20 ms longer, so only the marks of blocks awake are
-  // in the highlight.
+  // The engine works out where every range of a highlight stands again in each frame after any
+  // change to the document or the selection, 40 to 70 us a range: a long document's hundreds of
+  // marks made every frame after a key or a layout step 20 ms longer. So only the marks of blocks
+  // within a screen of the view are in the highlight, and none in a wrapper the layout set at
+  // rest (the engine draws nothing there).
   const REST_ATTR = 'data-tavlen-rest';
+  const NEAR_VIEW = '100% 0px';
   const DELAY = 600;
   const SLICE = 40;
   const PAUSE = 10;
@@ -189,15 +190,32 @@
       return r;
     }
 
-    // Whether the marks of `block` are drawn: not inside a wrapper at rest.
-    function shown(block) { return !block.closest('[' + REST_ATTR + ']'); }
+    // Blocks with marks within a screen of the view, as the engine reports them after a frame,
+    // and the blocks it watches: those with marks, kept while they are checked again so that
+    // their marks stay on screen meanwhile.
+    const near = new Set();
+    const watched = new Set();
+    const Watch = win.IntersectionObserver;
+    const view = typeof Watch === 'function' ? new Watch(nearView, { rootMargin: NEAR_VIEW }) : null;
+
+    function nearView(entries) {
+      for (const e of entries) {
+        if (e.isIntersecting) near.add(e.target); else near.delete(e.target);
+        showMarks(e.target);
+      }
+    }
+
+    // Whether the marks of `block` are drawn: near the view, and not inside a wrapper at rest.
+    function shown(block) { return (!view || near.has(block)) && !block.closest('[' + REST_ATTR + ']'); }
+
+    function showMarks(block) {
+      const show = shown(block);
+      for (const h of found.get(block) || []) { if (show) highlight.add(h.range); else highlight.delete(h.range); }
+    }
 
     // A wrapper went to rest or woke: its blocks' marks leave the highlight or come back.
     function restChanged(wrapper) {
-      for (const block of [wrapper, ...wrapper.querySelectorAll(BLOCKS)]) {
-        const show = shown(block);
-        for (const h of found.get(block) || []) { if (show) highlight.add(h.range); else highlight.delete(h.range); }
-      }
+      for (const block of [wrapper, ...wrapper.querySelectorAll(BLOCKS)]) showMarks(block);
     }
 
     function forget(block) {
@@ -206,9 +224,19 @@
       found.delete(block);
     }
 
+    // A block without marks any more, or gone, is no longer watched.
+    function untrack(block) {
+      if (!watched.delete(block)) return;
+      near.delete(block);
+      view.unobserve(block);
+    }
+
     function clearAll() {
       highlight.clear();
       found.clear();
+      near.clear();
+      watched.clear();
+      if (view) view.disconnect();
     }
 
     async function codeFor(lang) {
@@ -284,6 +312,8 @@
       if (!range) return;
       if (shown(block)) highlight.add(range);
       if (!found.has(block)) found.set(block, []);
+      // Its first report comes after the next frame, and draws the marks if it is near.
+      if (view && !watched.has(block)) { watched.add(block); view.observe(block); }
       found.get(block).push({ range, word: h.word, form: h.form, lang: run.lang, code: h.code });
     }
 
@@ -314,6 +344,7 @@
           dirty.delete(b);
           checked++;
           try { await checkBlock(b); } catch (e) { /* keeps what was drawn; the batch goes on */ }
+          if (!found.has(b)) untrack(b);
           stats.longestTurn = Math.max(stats.longestTurn, now() - turnAt);
         }
       } finally {
@@ -333,6 +364,7 @@
     // Blocks taken out of the document take their underlines with them.
     function dropRemoved() {
       for (const block of Array.from(found.keys())) if (!block.isConnected) forget(block);
+      for (const block of Array.from(watched)) if (!block.isConnected) untrack(block);
       for (const block of Array.from(dirty)) if (!block.isConnected) dirty.delete(block);
     }
 

@@ -180,6 +180,50 @@ test('the marks of blocks in a wrapper at rest leave the highlight and come back
   checker.destroy();
 });
 
+test('only the marks of blocks near the view are drawn; a block checked again keeps its marks on screen', { skip: NO_DOM }, async () => {
+  const win = highlightWindow();
+  // The engine's watch of what is near the view, reported by hand.
+  const watches = [];
+  win.IntersectionObserver = class {
+    constructor(fn) { this.fn = fn; this.targets = new Set(); watches.push(this); }
+    observe(el) { this.targets.add(el); }
+    unobserve(el) { this.targets.delete(el); }
+    disconnect() { this.targets.clear(); }
+  };
+  const doc = win.document;
+  const flow = doc.body;
+  flow.innerHTML = '<p id="a">Fine wrongg text</p><p id="b">Another mistakke</p><p id="c">All good here</p>';
+  const invoke = (name, args) => Promise.resolve(name === 'spell_resolve' ? { code: 'en' } : args.words.map((w) => !/^(wrongg|mistakke|wordd)$/.test(w)));
+  const checker = Spelling.attach({ doc, flow, invoke, language: () => 'en' });
+  checker.setEnabled(true);
+  await checker.idle();
+  const [watch] = watches;
+  const drawn = () => Array.from(win.CSS.highlights.get(Spelling.HIGHLIGHT), (r) => r.toString()).sort();
+  const report = (id, near) => watch.fn([{ target: doc.getElementById(id), isIntersecting: near }]);
+  const after = () => new Promise((r) => setTimeout(r, 700)).then(() => checker.idle());
+  // Only blocks with marks are watched, and nothing is drawn before the first report.
+  assert.deepEqual(Array.from(watch.targets, (el) => el.id).sort(), ['a', 'b']);
+  assert.deepEqual(drawn(), []);
+  report('a', true);
+  assert.deepEqual(drawn(), ['wrongg']);
+  report('b', true);
+  report('a', false);
+  assert.deepEqual(drawn(), ['mistakke']);
+  // Typing in a block near the view checks it again: its marks are there at once.
+  doc.getElementById('b').firstChild.data = 'Another mistakke wordd';
+  await after();
+  assert.deepEqual(drawn(), ['mistakke', 'wordd']);
+  // A block whose last mark goes, or that is taken out, is no longer watched.
+  doc.getElementById('b').firstChild.data = 'Another word';
+  await after();
+  assert.deepEqual(drawn(), []);
+  doc.getElementById('a').remove();
+  await after();
+  assert.deepEqual(watch.targets.size, 0);
+  assert.deepEqual(checker.misspelled(), []);
+  checker.destroy();
+});
+
 test('a batch stops once it has held the page its while, and the rest follow in later batches', { skip: NO_DOM }, async () => {
   const win = highlightWindow();
   const doc = win.document;
