@@ -7076,7 +7076,7 @@
     if (state.spellChecker && typeof state.spellChecker.destroy === 'function') state.spellChecker.destroy();
     state.spellChecker = null;
     if (S && typeof S.attach === 'function') {
-      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, language: () => (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit }); } catch (e) { /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
+      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, language: () => (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit, restAttr: mods.Paginate && mods.Paginate.REST_ATTR }); } catch (e) { /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
     }
     const box = $('spellcheck');
     state.flow.setAttribute('spellcheck', !state.spellChecker && box && box.checked ? 'true' : 'false');

@@ -2821,7 +2821,7 @@
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
-    GROUP_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageHolding, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
+    GROUP_ATTR, REST_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageHolding, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead, piecesOf, joinPieces,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.

@@ -14,7 +14,6 @@
   // marks made every frame after a key or a layout step 20 ms longer. So only the marks of blocks
   // within a screen of the view are in the highlight, and none in a wrapper the layout set at
   // rest (the engine draws nothing there).
-  const REST_ATTR = 'data-tavlen-rest';
   const NEAR_VIEW = '100% 0px';
   const DELAY = 600;
   const SLICE = 40;
@@ -88,6 +87,8 @@
     const invoke = options.invoke;
     const language = typeof options.language === 'function' ? options.language : () => options.language;
     const editWrapper = options.edit;
+    // The attribute the layout marks a wrapper at rest with, if it sets any at rest.
+    const restAttr = options.restAttr || '';
 
     const highlight = new win.Highlight();
     const found = new Map();        // block -> hits
@@ -206,7 +207,7 @@
     }
 
     // Whether the marks of `block` are drawn: near the view, and not inside a wrapper at rest.
-    function shown(block) { return (!view || near.has(block)) && !block.closest('[' + REST_ATTR + ']'); }
+    function shown(block) { return (!view || near.has(block)) && !(restAttr && block.closest('[' + restAttr + ']')); }
 
     function showMarks(block) {
       const show = shown(block);
@@ -372,7 +373,7 @@
       if (records.some((r) => r.removedNodes && r.removedNodes.length)) dropRemoved();
       for (const rec of records) {
         if (!rec.target || generated(rec.target)) continue;
-        if (rec.type === 'attributes' && rec.attributeName === REST_ATTR) { restChanged(rec.target); continue; }
+        if (rec.type === 'attributes' && restAttr && rec.attributeName === restAttr) { restChanged(rec.target); continue; }
         mark(blockOf(rec.target));
         if (rec.type === 'attributes' && rec.target.nodeType === 1) {
           for (const b of rec.target.querySelectorAll(BLOCKS)) mark(b);
@@ -392,7 +393,7 @@
       on = v;
       if (on) {
         observer = new (win.MutationObserver || root.MutationObserver)(observe);
-        observer.observe(flow, { childList: true, characterData: true, subtree: true, attributes: true, attributeFilter: ['lang', REST_ATTR] });
+        observer.observe(flow, { childList: true, characterData: true, subtree: true, attributes: true, attributeFilter: restAttr ? ['lang', restAttr] : ['lang'] });
         markAll();
         later(0);
       } else {
@@ -508,6 +509,12 @@
       try { style.remove(); } catch (e) { /* the frame is gone already */ }
     }
 
+    function markCount() {
+      let n = 0;
+      for (const hits of found.values()) n += hits.length;
+      return n;
+    }
+
     function misspelled() {
       const out = [];
       for (const hits of found.values()) for (const h of hits) out.push(h.word);
@@ -525,7 +532,7 @@
       });
     }
 
-    return { setEnabled, refresh, menuItems, hitAt, destroy, misspelled, idle, stats: () => Object.assign({ marks: misspelled().length }, stats) };
+    return { setEnabled, refresh, menuItems, hitAt, destroy, misspelled, idle, stats: () => Object.assign({ marks: markCount() }, stats) };
   }
 
   const Spelling = { HIGHLIGHT, BLOCKS, NOT_CHECKED, DELAY, SLICE, BUDGET, NOT_WORDS, supported, canCheck, form, tokens, attach };

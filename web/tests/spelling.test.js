@@ -156,7 +156,7 @@ test('the marks of blocks in a wrapper at rest leave the highlight and come back
     '<div data-tavlen-group data-tavlen-rest><p>Another mistakke</p><ul><li>A listt item</li></ul></div>' +
     '<div data-tavlen-group><div data-tavlen-group data-tavlen-rest><p>Deepp inside</p></div></div>';
   const invoke = (name, args) => Promise.resolve(name === 'spell_resolve' ? { code: 'en' } : args.words.map((w) => !/^(wrongg|mistakke|listt|Deepp)$/.test(w)));
-  const checker = Spelling.attach({ doc, flow, invoke, language: () => 'en' });
+  const checker = Spelling.attach({ doc, flow, invoke, language: () => 'en', restAttr: 'data-tavlen-rest' });
   checker.setEnabled(true);
   await checker.idle();
   const drawn = () => Array.from(win.CSS.highlights.get(Spelling.HIGHLIGHT), (r) => r.toString()).sort();
