@@ -81,6 +81,13 @@ std::string element_text(JSCValue* array, guint index) {
   return out;
 }
 
+double element_number(JSCValue* array, guint index) {
+  JSCValue* v = jsc_value_object_get_property_at_index(array, index);
+  double out = v && jsc_value_is_number(v) ? jsc_value_to_double(v) : -1;
+  if (v) g_object_unref(v);
+  return out;
+}
+
 bool element_true(JSCValue* array, guint index) {
   JSCValue* v = jsc_value_object_get_property_at_index(array, index);
   bool out = v && jsc_value_is_boolean(v) && jsc_value_to_boolean(v);
@@ -135,9 +142,54 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
     webkit_script_message_reply_return_error_message(reply, "malformed bridge call");
     return TRUE;
   }
-  bridge->handle(element_text(message, 0), element_text(message, 1), element_true(message, 2), reply,
-                 jsc_value_get_context(message));
+  std::string name = element_text(message, 0);
+  std::string body = element_text(message, 1);
+  double id = element_number(message, 3);
+  double parts = element_number(message, 4);
+  if (name == kPartName) {
+    bridge->add_part(id, parts, std::move(body));
+    PendingReply(reply, jsc_value_get_context(message)).answer(true, "null");
+    return TRUE;
+  }
+  if (parts > 0) {
+    auto whole = bridge->take_parts(id, parts);
+    if (!whole) {
+      PendingReply(reply, jsc_value_get_context(message))
+          .answer(false, json_string("the call came in parts that do not fit together"));
+      return TRUE;
+    }
+    body = *whole + body;
+  }
+  bridge->handle(std::move(name), std::move(body), element_true(message, 2), reply, jsc_value_get_context(message));
   return TRUE;
+}
+
+// Part k of call `id`: the first begins the call's text again (a page loaded anew counts its
+// calls from 1 again); one out of turn drops what came before it.
+void Bridge::add_part(double id, double k, std::string text) {
+  if (!(id > 0) || !(k >= 0)) return;
+  if (k == 0) {
+    parts_[id] = Parts{1, std::move(text)};
+    return;
+  }
+  auto it = parts_.find(id);
+  if (it == parts_.end()) return;
+  if (it->second.next != k) {
+    parts_.erase(it);
+    return;
+  }
+  it->second.text += text;
+  it->second.next += 1;
+}
+
+// The text of the `count` parts of call `id`, when they all came in order.
+std::optional<std::string> Bridge::take_parts(double id, double count) {
+  auto it = parts_.find(id);
+  if (it == parts_.end()) return std::nullopt;
+  Parts p = std::move(it->second);
+  parts_.erase(it);
+  if (p.next != count) return std::nullopt;
+  return std::move(p.text);
 }
 
 void Bridge::handle(std::string name, std::string body, bool bytes, WebKitScriptMessageReply* reply,

@@ -5,6 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "src/dispatch.hpp"
@@ -37,6 +39,15 @@ class Bridge {
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
   void handle(std::string name, std::string body, bool bytes, WebKitScriptMessageReply* reply, JSCContext* context);
+  void add_part(double id, double k, std::string text);
+  std::optional<std::string> take_parts(double id, double count);
+
+  // The parts of long calls that came so far, by call; main loop only.
+  struct Parts {
+    double next = 0;
+    std::string text;
+  };
+  std::map<double, Parts> parts_;
 
   WebKitUserContentManager* manager_;
   WebKitWebView* view_;

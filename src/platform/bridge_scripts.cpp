@@ -15,7 +15,10 @@ namespace tavlen::platform {
 // the page: an onCloseRequested handler that calls preventDefault() keeps the window
 // (and may end it later with destroy()); otherwise it closes once the handler is done.
 // Calls and replies travel as text through DOM events to the bridge world; nothing
-// here trusts or returns objects of the other world.
+// here trusts or returns objects of the other world. A long call (a recovery copy of a
+// long document) travels in parts, a task each, and the host joins them: handing the
+// engine a megabyte in one message held the page some 10 ms. Calls reach the host in
+// the order they were made.
 const char* const kPageBridgeScript = R"JS(
 (function () {
   'use strict';
@@ -27,6 +30,38 @@ const char* const kPageBridgeScript = R"JS(
   var pending = new Map();
   var handlers = new Map();
   var nextId = 1;
+  var PART = 262144;
+  // The events of calls still to be dispatched, in order, one a task, while a call in
+  // parts is on its way.
+  var outbox = [];
+  var channel = new MessageChannel();
+  var kick = channel.port2;
+  channel.port1.onmessage = function () {
+    var next = outbox.shift();
+    if (next) dispatch.call(doc, next);
+    if (outbox.length) kick.postMessage(0);
+  };
+  function post(events) {
+    if (!outbox.length && events.length === 1) { dispatch.call(doc, events[0]); return; }
+    var idle = !outbox.length;
+    for (var i = 0; i < events.length; i++) outbox.push(events[i]);
+    // Even the first part waits for a task of its own: this one made the text.
+    if (idle) kick.postMessage(0);
+  }
+  // The body cut in parts of PART characters, a surrogate pair never cut in two.
+  function partsOf(body) {
+    var out = [];
+    var at = 0;
+    while (body.length - at > PART) {
+      var end = at + PART;
+      var c = body.charCodeAt(end - 1);
+      if (c >= 0xd800 && c <= 0xdbff) end--;
+      out.push(body.slice(at, end));
+      at = end;
+    }
+    out.push(at ? body.slice(at) : body);
+    return out;
+  }
   // The page's first script, the first call and the first answer leave performance
   // marks (start-up timing).
   var mark = performance.mark.bind(performance);
@@ -40,7 +75,13 @@ const char* const kPageBridgeScript = R"JS(
       var body = bytes || args === undefined ? '{}' : stringify(args);
       if (body === undefined) body = '{}';
       pending.set(id, { resolve: resolve, reject: reject });
-      dispatch.call(doc, new Event_('quelt-bridge:call', { detail: stringify([id, String(name), bytes]) + '\n' + body }));
+      var parts = partsOf(body);
+      var last = parts.length - 1;
+      var events = [];
+      for (var k = 0; k < last; k++) events.push(new Event_('quelt-bridge:part', { detail: id + '\n' + k + '\n' + parts[k] }));
+      var head = last ? [id, String(name), bytes, last] : [id, String(name), bytes];
+      events.push(new Event_('quelt-bridge:call', { detail: stringify(head) + '\n' + parts[last] }));
+      post(events);
     });
   }
 
@@ -156,11 +197,23 @@ const char* const kCarrierScript = R"JS(
     try { head = JSON.parse(text.slice(0, nl)); } catch (err) { return; }
     if (!Array.isArray(head) || typeof head[0] !== 'number') return;
     var id = head[0];
-    handler.postMessage([String(head[1]), text.slice(nl + 1), head[2] === true]).then(function (reply) {
+    var parts = typeof head[3] === 'number' ? head[3] : 0;
+    handler.postMessage([String(head[1]), text.slice(nl + 1), head[2] === true, id, parts]).then(function (reply) {
       send('quelt-bridge:reply', id + '\n' + reply);
     }, function (err) {
       send('quelt-bridge:reply', id + '\n0' + JSON.stringify(String(err && err.message || err)));
     });
+  });
+  // A part of a long call: the host keeps it until the call itself comes.
+  doc.addEventListener('quelt-bridge:part', function (e) {
+    var text = e.detail;
+    if (typeof text !== 'string') return;
+    var a = text.indexOf('\n');
+    var b = a < 0 ? -1 : text.indexOf('\n', a + 1);
+    if (b < 0) return;
+    var id = Number(text.slice(0, a)), k = Number(text.slice(a + 1, b));
+    if (!(id > 0) || !(k >= 0)) return;
+    handler.postMessage(['quelt-bridge:part', text.slice(b + 1), false, id, k]).catch(function () {});
   });
   window.__queltDeliver = function (name, payload) {
     send('quelt-bridge:event', JSON.stringify(name) + '\n' + payload);

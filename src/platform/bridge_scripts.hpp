@@ -8,6 +8,8 @@ namespace tavlen::platform {
 // no other frame can reach the host except through window.QueltBridge.
 inline constexpr const char* kBridgeWorld = "quelt-bridge";
 inline constexpr const char* kMessageHandler = "quelt";
+// The name a part of a long call comes under: no command has it.
+inline constexpr const char* kPartName = "quelt-bridge:part";
 
 // Runs in the page's own world: defines window.QueltBridge.
 extern const char* const kPageBridgeScript;

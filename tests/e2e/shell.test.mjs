@@ -138,6 +138,38 @@ test('events reach the page and the bridge is the only way to the host', { timeo
   assert.deepEqual(framed, ['undefined', 'undefined']);
 });
 
+test('a long call reaches the host whole and in its turn, a character of two halves at a part end included; parts that do not fit are refused', { timeout: 30000 }, async () => {
+  // Calls over 256 Ki characters go in parts; the two keys put the first part's end on either
+  // half of a character of two halves.
+  for (const key of ['s', 'ss']) {
+    const got = await d.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const key = arguments[0];
+       const big = 'a\u00e9' + '\u{1F600}'.repeat(200000) + 'z';
+       const seen = [];
+       const B = window.QueltBridge;
+       Promise.all([B.event.listen('big', (e) => seen.push(['big', e.payload[key] === big, e.payload[key].length])),
+                    B.event.listen('small', () => seen.push(['small']))]).then(() => {
+         B.invoke('plugin:event|emit', { event: 'big', payload: { [key]: big } });
+         return B.invoke('plugin:event|emit', { event: 'small', payload: {} });
+       }).then(() => setTimeout(() => done(seen), 200), (e) => done(String(e)));`, [key]);
+    assert.deepEqual(got, [['big', true, 400003], ['small']], key);
+  }
+  // What a page could send the carrier itself: a call that says it came in parts that never
+  // came, or whose parts came out of turn.
+  const refusals = await d.executeAsync(
+    `const done = arguments[0];
+     const answers = {};
+     document.addEventListener('quelt-bridge:reply', (e) => { const [id, rest] = [e.detail.slice(0, e.detail.indexOf('\\n')), e.detail.slice(e.detail.indexOf('\\n') + 1)]; if (id >= 9000) answers[id] = rest; });
+     const send = (type, detail) => document.dispatchEvent(new CustomEvent(type, { detail }));
+     send('quelt-bridge:call', JSON.stringify([9001, 'now_iso', false, 2]) + '\\n{}');
+     send('quelt-bridge:part', '9002\\n1\\n{"a":');
+     send('quelt-bridge:call', JSON.stringify([9002, 'now_iso', false, 2]) + '\\n1}');
+     setTimeout(() => done(answers), 500);`);
+  const refused = '0' + JSON.stringify('the call came in parts that do not fit together');
+  assert.deepEqual(refusals, { 9001: refused, 9002: refused });
+});
+
 test('crypto.subtle and localStorage work on the app origin', { timeout: 15000 }, async () => {
   const digest = await d.executeAsync(
     `const done = arguments[0];
