@@ -15,6 +15,11 @@
 //    from scratch;
 //  - the same at the start, middle and end for Ctrl+Z after words that wrapped a line, on a line
 //    of its own and left out of the figures over all edits.
+// The slices after the paint are also given up to the end of the editor's last turn once the
+// edit is settled: the watch goes on a while after that, and what the engine does then (its
+// collector, above all) is not the settling. With --collector the engine logs its garbage
+// collections (JSC_logGC): the collections and their pauses per edit, by the engine's own
+// count, and the slices after the paint in the edits it ran none in.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
@@ -22,22 +27,36 @@
 // The document is grown until this engine lays out at least 300 pages. With --open=<file> the
 // program opens that file instead (a Word file of sections with pages of their own, say) and
 // the same is measured in it.
-// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--in-a-row] [--only=<edit>] [--open=<file>]
+// Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pagination.mjs [--whole] [--in-a-row] [--collector] [--only=<edit>] [--open=<file>]
 import { startEditor, press, typeText } from '../tests/e2e/session.mjs';
 import { longFlow } from '../tests/e2e/longdoc.mjs';
 import { TICKS, PASS_PAINTED } from './thread-watch.mjs';
 
 // RUNS=n in the environment for a quicker look; the figures are taken with 10.
 const RUNS = Number(process.env.RUNS) || 10;
+const collectorText = (counts, pauses, quiet) => `the engine's collector: ${median(counts)} collections per edit (median), pauses ${pauses.length ? fmt(pauses) : 'none'}; ` +
+  `longest slice after the paint in the ${quiet.length} edits with none: ${quiet.length ? fmt(quiet) : '-'}`;
 const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}`;
 
 const opened = (process.argv.find((a) => a.startsWith('--open=')) || '').slice(7);
+const collector = process.argv.includes('--collector');
+const engineEnv = collector ? { JSC_logGC: 'true' } : {};
 const { driver } = opened
-  ? await startEditor({}, { args: [opened], readyTimeout: 120000, ready: `const f = document.getElementById('doc-frame');
+  ? await startEditor(engineEnv, { args: [opened], readyTimeout: 120000, ready: `const f = document.getElementById('doc-frame');
       const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
       return !!(window.Tavlen && flow && flow.isContentEditable && window.Tavlen.layoutStats().layouts > 0);` })
-  : await startEditor();
+  : await startEditor(engineEnv);
+// The collections the engine logged in the page's own heap (the one that collects most; workers
+// have heaps of their own) since `from` in the program's output: their pauses in ms.
+const HEAP = /\[GC<(0x[0-9a-f]+)>: START M \d+kb => \w+[\s\S]*?, p=([\d.]+)ms \(max [\d.]+\), cycle [\d.]+ms END/g;
+const collections = (from) => {
+  const all = [...driver.output().matchAll(HEAP)];
+  const count = new Map();
+  for (const m of all) count.set(m[1], (count.get(m[1]) || 0) + 1);
+  const page = [...count].sort((a, b) => b[1] - a[1])[0];
+  return all.filter((m) => m.index >= from && page && m[1] === page[0]).map((m) => Number(m[2]));
+};
 try {
   // The generator's page estimate is rough: grow the document until this engine lays out at
   // least 300 pages.
@@ -180,11 +199,11 @@ try {
   await driver.execute(`window.Paginate.incremental = ${incremental}; return true;`);
   console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;
-  const painted = [], slices = [], slicesAfter = [], sliceTurns = [];
+  const painted = [], slices = [], slicesAfter = [], sliceTurns = [], slicesDone = [], quietAfter = [], gcCounts = [], gcPauses = [];
   const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
   for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
-      const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [];
+      const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [], untilDone = [], quiet = [], gcs = [], pauses = [];
       const whats = {};
       for (let i = 0; i < RUNS; i++) {
         await driver.execute(CARET(where, e.at, i));
@@ -197,6 +216,7 @@ try {
         // Past the undo history's typing pause, so its snapshot of the last key is not in this one's way.
         await new Promise((r) => setTimeout(r, 1500));
         const before = await driver.execute(`return window.Tavlen.layoutStats().layouts;`);
+        const logFrom = collector ? driver.output().length : 0;
         await driver.execute(WATCH);
         for (const k of e.keys || []) await press(driver, k);
         if (e.text) await typeText(driver, e.text);
@@ -206,7 +226,7 @@ try {
             f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
         }
         const after = await settle(before);
-        const w = await driver.execute(`const w = window.__layoutWatch; w.on = false; return w;`);
+        const w = await driver.execute(`const w = window.__layoutWatch; w.on = false; w.lastTurnEnd = window.Tavlen.layoutStats().lastTurnEnd; return w;`);
         if (!after) { mismatches++; console.log(`  NO PASS after ${name} at the ${label}: the edit changed nothing`); continue; }
         // A key is timed from its key down in the page, a paste from just before it was handed in.
         const from = e.paste ? w.from : after.keyAt;
@@ -214,6 +234,15 @@ try {
         settled.push(after.passEnd - from);
         widest.push(w.widest);
         afterPaint.push(w.after);
+        // Gaps that began by the end of the editor's last turn: the settling, not the quiet after it.
+        const done = Math.max(0, ...(w.gaps || []).filter(([a]) => a < w.lastTurnEnd).map(([a, b]) => b - a));
+        untilDone.push(done);
+        if (collector) {
+          const p = collections(logFrom);
+          gcs.push(p.length);
+          pauses.push(...p);
+          if (!p.length) quiet.push(w.after);
+        }
         turns.push(after.longestSlice || 0);
         if (after.longestSliceWhat) whats[after.longestSliceWhat] = (whats[after.longestSliceWhat] || 0) + 1;
         spans.push(after.span ? after.span[1] - after.span[0] + 1 : 0);
@@ -231,12 +260,20 @@ try {
         slices.push(...widest);
         slicesAfter.push(...afterPaint);
         sliceTurns.push(...turns);
+        slicesDone.push(...untilDone);
+        quietAfter.push(...quiet);
+        gcCounts.push(...gcs);
+        gcPauses.push(...pauses);
       }
       console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
-        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}`);
+        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; the same up to the editor's last turn ${fmt(untilDone)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}` +
+        (collector ? `; ${collectorText(gcs, pauses, quiet)}` : ''));
     }
   }
-  if (painted.length) console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; longest turn of layout work in slices ${fmt(sliceTurns)}`);
+  if (painted.length) {
+    console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; the same up to the editor's last turn ${fmt(slicesDone)}; longest turn of layout work in slices ${fmt(sliceTurns)}` +
+      (collector ? `; ${collectorText(gcCounts, gcPauses, quietAfter)}` : ''));
+  }
   console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ or made no pass'}`);
 } finally {
   await driver.quit();

@@ -700,7 +700,7 @@
   // `drop(id)` takes back before the turn has come; `after(ms, fn)` waits `ms` first and answers
   // what `cancel` takes back, the wait or the turn.
   function turnQueue(Channel) {
-    let port = null, n = 0, posted = false;
+    let port = null, n = 0, posted = false, ended = 0;
     const waiting = new Map();
     const post = () => { if (!posted && waiting.size) { posted = true; port.postMessage(0); } };
     return {
@@ -715,7 +715,7 @@
             waiting.delete(id);
             // The next turn is asked for first: one that throws leaves the rest to come.
             post();
-            f();
+            try { f(); } finally { ended = performance.now(); }
           };
           port = ch.port2;
         }
@@ -725,6 +725,8 @@
         return id;
       },
       drop(id) { waiting.delete(id); },
+      // When the last turn ended: the measures tell the editor's own work from the engine's.
+      lastEnded: () => ended,
       after(ms, fn) {
         const h = { timer: 0, turn: 0 };
         h.timer = setTimeout(() => { h.timer = 0; h.turn = this.at(fn); }, ms);
@@ -8097,7 +8099,7 @@
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
-    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0, longestSliceWhat: state.longestSliceWhat || '' }),
+    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0, longestSliceWhat: state.longestSliceWhat || '', lastTurnEnd: nextTurn.lastEnded() }),
     scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds: Painting.pageStartIds,

@@ -128,8 +128,9 @@ test('turns come one to a task, in the order asked, and a dropped one never come
   }
   const turns = M.turnQueue(Channel);
   const ran = [];
+  let dAt = 0;
   const done = new Promise((resolve) => {
-    turns.at(() => { ran.push('a'); turns.at(() => { ran.push('d'); resolve(); }); });
+    turns.at(() => { ran.push('a'); turns.at(() => { ran.push('d'); dAt = performance.now(); resolve(); }); });
     const b = turns.at(() => ran.push('b'));
     turns.at(() => { ran.push('c'); throw new Error('a turn that fails'); });
     turns.drop(b);
@@ -137,6 +138,8 @@ test('turns come one to a task, in the order asked, and a dropped one never come
   try { await done; } finally { for (const ch of opened) ch.port1.close(); }
   assert.deepEqual(ran, ['a', 'c', 'd']);
   assert.deepEqual(failures, ['a turn that fails']);
+  // The measures read when the editor's last turn ended.
+  assert.ok(turns.lastEnded() >= dAt && dAt > 0);
   assert.equal(most, 1);
 });
 
