@@ -34,10 +34,10 @@ import { TICKS, PASS_PAINTED } from './thread-watch.mjs';
 
 // RUNS=n in the environment for a quicker look; the figures are taken with 10.
 const RUNS = Number(process.env.RUNS) || 10;
-const collectorText = (counts, pauses, quiet) => `the engine's collector: ${median(counts)} collections per edit (median), pauses ${pauses.length ? fmt(pauses) : 'none'}; ` +
-  `longest slice after the paint in the ${quiet.length} edits with none: ${quiet.length ? fmt(quiet) : '-'}`;
 const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}`;
+const collectorText = (counts, pauses, quiet) => `the engine's collector: ${median(counts)} collections per edit (median), pauses ${pauses.length ? fmt(pauses) : 'none'}; ` +
+  `longest slice after the paint in the ${quiet.length} edits with none: ${quiet.length ? fmt(quiet) : '-'}`;
 
 const opened = (process.argv.find((a) => a.startsWith('--open=')) || '').slice(7);
 const collector = process.argv.includes('--collector');

@@ -1,9 +1,10 @@
 // What bench/pagination.mjs and bench/editing_slices.mjs put in a page just before an edit, as
 // script source: ticks that time the gaps in the page's main thread into the watch object `w`
 // (`widest`: the widest gap since the start; `after`: the widest that began once the edit was
-// painted; `gaps`: those of them over 2 ms, as [begin, end]), until `w.on` is false. A page's paint rule sets `w.frameAt` in the frame that paints
-// the edit; the engine paints in that frame's task, after its callbacks, so the edit counts as
-// painted (`w.painted`) at the first tick after it, when the thread is free again.
+// painted; `gaps`: those over 2 ms that began then, as [begin, end]), until `w.on` is false. A
+// page's paint rule sets `w.frameAt` in the frame that paints the edit; the engine paints in that
+// frame's task, after its callbacks, so the edit counts as painted (`w.painted`) at the first
+// tick after it, when the thread is free again.
 export const TICKS = `let last = performance.now();
   const seen = () => { const t = performance.now(); w.widest = Math.max(w.widest, t - last);
     if (w.frameAt && !w.painted) w.painted = t;
