@@ -3717,18 +3717,45 @@
   // The frame is as tall as the document and the window scrolls around it, so the engine does
   // not bring a caret moved by a key into view: after each key the caret is brought in here.
   const CARET_MARGIN = 40;
+
+  // Where a caret at (node, offset) is drawn, in the frame's coordinates, or null. A collapsed
+  // range at the edge of a block or next to a line break has no box of its own (the engine
+  // answers an empty one at the document's top): the character or box beside the caret, or else
+  // the block it is in, stands where it is.
+  function caretBox(doc, node, offset) {
+    const drawn = (b) => (b && (b.width || b.height) ? b : null);
+    const around = (n, from, to) => {
+      const r = doc.createRange();
+      try { r.setStart(n, from); r.setEnd(n, to); } catch (e) { return null; }
+      return drawn(r.getClientRects()[0]) || drawn(r.getBoundingClientRect());
+    };
+    let box = around(node, offset, offset);
+    if (box) return box;
+    if (node.nodeType === 3) {
+      box = offset < node.data.length ? around(node, offset, offset + 1) : offset ? around(node, offset - 1, offset) : null;
+      if (box) return box;
+    } else {
+      for (const [child, first] of [[node.childNodes[offset], true], [node.childNodes[offset - 1], false]]) {
+        if (!child) continue;
+        if (child.nodeType === 3 && child.data.length) box = first ? around(child, 0, 1) : around(child, child.data.length - 1, child.data.length);
+        else if (child.nodeType === 1 && child.tagName !== 'BR') box = drawn(child.getBoundingClientRect());
+        if (box) return box;
+      }
+    }
+    // The block the caret is in, by its first line: never the flow or a wrapper, whose top is
+    // pages away.
+    const P = mods.Paginate;
+    let el = node.nodeType === 1 ? node : node.parentElement;
+    if (el === state.flow || (el && P && P.isGroup(el))) el = null;
+    box = el ? drawn(el.getBoundingClientRect()) : null;
+    return box ? { top: box.top, bottom: box.top + Math.min(box.height, 24), height: Math.min(box.height, 24), width: box.width } : null;
+  }
+
   function revealCaretNow() {
     const doc = state.doc;
     const sel = doc && doc.getSelection();
     if (!sel || !sel.rangeCount || !state.flow || !state.flow.contains(sel.focusNode)) return;
-    const r = doc.createRange();
-    try { r.setStart(sel.focusNode, sel.focusOffset); } catch (e) { return; }
-    r.collapse(true);
-    let box = r.getClientRects()[0] || r.getBoundingClientRect();
-    if (!box || (!box.width && !box.height)) {
-      const el = sel.focusNode.nodeType === 1 ? sel.focusNode.childNodes[sel.focusOffset] || sel.focusNode : sel.focusNode.parentElement;
-      box = el && el.nodeType === 1 ? el.getBoundingClientRect() : box;
-    }
+    const box = caretBox(doc, sel.focusNode, sel.focusOffset);
     if (!box) return;
     const frame = $('doc-frame').getBoundingClientRect();
     const inner = doc.documentElement.getBoundingClientRect().width;

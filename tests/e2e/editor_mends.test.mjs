@@ -128,6 +128,42 @@ test('Ctrl+End in a long document brings the caret into view at once', { skip: m
   }
 });
 
+// A key whose caret stays on screen leaves the view where it is. A caret at a block's edge has no
+// box of its own, and taken for one at the document's top it sent the view to page 1.
+test('a key that keeps the caret on screen keeps the view where it is', { skip: missing, timeout: 180000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    // Plain paragraphs: wherever the click lands, the piece after the caret begins with text.
+    const line = 'Words of a plain paragraph that runs on for a few lines of the page, with nothing in it but its text. ';
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [Array.from({ length: 240 }, () => '<p class="s-body">' + line.repeat(3) + '</p>').join('')]);
+    await sleep(1500);
+    const view = () => driver.execute(`const sc = document.getElementById('doc-scroll'); return { top: sc.scrollTop, height: sc.clientHeight };`);
+    for (const [what, before, key, at] of [
+      ['Enter inside a paragraph', [], 'Enter', 0.3],
+      ['Enter at the end of a line', ['End'], 'Enter', 0.5],
+      ['Backspace at the start of a line', ['Home'], 'Backspace', 0.7],
+    ]) {
+      await driver.execute(`const sc = document.getElementById('doc-scroll'); sc.scrollTop = sc.scrollHeight * ${at}; return true;`);
+      await sleep(600);
+      // Placed by a click, as a person does.
+      const [x, y] = await driver.execute(`const r = document.getElementById('doc-scroll').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+      await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', x, y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+      await driver.request('DELETE', driver.s('/actions'));
+      for (const k of before) await press(driver, k);
+      await sleep(600);
+      const was = await view();
+      await press(driver, key);
+      await sleep(800);
+      const now = await view();
+      assert.ok(Math.abs(now.top - was.top) < was.height / 2, what + ': the view moved from ' + was.top + ' to ' + now.top);
+    }
+  } finally {
+    await endEditor(session);
+  }
+});
+
 test('the system caption shows the document\'s name, not the program\'s', { skip: missing, timeout: 120000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-title-'));
   const target = path.join(dir, 'Quarterly report.qtvn');
