@@ -36,8 +36,10 @@ const char* const kPageBridgeScript = R"JS(
   var outbox = [];
   var channel = new MessageChannel();
   var kick = channel.port2;
+  // An entry is an event, or a call that makes its next event when its turn comes.
   channel.port1.onmessage = function () {
     var next = outbox.shift();
+    if (typeof next === 'function') next = next();
     if (next) dispatch.call(doc, next);
     if (outbox.length) kick.postMessage(0);
   };
@@ -48,19 +50,61 @@ const char* const kPageBridgeScript = R"JS(
     // Even the first part waits for a task of its own: this one made the text.
     if (idle) kick.postMessage(0);
   }
-  // The body cut in parts of PART characters, a surrogate pair never cut in two.
+  // Where a part of `text` that begins at `at` ends: PART characters on, a surrogate pair
+  // never cut in two.
+  function cutAt(text, at) {
+    var end = at + PART;
+    if (end >= text.length) return text.length;
+    var c = text.charCodeAt(end - 1);
+    return c >= 0xd800 && c <= 0xdbff ? end - 1 : end;
+  }
   function partsOf(body) {
     var out = [];
     var at = 0;
-    while (body.length - at > PART) {
-      var end = at + PART;
-      var c = body.charCodeAt(end - 1);
-      if (c >= 0xd800 && c <= 0xdbff) end--;
-      out.push(body.slice(at, end));
-      at = end;
-    }
+    while (body.length - at > PART) { var end = cutAt(body, at); out.push(body.slice(at, end)); at = end; }
     out.push(at ? body.slice(at) : body);
     return out;
+  }
+  // A string longer than a part is escaped a part at a time, in the tasks that carry the
+  // call, not all at once in the turn that makes it: escaping the megabyte of a recovery
+  // copy held the page some 4 ms. The call's text stands in pieces: JSON text, and slices
+  // of those strings to escape. A call with none is one text, `body`.
+  var LONG = '\u0000quelt-long\u0000', longJson = stringify(LONG);
+  function laidOut(args) {
+    var longs = [];
+    var head = stringify(args, function (key, value) {
+      if (typeof value === 'string' && value.length > PART) { longs.push(value); return LONG; }
+      return value;
+    });
+    if (head === undefined) return { body: '{}' };
+    if (!longs.length) return { body: head };
+    var between = head.split(longJson);
+    // A value that spells the stand-in itself: the call goes as one text.
+    if (between.length !== longs.length + 1) return { body: stringify(args) };
+    var pieces = [];
+    for (var i = 0; i < longs.length; i++) {
+      pieces.push((i ? '"' : '') + between[i] + '"');
+      for (var at = 0, s = longs[i]; at < s.length;) { var end = cutAt(s, at); pieces.push({ raw: s.slice(at, end) }); at = end; }
+    }
+    pieces.push('"' + between[longs.length]);
+    return { pieces: pieces };
+  }
+  // The call's events made one a turn: parts of about PART characters, then the call with
+  // the last of its text.
+  function callInPieces(id, name, pieces) {
+    var k = 0, i = 0;
+    return function next() {
+      var text = '';
+      while (i < pieces.length && text.length < PART) {
+        var p = pieces[i++];
+        text += typeof p === 'string' ? p : stringify(p.raw).slice(1, -1);
+      }
+      if (i < pieces.length) {
+        outbox.unshift(next);
+        return new Event_('quelt-bridge:part', { detail: id + '\n' + (k++) + '\n' + text });
+      }
+      return new Event_('quelt-bridge:call', { detail: stringify(k ? [id, name, false, k] : [id, name, false]) + '\n' + text });
+    };
   }
   // The page's first script, the first call and the first answer leave performance
   // marks (start-up timing).
@@ -72,10 +116,15 @@ const char* const kPageBridgeScript = R"JS(
       var id = nextId++;
       if (id === 1) mark('quelt-bridge:first-call');
       var bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-      var body = bytes || args === undefined ? '{}' : stringify(args);
-      if (body === undefined) body = '{}';
+      var laid = bytes || args === undefined ? { body: '{}' } : laidOut(args);
       pending.set(id, { resolve: resolve, reject: reject });
-      var parts = partsOf(body);
+      if (laid.pieces) {
+        var idle = !outbox.length;
+        outbox.push(callInPieces(id, String(name), laid.pieces));
+        if (idle) kick.postMessage(0);
+        return;
+      }
+      var parts = partsOf(laid.body);
       var last = parts.length - 1;
       var events = [];
       for (var k = 0; k < last; k++) events.push(new Event_('quelt-bridge:part', { detail: id + '\n' + k + '\n' + parts[k] }));

@@ -139,21 +139,22 @@ test('events reach the page and the bridge is the only way to the host', { timeo
 });
 
 test('a long call reaches the host whole and in its turn, a character of two halves at a part end included; parts that do not fit are refused', { timeout: 30000 }, async () => {
-  // Calls over 256 Ki characters go in parts; the two keys put the first part's end on either
-  // half of a character of two halves.
-  for (const key of ['s', 'ss']) {
+  // Calls over 256 Ki characters go in parts: one string that long is escaped a part at a time,
+  // where its two heads put a part's end on either half of a character of two halves; a call
+  // long only in all (many shorter strings) is cut as one text, where the two keys do that.
+  for (const [key, head, many] of [['s', 'a\u00e9', false], ['s', 'a', false], ['s', 'a\u00e9', true], ['ss', 'a\u00e9', true]]) {
     const got = await d.executeAsync(
       `const done = arguments[arguments.length - 1];
-       const key = arguments[0];
-       const big = 'a\u00e9' + '\u{1F600}'.repeat(200000) + 'z';
+       const [key, head, many] = arguments;
+       const big = many ? Array.from({ length: 8 }, (_, i) => head + '\u{1F600}'.repeat(20000) + i) : head + '\u{1F600}'.repeat(200000) + 'z';
        const seen = [];
        const B = window.QueltBridge;
-       Promise.all([B.event.listen('big', (e) => seen.push(['big', e.payload[key] === big, e.payload[key].length])),
+       Promise.all([B.event.listen('big', (e) => seen.push(['big', JSON.stringify(e.payload[key]) === JSON.stringify(big)])),
                     B.event.listen('small', () => seen.push(['small']))]).then(() => {
-         B.invoke('plugin:event|emit', { event: 'big', payload: { [key]: big } });
+         B.invoke('plugin:event|emit', { event: 'big', payload: { [key]: big, note: 'a "quoted" word\\n' } });
          return B.invoke('plugin:event|emit', { event: 'small', payload: {} });
-       }).then(() => setTimeout(() => done(seen), 200), (e) => done(String(e)));`, [key]);
-    assert.deepEqual(got, [['big', true, 400003], ['small']], key);
+       }).then(() => setTimeout(() => done(seen), 200), (e) => done(String(e)));`, [key, head, many]);
+    assert.deepEqual(got, [['big', true], ['small']], `${key} ${head} ${many}`);
   }
   // What a page could send the carrier itself: a call that says it came in parts that never
   // came, or whose parts came out of turn.
