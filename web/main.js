@@ -5340,6 +5340,8 @@
     if (!await still()) return null;
     for (const [name, url] of used) names.set(url, name);
     const html = await namedFile(flowHtml, parsed, names, used);
+    // What goes with the text, and the call that carries it all, in a turn after this one.
+    if (!await still()) return null;
     const furniture = {};
     for (const role of Object.keys(furnitureText)) furniture[role] = await namedCopy(furnitureText[role], names, used);
     const carriedAssets = {};
