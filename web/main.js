@@ -1903,12 +1903,7 @@
     if (!sel || !sel.rangeCount) return 1;
     const range = sel.getRangeAt(0);
     if (!state.flow.contains(range.startContainer)) return 1;
-    let box = range.getClientRects()[0] || range.getBoundingClientRect();
-    if (!box || (!box.width && !box.height)) {
-      const c = range.startContainer;
-      const el = c.nodeType === 1 ? (c.childNodes[range.startOffset] && c.childNodes[range.startOffset].nodeType === 1 ? c.childNodes[range.startOffset] : c) : c.parentElement;
-      box = el && el.getBoundingClientRect ? el.getBoundingClientRect() : box;
-    }
+    const box = Caret.caretBox(doc, range.startContainer, range.startOffset);
     const y = (box ? box.top : 0) + (win.scrollY || 0);
     return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
   }
@@ -3779,7 +3774,7 @@
 
   const Caret = Object.freeze({
     setCaret, setCaretEnd, lastBlock, caretAtEnd, selectUnit, goToObject, outOfFlowBoxHere, onFramePress,
-    keepTripleClickInBlock, revealCaretAfterKey, revealCaretNow,
+    keepTripleClickInBlock, revealCaretAfterKey, revealCaretNow, caretBox,
   });
 
   // ==== menus: the document's context menu and the ribbon's drop-down menus ==========================

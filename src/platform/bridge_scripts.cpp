@@ -43,12 +43,15 @@ const char* const kPageBridgeScript = R"JS(
     if (next) dispatch.call(doc, next);
     if (outbox.length) kick.postMessage(0);
   };
-  function post(events) {
-    if (!outbox.length && events.length === 1) { dispatch.call(doc, events[0]); return; }
+  function enqueue(entries) {
     var idle = !outbox.length;
-    for (var i = 0; i < events.length; i++) outbox.push(events[i]);
+    for (var i = 0; i < entries.length; i++) outbox.push(entries[i]);
     // Even the first part waits for a task of its own: this one made the text.
     if (idle) kick.postMessage(0);
+  }
+  function post(events) {
+    if (!outbox.length && events.length === 1) { dispatch.call(doc, events[0]); return; }
+    enqueue(events);
   }
   // Where a part of `text` that begins at `at` ends: PART characters on, a surrogate pair
   // never cut in two.
@@ -118,12 +121,7 @@ const char* const kPageBridgeScript = R"JS(
       var bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
       var laid = bytes || args === undefined ? { body: '{}' } : laidOut(args);
       pending.set(id, { resolve: resolve, reject: reject });
-      if (laid.pieces) {
-        var idle = !outbox.length;
-        outbox.push(callInPieces(id, String(name), laid.pieces));
-        if (idle) kick.postMessage(0);
-        return;
-      }
+      if (laid.pieces) { enqueue([callInPieces(id, String(name), laid.pieces)]); return; }
       var parts = partsOf(laid.body);
       var last = parts.length - 1;
       var events = [];
