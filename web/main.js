@@ -402,11 +402,14 @@
 
   function pageName(id) { return 'tavlen-' + String(id).replace(/[^A-Za-z0-9_-]/g, '_'); }
 
-  function wordsText(n) {
+  // "1 word", "2,048 words": a count with the noun it counts, one or many.
+  function countText(n, one, many) {
     let text;
     try { text = new Intl.NumberFormat('en-GB').format(n); } catch (e) { /* no number formats in this engine: plain digits */ text = String(n); }
-    return text + (n === 1 ? ' word' : ' words');
+    return text + ' ' + (n === 1 ? one : many);
   }
+
+  function wordsText(n) { return countText(n, 'word', 'words'); }
 
   // The furniture reserve from measured needs: `needs` lists {target, variant, edge, value}.
   // Every occurrence of `what` in `text`, overlapping ones included, as offsets into `text`.
@@ -4486,7 +4489,7 @@
       }),
 
       // Review
-      'btn-word-count': act(() => { const wc = C.wordCount(); Services.toast(wc.words + ' words, ' + wc.chars + ' characters, ' + state.pages + ' pages', 'info'); }),
+      'btn-word-count': act(() => { const wc = C.wordCount(); Services.toast(wordsText(wc.words) + ', ' + countText(wc.chars, 'character', 'characters') + ', ' + countText(state.pages, 'page', 'pages'), 'info'); }),
       'spellcheck': act(() => SetUp.applySpelling(), 'change'),
       'btn-dictionaries': act(Menus.openDictionaries),
       'doc-language': act(() => { if (Services.featureAllowed('document-language')) SetUp.setLanguage($('doc-language').value); }, 'change'),

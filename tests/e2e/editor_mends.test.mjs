@@ -206,3 +206,29 @@ test('a Word file refused at opening leaves an editable document and says why', 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the word count says one word, character or page as one, not as many', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    const counted = async () => {
+      await driver.execute(`document.querySelectorAll('#toast-container .toast').forEach((t) => t.remove()); document.getElementById('btn-word-count').click(); return true;`);
+      return driver.waitFor(`const t = document.querySelector('#toast-container .toast'); return t ? t.textContent : null;`, 5000);
+    };
+    const cases = [
+      ['the new document', null, /^\d+ words, \d+ characters, 1 page$/],
+      ['one letter', 'A', /^1 word, 1 character, 1 page$/],
+    ];
+    for (const [what, typed, want] of cases) {
+      if (typed !== null) {
+        await caretInBody(driver);
+        await press(driver, 'Control+a');
+        await typeText(driver, typed);
+        await sleep(300);
+      }
+      assert.match(await counted(), want, what);
+    }
+  } finally {
+    await endEditor(session);
+  }
+});
