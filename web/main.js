@@ -3026,31 +3026,65 @@
     const x = box.left;
     const y = box.top + box.height / 2 + dir * screen / z;
     const fb = state.flow.getBoundingClientRect();
-    let pos = null;
+    const inFlow = (yy) => Math.max(fb.top + 1, Math.min(fb.bottom - 1, yy));
+    // A point on a blank page or in a gap answers with the text on the far side of it, which
+    // can be where the caret already is: then the caret goes on, up to a screen further, to the
+    // first text that lies in the key's direction, so the key does not stand still.
+    const ahead = (p) => p && fr.comparePoint(p.node, p.offset) === dir;
+    const at = (yy) => { const p = caretAtPoint(x, yy); return p && !ahead(p) && ahead(p.other) ? p.other : p; };
+    let found = null;
     for (const dy of [0, 14, -14, 30, -30, 60, -60]) {
-      const yy = Math.max(fb.top + 1, Math.min(fb.bottom - 1, y + dy));
-      const r = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(x, yy) : null;
-      if (r && state.flow.contains(r.startContainer) && !(r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement).closest('[data-tavlen-generated]')) { pos = r; break; }
+      found = at(inFlow(y + dy));
+      if (found) break;
     }
+    for (let k = 1; found && !ahead(found) && k * 20 <= screen / z; k++) {
+      const yy = y + dir * k * 20;
+      if (yy <= fb.top || yy >= fb.bottom) break;
+      const p = at(yy);
+      if (ahead(p)) found = p;
+    }
+    if (found && !ahead(found)) found = textBeyond(sel.focusNode, dir) || found;
     let node, offset;
-    if (!pos) {
+    if (!found) {
       if (dir < 0) { node = state.flow; offset = 0; } else { const last = textNodeIn(state.flow, false); node = last || state.flow; offset = last ? last.data.length : state.flow.childNodes.length; }
-    } else {
-      node = pos.startContainer; offset = pos.startOffset;
-      if (node.nodeType === 1) {
-        const after = Array.from(node.childNodes).slice(offset);
-        let t = null;
-        for (const c of after) { t = textNodeIn(c, true); if (t) break; }
-        if (t) { node = t; offset = 0; } else {
-          const before = Array.from(node.childNodes).slice(0, offset).reverse();
-          for (const c of before) { t = textNodeIn(c, false); if (t) break; }
-          if (t) { node = t; offset = t.data.length; }
-        }
-      }
-    }
+    } else ({ node, offset } = found);
     if (e.shiftKey) sel.extend(node, offset); else { const r = doc.createRange(); r.setStart(node, offset); r.collapse(true); sel.removeAllRanges(); sel.addRange(r); }
     scroll.scrollTop += dir * screen;
     return true;
+  }
+
+  // The caret position the engine gives for a point, put into the text when it falls between
+  // blocks; null outside the flow or in drawn parts.
+  function caretAtPoint(x, y) {
+    const doc = state.doc;
+    const r = doc.caretRangeFromPoint ? doc.caretRangeFromPoint(x, y) : null;
+    if (!r || !state.flow.contains(r.startContainer)) return null;
+    if ((r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement).closest('[data-tavlen-generated]')) return null;
+    const node = r.startContainer, offset = r.startOffset;
+    if (node.nodeType !== 1) return { node, offset };
+    let next = null, prev = null;
+    for (const c of Array.from(node.childNodes).slice(offset)) { next = textNodeIn(c, true); if (next) break; }
+    for (const c of Array.from(node.childNodes).slice(0, offset).reverse()) { prev = textNodeIn(c, false); if (prev) break; }
+    const before = prev && { node: prev, offset: prev.data.length };
+    // Between blocks: the text after the point, else the text before it (`other` is the text
+    // before, for a caret going up).
+    if (next) return { node: next, offset: 0, other: before };
+    return before || { node, offset };
+  }
+
+  // The nearest text outside the block holding `from`, after it (dir 1, at its start) or before
+  // it (dir -1, at its end): past a stretch of empty pages no point on screen holds text.
+  function textBeyond(from, dir) {
+    const el = from.nodeType === 1 ? from : from.parentElement;
+    const block = el.closest('p, li, h1, h2, h3, h4, h5, h6, pre, td, th, figcaption') || el;
+    const walker = state.doc.createTreeWalker(state.flow, 4);
+    walker.currentNode = from;
+    let n;
+    while ((n = dir > 0 ? walker.nextNode() : walker.previousNode())) {
+      if (block.contains(n) || !n.data.trim() || n.parentElement.closest('[data-tavlen-generated]')) continue;
+      return { node: n, offset: dir > 0 ? 0 : n.data.length };
+    }
+    return null;
   }
 
   // The first (or last) text node under `root` with more than white space, outside drawn parts.

@@ -161,6 +161,24 @@ test('Page Down moves the caret one screen of the view, not most of a long docum
   assert.ok(y3 < y2 && Math.abs(y3 - y1) < 120, `back up from ${y2} to ${y3}, near ${y1}`);
 });
 
+test('Page Up and Page Down never stand still over empty page space: a short page before a break, an empty page between two breaks', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const where = () => driver.execute(`${FRAME} const s = d.getSelection(); const c = s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement;
+    return (c.closest('p') || c).textContent.slice(0, 12) + '@' + s.focusOffset;`);
+  // Below a short page's line, and over a page that holds only a break, no point holds text.
+  for (const [name, flow, last] of [
+    ['a short page and a break', '<p class="s-body">Alpha on page one.</p><div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body">Bravo on page two.</p>', 'Bravo'],
+    ['two breaks in a row', '<p class="s-body">Alpha on page one.</p><div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body">Bravo on page three.</p>', 'Bravo'],
+  ]) {
+    await setFlow(driver, flow);
+    await caret(driver, 'p:last-of-type', 0);
+    await press(driver, 'PageUp');
+    assert.match(await where(), /^Alpha/, `${name}: Page Up from the page after the break reaches the text above it`);
+    await press(driver, 'PageDown');
+    assert.match(await where(), new RegExp('^' + last), `${name}: Page Down goes back over the empty space`);
+  }
+});
+
 test('a paste of outside markup is rebuilt in the editor\'s own vocabulary and what was left out is counted', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<p class="s-body" data-block-id="P1">Start</p>');
