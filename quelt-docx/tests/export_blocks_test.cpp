@@ -5,6 +5,7 @@
 #include "export/blocks.hpp"
 #include "export/setup.hpp"
 #include "export_test_support.hpp"
+#include "import_test_support.hpp"
 
 namespace export_test {
 namespace {
@@ -196,6 +197,32 @@ TEST(ExportBlocks, CrossReferencesAndContentsBookmarks) {
     for (const auto& piece : c.in) EXPECT_TRUE(contains(xml, piece)) << c.what << "\n" << xml;
     for (const auto& piece : c.out) EXPECT_FALSE(contains(xml, piece)) << c.what << "\n" << xml;
   }
+}
+
+TEST(ExportBlocks, ALeftParagraphOfAJustifiedWordStyleGoesBackLeft) {
+  namespace t = quelt::test;
+  const std::string styles = t::word_part(
+      "w:styles", R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/>)"
+                  R"(<w:pPr><w:jc w:val="both"/></w:pPr></w:style>)");
+  const std::string body_xml = R"(<w:p><w:pPr><w:jc w:val="left"/></w:pPr><w:r><w:t>Left</w:t></w:r></w:p>)"
+                               R"(<w:p><w:r><w:t>Justified as its style</w:t></w:r></w:p>)";
+  auto read = t::import_parts({{"word/document.xml", t::document_xml(body_xml)}, {"word/styles.xml", styles}});
+  ASSERT_TRUE(read.has_value()) << read.error();
+  const auto written = entries(*read);
+  const std::string xml = body(*read);
+  const std::size_t split = xml.find("</w:p>");
+  ASSERT_NE(split, std::string::npos) << xml;
+  EXPECT_TRUE(contains(xml.substr(0, split), "<w:jc w:val=\"left\"/>")) << xml;
+  EXPECT_TRUE(contains(xml.substr(split), "<w:jc w:val=\"both\"/>")) << xml;
+
+  // Read again, the saved file shows the same.
+  t::Parts again;
+  for (const auto& e : written) again.push_back({e.name, e.bytes});
+  auto reread = t::import_parts(again);
+  ASSERT_TRUE(reread.has_value()) << reread.error();
+  ASSERT_EQ(reread->blocks.size(), 2u);
+  EXPECT_EQ(reread->blocks[0].align, "left");
+  EXPECT_EQ(reread->blocks[1].align, "justify");
 }
 
 TEST(ExportBlocks, SmallWriters) {

@@ -263,6 +263,44 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
   });
 }
 
+// An empty alignment shows the look of the block's style, so a left paragraph under a
+// justified or centred Word style has to name its own.
+TEST(BodyParagraphs, ALeftParagraphUnderAnAlignedStyleNamesItsAlignment) {
+  const auto sheet = [](std::string_view defaults, std::string_view normal) {
+    return word_part("w:styles", "<w:docDefaults><w:pPrDefault><w:pPr>" + std::string(defaults) +
+                                     "</w:pPr></w:pPrDefault></w:docDefaults><w:style w:type=\"paragraph\" "
+                                     "w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr>" +
+                                     std::string(normal) +
+                                     "</w:pPr></w:style><w:style w:type=\"paragraph\" w:styleId=\"Plain\">"
+                                     "<w:name w:val=\"Plain\"/></w:style>");
+  };
+  const std::string both = "<w:jc w:val=\"both\"/>";
+  struct AlignCase {
+    const char* name;
+    std::string styles;
+    std::string body;  // the last block is the one looked at
+    const char* align;
+  };
+  const AlignCase cases[] = {
+      {"left under a justified style", sheet("", both), p("a", "<w:jc w:val=\"left\"/>"), "left"},
+      {"start under a justified style", sheet("", both), p("a", "<w:jc w:val=\"start\"/>"), "left"},
+      {"left under justified document defaults", sheet(both, ""), p("a", "<w:jc w:val=\"left\"/>"), "left"},
+      {"left under a centred style", sheet("", "<w:jc w:val=\"center\"/>"), p("a", "<w:jc w:val=\"left\"/>"), "left"},
+      {"an unaligned style among justified body text", sheet("", both),
+       p("the longer text chooses Normal") + p("a", "<w:pStyle w:val=\"Plain\"/>"), "left"},
+      {"end under a justified style", sheet("", both), p("a", "<w:jc w:val=\"end\"/>"), "right"},
+      {"nothing of its own under a justified style", sheet("", both), p("a"), "justify"},
+      {"left under a left style names nothing", sheet("", ""), p("a", "<w:jc w:val=\"left\"/>"), ""},
+      {"right to left: the style's alignment stays", sheet("", both), p("a", "<w:bidi/><w:jc w:val=\"left\"/>"), ""},
+  };
+  for (const AlignCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document d = import_body(c.body, {{"word/styles.xml", c.styles}});
+    ASSERT_FALSE(d.blocks.empty());
+    EXPECT_EQ(d.blocks.back().align, c.align);
+  }
+}
+
 TEST(BodyLists, NumberedParagraphsBecomeLists) {
   run_cases({
       {"one numbering, one ordered list", p("a", num(1)) + p("b", num(1)) + p("c", num(1)),

@@ -109,6 +109,7 @@ struct BaseLook {
   std::optional<float> after;
   std::optional<float> first_line;
   LineSetting line;
+  std::string align;  // empty for left
 };
 
 BaseLook base_look(const FinishContext& context, const std::string& style) {
@@ -116,7 +117,8 @@ BaseLook base_look(const FinishContext& context, const std::string& style) {
   if (context.styleIds && context.sheet) {
     if (auto id = context.styleIds->find(style); id != context.styleIds->end()) {
       const ParaProps props = style_para_props(*context.sheet, id->second);
-      return BaseLook{props.space_before, props.space_after, props.first_line, props.line_spacing};
+      return BaseLook{props.space_before, props.space_after, props.first_line, props.line_spacing,
+                      props.align.value_or("")};
     }
   }
   if (auto builtin = builtin_style_spacing(style)) {
@@ -207,6 +209,10 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   block.captionKind = context.caption ? context.caption->kind : std::string();
   block.firstLinePt = differing(props.first_line, base.first_line);
   block.align = props.align.value_or("");
+  // An empty alignment shows the block style's look, which the chosen Word style sets: a
+  // left paragraph under a justified or centred style says so itself. The page draws
+  // "left" at the end edge of a right-to-left paragraph, so that one stays empty.
+  if (block.align.empty() && !base.align.empty() && !props.bidi.value_or(false)) block.align = "left";
   const double left = props.indent_left.value_or(0.0f);
   block.indentEm = static_cast<float>(std::round(left / 240.0 * 10.0) / 10.0);
   block.outline = context.outline;
