@@ -378,4 +378,48 @@ TEST(FurnitureHeaders, APartsRelationshipsAreFoundBesideItThenUnderWord) {
   }
 }
 
+// Headers and footers that a section names but the document does not show were weighed
+// and left out on purpose; only parts nothing names are told as never read.
+TEST(FurnitureHeaders, PartsTheSectionsNameAreNotToldAsUnread) {
+  const std::string one_section =
+      para("x") + R"(<w:sectPr><w:headerReference w:type="default" r:id="h1"/><w:footerReference r:id="f1"/></w:sectPr>)";
+  struct Case {
+    const char* name;
+    std::string body;
+    Parts more;
+    std::string notice;  // empty: none
+  };
+  const Case cases[] = {
+      {"the even header of a short first section",
+       para("a", R"(<w:sectPr><w:headerReference w:type="even" r:id="h2"/><w:headerReference w:type="default" r:id="h1"/></w:sectPr>)") +
+           paras(6, "b") +
+           R"(<w:sectPr><w:headerReference w:type="even" r:id="h3"/><w:headerReference w:type="default" r:id="h1"/>)"
+           R"(<w:footerReference r:id="f1"/></w:sectPr>)",
+       {{"word/settings.xml", word_part("w:settings", "<w:evenAndOddHeaders/>")}},
+       "1 part of the file was not read, so it is not in the saved file: word/footer2.xml"},
+      {"a continuous section's own parts, beside notes and comments",
+       paras(6, "a") + para("a6", R"(<w:sectPr><w:headerReference w:type="default" r:id="h1"/><w:footerReference r:id="f1"/></w:sectPr>)") +
+           para("b") +
+           R"(<w:sectPr><w:type w:val="continuous"/><w:headerReference w:type="default" r:id="h2"/>)"
+           R"(<w:footerReference w:type="default" r:id="f2"/><w:headerReference w:type="first" r:id="h3"/><w:titlePg/></w:sectPr>)",
+       {{"word/footnotes.xml", word_part("w:footnotes", "")},
+        {"word/endnotes.xml", word_part("w:endnotes", "")},
+        {"word/comments.xml", word_part("w:comments", "")}},
+       ""},
+      {"parts no section names are still told", one_section, {},
+       "3 parts of the file were not read, so they are not in the saved file: word/footer2.xml, word/header2.xml, "
+       "word/header3.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = import_parts(with_parts(c.body, c.more));
+    ASSERT_TRUE(d) << d.error();
+    std::string told;
+    for (const auto& n : d->importNotes)
+      if (n.find("not in the saved file") != std::string::npos) told = n;
+    EXPECT_EQ(told, c.notice);
+  }
+}
+
 }  // namespace
+

@@ -502,6 +502,11 @@ std::vector<Block> FurnitureContext::read_part(std::string_view id) {
   return blocks;
 }
 
+void FurnitureContext::note_part(std::string_view id) const {
+  if (!rels_) return;
+  if (const auto target = lookup_owned_key(*rels_, id)) note_part_read(resolve_rel_target(*target));
+}
+
 std::vector<Block> FurnitureContext::read_part_quietly(std::string_view id) {
   reading_quietly_ = true;
   auto blocks = read_part(id);
@@ -742,6 +747,11 @@ void finish_furniture(BodyResult& body, const container::ZipArchive& package, Do
       for (Furniture& f : extra) entry.push_back(std::move(f));
     }
   }
+
+  // Every part a section names was weighed above, shown or not; the parts left out on
+  // purpose are not to be told as parts the import never read.
+  for (const SectionProps& p : props)
+    for (const auto& [role, rid] : p.furniture_refs) ctx.note_part(rid);
 
   // 11. Tallies for the notices.
   counts.furniture_shapes_with_text += ctx.shapes_with_text;

@@ -56,6 +56,8 @@ class FurnitureContext {
   std::vector<Block> read_part(std::string_view id);
   // The same, without raising the page-number flag.
   std::vector<Block> read_part_quietly(std::string_view id);
+  // Counts the part the relationship names as read, without reading it.
+  void note_part(std::string_view id) const;
 
   std::uint64_t shapes_with_text = 0;
   std::uint64_t shapes_beyond = 0;
