@@ -2627,7 +2627,8 @@
   // (while changes are tracked it is marked deleted instead, and the caret stands after it), and
   // a paragraph the caret stands inside is split there, the blocks going in between its halves.
   // At a block's very start they go before it, at its end after it; beside a list, a table or
-  // any block that is not a plain paragraph they go after it.
+  // any block that is not a plain paragraph they go after it. In a table cell the same holds for
+  // the cell's own paragraphs, so paragraphs pasted there stay in the cell.
   function insertBlocksAtCaret(nodes) {
     const C = mods.Commands;
     const sel = state.doc.getSelection();
@@ -2653,7 +2654,9 @@
     const blocks = C ? C.selectedBlocks() : [];
     let after = blocks.length ? blocks[blocks.length - 1] : lastContentBlock();
     let before = null;
-    const block = inFlow && blocks.length === 1 ? blocks[0] : null;
+    const inCell = inFlow && sel.isCollapsed ? cellBlockAt(sel, nodes) : null;
+    const block = inCell ? inCell.block : inFlow && blocks.length === 1 ? blocks[0] : null;
+    if (inCell) after = block;
     if (block && SPLITTABLE.test(block.tagName) && !block.closest('li') && block.getAttribute('contenteditable') !== 'false') {
       const r = sel.getRangeAt(0);
       const side = (from) => {
@@ -2673,11 +2676,68 @@
       if (!before) after = n;
       last = n;
     }
+    if (inCell && inCell.placeholder && last) inCell.block.remove();
     // The halves the selection left keep a space at their cut as one that shows.
     const spaces = typedSpacesWatch();
     if (spaces) for (const b of cut) if (b.isConnected) spaces.edges(b);
     if (last) Caret.setCaretEnd(last);
     return last;
+  }
+
+  // Blocks a table cell holds as its own: with two or more of them (or a list) the cell is saved
+  // as blocks; a single paragraph or heading there would be saved as the cell's one line.
+  const CELL_BLOCKS = /^(P|H[1-6]|BLOCKQUOTE|PRE|UL|OL)$/;
+  const CELL_KIDS = /^(P|DIV|H[1-6]|BLOCKQUOTE|PRE|UL|OL|TABLE|HR|NAV|SECTION|FIGURE|DETAILS)$/;
+
+  // With the caret in a table cell, the block of the cell that pasted blocks go beside: the
+  // cell's paragraph the caret is in, or the cell's loose text (a new cell holds its text
+  // without a paragraph) made into a body paragraph first. `placeholder`: that paragraph is
+  // only the empty cell's line, to go once the blocks are in.
+  function cellBlockAt(sel, nodes) {
+    if (!(nodes.length > 1 || (nodes.length === 1 && /^(UL|OL)$/.test(nodes[0].tagName)))) return null;
+    if (!nodes.every((n) => n.nodeType === 1 && CELL_BLOCKS.test(n.tagName))) return null;
+    const r = sel.getRangeAt(0);
+    const node = r.startContainer;
+    const el = node.nodeType === 1 ? node : node.parentElement;
+    const cell = el && el.closest('td, th');
+    if (!cell || !state.flow.contains(cell) || cell.closest('[data-tavlen-generated]') || !cell.isContentEditable) return null;
+    const isKid = (n) => !!n && n.nodeType === 1 && CELL_KIDS.test(n.tagName);
+    let kid;
+    if (node === cell) {
+      kid = cell.childNodes[r.startOffset] || null;
+      if (!kid || isKid(kid)) {
+        const prev = kid ? kid.previousSibling : cell.lastChild;
+        if (!kid && !prev) {
+          const p = state.doc.createElement('p');
+          p.className = 's-body';
+          cell.appendChild(p);
+          return { block: p, placeholder: true };
+        }
+        if (!prev || isKid(prev)) return { block: kid || prev };
+        kid = prev;
+      }
+    } else {
+      kid = node;
+      while (kid.parentNode !== cell) kid = kid.parentNode;
+      if (isKid(kid)) return { block: kid };
+    }
+    // The run of loose nodes around the caret becomes a paragraph, the caret where it was.
+    let first = kid, lastLoose = kid;
+    while (first.previousSibling && !isKid(first.previousSibling)) first = first.previousSibling;
+    while (lastLoose.nextSibling && !isKid(lastLoose.nextSibling)) lastLoose = lastLoose.nextSibling;
+    const at = node === cell ? null : [node, r.startOffset];
+    const index = node === cell ? r.startOffset - Array.prototype.indexOf.call(cell.childNodes, first) : 0;
+    const p = state.doc.createElement('p');
+    p.className = 's-body';
+    first.before(p);
+    for (let n = first; n;) { const next = n === lastLoose ? null : n.nextSibling; p.appendChild(n); n = next; }
+    const placeholder = !p.textContent.trim() && !p.querySelector(SOLID);
+    const caret = state.doc.createRange();
+    if (at) caret.setStart(at[0], at[1]); else caret.setStart(p, Math.max(0, Math.min(index, p.childNodes.length)));
+    caret.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(caret);
+    return { block: p, placeholder };
   }
 
   function insertPlainText(text) {

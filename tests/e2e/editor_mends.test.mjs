@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { missing, startEditor, endEditor, press, typeText, caretAt, caretInBody, sleep, FRAME, until } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, caretAt, caretInBody, sleep, FRAME, until, flatMarkup, docxPart, saveAsWord } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const text = (driver) => driver.execute(`${FRAME} return f.querySelector('.s-body').outerHTML;`);
@@ -230,5 +230,68 @@ test('the word count says one word, character or page as one, not as many', { sk
     }
   } finally {
     await endEditor(session);
+  }
+});
+
+// Each cell of the flow's first table as the texts of its paragraphs (its text when it has none).
+const cellTexts = (driver) => driver.execute(`${FRAME} const t = f.querySelector('table');
+  return t ? Array.from(t.querySelectorAll('td, th')).map((c) => {
+    const ps = Array.from(c.children).filter((k) => /^(P|H[1-6])$/.test(k.tagName));
+    return ps.length ? ps.map((p) => p.textContent) : [c.textContent];
+  }) : null;`);
+const tableShown = `const f = document.getElementById('doc-frame'); const d = f && f.contentDocument;
+  return !!(window.Tavlen && d && d.getElementById('flow') && d.getElementById('flow').querySelector('table td'));`;
+
+test('paragraphs pasted in a table cell go into that cell, and stay there through a save as Tavlen and as Word', { skip: missing, timeout: 240000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-cellpaste-'));
+  const own = path.join(dir, 'Cells.qtvn');
+  const word = path.join(dir, 'Cells.docx');
+  const want = [['a', 'one', 'two', 'b'], ['three', 'four']];
+  let session = await startEditor({ TAVLEN_TEST_SAVE_AS: own });
+  try {
+    const { driver } = session;
+    await caretInBody(driver);
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="insert"]').click(); document.getElementById('btn-insert-table').click();
+      document.getElementById('table-rows').value = '1'; document.getElementById('table-cols').value = '2'; document.getElementById('table-header').checked = false;
+      document.getElementById('table-ok').click(); document.querySelector('.ribbon-tab[data-tab="home"]').click(); return true;`);
+    const tops = () => driver.execute(`${FRAME} return window.Paginate.tops(f).filter((e) => !e.hasAttribute('data-tavlen-generated')).map((e) => e.tagName);`);
+    const around = await tops();
+    // [what is typed first, keys after it, what is pasted]: markup between two typed letters, then
+    // plain paragraphs into the next cell, empty and selected whole by Tab.
+    const cases = [
+      ['ab', ['ArrowLeft'], { 'text/html': '<p>one</p><p>two</p>', 'text/plain': 'one\n\ntwo' }],
+      ['', ['Tab'], { 'text/plain': 'three\n\nfour' }],
+    ];
+    for (const [typed, keys, data] of cases) {
+      if (typed) await typeText(driver, typed);
+      for (const k of keys) await press(driver, k);
+      await driver.execute(`${FRAME} const dt = new DataTransfer();
+        for (const [k, v] of Object.entries(arguments[0])) dt.setData(k, v);
+        f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [data]);
+    }
+    assert.deepEqual(await cellTexts(driver), want, await flatMarkup(driver));
+    assert.deepEqual(await tops(), around, 'nothing went in after the table');
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Saved';`, 30000);
+  } finally {
+    await endEditor(session);
+  }
+  session = await startEditor({ TAVLEN_TEST_SAVE_AS: word }, { args: [own], ready: tableShown, readyTimeout: 30000 });
+  try {
+    assert.deepEqual(await cellTexts(session.driver), want, 'the Tavlen file opened again');
+    await saveAsWord(session.driver, word, 60000);
+  } finally {
+    await endEditor(session);
+  }
+  const xml = docxPart(word, 'word/document.xml');
+  const written = Array.from(xml.matchAll(/<w:tc>(.*?)<\/w:tc>/gs)).map((tc) => Array.from(tc[1].matchAll(/<w:p[ >].*?<\/w:p>|<w:p\/>/gs))
+    .map((p) => Array.from(p[0].matchAll(/<w:t(?: [^>]*)?>([^<]*)<\/w:t>/g)).map((t) => t[1]).join('')).filter((t) => t));
+  assert.deepEqual(written, want, 'the Word cells hold one paragraph each');
+  session = await startEditor({}, { args: [word], ready: tableShown, readyTimeout: 30000 });
+  try {
+    assert.deepEqual(await cellTexts(session.driver), want, 'the Word file opened again');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });

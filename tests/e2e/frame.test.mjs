@@ -38,7 +38,7 @@ test('plain text with a blank line pastes as body paragraphs; with single line f
   }
 });
 
-test('pasted paragraphs go in where the caret is, in place of a selection; beside a table after it', { skip: missing, timeout: 60000 }, async () => {
+test('pasted paragraphs go in where the caret is, in place of a selection; in a table cell into that cell', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   const TWO = { 'text/plain': 'One\n\nTwo' };
   const MARKUP = { 'text/html': '<h2>Head</h2><p>Body</p>', 'text/plain': 'Head\n\nBody' };
@@ -56,8 +56,9 @@ test('pasted paragraphs go in where the caret is, in place of a selection; besid
     // Into a table: the rows selected whole go, and the blocks go in where the selection began.
     ['<p class="s-body" data-block-id="A1">Hello world</p><table><tbody><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></tbody></table>', ['p', 6, 'tr + tr td', 1], TWO,
       '<p class="s-body" data-block-id="A1">Hello&nbsp;</p><p class="s-body">One</p><p class="s-body">Two</p><table><tbody><tr><td>2</td><td>b2</td></tr></tbody></table>'],
+    // In a cell that holds its text bare, the text becomes the cell's paragraphs around them.
     ['<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body" data-block-id="A1">after</p>', 4, TWO,
-      '<table><tbody><tr><td>cell text</td></tr></tbody></table><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="A1">after</p>'],
+      '<table><tbody><tr><td><p class="s-body">cell</p><p class="s-body">One</p><p class="s-body">Two</p><p class="s-body" data-block-id="ID">&nbsp;text</p></td></tr></tbody></table><p class="s-body" data-block-id="A1">after</p>'],
   ];
   for (const [flow, at, data, want] of cases) {
     await setFlow(driver, flow);
