@@ -3064,6 +3064,73 @@
     return true;
   }
 
+  // Backspace at the very start of a list item after the first takes its bullet or number away:
+  // the item becomes a body paragraph after the items before it, and the items after it go on
+  // as a list of their own, counting on. The next Backspace joins it to the item before, as the
+  // engine does. The first item, an item in a nested list and an item holding blocks or a
+  // list of its own are left to the engine.
+  function unlistItem(e) {
+    const sel = state.doc.getSelection();
+    if (!sel.rangeCount || !sel.isCollapsed) return false;
+    const itemAt = () => {
+      const n = sel.getRangeAt(0).startContainer;
+      const el = n.nodeType === 1 ? n : n.parentElement;
+      const li = el && el.closest('li');
+      return li && state.flow.contains(li) && !li.closest('[data-tavlen-generated]') ? li : null;
+    };
+    let li = itemAt();
+    const list = li && li.parentElement;
+    if (!li || !/^(UL|OL)$/.test(list.tagName) || list.closest('li') || !li.isContentEditable) return false;
+    if (Array.from(li.children).some((c) => /^(UL|OL|P|DIV|H[1-6]|BLOCKQUOTE|PRE|TABLE)$/.test(c.tagName))) return false;
+    // The first item of a list's piece on a later page is not the list's first.
+    const later = list.getAttribute('data-tavlen-cont') === '1';
+    if (!li.previousElementSibling && !later) return false;
+    const ahead = state.doc.createRange();
+    ahead.setStart(li, 0);
+    const r = sel.getRangeAt(0);
+    ahead.setEnd(r.startContainer, r.startOffset);
+    if (ahead.toString().length || ahead.cloneContents().querySelector('br, ' + SOLID)) return false;
+    e.preventDefault();
+    if (state.history) state.history.commit('list item');
+    // A list cut at a page end is made whole first; the layout cuts it again.
+    joinCutBlocks();
+    li = itemAt() || li;
+    const whole = li.parentElement;
+    const p = state.doc.createElement('p');
+    p.className = 's-body';
+    while (li.firstChild) p.appendChild(li.firstChild);
+    if (!p.textContent.length && !p.querySelector('br, ' + SOLID)) p.appendChild(state.doc.createElement('br'));
+    let before = 0;
+    for (let n = li.previousElementSibling; n; n = n.previousElementSibling) if (n.tagName === 'LI') before++;
+    const rest = [];
+    for (let n = li.nextSibling; n; n = n.nextSibling) rest.push(n);
+    li.remove();
+    whole.after(p);
+    const B = mods.BlockIds;
+    const fresh = (el) => { if (B && typeof B.freshen === 'function' && mods.Paginate.isTop(state.flow, el)) B.freshen(el); };
+    if (rest.some((n) => n.nodeType === 1)) {
+      const tail = whole.cloneNode(false);
+      tail.removeAttribute('data-block-id');
+      tail.removeAttribute('data-merged-ids');
+      if (tail.tagName === 'OL') {
+        const num = (v) => (v === null || String(v).trim() === '' || !isFinite(Number(v)) ? null : Number(v));
+        let first = num(whole.style.getPropertyValue('--hang-start'));
+        if (first === null) first = num(whole.getAttribute('start'));
+        if (first === null) first = 1;
+        tail.setAttribute('start', String(first + before));
+        if (whole.style.getPropertyValue('--hang-start')) tail.style.setProperty('--hang-start', String(first + before));
+      }
+      for (const n of rest) tail.appendChild(n);
+      p.after(tail);
+      fresh(tail);
+    }
+    if (!whole.children.length) whole.remove();
+    fresh(p);
+    Caret.setCaret(p, 0);
+    keyEditDone();
+    return true;
+  }
+
   // Page Up and Page Down move the caret by one screen of the scroll container, not the frame.
   function pageKey(e) {
     if (e.key !== 'PageUp' && e.key !== 'PageDown') return false;
@@ -3203,7 +3270,7 @@
       if (e.key === 'Enter') Review.tellUntracked('A paragraph break');
     }
     if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey && !e.isComposing) { splitBlock(e); return; }
-    if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.isComposing) { mergeBack(e); }
+    if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.isComposing) { if (!unlistItem(e)) mergeBack(e); }
   }
 
   // A double click in a page's margin edits that page's header or footer.

@@ -295,3 +295,44 @@ test('paragraphs pasted in a table cell go into that cell, and stay there throug
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('Backspace at the start of a list item after the first takes its bullet or number away, as one step of undo; the next Backspace joins it to the item before', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const ids = (h) => h.replace(/ data-block-id="[0-9A-Z]{26}"/g, ' ID');
+  try {
+    const around = (list) => '<p class="s-body" data-block-id="A1">Before</p>' + list + '<p class="s-body" data-block-id="B2">After</p>';
+    // [the list, the item the caret starts, the flow after one Backspace, the item the next one joins it to]
+    const cases = [
+      ['<ul><li>one</li><li>two</li><li>three</li></ul>', 'li + li',
+        '<ul><li>one</li></ul><p class="s-body" ID>two</p><ul ID><li>three</li></ul>', ['ul > li', 'onetwo']],
+      // The items after it go on counting from where they were.
+      ['<ol><li>one</li><li>two</li><li>three</li><li>four</li></ol>', 'li + li + li',
+        '<ol><li>one</li><li>two</li></ol><p class="s-body" ID>three</p><ol start="3" ID><li>four</li></ol>', ['ol > li + li', 'twothree']],
+      ['<ol start="5"><li>one</li><li>two</li><li>three</li></ol>', 'li + li',
+        '<ol start="5"><li>one</li></ol><p class="s-body" ID>two</p><ol start="6" ID><li>three</li></ol>', ['ol > li', 'onetwo']],
+      ['<ul><li>one</li><li>two</li></ul>', 'li + li',
+        '<ul><li>one</li></ul><p class="s-body" ID>two</p>', ['ul > li', 'onetwo']],
+      ['<ul><li>one</li><li><br></li><li>three</li></ul>', 'li + li',
+        '<ul><li>one</li></ul><p class="s-body" ID><br></p><ul ID><li>three</li></ul>', ['ul > li', 'one']],
+    ];
+    for (const [list, item, once, [into, joined]] of cases) {
+      const flow = around(list);
+      await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [flow]);
+      await caretAt(driver, item, 0);
+      await press(driver, 'Backspace');
+      assert.equal(ids(await flatMarkup(driver)), around(once), list);
+      const caret = await driver.execute(`${FRAME} const s = d.getSelection(); const n = s.focusNode; const el = n.nodeType === 1 ? n : n.parentElement;
+        return [el.closest('li, p').tagName, s.focusOffset];`);
+      assert.deepEqual(caret, ['P', 0], 'the caret stays at the start of the paragraph: ' + list);
+      await press(driver, 'Control+z');
+      await until(async () => (await flatMarkup(driver)) === flow, 5000, 'the undo').catch(async (e) => { throw new Error(e.message + ': ' + await flatMarkup(driver)); });
+      await caretAt(driver, item, 0);
+      await press(driver, 'Backspace');
+      await press(driver, 'Backspace');
+      assert.equal(await driver.execute(`${FRAME} return f.querySelector(arguments[0]).textContent;`, [into]), joined, list + ': ' + await flatMarkup(driver));
+    }
+  } finally {
+    await endEditor(session);
+  }
+});
