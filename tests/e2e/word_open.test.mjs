@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, typeText, until, saveAsWord } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, until, saveAsWord, writeDocx } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SAMPLE = path.join(here, '..', '..', '..', 'shared', 'corpus', 'docx', 'docx4j', 'sample-docs', 'sample-docx.docx');
@@ -72,6 +72,70 @@ test('a Word file opens on pages, takes an edit, saves as Word and opens again w
     assert.equal(s.headings[0], 'This is style Heading 1 Quokka');
     assert.equal(s.tables, 1);
     assert.ok(s.lists >= 2);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A Word table in a style with fills of its own: a cell's own shading is drawn over the
+// style's whole-table, banded, first-row and first-column fills; a header row's cells keep
+// no fill of their own and take the style's look.
+test('a cell\'s own shading is drawn over its table style\'s fills', { skip: missing, timeout: 120000 }, async () => {
+  const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+  const cell = (text, shd) => `<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>${shd || ''}</w:tcPr><w:p><w:r><w:t>${text}</w:t></w:r></w:p></w:tc>`;
+  const fill = (hex, val) => `<w:shd${val ? ` w:val="${val}"` : ''} w:color="auto" w:fill="${hex}"/>`;
+  const row = (cells, header) => `<w:tr>${header ? '<w:trPr><w:tblHeader/></w:trPr>' : ''}${cells.join('')}</w:tr>`;
+  const table = (style, rows) => `<w:tbl><w:tblPr><w:tblStyle w:val="${style}"/><w:tblLook w:val="04A0" w:firstRow="1" w:firstColumn="1" w:noVBand="1"/></w:tblPr>`
+    + `<w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>${rows.join('')}</w:tbl><w:p/>`;
+  const styleFill = (hex) => `<w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="${hex}"/></w:tcPr>`;
+  const styles = `<?xml version="1.0"?><w:styles xmlns:w="${W}">`
+    + '<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:tblPr><w:tblBorders><w:top w:val="single" w:sz="4" w:color="auto"/>'
+    + '<w:insideH w:val="single" w:sz="4" w:color="auto"/></w:tblBorders></w:tblPr></w:style>'
+    + `<w:style w:type="table" w:styleId="Fancy"><w:name w:val="Fancy"/><w:basedOn w:val="TableGrid"/>${styleFill('FAFAFA')}`
+    + `<w:tblStylePr w:type="firstRow"><w:rPr><w:b/></w:rPr>${styleFill('4472C4')}</w:tblStylePr>`
+    + `<w:tblStylePr w:type="band1Horz">${styleFill('D9E2F3')}</w:tblStylePr>`
+    + `<w:tblStylePr w:type="firstCol">${styleFill('C0C0C0')}</w:tblStylePr></w:style></w:styles>`;
+  const body = table('Fancy', [
+    row([cell('firstRow own', fill('FF0000', 'clear')), cell('firstRow style')]),
+    row([cell('firstCol own', fill('00FF00', 'clear')), cell('band1 own', fill('112233', 'solid'))]),
+    row([cell('firstCol style'), cell('whole own', fill('ABCDEF'))]),
+    row([cell('band1 firstCol own', fill('FEDCBA', 'clear')), cell('band1 style')]),
+  ]) + table('TableGrid', [
+    row([cell('grid head', fill('EEF1F7', 'clear')), cell('grid head plain')], true),
+    row([cell('grid own', fill('FFEE00', 'clear')), cell('grid plain')]),
+  ]);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-shading-'));
+  const file = path.join(dir, 'shading.docx');
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+      + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+    'word/styles.xml': styles,
+    'word/document.xml': `<?xml version="1.0"?><w:document xmlns:w="${W}"><w:body>${body}<w:sectPr/></w:body></w:document>`,
+  });
+  const session = await startEditor({}, { args: [file], ready: wordShown('grid plain') });
+  try {
+    const { driver } = session;
+    await driver.waitFor(`const d = document.getElementById('doc-frame').contentDocument;
+      const r = d.getElementById('tavlen-table-styles'); return !!(r && r.textContent.includes('Fancy'));`, 20000);
+    const fills = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      return Object.fromEntries(Array.from(d.querySelectorAll('#flow td, #flow th'))
+        .map((c) => [c.textContent.trim(), d.defaultView.getComputedStyle(c).backgroundColor]));`);
+    const want = {
+      'firstRow own': 'rgb(255, 0, 0)', 'firstRow style': 'rgb(68, 114, 196)',
+      'firstCol own': 'rgb(0, 255, 0)', 'band1 own': 'rgb(17, 34, 51)',
+      'firstCol style': 'rgb(192, 192, 192)', 'whole own': 'rgb(171, 205, 239)',
+      'band1 firstCol own': 'rgb(254, 220, 186)', 'band1 style': 'rgb(217, 226, 243)',
+      'grid head': 'rgba(0, 0, 0, 0)', 'grid head plain': 'rgba(0, 0, 0, 0)',
+      'grid own': 'rgb(255, 238, 0)', 'grid plain': 'rgba(0, 0, 0, 0)',
+    };
+    assert.deepEqual(fills, want);
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
