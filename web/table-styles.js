@@ -204,8 +204,10 @@
     const on = (f) => (flags & LOOK[f]) !== 0;
     const table = '.flow table[data-tavlen-table-style="' + id + '"]' + (look === null ? ':not([data-tavlen-look])' : '[data-tavlen-look="' + look + '"]');
     const cells = (sel, free) => ['td', 'th'].map((t) => t + sel + (free ? FREE : '')).join(',');
+    // An extra selector adds nothing to the weight: a later rule wins, as Word's order says
+    // (a first column's look over a banded row's).
     const rule = (extra, sections, rows, cell, free, decls) => {
-      if (decls.length) rules.push(table + extra + ' > :where(' + sections + ') > :where(' + rows + ') > :where(' + cells(cell, free) + '){' + decls.join(';') + '}');
+      if (decls.length) rules.push(table + (extra ? ':where(' + extra + ')' : '') + ' > :where(' + sections + ') > :where(' + rows + ') > :where(' + cells(cell, free) + '){' + decls.join(';') + '}');
     };
     const both = (extra, sections, rows, cell, lk) => { rule(extra, sections, rows, cell, false, paint(lk)); rule(extra, sections, rows, cell, true, sides(lk)); };
     const w = style.whole;

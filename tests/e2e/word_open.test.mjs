@@ -81,7 +81,7 @@ test('a Word file opens on pages, takes an edit, saves as Word and opens again w
 // A Word table in a style with fills of its own: a cell's own shading is drawn over the
 // style's whole-table, banded, first-row and first-column fills; a header row's cells keep
 // no fill of their own and take the style's look.
-test('a cell\'s own shading is drawn over its table style\'s fills', { skip: missing, timeout: 120000 }, async () => {
+test('a cell\'s own shading is drawn over its table style\'s fills, and a first column\'s over a banded row\'s', { skip: missing, timeout: 120000 }, async () => {
   const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
   const cell = (text, shd) => `<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>${shd || ''}</w:tcPr><w:p><w:r><w:t>${text}</w:t></w:r></w:p></w:tc>`;
   const fill = (hex, val) => `<w:shd${val ? ` w:val="${val}"` : ''} w:color="auto" w:fill="${hex}"/>`;
@@ -101,6 +101,8 @@ test('a cell\'s own shading is drawn over its table style\'s fills', { skip: mis
     row([cell('firstCol own', fill('00FF00', 'clear')), cell('band1 own', fill('112233', 'solid'))]),
     row([cell('firstCol style'), cell('whole own', fill('ABCDEF'))]),
     row([cell('band1 firstCol own', fill('FEDCBA', 'clear')), cell('band1 style')]),
+    row([cell('band2 firstCol'), cell('band2 whole')]),
+    row([cell('band1 firstCol style'), cell('band1 again')]),
   ]) + table('TableGrid', [
     row([cell('grid head', fill('EEF1F7', 'clear')), cell('grid head plain')], true),
     row([cell('grid own', fill('FFEE00', 'clear')), cell('grid plain')]),
@@ -132,6 +134,9 @@ test('a cell\'s own shading is drawn over its table style\'s fills', { skip: mis
       'firstCol own': 'rgb(0, 255, 0)', 'band1 own': 'rgb(17, 34, 51)',
       'firstCol style': 'rgb(192, 192, 192)', 'whole own': 'rgb(171, 205, 239)',
       'band1 firstCol own': 'rgb(254, 220, 186)', 'band1 style': 'rgb(217, 226, 243)',
+      // A first column's look stands over a banded row's, as the later of the style's parts.
+      'band2 firstCol': 'rgb(192, 192, 192)', 'band2 whole': 'rgb(250, 250, 250)',
+      'band1 firstCol style': 'rgb(192, 192, 192)', 'band1 again': 'rgb(217, 226, 243)',
       'grid head': 'rgba(0, 0, 0, 0)', 'grid head plain': 'rgba(0, 0, 0, 0)',
       'grid own': 'rgb(255, 238, 0)', 'grid plain': 'rgba(0, 0, 0, 0)',
     };

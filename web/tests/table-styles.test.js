@@ -58,11 +58,11 @@ test('the rules: whole table only without a look; header row and bands with one'
   assert.match(plain, /table\[data-tavlen-table-style="Grid"\]:not\(\[data-tavlen-look\]\)/);
   assert.doesNotMatch(plain, /#4472C4|#DAE3F3/);
   const looked = TS.css([GRID], [['Grid', 0x20, 0], ['Grid', 0x20, 1]]);
-  assert.ok(looked.includes('.flow table[data-tavlen-table-style="Grid"][data-tavlen-look="32"]:not([data-tavlen-cont]) > :where(' +
+  assert.ok(looked.includes('.flow table[data-tavlen-table-style="Grid"][data-tavlen-look="32"]:where(:not([data-tavlen-cont])) > :where(' +
     'tbody:first-of-type:not(thead ~ tbody)) > :where(tr:first-child) > :where(td,th){background-color:#4472C4;font-weight:bold;color:#FFFFFF}'), looked);
   // Row stripes skip the header row and carry on across a cut.
-  assert.ok(looked.includes(':not([data-tavlen-row-offset]) > :where(tbody:first-of-type:not(thead ~ tbody)) > :where(tr:nth-child(2n+0)) > :where(td,th){background-color:#DAE3F3}'), looked);
-  assert.ok(looked.includes('[data-tavlen-row-offset="1"] > :where(tbody:first-of-type:not(thead ~ tbody)) > :where(tr:nth-child(2n+1))'), looked);
+  assert.ok(looked.includes(':where(:not([data-tavlen-row-offset])) > :where(tbody:first-of-type:not(thead ~ tbody)) > :where(tr:nth-child(2n+0)) > :where(td,th){background-color:#DAE3F3}'), looked);
+  assert.ok(looked.includes(':where([data-tavlen-row-offset="1"]) > :where(tbody:first-of-type:not(thead ~ tbody)) > :where(tr:nth-child(2n+1))'), looked);
   assert.ok(looked.includes('{padding-left:5.4pt}'));
 });
 
