@@ -8156,6 +8156,8 @@
   const conversionAsked = Promise.resolve().then(() => Services.invoke('convert_job', {})).catch(() => null /* no host answer: not a conversion run */);
 
   async function boot() {
+    // The page is drawn from the first frame after this turn, wired, iconed and themed.
+    document.documentElement.classList.add('page-wired');
     const F = mods.QueltFormats;
     if (F) {
       state.fmt = F.track('tavlen', 'qtvn', { onChange: Services.applyFormat });

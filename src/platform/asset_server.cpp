@@ -1,12 +1,18 @@
 #include "asset_server.hpp"
 
+#include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <expected>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "src/config.hpp"
+#include "src/page_feed.hpp"
 
 namespace tavlen::platform {
 
@@ -17,12 +23,35 @@ struct Server {
   std::string csp;
 };
 
+// How long the rest of the page waits for the answer to its head's first call.
+constexpr std::chrono::milliseconds kHeadAnswerLimit{100};
+
+// The page's document as a stream fed in two parts (src/page_feed.hpp says why); null when
+// it has no head script or no socket can be had, and it is then sent whole.
+GInputStream* page_in_two_parts(const std::string& body) {
+  std::size_t cut = page_head_end(body);
+  if (cut == std::string::npos) return nullptr;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return nullptr;
+  ReplyGate& gate = page_reply_gate();
+  std::uint64_t seen = gate.replies();
+  try {
+    std::thread(feed_page, fds[1], body, cut, std::cref(gate), seen, kHeadAnswerLimit).detach();
+  } catch (const std::system_error&) {
+    close(fds[0]);
+    close(fds[1]);
+    return nullptr;
+  }
+  return g_unix_input_stream_new(fds[0], TRUE);
+}
+
 void respond(WebKitURISchemeRequest* request, guint status, const std::string& type, std::string body,
              const AssetResponse* asset) {
+  GInputStream* fed = asset && asset->key.ends_with(".html") ? page_in_two_parts(body) : nullptr;
   auto* bytes = new std::string(std::move(body));
   GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
                                             [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  GInputStream* stream = fed ? fed : g_memory_input_stream_new_from_bytes(data);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
   webkit_uri_scheme_response_set_status(response, status, nullptr);

@@ -7,6 +7,7 @@
 #include "main_loop.hpp"
 #include "quelt-json/src/json.hpp"
 #include "src/config.hpp"
+#include "src/page_feed.hpp"
 #include "src/permissions.hpp"
 
 namespace tavlen::platform {
@@ -57,6 +58,7 @@ class PendingReply {
     std::string text = (ok ? "1" : "0") + json;
     JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
+    page_reply_gate().note_reply();
     g_object_unref(value);
   }
   static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
