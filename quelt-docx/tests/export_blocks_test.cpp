@@ -105,6 +105,29 @@ TEST(ExportBlocks, Lists) {
   }
 }
 
+// A link whose target Word would run or open from the disk goes out as its text alone, in a
+// list item as in a paragraph; a web or mail link goes out as a link in both.
+TEST(ExportBlocks, OnlySafeLinkTargetsBecomeLinks) {
+  struct Case {
+    const char* target;
+    bool linked;
+  };
+  const Case cases[] = {{"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"https://x.example/", true}};
+  for (const char* block : {R"({"kind":"p","runs":[{"text":"go","link":"TARGET"}]})",
+                            R"({"kind":"list","items":[{"runs":[{"text":"go","link":"TARGET"}]}]})"}) {
+    for (const Case& c : cases) {
+      std::string json = block;
+      json.replace(json.find("TARGET"), 6, c.target);
+      auto list = entries(doc(R"({"blocks":[)" + json + "]}"));
+      std::string xml = part(list, "word/document.xml");
+      std::string rels = part(list, "word/_rels/document.xml.rels");
+      EXPECT_EQ(contains(xml, "<w:hyperlink"), c.linked) << json;
+      EXPECT_EQ(contains(rels, c.target), c.linked) << json << "\n" << rels;
+      EXPECT_TRUE(contains(xml, ">go</w:t>")) << "the text stays: " << json;
+    }
+  }
+}
+
 TEST(ExportBlocks, FixedBlocksAndCaptions) {
   struct Case {
     std::string blocks;

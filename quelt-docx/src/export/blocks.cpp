@@ -8,6 +8,7 @@
 #include "chartkeep/chartkeep.hpp"
 #include "chartwrite/chartwrite.hpp"
 #include "export/bookmarks.hpp"
+#include "fields/fields.hpp"
 #include "export/numbering.hpp"
 #include "export/pictures.hpp"
 #include "export/runs.hpp"
@@ -248,7 +249,8 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
     for (const Run& run : item.runs) {
       if (run.picture) {
         out += write_inline_picture(*run.picture, width, rels, media);
-      } else if (!run.link.empty()) {
+      } else if (!run.link.empty() && is_safe_link_target(run.link)) {
+        // As in a paragraph: a target Word would run or open from the disk goes out as text.
         std::string id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
         out += write_run(run, std::string_view(id));
       } else {
