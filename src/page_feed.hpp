@@ -2,8 +2,7 @@
 // once the bridge has answered a call made after the page was asked for (or a time limit
 // has passed). The head's script asks the host its first question; with the whole page at
 // hand the engine parsed, styled and ran everything before it took the answer (some 100 ms
-// on a quiet machine), while with the rest still on its way it takes the answer at once,
-// and the page is also painted before its scripts run.
+// on a quiet machine), while with the rest still on its way it takes the answer at once.
 #pragma once
 
 #include <chrono>

@@ -27,7 +27,7 @@ struct Server {
 constexpr std::chrono::milliseconds kHeadAnswerLimit{100};
 
 // The page's document as a stream fed in two parts (src/page_feed.hpp says why); null when
-// it has no head script or no socket can be had, and it is then sent whole.
+// it has no head script or no socket or thread can be had, and it is then sent whole.
 GInputStream* page_in_two_parts(const std::string& body) {
   std::size_t cut = page_head_end(body);
   if (cut == std::string::npos) return nullptr;
@@ -45,15 +45,21 @@ GInputStream* page_in_two_parts(const std::string& body) {
   return g_unix_input_stream_new(fds[0], TRUE);
 }
 
-void respond(WebKitURISchemeRequest* request, guint status, const std::string& type, std::string body,
-             const AssetResponse* asset) {
-  GInputStream* fed = asset && asset->key.ends_with(".html") ? page_in_two_parts(body) : nullptr;
+GInputStream* memory_stream(std::string body) {
   auto* bytes = new std::string(std::move(body));
   GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
                                             [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
-  GInputStream* stream = fed ? fed : g_memory_input_stream_new_from_bytes(data);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  g_bytes_unref(data);
+  return stream;
+}
+
+void respond(WebKitURISchemeRequest* request, guint status, const std::string& type, std::string body,
+             const AssetResponse* asset) {
+  const auto size = static_cast<gint64>(body.size());
+  GInputStream* stream = asset && asset->key.ends_with(".html") ? page_in_two_parts(body) : nullptr;
+  if (!stream) stream = memory_stream(std::move(body));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   // Once headers are set, WebKit takes the type only from them (the separate setter
   // is then ignored, and nosniff would block scripts served without one).
@@ -68,7 +74,6 @@ void respond(WebKitURISchemeRequest* request, guint status, const std::string& t
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(data);
 }
 
 // One request being answered: what the worker thread needs, copied, so that nothing
