@@ -1181,6 +1181,7 @@
           return;
         }
         state.doc = doc;
+        state.extent = 0;
         let flow = doc.getElementById('flow');
         if (!flow) {
           flow = doc.createElement('article');
@@ -1890,11 +1891,9 @@
     const frame = $('doc-frame');
     const last = state.pages - 1;
     const lastGeom = pageGeom(last);
-    const height = pageTop(last, gap) + lastGeom.height;
-    state.documentHeight = height;
+    state.documentHeight = pageTop(last, gap) + lastGeom.height;
     frame.style.width = frameWidth() + 'px';
-    frame.style.height = height + 'px';
-    Zoom.applyZoom();
+    Zoom.applyZoom(false);
   }
 
   // The caret's page, from 1.
@@ -2351,7 +2350,47 @@
 
   // ==== zoom: the zoom list, fitting the width or the page, the wheel ================================
 
-  function applyZoom() {
+  // How far the frame and the stage may reach past the last page while its end is out of view:
+  // this room, at most twice it.
+  const EXTENT_SLACK_PAGES = 2;
+
+  // The frame's height and the stage's (the scroll extent), in the frame's own pixels. Each change
+  // of either makes the engine paint the whole view again, about as long as a slice of settling
+  // may take, while pages far below the view come and go. So while the document's end is out of
+  // view they only grow, with room to spare, and are never shorter than the pages: the engine can
+  // always scroll to any of them and the frame never scrolls within itself. They come to the
+  // pages' height once the end comes near the view (`fitExtentNearEnd` on every scroll) and on any
+  // change of zoom or view.
+  function placeExtent(exact) {
+    const height = state.documentHeight || state.geom.height;
+    const z = state.effectiveZoom || 1;
+    const slack = EXTENT_SLACK_PAGES * (state.geom.height + GAP);
+    let extent = state.extent || 0;
+    if (exact || !extent || endNearView(Math.min(extent, height), z)) extent = height;
+    else if (extent < height || extent > height + 2 * slack) extent = height + slack;
+    state.extent = extent;
+    // The views of one page or two set the stage's height of their own.
+    const frame = $('doc-frame'), stage = $('doc-stage');
+    if (frame.style.height !== extent + 'px') frame.style.height = extent + 'px';
+    if (stage.style.height !== extent * z + 'px') stage.style.height = extent * z + 'px';
+  }
+
+  // Whether the view is within a screen and the slack of the pages' end.
+  function endNearView(end, z) {
+    const scroll = $('doc-scroll');
+    const stage = $('doc-stage');
+    if (!scroll || !stage) return true;
+    const reach = scroll.clientHeight + EXTENT_SLACK_PAGES * (state.geom.height + GAP) * z;
+    return scroll.scrollTop + scroll.clientHeight + reach >= stage.offsetTop + end * z;
+  }
+
+  function fitExtentNearEnd() {
+    if (!state.geom || !state.extent || state.extent === state.documentHeight) return;
+    placeExtent(false);
+  }
+
+  // `exact` false: a layout pass sizing the pages (see `placeExtent`).
+  function applyZoom(exact) {
     if (!state.geom) return;
     const scroll = $('doc-scroll');
     const width = Painting.frameWidth();
@@ -2370,7 +2409,7 @@
     frame.style.transform = 'scale(' + z + ')';
     const stage = $('doc-stage');
     stage.style.width = width * z + 'px';
-    stage.style.height = (state.documentHeight || state.geom.height) * z + 'px';
+    placeExtent(exact !== false || Math.abs(z - before) > 0.000001 || (V && V.active && V.active()));
     if (Math.abs(z - before) > 0.000001) scroll.scrollTop = kept * z;
     const pct = Math.round(z * 100);
     const slider = $('zoom-slider');
@@ -2417,7 +2456,7 @@
 
   // What the other regions may call.
   const Zoom = Object.freeze({
-    applyZoom, setZoom, watchFrameWheel,
+    applyZoom, setZoom, watchFrameWheel, fitExtentNearEnd,
   });
 
   // ==== editing: input, paste, drop, copy, keys, find and replace, the format painter ================
@@ -8177,7 +8216,7 @@
     Insert.watchNoteCancel();
     wirePanes();
     const scroller = $('doc-scroll');
-    if (scroller) scroller.addEventListener('scroll', wakeNearView, { passive: true });
+    if (scroller) scroller.addEventListener('scroll', () => { Zoom.fitExtentNearEnd(); wakeNearView(); }, { passive: true });
     Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
     initView();

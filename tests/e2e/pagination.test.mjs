@@ -1017,3 +1017,40 @@ test('keys that join text from two pages (Backspace at a piece, Delete at a cut,
     assert.deepEqual([layout.pages, layout.starts], [whole.pages, whole.starts], c.name + ': the pages after it');
   }
 });
+
+// How far the frame and the stage (in the frame's pixels) reach past the last page's foot, and
+// how far the frame's own document is scrolled within it.
+const EXTENT = `${FRAME} const boxes = d.querySelectorAll('#tavlen-pages > .tavlen-page'); const last = boxes[boxes.length - 1];
+  const fr = document.getElementById('doc-frame'); const z = fr.getBoundingClientRect().width / parseFloat(getComputedStyle(fr).width);
+  const foot = last.getBoundingClientRect().bottom - d.documentElement.getBoundingClientRect().top;
+  return { frame: Math.round(parseFloat(getComputedStyle(fr).height) - foot), stage: Math.round(document.getElementById('doc-stage').getBoundingClientRect().height / z - foot),
+    within: d.scrollingElement.scrollTop };`;
+
+test('the scroll extent ends at the last page whenever the view comes near it, and the frame is never shorter than its pages', { skip: missing, timeout: 300000 }, async () => {
+  const driver = await editor();
+  const scrollTo = async (where) => {
+    await driver.execute(`const s = document.getElementById('doc-scroll'); s.scrollTop = ${where === 'end' ? 's.scrollHeight' : '0'}; return true;`);
+    await driver.execute('return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(true), 0)));');
+  };
+  // Blocks taken out of or put in at the end, with the view at the top or at the end.
+  const cases = [
+    ['pages taken out far below the view', 'top', `const ps = window.Paginate.tops(f); for (const p of ps.slice(-40)) p.remove();`],
+    ['pages put in far below the view', 'top', `for (let i = 0; i < 40; i++) { const p = d.createElement('p'); p.textContent = 'Added at the end ' + i + ' of forty, long enough to take two lines of the page at this width and this size of type.'; f.appendChild(p); }`],
+    ['pages taken out with the end in view', 'end', `const ps = window.Paginate.tops(f); for (const p of ps.slice(-40)) p.remove();`],
+    ['pages put in with the end in view', 'end', `for (let i = 0; i < 40; i++) { const p = d.createElement('p'); p.textContent = 'Added at the end ' + i; f.appendChild(p); }`],
+  ];
+  const exact = (x) => Math.abs(x.frame) <= 1 && Math.abs(x.stage) <= 1 && x.within === 0;
+  for (const [what, view, edit] of cases) {
+    await laidOut(driver, longFlow(30, 3));
+    await scrollTo(view);
+    const pages = await driver.execute('return window.Tavlen.pages();');
+    await driver.execute(`${FRAME} ${edit} window.Tavlen.repaginate(); return true;`);
+    assert.notEqual(await driver.execute('return window.Tavlen.pages();'), pages, what + ': the edit moves the last page');
+    const now = await driver.execute(EXTENT);
+    assert.ok(now.frame >= -1 && now.stage >= -1 && now.within === 0, what + ': ' + JSON.stringify(now));
+    if (view === 'end') assert.ok(exact(now), what + ', at once: ' + JSON.stringify(now));
+    await scrollTo('end');
+    const end = await driver.execute(EXTENT);
+    assert.ok(exact(end), what + ', once the view is at the end: ' + JSON.stringify(end));
+  }
+});
