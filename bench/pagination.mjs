@@ -47,15 +47,16 @@ const { driver } = opened
       const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
       return !!(window.Tavlen && flow && flow.isContentEditable && window.Tavlen.layoutStats().layouts > 0);` })
   : await startEditor(engineEnv);
-// The collections the engine logged in the page's own heap (the one that collects most; workers
-// have heaps of their own) since `from` in the program's output: their pauses in ms.
-const HEAP = /\[GC<(0x[0-9a-f]+)>: START M \d+kb => \w+[\s\S]*?, p=([\d.]+)ms \(max [\d.]+\), cycle [\d.]+ms END/g;
+// The collections the engine logged in the page's own heap since `from` in the program's output:
+// their pauses in ms. The page's heap is the largest (it holds the document's nodes); workers and
+// the engine's other contexts have small heaps of their own, and may collect more often.
+const HEAP = /\[GC<(0x[0-9a-f]+)>: START M (\d+)kb => \w+[\s\S]*?, p=([\d.]+)ms \(max [\d.]+\), cycle [\d.]+ms END/g;
 const collections = (from) => {
   const all = [...driver.output().matchAll(HEAP)];
-  const count = new Map();
-  for (const m of all) count.set(m[1], (count.get(m[1]) || 0) + 1);
-  const page = [...count].sort((a, b) => b[1] - a[1])[0];
-  return all.filter((m) => m.index >= from && page && m[1] === page[0]).map((m) => Number(m[2]));
+  const size = new Map();
+  for (const m of all) size.set(m[1], Math.max(size.get(m[1]) || 0, Number(m[2])));
+  const page = [...size].sort((a, b) => b[1] - a[1])[0];
+  return all.filter((m) => m.index >= from && page && m[1] === page[0]).map((m) => Number(m[3]));
 };
 try {
   // The generator's page estimate is rough: grow the document until this engine lays out at
