@@ -49,14 +49,19 @@ const { driver } = opened
   : await startEditor(engineEnv);
 // The collections the engine logged in the page's own heap since `from` in the program's output:
 // their pauses in ms. The page's heap is the largest (it holds the document's nodes); workers and
-// the engine's other contexts have small heaps of their own, and may collect more often.
-const HEAP = /\[GC<(0x[0-9a-f]+)>: START M (\d+)kb => \w+[\s\S]*?, p=([\d.]+)ms \(max [\d.]+\), cycle [\d.]+ms END/g;
+// the engine's other contexts have small heaps of their own, and may collect more often. A
+// collection is logged over several lines, each naming its heap, and the heaps' lines mix.
+const GC_LINE = /^\[GC<(0x[0-9a-f]+)>: (.*)$/gm;
 const collections = (from) => {
-  const all = [...driver.output().matchAll(HEAP)];
-  const size = new Map();
-  for (const m of all) size.set(m[1], Math.max(size.get(m[1]) || 0, Number(m[2])));
+  const size = new Map(), ends = [];
+  for (const m of driver.output().matchAll(GC_LINE)) {
+    const start = /START M (\d+)kb/.exec(m[2]);
+    if (start) size.set(m[1], Math.max(size.get(m[1]) || 0, Number(start[1])));
+    const end = /, p=([\d.]+)ms \(max [\d.]+\), cycle [\d.]+ms END/.exec(m[2]);
+    if (end && m.index >= from) ends.push([m[1], Number(end[1])]);
+  }
   const page = [...size].sort((a, b) => b[1] - a[1])[0];
-  return all.filter((m) => m.index >= from && page && m[1] === page[0]).map((m) => Number(m[3]));
+  return page ? ends.filter(([heap]) => heap === page[0]).map(([, p]) => p) : [];
 };
 try {
   // The generator's page estimate is rough: grow the document until this engine lays out at
