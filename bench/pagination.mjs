@@ -20,6 +20,10 @@
 // collector, above all) is not the settling. With --collector the engine logs its garbage
 // collections (JSC_logGC): the collections and their pauses per edit, by the engine's own
 // count, and the slices after the paint in the edits it ran none in.
+// Then the engine's own floor for slices of that length, in the same document: the widest gap
+// over a stream of turns of the editor's slice length back to back, each waking wrappers at rest
+// and putting them back (the engine's layout, nothing moved), and each of script alone; and the
+// widest slices after the paint as a ratio to it.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
@@ -205,6 +209,8 @@ try {
   await driver.execute(`window.Paginate.incremental = ${incremental}; return true;`);
   console.log(`passes over an edit that begin near it: ${incremental ? 'on' : 'off'}`);
   let mismatches = 0;
+  // The median widest slice after the paint at each place, for the floor below.
+  const places = [];
   const painted = [], slices = [], slicesAfter = [], sliceTurns = [], slicesDone = [], quietAfter = [], gcCounts = [], gcPauses = [];
   const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
   for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
@@ -262,6 +268,7 @@ try {
         }
       }
       if (!e.apart) {
+        if (afterPaint.length) places.push([`${name} at the ${label}`, median(afterPaint)]);
         painted.push(...paint);
         slices.push(...widest);
         slicesAfter.push(...afterPaint);
@@ -279,6 +286,56 @@ try {
   if (painted.length) {
     console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; the same up to the editor's last turn ${fmt(slicesDone)}; longest turn of layout work in slices ${fmt(sliceTurns)}` +
       (collector ? `; ${collectorText(gcCounts, gcPauses, quietAfter)}` : ''));
+  }
+  // The engine's own floor for such slices, in the same page and document once settled: a stream
+  // of turns as long as the editor's slice, back to back, each waking wrappers far below the view
+  // (the engine lays each out) and putting them back to rest as they were, so that nothing moves;
+  // and the same stream with turns of script alone. The widest gap between ticks over a stream
+  // as long as a long settling is what the engine and this machine give slices of that length,
+  // however well they are cut: the editor's slices are read against it.
+  const FLOOR_MS = 2000;
+  const floorOf = (layout) => driver.executeAsync(`const done = arguments[arguments.length - 1];
+    const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+    const rest = Array.from(f.querySelectorAll('[data-tavlen-rest]'));
+    const far = rest.slice(Math.floor(rest.length / 2));
+    const budget = window.Tavlen.layoutStats().sliceMs;
+    const w = { from: performance.now(), widest: 0, after: 0, painted: performance.now(), on: true };
+    ${TICKS}
+    let k = 0;
+    const turn = () => {
+      const t = performance.now();
+      while (performance.now() - t < budget) {
+        if (!${layout} || !far.length) continue;
+        const g = far[k++ % far.length];
+        const style = g.getAttribute('style');
+        window.Paginate.wake(g);
+        g.getBoundingClientRect();
+        g.setAttribute('data-tavlen-rest', '');
+        if (style === null) g.removeAttribute('style'); else g.setAttribute('style', style);
+        f.lastElementChild.getBoundingClientRect();
+      }
+      if (performance.now() - w.from < ${FLOOR_MS}) ch2.port2.postMessage(0);
+      else { w.on = false; setTimeout(() => done([w.after, far.length]), 50); }
+    };
+    const ch2 = new MessageChannel();
+    ch2.port1.onmessage = turn;
+    ch2.port2.postMessage(0);`);
+  if (painted.length) {
+    const floorLayout = [], floorScript = [];
+    let wrappers = 0;
+    const before = await driver.execute(LAYOUT);
+    for (let i = 0; i < RUNS; i++) {
+      const [a, n] = await floorOf(true);
+      floorLayout.push(a); wrappers = n;
+      floorScript.push((await floorOf(false))[0]);
+    }
+    console.log(`the engine's floor, turns of the slice's length back to back for ${FLOOR_MS / 1000} s, widest gap: waking wrappers at rest (${wrappers} far below the view) ${fmt(floorLayout)}; ` +
+      `script alone ${fmt(floorScript)}`);
+    const [where, most] = places.reduce((a, b) => (b[1] > a[1] ? b : a));
+    console.log(`the widest slice after the paint ÷ the floor with layout: over all edits ${(median(slicesAfter) / median(floorLayout)).toFixed(2)}; ` +
+      `at the place where it is widest (${where}, median ${most.toFixed(1)} ms) ${(most / median(floorLayout)).toFixed(2)}`);
+    const after = await driver.execute(LAYOUT);
+    if (!same(before, after)) { mismatches++; console.log('  MISMATCH: the floor moved the pages'); }
   }
   console.log(`pages and cut points after every edit equal a whole pass from scratch: ${mismatches === 0 ? 'yes' : 'no, ' + mismatches + ' differ or made no pass'}`);
 } finally {
