@@ -23,7 +23,8 @@
 // Then the engine's own floor for slices of that length, in the same document: the widest gap
 // over a stream of turns of the editor's slice length back to back, each waking wrappers at rest
 // and putting them back (the engine's layout, nothing moved), and each of script alone; and the
-// widest slices after the paint as a ratio to it.
+// widest slices after the paint as a ratio to it. How often slices go over the aim of 8 ms is
+// counted in both: per edit and per second of settling, and per second of each stream.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
@@ -42,6 +43,14 @@ const median = (xs) => { const s = xs.slice().sort((a, b) => a - b); return s.le
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}`;
 const collectorText = (counts, pauses, quiet) => `the engine's collector: ${median(counts)} collections per edit (median), pauses ${pauses.length ? fmt(pauses) : 'none'}; ` +
   `longest slice after the paint in the ${quiet.length} edits with none: ${quiet.length ? fmt(quiet) : '-'}`;
+
+// The aim for a slice while the document settles, and how often slices go over it: a count per
+// edit and a rate over the time the edits took to settle, read against the same rate in the
+// engine's floor below (a slice over the aim now and then is the engine's, not the editor's).
+const OVER_MS = 8;
+const rate = (count, ms) => (ms > 0 ? (count / (ms / 1000)).toFixed(1) + ' per second' : '-');
+const overText = (over) => `slices over ${OVER_MS} ms while settling: median ${median(over.map(([n]) => n))} per edit, ` +
+  `${rate(over.reduce((a, [n]) => a + n, 0), over.reduce((a, [, ms]) => a + ms, 0))} of settling`;
 
 const opened = (process.argv.find((a) => a.startsWith('--open=')) || '').slice(7);
 const collector = process.argv.includes('--collector');
@@ -211,11 +220,11 @@ try {
   let mismatches = 0;
   // The median widest slice after the paint at each place, for the floor below.
   const places = [];
-  const painted = [], slices = [], slicesAfter = [], sliceTurns = [], slicesDone = [], quietAfter = [], gcCounts = [], gcPauses = [];
+  const painted = [], slices = [], slicesAfter = [], sliceTurns = [], slicesDone = [], quietAfter = [], gcCounts = [], gcPauses = [], overAll = [];
   const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
   for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
-      const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [], untilDone = [], quiet = [], gcs = [], pauses = [];
+      const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [], untilDone = [], quiet = [], gcs = [], pauses = [], over = [];
       const whats = {};
       for (let i = 0; i < RUNS; i++) {
         await driver.execute(CARET(where, e.at, i));
@@ -249,6 +258,9 @@ try {
         // Gaps that began by the end of the editor's last turn: the settling, not the quiet after it.
         const done = Math.max(0, ...(w.gaps || []).filter(([a]) => a < w.lastTurnEnd).map(([a, b]) => b - a));
         untilDone.push(done);
+        // How many slices went over the aim while settling, and over how long a settling.
+        const settling = (w.gaps || []).filter(([a]) => a < w.lastTurnEnd);
+        over.push([settling.filter(([a, b]) => b - a > OVER_MS).length, Math.max(0, w.lastTurnEnd - w.painted)]);
         if (collector) {
           const p = collections(logFrom);
           gcs.push(p.length);
@@ -274,16 +286,18 @@ try {
         slicesAfter.push(...afterPaint);
         sliceTurns.push(...turns);
         slicesDone.push(...untilDone);
+        overAll.push(...over);
         quietAfter.push(...quiet);
         gcCounts.push(...gcs);
         gcPauses.push(...pauses);
       }
       console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
-        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; the same up to the editor's last turn ${fmt(untilDone)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}` +
+        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; the same up to the editor's last turn ${fmt(untilDone)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}; ${overText(over)}` +
         (collector ? `; ${collectorText(gcs, pauses, quiet)}` : ''));
     }
   }
   if (painted.length) {
+    console.log(`all edits: ${overText(overAll)}`);
     console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; the same up to the editor's last turn ${fmt(slicesDone)}; longest turn of layout work in slices ${fmt(sliceTurns)}` +
       (collector ? `; ${collectorText(gcCounts, gcPauses, quietAfter)}` : ''));
   }
@@ -315,22 +329,23 @@ try {
         f.lastElementChild.getBoundingClientRect();
       }
       if (performance.now() - w.from < ${FLOOR_MS}) ch2.port2.postMessage(0);
-      else { w.on = false; setTimeout(() => done([w.after, far.length]), 50); }
+      else { w.on = false; setTimeout(() => done([w.after, far.length, (w.gaps || []).filter(([a, b]) => b - a > ${OVER_MS}).length]), 50); }
     };
     const ch2 = new MessageChannel();
     ch2.port1.onmessage = turn;
     ch2.port2.postMessage(0);`);
   if (painted.length) {
-    const floorLayout = [], floorScript = [];
+    const floorLayout = [], floorScript = [], floorOver = [0, 0];
     let wrappers = 0;
     const before = await driver.execute(LAYOUT);
     for (let i = 0; i < RUNS; i++) {
-      const [a, n] = await floorOf(true);
-      floorLayout.push(a); wrappers = n;
-      floorScript.push((await floorOf(false))[0]);
+      const [a, n, o] = await floorOf(true);
+      floorLayout.push(a); wrappers = n; floorOver[0] += o;
+      const [b, , p] = await floorOf(false);
+      floorScript.push(b); floorOver[1] += p;
     }
     console.log(`the engine's floor, turns of the slice's length back to back for ${FLOOR_MS / 1000} s, widest gap: waking wrappers at rest (${wrappers} far below the view) ${fmt(floorLayout)}; ` +
-      `script alone ${fmt(floorScript)}`);
+      `script alone ${fmt(floorScript)}; gaps over ${OVER_MS} ms: ${rate(floorOver[0], RUNS * FLOOR_MS)} with layout, ${rate(floorOver[1], RUNS * FLOOR_MS)} script alone`);
     const [where, most] = places.reduce((a, b) => (b[1] > a[1] ? b : a));
     console.log(`the widest slice after the paint ÷ the floor with layout: over all edits ${(median(slicesAfter) / median(floorLayout)).toFixed(2)}; ` +
       `at the place where it is widest (${where}, median ${most.toFixed(1)} ms) ${(most / median(floorLayout)).toFixed(2)}`);
