@@ -256,10 +256,9 @@ try {
         widest.push(w.widest);
         afterPaint.push(w.after);
         // Gaps that began by the end of the editor's last turn: the settling, not the quiet after it.
-        const done = Math.max(0, ...(w.gaps || []).filter(([a]) => a < w.lastTurnEnd).map(([a, b]) => b - a));
-        untilDone.push(done);
-        // How many slices went over the aim while settling, and over how long a settling.
         const settling = (w.gaps || []).filter(([a]) => a < w.lastTurnEnd);
+        untilDone.push(Math.max(0, ...settling.map(([a, b]) => b - a)));
+        // How many of them went over the aim, and over how long a settling.
         over.push([settling.filter(([a, b]) => b - a > OVER_MS).length, Math.max(0, w.lastTurnEnd - w.painted)]);
         if (collector) {
           const p = collections(logFrom);
