@@ -216,10 +216,11 @@
   const GROUP_ATTR = 'data-tavlen-group';
   const SHELF = 'shelf';
   const SHELF_SIZE = 16;
-  // A wrapper of about two pages: few enough that the engine's work per wrapper at rest stays
+  // A wrapper of about a page: few enough that the engine's work per wrapper at rest stays
   // small beside the layout's own, small enough that an edit lays out little of its wrapper and
-  // that waking one (the engine lays out all of it) fits in a slice.
-  const GROUP_SIZE = 24;
+  // that waking one (the engine lays out all of it) fits in a slice. Waking is the widest step
+  // of a slice while the pages settle; at two pages a wrapper it set the widest slices.
+  const GROUP_SIZE = 12;
 
   // Any wrapper, a shelf or the wrapper of a few blocks.
   function isGroup(el) { return !!(el && el.nodeType === 1 && el.hasAttribute(GROUP_ATTR)); }
