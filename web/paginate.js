@@ -1810,6 +1810,17 @@
     let afterOld = false;
     let passed = !resume;
     let synced = -1;
+    // Where the pass met the old pages a whole number of pages from where they stood.
+    let syncShift = null;
+    // The old pages may be met again pages earlier or later only where nothing after them
+    // depends on a page's number: a section that asks for an odd or even page would begin on
+    // the other side after an odd shift.
+    let sided = null;
+    const shiftable = (d) => {
+      if (d % 2 === 0) return true;
+      if (sided === null) sided = !!flow.querySelector('[data-break="oddPage"], [data-break="evenPage"]');
+      return !sided;
+    };
     const readied = new Set();
     // A block the walk looks at before it reaches it is made whole and put where it now stands.
     const ready = (f) => {
@@ -1885,7 +1896,12 @@
 
       if (lazy && !piece && !readied.has(el)) {
         const was = passed && !afterOld ? states.get(el) : null;
-        if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, rectOf(el).top, where())) { synced = pages - 1; break; }
+        const same = was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, rectOf(el).top, where(), shiftable);
+        if (same) {
+          synced = pages - 1;
+          if (same.pages) { syncShift = same; shiftStates(states, el, same); }
+          break;
+        }
         if (el.hasAttribute('data-tavlen-cut')) {
           if (waitAt(2)) continue;
           mergeOld(el, resume.oldGen);
@@ -2128,7 +2144,7 @@
     if (o.insets) markGeneratedSections(flow);
     const real = firsts.map((x) => (x ? realOf(x) : null));
     if (real.length !== pages || pageTops.length !== pages || real.some((x, p) => p > 0 && !x)) clean = false;
-    return { pages, startsWith: startsOf(real, kinds), firsts: real, kinds, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageSects: pageSects.slice(0, pages), pageTops, states, measured, resumed: !!resume, clean, synced };
+    return { pages, startsWith: startsOf(real, kinds), firsts: real, kinds, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageSects: pageSects.slice(0, pages), pageTops, states, measured, resumed: !!resume, clean, synced, syncShift };
   }
 
   // The blocks that begin pages, as a layout answers them: the pages a block runs on to, a blank
@@ -2139,9 +2155,25 @@
     return out;
   }
 
-  function sameState(was, pages, pageStart, lastBottom, placed, moved, top, where) {
+  // Whether the walk meets a block as an earlier pass met it: the same on its page, and on the
+  // same page or a whole number of pages from it (a page break taken out moves all after it by a
+  // page, and the pages after come out as before, numbered from elsewhere). Null if not, else
+  // how many pages and pixels the old pages after it moved.
+  function sameState(was, pages, pageStart, lastBottom, placed, moved, top, where, shiftable) {
+    if (was[3] !== placed || was[4] !== moved || was[7] !== where) return null;
+    const d = pages - was[0];
+    const dy = pageStart - was[1];
     const near = (a, b) => Math.abs(a - b) < 0.01;
-    return was[0] === pages && near(was[1], pageStart) && near(was[2], lastBottom) && was[3] === placed && was[4] === moved && near(was[5], top) && was[7] === where;
+    if (d === 0 ? !near(dy, 0) : !(shiftable && shiftable(d))) return null;
+    return near(lastBottom - was[2], dy) && near(top - was[5], dy) ? { pages: d, px: dy } : null;
+  }
+
+  // The states the old pages' blocks were met in, from `el` on, where they stand now.
+  function shiftStates(states, el, by) {
+    for (let n = el; n; n = nextTop(n)) {
+      const s = states.get(n);
+      if (s) { s[0] += by.pages; s[1] += by.px; s[2] += by.px; s[5] += by.px; }
+    }
   }
 
   // Taking an element out of the flow makes the engine style and lay out everything after it
@@ -2367,17 +2399,20 @@
     const m = memo.result;
     if (r.synced < 0) return Object.assign({}, r, { span: [resume.page, r.pages - 1] });
     const from = r.synced;
-    const firsts = r.firsts.slice(0, from + 1).concat(memo.firsts.slice(from + 1));
-    const kinds = r.kinds.slice(0, from + 1).concat(memo.kinds.slice(from + 1));
+    // The old pages after the one the pass stopped on, moved by as many pages as it met them moved.
+    const d = r.syncShift ? r.syncShift.pages : 0, dy = r.syncShift ? r.syncShift.px : 0;
+    const old = from + 1 - d;
+    const firsts = r.firsts.slice(0, from + 1).concat(memo.firsts.slice(old));
+    const kinds = r.kinds.slice(0, from + 1).concat(memo.kinds.slice(old));
     return Object.assign({}, r, {
       span: [resume.page, from],
-      pages: m.pages,
+      pages: m.pages + d,
       firsts, kinds,
       startsWith: startsOf(firsts, kinds),
-      pageGeoms: r.pageGeoms.slice(0, from + 1).concat(m.pageGeoms.slice(from + 1)),
-      pageSections: r.pageSections.slice(0, from + 1).concat(m.pageSections.slice(from + 1)),
-      pageSects: r.pageSects.slice(0, from + 1).concat(memo.pageSects.slice(from + 1)),
-      pageTops: r.pageTops.slice(0, from + 1).concat(memo.pageTops.slice(from + 1)),
+      pageGeoms: r.pageGeoms.slice(0, from + 1).concat(m.pageGeoms.slice(old)),
+      pageSections: r.pageSections.slice(0, from + 1).concat(m.pageSections.slice(old)),
+      pageSects: r.pageSects.slice(0, from + 1).concat(memo.pageSects.slice(old)),
+      pageTops: r.pageTops.slice(0, from + 1).concat(memo.pageTops.slice(old).map((t) => t + dy)),
     });
   }
 

@@ -516,6 +516,40 @@ test('after edits that move lines, the pages and their cut points are those of a
   assertNearEdits(spans, 4, 2);
 });
 
+test('a page break put in or taken out moves the pages after it by a whole page: the pass stops at the next page that begins as before, unless a section after it must begin on an odd page', { skip: missing, timeout: 300000 }, async (t) => {
+  const driver = await editor();
+  await settingFor(driver, t, { incremental: true });
+  const BREAK = '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
+  const ODD = '<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="odd" data-break="oddPage" contenteditable="false"></div>';
+  const para = (c, k) => `<p class="s-body">Chapter ${c}, paragraph ${k}: ` + 'words enough to fill a few lines of the page and no more than that, '.repeat(4) + '</p>';
+  // Chapters of less than a page, each after a break of its own; `odd` begins on an odd page.
+  const chapters = (n, odd) => Array.from({ length: n }, (_, c) => (c === 0 ? '' : c === odd ? ODD : BREAK) + [1, 2, 3].map((k) => para(c + 1, k)).join('')).join('');
+  for (const [name, html, stops] of [
+    ['chapters on pages of their own', chapters(30, -1), true],
+    // A page more or less before it would put that section on the other side.
+    ['the same with a section on an odd page near the end', chapters(30, 26), false],
+  ]) {
+    await laidOut(driver, html);
+    const first = await driver.execute(LAYOUT);
+    for (const [edit, e] of [['a page break put in', { keys: ['Control+Enter'] }], ['the page break taken out', { keys: ['Backspace'] }]]) {
+      const what = `${name}, ${edit}`;
+      if (!edit.includes('taken out')) await caretInto(driver, 0.1, 10);
+      await new Promise((r) => setTimeout(r, 400));
+      await editAndSettle(driver, e);
+      const after = await driver.execute(LAYOUT);
+      const span = await driver.execute('return window.Tavlen.layoutStats().span;');
+      const whole = await driver.execute(`window.Tavlen.repaginate(); ${LAYOUT}`);
+      assert.equal(after.pages, whole.pages, what + ': page count');
+      assert.deepEqual(after.starts, whole.starts, what + ': page starts');
+      const off = after.heights.map((h, i) => [i, h, whole.heights[i]]).filter(([, a, b]) => !(Math.abs(a - b) < 0.02));
+      assert.deepEqual(off, [], what + ': page-start spacers');
+      assert.ok(span && span[0] > 0, what + ': the pass began near the edit: ' + JSON.stringify(span));
+      if (stops) assert.ok(span[1] - span[0] <= 3, what + ': the pass stopped a few pages after the edit: ' + JSON.stringify(span) + ' of ' + after.pages);
+    }
+    assert.equal((await driver.execute(LAYOUT)).pages, first.pages, name + ': as many pages as before once the break is out');
+  }
+});
+
 test('in a document of sections with pages of their own, footnotes, a block taller than a page and a section that begins on an odd page, edits that move lines lay out the pages near them and leave pages, notes, widths and headers as a whole pass does', { skip: missing, timeout: 400000 }, async (t) => {
   const driver = await editor();
   await settingFor(driver, t, { incremental: true });
