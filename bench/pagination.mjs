@@ -29,6 +29,8 @@
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
 // which hides what passes over edits leave to the next one.
+// --only=<edit> runs the edits whose names hold it; --only=<a>|<b> those holding either, in the
+// usual order (an undo after the page breaks, say, as it follows them in a full run).
 // The document is grown until this engine lays out at least 300 pages. With --open=<file> the
 // program opens that file instead (a Word file of sections with pages of their own, say) and
 // the same is measured in it.
@@ -222,7 +224,7 @@ try {
   const places = [];
   const painted = [], slices = [], slicesAfter = [], sliceTurns = [], slicesDone = [], quietAfter = [], gcCounts = [], gcPauses = [], overAll = [];
   const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
-  for (const [name, e] of EDITS.filter(([n]) => n.includes(only))) {
+  for (const [name, e] of EDITS.filter(([n]) => only.split('|').some((o) => n.includes(o)))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
       const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [], untilDone = [], quiet = [], gcs = [], pauses = [], over = [];
       const whats = {};
