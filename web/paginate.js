@@ -1867,12 +1867,20 @@
         flushHeld();
         // The block about to be laid out may have been measured before a page end moved it on.
         recorded.delete(el);
-        const off = checkRecorded();
-        if (off) return { failed: off };
+        // What the flush moved is checked in the next slice: laying it out costs the engine a
+        // few milliseconds, which on top of this slice's own work held the window too long.
         yield { el, page: pages - 1 };
         // The view may have scrolled meanwhile; the flow's own positions stand.
         flowTop = flow.getBoundingClientRect().top;
         if (!el.isConnected) return { abandon: true };
+        const off = checkRecorded();
+        if (off) return { failed: off };
+        // That check may have been most of this slice: the block waits for the next.
+        if (now() - ctl.start >= Paginate.slicePause) {
+          yield { el, page: pages - 1 };
+          flowTop = flow.getBoundingClientRect().top;
+          if (!el.isConnected) return { abandon: true };
+        }
         sincePause = 0;
       }
       if (wake(el.parentNode) && !piece) {
