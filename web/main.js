@@ -33,6 +33,8 @@
   // What a part of the work after a layout answers when it has more for another turn.
   const AGAIN = Object.freeze({ again: true });
   const SLICE_MS = 3;
+  // How long a turn's message may take to arrive with the window free.
+  const TURN_WAY_MS = 1;
   // Wrappers more than this many screens from the view go to rest; within this many they wake.
   const REST_SCREENS = 3;
   const WAKE_SCREENS = 1.5;
@@ -2017,7 +2019,10 @@
       if (state.slices !== job) return;
       if (state.layoutTimer) return;
       const t = performance.now();
-      const x = layingOut(() => job.r.more(SLICE_MS));
+      // The engine's own work since the last turn (laying out what that turn changed, painting)
+      // holds a key as long as a slice would: past the message's way here, it counts as the slice's.
+      const busy = t - nextTurn.lastEnded() - TURN_WAY_MS;
+      const x = layingOut(() => job.r.more(SLICE_MS, busy));
       if (!x) { if (state.slices === job) state.slices = null; return; }
       if (x.partial) { job.r = x; noteLayout(x, t); job.timer = nextTurn.at(next); sliceTurn(t, 'slice'); return; }
       state.slices = null;

@@ -2295,7 +2295,7 @@
       get pageGeoms() { return m.pageGeoms.slice(); },
       get pageSections() { return m.pageSections.slice(); },
       span: [job.resume.page, job.at.page], at: job.at.page, ms: now() - t0,
-      more: (ms) => more(job, ms),
+      more: (ms, before) => more(job, ms, before),
     };
   }
 
@@ -2577,13 +2577,16 @@
     return out;
   }
 
-  function more(job, ms) {
+  // `before`: how long the window was busy with other work just before this slice; the slice
+  // counts it as its own, since a key waiting meanwhile waits for both.
+  function more(job, ms, before) {
     const flow = job.flow;
     if (running.get(flow) !== job) return null;
     const t0 = now();
+    const spent = typeof before === 'number' && before > 0 ? before : 0;
     job.ctl.first = false;
-    job.ctl.start = t0;
-    job.ctl.deadline = t0 + (typeof ms === 'number' ? ms : 6);
+    job.ctl.start = t0 - spent;
+    job.ctl.deadline = t0 - spent + (typeof ms === 'number' ? ms : 6);
     // The caret is kept only when the walk may reach it: it stands where the walk goes on.
     let caret = null;
     const sel = docOf(flow).defaultView.getSelection();

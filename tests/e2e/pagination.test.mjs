@@ -989,6 +989,31 @@ test('a pass in slices whose last block is a list of items with margins, cut at 
   assert.deepEqual(r.whole.starts.map((s) => s.slice(0, 4)), ['+UL:'], 'the list is cut once');
 });
 
+test('a pass in slices that is told before every slice that the window was busy longer than a slice still lays out a block each slice, and ends as a whole pass does', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const r = await inFlow(driver, longFlow(12, 3), `
+    const was = P.incremental; P.incremental = true;
+    try {
+      const g = P.geometry({});
+      P.repaginate(f, g, { gap: 24, keepCaret: false });
+      // The first block grows by a third of a page: every page after it moves.
+      const first = P.firstTop(f);
+      first.style.paddingBottom = Math.round(g.contentHeight / 3) + 'px';
+      const blocks = P.tops(f).length;
+      let x = P.repaginate(f, g, { gap: 24, keepCaret: false, changed: { blocks: [first], structural: false }, slices: { until: -1, first: 0 } });
+      let n = 0;
+      while (x && x.partial && n < 4 * blocks) { x = x.more(3, 1000); n++; }
+      const texts = (a) => a.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24));
+      const sliced = { pages: x.pages, starts: texts(x), done: !x.partial, inSlices: !!x.sliced, slices: n, blocks };
+      const whole = P.repaginate(f, g, { gap: 24, keepCaret: false });
+      return { sliced, whole: { pages: whole.pages, starts: texts(whole) } };
+    } finally { P.incremental = was; }`);
+  assert.equal(r.sliced.done, true, 'the pass ended within ' + 4 * r.sliced.blocks + ' slices');
+  assert.ok(r.sliced.slices > 10, 'slices ' + r.sliced.slices);
+  assert.equal(r.sliced.inSlices, true, 'the pass went on in slices to its end');
+  assert.deepEqual([r.sliced.pages, r.sliced.starts], [r.whole.pages, r.whole.starts]);
+});
+
 test('what a pass in slices leaves hidden of the old pages, the passes after it leave alone, and a wrapper going to rest takes it out', { skip: missing, timeout: 300000 }, async (t) => {
   const driver = await editor();
   await settingFor(driver, t, { incremental: true });
