@@ -1860,6 +1860,13 @@
       pauseNext = true;
       return true;
     };
+    // Pauses before `el`; answers whether it is still in the flow when the walk goes on.
+    const pause = function* () {
+      yield { el, page: pages - 1 };
+      // The view may have scrolled meanwhile; the flow's own positions stand.
+      flowTop = flow.getBoundingClientRect().top;
+      return el.isConnected;
+    };
     while (el && steps++ < limitSteps) {
       const costly = later() && !piece && sincePause > 0 && (unready(el) || el.tagName === 'TABLE');
       if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {
@@ -1869,18 +1876,11 @@
         recorded.delete(el);
         // What the flush moved is checked in the next slice: laying it out costs the engine a
         // few milliseconds, which on top of this slice's own work held the window too long.
-        yield { el, page: pages - 1 };
-        // The view may have scrolled meanwhile; the flow's own positions stand.
-        flowTop = flow.getBoundingClientRect().top;
-        if (!el.isConnected) return { abandon: true };
+        if (!(yield* pause())) return { abandon: true };
         const off = checkRecorded();
         if (off) return { failed: off };
         // That check may have been most of this slice: the block waits for the next.
-        if (now() - ctl.start >= Paginate.slicePause) {
-          yield { el, page: pages - 1 };
-          flowTop = flow.getBoundingClientRect().top;
-          if (!el.isConnected) return { abandon: true };
-        }
+        if (now() - ctl.start >= Paginate.slicePause && !(yield* pause())) return { abandon: true };
         sincePause = 0;
       }
       if (wake(el.parentNode) && !piece) {
