@@ -35,6 +35,10 @@
   const SLICE_MS = 3;
   // How long a turn's message may take to arrive with the window free.
   const TURN_WAY_MS = 1;
+  // A slice is not begun within this of the engine's next frame (or half a frame, on a fast
+  // display); without frames (a hidden window) one waits for a frame no longer than this.
+  const FRAME_GUARD_MS = 6;
+  const FRAME_WAIT_MS = 50;
   // Wrappers more than this many screens from the view go to rest; within this many they wake.
   const REST_SCREENS = 3;
   const WAKE_SCREENS = 1.5;
@@ -745,8 +749,44 @@
     };
   }
 
+  // When the engine's next frame is due, learnt from its animation-frame callbacks. A turn asked
+  // for just before a frame waits for the frame: its own work (laying out and painting what the
+  // turns changed) would follow the turn straight away, and a key pressed meanwhile would wait
+  // for both. `timer(fn, ms)` answers something with `cancel()`.
+  function frameClock(raf, clock, timer, guard, most) {
+    let last = 0, interval = 1000 / 60, asked = false, waiting = [], fallback = null;
+    const release = () => {
+      const w = waiting;
+      waiting = [];
+      if (fallback) { fallback.cancel(); fallback = null; }
+      for (const f of w) f();
+    };
+    const ask = () => {
+      if (asked || !raf) return;
+      asked = true;
+      raf(() => {
+        asked = false;
+        const t = clock();
+        // Frames far apart were not asked for in between: they say nothing of the display's rate.
+        if (last && t - last > 4 && t - last < 40) interval += (t - last - interval) / 4;
+        last = t;
+        release();
+      });
+    };
+    return {
+      when(fn) {
+        ask();
+        const due = last + interval - clock();
+        if (!last || due >= Math.min(guard, interval / 2) || due < -interval) { fn(); return; }
+        waiting.push(fn);
+        if (!fallback) fallback = timer(release, most);
+      },
+      interval: () => interval,
+    };
+  }
+
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { transferText, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
+    module.exports = { transferText, frameClock, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
       turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
@@ -780,6 +820,8 @@
   }, {}));
 
   const nextTurn = turnQueue(root.MessageChannel);
+  const frameTurns = frameClock(typeof root.requestAnimationFrame === 'function' ? (f) => root.requestAnimationFrame(f) : null,
+    () => performance.now(), (fn, ms) => { const h = setTimeout(fn, ms); return { cancel: () => clearTimeout(h) }; }, FRAME_GUARD_MS, FRAME_WAIT_MS);
 
   // ==== services: elements, toasts, dialogs, formats, the saved mark and the title, file choosers ====
 
@@ -2010,6 +2052,12 @@
 
   // The pages after the one in view, a slice at a time while nothing else waits; an edit in
   // between leaves the rest to the pass it asks for.
+  // The job's next slice, clear of the engine's next frame.
+  function sliceAt(job, fn) {
+    job.timer = 0;
+    frameTurns.when(() => { if (state.slices === job && !job.timer) job.timer = nextTurn.at(fn); });
+  }
+
   function sliceOn(r, t0) {
     noteLayout(r, t0);
     const job = { r, timer: 0 };
@@ -2024,7 +2072,7 @@
       const busy = t - nextTurn.lastEnded() - TURN_WAY_MS;
       const x = layingOut(() => job.r.more(SLICE_MS, busy));
       if (!x) { if (state.slices === job) state.slices = null; return; }
-      if (x.partial) { job.r = x; noteLayout(x, t); job.timer = nextTurn.at(next); sliceTurn(t, 'slice'); return; }
+      if (x.partial) { job.r = x; noteLayout(x, t); sliceAt(job, next); sliceTurn(t, 'slice'); return; }
       state.slices = null;
       dropLayoutChanges();
       // The pages' numbers, furniture and outline follow in turns of their own, so that neither
@@ -2052,7 +2100,7 @@
       fin.timer = nextTurn.at(part);
       sliceTurn(t, 'last slice');
     };
-    job.timer = nextTurn.at(next);
+    sliceAt(job, next);
   }
 
   // The longest turn of layout work after a pass that began in slices and what it was, for the
