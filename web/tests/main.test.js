@@ -144,16 +144,23 @@ test('turns come one to a task, in the order asked, and a dropped one never come
 });
 
 test('a turn asked for just before the engine\'s frame waits for the frame, and for no frame longer than its limit', () => {
-  // A clock, frames and timers of the test's own: `at` moves the clock, running what falls due.
-  const run = (frameEvery, steps) => {
+  // A clock, frames and timers of the test's own: frames come every `every` ms while asked for,
+  // but none within `quiet` ([from, to)); the clock moves to each step's time, running what
+  // falls due on the way.
+  const run = (every, steps, quiet = [0, 0]) => {
     let now = 0, frame = null;
     const timers = [], ran = [];
     const clock = M.frameClock((f) => { frame = f; }, () => now, (fn, ms) => { const h = { at: now + ms, fn, on: true }; timers.push(h); return { cancel: () => { h.on = false; } }; }, 6, 50);
+    const nextFrame = () => {
+      if (!frame || !every) return Infinity;
+      let t = Math.ceil((now + 1e-9) / every) * every;
+      while (t >= quiet[0] && t < quiet[1]) t += every;
+      return t;
+    };
     const until = (t) => {
       for (;;) {
-        const nextFrame = frame && frameEvery ? Math.ceil((now + 1e-9) / frameEvery) * frameEvery : Infinity;
         const timer = timers.filter((h) => h.on).sort((a, b) => a.at - b.at)[0];
-        const next = Math.min(nextFrame, timer ? timer.at : Infinity);
+        const next = Math.min(nextFrame(), timer ? timer.at : Infinity);
         if (next > t) break;
         now = next;
         if (timer && timer.at === next) { timer.on = false; timer.fn(); } else { const f = frame; frame = null; f(); }
@@ -165,30 +172,16 @@ test('a turn asked for just before the engine\'s frame waits for the frame, and 
     return { ran, interval: clock.interval() };
   };
   const cases = [
-    // [what, frames every (ms, 0 for none), asked at [time, name], when each ran]
+    // [what, frames every (ms, 0 for none), asked at [time, name], when each ran, no frames within]
     ['no frame seen yet: at once', 16, [[1, 'a']], [['a', 1]]],
     ['well before the next frame: at once', 16, [[1, 'a'], [18, 'b']], [['a', 1], ['b', 18]]],
     ['just before the next frame: right after it', 16, [[1, 'a'], [28, 'b']], [['a', 1], ['b', 32]]],
     ['two waiting go on with the same frame, in order', 16, [[1, 'a'], [28, 'b'], [29, 'c']], [['a', 1], ['b', 32], ['c', 32]]],
-    ['no frame comes (a hidden window): after the limit', 0, [[1, 'a']], [['a', 1]]],
+    ['no frames at all (a hidden window): at once', 0, [[1, 'a'], [5, 'b']], [['a', 1], ['b', 5]]],
+    ['frames stop after one was seen: after the limit, and once though they come back', 16, [[1, 'a'], [29, 'b']], [['a', 1], ['b', 79]], [20, 150]],
     ['the last frame long ago: at once', 16, [[1, 'a'], [20, 'b'], [200, 'c']], [['a', 1], ['b', 20], ['c', 200]]],
   ];
-  for (const [what, every, steps, want] of cases) assert.deepEqual(run(every, steps).ran, want, what);
-  // Frames stop coming after one was seen: the turn waits for the limit, then goes on, once.
-  {
-    let now = 0, frame = null;
-    const ran = [], timers = [];
-    const clock = M.frameClock((f) => { frame = f; }, () => now, (fn, ms) => { const h = { at: now + ms, fn, on: true }; timers.push(h); return { cancel: () => { h.on = false; } }; }, 6, 50);
-    clock.when(() => ran.push('a'));
-    now = 16; frame(); frame = null;
-    now = 29; clock.when(() => ran.push('b'));
-    assert.deepEqual(ran, ['a']);
-    now = 79; for (const h of timers) if (h.on && h.at <= now) { h.on = false; h.fn(); }
-    assert.deepEqual(ran, ['a', 'b']);
-    assert.equal(typeof frame, 'function');
-    frame();
-    assert.deepEqual(ran, ['a', 'b']);
-  }
+  for (const [what, every, steps, want, quiet] of cases) assert.deepEqual(run(every, steps, quiet).ran, want, what);
   // On a faster display the clock learns the frames' rate from a stream of turns and keeps to
   // half a frame: a turn 3 ms before the frame waits, one 5 ms before goes on.
   const stream = [];
