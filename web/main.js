@@ -2050,14 +2050,14 @@
     return afterPass(r, o, { gap, pages, attempt, t0 });
   }
 
-  // The pages after the one in view, a slice at a time while nothing else waits; an edit in
-  // between leaves the rest to the pass it asks for.
   // The job's next slice, clear of the engine's next frame.
   function sliceAt(job, fn) {
     job.timer = 0;
     frameTurns.when(() => { if (state.slices === job && !job.timer) job.timer = nextTurn.at(fn); });
   }
 
+  // The pages after the one in view, a slice at a time while nothing else waits; an edit in
+  // between leaves the rest to the pass it asks for.
   function sliceOn(r, t0) {
     noteLayout(r, t0);
     const job = { r, timer: 0 };
