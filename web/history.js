@@ -25,6 +25,8 @@
     const read = options.read;
     const write = options.write;
     const onChange = options.onChange || function () {};
+    // Where the caret stands now, as a snapshot holds it (optional).
+    const caretNow = options.caret || null;
     const timers = options.timers || { set: (fn, ms) => setTimeout(fn, ms), clear: (t) => clearTimeout(t) };
     // Runs `fn` once the edit just made is on screen (by default at the next turn).
     const later = options.later || { set: (fn) => timers.set(fn, 0), clear: (t) => timers.clear(t) };
@@ -192,7 +194,13 @@
 
     // Before a change that does not pass through commit() (typing): a settle still waiting is
     // read now, while the document is as the last edit left it.
-    function before() { if (!suspended) takeDue(); }
+    function before() {
+      if (suspended) return;
+      takeDue();
+      // A burst is undone to where it began: the caret the settled state was read with may stand
+      // pages away, as a click moves it without an edit, and undo would take the view there.
+      if (pending === null && settled && caretNow) settled = Object.assign({}, settled, { caret: caretNow() });
+    }
 
     function restore(entry) {
       suspended = true;

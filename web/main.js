@@ -5227,6 +5227,7 @@
 
     state.history = mods.History.create({
       read: snapshot,
+      caret: () => (state.flow ? undoCaret(blockMarkup.read().order) : null),
       write: restoreSnapshot,
       onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
       // The document after an edit is read once the edit is painted, in a turn of its own.

@@ -164,6 +164,43 @@ test('a key that keeps the caret on screen keeps the view where it is', { skip: 
   }
 });
 
+// Undo of typing goes back to where the typing began. The state it restores was read after the
+// last edit, with the caret there: a click far away and then typing took the view to that edit.
+test('undoing words typed after a click far from the last edit keeps the view where they were typed', { skip: missing, timeout: 180000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    const line = 'Words of a plain paragraph that runs on for a few lines of the page, with nothing in it but its text. ';
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [Array.from({ length: 240 }, () => '<p class="s-body">' + line.repeat(3) + '</p>').join('')]);
+    await sleep(1500);
+    const view = () => driver.execute(`const sc = document.getElementById('doc-scroll'); return { top: sc.scrollTop, height: sc.clientHeight };`);
+    const click = async (at) => {
+      await driver.execute(`const sc = document.getElementById('doc-scroll'); sc.scrollTop = sc.scrollHeight * ${at}; return true;`);
+      await sleep(600);
+      const [x, y] = await driver.execute(`const r = document.getElementById('doc-scroll').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+      await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', x, y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+      await driver.request('DELETE', driver.s('/actions'));
+      await sleep(600);
+    };
+    await click(0.8);
+    await typeText(driver, 'x');
+    await sleep(1200); // a pause: the document is read with the caret here
+    await click(0.1);
+    const was = await view();
+    await typeText(driver, 'Typed far from the last edit. ');
+    await sleep(1200);
+    await press(driver, 'Control+z');
+    await sleep(1000);
+    const flowText = await driver.execute(`${FRAME} return f.textContent;`);
+    assert.ok(!flowText.includes('Typed far from the last edit.'), 'the undo takes the typing away');
+    const now = await view();
+    assert.ok(Math.abs(now.top - was.top) < was.height / 2, 'the view moved from ' + was.top + ' to ' + now.top);
+  } finally {
+    await endEditor(session);
+  }
+});
+
 test('the system caption shows the document\'s name, not the program\'s', { skip: missing, timeout: 120000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-title-'));
   const target = path.join(dir, 'Quarterly report.qtvn');

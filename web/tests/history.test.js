@@ -169,3 +169,31 @@ test('the document after a command is read later, but always before the next cha
     assert.deepEqual(seen, ['<p><b>a</b></p>', '<p>a</p>'], c.name);
   }
 });
+
+test('undoing a burst of typing puts the caret where the burst began, not where it last settled', () => {
+  // The caret is where the person types; a click moves it without an edit.
+  const doc = { html: '<p>a</p>', caret: 'end of a' };
+  const timers = [];
+  const h = History.create({
+    read: () => ({ html: doc.html, caret: doc.caret, page: {} }),
+    caret: () => doc.caret,
+    write: (s) => { doc.html = s.html; doc.caret = s.caret; },
+    timers: { set: (fn) => { timers.push(fn); return timers.length; }, clear: (t) => { timers[t - 1] = null; } },
+  });
+  h.reset();
+  const pause = () => { for (let i = 0; i < timers.length; i++) if (timers[i]) { const f = timers[i]; timers[i] = null; f(); } };
+  const key = (html, caret) => { h.before(); doc.html = html; doc.caret = caret; h.typed(); };
+  key('<p>ab</p>', 'end of ab');
+  pause();
+  doc.caret = 'page 40'; // a click far away, no edit
+  key('<p>ab</p><p>x</p>', 'after x');
+  key('<p>ab</p><p>xy</p>', 'after y'); // the same burst: its start is kept
+  pause();
+  const seen = [];
+  while (h.undo()) seen.push([doc.html, doc.caret]);
+  assert.deepEqual(seen, [['<p>ab</p>', 'page 40'], ['<p>a</p>', 'end of a']]);
+  // Redo puts the caret back where it stood when the step was undone.
+  const again = [];
+  while (h.redo()) again.push([doc.html, doc.caret]);
+  assert.deepEqual(again, [['<p>ab</p>', 'page 40'], ['<p>ab</p><p>xy</p>', 'after y']]);
+});
