@@ -163,6 +163,9 @@
         pending = null;
         settled = snap() || settled;
         report();
+        // Packed while nothing waits, as after a command: an undo then finds it packed.
+        const s = settled;
+        later.set(() => { if (settled === s) pack(s); });
       }, TYPING_PAUSE);
     }
 
