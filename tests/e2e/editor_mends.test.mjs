@@ -128,29 +128,38 @@ test('Ctrl+End in a long document brings the caret into view at once', { skip: m
   }
 });
 
+// A long document of plain paragraphs: wherever a click lands, the piece after the caret begins
+// with text.
+async function plainParagraphs(driver) {
+  const line = 'Words of a plain paragraph that runs on for a few lines of the page, with nothing in it but its text. ';
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [Array.from({ length: 240 }, () => '<p class="s-body">' + line.repeat(3) + '</p>').join('')]);
+  await sleep(1500);
+}
+const viewOf = (driver) => driver.execute(`const sc = document.getElementById('doc-scroll'); return { top: sc.scrollTop, height: sc.clientHeight };`);
+// The view scrolled to `at` of the document, and the caret placed in its middle by a click, as a person does.
+async function clickInView(driver, at) {
+  await driver.execute(`const sc = document.getElementById('doc-scroll'); sc.scrollTop = sc.scrollHeight * ${at}; return true;`);
+  await sleep(600);
+  const [x, y] = await driver.execute(`const r = document.getElementById('doc-scroll').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+  await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', x, y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+  await driver.request('DELETE', driver.s('/actions'));
+}
+
 // A key whose caret stays on screen leaves the view where it is. A caret at a block's edge has no
 // box of its own, and taken for one at the document's top it sent the view to page 1.
 test('a key that keeps the caret on screen keeps the view where it is', { skip: missing, timeout: 180000 }, async () => {
   const session = await startEditor();
   const { driver } = session;
   try {
-    // Plain paragraphs: wherever the click lands, the piece after the caret begins with text.
-    const line = 'Words of a plain paragraph that runs on for a few lines of the page, with nothing in it but its text. ';
-    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [Array.from({ length: 240 }, () => '<p class="s-body">' + line.repeat(3) + '</p>').join('')]);
-    await sleep(1500);
-    const view = () => driver.execute(`const sc = document.getElementById('doc-scroll'); return { top: sc.scrollTop, height: sc.clientHeight };`);
+    await plainParagraphs(driver);
+    const view = () => viewOf(driver);
     for (const [what, before, key, at] of [
       ['Enter inside a paragraph', [], 'Enter', 0.3],
       ['Enter at the end of a line', ['End'], 'Enter', 0.5],
       ['Backspace at the start of a line', ['Home'], 'Backspace', 0.7],
     ]) {
-      await driver.execute(`const sc = document.getElementById('doc-scroll'); sc.scrollTop = sc.scrollHeight * ${at}; return true;`);
-      await sleep(600);
-      // Placed by a click, as a person does.
-      const [x, y] = await driver.execute(`const r = document.getElementById('doc-scroll').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
-      await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-        { type: 'pointerMove', x, y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
-      await driver.request('DELETE', driver.s('/actions'));
+      await clickInView(driver, at);
       for (const k of before) await press(driver, k);
       await sleep(600);
       const was = await view();
@@ -170,19 +179,9 @@ test('undoing words typed after a click far from the last edit keeps the view wh
   const session = await startEditor();
   const { driver } = session;
   try {
-    const line = 'Words of a plain paragraph that runs on for a few lines of the page, with nothing in it but its text. ';
-    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [Array.from({ length: 240 }, () => '<p class="s-body">' + line.repeat(3) + '</p>').join('')]);
-    await sleep(1500);
-    const view = () => driver.execute(`const sc = document.getElementById('doc-scroll'); return { top: sc.scrollTop, height: sc.clientHeight };`);
-    const click = async (at) => {
-      await driver.execute(`const sc = document.getElementById('doc-scroll'); sc.scrollTop = sc.scrollHeight * ${at}; return true;`);
-      await sleep(600);
-      const [x, y] = await driver.execute(`const r = document.getElementById('doc-scroll').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
-      await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-        { type: 'pointerMove', x, y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
-      await driver.request('DELETE', driver.s('/actions'));
-      await sleep(600);
-    };
+    await plainParagraphs(driver);
+    const view = () => viewOf(driver);
+    const click = async (at) => { await clickInView(driver, at); await sleep(600); };
     await click(0.8);
     await typeText(driver, 'x');
     await sleep(1200); // a pause: the document is read with the caret here
