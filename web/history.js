@@ -125,6 +125,13 @@
       while (past.length > LIMIT) past.shift();
     }
 
+    // The settled state packed in a turn of its own while nothing waits: the next edit or undo
+    // finds it packed, and neither the read nor the packing holds the window as long as both.
+    function packLater() {
+      const s = settled;
+      if (s) later.set(() => { if (settled === s) pack(s); });
+    }
+
     // Ends a burst of typing without reading the document.
     function endBurst() {
       if (pending === null) return;
@@ -163,9 +170,7 @@
         pending = null;
         settled = snap() || settled;
         report();
-        // Packed while nothing waits, as after a command: an undo then finds it packed.
-        const s = settled;
-        later.set(() => { if (settled === s) pack(s); });
+        packLater();
       }, TYPING_PAUSE);
     }
 
@@ -185,13 +190,11 @@
       // Input raised while the command ran (the engine's formatting fires input events) is the
       // command's, not a burst of typing: the next keys start one of their own.
       endBurst();
-      // Packed too while nothing waits, in a turn of its own: the next edit finds it packed, and
-      // neither the read nor the packing holds the window as long as both would.
+      // Read once the edit is painted, then packed in a turn after that.
       due = later.set(() => {
         due = null;
         settled = snap() || settled;
-        const s = settled;
-        if (s) later.set(() => { if (settled === s) pack(s); });
+        packLater();
       });
     }
 

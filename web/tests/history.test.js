@@ -6,12 +6,14 @@ load('tavlen-doc.js');
 const History = load('history.js');
 
 // A document that is only markup and a page setup, with timers the test runs by hand.
-function harness() {
-  const doc = { html: '<p>a</p>', page: { size: 'A4' } };
+// With `caret` the document has a caret the history reads and writes.
+function harness(caret) {
+  const doc = { html: '<p>a</p>', page: { size: 'A4' }, caret: caret || null };
   const timers = [];
   const h = History.create({
-    read: () => ({ html: doc.html, caret: null, page: JSON.parse(JSON.stringify(doc.page)) }),
-    write: (s) => { doc.html = s.html; doc.page = s.page; },
+    read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)) }),
+    caret: caret ? () => doc.caret : undefined,
+    write: (s) => { doc.html = s.html; doc.page = s.page; doc.caret = s.caret; },
     timers: { set: (fn) => { timers.push(fn); return timers.length; }, clear: (t) => { timers[t - 1] = null; } },
   });
   h.reset();
@@ -172,16 +174,7 @@ test('the document after a command is read later, but always before the next cha
 
 test('undoing a burst of typing puts the caret where the burst began, not where it last settled', () => {
   // The caret is where the person types; a click moves it without an edit.
-  const doc = { html: '<p>a</p>', caret: 'end of a' };
-  const timers = [];
-  const h = History.create({
-    read: () => ({ html: doc.html, caret: doc.caret, page: {} }),
-    caret: () => doc.caret,
-    write: (s) => { doc.html = s.html; doc.caret = s.caret; },
-    timers: { set: (fn) => { timers.push(fn); return timers.length; }, clear: (t) => { timers[t - 1] = null; } },
-  });
-  h.reset();
-  const pause = () => { for (let i = 0; i < timers.length; i++) if (timers[i]) { const f = timers[i]; timers[i] = null; f(); } };
+  const { h, doc, pause } = harness('end of a');
   const key = (html, caret) => { h.before(); doc.html = html; doc.caret = caret; h.typed(); };
   key('<p>ab</p>', 'end of ab');
   pause();
