@@ -2041,13 +2041,16 @@
       },
       notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
     }));
+    let out = r;
     if (r.unchanged) {
       // Nothing moved: the pages, their numbers and their furniture stand as painted.
       finishLayout(r, t0);
-      return r;
-    }
-    if (r.partial) { sliceOn(r, t0); return r; }
-    return afterPass(r, o, { gap, pages, attempt, t0 });
+    } else if (r.partial) sliceOn(r, t0);
+    else out = afterPass(r, o, { gap, pages, attempt, t0 });
+    // A key's pass runs before the engine paints: the caret it moved is brought into view now,
+    // in the same frame, not in a frame after the edit is painted, which paints the view twice.
+    Caret.revealAfterKeyPass();
+    return out;
   }
 
   // The job's next slice, clear of the engine's next frame.
@@ -3419,7 +3422,8 @@
     doc.addEventListener('dblclick', marginDoubleClick);
     for (const type of ['mouseup', 'keydown', 'keyup']) doc.addEventListener(type, (e) => { if (painter.hook) painter.hook(e); });
     doc.addEventListener('keydown', (e) => { state.lastKeyAt = performance.now(); pageKey(e); }, true);
-    doc.addEventListener('keydown', (e) => Caret.revealCaretAfterKey(e));
+    // Before the editor's own keys: a pass one of them runs at once must know a key asks for the caret in view.
+    doc.addEventListener('keydown', (e) => Caret.revealCaretAfterKey(e), true);
     doc.addEventListener('keydown', (e) => { if (state.ribbonCollapse) state.ribbonCollapse.handleKey(e); });
     flow.addEventListener('beforeinput', (e) => { if (state.tracking && !e.defaultPrevented) Review.trackBeforeInput(e); });
     flow.addEventListener('compositionstart', () => Review.trackCompositionStart());
@@ -4021,6 +4025,7 @@
   }
 
   let revealPending = false;
+  function revealAfterKeyPass() { if (revealPending) revealCaretNow(); }
   function revealCaretAfterKey(e) {
     if (revealPending || e.key === 'Shift' || e.key === 'Control' || e.key === 'Alt' || e.key === 'Meta') return;
     revealPending = true;
@@ -4030,7 +4035,7 @@
 
   const Caret = Object.freeze({
     setCaret, setCaretEnd, lastBlock, caretAtEnd, selectUnit, goToObject, outOfFlowBoxHere, onFramePress,
-    keepTripleClickInBlock, revealCaretAfterKey, revealCaretNow, caretBox,
+    keepTripleClickInBlock, revealCaretAfterKey, revealAfterKeyPass, revealCaretNow, caretBox,
   });
 
   // ==== menus: the document's context menu and the ribbon's drop-down menus ==========================

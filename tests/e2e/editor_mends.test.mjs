@@ -99,6 +99,17 @@ test('deleting a selection, by Delete, Backspace or a cut, is a step of its own 
   }
 });
 
+// Where the caret stands against the view: `inside` when the whole of it is shown.
+const CARET_SHOWN = `(() => { ${FRAME}
+  const s = d.getSelection(); const r = s.getRangeAt(0).cloneRange(); r.collapse(false);
+  let box = r.getClientRects()[0] || r.getBoundingClientRect();
+  if (!box || (!box.height && !box.width)) box = (s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement).getBoundingClientRect();
+  const fr = document.getElementById('doc-frame').getBoundingClientRect();
+  const z = fr.width / d.documentElement.getBoundingClientRect().width || 1;
+  const y = fr.top + box.top * z;
+  const view = document.getElementById('doc-scroll').getBoundingClientRect();
+  return { y, top: view.top, bottom: view.bottom, inside: y >= view.top && y + box.height * z <= view.bottom }; })()`;
+
 test('Ctrl+End in a long document brings the caret into view at once', { skip: missing, timeout: 120000 }, async () => {
   const session = await startEditor();
   const { driver } = session;
@@ -107,15 +118,7 @@ test('Ctrl+End in a long document brings the caret into view at once', { skip: m
     await caretAt(driver, 'h1', 0);
     await driver.execute(`document.getElementById('doc-scroll').scrollTop = 0; return true;`);
     await sleep(300);
-    const visible = `${FRAME}
-      const s = d.getSelection(); const r = s.getRangeAt(0).cloneRange(); r.collapse(false);
-      let box = r.getClientRects()[0] || r.getBoundingClientRect();
-      if (!box || (!box.height && !box.width)) box = (s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement).getBoundingClientRect();
-      const fr = document.getElementById('doc-frame').getBoundingClientRect();
-      const z = fr.width / d.documentElement.getBoundingClientRect().width || 1;
-      const y = fr.top + box.top * z;
-      const view = document.getElementById('doc-scroll').getBoundingClientRect();
-      return { y, top: view.top, bottom: view.bottom, inside: y >= view.top && y + box.height * z <= view.bottom };`;
+    const visible = `return ${CARET_SHOWN};`;
     for (const [chord, what] of [['Control+End', 'the end'], ['Control+Home', 'the start']]) {
       await press(driver, chord);
       // No further key: the view follows the caret by itself (a loaded machine takes a moment).
@@ -168,6 +171,44 @@ test('a key that keeps the caret on screen keeps the view where it is', { skip: 
       const now = await view();
       assert.ok(Math.abs(now.top - was.top) < was.height / 2, what + ': the view moved from ' + was.top + ' to ' + now.top);
     }
+  } finally {
+    await endEditor(session);
+  }
+});
+
+// A key whose edit leaves the caret at the edge of the view has it brought in by the frame that
+// first paints the edit. Brought in a frame later, the view was painted twice, the second time scrolled.
+test('deleting a page break with the caret at the top of the view: the first frame after the edit shows the view where it stays', { skip: missing, timeout: 180000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await plainParagraphs(driver);
+    // The caret at the start of a paragraph on a later page, and a page break put before it.
+    await driver.execute(`${FRAME} const p = window.Paginate.tops(f).filter((el) => el.tagName === 'P')[40];
+      const r = d.createRange(); r.setStart(p.firstChild, 0); r.collapse(true);
+      d.getSelection().removeAllRanges(); d.getSelection().addRange(r); document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`);
+    await press(driver, 'Control+Enter');
+    await sleep(1500);
+    // The paragraph after the break at the very top of the view, inside the margin the view keeps round the caret.
+    await driver.execute(`${FRAME} const s = d.getSelection(); const el = s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement;
+      const sc = document.getElementById('doc-scroll'); const fr = document.getElementById('doc-frame').getBoundingClientRect();
+      const z = fr.width / d.documentElement.getBoundingClientRect().width || 1;
+      sc.scrollTop += fr.top + el.getBoundingClientRect().top * z - sc.getBoundingClientRect().top - 10; return true;`);
+    await sleep(600);
+    assert.ok((await driver.execute(`return ${CARET_SHOWN};`)).inside, 'the caret is in view before the key');
+    // Each frame from the key on: where the caret stands once a pass over the key has ended.
+    await driver.execute(`const w = window.__firstFrame = { before: window.Tavlen.layoutStats().layouts, seen: null, on: true };
+      const frame = () => { const s = window.Tavlen.layoutStats();
+        if (!w.seen && s.layouts > w.before && s.passEnd >= s.keyAt) w.seen = ${CARET_SHOWN};
+        if (!w.seen) requestAnimationFrame(frame); };
+      requestAnimationFrame(frame); return true;`);
+    await press(driver, 'Backspace');
+    const seen = await until(() => driver.execute(`return window.__firstFrame.seen;`), 10000, 'a frame after the pass');
+    await sleep(800);
+    const settled = await driver.execute(`return ${CARET_SHOWN};`);
+    assert.ok(settled.inside, 'the caret is in view: ' + JSON.stringify(settled));
+    assert.ok(Math.abs(seen.y - settled.y) < 1, 'the first frame after the edit shows the caret where it stays: ' + seen.y + ', then ' + settled.y);
+    assert.equal(await driver.execute(`${FRAME} return f.querySelectorAll('.s-pagebreak:not(.s-sectionbreak)').length;`), 0, 'the page break is gone');
   } finally {
     await endEditor(session);
   }
