@@ -5235,9 +5235,15 @@
       caret: () => (state.flow ? undoCaret(blockMarkup.read().order) : null),
       write: restoreSnapshot,
       onChange: (s) => { $('btn-undo').disabled = !s.canUndo; $('btn-redo').disabled = !s.canRedo; },
-      // The document after an edit is read once the edit is painted, in a turn of its own.
+      // The document after an edit is read once the edit is painted, in a turn of its own, and
+      // not the turn straight after the frame: the frame's painting and the read would hold the
+      // window as one.
       later: {
-        set: (fn) => { const t = { frame: 0, turn: 0 }; t.frame = root.requestAnimationFrame(() => { t.frame = 0; t.turn = nextTurn.at(fn); }); return t; },
+        set: (fn) => {
+          const t = { frame: 0, turn: 0 };
+          t.frame = root.requestAnimationFrame(() => { t.frame = 0; t.turn = nextTurn.at(() => { t.turn = nextTurn.at(fn); }); });
+          return t;
+        },
         clear: (t) => { if (t.frame) root.cancelAnimationFrame(t.frame); if (t.turn) nextTurn.drop(t.turn); },
       },
     });
