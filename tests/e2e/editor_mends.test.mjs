@@ -189,11 +189,9 @@ test('deleting a page break with the caret at the top of the view: the first fra
       d.getSelection().removeAllRanges(); d.getSelection().addRange(r); document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`);
     await press(driver, 'Control+Enter');
     await sleep(1500);
-    // The paragraph after the break at the very top of the view, inside the margin the view keeps round the caret.
-    await driver.execute(`${FRAME} const s = d.getSelection(); const el = s.focusNode.nodeType === 1 ? s.focusNode : s.focusNode.parentElement;
-      const sc = document.getElementById('doc-scroll'); const fr = document.getElementById('doc-frame').getBoundingClientRect();
-      const z = fr.width / d.documentElement.getBoundingClientRect().width || 1;
-      sc.scrollTop += fr.top + el.getBoundingClientRect().top * z - sc.getBoundingClientRect().top - 10; return true;`);
+    // The caret, at the start of the paragraph after the break, at the very top of the view:
+    // inside the margin the view keeps round it.
+    await driver.execute(`const c = ${CARET_SHOWN}; document.getElementById('doc-scroll').scrollTop += c.y - c.top - 10; return true;`);
     await sleep(600);
     assert.ok((await driver.execute(`return ${CARET_SHOWN};`)).inside, 'the caret is in view before the key');
     // Each frame from the key on: where the caret stands once a pass over the key has ended.
