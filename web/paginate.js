@@ -297,10 +297,12 @@
   }
 
   // The wrappers of blocks (and any block standing beside them), in order, through the shelves.
+  // Walked by siblings: a copy of the flow's list of children, made after each change to the
+  // flow, is what such a read cost the engine's collector, once a turn while wrappers go to rest.
   function groupsOf(flow) {
     const out = [];
-    for (const c of Array.from(flow.children)) {
-      if (isShelf(c)) { for (const k of Array.from(c.children)) out.push(k); } else out.push(c);
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
+      if (isShelf(c)) { for (let k = c.firstElementChild; k; k = k.nextElementSibling) out.push(k); } else out.push(c);
     }
     return out;
   }
