@@ -246,13 +246,15 @@ try {
         if (e.paste) {
           await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
             const dt = new DataTransfer(); dt.setData('text/html', '<p>' + arguments[0] + '</p>'); dt.setData('text/plain', arguments[0]);
+            window.__layoutWatch.pasteAt = performance.now();
             f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
         }
         const after = await settle(before);
         const w = await driver.execute(`const w = window.__layoutWatch; w.on = false; w.lastTurnEnd = window.Tavlen.layoutStats().lastTurnEnd; return w;`);
         if (!after) { mismatches++; console.log(`  NO PASS after ${name} at the ${label}: the edit changed nothing`); continue; }
-        // A key is timed from its key down in the page, a paste from just before it was handed in.
-        const from = e.paste ? w.from : after.keyAt;
+        // A key is timed from its key down in the page, a paste from just before it was handed in
+        // there (not from the watch set up a round trip to the driver before it).
+        const from = e.paste ? w.pasteAt : after.keyAt;
         paint.push(w.painted - from);
         settled.push(after.passEnd - from);
         widest.push(w.widest);
