@@ -669,7 +669,13 @@
 
   // ---- the passes ------------------------------------------------------------------------------------------
 
+  // Whatever the parts below number or fill in. Most documents hold none: one look over the flow
+  // answers that, where each part looks on its own (nine walks over every node, 2–5 ms in a
+  // long document on each edit that moves a line).
+  const LIVE_PARTS = 'p.s-caption[data-caption-kind], ol.s-footnotes, sup.footnote-ref, sup[data-note-id], [data-field="cite"][data-cite-note], nav.s-contents, [data-field="xref"]';
+
   function structure(flow, doc) {
+    if (!flow.querySelector(LIVE_PARTS)) return false;
     let changed = false;
     if (captions(flow, doc)) changed = true;
     if (notes(flow, doc)) changed = true;

@@ -109,6 +109,30 @@ test('captions are numbered per kind and a cross-reference follows its target, f
   delete globalThis.BlockIds;
 });
 
+test('each live part alone among plain paragraphs is still brought up to date, and a flow with none is left as it is', { skip: NO_DOM }, () => {
+  const plain = '<p>one</p><p>two</p>';
+  const cases = [
+    // [what, markup, what shows it was brought up to date]
+    ['a caption', '<p class="s-caption" data-caption-kind="table">: t</p>', (f) => f.querySelector('[data-field="caption-label"]').textContent === 'Table 1'],
+    ['a footnote', '<p>a<sup class="footnote-ref" data-note-id="n1" data-note-kind="foot">*</sup></p><ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">note</li></ol>',
+      (f) => f.querySelector('sup').textContent === '1'],
+    ['a note list whose marker was lost', '<ol class="s-footnotes"><li data-note-id="x">orphan</li></ol>', (f) => !!f.querySelector('p sup.footnote-ref[data-note-id="x"]')],
+    ['a citation shown as a note', '<p><span data-field="cite" data-cite="k" data-cite-note="Smith">(Smith)</span></p>', (f) => f.querySelector('[data-field="cite"]').getAttribute('data-note-number') === '1'],
+    ['a contents list', '<nav class="s-contents"><ol></ol></nav>', (f) => !!f.querySelector('li.toc-empty')],
+    ['a cross-reference', '<p><span class="doc-field" data-field="xref" data-xref="GONE" data-xref-show="label"></span></p>', (f) => f.querySelector('[data-field="xref"]').textContent === '[missing reference]'],
+  ];
+  O.setNumbering(null, []);
+  for (const [what, html, done] of cases) {
+    const { doc, flow } = setUp(plain + html + plain);
+    assert.equal(L.structure(flow, doc), true, what);
+    assert.ok(done(flow), what);
+  }
+  const { doc, flow } = setUp(plain + '<h2 class="s-h1">A heading</h2>' + plain);
+  const before = flow.innerHTML;
+  assert.equal(L.structure(flow, doc), false);
+  assert.equal(flow.innerHTML, before);
+});
+
 test('cleaned citation markup keeps emphasis and nothing that could run', { skip: NO_DOM }, () => {
   const { doc } = setUp('');
   const box = L.cleanHtml(doc, '<div class="csl-entry"><div class="csl-left-margin">1.</div><span style="font-style:italic">Title</span> <a href="javascript:x" onclick="y()">link</a><script>z()</script></div>');
