@@ -1486,6 +1486,10 @@
     let probeTop = 0, probeBottom = 0;
     if (!exactWay) {
       const probe = makeGap(doc, 1, true);
+      // Not shown: its margins come from the rules alone, and putting a shown box in the flow
+      // and taking it out again had the engine lay the flow out twice, some 3 ms before an
+      // edit was painted.
+      probe.style.setProperty('display', 'none', 'important');
       flow.appendChild(probe);
       const m = marginsOf(probe);
       probeTop = m.top; probeBottom = m.bottom;
