@@ -42,6 +42,15 @@
     return 'N' + Date.now().toString(36) + rnd;
   }
 
+  // What each live part looks for in the flow.
+  const CONTENTS_LISTS = 'nav.s-contents';
+  const NOTE_LISTS = 'ol.s-footnotes';
+  // Note markers, and what the notes' count numbers (footnotes and note-style citations).
+  const NOTE_MARKERS = 'sup.footnote-ref, sup[data-note-id]';
+  const NUMBERED_NOTES = 'sup.footnote-ref[data-note-id], [data-field="cite"][data-cite-note]';
+  const CAPTIONS = 'p.s-caption[data-caption-kind]';
+  const XREFS = '[data-field="xref"]';
+
   function own(flow, selector) {
     return Array.from(flow.querySelectorAll(selector)).filter((el) => !generated(el) && !isCont(el));
   }
@@ -92,7 +101,7 @@
 
   function contents(flow, doc, pageOf) {
     let changed = false;
-    const navs = own(flow, 'nav.s-contents');
+    const navs = own(flow, CONTENTS_LISTS);
     // Most documents have no contents list: their headings are not read for one.
     const items = navs.length ? outlineItems(flow) : [];
     for (const nav of navs) {
@@ -163,13 +172,13 @@
   // ---- notes -----------------------------------------------------------------------------------------
 
   function noteLists(flow) {
-    const lists = own(flow, 'ol.s-footnotes');
+    const lists = own(flow, NOTE_LISTS);
     return { foot: lists.find((l) => l.getAttribute('data-note-kind') === 'foot') || null, end: lists.find((l) => l.getAttribute('data-note-kind') !== 'foot') || null };
   }
 
   function seenOf(flow) { let s = seenNotes.get(flow); if (!s) { s = new Set(); seenNotes.set(flow, s); } return s; }
 
-  function markers(flow) { return own(flow, 'sup.footnote-ref, sup[data-note-id]'); }
+  function markers(flow) { return own(flow, NOTE_MARKERS); }
 
   function lastParagraph(flow) {
     const ps = Array.from(flow.querySelectorAll('p')).filter((p) => !generated(p) && !p.closest('ol.s-footnotes') && !p.closest('[contenteditable="false"]'));
@@ -233,7 +242,7 @@
       }
     }
     // Numbers in document order: footnotes and note-style citations share one count.
-    const all = Array.from(flow.querySelectorAll('sup.footnote-ref[data-note-id], [data-field="cite"][data-cite-note]')).filter((el) => !generated(el) && !isCont(el));
+    const all = Array.from(flow.querySelectorAll(NUMBERED_NOTES)).filter((el) => !generated(el) && !isCont(el));
     const hasFoot = all.some((el) => el.matches('[data-field="cite"]') || el.getAttribute('data-note-kind') === 'foot');
     let foot = 0, end = 0;
     const footOrder = [], endOrder = [];
@@ -344,7 +353,7 @@
   function captions(flow, doc) {
     let changed = false;
     const count = { figure: 0, table: 0, equation: 0 };
-    for (const cap of own(flow, 'p.s-caption[data-caption-kind]')) {
+    for (const cap of own(flow, CAPTIONS)) {
       const kind = captionKind(cap);
       const n = ++count[kind];
       let label = cap.querySelector(':scope > [data-field="caption-label"]');
@@ -478,7 +487,7 @@
 
   function xrefs(flow, pageOf) {
     let changed = false;
-    for (const ref of own(flow, '[data-field="xref"]')) {
+    for (const ref of own(flow, XREFS)) {
       let show = ref.getAttribute('data-xref-show') || 'label';
       if (!Object.prototype.hasOwnProperty.call(XREF_SHOW, show)) show = 'label';
       if (show === 'page' && !pageOf) continue;
@@ -669,10 +678,10 @@
 
   // ---- the passes ------------------------------------------------------------------------------------------
 
-  // Whatever the parts below number or fill in. Most documents hold none: one look over the flow
-  // answers that, where each part looks on its own (nine walks over every node, 2–5 ms in a
-  // long document on each edit that moves a line).
-  const LIVE_PARTS = 'p.s-caption[data-caption-kind], ol.s-footnotes, sup.footnote-ref, sup[data-note-id], [data-field="cite"][data-cite-note], nav.s-contents, [data-field="xref"]';
+  // Whatever the parts below number or fill in, from the parts' own selectors. Most documents
+  // hold none: one look over the flow answers that, where each part looks on its own (nine walks
+  // over every node, 2–5 ms in a long document on each edit that moves a line).
+  const LIVE_PARTS = [CAPTIONS, NOTE_LISTS, NOTE_MARKERS, NUMBERED_NOTES, CONTENTS_LISTS, XREFS].join(', ');
 
   function structure(flow, doc) {
     if (!flow.querySelector(LIVE_PARTS)) return false;
