@@ -24,7 +24,11 @@
 // over a stream of turns of the editor's slice length back to back, each waking wrappers at rest
 // and putting them back (the engine's layout, nothing moved), and each of script alone; and the
 // widest slices after the paint as a ratio to it. How often slices go over the aim of 8 ms is
-// counted in both: per edit and per second of settling, and per second of each stream.
+// counted in both: per edit and per second of settling, and per second of each stream. Each gap
+// over the aim while settling is also told by what was in it: a turn of the editor's own longer
+// than the aim, a turn of the editor's with the engine's frame after it (its layout and paint of
+// what the turn changed), a turn with other work of the engine's after it, or the engine alone
+// (its frames, its collector, its own tasks), with the editor's turns as it records them.
 // With --whole every pass over an edit is a whole pass (the product begins near the edit).
 // With --in-a-row the edits at each place follow one another as a person's would, compared with
 // a whole pass after the last of them only: a whole pass between edits leaves every page fresh,
@@ -53,6 +57,28 @@ const OVER_MS = 8;
 const rate = (count, ms) => (ms > 0 ? (count / (ms / 1000)).toFixed(1) + ' per second' : '-');
 const overText = (over) => `slices over ${OVER_MS} ms while settling: median ${median(over.map(([n]) => n))} per edit, ` +
   `${rate(over.reduce((a, [n]) => a + n, 0), over.reduce((a, [, ms]) => a + ms, 0))} of settling`;
+
+// What was in a gap over the aim, from the editor's turns ([begin, end, what]) and the engine's
+// frames (when their callbacks ran).
+const ENGINE_ALONE = 'the engine alone';
+const gapKinds = () => ({ [ENGINE_ALONE]: 0 });
+// Gaps with turns in them are named by the longest of those turns.
+const gapKind = (a, b, turns, frames) => {
+  const inside = turns.filter(([s, e]) => e > a && s < b);
+  if (!inside.length) return ENGINE_ALONE;
+  const [s, e, what] = inside.reduce((x, y) => (y[1] - y[0] > x[1] - x[0] ? y : x));
+  const name = turnName(what);
+  if (e - s > OVER_MS) return `${name} over the aim`;
+  return frames.some((f) => f > a && f < b) ? `${name} and the engine's frame` : `${name} and other work of the engine's`;
+};
+const countKind = (kinds, k, n) => { kinds[k] = (kinds[k] || 0) + n; };
+const kindsText = (kinds) => 'of them ' + Object.entries(kinds).sort((x, y) => y[1] - x[1]).map(([k, n]) => `${k} ${n}`).join(', ');
+// The editor names its turns by the work they run: a slice of the pass, a part of what follows it,
+// wrappers put to rest.
+const TURN_NAMES = { next: 'a slice', part: 'a finishing part', restFar: 'a rest turn' };
+const turnName = (what) => TURN_NAMES[what] || 'other';
+const ownOverText = (over) => Object.entries(over).map(([k, n]) => `${k} ×${n}`).join(', ') || 'none';
+const ownText = (counts, longest, over) => `the editor's turns while settling: median ${median(counts)} per edit, their lengths ${longest.length ? fmt(longest) : '-'}, over ${OVER_MS} ms: ${ownOverText(over)}`;
 
 const opened = (process.argv.find((a) => a.startsWith('--open=')) || '').slice(7);
 const collector = process.argv.includes('--collector');
@@ -184,6 +210,9 @@ try {
     ${TICKS}
     document.getElementById('doc-frame').contentDocument.addEventListener('input', () => { if (w.on) { w.painted = 0; w.frameAt = 0; } }, true);
     ${PASS_PAINTED}
+    w.turns = window.Tavlen.recordTurns(true); w.frames = [];
+    const frames = () => { w.frames.push(performance.now()); if (w.on) requestAnimationFrame(frames); };
+    requestAnimationFrame(frames);
     return true;`;
   const PARAGRAPH = 'A pasted paragraph long enough to take several lines of the page, so that every line after it moves down and the pages after it begin elsewhere than they did. It goes on for one more sentence to be sure of that.';
   const EDITS = [
@@ -223,11 +252,12 @@ try {
   // The median widest slice after the paint at each place, for the floor below.
   const places = [];
   const painted = [], slices = [], slicesAfter = [], sliceTurns = [], slicesDone = [], quietAfter = [], gcCounts = [], gcPauses = [], overAll = [];
+  const whatsOverAll = gapKinds(), ownOverAll = {}, ownLongestAll = [];
   const only = (process.argv.find((a) => a.startsWith('--only=')) || '').slice(7);
   for (const [name, e] of EDITS.filter(([n]) => only.split('|').some((o) => n.includes(o)))) {
     for (const [label, where] of [['start', 0.02], ['middle', 0.5], ['end', 0.97]]) {
       const paint = [], settled = [], widest = [], afterPaint = [], turns = [], spans = [], untilDone = [], quiet = [], gcs = [], pauses = [], over = [];
-      const whats = {};
+      const whats = {}, whatsOver = gapKinds(), ownOver = {}, ownTurns = [], ownLongest = [];
       for (let i = 0; i < RUNS; i++) {
         await driver.execute(CARET(where, e.at, i));
         if (e.before || e.beforeText) {
@@ -250,7 +280,7 @@ try {
             f.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true })); return true;`, [e.paste]);
         }
         const after = await settle(before);
-        const w = await driver.execute(`const w = window.__layoutWatch; w.on = false; w.lastTurnEnd = window.Tavlen.layoutStats().lastTurnEnd; return w;`);
+        const w = await driver.execute(`const w = window.__layoutWatch; w.on = false; window.Tavlen.recordTurns(false); w.lastTurnEnd = window.Tavlen.layoutStats().lastTurnEnd; return w;`);
         if (!after) { mismatches++; console.log(`  NO PASS after ${name} at the ${label}: the edit changed nothing`); continue; }
         // A key is timed from its key down in the page, a paste from just before it was handed in
         // there (not from the watch set up a round trip to the driver before it).
@@ -264,6 +294,10 @@ try {
         untilDone.push(Math.max(0, ...settling.map(([a, b]) => b - a)));
         // How many of them went over the aim, and over how long a settling.
         over.push([settling.filter(([a, b]) => b - a > OVER_MS).length, Math.max(0, w.lastTurnEnd - w.painted)]);
+        const own = w.turns.filter(([a]) => a >= w.painted);
+        for (const [a, b] of settling.filter(([x, y]) => y - x > OVER_MS)) countKind(whatsOver, gapKind(a, b, own, w.frames), 1);
+        ownTurns.push(own.length);
+        for (const [a, b, what] of own) { ownLongest.push(b - a); if (b - a > OVER_MS) ownOver[turnName(what)] = (ownOver[turnName(what)] || 0) + 1; }
         if (collector) {
           const p = collections(logFrom);
           gcs.push(p.length);
@@ -290,17 +324,22 @@ try {
         sliceTurns.push(...turns);
         slicesDone.push(...untilDone);
         overAll.push(...over);
+        for (const [k, n] of Object.entries(whatsOver)) countKind(whatsOverAll, k, n);
+        for (const [k, n] of Object.entries(ownOver)) ownOverAll[k] = (ownOverAll[k] || 0) + n;
+        ownLongestAll.push(...ownLongest);
         quietAfter.push(...quiet);
         gcCounts.push(...gcs);
         gcPauses.push(...pauses);
       }
       console.log(`${name} at the ${label}: key to the page in view painted ${fmt(paint)}; to the document settled ${fmt(settled)}; ` +
-        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; the same up to the editor's last turn ${fmt(untilDone)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}; ${overText(over)}` +
+        `longest hold ${fmt(widest)}; longest slice after the paint ${fmt(afterPaint)}; the same up to the editor's last turn ${fmt(untilDone)}; longest turn of layout work in slices ${fmt(turns)} (${Object.entries(whats).map(([k, n]) => k + ' ×' + n).join(', ') || 'none'}); pages laid out again: median ${median(spans)}; ${overText(over)}; ${kindsText(whatsOver)}; ` +
+        `${ownText(ownTurns, ownLongest, ownOver)}` +
         (collector ? `; ${collectorText(gcs, pauses, quiet)}` : ''));
     }
   }
   if (painted.length) {
-    console.log(`all edits: ${overText(overAll)}`);
+    console.log(`all edits: ${overText(overAll)}; ${kindsText(whatsOverAll)}; the editor's turns while settling: their lengths ${fmt(ownLongestAll)}, ` +
+      `over ${OVER_MS} ms: ${ownOverText(ownOverAll)}`);
     console.log(`all edits: key to the page in view painted ${fmt(painted)}; longest hold ${fmt(slices)}; longest slice after the paint ${fmt(slicesAfter)}; the same up to the editor's last turn ${fmt(slicesDone)}; longest turn of layout work in slices ${fmt(sliceTurns)}` +
       (collector ? `; ${collectorText(gcCounts, gcPauses, quietAfter)}` : ''));
   }

@@ -710,6 +710,8 @@
   // what `cancel` takes back, the wait or the turn.
   function turnQueue(Channel) {
     let port = null, n = 0, posted = false, ended = 0;
+    // The measures' record of each turn: [begin, end, what ran].
+    let log = null;
     const waiting = new Map();
     const post = () => { if (!posted && waiting.size) { posted = true; port.postMessage(0); } };
     return {
@@ -724,7 +726,8 @@
             waiting.delete(id);
             // The next turn is asked for first: one that throws leaves the rest to come.
             post();
-            try { f(); } finally { ended = performance.now(); }
+            const begun = log ? performance.now() : 0;
+            try { f(); } finally { ended = performance.now(); if (log) log.push([begun, ended, f.name || '']); }
           };
           port = ch.port2;
         }
@@ -736,6 +739,8 @@
       drop(id) { waiting.delete(id); },
       // When the last turn ended: the measures tell the editor's own work from the engine's.
       lastEnded: () => ended,
+      // From now on each turn is written into `list` (null: no more).
+      record(list) { log = list; return list; },
       after(ms, fn) {
         const h = { timer: 0, turn: 0 };
         h.timer = setTimeout(() => { h.timer = 0; h.turn = this.at(fn); }, ms);
@@ -8393,6 +8398,8 @@
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
+    // The editor's turns from now on, [begin, end, what ran] each, for the measures.
+    recordTurns: (on) => nextTurn.record(on ? [] : null),
     layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0, longestSliceWhat: state.longestSliceWhat || '', lastTurnEnd: nextTurn.lastEnded(), sliceMs: SLICE_MS }),
     scanForFormat: Exports.scanForFormat,
     openedWith: () => state.openedWithRemovals || '',

@@ -129,6 +129,8 @@ test('turns come one to a task, in the order asked, and a dropped one never come
   const turns = M.turnQueue(Channel);
   const ran = [];
   let dAt = 0;
+  // The measures' record of the turns, the one that failed among them.
+  const record = turns.record([]);
   const done = new Promise((resolve) => {
     turns.at(() => { ran.push('a'); turns.at(() => { ran.push('d'); dAt = performance.now(); resolve(); }); });
     const b = turns.at(() => ran.push('b'));
@@ -141,6 +143,9 @@ test('turns come one to a task, in the order asked, and a dropped one never come
   // The measures read when the editor's last turn ended.
   assert.ok(turns.lastEnded() >= dAt && dAt > 0);
   assert.equal(most, 1);
+  assert.equal(record.length, 3);
+  assert.ok(record.every(([begin, end], i) => begin <= end && (i === 0 || record[i - 1][1] <= begin)));
+  assert.ok(record[2][1] >= dAt);
 });
 
 test('a turn asked for just before the engine\'s frame waits for the frame, and for no frame longer than its limit', () => {
