@@ -297,7 +297,7 @@ try {
         const own = w.turns.filter(([a]) => a >= w.painted);
         for (const [a, b] of settling.filter(([x, y]) => y - x > OVER_MS)) countKind(whatsOver, gapKind(a, b, own, w.frames), 1);
         ownTurns.push(own.length);
-        for (const [a, b, what] of own) { ownLongest.push(b - a); if (b - a > OVER_MS) ownOver[turnName(what)] = (ownOver[turnName(what)] || 0) + 1; }
+        for (const [a, b, what] of own) { ownLongest.push(b - a); if (b - a > OVER_MS) countKind(ownOver, turnName(what), 1); }
         if (collector) {
           const p = collections(logFrom);
           gcs.push(p.length);
@@ -325,7 +325,7 @@ try {
         slicesDone.push(...untilDone);
         overAll.push(...over);
         for (const [k, n] of Object.entries(whatsOver)) countKind(whatsOverAll, k, n);
-        for (const [k, n] of Object.entries(ownOver)) ownOverAll[k] = (ownOverAll[k] || 0) + n;
+        for (const [k, n] of Object.entries(ownOver)) countKind(ownOverAll, k, n);
         ownLongestAll.push(...ownLongest);
         quietAfter.push(...quiet);
         gcCounts.push(...gcs);
