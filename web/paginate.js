@@ -1880,6 +1880,9 @@
         flushHeld();
         // The block about to be laid out may have been measured before a page end moved it on.
         recorded.delete(el);
+        // The wrapper the next slice begins in wakes now: the engine lays it out in its frame,
+        // with what the flush moved, and not in the next slice's first step.
+        if (isResting(el.parentNode)) wake(el.parentNode);
         // What the flush moved is checked in the next slice: laying it out costs the engine a
         // few milliseconds, which on top of this slice's own work held the window too long.
         if (!(yield* pause())) return { abandon: true };
