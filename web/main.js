@@ -1126,6 +1126,7 @@
       // Spacers take no margins of their own, so a page's text begins exactly where its page does.
       '.flow > .page-gap, .flow > .page-note-fill { display: block; margin: 0 !important; padding: 0 !important; border: 0 !important; user-select: none; -webkit-user-select: none; }',
       '.page-gap { pointer-events: none; }',
+      '.flow [data-tavlen-justify] { text-align-last: justify; }',
       '.s-pagebreak { height: 0; margin: 0; border-top: 1px dashed rgba(194,48,73,0.5); }',
       '.s-figure { margin: 0.6em 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
@@ -2699,8 +2700,8 @@
       out.unsafeLinks++;
     }
     for (const g of Array.from(body.querySelectorAll('[data-tavlen-generated]'))) g.remove();
-    for (const el of Array.from(body.querySelectorAll('[data-tavlen-cont],[data-tavlen-cut],[data-tavlen-sect],[data-tavlen-inset]'))) {
-      for (const a of ['data-tavlen-cont', 'data-tavlen-cut', 'data-tavlen-sect', 'data-tavlen-inset']) el.removeAttribute(a);
+    for (const el of Array.from(body.querySelectorAll('[data-tavlen-cont],[data-tavlen-cut],[data-tavlen-justify],[data-tavlen-sect],[data-tavlen-inset]'))) {
+      for (const a of ['data-tavlen-cont', 'data-tavlen-cut', 'data-tavlen-justify', 'data-tavlen-sect', 'data-tavlen-inset']) el.removeAttribute(a);
     }
     // Loose inline content becomes a body paragraph, so the fragment is made of blocks.
     const BLOCKS = /^(P|H[1-6]|UL|OL|TABLE|BLOCKQUOTE|PRE|DIV|FIGURE|HR|NAV|SECTION|DETAILS)$/;

@@ -943,13 +943,16 @@
         cont.removeAttribute('data-tavlen-cont');
       }
     }
-    for (const a of ['data-tavlen-cut', 'data-tavlen-sect', 'data-tavlen-inset']) {
+    for (const a of ['data-tavlen-cut', JUSTIFY_ATTR, 'data-tavlen-sect', 'data-tavlen-inset']) {
       for (const el of Array.from(flow.querySelectorAll('[' + a + ']'))) el.removeAttribute(a);
     }
     return flow;
   }
 
   // ---- cutting ----------------------------------------------------------------------------------
+
+  // On a head whose last line is stretched to the edge, since the paragraph goes on.
+  const JUSTIFY_ATTR = 'data-tavlen-justify';
 
   function markCut(head, cont) {
     cont.setAttribute('data-tavlen-cont', '1');
@@ -1098,6 +1101,9 @@
       if (block.hasAttribute(a)) cont.setAttribute(a, block.getAttribute(a));
     }
     cont.appendChild(r.extractContents());
+    // The head's last line is not the paragraph's: a justified paragraph stretches it as it does
+    // the lines before it. A head that ends in a line break is left as an uncut one would be.
+    if (block.tagName !== 'PRE' && !block.querySelector('br') && doc.defaultView.getComputedStyle(block).textAlign === 'justify') block.setAttribute(JUSTIFY_ATTR, '1');
     return markCut(block, cont);
   }
 
@@ -2231,6 +2237,7 @@
     joinInline(head);
     head.normalize();
     head.removeAttribute('data-tavlen-cut');
+    head.removeAttribute(JUSTIFY_ATTR);
     if (head.hasAttribute('data-tavlen-colfill')) takeOffColfill(head);
     if (head.hasAttribute(FIXED_ATTR)) unfixColumns(head);
     for (const x of Array.from(head.querySelectorAll('[data-tavlen-picked]'))) x.removeAttribute('data-tavlen-picked');

@@ -226,6 +226,39 @@ test('cuts at page ends: a table repeats its header row, a numbered list numbers
   assert.equal(r.same, true);
 });
 
+test('a paragraph cut at a page end: a justified head stretches its last line to the edge as the lines before it, a left-aligned one and a head ending in a line break keep theirs, and the markup keeps no mark', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const words = 'the survey reached every branch this quarter and the answers came back sooner than in any year before while several teams asked for'.split(' ');
+  const text = (n) => Array.from({ length: n }, (_, i) => words[(i * 7) % words.length]).join(' ');
+  const filler = '<p class="s-body">' + text(160) + '</p>';
+  const cases = [
+    // [name, the paragraph's markup, whether its head's last line reaches the edge]
+    ['justified', `<p class="s-body" style="text-align: justify">${text(700)}</p>`, true],
+    ['left-aligned', `<p class="s-body" style="text-align: left">${text(700)}</p>`, false],
+    ['justified, with line breaks', `<p class="s-body" style="text-align: justify">${text(700).replace(/ the /g, ' the<br>')}</p>`, false],
+  ];
+  for (const [name, para, reaches] of cases) {
+    const r = await inFlow(driver, filler + filler + para, `
+      const before = f.innerHTML;
+      P.repaginate(f, P.geometry({}), { gap: 24, keepCaret: false });
+      const pieces = P.tops(f).filter((e) => e.tagName === 'P').slice(2);
+      const head = pieces[0], cont = pieces[1];
+      const cs = d.defaultView.getComputedStyle(head);
+      const edge = head.getBoundingClientRect().right - parseFloat(cs.paddingRight) - parseFloat(cs.borderRightWidth);
+      // The head's last line: the right of its last box of text.
+      const range = d.createRange(); range.selectNodeContents(head);
+      const boxes = Array.from(range.getClientRects()).filter((b) => b.width > 0);
+      const last = boxes.reduce((a, b) => (b.bottom > a.bottom + 0.5 || (Math.abs(b.bottom - a.bottom) <= 0.5 && b.right > a.right) ? b : a));
+      return { pieces: pieces.length, cut: head.getAttribute('data-tavlen-cut'), short: edge - last.right,
+        contMarked: !!cont && cont.hasAttribute('data-tavlen-justify'), same: P.normalise(f.cloneNode(true)).innerHTML === before };`);
+    assert.ok(r.pieces >= 2 && r.cut === '1', `${name}: the paragraph is cut (${r.pieces} pieces)`);
+    if (reaches) assert.ok(Math.abs(r.short) < 1, `${name}: the head's last line ends ${r.short.toFixed(2)} px short of the edge`);
+    else assert.ok(r.short > 2, `${name}: the head's last line is left as it is (${r.short.toFixed(2)} px short of the edge)`);
+    assert.equal(r.contMarked, false, `${name}: the last piece's last line is the paragraph's own`);
+    assert.equal(r.same, true, `${name}: the markup merged back is the markup before the cut`);
+  }
+});
+
 test('a table cut over pages keeps its columns on every page, through edits in its later pieces, and its markup stays its own', { skip: missing, timeout: 300000 }, async (t) => {
   const driver = await editor();
   await settingFor(driver, t, { incremental: true });
