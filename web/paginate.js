@@ -1879,6 +1879,15 @@
       flowTop = flow.getBoundingClientRect().top;
       return el.isConnected;
     };
+    // An old cut the next slice would merge back first, merged now, when the walk cannot meet the
+    // old pages again at it wherever it stands: the engine lays the whole block out in its frame,
+    // and not in that slice's first step.
+    const mergeAhead = () => {
+      if (!later() || !lazy || piece || readied.has(el) || !el.hasAttribute('data-tavlen-cut') || resume.oldGen.has(el) || isGeneratedEl(el)) return;
+      const was = (passed || el === resume.syncFrom) && !afterOld ? states.get(el) : null;
+      if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, null, where(), shiftable)) return;
+      mergeOld(el, resume.oldGen);
+    };
     while (el && steps++ < limitSteps) {
       const costly = later() && !piece && sincePause > 0 && (unready(el) || el.tagName === 'TABLE');
       if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {
@@ -1889,6 +1898,7 @@
         // The wrapper the next slice begins in wakes now: the engine lays it out in its frame,
         // with what the flush moved, and not in the next slice's first step.
         if (isResting(el.parentNode)) wake(el.parentNode);
+        mergeAhead();
         // What the flush moved is checked in the next slice: laying it out costs the engine a
         // few milliseconds, which on top of this slice's own work held the window too long.
         if (!(yield* pause())) return { abandon: true };
@@ -2188,7 +2198,8 @@
     const dy = pageStart - was[1];
     const near = (a, b) => Math.abs(a - b) < 0.01;
     if (d === 0 ? !near(dy, 0) : !(shiftable && shiftable(d))) return null;
-    return near(lastBottom - was[2], dy) && near(top - was[5], dy) ? { pages: d, px: dy } : null;
+    // With no `top`, whether a block in state `was` could be met in it wherever it stands.
+    return near(lastBottom - was[2], dy) && (top === null || near(top - was[5], dy)) ? { pages: d, px: dy } : null;
   }
 
   // The states the old pages' blocks were met in, from `el` on, where they stand now.
