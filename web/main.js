@@ -2700,8 +2700,9 @@
       out.unsafeLinks++;
     }
     for (const g of Array.from(body.querySelectorAll('[data-tavlen-generated]'))) g.remove();
-    for (const el of Array.from(body.querySelectorAll('[data-tavlen-cont],[data-tavlen-cut],[data-tavlen-justify],[data-tavlen-sect],[data-tavlen-inset]'))) {
-      for (const a of ['data-tavlen-cont', 'data-tavlen-cut', 'data-tavlen-justify', 'data-tavlen-sect', 'data-tavlen-inset']) el.removeAttribute(a);
+    const marks = ['data-tavlen-cont'].concat(mods.Paginate ? mods.Paginate.CUT_MARKS : []);
+    for (const el of Array.from(body.querySelectorAll(marks.map((a) => '[' + a + ']').join(',')))) {
+      for (const a of marks) el.removeAttribute(a);
     }
     // Loose inline content becomes a body paragraph, so the fragment is made of blocks.
     const BLOCKS = /^(P|H[1-6]|UL|OL|TABLE|BLOCKQUOTE|PRE|DIV|FIGURE|HR|NAV|SECTION|DETAILS)$/;

@@ -943,7 +943,7 @@
         cont.removeAttribute('data-tavlen-cont');
       }
     }
-    for (const a of ['data-tavlen-cut', JUSTIFY_ATTR, 'data-tavlen-sect', 'data-tavlen-inset']) {
+    for (const a of CUT_MARKS) {
       for (const el of Array.from(flow.querySelectorAll('[' + a + ']'))) el.removeAttribute(a);
     }
     return flow;
@@ -953,6 +953,8 @@
 
   // On a head whose last line is stretched to the edge, since the paragraph goes on.
   const JUSTIFY_ATTR = 'data-tavlen-justify';
+  // The marks the layout leaves on the blocks themselves, taken off whenever they are made whole.
+  const CUT_MARKS = ['data-tavlen-cut', JUSTIFY_ATTR, 'data-tavlen-sect', 'data-tavlen-inset'];
 
   function markCut(head, cont) {
     cont.setAttribute('data-tavlen-cont', '1');
@@ -1864,7 +1866,8 @@
     const waited = { el: null, stage: 0 };
     const later = () => !!ctl && !ctl.first;
     // A block whose wrapper is at rest, or an old cut not merged back yet.
-    const unready = (x) => isResting(x.parentNode) || (lazy && !readied.has(x) && x.hasAttribute('data-tavlen-cut'));
+    const oldCut = (x) => lazy && !readied.has(x) && x.hasAttribute('data-tavlen-cut');
+    const unready = (x) => isResting(x.parentNode) || oldCut(x);
     const waitAt = (stage) => {
       if (!later() || now() - ctl.start < Paginate.slicePause) return false;
       if (waited.el === el && waited.stage >= stage) return false;
@@ -1883,7 +1886,7 @@
     // old pages again at it wherever it stands: the engine lays the whole block out in its frame,
     // and not in that slice's first step.
     const mergeAhead = () => {
-      if (!later() || !lazy || piece || readied.has(el) || !el.hasAttribute('data-tavlen-cut') || resume.oldGen.has(el) || isGeneratedEl(el)) return;
+      if (!later() || piece || !oldCut(el) || resume.oldGen.has(el) || isGeneratedEl(el)) return;
       const was = (passed || el === resume.syncFrom) && !afterOld ? states.get(el) : null;
       if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, null, where(), shiftable)) return;
       mergeOld(el, resume.oldGen);
@@ -1897,7 +1900,7 @@
         recorded.delete(el);
         // The wrapper the next slice begins in wakes now: the engine lays it out in its frame,
         // with what the flush moved, and not in the next slice's first step.
-        if (isResting(el.parentNode)) wake(el.parentNode);
+        wake(el.parentNode);
         mergeAhead();
         // What the flush moved is checked in the next slice: laying it out costs the engine a
         // few milliseconds, which on top of this slice's own work held the window too long.
@@ -2894,7 +2897,7 @@
 
   const Paginate = {
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
-    breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline,
+    breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline, CUT_MARKS,
     GROUP_ATTR, REST_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageHolding, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
     saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead, piecesOf, joinPieces,
     exact: false,
