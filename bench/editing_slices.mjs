@@ -11,7 +11,7 @@
 //  - the anchor: the key (the last one) to the first frame after its input event, and the widest gap after
 //    that frame, watched for as long as the program's run took (1.5 s at least);
 //  - both: the widest gap from the key on (the key's own turn included).
-// A gap is the widest time between ticks of a timer and of a message channel, so the engine's
+// A gap is the widest time between ticks of a timer and of messages, so the engine's
 // frames, its collector and any other task count in it.
 // Needs the anchor built (cmake -DTAVLEN_BENCH=ON, target editing_anchor; TAVLEN_BUILD names the build).
 // Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/editing_slices.mjs [--only=<edit>]

@@ -1,6 +1,6 @@
 // What one change of the document's scroll extent costs the window, in the real program under
 // Xvfb, on the generated 300-page document with the middle page in view: the widest gap between
-// ticks of a timer and of a message channel (bench/thread-watch.mjs) after a 1 px change of
+// ticks of a timer and of messages (bench/thread-watch.mjs) after a 1 px change of
 //  - the stage (the scroll extent and the frame's clip), the frame, and both together;
 //  - a spacer at the end of the scroller, which changes the scroll extent alone;
 //  - a paragraph's colour in view (a small repaint), and nothing at all (the ticks' own floor).

@@ -9,7 +9,7 @@
 //    at the start, middle and end, 10 runs each: key to the page in view painted, key to the
 //    whole document settled, the longest the main thread was held from the key on (the key's
 //    own turn included) and after the page in view was painted for the last key (the slices: the widest gap
-//    between ticks of a timer and of a message channel, so the engine's frames in between and
+//    between ticks of a timer and of messages, so the engine's frames in between and
 //    any other task count too), the longest turn of layout work itself in the slices (as the
 //    editor times it), and after every edit the pages and cut points compared with a whole pass
 //    from scratch;

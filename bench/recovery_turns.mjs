@@ -1,6 +1,6 @@
 // The longest the main thread is held while a recovery copy is made of an opened 100-page
 // package (its face embedded), after one typed key: from the key until the copy is handed to
-// the host, the widest gap between ticks of a timer and of a message channel, the key's own
+// the host, the widest gap between ticks of a timer and of messages, the key's own
 // turn left out. RUNS keys (10 unless set), each followed by its copy; the first copy of a
 // session is shown apart. TAVLEN_BIN picks the binary, so two builds can be run in turn.
 // Run: xvfb-run -a -s "-screen 0 1600x1000x24" node bench/recovery_turns.mjs
@@ -31,6 +31,9 @@ try {
       const seen = () => { const t = performance.now(); if (w.key && last > w.key + 20) w.gaps.push(t - last); last = t; };
       const tick = () => { seen(); if (w.on) setTimeout(tick, 0); }; setTimeout(tick, 0);
       const ch = new MessageChannel(); ch.port1.onmessage = () => { seen(); if (w.on) ch.port2.postMessage(0); }; ch.port2.postMessage(0);
+      // A channel's message goes by way of another process; one posted to the window stays in the page.
+      const own = 'watch-' + Math.random(); const posted = (e) => { if (e.source === window && e.data === own) { seen(); if (w.on) window.postMessage(own, '*'); } };
+      window.addEventListener('message', posted); window.postMessage(own, '*');
       document.getElementById('doc-frame').contentDocument.addEventListener('keydown', () => { w.key = performance.now(); }, { capture: true, once: true });
       return window.__copies.length;`);
     await typeText(driver, 'x');

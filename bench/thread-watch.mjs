@@ -10,14 +10,20 @@ export const TICKS = `let last = performance.now();
     if (w.frameAt && !w.painted) w.painted = t;
     else if (w.painted && last >= w.painted) { w.after = Math.max(w.after, t - last); if (t - last > 2) (w.gaps || (w.gaps = [])).push([last, t]); }
     last = t; };
-  // Ticks of both kinds: a timer set from a timer five deep waits 4 ms or more even when the
-  // thread is free, and messages can wait behind timers that are due; either one running
-  // shows the thread was free.
+  // Ticks of three kinds: a timer set from a timer five deep waits 4 ms or more even when the
+  // thread is free, and messages can wait behind timers that are due; any one running shows the
+  // thread was free. A message on a channel goes by way of the engine's network process and
+  // back, so it can come late while the thread is free; one posted to the window stays in the
+  // page.
   const tick = () => { seen(); if (w.on) setTimeout(tick, 0); };
   setTimeout(tick, 0);
   const ch = new MessageChannel();
   ch.port1.onmessage = () => { seen(); if (w.on) ch.port2.postMessage(0); };
-  ch.port2.postMessage(0);`;
+  ch.port2.postMessage(0);
+  const own = 'thread-watch-' + Math.random();
+  const posted = (e) => { if (e.source !== window || e.data !== own) return; seen(); if (w.on) window.postMessage(own, '*'); else window.removeEventListener('message', posted); };
+  window.addEventListener('message', posted);
+  window.postMessage(own, '*');`;
 
 // When the program paints the edit: the first frame after a pass that ended after the last key
 // (typed words lay out after each key, so the page counts as painted for the last key).
