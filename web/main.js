@@ -46,6 +46,8 @@
   const REFIT_PAUSE = 500;     // ms without keys before a table cut over pages is fitted to what it holds
   // Each batch costs a layout of the wrappers it sets at rest: one keeps a turn near 3 ms.
   const REST_BATCH = 1;
+  // A first read of the view longer than this found the layout dirty (the engine's own work).
+  const REST_DIRTY_MS = 1;
   const WORD_COUNT_PAUSE = 150;
   const WORD_COUNT_SLICE = 3; // ms the status bar's count takes in one turn
   const SLOW_LAYOUT_MS = 150;
@@ -2305,8 +2307,14 @@
     }
     // Not while the layout has work left or keys are coming.
     if (state.slices || state.sliceEnd || state.layoutTimer || performance.now() - (state.lastKeyAt || 0) < REST_PAUSE) { restLater(); return; }
+    const t0 = performance.now();
     const span = viewSpan();
     if (!span) return;
+    // The batch's own layout on top of a dirty one would double this turn: it waits for the next
+    // turn, which finds the layout clean. Once only, so a layout dirty every turn cannot keep
+    // far wrappers awake.
+    if (performance.now() - t0 > REST_DIRTY_MS && !state.restWaited) { state.restWaited = true; state.restTimer = nextTurn.after(0, restFar); return; }
+    state.restWaited = false;
     const sel = state.doc.getSelection();
     const range = sel && sel.rangeCount && !sel.isCollapsed ? sel.getRangeAt(0) : null;
     const keep = sel && sel.rangeCount ? [sel.anchorNode, sel.focusNode] : [];
