@@ -1868,6 +1868,10 @@
     // A block whose wrapper is at rest, or an old cut not merged back yet.
     const oldCut = (x) => lazy && !readied.has(x) && x.hasAttribute('data-tavlen-cut');
     const unready = (x) => isResting(x.parentNode) || oldCut(x);
+    // A page break, or a heading (or what else keeps with the next block), whose next block must
+    // be woken or merged before it can be placed: readying that block is the costly step.
+    const looksAhead = (x) => x.hasAttribute('data-page-break') || keepWithNext(x);
+    const readiesNext = (x) => { if (!looksAhead(x)) return false; const f = nextContent(x); return !!f && unready(f); };
     const waitAt = (stage) => {
       if (!later() || now() - ctl.start < Paginate.slicePause) return false;
       if (waited.el === el && waited.stage >= stage) return false;
@@ -1892,15 +1896,17 @@
       mergeOld(el, resume.oldGen);
     };
     while (el && steps++ < limitSteps) {
-      const costly = later() && !piece && sincePause > 0 && (unready(el) || el.tagName === 'TABLE');
+      const costly = later() && !piece && sincePause > 0 && (unready(el) || el.tagName === 'TABLE' || readiesNext(el));
       if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {
         pauseNext = false;
         flushHeld();
         // The block about to be laid out may have been measured before a page end moved it on.
         recorded.delete(el);
-        // The wrapper the next slice begins in wakes now: the engine lays it out in its frame,
-        // with what the flush moved, and not in the next slice's first step.
+        // The wrapper the next slice begins in wakes now, and that of the block a heading or a
+        // page break there looks ahead to: the engine lays them out in its frame, with what the
+        // flush moved, and not in the next slice's first step.
         wake(el.parentNode);
+        if (looksAhead(el)) { const f = nextContent(el); if (f) wake(f.parentNode); }
         mergeAhead();
         // What the flush moved is checked in the next slice: laying it out costs the engine a
         // few milliseconds, which on top of this slice's own work held the window too long.
