@@ -3056,19 +3056,21 @@
 
   // Splits `block` where `r` begins, as Enter does, and answers the new second half: a title's
   // or a heading's second half is a body paragraph, anything else keeps the block's kind and
-  // its own formatting; an empty half keeps a visible line.
+  // its own formatting; an empty half keeps a visible line. Enter at the very start pushes the
+  // line down: a heading's text stays a heading, under an empty one.
   function splitAt(block, r) {
     const doc = state.doc;
     const tail = doc.createRange();
     tail.setStart(r.startContainer, r.startOffset);
     tail.setEnd(block, block.childNodes.length);
     const taken = tail.extractContents();
+    const atStart = !block.textContent.length && !!taken.textContent.length;
     const heading = /^H[1-3]$/.test(block.tagName);
-    const plainKind = block.classList.contains('s-title') || block.classList.contains('s-subtitle') || heading;
+    const plainKind = !atStart && (block.classList.contains('s-title') || block.classList.contains('s-subtitle') || heading);
     const next = doc.createElement(plainKind ? 'p' : block.tagName.toLowerCase());
     if (block.classList.contains('s-body') || plainKind) next.className = 's-body';
     else if (block.getAttribute('class')) next.setAttribute('class', block.getAttribute('class'));
-    if (!plainKind) carryFormat(block, next, !block.textContent.length && !!taken.textContent.length);
+    if (!plainKind) carryFormat(block, next, atStart);
     next.appendChild(taken);
     const visible = (el) => el.textContent.length || el.querySelector('br, ' + SOLID);
     if (!visible(next)) { next.textContent = ''; next.appendChild(doc.createElement('br')); }

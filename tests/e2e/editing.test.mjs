@@ -18,7 +18,7 @@ const caret = caretAt;
 
 const markup = flatMarkup;
 
-test('Enter splits a title into the title and a body paragraph; at the start of a heading the identity goes with the text', { skip: missing, timeout: 60000 }, async () => {
+test('Enter splits a title into the title and a body paragraph; at the start of a heading the text stays a heading under an empty one, and the identity goes with it', { skip: missing, timeout: 60000 }, async () => {
   const driver = await editor();
   await setFlow(driver, '<h1 class="s-title" data-block-id="T1">Annual report</h1><h2 class="s-h1" data-block-id="H1">Findings</h2>');
   await caret(driver, 'h1', 6);
@@ -28,7 +28,16 @@ test('Enter splits a title into the title and a body paragraph; at the start of 
   await caret(driver, 'h2', 0);
   await press(driver, 'Enter');
   html = await markup(driver);
-  assert.match(html, /<h2 class="s-h1" data-block-id="[0-9A-Z]{26}"><br><\/h2><p class="s-body" data-block-id="H1">Findings<\/p>$/);
+  assert.match(html, /<h2 class="s-h1" data-block-id="[0-9A-Z]{26}"><br><\/h2><h2 class="s-h1" data-block-id="H1">Findings<\/h2>$/);
+  // Typing goes into the heading; Enter again at its start adds a second empty line above it.
+  await press(driver, 'Enter');
+  await typeText(driver, 'Key ');
+  html = await markup(driver);
+  assert.match(html, /<h2 class="s-h1" data-block-id="[0-9A-Z]{26}"><br><\/h2><h2 class="s-h1" data-block-id="[0-9A-Z]{26}"><br><\/h2><h2 class="s-h1" data-block-id="H1">Key(&nbsp;| )Findings<\/h2>$/);
+  // At the end of a heading the next line is body text, as before.
+  await caret(driver, 'h2[data-block-id="H1"]', -1);
+  await press(driver, 'Enter');
+  assert.match(await markup(driver), /<h2 class="s-h1" data-block-id="H1">Key(&nbsp;| )Findings<\/h2><p class="s-body" data-block-id="[0-9A-Z]{26}"><br><\/p>$/);
 });
 
 test('Enter carries a paragraph\'s own formatting on to the next one, as in Word, but not its identity, a break before it or its frame twice', { skip: missing, timeout: 60000 }, async () => {
