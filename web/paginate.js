@@ -1870,8 +1870,8 @@
     const unready = (x) => isResting(x.parentNode) || oldCut(x);
     // A page break, or a heading (or what else keeps with the next block), whose next block must
     // be woken or merged before it can be placed: readying that block is the costly step.
-    const looksAhead = (x) => x.hasAttribute('data-page-break') || keepWithNext(x);
-    const readiesNext = (x) => { if (!looksAhead(x)) return false; const f = nextContent(x); return !!f && unready(f); };
+    const aheadOf = (x) => (x.hasAttribute('data-page-break') || keepWithNext(x) ? nextContent(x) : null);
+    const readiesNext = (x) => { const f = aheadOf(x); return !!f && unready(f); };
     const waitAt = (stage) => {
       if (!later() || now() - ctl.start < Paginate.slicePause) return false;
       if (waited.el === el && waited.stage >= stage) return false;
@@ -1906,7 +1906,8 @@
         // page break there looks ahead to: the engine lays them out in its frame, with what the
         // flush moved, and not in the next slice's first step.
         wake(el.parentNode);
-        if (looksAhead(el)) { const f = nextContent(el); if (f) wake(f.parentNode); }
+        const ahead = aheadOf(el);
+        if (ahead) wake(ahead.parentNode);
         mergeAhead();
         // What the flush moved is checked in the next slice: laying it out costs the engine a
         // few milliseconds, which on top of this slice's own work held the window too long.
