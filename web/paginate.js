@@ -1663,12 +1663,15 @@
       retiring.clear();
     };
 
+    // The margins around a table's piece just cut off, as the table had them (see the cut).
+    const pieceMargins = new Map();
     const placeGap = (before, height, pageStartMark) => {
       const el = makeGap(doc, height, pageStartMark);
       if (exactWay) { before.parentNode.insertBefore(el, before); return 0; }
       const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
       let a, b;
-      if (before.x) { a = before.mb; b = before.mt; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
+      const known = pieceMargins.get(before);
+      if (before.x) { a = before.mb; b = before.mt; } else if (known) { a = known.above; b = known.top; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
       if (prevHeld) a = probeBottom;
       const moved = gapHeight(height) + aroundSpacer(a, b);
       shift += moved;
@@ -1912,6 +1915,9 @@
         // What the flush moved is checked in the next slice: laying it out costs the engine a
         // few milliseconds, which on top of this slice's own work held the window too long.
         if (!(yield* pause())) return { abandon: true };
+        // Reading the flow there laid out what the pause left (the flush, the wrappers woken):
+        // when that was most of the slice, the check waits for the next.
+        if (now() - ctl.start >= Paginate.slicePause && !(yield* pause())) return { abandon: true };
         const off = checkRecorded();
         if (off) return { failed: off };
         // That check may have been most of this slice: the block waits for the next.
@@ -2095,7 +2101,13 @@
           // Measured as laid out, then given those columns: reading them before anything changes
           // costs no layout of its own.
           const split = containerSplit(el, room, 1);
+          // A table's margins are its own (its rows take no part in them) and the piece cut off
+          // is a copy of it: read now, while the style is clean, they spare this step a style read
+          // after the cut, which would have the engine style and lay out the whole piece here,
+          // and not in the next slice or its own frame.
+          const edges = split > 0 && cs.display === 'table' ? { above: marginBottom, top: edgeMargin(el, true, win, cs) } : null;
           if (split > 0) { fixColumns(el); cont = containerCutAt(el, split); }
+          if (cont && edges) pieceMargins.set(cont, edges);
         }
         else if (isContents(el)) cont = containerCut(el, room, 1);
         else if (el.tagName === 'UL' || el.tagName === 'OL') { vc = own.length ? null : virtualListCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
@@ -2115,7 +2127,8 @@
         const hr = rectOf(el);
         if (recorded.has(el)) recorded.set(el, { top: hr.top, bottom: hr.bottom });
         addNotes(notesFor ? (notesFor(el) || []) : []);
-        endPage(cont, hr.bottom + edgeMargin(el, false, win), null, false);
+        const cut = pieceMargins.get(cont);
+        endPage(cont, hr.bottom + (cut ? cut.above : edgeMargin(el, false, win)), null, false);
         begin(cont);
         lastMoved = null;
         el = cont;

@@ -191,6 +191,42 @@ test('lists whose items have margins of their own, moved whole to a page or cut 
   }
 });
 
+// Paragraphs between short and long tables with margins of their own.
+function tablesWithMargins(top, bottom, seed) {
+  const words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et dolore magna aliqua'.split(' ');
+  const rnd = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  const text = (n) => Array.from({ length: n }, () => words[Math.floor(rnd() * words.length)]).join(' ');
+  let html = '';
+  for (let i = 0; i < 30; i++) {
+    const rows = i % 3 ? 6 + Math.floor(rnd() * 14) : 1 + Math.floor(rnd() * 2);
+    html += '<p class="s-body">' + text(30 + Math.floor(rnd() * 60)) + '</p><table style="margin-top:' + top + 'px;margin-bottom:' + bottom + 'px"><tbody>';
+    for (let k = 0; k < rows; k++) html += '<tr><td>' + text(2 + Math.floor(rnd() * 6)) + '</td><td>' + text(4 + Math.floor(rnd() * 20)) + '</td></tr>';
+    html += '</tbody></table>';
+  }
+  return html;
+}
+
+test('tables with margins of their own, cut at page ends: a fast pass gives the pages and spacers of a pass in the exact way', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  // The piece cut off a table meets the spacer with the table's own margins, taken before the cut.
+  for (const [top, bottom] of [[10, 4], [0, 12], [16, 16], [0, 0]]) {
+    const r = await inFlow(driver, tablesWithMargins(top, bottom, 7000 + top * 13 + bottom), `
+      const g = P.geometry({});
+      const texts = (x) => x.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24));
+      const gaps = () => Array.from(f.querySelectorAll('.page-gap')).map((x) => parseFloat(x.style.height));
+      const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
+      const a = { pages: fast.pages, starts: texts(fast), gaps: gaps() };
+      const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
+      const b = { pages: exact.pages, starts: texts(exact), gaps: gaps() };
+      return { again: fast.again || null, a, b, cuts: a.starts.filter((s) => s.startsWith('+TABLE')).length };`);
+    const what = `tables ${top}/${bottom} px`;
+    assert.equal(r.again, null, what + ': ' + JSON.stringify(r.again));
+    assert.deepEqual([r.a.pages, r.a.starts], [r.b.pages, r.b.starts], what);
+    assert.deepEqual(r.a.gaps.map((h, i) => Math.abs(h - r.b.gaps[i]) < 0.05), r.b.gaps.map(() => true), what);
+    assert.ok(r.cuts > 0, what + ': a table is cut');
+  }
+});
+
 test('cuts at page ends: a table repeats its header row, a numbered list numbers on, a long word is cut inside', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   let rows = '';
