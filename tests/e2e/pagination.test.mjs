@@ -151,11 +151,17 @@ test('every page starts at its page top: each page-starting spacer ends where th
   assert.deepEqual(r.over, []);
 });
 
-// Paragraphs between short and long lists whose items have margins of their own.
-function listsWithMargins(top, bottom, seed) {
+// Random words from a seed, and the draw they come from.
+function seededWords(seed) {
   const words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et dolore magna aliqua'.split(' ');
   const rnd = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
   const text = (n) => Array.from({ length: n }, () => words[Math.floor(rnd() * words.length)]).join(' ');
+  return { rnd, text };
+}
+
+// Paragraphs between short and long lists whose items have margins of their own.
+function listsWithMargins(top, bottom, seed) {
+  const { rnd, text } = seededWords(seed);
   let html = '';
   for (let i = 0; i < 40; i++) {
     const tag = i % 2 ? 'ol' : 'ul';
@@ -167,35 +173,9 @@ function listsWithMargins(top, bottom, seed) {
   return html;
 }
 
-test('lists whose items have margins of their own, moved whole to a page or cut at its end: a fast pass keeps its guesses and gives the pages of a pass in the exact way', { skip: missing, timeout: 120000 }, async () => {
-  const driver = await editor();
-  // An item's margin meets the spacer through the list's own edge; before a cut, a copy measured
-  // with an empty spacer between its pieces let the margins either side collapse into one.
-  for (const [top, bottom] of [[8, 4], [6, 0], [0, 6], [14, 14]]) {
-    for (const seed of [3, 11]) {
-      const r = await inFlow(driver, listsWithMargins(top, bottom, seed * 1000 + top * 7 + bottom), `
-        const g = P.geometry({});
-        const texts = (x) => x.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24));
-        const gaps = () => Array.from(f.querySelectorAll('.page-gap')).map((x) => parseFloat(x.style.height));
-        const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
-        const a = { pages: fast.pages, starts: texts(fast), gaps: gaps() };
-        const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
-        const b = { pages: exact.pages, starts: texts(exact), gaps: gaps() };
-        return { again: fast.again || null, a, b, cuts: a.starts.filter((s) => s.startsWith('+UL') || s.startsWith('+OL')).length };`);
-      const what = `items ${top}/${bottom} px, seed ${seed}`;
-      assert.equal(r.again, null, what + ': ' + JSON.stringify(r.again));
-      assert.deepEqual([r.a.pages, r.a.starts], [r.b.pages, r.b.starts], what);
-      assert.deepEqual(r.a.gaps.map((h, i) => Math.abs(h - r.b.gaps[i]) < 0.05), r.b.gaps.map(() => true), what);
-      assert.ok(r.cuts > 0, what + ': a list is cut');
-    }
-  }
-});
-
 // Paragraphs between short and long tables with margins of their own.
 function tablesWithMargins(top, bottom, seed) {
-  const words = 'lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et dolore magna aliqua'.split(' ');
-  const rnd = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
-  const text = (n) => Array.from({ length: n }, () => words[Math.floor(rnd() * words.length)]).join(' ');
+  const { rnd, text } = seededWords(seed);
   let html = '';
   for (let i = 0; i < 30; i++) {
     const rows = i % 3 ? 6 + Math.floor(rnd() * 14) : 1 + Math.floor(rnd() * 2);
@@ -206,24 +186,40 @@ function tablesWithMargins(top, bottom, seed) {
   return html;
 }
 
+// A fast pass over `html` keeps its guesses and gives the pages, starts and spacers of a pass in
+// the exact way, and cuts a block of one of `tags` on the way.
+async function fastMatchesExact(driver, html, what, tags) {
+  const r = await inFlow(driver, html, `
+    const g = P.geometry({});
+    const texts = (x) => x.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24));
+    const gaps = () => Array.from(f.querySelectorAll('.page-gap')).map((x) => parseFloat(x.style.height));
+    const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
+    const a = { pages: fast.pages, starts: texts(fast), gaps: gaps() };
+    const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
+    const b = { pages: exact.pages, starts: texts(exact), gaps: gaps() };
+    return { again: fast.again || null, a, b };`);
+  assert.equal(r.again, null, what + ': ' + JSON.stringify(r.again));
+  assert.deepEqual([r.a.pages, r.a.starts], [r.b.pages, r.b.starts], what);
+  assert.deepEqual(r.a.gaps.map((h, i) => Math.abs(h - r.b.gaps[i]) < 0.05), r.b.gaps.map(() => true), what);
+  assert.ok(r.a.starts.some((s) => tags.some((t) => s.startsWith('+' + t + ':'))), what + ': a block is cut');
+}
+
+test('lists whose items have margins of their own, moved whole to a page or cut at its end: a fast pass keeps its guesses and gives the pages of a pass in the exact way', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  // An item's margin meets the spacer through the list's own edge; before a cut, a copy measured
+  // with an empty spacer between its pieces let the margins either side collapse into one.
+  for (const [top, bottom] of [[8, 4], [6, 0], [0, 6], [14, 14]]) {
+    for (const seed of [3, 11]) {
+      await fastMatchesExact(driver, listsWithMargins(top, bottom, seed * 1000 + top * 7 + bottom), `items ${top}/${bottom} px, seed ${seed}`, ['UL', 'OL']);
+    }
+  }
+});
+
 test('tables with margins of their own, cut at page ends: a fast pass gives the pages and spacers of a pass in the exact way', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   // The piece cut off a table meets the spacer with the table's own margins, taken before the cut.
   for (const [top, bottom] of [[10, 4], [0, 12], [16, 16], [0, 0]]) {
-    const r = await inFlow(driver, tablesWithMargins(top, bottom, 7000 + top * 13 + bottom), `
-      const g = P.geometry({});
-      const texts = (x) => x.startsWith.map((el) => (el.hasAttribute('data-tavlen-cont') ? '+' : '') + el.tagName + ':' + el.textContent.slice(0, 24));
-      const gaps = () => Array.from(f.querySelectorAll('.page-gap')).map((x) => parseFloat(x.style.height));
-      const fast = P.repaginate(f, g, { gap: 24, keepCaret: false });
-      const a = { pages: fast.pages, starts: texts(fast), gaps: gaps() };
-      const exact = P.repaginate(f, g, { gap: 24, keepCaret: false, exact: true });
-      const b = { pages: exact.pages, starts: texts(exact), gaps: gaps() };
-      return { again: fast.again || null, a, b, cuts: a.starts.filter((s) => s.startsWith('+TABLE')).length };`);
-    const what = `tables ${top}/${bottom} px`;
-    assert.equal(r.again, null, what + ': ' + JSON.stringify(r.again));
-    assert.deepEqual([r.a.pages, r.a.starts], [r.b.pages, r.b.starts], what);
-    assert.deepEqual(r.a.gaps.map((h, i) => Math.abs(h - r.b.gaps[i]) < 0.05), r.b.gaps.map(() => true), what);
-    assert.ok(r.cuts > 0, what + ': a table is cut');
+    await fastMatchesExact(driver, tablesWithMargins(top, bottom, 7000 + top * 13 + bottom), `tables ${top}/${bottom} px`, ['TABLE']);
   }
 });
 
