@@ -1670,8 +1670,9 @@
       if (exactWay) { before.parentNode.insertBefore(el, before); return 0; }
       const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
       let a, b;
-      const known = pieceMargins.get(before);
-      if (before.x) { a = before.mb; b = before.mt; } else if (known) { a = known.above; b = known.top; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
+      // A piece whose margins its cut carries (a cut on paper, a table's piece) is not read.
+      const carried = before.x ? { above: before.mb, top: before.mt } : pieceMargins.get(before);
+      if (carried) { a = carried.above; b = carried.top; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
       if (prevHeld) a = probeBottom;
       const moved = gapHeight(height) + aroundSpacer(a, b);
       shift += moved;
