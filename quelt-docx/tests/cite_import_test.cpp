@@ -126,6 +126,40 @@ TEST(CiteImport, CitationFieldsBecomeRuns) {
   }
 }
 
+// Tabs, symbols and hyphens that Word writes as elements of their own belong to the shown
+// text of the cross-reference or citation they stand in, in their place.
+TEST(CiteImport, CharacterElementsStayInTheShownTextOfTheirField) {
+  const std::string nbh = "<w:r><w:noBreakHyphen/></w:r>";
+  struct Case {
+    const char* name;
+    std::string result;  // the field's shown result
+    std::string shown;   // the text the field's run must show
+  } cases[] = {
+      {"non-breaking hyphen in a page range", r("(Doe, pp. 12") + nbh + r("15)"), "(Doe, pp. 12\u201115)"},
+      {"soft hyphen", r("(Dop") + "<w:r><w:softHyphen/></w:r>" + r("pel)"), "(Dop\u00ADpel)"},
+      {"tab", r("(A") + "<w:r><w:tab/></w:r>" + r("B)"), "(A\tB)"},
+      {"symbol", r("(A ") + "<w:r><w:sym w:font=\"Arial\" w:char=\"2014\"/></w:r>" + r(" B)"), "(A \u2014 B)"},
+      {"deleted hyphen is left out",
+       r("(12") + "<w:del w:id=\"1\" w:author=\"a\"><w:r><w:noBreakHyphen/></w:r></w:del>" + r("15)"), "(1215)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool citation : {true, false}) {
+      SCOPED_TRACE(citation ? "citation" : "cross-reference");
+      const std::string instruction = citation ? zotero(kA) : " REF _Ref9 \\h ";
+      const auto d = import_body(p(r("See ") + field(instruction, c.result) + r(" here.")));
+      ASSERT_FALSE(d.blocks.empty());
+      const auto& runs = d.blocks[0].runs;
+      EXPECT_EQ(test::run_texts(runs), "See " + c.shown + " here.");
+      if (!citation) continue;
+      const auto cited = citation_runs(d);
+      ASSERT_EQ(cited.size(), 1u);
+      EXPECT_EQ(cited[0]->text, c.shown);
+      EXPECT_EQ(cited[0]->citeShown, c.shown);
+    }
+  }
+}
+
 TEST(CiteImport, IdsLocatorsAndLibraryIds) {
   const auto d = import_body(p(field(zotero(kB + "," + kOwn + "," + kA), r("(x)"))) + p(field(zotero(kA), r("(y)"))));
   const auto runs = citation_runs(d);

@@ -620,6 +620,12 @@ bool field_text(BodyState& s, std::string_view text) {
     return true;
   }
   if (!s.in_text || text.empty()) return false;
+  return field_result_text(s, text);
+}
+
+bool field_result_text(BodyState& s, std::string_view text) {
+  if (!s.fields) return false;
+  FieldReading& st = field_reading(s);
   for (auto it = st.stack.rbegin(); it != st.stack.rend(); ++it) {
     if (!it->separated) continue;
     if (it->kind.kind == K::Caption) return true;

@@ -86,6 +86,9 @@ void field_end(BodyState& s, std::string_view name);
 // Text inside a field's instruction or data, or in the shown result of a field that
 // collects it; true when a field took it.
 bool field_text(BodyState& s, std::string_view text);
+// A tab, symbol or hyphen character met in a run: inside the shown result of a cross-reference
+// or citation it joins that field's text, under a caption number it is dropped (true for both).
+bool field_result_text(BodyState& s, std::string_view text);
 // Stamps the field members of a run made while fields are open.
 void stamp_field(BodyState& s, Run& run);
 

@@ -113,22 +113,33 @@ void add_text_run(BodyState& s, std::string text) {
   count_record(s, target.size() > before ? bytes : text_bytes);
 }
 
+namespace {
+
+// Characters that stand as elements of their own follow the text they sit among: inside a
+// cross-reference's or citation's shown result they belong to the field, not before it.
+void add_run_char(BodyState& s, std::string text) {
+  if (field_result_text(s, text)) return;
+  add_text_run(s, std::move(text));
+}
+
+}  // namespace
+
 void run_child(BodyState& s, const XmlEvent& e, BodyTag tag) {
   switch (tag) {
     case BodyTag::Tab:
-      if (s.in_run && !s.in_ppr) add_text_run(s, "\t");
+      if (s.in_run && !s.in_ppr) add_run_char(s, "\t");
       return;
     case BodyTag::NoBreakHyphen:
-      if (s.in_run) add_text_run(s, "\u2011");
+      if (s.in_run) add_run_char(s, "\u2011");
       return;
     case BodyTag::SoftHyphen:
-      if (s.in_run) add_text_run(s, "\u00AD");
+      if (s.in_run) add_run_char(s, "\u00AD");
       return;
     case BodyTag::Sym: {
       if (!s.in_run) return;
       const auto code = attr_value(e, "w:char");
       if (!code) return;
-      if (auto text = symbol_char(attr_value(e, "w:font").value_or(""), *code)) add_text_run(s, std::move(*text));
+      if (auto text = symbol_char(attr_value(e, "w:font").value_or(""), *code)) add_run_char(s, std::move(*text));
       return;
     }
     case BodyTag::Ruby:
