@@ -177,6 +177,60 @@ TEST(ShapeKept, WhatIsKeptWhole) {
   for (const auto& c : cases) EXPECT_EQ(read(c.xml).has_value(), c.kept) << c.what;
 }
 
+// What a grouped text box may hold and still be drawn in its group's preview: Word writes
+// spelling marks and page-break hints into nearly every file; numbering, revisions and
+// section breaks the preview cannot carry.
+TEST(ShapeKept, PlainTextInAGroupedTextBox) {
+  const auto grouped = [](const std::string& paragraphs) {
+    return drawing_of("<wpg:wgp><wpg:grpSpPr/>" + wsp("<wps:txbx><w:txbxContent>" + paragraphs + "</w:txbxContent></wps:txbx>") +
+                      "</wpg:wgp>");
+  };
+  std::string deep = "<w:r><w:t>x</w:t></w:r>";
+  for (int i = 0; i < 14; ++i) deep = "<w:smartTag>" + deep + "</w:smartTag>";
+  struct Case {
+    const char* what;
+    std::string paragraphs;
+    bool plain;
+  } cases[] = {
+      {"a spelling mark", R"(<w:p><w:proofErr w:type="spellStart"/><w:r><w:t>Teh</w:t></w:r><w:proofErr w:type="spellEnd"/></w:p>)", true},
+      {"a page-break hint", "<w:p><w:r><w:lastRenderedPageBreak/><w:t>x</w:t></w:r></w:p>", true},
+      {"a smart tag in custom XML",
+       R"(<w:p><w:customXml w:element="a"><w:customXmlPr/><w:smartTag w:element="b"><w:smartTagPr/><w:r><w:t>x</w:t></w:r></w:smartTag></w:customXml></w:p>)",
+       true},
+      {"hyphens and a carriage return", "<w:p><w:r><w:softHyphen/><w:noBreakHyphen/><w:cr/><w:t>x</w:t></w:r></w:p>", true},
+      {"plain paragraph properties", R"(<w:p><w:pPr><w:jc w:val="center"/><w:spacing w:after="0"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)", true},
+      {"numbering", R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)", false},
+      {"a section break", "<w:p><w:pPr><w:sectPr/></w:pPr></w:p>", false},
+      {"a tracked paragraph mark", R"(<w:p><w:pPr><w:rPr><w:ins w:id="1" w:author="a"/></w:rPr></w:pPr></w:p>)", false},
+      {"a tracked format change", R"(<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id="1" w:author="a"><w:rPr/></w:rPrChange></w:rPr><w:t>x</w:t></w:r></w:p>)", false},
+      {"an insertion", R"(<w:p><w:ins w:id="1" w:author="a"><w:r><w:t>x</w:t></w:r></w:ins></w:p>)", false},
+      {"a hyperlink", R"(<w:p><w:hyperlink w:anchor="a"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>)", false},
+      {"text 17 levels below the content", "<w:p>" + deep + "</w:p>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto content = docx::parse_xml_tree("<w:txbxContent>" + c.paragraphs + "</w:txbxContent>");
+    ASSERT_TRUE(content);
+    EXPECT_EQ(docx::is_plain_box_text(*content), c.plain);
+    EXPECT_EQ(read(grouped(c.paragraphs)).has_value(), c.plain);
+  }
+  std::string shallow = "<w:r><w:t>x</w:t></w:r>";
+  for (int i = 0; i < 13; ++i) shallow = "<w:smartTag>" + shallow + "</w:smartTag>";
+  EXPECT_TRUE(docx::is_plain_box_text(*docx::parse_xml_tree("<w:txbxContent><w:p>" + shallow + "</w:p></w:txbxContent>")))
+      << "text 16 levels below the content still passes";
+}
+
+TEST(ShapeKept, TheRunsOfAShapeParagraph) {
+  const auto p = docx::parse_xml_tree(
+      R"(<w:p><w:pPr/><w:r><w:t>a</w:t></w:r><w:customXml><w:smartTag><w:r><w:t>b</w:t></w:r></w:smartTag></w:customXml>)"
+      R"(<w:hyperlink><w:r><w:t>link</w:t></w:r></w:hyperlink><w:ins><w:r><w:t>ins</w:t></w:r></w:ins>)"
+      R"(<w:sdt><w:sdtContent><w:r><w:t>sdt</w:t></w:r></w:sdtContent></w:sdt><w:smartTag><w:r><w:t>c</w:t></w:r></w:smartTag></w:p>)");
+  ASSERT_TRUE(p);
+  std::string texts;
+  for (const docx::XmlNode* run : docx::paragraph_runs(*p)) texts += run->children.front().children.front().text;
+  EXPECT_EQ(texts, "abc");
+}
+
 TEST(ShapeKept, StandsAloneWithSizeWrapAndPreview) {
   auto d = read(drawing_of(wsp("<wp14:x/>"), "wp:anchor", " distT=\"9525\""));
   ASSERT_TRUE(d);

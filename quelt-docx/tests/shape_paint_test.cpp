@@ -412,6 +412,105 @@ TEST(ShapePageBoxes, ALonePageNumberInAHeaderBox) {
   EXPECT_EQ(d->pageBox, (docx::PageBox{"left", "middle", 0, "", false}));
 }
 
+// Shape text: wrapped by an estimated width, each run in its own look, the block set at
+// the shape's top, middle or bottom.
+std::string shape_text(const std::string& paragraphs, const std::string& body_pr = "", double W = 1182880,
+                       double H = 1000000) {
+  const docx::XmlNode content = tree("<w:txbxContent>" + paragraphs + "</w:txbxContent>");
+  std::optional<docx::XmlNode> pr;
+  if (!body_pr.empty()) pr = tree(body_pr);
+  std::string body;
+  docx::draw_shape_text(body, content, pr ? &*pr : nullptr, W, H, "translate(0 0)");
+  return body;
+}
+
+std::size_t count_of(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+std::string run(const std::string& text, const std::string& rpr = "") {
+  return "<w:r>" + (rpr.empty() ? "" : "<w:rPr>" + rpr + "</w:rPr>") + "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+TEST(ShapeText, LinesWrapAndTakeTheirRunsLooks) {
+  const std::string plain = R"~(font-family="sans-serif" font-size="11" fill="#000000")~";
+  struct Case {
+    const char* what;
+    std::string paragraphs, body_pr;
+    double W, H;
+    std::vector<std::string> pieces;
+    std::size_t lines;  // <text> elements written
+  };
+  const std::vector<Case> cases = {
+      {"two words in a width of 1000000 stay one segment", "<w:p>" + run("Hello world") + "</w:p>", "", 1182880, 1000000,
+       {R"~(<g transform="translate(0 0) scale(12700)"><text x="7.2" y="14.6" text-anchor="start" xml:space="preserve"><tspan )~" +
+        plain + ">Hello world</tspan></text></g>"},
+       1},
+      {"the second word wraps in a narrower box", "<w:p>" + run("Hello world") + "</w:p>", "", 682880, 1000000,
+       {">Hello </tspan>", R"~(y="27.8" text-anchor="start" xml:space="preserve"><tspan )~" + plain + ">world</tspan>"}, 2},
+      {"a piece wider than the box stays on its empty line", "<w:p>" + run("Unbreakable") + "</w:p>", "", 200000, 1000000,
+       {">Unbreakable</tspan>"}, 1},
+      {"spaces never start a line", "<w:p>" + run("Hello            ") + "</w:p>", "", 682880, 1000000, {">Hello            </tspan>"}, 1},
+      {"a break keeps the height of the line before it",
+       "<w:p>" + run("Big", R"~(<w:sz w:val="40"/>)~") + "<w:r><w:br/></w:r>" + run("small") + "</w:p>", "", 1182880, 1000000,
+       {R"~(y="23.6")~", R"~(y="47.6")~"}, 2},
+      {"a carriage return breaks too", "<w:p><w:r><w:t>a</w:t><w:cr/><w:t>b</w:t></w:r></w:p>", "", 1182880, 1000000,
+       {">a</tspan>", R"~(y="27.8" text-anchor="start" xml:space="preserve"><tspan )~" + plain + ">b</tspan>"}, 2},
+      {"an empty paragraph moves the next one down", "<w:p/><w:p>" + run("x") + "</w:p>", "", 1182880, 1000000, {R"~(y="27.8")~"}, 1},
+      {"each run its own colour, size, weight and slant",
+       "<w:p>" + run("Red ", R"~(<w:b/><w:color w:val="AbCdEf"/>)~") + run("auto", R"~(<w:i/><w:color w:val="auto"/><w:sz w:val="3276"/>)~") +
+           run(" tiny", R"~(<w:sz w:val="1"/><w:rFonts w:ascii="Ari&lt;al;"/>)~") + run(" spaces", R"~(<w:rFonts w:ascii="  "/>)~") + "</w:p>",
+       "", 100000000, 100000000,
+       {R"~(<tspan font-family="sans-serif" font-size="11" fill="#abcdef" font-weight="bold">Red </tspan>)~",
+        R"~(<tspan font-family="sans-serif" font-size="1638" fill="#000000" font-style="italic">auto</tspan>)~",
+        R"~(<tspan font-family="&apos;Arial&apos;, sans-serif" font-size="11" fill="#000000"> tiny</tspan>)~",
+        R"~(<tspan font-family="sans-serif" font-size="11" fill="#000000"> spaces</tspan>)~"},
+       1},
+      {"centred and right-aligned paragraphs",
+       R"~(<w:p><w:pPr><w:jc w:val="center"/></w:pPr>)~" + run("c") + R"~(</w:p><w:p><w:pPr><w:jc w:val="end"/></w:pPr>)~" + run("e") + "</w:p>",
+       "", 1182880, 1000000, {R"~(x="46.57" y="14.6" text-anchor="middle")~", R"~(x="85.94" y="27.8" text-anchor="end")~"}, 2},
+      {"centred anchor", "<w:p>" + run("x") + "</w:p>", R"~(<wps:bodyPr anchor="ctr"/>)~", 1182880, 1000000, {R"~(y="43.77")~"}, 1},
+      {"bottom anchor", "<w:p>" + run("x") + "</w:p>", R"~(<wps:bodyPr anchor="b"/>)~", 1182880, 1000000, {R"~(y="72.94")~"}, 1},
+      {"insets out of range take the defaults", "<w:p>" + run("x") + "</w:p>", R"~(<wps:bodyPr lIns="-5" tIns="1e9"/>)~", 1182880,
+       1000000, {R"~(x="7.2" y="14.6")~"}, 1},
+      {"own insets", "<w:p>" + run("x") + "</w:p>", R"~(<wps:bodyPr lIns="0" tIns="0"/>)~", 1182880, 1000000, {R"~(x="0" y="11")~"}, 1},
+      {"tabs and non-breaking hyphens", "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:noBreakHyphen/><w:t>c</w:t></w:r></w:p>", "",
+       1182880, 1000000, {">a    b-c</tspan>"}, 1},
+      {"runs in links, insertions and fields are not shown",
+       "<w:p>" + run("seen") + "<w:hyperlink>" + run("link") + "</w:hyperlink><w:ins>" + run("ins") + "</w:ins>" +
+           R"~(<w:fldSimple w:instr="PAGE">)~" + run("7") + "</w:fldSimple></w:p>",
+       "", 1182880, 1000000, {">seen</tspan>"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg = shape_text(c.paragraphs, c.body_pr, c.W, c.H);
+    for (const auto& piece : c.pieces) EXPECT_TRUE(has(svg, piece)) << piece << "\n" << svg;
+    EXPECT_EQ(count_of(svg, "<text "), c.lines) << svg;
+    if (!svg.empty()) EXPECT_EQ(xmllint("<svg xmlns=\"http://www.w3.org/2000/svg\">" + svg + "</svg>"), "");
+  }
+  EXPECT_EQ(shape_text("<w:p>" + run("   ") + "</w:p><w:p/>"), "") << "only blanks: nothing written";
+}
+
+TEST(ShapeText, AtMostFiveHundredLinesAndTenThousandCharacters) {
+  std::string many;
+  for (int i = 0; i < 501; ++i) many += "<w:p>" + run("L" + std::to_string(i)) + "</w:p>";
+  const std::string lines = shape_text(many, "", 1182880, 1e9);
+  EXPECT_EQ(count_of(lines, "<text "), 500u);
+  EXPECT_TRUE(has(lines, ">L499<"));
+  EXPECT_FALSE(has(lines, ">L500<"));
+
+  // Words of ten characters: the thousandth ends the 10,000th character, the next is dropped.
+  std::string words;
+  for (int i = 0; i < 1001; ++i) words += "abcdefghi ";
+  const std::string text = shape_text("<w:p>" + run(words) + "</w:p><w:p>" + run("later") + "</w:p>", "", 1e12, 1e9);
+  EXPECT_EQ(count_of(text, "abcdefghi "), 1000u);
+  EXPECT_FALSE(has(text, "later")) << "the paragraphs after the cap are skipped";
+
+  EXPECT_EQ(docx::clean_shape_text("a\tb\x01\n\xEF\xBF\xBE" "c\xEF\xBF\xBF\xC3\xA9"), "a bc\xC3\xA9");
+}
+
 TEST(ShapePoints, PathPointsAndArrowOrientation) {
   const docx::XmlNode good = tree(R"~(<a:cubicBezTo><a:pt x="1e3" y=" -2.5 "/>text<a:other/></a:cubicBezTo>)~");
   EXPECT_EQ(docx::collect_path_points(good.children, 2, 4), (docx::PathPoints{{2000, -10}}));

@@ -52,31 +52,13 @@ struct Survey {
   bool rule = false;
 };
 
-bool plain_textbox_content(const XmlNode& content) {
-  // Paragraphs, runs, text, tabs, breaks and symbols with their properties, nothing else.
-  std::vector<const XmlNode*> stack{&content};
-  while (!stack.empty()) {
-    const XmlNode* n = stack.back();
-    stack.pop_back();
-    for (const auto& c : n->children) {
-      if (!c.is_element()) continue;
-      if (c.name == "w:pPr" || c.name == "w:rPr") continue;
-      if (c.name != "w:p" && c.name != "w:r" && c.name != "w:t" && c.name != "w:tab" && c.name != "w:br" &&
-          c.name != "w:sym")
-        return false;
-      stack.push_back(&c);
-    }
-  }
-  return true;
-}
-
 Survey survey(const XmlNode& root, bool canvas_or_group, bool furniture) {
   Survey s;
   visit_elements(root, [&](const XmlNode& e) {
     s.names.insert(e.name);
     const std::string_view n = e.name;
     if (n == "c:chart" || n == "cx:chart" || n == "dgm:relIds" || n == "lc:lockedCanvas" || n == "o:OLEObject" ||
-        n == "w:object" || n == "w14:contentPart" || n == "w:contentPart" || n == "wp14:contentPart" ||
+        n == "w:object" || n == "w14:contentPart" || n == "w:contentPart" || n == "wp:contentPart" || n == "wp14:contentPart" ||
         n == "a:videoFile" || n == "a:audioFile" || n == "a:quickTimeFile" || n == "wpg:graphicFrame")
       s.keep_unchanged = true;
     // Headers and footers read their text boxes themselves (a page number or nothing).
@@ -87,7 +69,7 @@ Survey survey(const XmlNode& root, bool canvas_or_group, bool furniture) {
           uri.find("lockedCanvas") != std::string::npos)
         s.keep_unchanged = true;
     }
-    if (n == "w:txbxContent" && !furniture && !(canvas_or_group && plain_textbox_content(e))) s.keep_unchanged = true;
+    if (n == "w:txbxContent" && !furniture && !(canvas_or_group && is_plain_box_text(e))) s.keep_unchanged = true;
     if (attr_text(e, "o:hr") == std::optional<std::string>("t")) s.rule = true;
   });
   return s;
@@ -215,6 +197,34 @@ DrawingContext& context_of(BodyState& s) {
 }
 
 }  // namespace
+
+void mark_not_plain(const XmlNode& element, bool& plain) {
+  const std::string_view n = element.name;
+  if (n == "w:ins" || n == "w:del" || n == "w:numPr" || n == "w:moveTo" || n == "w:sectPr" || n == "w:moveFrom" ||
+      n == "w:pPrChange" || n == "w:rPrChange")
+    plain = false;
+}
+
+bool is_plain_box_text(const XmlNode& e, std::size_t depth) {
+  if (depth >= 17) return false;
+  const std::string_view n = e.name;
+  if (n == "w:txbxContent" || n == "w:p" || n == "w:r" || n == "w:smartTag" || n == "w:customXml") {
+    for (const auto& c : e.children)
+      if (c.is_element() && !is_plain_box_text(c, depth + 1)) return false;
+    return true;
+  }
+  // Spelling marks and Word's page-break hints come in nearly every saved file.
+  if (n == "w:t" || n == "w:br" || n == "w:cr" || n == "w:tab" || n == "w:sym" || n == "w:proofErr" ||
+      n == "w:softHyphen" || n == "w:noBreakHyphen" || n == "w:smartTagPr" || n == "w:customXmlPr" ||
+      n == "w:lastRenderedPageBreak")
+    return true;
+  if (n == "w:pPr" || n == "w:rPr") {
+    bool plain = true;
+    visit_elements(e, [&](const XmlNode& x) { mark_not_plain(x, plain); });
+    return plain;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------- fragments
 

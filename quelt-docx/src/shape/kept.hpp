@@ -73,6 +73,34 @@ std::pair<double, double> vml_turned_size(const XmlNode& pict);
 // (Word's floating VML), read into the anchors' record: none for a shape in line.
 std::optional<Wrap> vml_wrap(const XmlNode& pict);
 
+// ---- text boxes inside groups and canvases
+
+// Clears `plain` when the element is one the plain reading of a text box cannot carry:
+// a revision, numbering or a section break.
+void mark_not_plain(const XmlNode& element, bool& plain);
+// A text box's content (or an element of it `depth` levels down) holds nothing but
+// paragraphs, runs and text with plain properties.
+bool is_plain_box_text(const XmlNode& content, std::size_t depth = 0);
+// The runs of a paragraph as shape text shows them: its own w:r children and those
+// inside smart tags and custom XML; hyperlinks, insertions and the like are not entered.
+std::vector<const XmlNode*> paragraph_runs(const XmlNode& paragraph);
+
+// The look of a run of shape text; the size in EMU.
+struct TextRunLook {
+  std::string colour = "#000000";
+  std::string font;
+  double size = 139700;
+  bool bold = false;
+  bool italic = false;
+};
+TextRunLook read_text_run_look(const XmlNode* rpr);
+// Shape text without the characters a preview cannot show; a tab becomes a space.
+std::string clean_shape_text(std::string_view text);
+// Appends the text of one shape's text box, wrapped into the W x H area (EMU) inside
+// the shape's transform.
+void draw_shape_text(std::string& body, const XmlNode& content, const XmlNode* body_pr, double W, double H,
+                     std::string_view transform);
+
 // A drawing whose one text box holds nothing but a PAGE field: how the number is set.
 std::optional<PageBox> read_page_box(const XmlNode& root);
 

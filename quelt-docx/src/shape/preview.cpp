@@ -194,50 +194,13 @@ std::optional<PresetPath> custom_outline(const XmlNode& list, double W, double H
   return PresetPath{d, fillable};
 }
 
-std::string text_of(const XmlNode& e) {
-  std::string out;
-  visit_elements(e, [&](const XmlNode& n) {
-    if (n.name == "w:t")
-      for (const auto& c : n.children)
-        if (!c.is_element()) out += xml_unescape(c.text);
-    if (n.name == "w:tab") out += " ";
-  });
-  return out;
-}
-
 void shape_text(Canvas& canvas, const XmlNode& shape, double w, double h, const std::string& transform) {
   if (!canvas.text) return;
   const XmlNode* txbx = find_child(shape, "wps:txbx");
   if (!txbx) return;
   const XmlNode* content = find_child(*txbx, "w:txbxContent");
   if (!content) return;
-  const XmlNode* body = find_child(shape, "wps:bodyPr");
-  const double l = body ? attr_number(*body, "lIns").value_or(91440) : 91440;
-  const double t = body ? attr_number(*body, "tIns").value_or(45720) : 45720;
-  const double size = 139700;  // 11pt in EMU
-  double y = t + size;
-  std::string colour = "000000";
-  if (const XmlNode* c = find_descendant(*content, "w:color"))
-    if (auto v = attr_text(*c, "w:val"); v && v->size() == 6 && parse_hex_colour(*v)) colour = *v;
-  std::string texts;
-  for (const auto& p : content->children) {
-    if (!p.is_element() || p.name != "w:p") continue;
-    const std::string line = text_of(p);
-    if (!line.empty() && y <= h + size) {
-      std::string anchor = "start";
-      double x = l;
-      if (const XmlNode* jc = find_descendant(p, "w:jc")) {
-        const std::string v = attr_text(*jc, "w:val").value_or("");
-        if (v == "center") anchor = "middle", x = w / 2;
-        else if (v == "right" || v == "end") anchor = "end", x = w - l;
-      }
-      texts += "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" font-family=\"sans-serif\" font-size=\"" +
-                     svg_number(size) + "\" text-anchor=\"" + anchor + "\" fill=\"#" + colour + "\">" +
-                     escape_xml_text(line) + "</text>";
-    }
-    y += size * 1.2;
-  }
-  if (!texts.empty()) canvas.body += "<g transform=\"" + transform + "\">" + texts + "</g>";
+  draw_shape_text(canvas.body, *content, find_child(shape, "wps:bodyPr"), w, h, transform);
 }
 
 void drawingml_shape_svg(Canvas& canvas, const XmlNode& shape, const Box* frame) {
