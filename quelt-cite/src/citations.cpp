@@ -110,10 +110,7 @@ std::string write_citations_part(const Citations& part) {
                                {"schema", Value(static_cast<std::uint64_t>(part.schema))},
                                {"resolved", Value::object(std::move(resolved))},
                                {"works", Value::array(std::move(works))}});
-  std::string out;
-  write_pretty(whole, out);
-  out += '\n';
-  return out;
+  return quelt::json::to_pretty_string(whole, quelt::json::KeyOrder::AsHeld) + '\n';
 }
 
 CiteResult<Citations> read_citations_part(std::string_view text) {
@@ -173,8 +170,9 @@ std::vector<Entry> document_work_entries(DocumentWork work, Hlc& clock, std::uin
   }
   std::vector<Entry> out;
   for (auto& [name, value] : work.csl) {
-    // Only what a document carries of a work: a part cannot set the library's own fields.
-    if (!is_carried_variable(name)) continue;
+    // Everything the document knew of the work comes along, but a part never hides the
+    // work it adds nor files it under another.
+    if (name == "purged" || name == "deleted" || name == "redirect_to") continue;
     Hlc stamp = next_stamp(clock, now);
     out.push_back(entry_from_parts(stamp, EntityKind::Work, work.id, name, std::move(value)));
   }

@@ -195,15 +195,10 @@ CiteResult<LogRead> read_library_logs(const fs::path& log_folder) {
 }
 
 OpenedClock fold_clock(std::string device, const std::vector<Entry>& entries, std::uint64_t now) {
-  OpenedClock out{Hlc{std::move(device), 0, 0}, 0};
-  const std::uint64_t bound = now + kMaxClockLeadMs;
-  for (const auto& e : entries) {
-    if (e.hlc.ms > bound) {
-      ++out.ignored;
-      continue;
-    }
-    receive_stamp(out.clock, e.hlc, now);
-  }
+  // Every stamp read counts, however far ahead: a new stamp that came before one already
+  // in a log would lose to it on replay.
+  OpenedClock out{Hlc{std::move(device), 0, 0}};
+  for (const auto& e : entries) receive_stamp(out.clock, e.hlc, now);
   return out;
 }
 

@@ -20,9 +20,6 @@ namespace quelt::cite {
 
 // A larger log is not read (and counted): 1 GiB holds millions of works.
 inline constexpr std::uintmax_t kMaxLogBytes = std::uintmax_t{1} << 30;
-// Stamps further ahead of now than this do not move the clock (counted), so one device
-// with a wrong clock cannot carry every device's stamps towards the year 9999.
-inline constexpr std::uint64_t kMaxClockLeadMs = 24ull * 3600 * 1000;
 
 struct DeviceLog {
   std::string device;
@@ -49,7 +46,6 @@ void read_log_text(std::string_view bytes, std::string_view device, LogRead& out
 
 struct OpenedClock {
   Hlc clock;
-  std::uint64_t ignored = 0;  // stamps too far ahead of now
 };
 CiteResult<OpenedClock> open_clock(const Library& library, std::uint64_t now);
 // Folds the stamps of entries already read (what `open_clock` does after reading).

@@ -590,46 +590,4 @@ Value object_from_map(const ValueMap& map) {
 
 void write_compact(const Value& v, std::string& out) { json::write(v, out); }
 
-void write_pretty(const Value& v, std::string& out, int indent) {
-  auto nl = [&](int n) {
-    out += '\n';
-    out.append(static_cast<std::size_t>(n) * 2, ' ');
-  };
-  if (v.is_array()) {
-    if (v.items().empty()) {
-      out += "[]";
-      return;
-    }
-    out += '[';
-    bool first = true;
-    for (const auto& x : v.items()) {
-      if (!first) out += ',';
-      first = false;
-      nl(indent + 1);
-      write_pretty(x, out, indent + 1);
-    }
-    nl(indent);
-    out += ']';
-  } else if (v.is_object()) {
-    if (v.members().empty()) {
-      out += "{}";
-      return;
-    }
-    out += '{';
-    bool first = true;
-    for (const auto& [k, x] : v.members()) {
-      if (!first) out += ',';
-      first = false;
-      nl(indent + 1);
-      json::write_string(k, out);
-      out += ": ";
-      write_pretty(x, out, indent + 1);
-    }
-    nl(indent);
-    out += '}';
-  } else {
-    json::write(v, out);
-  }
-}
-
 }  // namespace quelt::cite

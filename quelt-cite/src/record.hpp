@@ -5,7 +5,7 @@
 // is an object, or (all but `Entry`) an array of its field values in declaration order;
 // a key met twice fails, unknown keys are skipped (an entry keeps them in `extra`).
 // Every failure is one message followed by " at line L column C"; values nest at most
-// 127 deep. Two writers: compact (log lines) and pretty with two-space indentation.
+// 127 deep. Two writers: compact (log lines) and quelt-json's pretty form in member order.
 #pragma once
 
 #include <cstdint>
@@ -77,8 +77,6 @@ Value keys_to_value(const std::vector<Key>& keys);
 Value sorted_value(Value v);
 Value object_from_map(const ValueMap& map);
 void write_compact(const Value& v, std::string& out);
-// Pretty form: two spaces per level, members in the order held.
-void write_pretty(const Value& v, std::string& out, int indent = 0);
 
 // ---- the reading machinery, shared with the citations part
 

@@ -132,28 +132,6 @@ CiteResult<void> write_file_synced(const fs::path& p, std::string_view bytes) {
   return {};
 }
 
-// A folder whose only entries are empty "log" and "cache" folders: a library whose
-// creation stopped before its marker was written.
-bool is_unfinished_library(const fs::path& p) {
-  std::error_code ec;
-  int seen = 0;
-  for (const auto& e : fs::directory_iterator(p, ec)) {
-    const auto name = e.path().filename().native();
-    if (name != "log" && name != "cache") return false;
-    if (!e.is_directory(ec) || !fs::is_empty(e.path(), ec) || ec) return false;
-    ++seen;
-  }
-  return !ec && seen > 0;
-}
-
-CiteResult<void> write_new_marker(const fs::path& folder) {
-  auto id = mint_ulid(now_ms());
-  if (!id) return std::unexpected(sentence(id.error()));
-  auto published = publish_new_file(folder / "library.json", write_marker({"olvar-library", *id, 1}));
-  if (!published) return std::unexpected(published.error());
-  return {};
-}
-
 }  // namespace
 
 CiteResult<bool> publish_new_file(const fs::path& target, std::string_view bytes) {
@@ -205,10 +183,6 @@ CiteResult<Library> open_library(const fs::path& path) {
     return std::unexpected(sentence(path_text(path) + " is not a folder, and a library is one"));
   const fs::path marker_path = path / "library.json";
   auto bytes = read_all(marker_path);
-  if (!bytes && bytes.error() == ENOENT && is_unfinished_library(path)) {
-    if (auto w = write_new_marker(path); !w) return std::unexpected(w.error());
-    bytes = read_all(marker_path);
-  }
   if (!bytes) return std::unexpected(sentence(path_text(path) + " has no library.json, so it is a folder and not a library"));
   auto marker = parse_marker(*bytes);
   if (!marker)

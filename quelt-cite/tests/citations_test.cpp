@@ -92,28 +92,58 @@ TEST(CitationsPart, BuiltFromTheLibrary) {
   EXPECT_TRUE(document_work_from_library(state, {}, {})->works.empty());
 }
 
-TEST(CitationsPart, CarriedWorksBecomeEntriesOfCarriedVariablesOnly) {
+// A carried work keeps every variable it has (a Word file's editors, series, number and
+// genre included); only the fields that would hide or redirect the work stay behind.
+TEST(CitationsPart, CarriedWorksBecomeEntriesOfEveryVariableButPurgeDeleteAndRedirect) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, Value>> csl;
+    std::vector<Key> keys;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"identity key found", {{"title", Value("T")}, {"purged", Value(true)}, {"DOI", Value("10.1/X")}}, {},
+       {"DOI", "title", "keys"}},
+      {"variables no part built here carries",
+       {{"title", Value("T")}, {"editor", *quelt::json::parse(R"([{"family":"Ed"}])")},
+        {"collection-title", Value("Series")}, {"number", Value("7")}, {"genre", Value("Thesis")}, {"note", Value("n")}},
+       {},
+       {"collection-title", "editor", "genre", "note", "number", "title", "keys"}},
+      {"library field names",
+       {{"title", Value("T")}, {"redirect_to", Value("elsewhere")}, {"deleted", Value(true)}, {"keys", Value("mine")},
+        {"date-added", Value("2020")}},
+       {{"isbn", "1", 1}},
+       {"date-added", "keys", "title", "keys"}},
+      {"nothing", {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    DocumentWork w;
+    w.id = "w";
+    for (const auto& [k, v] : c.csl) w.csl[k] = v;
+    w.keys = c.keys;
+    Hlc clock{kDev, 0, 0};
+    auto entries = document_work_entries(w, clock, 1000);
+    std::vector<std::string> fields;
+    for (const auto& e : entries) fields.push_back(e.field);
+    EXPECT_EQ(fields, c.fields) << c.name;
+    for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1].hlc, entries[i].hlc) << c.name;
+    if (!entries.empty()) {
+      EXPECT_EQ(clock, entries.back().hlc) << c.name;
+    }
+    for (const auto& e : entries) {
+      if (e.field != "keys") {
+        EXPECT_EQ(quelt::json::to_string(e.value), quelt::json::to_string(w.csl.at(e.field))) << c.name;
+      }
+    }
+  }
+  // The carried key stands in its place; the computed doi key is the same one.
   DocumentWork w;
   w.id = "w";
-  w.csl["title"] = Value("T");
-  w.csl["purged"] = Value(true);
   w.csl["DOI"] = Value("10.1/X");
-  w.csl["redirect_to"] = Value("elsewhere");
-  w.csl["deleted"] = Value(true);
-  w.csl["keys"] = Value("mine");
   w.keys = {{"doi", "10.1/x", 1}};
   Hlc clock{kDev, 0, 0};
   auto entries = document_work_entries(w, clock, 1000);
-  std::vector<std::string> fields;
-  for (const auto& e : entries) fields.push_back(e.field);
-  EXPECT_EQ(fields, (std::vector<std::string>{"DOI", "title", "keys"}));
-  for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1].hlc, entries[i].hlc);
-  EXPECT_EQ(clock, entries.back().hlc);
-  // The carried key stands in its place; the computed doi key is the same one.
   EXPECT_EQ(quelt::json::to_string(entries.back().value), R"([{"keying":1,"kind":"doi","value":"10.1/x"}])");
-  DocumentWork empty;
-  empty.id = "e";
-  EXPECT_TRUE(document_work_entries(empty, clock, 1000).empty());
   EXPECT_TRUE(is_carried_variable("container-title"));
   EXPECT_FALSE(is_carried_variable("note"));
 }

@@ -178,7 +178,7 @@ TEST(DeviceLogs, ConcurrentAppendsKeepBatchesWholeAndTogether) {
   EXPECT_EQ(batches.size(), static_cast<std::size_t>((kProcesses + kThreads) * kBatches));
 }
 
-TEST(Clock, OpenedFromEveryLogAndHeldBackFromFarFutureStamps) {
+TEST(Clock, OpenedFromEveryLogAndPastEveryStampRead) {
   cite_test::Account acc;
   auto lib = open_default_library();
   ASSERT_TRUE(lib);
@@ -195,15 +195,21 @@ TEST(Clock, OpenedFromEveryLogAndHeldBackFromFarFutureStamps) {
   EXPECT_EQ(three->clock.counter, 2);
   EXPECT_EQ(next_stamp(three->clock, now).counter, 3);
 
-  // A device whose clock says the year 9999 does not drag this device's clock along.
-  ASSERT_TRUE(append_entries(*other, {work(kOther, MAX_STAMP_MS, 0, "far")}));
-  auto held = open_clock(*lib, now);
-  EXPECT_EQ(held->ignored, 1u);
-  EXPECT_EQ(held->clock.ms, now);
-  // A little ahead still counts.
+  // Every stamp read moves the clock, however far ahead of now: a new stamp that came
+  // before one already in a log would lose to it on replay.
+  struct Ahead {
+    std::uint64_t ms;
+    std::uint16_t counter;
+  };
+  const Ahead ahead[] = {{now + 60000, 0}, {now + 25ull * 3600 * 1000, 4}, {MAX_STAMP_MS - 1, 0xffff}};
+  for (const auto& a : ahead) {
+    ASSERT_TRUE(append_entries(*other, {work(kOther, a.ms, a.counter, "ahead")}));
+    auto clock = open_clock(*lib, now);
+    ASSERT_TRUE(clock);
+    Hlc next = next_stamp(clock->clock, now);
+    EXPECT_LT((Hlc{kOther, a.ms, a.counter}), next) << a.ms;
+  }
   ASSERT_TRUE(append_entries(*other, {work(kOther, now + 60000, 0, "soon")}));
-  EXPECT_EQ(open_clock(*lib, now)->clock.ms, now + 60000);
-
   ASSERT_TRUE(stamp_and_append(*lib, "Ann", now));
   auto read = read_library_logs(lib->path / "log");
   const Entry& author = *std::find_if(read->entries.begin(), read->entries.end(), [](const Entry& e) {
@@ -212,5 +218,7 @@ TEST(Clock, OpenedFromEveryLogAndHeldBackFromFarFutureStamps) {
   EXPECT_EQ(std::get<EntityKind>(author.entity), EntityKind::Log);
   EXPECT_EQ(author.id, lib->device);
   EXPECT_EQ(author.value.as_string(), "Ann");
-  EXPECT_EQ(author.hlc.ms, now + 60000);
+  for (const auto& e : read->entries) {
+    if (&e != &author) EXPECT_LT(e.hlc, author.hlc);
+  }
 }

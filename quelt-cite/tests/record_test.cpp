@@ -139,9 +139,12 @@ TEST(Writing, StringsEscapeOnlyWhatTheyMust) {
   Entry e = entry_from_parts({"a1b2c3d4e5f6", 0, 0}, EntityKind::Work, "W", "title", Value("q\"b\\t\tc\x01 é/\x7f"));
   EXPECT_EQ(write_entry_json(e), R"({"hlc":"1970-01-01T00:00:00.000Z-0000-a1b2c3d4e5f6","entity":"work","id":"W",)"
                                  R"("field":"title","value":"q\"b\\t\tc\u0001 é/)" "\x7f" R"(","schema":1})");
-  std::string pretty;
-  write_pretty(*quelt::json::parse(R"({"a":[],"b":{},"c":[1,{"d":2.5}]})"), pretty);
-  EXPECT_EQ(pretty, "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": [\n    1,\n    {\n      \"d\": 2.5\n    }\n  ]\n}");
+  const std::string pretty =
+      quelt::json::to_pretty_string(Value::object({{"c", Value::array({Value(1), *quelt::json::parse(R"({"d":2.5})")})},
+                                                   {"a", Value::array({})},
+                                                   {"b", Value::object({})}}),
+                                    quelt::json::KeyOrder::AsHeld);
+  EXPECT_EQ(pretty, "{\n  \"c\": [\n    1,\n    {\n      \"d\": 2.5\n    }\n  ],\n  \"a\": [],\n  \"b\": {}\n}");
 }
 
 // Lines in the form this program writes take a quicker road; it must read them exactly as

@@ -100,18 +100,20 @@ TEST(Library, OpeningRefusesWhatIsNoLibrary) {
   EXPECT_TRUE(open_library(marker_dir("seven", R"({"format":"olvar-library","id":"01HF7YAT00ABCDEFGHJKMNPQRS","schema":7})")));
 }
 
-TEST(Library, AFolderLeftWithOnlyEmptyLogAndCacheIsFinishedOnOpen) {
+// A folder that holds only the empty "log" and "cache" a creation leaves is no library:
+// opening it writes nothing into it.
+TEST(Library, AFolderLeftWithOnlyEmptyLogAndCacheIsRefusedAndLeftAlone) {
   cite_test::Account acc;
   fs::create_directories(acc.library_path() / "log");
   fs::create_directories(acc.library_path() / "cache");
-  auto lib = open_default_library();
-  ASSERT_TRUE(lib) << lib.error().text;
-  EXPECT_TRUE(fs::exists(acc.library_path() / "library.json"));
-  // With anything else in it, it stays a folder that is not a library.
-  const fs::path other = acc.scratch.path() / "other";
-  fs::create_directories(other / "log");
-  cite_test::spill(other / "log" / "x.jsonl", "\n");
-  EXPECT_FALSE(open_library(other));
+  for (int round = 0; round < 2; ++round) {
+    auto lib = open_default_library();
+    ASSERT_FALSE(lib);
+    EXPECT_EQ(lib.error().text, acc.library_path().string() + " has no library.json, so it is a folder and not a library");
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(acc.library_path())) ++entries;
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(DeviceId, MintedOnceKeptAfterAndCheckedWhenRead) {

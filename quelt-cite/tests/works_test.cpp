@@ -70,6 +70,8 @@ TEST(AddFromDocument, AddsRestoresLeavesAndRefuses) {
     w.id = id;
     w.csl["title"] = Value(std::string("T of ") + id);
     w.csl["deleted"] = Value(true);
+    w.csl["genre"] = Value("Thesis");
+    w.csl["collection-title"] = Value("Series");
     return w;
   };
   auto r = add_works_from_part(*lib, {work("new"), work("live"), work("gone"), work(""), work("a:b"), work("a b"),
@@ -84,6 +86,9 @@ TEST(AddFromDocument, AddsRestoresLeavesAndRefuses) {
   auto state = replay_library(*lib);
   EXPECT_FALSE(state->works.at("new").deleted);  // the part's own "deleted" never reaches the library
   EXPECT_EQ(state->works.at("new").fields.at("title").as_string(), "T of new");
+  // What a Word file's reference manager knew of the work comes along.
+  EXPECT_EQ(state->works.at("new").fields.at("genre").as_string(), "Thesis");
+  EXPECT_EQ(state->works.at("new").fields.at("collection-title").as_string(), "Series");
   EXPECT_TRUE(state->works.at("new").fields.count("date-added"));
   EXPECT_FALSE(state->works.at("gone").deleted);
   EXPECT_EQ(state->works.at("gone").fields.at("title").as_string(), "G");
@@ -91,6 +96,28 @@ TEST(AddFromDocument, AddsRestoresLeavesAndRefuses) {
   const auto size = fs::file_size(log->path);
   ASSERT_TRUE(add_works_from_part(*lib, {work("live")}, kNow, std::nullopt));
   EXPECT_EQ(fs::file_size(log->path), size);
+}
+
+// Another device deleted a work with a clock running a day and more ahead; restoring it
+// here must still win on replay.
+TEST(AddFromDocument, RestoreWinsOverADeleteStampedFarAhead) {
+  cite_test::Account acc;
+  auto lib = open_default_library();
+  ASSERT_TRUE(lib);
+  const std::string other = "0a0b0c0d0e0f";
+  auto log = open_device_log(lib->path / "log", other);
+  for (std::uint64_t lead : {0ull, 25ull * 3600 * 1000, 400ull * 24 * 3600 * 1000}) {
+    const std::string id = "gone" + std::to_string(lead);
+    ASSERT_TRUE(append_entries(*log, {entry_from_parts({other, kNow + lead, 0}, EntityKind::Work, id, "title", Value("G")),
+                                      entry_from_parts({other, kNow + lead, 1}, EntityKind::Work, id, "deleted", Value(true))}));
+    DocumentWork w;
+    w.id = id;
+    w.csl["title"] = Value("G");
+    auto r = add_works_from_part(*lib, {w}, kNow, std::nullopt);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(r->restored, (std::vector<std::string>{id}));
+    EXPECT_FALSE(replay_library(*lib)->works.at(id).deleted) << lead;
+  }
 }
 
 // Two devices each with their own log and clock, working in turns; their logs meet in a

@@ -931,7 +931,7 @@ std::string to_string(const Value& v) {
 }
 
 namespace {
-void pretty(const Value& v, std::string& out, int indent) {
+void pretty(const Value& v, std::string& out, int indent, KeyOrder order) {
   auto nl = [&](int n) {
     out += '\n';
     out.append(static_cast<std::size_t>(n) * 2, ' ');
@@ -947,7 +947,7 @@ void pretty(const Value& v, std::string& out, int indent) {
       if (!first) out += ',';
       first = false;
       nl(indent + 1);
-      pretty(x, out, indent + 1);
+      pretty(x, out, indent + 1, order);
     }
     nl(indent);
     out += ']';
@@ -958,7 +958,8 @@ void pretty(const Value& v, std::string& out, int indent) {
     }
     std::vector<const Member*> ms;
     for (const auto& m : v.members()) ms.push_back(&m);
-    std::stable_sort(ms.begin(), ms.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
+    if (order == KeyOrder::Sorted)
+      std::stable_sort(ms.begin(), ms.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
     out += '{';
     bool first = true;
     for (const auto* m : ms) {
@@ -967,7 +968,7 @@ void pretty(const Value& v, std::string& out, int indent) {
       nl(indent + 1);
       write_string(m->first, out);
       out += ": ";
-      pretty(m->second, out, indent + 1);
+      pretty(m->second, out, indent + 1, order);
     }
     nl(indent);
     out += '}';
@@ -977,9 +978,9 @@ void pretty(const Value& v, std::string& out, int indent) {
 }
 }  // namespace
 
-std::string to_pretty_string(const Value& v) {
+std::string to_pretty_string(const Value& v, KeyOrder order) {
   std::string out;
-  pretty(v, out, 0);
+  pretty(v, out, 0, order);
   return out;
 }
 

@@ -159,7 +159,9 @@ void write_u64(std::uint64_t v, std::string& out);
 std::string format_f64(double v);
 std::string format_f32(float v);
 
-// A human-readable, two-space indented form with sorted keys (settings files and the like).
-std::string to_pretty_string(const Value& v);
+// A human-readable, two-space indented form: keys sorted (settings files and the like) or
+// in the order the objects hold them (records whose member order is their format).
+enum class KeyOrder { Sorted, AsHeld };
+std::string to_pretty_string(const Value& v, KeyOrder order = KeyOrder::Sorted);
 
 }  // namespace quelt::json

@@ -115,6 +115,7 @@ TEST(JsonWrite, RoundTripsEveryKind) {
   ASSERT_TRUE(v);
   EXPECT_EQ(to_string(*v), text);
   EXPECT_EQ(to_pretty_string(*parse(R"({"b":[1],"a":{}})")), "{\n  \"a\": {},\n  \"b\": [\n    1\n  ]\n}");
+  EXPECT_EQ(to_pretty_string(Value::object({{"b", Value::array({Value(1)})}, {"a", Value::object({})}}), KeyOrder::AsHeld), "{\n  \"b\": [\n    1\n  ],\n  \"a\": {}\n}");
 }
 
 TEST(JsonDescribe, RefusalDescriptions) {
