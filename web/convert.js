@@ -43,7 +43,8 @@
         return { ok: true, pages, notes };
       }
       if (job.to === 'docx') {
-        api.redrawCharts();
+        // The notice counts the pictures Word gets, so the charts are drawn first.
+        await api.redrawCharts();
         const notice = api.savingLosses('docx', false) || {};
         for (const s of notice.sentences || []) notes.push({ kind: 'lost', what: s });
         await api.writeDocx(given.output.id, { convert: true });

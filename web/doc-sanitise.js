@@ -28,8 +28,43 @@
   const DATA_URL = /^\s*data:/i;
   const DATA_PICTURE = /^\s*data:image\/(png|jpeg|jpg|gif|webp|bmp|avif|svg\+xml|x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
   const SAME_DOC_HREF = /^\s*#[A-Za-z0-9_:.-]+\s*$/;
-  const KEPT_LINK = /^(https?:|mailto:|#.)/i;
+  const KEPT_LINK = /^(https?:|mailto:|tel:|#.)/i;
+  // A source with a scheme of its own (other than data or blob) or one that names another host.
+  const REMOTE_SOURCE = /^\s*(\/\/|\\\\|(?!data:|blob:)[a-z][a-z0-9+.-]*:)/i;
   const PART_START = /^\s*(<!doctype|<html|<head|<meta|<style|<title|<!--)/i;
+
+  // The addresses of a srcset, read as a browser reads them: each candidate's address runs to
+  // the next white space, and its descriptors to the next comma outside parentheses.
+  function srcsetUrls(value) {
+    const out = [];
+    let i = 0;
+    while (i < value.length) {
+      while (i < value.length && /[\s,]/.test(value[i])) i++;
+      if (i >= value.length) break;
+      let j = i;
+      while (j < value.length && !/\s/.test(value[j])) j++;
+      const token = value.slice(i, j);
+      out.push(token.replace(/,+$/, ''));
+      i = j;
+      if (/,$/.test(token)) continue;
+      let depth = 0;
+      for (; i < value.length; i++) {
+        const c = value[i];
+        if (c === '(') depth++;
+        else if (c === ')') depth = Math.max(0, depth - 1);
+        else if (c === ',' && depth === 0) { i++; break; }
+      }
+    }
+    return out;
+  }
+
+  // Inside the program the page's policy blocks these, but a saved part opened in a browser
+  // would fetch them (a tracking pixel), so they never stay in a document.
+  function fetchesSource(name, url) {
+    if (name === 'src') return REMOTE_SOURCE.test(url);
+    if (name === 'srcset') return srcsetUrls(url).some((u) => REMOTE_SOURCE.test(u) || (DATA_URL.test(u) && !DATA_PICTURE.test(u)));
+    return false;
+  }
 
   function isAlways(name) { return /^on[a-z]+$/i.test(name) || ALWAYS_NAMES.has(name); }
 
@@ -136,6 +171,7 @@
       if ((name === 'href' || name === 'src') && (CODE_URL.test(url) || (DATA_URL.test(url) && !DATA_PICTURE.test(url)))) {
         el.removeAttribute(attr.name); report('attribute ' + name + ' that runs code'); continue;
       }
+      if (fetchesSource(name, url)) { el.removeAttribute(attr.name); report('attribute ' + name + ' that fetches'); continue; }
       // A link in a document goes to the web, to mail or to a place in the document; an address
       // of any other kind (a local file, another program's scheme) is dropped.
       if (name === 'href' && el.namespaceURI === XHTML_NS && !KEPT_LINK.test(url.trim())) {

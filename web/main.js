@@ -281,6 +281,75 @@
     return t[0].toUpperCase() + t.slice(1) + (t.endsWith('.') ? '' : '.');
   }
 
+  const PNG_DATA = /^[A-Za-z0-9+/]+={0,2}$/;
+
+  // What a Word save says about the flow's charts, given every chart (class "s-chart") in order and
+  // the chart module. A kept Word chart goes back as it came and is not counted; the key changes
+  // whenever what the Word file gets changes, so an answered notice comes back only then.
+  function chartNotice(all, C) {
+    const made = [];
+    const pictured = [];
+    const bare = [];
+    const cut = [];
+    const changed = [];
+    all.forEach((el, i) => {
+      if (el.hasAttribute('data-tavlen-chart')) return;
+      let spec = null;
+      try { spec = JSON.parse(el.getAttribute('data-chart') || 'null'); } catch (e) { spec = null; } // unreadable: no table
+      const title = C ? C.normalise(spec).title.trim() : '';
+      const chart = { position: i + 1, title, changed: el.getAttribute('data-tavlen-chart-changed') };
+      const png = el.getAttribute('data-png') || '';
+      if (png && PNG_DATA.test(png) && C && spec && C.wordChart(spec)) {
+        chart.made = true;
+        made.push(chart);
+        if (C.wordCuts(spec)) cut.push(chart);
+      } else if (png && PNG_DATA.test(png)) pictured.push(chart);
+      else bare.push(chart);
+      if (chart.changed !== null) changed.push(chart);
+    });
+    const count = made.length + pictured.length + bare.length;
+    const key = 'charts:' + made.length + ':' + pictured.length + ':' + count + ':' + cut.map((c) => c.position).join(',') + ':'
+      + changed.map((c) => c.changed + (c.made ? 'm' : 'p')).join(',');
+    const name = (c, most) => {
+      if (!c.title) return 'Chart ' + c.position;
+      const chars = Array.from(c.title);
+      const t = most && chars.length > most ? chars.slice(0, most).join('') + '\u2026' : c.title;
+      return 'The chart \u201c' + t + '\u201d';
+    };
+    const sentences = [];
+    for (const c of changed) {
+      sentences.push(name(c) + (c.made
+        ? ' came from Word and was changed here, so the Word file gets a new chart made from its table where Word\'s chart was, without Word\'s formatting and workbook.'
+        : ' came from Word and was changed here, so the Word file gets a picture of it where Word\'s chart was.'));
+    }
+    for (const c of cut) sentences.push(name(c, 60) + ' has a title, series name or category longer than 255 characters, which the Word file gets cut to 255.');
+    if (made.length) {
+      sentences.push(made.length + (made.length === 1
+        ? ' chart goes to Word as a chart made from its table, without a workbook: Word shows it and can change its look, but cannot edit the numbers.'
+        : ' charts go to Word as charts made from their tables, without a workbook: Word shows them and can change their look, but cannot edit the numbers.'));
+    }
+    if (pictured.length) {
+      sentences.push(pictured.length + (pictured.length === 1
+        ? ' chart will be a picture in the Word file: the table and the chart type stay in Tavlen, and Word cannot edit them.'
+        : ' charts will be pictures in the Word file: the table and the chart type stay in Tavlen, and Word cannot edit them.'));
+    }
+    if (bare.length) {
+      sentences.push(bare.length + (bare.length === 1
+        ? ' chart has no picture to give Word and will be a line with its name.'
+        : ' charts have no picture to give Word and will be a line with their names.'));
+    }
+    return { key, sentences: count ? sentences : [] };
+  }
+
+  // The other content a Word save names, with the pictures whose outline their wrap does not give.
+  function withStrayShapes(other, strays) {
+    if (!strays) return other;
+    const out = other.filter((o) => o.item !== 'style shape-outside');
+    const had = other.find((o) => o.item === 'style shape-outside');
+    out.push({ item: 'style shape-outside', count: strays + (had ? had.count : 0) });
+    return out.sort((a, b) => (b.count - a.count) || (a.item < b.item ? -1 : a.item > b.item ? 1 : 0));
+  }
+
   function copyTypeOf(name) {
     const m = /\.(pdf|md|html)$/i.exec(String(name || ''));
     return m ? m[1].toLowerCase() : null;
@@ -793,7 +862,7 @@
   }
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { transferText, frameClock, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
+    module.exports = { transferText, frameClock, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, chartNotice, withStrayShapes, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
       turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
@@ -5742,6 +5811,10 @@
     return run;
   }
 
+  async function redrawCharts() {
+    if (mods.TavlenDialogs && mods.TavlenDialogs.redrawCharts) await mods.TavlenDialogs.redrawCharts();
+  }
+
   function savingLosses(target, overWord) {
     const F = mods.QueltFormats;
     const sentences = [];
@@ -5755,6 +5828,10 @@
       for (const row of scan.lost) add(row.id + ':' + row.count, F.lossSentences([row]));
       const nc = scan.notChecked.filter((r) => !(target === 'docx' && r.id === 'chart'));
       if (nc.length) add('nc:' + nc.map((r) => r.id + ':' + r.count).join(','), [F.notCheckedSentence(nc)]);
+      if (target === 'docx' && state.flow) {
+        const charts = chartNotice(Array.from(state.flow.querySelectorAll('.s-chart')), mods.TavlenCharts);
+        add(charts.key, charts.sentences);
+      }
       if (scan.pictures.length) add('pictures:' + scan.pictures.map((p) => p.n + ':' + p.left + ':' + p.detail).join('|'), F.leftOutSentences(scan.pictures));
       if (scan.other.length) add('other:' + scan.other.map((o) => o.item + ':' + o.count).join('|'), [F.otherSentence(scan.other)]);
     }
@@ -5820,6 +5897,8 @@
       target = F.fromPath('tavlen', picked.name) || Services.formatId();
       id = picked.id;
     }
+    // Each chart gets the picture Word would receive before the notice counts what the file holds.
+    if (target === 'docx') await redrawCharts();
     const notice = savingLosses(target, route.action === 'write' && Services.formatId() === 'docx');
     if (notice.sentences.length) {
       const answer = await F.confirmLoss({
@@ -5871,7 +5950,7 @@
 
   // What the other regions may call.
   const Saving = Object.freeze({
-    save, savingLosses, writeQtvn,
+    save, savingLosses, writeQtvn, redrawCharts,
   });
 
   // ==== exports: the document's markup for files, Word files and other copies, printing ==============
@@ -5898,12 +5977,22 @@
     return t.innerHTML;
   }
 
+  function strayShapes(scopes) {
+    const W = mods.TavlenWrap;
+    if (!W || typeof W.strayShape !== 'function') return 0;
+    let n = 0;
+    for (const s of scopes) for (const img of Array.from(s.querySelectorAll('img'))) if (W.strayShape(img)) n += 1;
+    return n;
+  }
+
   function scanForFormat(target) {
     const F = mods.QueltFormats;
     if (!F || !state.flow) return { lost: [], notChecked: [], other: [], pictures: [] };
     const scopes = [state.flow];
     const parser = new DOMParser();
-    for (const part of Object.values(state.furniture || {})) if (part && part.trim()) scopes.push(parser.parseFromString(part, 'text/html').body);
+    const parts = Object.values(state.furniture || {});
+    for (const sid of Object.keys(state.sectionFurniture || {})) parts.push(...Object.values(state.sectionFurniture[sid] || {}));
+    for (const part of parts) if (typeof part === 'string' && part.trim()) scopes.push(parser.parseFromString(part, 'text/html').body);
     const facts = mods.DocxPayload && mods.DocxPayload.facts ? mods.DocxPayload.facts(state.manifest, state.flow) : {
       language: state.manifest.lang && state.manifest.lang !== 'en' ? 1 : 0,
       'print-backgrounds': state.manifest.furniture && state.manifest.furniture.printBackgrounds ? 1 : 0,
@@ -5911,7 +6000,7 @@
     return {
       lost: F.findInDocument(scopes, 'tavlen', target, facts),
       notChecked: F.notChecked(scopes, 'tavlen', target, facts),
-      other: target === 'docx' ? F.otherContent(scopes, 'tavlen') : [],
+      other: target === 'docx' ? withStrayShapes(F.otherContent(scopes, 'tavlen'), strayShapes(scopes)) : [],
       pictures: target === 'docx' && mods.DocxPayload && mods.DocxPayload.picturesLeftOut ? mods.DocxPayload.picturesLeftOut(scopes) : [],
     };
   }
@@ -6069,8 +6158,7 @@
     const M = mods.DocModel;
     if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
     if (state.cite) await state.cite.refreshCitationsPart();
-    // Each chart goes with the picture of its table as it is now.
-    if (mods.TavlenDialogs && mods.TavlenDialogs.redrawCharts) await mods.TavlenDialogs.redrawCharts();
+    // The charts were drawn from their tables before the notice (every caller does that first).
     // Inline drawings go as their pictures.
     const pictures = mods.TavlenDialogs && mods.TavlenDialogs.drawingPictures ? await mods.TavlenDialogs.drawingPictures(state.flow) : null;
     const doc = wordDocument(pictures);
@@ -6336,6 +6424,7 @@
     const picked = await Services.pickSave('Word document', ['docx'], (Services.adoptTitle() || 'document') + '.docx');
     if (!picked) return;
     const F = mods.QueltFormats;
+    await Saving.redrawCharts();
     const notice = Saving.savingLosses('docx', false);
     if (notice.sentences.length && F && typeof F.confirmLoss === 'function') {
       const answer = await F.confirmLoss({ intent: 'change', sentences: notice.sentences, losses: notice.losses, targetLabel: F.label('tavlen', 'docx'), fileLabel: 'Word file', offerCopy: false });
@@ -8340,7 +8429,7 @@
       state.converting = true;
       await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
         writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
-        savingLosses: Saving.savingLosses, redrawCharts: () => { /* charts are drawn from their tables as they change */ } });
+        savingLosses: Saving.savingLosses, redrawCharts: Saving.redrawCharts });
       return;
     }
     let launched = null;
@@ -8414,6 +8503,8 @@
     recordTurns: (on) => nextTurn.record(on ? [] : null),
     layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0, longestSliceWhat: state.longestSliceWhat || '', lastTurnEnd: nextTurn.lastEnded(), sliceMs: SLICE_MS }),
     scanForFormat: Exports.scanForFormat,
+    savingLosses: Saving.savingLosses,
+    redrawCharts: Saving.redrawCharts,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds: Painting.pageStartIds,
     mountForCheck: (html) => Frame.mount(html),

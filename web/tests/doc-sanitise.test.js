@@ -117,12 +117,12 @@ test('the sentence lists six items, then how many more', () => {
   assert.deepEqual(S.sum([[{ item: 'b', count: 1 }], [{ item: 'a', count: 1 }, { item: 'b', count: 2 }]]), [{ item: 'b', count: 3 }, { item: 'a', count: 1 }]);
 });
 
-test('links keep only web, mail and in-document addresses; any other address is dropped and counted', { skip: NO_DOM }, () => {
+test('links keep only web, mail, phone and in-document addresses; any other address is dropped and counted', { skip: NO_DOM }, () => {
   dom();
   const cases = [
     ['https://example.com/a', true], ['HTTP://EXAMPLE.COM', true], ['mailto:someone@example.com', true], ['#results', true],
     ['file:///etc/passwd', false], ['ftp://example.com/', false], ['smb://server/share', false], ['tavlen://localhost/index.html', false],
-    ['relative/page.html', false], ['//example.com/x', false], ['#', false], ['  https://example.com/ ', true], ['ht\ttp://x', true],
+    ['relative/page.html', false], ['//example.com/x', false], ['#', false], ['  https://example.com/ ', true], ['ht\ttp://x', true], ['tel:+15551234', true], ['TEL:0123', true],
   ];
   for (const [href, kept] of cases) {
     const r = S.cleanFragment('<p class="s-body"><a href="' + href + '">x</a></p>', vocab());
@@ -132,4 +132,37 @@ test('links keep only web, mail and in-document addresses; any other address is 
   const opened = S.clean(part('<p class="s-body"><a href="file:///c:/x.doc">a</a> <a href="https://example.com">b</a></p>'), vocab());
   assert.deepEqual(items(opened), { 'link address': 1 });
   assert.match(opened.html, /<a href="https:\/\/example.com">b<\/a>/);
+});
+
+test('a picture source that would be fetched from elsewhere is removed and counted, wherever it stands', { skip: NO_DOM }, () => {
+  dom();
+  const pic = 'data:image/png;base64,QUJD';
+  const cases = [
+    ['<img src="https://tracker.example/p.gif" alt="a">', { 'attribute src that fetches': 1 }],
+    ['<img src=" HTTP://x/y.png">', { 'attribute src that fetches': 1 }],
+    ['<img src="//tracker.example/p.gif">', { 'attribute src that fetches': 1 }],
+    ['<img src="ftp://x/y.png">', { 'attribute src that fetches': 1 }],
+    ['<img src="' + pic + '">', {}],
+    ['<img src="blob:abc">', {}],
+    ['<img src="media/image1.png">', {}],
+  ];
+  for (const [img, want] of cases) {
+    const r = S.cleanFragment('<p class="s-body">' + img + '</p>', vocab());
+    assert.deepEqual(items(r), want, img);
+    if (Object.keys(want).length) assert.doesNotMatch(r.html, /src=/, img);
+  }
+  // Outside the flow and inside generated blocks only what runs or loads goes: a srcset too.
+  const sets = [
+    ['https://x/a.png 1x, ' + pic + ' 2x', true],
+    [pic + ' 1x, ' + pic + ' 2x', false],
+    [pic + ' 1x,//x/b.png 2x', true],
+    ['data:text/html,x 1x', true],
+  ];
+  for (const [srcset, gone] of sets) {
+    const r = S.clean(part('<div class="s-chart"><img src="' + pic + '" srcset="' + srcset + '"></div>'), vocab());
+    assert.deepEqual(items(r), gone ? { 'attribute srcset that fetches': 1 } : {}, srcset);
+    assert.equal(r.html.includes('srcset'), !gone, srcset);
+  }
+  const around = S.clean('<!DOCTYPE html><html><head></head><body><img src="https://x/p.gif"><article id="flow"><p class="s-body">a</p></article></body></html>', vocab());
+  assert.deepEqual(items(around), { 'attribute src that fetches': 1 });
 });

@@ -216,3 +216,62 @@ test('two texts share as many characters at their start and end as they truly do
     assert.equal(M.commonEnd(a, b), end, `end of ${a.length} and ${b.length}`);
   }
 });
+
+test('a Word save names each chart by what the Word file gets', { skip: NO_DOM }, () => {
+  const win = dom();
+  const C = load('charts.js');
+  const png = 'iVBORw0KGgo=';
+  const table = (title, extra) => JSON.stringify(Object.assign({ type: 'column', title, columns: ['Month', 'Sales'], rows: [['Jan', '3'], ['Feb', '4']] }, extra || {}));
+  const chart = (attrs) => {
+    const el = win.document.createElement('div');
+    el.className = 's-chart';
+    for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+    return el;
+  };
+  const long = 'L'.repeat(300);
+  const cases = [
+    ['nothing but a kept Word chart', [chart({ 'data-chart': table('Kept'), 'data-png': png, 'data-tavlen-chart': 'chart1' })], 'charts:0:0:0::', []],
+    ['one made, untitled', [chart({ 'data-chart': table(''), 'data-png': png })], 'charts:1:0:1::',
+      ['1 chart goes to Word as a chart made from its table, without a workbook: Word shows it and can change its look, but cannot edit the numbers.']],
+    ['a kept one counts in the positions, a long title is cut', [
+      chart({ 'data-chart': table('Kept'), 'data-png': png, 'data-tavlen-chart': 'chart1' }),
+      chart({ 'data-chart': table(long), 'data-png': png }),
+      chart({ 'data-chart': table(''), 'data-png': png }),
+    ], 'charts:2:0:2:2:', [
+      'The chart \u201c' + 'L'.repeat(60) + '\u2026\u201d has a title, series name or category longer than 255 characters, which the Word file gets cut to 255.',
+      '2 charts go to Word as charts made from their tables, without a workbook: Word shows them and can change their look, but cannot edit the numbers.']],
+    ['changed ones, a picture and a bare one', [
+      chart({ 'data-chart': table('Sales'), 'data-png': png, 'data-tavlen-chart-changed': 'chart1' }),
+      chart({ 'data-chart': table('Pie', { type: 'pie', rows: [['a', '0']] }), 'data-png': png, 'data-tavlen-chart-changed': 'chart2' }),
+      chart({ 'data-chart': table('Bare'), 'data-png': 'not base64!' }),
+      chart({ 'data-chart': '{broken' }),
+    ], 'charts:1:1:4::chart1m,chart2p', [
+      'The chart \u201cSales\u201d came from Word and was changed here, so the Word file gets a new chart made from its table where Word\'s chart was, without Word\'s formatting and workbook.',
+      'The chart \u201cPie\u201d came from Word and was changed here, so the Word file gets a picture of it where Word\'s chart was.',
+      '1 chart goes to Word as a chart made from its table, without a workbook: Word shows it and can change its look, but cannot edit the numbers.',
+      '1 chart will be a picture in the Word file: the table and the chart type stay in Tavlen, and Word cannot edit them.',
+      '2 charts have no picture to give Word and will be a line with their names.']],
+    ['two pictures, one bare', [
+      chart({ 'data-chart': table('A', { type: 'pie', rows: [['a', '0']] }), 'data-png': png }),
+      chart({ 'data-chart': table('B', { type: 'pie', rows: [['a', '0']] }), 'data-png': png }),
+      chart({ 'data-chart': table('C') }),
+    ], 'charts:0:2:3::', [
+      '2 charts will be pictures in the Word file: the table and the chart type stay in Tavlen, and Word cannot edit them.',
+      '1 chart has no picture to give Word and will be a line with its name.']],
+  ];
+  for (const [what, charts, key, sentences] of cases) {
+    const got = M.chartNotice(charts, C);
+    assert.equal(got.key, key, what);
+    assert.deepEqual(got.sentences, sentences, what);
+  }
+});
+
+test('pictures whose outline their wrap does not give are other content, merged and in order', () => {
+  const cases = [
+    [[{ item: 'style x', count: 2 }], 0, [{ item: 'style x', count: 2 }]],
+    [[{ item: 'style x', count: 2 }], 3, [{ item: 'style shape-outside', count: 3 }, { item: 'style x', count: 2 }]],
+    [[{ item: 'style x', count: 2 }, { item: 'style shape-outside', count: 1 }], 1, [{ item: 'style shape-outside', count: 2 }, { item: 'style x', count: 2 }]],
+    [[{ item: 'a', count: 5 }], 1, [{ item: 'a', count: 5 }, { item: 'style shape-outside', count: 1 }]],
+  ];
+  for (const [other, strays, want] of cases) assert.deepEqual(M.withStrayShapes(other, strays), want, JSON.stringify(other) + strays);
+});
