@@ -127,3 +127,44 @@ test('a Word file looks the same after a save as Word and a reopen: a left-align
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// What a Word save says before it writes: each chart by what the Word file gets (drawn from its
+// table first, so a chart with no picture yet goes as a chart), a picture in one section's own
+// header, and a picture whose outline its wrap does not give.
+test('the notice before a Word save names the charts, the section headers and stray outlines', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-'));
+  const target = path.join(dir, 'Notice.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    await until(() => driver.execute(`return !!(window.Tavlen && document.getElementById('doc-frame').contentDocument.getElementById('flow'));`), 20000, 'the editor');
+    const pic = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+    await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const table = (title) => JSON.stringify({ type: 'column', title, columns: ['Month', 'Sales'], rows: [['Jan', '3'], ['Feb', '4']] });
+      const chart = (spec) => '<div class="s-chart" contenteditable="false" data-chart="' + spec.replace(/"/g, '&quot;') + '"></div>';
+      f.insertAdjacentHTML('beforeend', chart(table('Sales')) + chart(table('T'.repeat(300)))
+        + '<p class="s-body"><img src="' + arguments[0] + '" alt="round" style="shape-outside: circle(50%)"></p>');
+      window.Tavlen.setFurnitureForCheck({}, { s1: { header: '<p class="s-body"><img src="https://example.com/logo.png" alt="logo"></p>' } });
+      return true;`, [pic]);
+    await press(driver, 'Control+Shift+s');
+    await until(async () => !!(await question(driver)), 20000, 'the notice');
+    const q = await question(driver);
+    const items = await driver.execute(`return Array.from(document.querySelectorAll('dialog.mq-close-guard[open] li')).map((li) => li.textContent);`);
+    if (process.env.TAVLEN_SHOTS) fs.writeFileSync(path.join(process.env.TAVLEN_SHOTS, 'word-save-notice.png'), Buffer.from(await driver.screenshot(), 'base64'));
+    const want = [
+      'The chart \u201c' + 'T'.repeat(60) + '\u2026\u201d has a title, series name or category longer than 255 characters, which the Word file gets cut to 255.',
+      '2 charts go to Word as charts made from their tables, without a workbook: Word shows them and can change their look, but cannot edit the numbers.',
+      'Picture 2 (logo) will not be in the Word file: its source is a web address, which is not read into the file (https://example.com/logo.png). It is in a header or footer.',
+    ];
+    for (const w of want) assert.ok(items.includes(w), JSON.stringify(items));
+    assert.ok(items.some((s) => s.includes('style shape-outside')), JSON.stringify(items));
+    assert.ok(!items.some((s) => /no picture to give Word/.test(s)), 'the charts were drawn before the notice: ' + JSON.stringify(items));
+    assert.equal(q.heading, 'Before the format changes');
+    await answer(driver, 'Cancel');
+    await sleep(300);
+    assert.ok(!fs.existsSync(target), 'a cancelled notice writes nothing');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
