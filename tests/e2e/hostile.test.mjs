@@ -106,7 +106,7 @@ test('a hostile part opens through Open without running anything or reaching the
     assert.deepEqual(seen.hrefs, [null, null], 'the code links lost their addresses');
     assert.deepEqual(seen.remote, [
       ['broken', 'x', 0],
-      ['remote picture', `http://127.0.0.1:${port}/x.png`, 0],
+      ['remote picture', null, 0],
       ['data that is no picture', null, 0],
     ]);
     assert.equal(seen.frames, 0);
@@ -114,7 +114,7 @@ test('a hostile part opens through Open without running anything or reaching the
     assert.equal(seen.styled, 'color: red');
     assert.equal(seen.url, 'about:srcdoc', 'the frame was never navigated');
     assert.equal(seen.opened, 'This file had markup that Tavlen does not write, and it was taken out when it was opened: ' +
-      '<script> (3), <link> (2), attribute href that runs code (2), <form>, <iframe>, <image>, and 11 more. ' +
+      '<script> (3), <link> (2), attribute href that runs code (2), <form>, <iframe>, <image>, and 12 more. ' +
       'The file on disk is unchanged until you save.');
     assert.ok((await toasts(driver)).includes(seen.opened));
 
