@@ -11,10 +11,13 @@
 
 namespace quelt::container {
 
-const ArchiveLimits PACKAGE_LIMITS{{}, 1 * kGiB, 2 * kGiB, 8 * kGiB, 20000, 200, kMiB};
-const ArchiveLimits OPEN_LIMITS{{}, 512 * kMiB, 512 * kMiB, 512 * kMiB, 20000, 200, kMiB};
-const ArchiveLimits DOCX_LIMITS{{}, 128 * kMiB, 512 * kMiB, 2 * kGiB, 20000, 200, kMiB};
-const ArchiveLimits KEPT_PART_LIMITS{{}, 24 * kMiB, 24 * kMiB, 2 * kGiB, 20000, 200, kMiB};
+// Repetitive markup deflates past 200 to 1 (ours and other writers' alike), so a part
+// is judged for its ratio only once it is large enough to hurt; below that the size
+// limits and the total bound what a file may cost.
+const ArchiveLimits PACKAGE_LIMITS{{}, 1 * kGiB, 2 * kGiB, 8 * kGiB, 20000, 200, kRatioFloor};
+const ArchiveLimits OPEN_LIMITS{{}, 512 * kMiB, 512 * kMiB, 512 * kMiB, 20000, 200, kRatioFloor};
+const ArchiveLimits DOCX_LIMITS{{}, 128 * kMiB, 512 * kMiB, 2 * kGiB, 20000, 200, kRatioFloor};
+const ArchiveLimits KEPT_PART_LIMITS{{}, 24 * kMiB, 24 * kMiB, 2 * kGiB, 20000, 200, kRatioFloor};
 
 namespace {
 
@@ -102,12 +105,20 @@ bool exceeds_compression_ratio(const ArchiveLimits& limits, std::uint64_t packed
   return unpacked / (packed == 0 ? 1 : packed) > limits.max_ratio;
 }
 
+bool exceeds_ratio_as_read(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t declared,
+                           std::uint64_t read) {
+  if (read <= declared) return exceeds_compression_ratio(limits, packed, read);
+  ArchiveLimits strict = limits;
+  strict.ratio_floor = std::min(limits.ratio_floor, kLyingRatioFloor);
+  return exceeds_compression_ratio(strict, packed, read);
+}
+
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed) {
-  return std::max({limits.ratio_floor, kRatioReadFloor,
+std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t declared) {
+  return std::max({declared, std::min(limits.ratio_floor, kLyingRatioFloor), kRatioReadFloor,
                    saturating_multiply(std::max<std::uint64_t>(packed, 1), limits.max_ratio + 1) - 1});
 }
 
@@ -142,13 +153,14 @@ std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive
   if (exceeds_compression_ratio(limits, entry->packed, entry->size)) {
     return std::unexpected(RatioTooHigh{entry->packed, entry->size, limits.max_ratio, part});
   }
-  // Unpacking stops once the bytes break the ratio, judged on the packed size, though
-  // never before a few MiB: a small entry that lies about its size costs no more.
-  const std::uint64_t stop = std::min(limit, ratio_read_bound(limits, entry->packed));
+  // Unpacking stops at the declared size or once the bytes break the ratio, judged on
+  // the packed size, though never before a few MiB: a small entry that lies about its
+  // size costs no more.
+  const std::uint64_t stop = std::min(limit, ratio_read_bound(limits, entry->packed, entry->size));
   auto bytes = zip.read(**found, stop + 1, entry->size);
   if (!bytes) return std::unexpected(PartUnreadable{part, bytes.error()});
   if (bytes->size() > limit) return std::unexpected(PartTooLarge{limit, part, std::nullopt});
-  if (exceeds_compression_ratio(limits, entry->packed, bytes->size())) {
+  if (exceeds_ratio_as_read(limits, entry->packed, entry->size, bytes->size())) {
     return std::unexpected(RatioTooHigh{entry->packed, bytes->size(), limits.max_ratio, part});
   }
   return std::move(*bytes);

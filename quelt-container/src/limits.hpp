@@ -22,6 +22,10 @@ class ZipArchive;
 
 inline constexpr std::uint64_t kMiB = 1048576;
 inline constexpr std::uint64_t kGiB = 1073741824;
+// Parts up to this size are never refused for their ratio alone.
+inline constexpr std::uint64_t kRatioFloor = 64 * kMiB;
+// A part that unpacks to more than its directory said is judged from this size on.
+inline constexpr std::uint64_t kLyingRatioFloor = kMiB;
 
 struct ArchiveLimits {
   std::vector<std::pair<std::string, std::uint64_t>> overrides;  // (name affix, limit), tried first
@@ -61,10 +65,15 @@ std::uint64_t part_size_limit(const ArchiveLimits& limits, std::string_view name
 
 // Whether a part above the floor unpacks to more than `max_ratio` times its packed size.
 bool exceeds_compression_ratio(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t unpacked);
+// The same for bytes as read: a part that gave more than its directory declared lied,
+// and is judged from `kLyingRatioFloor` on.
+bool exceeds_ratio_as_read(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t declared,
+                           std::uint64_t read);
 
-// How far an entry of this packed size is unpacked before its ratio is judged broken:
-// the most bytes within the ratio, though never below 16 MiB.
-std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed);
+// How far an entry of this packed and declared size is unpacked before its ratio is
+// judged broken: its declared size (already checked), else the most bytes within the
+// ratio, though never below 16 MiB.
+std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t declared);
 
 // Adds without wrapping: the sum stops at the largest 64-bit value.
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);

@@ -241,11 +241,11 @@ std::expected<PackageContents, std::string> read_document_package(const fs::path
     std::string name = savable_name(utf8_lossy(entry->name));
     if (auto why = unsafe_entry_name(name)) return std::unexpected(*why);
     const std::uint64_t limit = std::min(part_size_limit(limits, entry->name), remaining);
-    const std::uint64_t stop = std::min(limit, ratio_read_bound(limits, entry->packed));
+    const std::uint64_t stop = std::min(limit, ratio_read_bound(limits, entry->packed, entry->size));
     auto bytes = zip.read(i, stop + 1, entry->size);
     if (!bytes) return std::unexpected(entry->name + " could not be read: " + bytes.error());
     if (bytes->size() > limit) return std::unexpected(describe_limit_error(PartTooLarge{limit, entry->name, std::nullopt}));
-    if (exceeds_compression_ratio(limits, entry->packed, bytes->size())) {
+    if (exceeds_ratio_as_read(limits, entry->packed, entry->size, bytes->size())) {
       return std::unexpected(
           too_large_to_open(RatioTooHigh{entry->packed, bytes->size(), limits.max_ratio, entry->name}, large));
     }

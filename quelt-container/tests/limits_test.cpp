@@ -33,15 +33,36 @@ TEST(ArchiveLimits, RatioIsWholeNumbersAboveTheFloor) {
     std::uint64_t packed, unpacked;
     bool refused;
   };
+  const std::uint64_t floor = kRatioFloor;
   const Case cases[] = {
-      {1, kMiB, false},           // at the floor: never refused
-      {5217, kMiB + 1, false},    // quotient 200
-      {5216, kMiB + 1, true},     // quotient 201
-      {0, kMiB + 1, true},        // packed 0 counts as 1
-      {0, kMiB, false},
+      {1, floor, false},                 // at the floor: never refused
+      {38 * 1024, 11 * kMiB, false},     // 120,000 short paragraphs as the writer packs them
+      {46 * 1024, 16 * kMiB, false},     // a chart of 1000 series of 1000 values
+      {335544, floor + 1, false},        // quotient 200
+      {333874, floor + 1, true},         // quotient 201
+      {0, floor + 1, true},              // packed 0 counts as 1
+      {0, floor, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(exceeds_compression_ratio(DOCX_LIMITS, c.packed, c.unpacked), c.refused) << c.packed << " " << c.unpacked;
+  }
+}
+
+TEST(ArchiveLimits, APartThatGaveMoreThanItsDirectorySaidIsJudgedFromOneMiB) {
+  struct Case {
+    std::uint64_t packed, declared, read;
+    bool refused;
+  };
+  const Case cases[] = {
+      {2048, 2 * kMiB, 2 * kMiB, false},  // told the truth: under the floor
+      {2048, 2 * kMiB, kMiB, false},      // gave less than it said: still judged as told
+      {2048, 10, 2 * kMiB, true},         // lied: 1024 to 1 above 1 MiB
+      {2048, 10, kMiB, false},            // lied, though not above 1 MiB
+      {2 * kMiB, 10, 3 * kMiB, false},    // lied about a part that packs loosely
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exceeds_ratio_as_read(DOCX_LIMITS, c.packed, c.declared, c.read), c.refused)
+        << c.packed << " " << c.declared << " " << c.read;
   }
 }
 
@@ -96,7 +117,10 @@ TEST(ArchiveLimits, WholeArchiveCheckUsesTheDirectoryOnly) {
   many.push_back(entry("one-more", "", true));
   const std::string too_many = make_zip(many);
 
-  const std::string bomb = make_zip({entry("word/document.xml", std::string(kMiB + 1, '\0'))});
+  // Repetitive parts pack far past 200 to 1; only a large one is judged for it.
+  const std::string repetitive = make_zip({entry("word/document.xml", std::string(2 * kMiB, '\0'))});
+  std::string bomb = repetitive;
+  declare_size(bomb, 0, 65 * kMiB);
   std::string oversize = make_zip({entry("word/document.xml", "small", true)});
   declare_size(oversize, 0, 129 * kMiB);
   const std::string exact_total =
@@ -113,7 +137,8 @@ TEST(ArchiveLimits, WholeArchiveCheckUsesTheDirectoryOnly) {
   const Case cases[] = {
       {"20000 entries", at_most, DOCX_LIMITS, "passes"},
       {"20001 entries", too_many, DOCX_LIMITS, "The file has 20001 parts; the most it may have is 20000."},
-      {"zip bomb by ratio", bomb, DOCX_LIMITS, "The part word/document.xml is 2 KB packed and 2 MB unpacked, more than 200 to 1."},
+      {"repetitive part under the ratio floor", repetitive, DOCX_LIMITS, "passes"},
+      {"zip bomb by ratio", bomb, DOCX_LIMITS, "The part word/document.xml is 2 KB packed and 65 MB unpacked, more than 200 to 1."},
       {"declared over the part limit", oversize, DOCX_LIMITS,
        "The part word/document.xml unpacks to 129 MB (the limit is 128 MB)."},
       {"total equal to the limit", exact_total, small_limits(), "passes"},
@@ -126,7 +151,7 @@ TEST(ArchiveLimits, WholeArchiveCheckUsesTheDirectoryOnly) {
     std::string got = describe(check_archive_limits(*zip, c.limits));
     // The bomb's packed size depends on zlib; pin the rest of the sentence.
     if (std::string(c.what) == "zip bomb by ratio") {
-      EXPECT_TRUE(got.starts_with("The part word/document.xml is ") && got.ends_with(" packed and 2 MB unpacked, more than 200 to 1."))
+      EXPECT_TRUE(got.starts_with("The part word/document.xml is ") && got.ends_with(" packed and 65 MB unpacked, more than 200 to 1."))
           << got;
     } else {
       EXPECT_EQ(got, c.expected);

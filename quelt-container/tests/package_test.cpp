@@ -344,9 +344,10 @@ TEST(Package, MimeTypesByExtension) {
 TEST(Package, OpeningAppliesTheRatioAndEntryRulesAndKeepsNamesSavable) {
   ScratchDir dir;
   const std::string mime = std::string(kTavlenMime);
-  // 40 MiB of one letter packs to a few dozen KiB: past 200 to 1, though its size is told.
+  // 80 MiB of one letter packs to a few dozen KiB: past 200 to 1, though its size is
+  // told, and above the size from which the ratio counts.
   const std::string bomb = make_zip({entry("mimetype", mime, true), entry("manifest.json", "{}"),
-                                     entry("content/document.html", std::string(40 * kMiB, 'a'))});
+                                     entry("content/document.html", std::string(80 * kMiB, 'a'))});
   std::vector<ZipEntrySource> many{entry("mimetype", mime, true), entry("manifest.json", "{}")};
   for (int i = 0; i < 20001; ++i) many.push_back(entry("assets/" + std::to_string(i) + ".png", "", true));
   const std::string crowded = make_zip(many);

@@ -56,6 +56,7 @@ void kept_tree(std::string_view text) {
   if (!tree) return;
   std::string once;
   write_xml_tree(*tree, once);
+  if (once.size() > kXmlTreeMaxBytes) return;  // quoting can grow it past the reader's limit
   auto again = parse_xml_tree(once);
   check(again.has_value());
   std::string twice;
@@ -79,7 +80,9 @@ void escaping(std::string_view text) {
     std::string escaped;
     append_escaped(escaped, text, apostrophe);
     check(is_valid_utf8(escaped));
-    check(parse_xml_tree("<a v=\"" + escaped + "\">" + escaped + "</a>").has_value());
+    // The tree reader refuses more than its byte limit; past that no answer is owed.
+    const std::string doc = "<a v=\"" + escaped + "\">" + escaped + "</a>";
+    if (doc.size() <= kXmlTreeMaxBytes) check(parse_xml_tree(doc).has_value());
   }
   (void)xml_unescape(text);
 }
@@ -88,7 +91,8 @@ void value_texts(std::string_view text) {
   (void)parse_kept_properties(text, KeptPlace::Paragraph);
   static constexpr std::string_view kNames[] = {"bdr", "framePr", "kern", "w14:stylisticSets", "dstrike"};
   const std::string written = write_kept_properties(text, KeptPlace::Run, kNames);
-  if (!written.empty()) check(parse_xml_tree("<r>" + written + "</r>").has_value());
+  const std::string wrapped = "<r>" + written + "</r>";
+  if (!written.empty() && wrapped.size() <= kXmlTreeMaxBytes) check(parse_xml_tree(wrapped).has_value());
   (void)resolve_part_path("word", text);
   (void)resolve_rel_target(text);
   (void)parse_level_bullet(text);

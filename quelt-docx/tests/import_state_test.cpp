@@ -28,12 +28,13 @@ void reset() {
 
 TEST(ImportState, LimitedReadsNoteWhatTheyConsumed) {
   reset();
-  const std::string zip = make_zip({
+  std::string zip = make_zip({
       entry("word/document.xml", "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"),
       entry("word/media/a.png", "\x89PNG\xFF", true),
       entry("word/bad.xml", "\xFF\xFE", true),
       entry("word/bomb.xml", std::string(2 * 1048576, ' ')),
   });
+  quelt::test::declare_size(zip, 3, 10);  // more than its directory said, and tightly packed
   auto package = ZipArchive::open_bytes(zip);
   ASSERT_TRUE(package) << package.error();
 

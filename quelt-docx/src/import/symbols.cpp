@@ -242,28 +242,37 @@ std::string text_of(char32_t c) {
 
 bool is_symbol_font(std::string_view font) { return !table_of(folded_font(font)).empty(); }
 
-std::optional<std::string> symbol_char(std::string_view font, std::string_view code) {
-  const auto value = parse_code(code);
-  if (!value) return std::nullopt;
-  const auto table = table_of(folded_font(font));
+namespace {
+
+// The text a code stands for in a font whose table (empty for any other font) is known.
+std::optional<std::string> symbol_char_in(std::span<const SymbolRow> table, std::uint32_t value) {
   if (!table.empty()) {
-    const auto byte = static_cast<std::uint8_t>(*value & 0xFF);
+    const auto byte = static_cast<std::uint8_t>(value & 0xFF);
     auto row = std::lower_bound(table.begin(), table.end(), byte,
                                 [](const SymbolRow& r, std::uint8_t b) { return r.code < b; });
     if (row == table.end() || row->code != byte) return std::nullopt;
     return text_of(row->ch);
   }
-  if (*value >= 0xF000 && *value <= 0xF0FF) {
-    const std::uint32_t low = *value - 0xF000;
+  if (value >= 0xF000 && value <= 0xF0FF) {
+    const std::uint32_t low = value - 0xF000;
     if ((low >= 0x20 && low <= 0x7E) || low >= 0xA0) return text_of(low);
     return std::nullopt;
   }
-  if ((*value >= 0xD800 && *value <= 0xDFFF) || *value > 0x10FFFF) return std::nullopt;
-  return text_of(*value);
+  if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return std::nullopt;
+  return text_of(value);
+}
+
+}  // namespace
+
+std::optional<std::string> symbol_char(std::string_view font, std::string_view code) {
+  const auto value = parse_code(code);
+  if (!value) return std::nullopt;
+  return symbol_char_in(table_of(folded_font(font)), *value);
 }
 
 std::string map_symbol_run_text(std::string_view text, std::string_view font) {
-  static const char* kHex = "0123456789ABCDEF";
+  // The font's name is folded once for the whole run: a run can be megabytes long.
+  const auto table = table_of(folded_font(font));
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -272,9 +281,7 @@ std::string map_symbol_run_text(std::string_view text, std::string_view font) {
       append_utf8(out, c);
       continue;
     }
-    const std::uint32_t code = static_cast<std::uint32_t>(c) | 0xF000;
-    const char hex[4] = {kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF], kHex[code & 0xF]};
-    if (auto mapped = symbol_char(font, std::string_view(hex, 4))) {
+    if (auto mapped = symbol_char_in(table, static_cast<std::uint32_t>(c) | 0xF000)) {
       out += *mapped;
     } else {
       append_utf8(out, c);
