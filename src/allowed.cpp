@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "quelt-container/src/atomic_write.hpp"
+#include "quelt-container/src/user_folders.hpp"
 #include "quelt-container/src/utf8.hpp"
 
 namespace tavlen {
@@ -35,8 +36,8 @@ std::optional<fs::path> home_folder() {
 std::optional<fs::path> documents_folder() {
   auto home = home_folder();
   if (!home) return std::nullopt;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path dirs = (config && *config ? fs::path(config) : *home / ".config") / "user-dirs.dirs";
+  auto config = quelt::container::base_folder(quelt::container::BaseFolder::Config);
+  const fs::path dirs = (config ? *config : *home / ".config") / "user-dirs.dirs";
   std::ifstream in(dirs);
   std::string line;
   while (std::getline(in, line)) {

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "quelt-container/src/user_folders.hpp"
+
 namespace tavlen {
 
 namespace fs = std::filesystem;
@@ -31,11 +33,9 @@ std::expected<void, std::string> create_private_folders(const fs::path& folder) 
 }
 
 std::optional<fs::path> suite_state_folder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && fs::path(state).is_absolute()) return fs::path(state) / "Morsund";
-  const char* home = std::getenv("HOME");
-  if (home && fs::path(home).is_absolute()) return fs::path(home) / ".local" / "state" / "Morsund";
-  return std::nullopt;
+  auto state = quelt::container::base_folder(quelt::container::BaseFolder::State);
+  if (!state) return std::nullopt;
+  return *state / "Morsund";
 }
 
 }  // namespace tavlen

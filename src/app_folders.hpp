@@ -1,9 +1,10 @@
 // Where the host keeps its stores on Linux, and how their folders are made.
 //
-// The application's own folders come from the platform (`AppHandle::config_dir`,
-// `data_dir`: $XDG_CONFIG_HOME and $XDG_DATA_HOME joined with the identifier). The
-// suite's shared state folder (prefs.json, the suite recent list) is
-// $XDG_STATE_HOME/Morsund, $XDG_STATE_HOME defaulting to ~/.local/state.
+// Every folder starts from the account's base folders (quelt::container::base_folder:
+// an unset or empty XDG variable means its default under HOME). The application's own
+// folders (`AppHandle::config_dir`, `data_dir`) are the config and data folders joined
+// with the identifier; the suite's shared state folder (prefs.json, the suite recent
+// list, the dictionaries) is the state folder joined with "Morsund".
 #pragma once
 
 #include <expected>
@@ -17,8 +18,8 @@ namespace tavlen {
 // (0700); folders that exist are left as they are. Errors: the system's description.
 std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
 
-// $XDG_STATE_HOME (an absolute path), else $HOME/.local/state, joined with "Morsund";
-// none when neither variable gives an absolute path.
+// The state folder ($XDG_STATE_HOME, else $HOME/.local/state) joined with "Morsund";
+// none without either.
 std::optional<std::filesystem::path> suite_state_folder();
 
 }  // namespace tavlen

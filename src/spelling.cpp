@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app_folders.hpp"
+#include "quelt-container/src/user_folders.hpp"
 #include "build_facts.hpp"
 #include "runtime.hpp"
 
@@ -214,10 +215,7 @@ std::vector<std::string> system_dictionary_candidates(const std::string& lang, c
 std::vector<fs::path> system_dictionary_folders() {
   std::vector<fs::path> folders = {"/usr/share/hunspell", "/usr/share/myspell", "/usr/share/myspell/dicts",
                                    "/usr/local/share/hunspell"};
-  std::optional<fs::path> data;
-  if (const char* x = std::getenv("XDG_DATA_HOME")) data = fs::path(x);
-  else if (const char* home = std::getenv("HOME")) data = fs::path(home) / ".local/share";
-  if (data) {
+  if (auto data = quelt::container::base_folder(quelt::container::BaseFolder::Data)) {
     folders.push_back(*data / "enchant/hunspell");
     folders.push_back(*data / "hunspell");
   }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "quelt-container/src/user_folders.hpp"
+
 #include "clock.hpp"
 #include "id.hpp"
 #include "record.hpp"
@@ -52,16 +54,15 @@ bool examinable(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-CiteResult<fs::path> folder_by_rules(const char* own, const char* xdg, const char* home_rel, const char* win_leaf,
+// The account's own folder comes first (XDG's, or its default under HOME, whether or not
+// it exists yet: the library and the device ids create it); the Windows folders only
+// where there is no HOME.
+CiteResult<fs::path> folder_by_rules(const char* own, quelt::container::BaseFolder base, const char* win_leaf,
                                      const char* none_sentence) {
   if (const char* v = env(own); v && *v && is_valid_utf8(v)) return fs::path(v);
-  if (const char* v = env(xdg)) return fs::path(v) / "olvar";
-  if (const char* v = env("HOME")) {
-    fs::path p = fs::path(v) / home_rel / "olvar";
-    if (examinable(p)) return p;
-  }
-  if (const char* v = env("LOCALAPPDATA")) return fs::path(v) / "Olvar" / win_leaf;
-  if (const char* v = env("USERPROFILE")) return fs::path(v) / "AppData" / "Local" / "Olvar" / win_leaf;
+  if (auto folder = quelt::container::base_folder(base)) return *folder / "olvar";
+  if (const char* v = env("LOCALAPPDATA"); v && *v) return fs::path(v) / "Olvar" / win_leaf;
+  if (const char* v = env("USERPROFILE"); v && *v) return fs::path(v) / "AppData" / "Local" / "Olvar" / win_leaf;
   return std::unexpected(sentence(none_sentence));
 }
 
@@ -149,12 +150,12 @@ CiteResult<bool> publish_new_file(const fs::path& target, std::string_view bytes
 }
 
 CiteResult<fs::path> library_state_dir() {
-  return folder_by_rules("OLVAR_STORE", "XDG_STATE_HOME", ".local/state", "State",
+  return folder_by_rules("OLVAR_STORE", quelt::container::BaseFolder::State, "State",
                          "no HOME, XDG_STATE_HOME or LOCALAPPDATA, so this account has nowhere to keep its device id");
 }
 
 CiteResult<fs::path> library_data_dir() {
-  auto data = folder_by_rules("OLVAR_DATA", "XDG_DATA_HOME", ".local/share", "Libraries",
+  auto data = folder_by_rules("OLVAR_DATA", quelt::container::BaseFolder::Data, "Libraries",
                               "no HOME, XDG_DATA_HOME or LOCALAPPDATA, so there is nowhere to keep a library");
   if (!data) return std::unexpected(data.error());
   return *data / "Default.olvr";

@@ -17,23 +17,21 @@ TEST(Folders, StateAndDataFoldersFollowTheirRules) {
   const std::string home = s.path().string();
   struct Case {
     std::optional<std::string> own, xdg, home, local, profile;
-    bool make_home_folder;
     std::string state;  // expected, or the sentence
   };
   const std::string none = "no HOME, XDG_STATE_HOME or LOCALAPPDATA, so this account has nowhere to keep its device id";
   const Case cases[] = {
-      {"/own", "/xdg", home, "/lad", "/up", false, "/own"},
-      {std::string(""), "/xdg", home, std::nullopt, std::nullopt, false, "/xdg/olvar"},  // empty counts as unset
-      {std::nullopt, "/no/such/folder", home, std::nullopt, std::nullopt, false, "/no/such/folder/olvar"},
-      {std::nullopt, std::nullopt, home, "/lad", std::nullopt, true, home + "/.local/state/olvar"},
-      {std::nullopt, std::nullopt, home, "/lad", std::nullopt, false, "/lad/Olvar/State"},
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "/up", false, "/up/AppData/Local/Olvar/State"},
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, none},
+      {"/own", "/xdg", home, "/lad", "/up", "/own"},
+      {std::string(""), "/xdg", home, std::nullopt, std::nullopt, "/xdg/olvar"},  // empty counts as unset
+      {std::nullopt, "/no/such/folder", home, std::nullopt, std::nullopt, "/no/such/folder/olvar"},
+      // HOME alone: the default under HOME, though nothing has made it yet.
+      {std::nullopt, std::nullopt, home, "/lad", std::nullopt, home + "/.local/state/olvar"},
+      {std::nullopt, std::string(""), home, std::nullopt, std::nullopt, home + "/.local/state/olvar"},
+      {std::nullopt, std::nullopt, std::nullopt, "/lad", std::nullopt, "/lad/Olvar/State"},
+      {std::nullopt, std::nullopt, std::string(""), std::string(""), "/up", "/up/AppData/Local/Olvar/State"},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, none},
   };
   for (const auto& c : cases) {
-    std::error_code ec;
-    fs::remove_all(s.path() / ".local", ec);
-    if (c.make_home_folder) fs::create_directories(s.path() / ".local/state/olvar");
     EnvVar a("OLVAR_STORE", c.own), b("XDG_STATE_HOME", c.xdg), h("HOME", c.home), l("LOCALAPPDATA", c.local),
         u("USERPROFILE", c.profile);
     auto dir = library_state_dir();
@@ -41,6 +39,24 @@ TEST(Folders, StateAndDataFoldersFollowTheirRules) {
   }
   EnvVar a("OLVAR_DATA", std::nullopt), b("XDG_DATA_HOME", "/xdgdata");
   EXPECT_EQ(library_data_dir()->string(), "/xdgdata/olvar/Default.olvr");
+}
+
+// An ordinary desktop account: HOME and nothing else, no folder made beforehand.
+TEST(Folders, TheDefaultLibraryIsMadeUnderHomeAlone) {
+  Scratch s;
+  EnvVar a("OLVAR_STORE", std::nullopt), b("OLVAR_DATA", std::nullopt), c("XDG_STATE_HOME", std::nullopt),
+      d("XDG_DATA_HOME", std::string("")), h("HOME", s.path().string()), l("LOCALAPPDATA", std::nullopt),
+      u("USERPROFILE", std::nullopt);
+  auto made = open_default_library();
+  ASSERT_TRUE(made) << made.error().text;
+  EXPECT_EQ(made->path, s.path() / ".local/share/olvar/Default.olvr");
+  EXPECT_TRUE(fs::is_regular_file(s.path() / ".local/state/olvar/devices" / made->id));
+  auto again = open_default_library();
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_EQ(again->device, made->device);
+  EnvVar no_home("HOME", std::nullopt);
+  EXPECT_EQ(open_default_library().error().text,
+            "no HOME, XDG_DATA_HOME or LOCALAPPDATA, so there is nowhere to keep a library");
 }
 
 TEST(Library, CreatedOnceOpenedAfterAndCheckedEachTime) {

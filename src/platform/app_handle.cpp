@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "main_loop.hpp"
+#include "quelt-container/src/user_folders.hpp"
 
 namespace tavlen::platform {
 
@@ -147,11 +148,22 @@ std::vector<std::filesystem::path> GtkDialogs::run(Chooser chooser) {
   return waiter->wait();
 }
 
+namespace {
+
+// The same folder rule as every other store's; empty (no folder) without HOME, which the
+// stores answer with their own sentences.
+std::filesystem::path own_folder(quelt::container::BaseFolder base, const std::string& identifier) {
+  auto folder = quelt::container::base_folder(base);
+  return folder ? *folder / identifier : std::filesystem::path();
+}
+
+}  // namespace
+
 GtkAppHandle::GtkAppHandle(const std::string& identifier,
                            std::function<GtkWindow*(const std::string&)> window_by_label)
-    : config_dir_(std::filesystem::path(g_get_user_config_dir()) / identifier),
-      data_dir_(std::filesystem::path(g_get_user_data_dir()) / identifier),
-      cache_dir_(std::filesystem::path(g_get_user_cache_dir()) / identifier),
+    : config_dir_(own_folder(quelt::container::BaseFolder::Config, identifier)),
+      data_dir_(own_folder(quelt::container::BaseFolder::Data, identifier)),
+      cache_dir_(own_folder(quelt::container::BaseFolder::Cache, identifier)),
       dialogs_(std::move(window_by_label)) {}
 
 void GtkAppHandle::set_event_sink(std::function<void(const std::string&, const std::string&)> sink) {

@@ -191,8 +191,13 @@ WebKitWebContext* create_web_context(const GtkAppHandle& app, const AssetTable& 
                                      bool automation) {
   std::string data = (app.data_dir() / "webview").string();
   std::string cache = (app.cache_dir() / "webview").string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                                      "base-cache-directory", cache.c_str(), nullptr);
+  // Without a data folder the web view keeps nothing rather than writing beside the
+  // working folder.
+  WebKitWebsiteDataManager* manager =
+      app.data_dir().empty() || app.cache_dir().empty()
+          ? webkit_website_data_manager_new_ephemeral()
+          : webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
+                                            nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   register_app_scheme(context, assets, config.csp);

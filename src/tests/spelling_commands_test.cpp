@@ -190,3 +190,28 @@ TEST(SetSpellChecking, TheCommandEchoesAndNeverFails) {
   EXPECT_EQ(h.ok("set_spell_checking", R"({"lang":"../hunspell/xq","enabled":true})"), R"({"enabled":true,"languages":[],"missing":null})");
   ::unsetenv("XDG_DATA_HOME");
 }
+
+// The user's Hunspell folders sit under the data folder, whose variable may be unset or empty.
+TEST(SetSpellChecking, UserDictionaryFoldersFollowTheDataFolderRule) {
+  struct Case {
+    const char *home, *data;
+    std::vector<std::string> user;  // the folders after the four fixed ones
+  };
+  const Case cases[] = {
+      {"/home/ann", nullptr, {"/home/ann/.local/share/enchant/hunspell", "/home/ann/.local/share/hunspell"}},
+      {"/home/ann", "", {"/home/ann/.local/share/enchant/hunspell", "/home/ann/.local/share/hunspell"}},
+      {"/home/ann", "/d", {"/d/enchant/hunspell", "/d/hunspell"}},
+      {nullptr, nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    const char* old_home = std::getenv("HOME");
+    std::optional<std::string> saved = old_home ? std::optional<std::string>(old_home) : std::nullopt;
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    c.data ? ::setenv("XDG_DATA_HOME", c.data, 1) : ::unsetenv("XDG_DATA_HOME");
+    auto folders = system_dictionary_folders();
+    saved ? ::setenv("HOME", saved->c_str(), 1) : ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(folders.size(), 4 + c.user.size());
+    for (std::size_t i = 0; i < c.user.size(); ++i) EXPECT_EQ(folders[4 + i].string(), c.user[i]);
+  }
+}

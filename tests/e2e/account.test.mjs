@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { startEditor, endEditor, missing, until, toasts, IDENTIFIER, sleep } from './session.mjs';
+import { startEditor, endEditor, missing, until, toasts, IDENTIFIER, sleep, baseFolders } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, '..', '..');
@@ -37,12 +37,12 @@ async function fakeSite() {
 // A home whose desktop sends web addresses to the stand-in browser.
 function homeWithBrowser(site) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-e2e-account-'));
-  const apps = path.join(home, 'data', 'applications');
+  const apps = path.join(baseFolders(home).data, 'applications');
   fs.mkdirSync(apps, { recursive: true });
   fs.writeFileSync(path.join(apps, 'tavlen-test-browser.desktop'), [
     '[Desktop Entry]', 'Type=Application', 'Name=Test browser', `Exec=${path.join(here, 'fake-browser.py')} %u`,
     'MimeType=x-scheme-handler/http;x-scheme-handler/https;', 'NoDisplay=true', ''].join('\n'));
-  const config = path.join(home, 'config');
+  const config = baseFolders(home).config;
   fs.mkdirSync(path.join(config, IDENTIFIER), { recursive: true });
   fs.writeFileSync(path.join(config, 'mimeapps.list'),
     '[Default Applications]\nx-scheme-handler/http=tavlen-test-browser.desktop\nx-scheme-handler/https=tavlen-test-browser.desktop\n');
@@ -102,7 +102,7 @@ test('sign in through the browser, see the account, sign out; About speaks of th
     assert.ok((await toasts(driver)).includes('Signed in'));
     // the stray callback for another attempt was answered and changed nothing
     assert.deepEqual(fs.readFileSync(browserLog, 'utf8').trim().split('\n'), ['stray Sign-in stopped', 'signin You are signed in']);
-    assert.equal(fs.readdirSync(path.join(home, 'data', IDENTIFIER, 'account')).join(), 'token.json');
+    assert.equal(fs.readdirSync(path.join(baseFolders(home).data, IDENTIFIER, 'account')).join(), 'token.json');
     await shot(driver, 'file-login-signed-in.png');
 
     // the site forgets this device: Check again says so and shows the signed-out state
@@ -117,11 +117,11 @@ test('sign in through the browser, see the account, sign out; About speaks of th
 
     const token = (await site.get('/test/tokens')).at(-1);
     assert.ok(token);
-    const tokenFile = path.join(home, 'data', IDENTIFIER, 'account', 'token.json');
+    const tokenFile = path.join(baseFolders(home).data, IDENTIFIER, 'account', 'token.json');
     assert.ok(fs.readFileSync(tokenFile, 'utf8').includes(token));
     assert.equal(fs.statSync(tokenFile).mode & 0o777, 0o600);
     assert.equal(fs.statSync(path.dirname(tokenFile)).mode & 0o777, 0o700);
-    const settings = path.join(home, 'config', IDENTIFIER, 'settings.json');
+    const settings = path.join(baseFolders(home).config, IDENTIFIER, 'settings.json');
     assert.ok(!fs.readFileSync(settings, 'utf8').includes(token));
     assert.deepEqual(filesHolding(home, token, tokenFile), []);
 

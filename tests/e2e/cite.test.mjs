@@ -19,9 +19,9 @@ test('a chosen BibTeX file is imported into a new default library and listed', {
   const bib = path.join(dir, 'refs.bib');
   fs.writeFileSync(bib, BIB);
   const session = await startEditor({ TAVLEN_TEST_OPEN: bib });
-  const { driver, env } = session;
+  const { driver, base } = session;
   try {
-    const library = path.join(env.XDG_DATA_HOME, 'olvar', 'Default.olvr');
+    const library = path.join(base.data, 'olvar', 'Default.olvr');
     assert.equal(fs.existsSync(library), false);
     const answers = await driver.executeAsync(`const done = arguments[arguments.length - 1];
       (async () => {

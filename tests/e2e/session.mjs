@@ -13,20 +13,34 @@ export const IDENTIFIER = 'org.morsund.tavlen';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// TAVLEN_E2E_HOME_ALONE=1 runs a suite as an ordinary desktop account does: HOME and none
+// of the XDG variables, so every folder comes from its default under HOME.
+export const homeAlone = process.env.TAVLEN_E2E_HOME_ALONE === '1';
+
+// The four base folders of a home, as the program finds them in this run.
+export function baseFolders(home) {
+  const rel = homeAlone
+    ? { config: '.config', data: '.local/share', state: '.local/state', cache: '.cache' }
+    : { config: 'config', data: 'data', state: 'state', cache: 'cache' };
+  return Object.fromEntries(Object.entries(rel).map(([k, v]) => [k, path.join(home, v)]));
+}
+
 // The folders a run of the program uses; `home` may be given to start again where a
 // previous run left off (its settings, recent list and recovery copies).
 export function folders(home) {
   home = home || fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-e2e-'));
+  const base = baseFolders(home);
+  // An undefined value keeps a variable of the runner's own environment out as well.
   const env = {
     HOME: home,
-    XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_DATA_HOME: path.join(home, 'data'),
-    XDG_STATE_HOME: path.join(home, 'state'),
-    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: homeAlone ? undefined : base.config,
+    XDG_DATA_HOME: homeAlone ? undefined : base.data,
+    XDG_STATE_HOME: homeAlone ? undefined : base.state,
+    XDG_CACHE_HOME: homeAlone ? undefined : base.cache,
     GDK_BACKEND: 'x11',
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
-  return { home, env, dataDir: path.join(env.XDG_DATA_HOME, IDENTIFIER) };
+  return { home, env, base, dataDir: path.join(base.data, IDENTIFIER) };
 }
 
 // Starts the editor and waits until it shows its new, empty document (or `options.ready`).
