@@ -5,6 +5,7 @@
 #include "import/rels.hpp"
 #include "import/state.hpp"
 #include "import_test_support.hpp"
+#include "quelt-container/src/base64.hpp"
 
 using namespace quelt::docx;
 using quelt::test::document_xml;
@@ -58,6 +59,53 @@ TEST(MainPart, WordOnlinePackageIsRead) {
   // Its relationships were read under their own name, not the usual one.
   EXPECT_TRUE(part_was_read("word/_rels/document2.xml.rels"));
   EXPECT_FALSE(part_was_read("word/_rels/document.xml.rels"));
+}
+
+// The drawings of a main part under another name read that part's relationships and the
+// theme it names: a shape filled with a picture keeps the picture, theme colours paint.
+TEST(MainPart, WordOnlineDrawingsUseTheirOwnPartsRelationshipsAndTheme) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "px";
+  const std::string ns =
+      R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
+      R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
+  const auto shape = [&](const std::string& fill) {
+    return "<w:p><w:r><w:drawing" + ns +
+           R"(><wp:inline><wp:extent cx="952500" cy="476250"/><wp:docPr id="1" name="S"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)"
+           R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>)" +
+           fill + "</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  };
+  const std::string body = shape(R"(<a:blipFill><a:blip r:embed="rId3"/><a:stretch/></a:blipFill>)") +
+                           shape(R"(<a:solidFill><a:schemeClr val="accent1"/></a:solidFill>)");
+  const std::string rels = relationships(
+      R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/fill.png"/>)"
+      R"(<Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme" Target="theme/theme1.xml"/>)");
+  const std::string theme =
+      R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements><a:clrScheme name="t">)"
+      R"(<a:accent1><a:srgbClr val="12AB56"/></a:accent1></a:clrScheme></a:themeElements></a:theme>)";
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online ? "word/document2.xml" : "word/document.xml");
+    const std::string main = online ? "word/document2.xml" : "word/document.xml";
+    auto doc = import_parts({
+        {"_rels/.rels", office_document_rel("/" + main)},
+        {main, document_xml(body)},
+        {online ? "word/_rels/document2.xml.rels" : "word/_rels/document.xml.rels", rels},
+        {"word/media/fill.png", png},
+        {"word/theme/theme1.xml", theme},
+    });
+    ASSERT_TRUE(doc) << doc.error();
+    ASSERT_EQ(doc->blocks.size(), 2u);
+    ASSERT_TRUE(doc->blocks[0].shape && doc->blocks[1].shape);
+    const Shape& filled = *doc->blocks[0].shape;
+    ASSERT_EQ(filled.rels.size(), 1u);
+    EXPECT_EQ(filled.rels[0].id, "rId3");
+    ASSERT_EQ(filled.media.size(), 1u);
+    EXPECT_TRUE(filled.media[0].name.ends_with("fill.png")) << filled.media[0].name;
+    std::string svg;
+    const std::string& url = doc->blocks[1].shape->svg;
+    ASSERT_TRUE(quelt::container::base64_decode(std::string_view(url).substr(url.find(',') + 1), svg).has_value());
+    EXPECT_NE(svg.find("fill=\"#12ab56\""), std::string::npos) << svg;
+    EXPECT_FALSE(part_was_read("word/_rels/document.xml.rels") && online);
+  }
 }
 
 namespace {

@@ -46,7 +46,9 @@ void finish_heading_numbering(BodyResult& body, Document& doc, ImportCounts& cou
 void finish_first_section(BodyResult& body, Document& doc);
 void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts);
 // Headers and footers.
-void finish_furniture(BodyResult& body, const container::ZipArchive& package, Document& doc, ImportCounts& counts);
+// `theme`: the document's theme colours, which the previews of the parts' drawings use.
+void finish_furniture(BodyResult& body, const container::ZipArchive& package, Document& doc, ImportCounts& counts,
+                      const std::vector<std::pair<std::string, std::string>>& theme);
 
 // ---- Writing -------------------------------------------------------------------------
 

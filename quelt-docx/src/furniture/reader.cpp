@@ -471,16 +471,7 @@ std::optional<std::pair<std::string, std::string>> FurnitureContext::media(const
 }
 
 const std::vector<std::pair<std::string, std::string>>& FurnitureContext::theme() {
-  if (!theme_) {
-    theme_.emplace();
-    if (auto rels = read_package_part(package_, "word/_rels/document.xml.rels")) {
-      for (const auto& [id, rel] : read_shape_rels(*rels)) {
-        if (!rel.type.ends_with("/relationships/theme") || rel.external) continue;
-        if (auto text = read_package_part(package_, resolve_rel_target(rel.target))) *theme_ = read_theme_colours(*text);
-        break;
-      }
-    }
-  }
+  if (!theme_) theme_ = default_theme_colours();
   return *theme_;
 }
 
@@ -581,11 +572,13 @@ std::vector<std::size_t> section_block_counts(const std::vector<std::optional<st
   return counts;
 }
 
-void finish_furniture(BodyResult& body, const container::ZipArchive& package, Document& doc, ImportCounts& counts) {
+void finish_furniture(BodyResult& body, const container::ZipArchive& package, Document& doc, ImportCounts& counts,
+                      const std::vector<std::pair<std::string, std::string>>& theme) {
   SectionOutcome& outcome = body.sections;
   const auto& props = outcome.section_props;
   if (props.empty()) return;
   FurnitureContext ctx(package, outcome.sheet, outcome.document_rels, outcome.shape_count);
+  ctx.set_theme(theme);
   ctx.picture_bytes_left = outcome.picture_bytes_left;
   ctx.drawing_bytes_left = outcome.drawing_bytes_left;
   const std::size_t n = props.size();

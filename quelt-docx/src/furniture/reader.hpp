@@ -58,6 +58,8 @@ class FurnitureContext {
   std::vector<Block> read_part_quietly(std::string_view id);
   // Counts the part the relationship names as read, without reading it.
   void note_part(std::string_view id) const;
+  // The document's theme colours, as the import read them from the main part's theme.
+  void set_theme(std::vector<std::pair<std::string, std::string>> theme) { theme_ = std::move(theme); }
 
   std::uint64_t shapes_with_text = 0;
   std::uint64_t shapes_beyond = 0;

@@ -75,6 +75,9 @@ struct BodyInputs {
   const std::vector<std::string>* kept_table_style_ids = nullptr;
   std::uint64_t record_budget = kMaxBodyRecordBytes;
   const ContentTypes* content_types = nullptr;  // charts: the content types of their parts
+  // What every drawing of the main part shares, read once from the main part's own
+  // relationships; none: only the part's root namespaces.
+  std::shared_ptr<DrawingContext> drawing;
 };
 
 // ---- Paragraphs -----------------------------------------------------------------------

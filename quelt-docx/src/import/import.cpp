@@ -26,6 +26,7 @@
 #include "preview/preview.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip_end.hpp"
+#include "shape/kept.hpp"
 #include "shape/shape.hpp"
 #include "xml/attributes.hpp"
 
@@ -93,11 +94,10 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   LookupParts parts = read_lookup_parts(zip, main_rels_name);
   // What the drawing reader is handed: the relationships with their types, the root
   // namespaces and the theme colours.
-  const auto shape_rels_text = read_package_part(zip, main_rels_name);
-  const ShapeRels shape_rels = shape_rels_text ? read_shape_rels(*shape_rels_text) : ShapeRels{};
-  (void)shape_rels;
-  (void)root_namespaces(*main_text);
-  (void)read_theme_colours(parts.theme);
+  auto drawing = std::make_shared<DrawingContext>();
+  if (const auto shape_rels_text = read_package_part(zip, main_rels_name)) drawing->rels = read_shape_rels(*shape_rels_text);
+  drawing->root_ns = root_namespaces(*main_text);
+  drawing->theme = read_theme_colours(parts.theme);
   if (const auto types = read_package_part(zip, "[Content_Types].xml")) {
     parts.content_types = read_content_types(*types);
   } else {
@@ -148,6 +148,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   inputs.citations = citations;
   inputs.kept_table_style_ids = &kept_style_ids;
   inputs.content_types = &parts.content_types;
+  inputs.drawing = drawing;
   auto read = read_body(*main_text, inputs, counts);
   if (!read) return std::unexpected(read.error());
   BodyResult& result = *read;
@@ -166,7 +167,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   finish_heading_numbering(result, doc, counts);
   append_body_notices(counts, doc.importNotes);
   finish_first_section(result, doc);
-  finish_furniture(result, zip, doc, counts);
+  finish_furniture(result, zip, doc, counts, drawing->theme);
   append_furniture_notices(counts, doc.importNotes);
   finish_later_sections(result, doc, counts);
   append_section_notices(counts, doc.importNotes);

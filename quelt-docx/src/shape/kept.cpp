@@ -180,18 +180,14 @@ std::optional<Wrap> replay_anchor(const XmlNode& anchor) {
 
 DrawingContext& context_of(BodyState& s) {
   if (!s.drawing.context) {
-    auto ctx = std::make_shared<DrawingContext>();
-    ctx->root_ns = root_namespaces(s.text);
-    if (s.in.package) {
-      if (auto rels = read_package_part(*s.in.package, "word/_rels/document.xml.rels")) ctx->rels = read_shape_rels(*rels);
-      for (const auto& [id, rel] : ctx->rels)
-        if (rel.type.ends_with("/relationships/theme") && !rel.external) {
-          if (auto theme = read_package_part(*s.in.package, resolve_rel_target(rel.target)))
-            ctx->theme = read_theme_colours(*theme);
-          break;
-        }
+    if (s.in.drawing) {
+      s.drawing.context = s.in.drawing;
+    } else {
+      auto ctx = std::make_shared<DrawingContext>();
+      ctx->root_ns = root_namespaces(s.text);
+      ctx->theme = default_theme_colours();
+      s.drawing.context = std::move(ctx);
     }
-    s.drawing.context = std::move(ctx);
   }
   return *s.drawing.context;
 }
