@@ -116,6 +116,7 @@ Reply open_document(const Args& args, CallContext& ctx) {
   if (!text) return std::unexpected(text.error());
   // The reading runs on the blocking pool; this task waits without holding its worker.
   auto read = run_blocking([file = fs::path(*text), large = args.opt_boolean("large").value_or(false)] {
+    container::remove_stale_temporaries(file);  // what a killed save left beside it
     return container::read_document_package(file, large);
   });
   if (!read) return std::unexpected(read.error());

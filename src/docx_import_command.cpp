@@ -1,5 +1,6 @@
 #include "src/docx_import_command.hpp"
 
+#include "quelt-container/src/atomic_write.hpp"
 #include "quelt-docx/src/import/import.hpp"
 #include "quelt-docx/src/model/model.hpp"
 #include "src/allowed.hpp"
@@ -15,6 +16,7 @@ Reply import_docx(const Args& args, CallContext& ctx) {
   if (!path) return std::unexpected(path.error());
   auto text = path_text(*path);
   if (!text) return std::unexpected(text.error());
+  quelt::container::remove_stale_temporaries(*text);  // what a killed save left beside it
   auto doc = quelt::docx::read_docx(*text);
   if (!doc) return std::unexpected(doc.error());
   return quelt::docx::document_to_json(*doc);

@@ -1,6 +1,7 @@
 // Kills a saving process at random moments and checks that the document on disk is
 // always either the old one or the new one, byte for byte, with at most the one
-// temporary file of the killed save left beside it.
+// temporary file of the killed save left beside it: each save removes what the saves
+// killed before it left, and so does opening the document.
 //
 // Usage: package_kill_test [saves] [seed]   (defaults: 200 saves, a seed from the clock)
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "base64.hpp"
+#include "atomic_write.hpp"
 #include "package.hpp"
 
 namespace fs = std::filesystem;
@@ -121,10 +123,18 @@ int main(int argc, char** argv) {
       return fail("round " + std::to_string(round) + ": the document is neither the old nor the new one (" +
                   std::to_string(now.size()) + " bytes)");
     }
-    const int left = temporary_files(dir, /*remove=*/true);
+    const int left = temporary_files(dir, /*remove=*/false);
     if (left > 1) return fail("round " + std::to_string(round) + ": " + std::to_string(left) + " temporary files left");
     leftovers += left;
+    // Every other time, what opening the document does before it reads.
+    if (left == 1 && round % 2 == 1) {
+      if (remove_stale_temporaries(target) != 1) return fail("round " + std::to_string(round) + ": opening kept the leftover");
+      if (!read_document_package(target, false)) return fail("round " + std::to_string(round) + ": the document does not open");
+    }
   }
+  // A last save, not killed, leaves nothing behind.
+  if (auto r = write_document_package(target, versions[current].package()); !r) return fail(r.error());
+  if (const int left = temporary_files(dir, false); left != 0) return fail(std::to_string(left) + " temporary files after the last save");
   fs::remove_all(dir);
   std::printf("package_kill_test: passed; %d saves killed part-way (%d of them leaving their temporary file), %d finished\n",
               killed, leftovers, finished);

@@ -9,6 +9,9 @@
 // Temporary name: target file name, ".", process id, "-", counter, ".tmp", created
 // exclusively (an existing file is never opened), at most 100 names tried. The counter
 // is one for the whole process, shared by every writer (documents, Word files, stores).
+// The writer holds an exclusive flock on its temporary file while it writes. A writer
+// killed part-way leaves its temporary file; the next write to the same target, and
+// the program's next open of it, remove such leftovers (`remove_stale_temporaries`).
 #pragma once
 
 #include <sys/types.h>
@@ -67,6 +70,13 @@ std::expected<std::filesystem::path, std::string> real_target(const std::filesys
 
 // The temporary file name for one try (file name only, no folder).
 std::string temporary_name(std::string_view target_file_name, std::uint64_t counter);
+
+// Removes the leftovers of killed writes to `target` (symlinks followed): files in its
+// folder named as `temporary_name` names them for its file name, that are regular files,
+// whose process is no longer alive (or is this one, when no write of this process is
+// under way with that name), and whose flock is free. Answers how many went; every
+// failure only leaves a file where it is.
+std::size_t remove_stale_temporaries(const std::filesystem::path& target);
 
 // Takes the next value of the process-wide temporary-name counter.
 std::uint64_t next_temporary_counter();

@@ -1,7 +1,10 @@
 #include "atomic_write.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -118,6 +121,66 @@ TEST(AtomicWrite, LeftoverTemporaryIsSkippedAndKept) {
   ASSERT_TRUE(write_file_atomically(target, "mine").has_value());
   EXPECT_EQ(read_bytes(target), "mine");
   EXPECT_EQ(read_bytes(leftover), "someone else's");
+}
+
+// A pid that no process has now: a child that has ended and been reaped.
+pid_t ended_pid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(AtomicWrite, TheNextWriteRemovesWhatKilledWritesLeft) {
+  ScratchDir dir;
+  const fs::path target = dir.path() / "doc.qtvn";
+  const std::string dead = std::to_string(ended_pid()), alive = std::to_string(::getppid()),
+                    self = std::to_string(::getpid());
+  struct Case {
+    const char* what;
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a killed write's", "doc.qtvn." + dead + "-0.tmp", true},
+      {"a killed write's, later counter", "doc.qtvn." + dead + "-12.tmp", true},
+      {"an earlier process with our pid", "doc.qtvn." + self + "-77.tmp", true},
+      {"a live process's", "doc.qtvn." + alive + "-0.tmp", false},
+      {"made by someone with our pid since we started", "doc.qtvn." + self + "-78.tmp", false},
+      {"still locked", "doc.qtvn." + dead + "-1.tmp", false},
+      {"another document's", "other.qtvn." + dead + "-0.tmp", false},
+      {"a longer name", "xdoc.qtvn." + dead + "-0.tmp", false},
+      {"not our pattern", "doc.qtvn." + dead + "-0.tmp.keep", false},
+      {"letters for the pid", "doc.qtvn.12a-0.tmp", false},
+      {"no counter", "doc.qtvn." + dead + ".tmp", false},
+      {"a folder", "doc.qtvn." + dead + "-2.tmp", false},
+      {"a symlink", "doc.qtvn." + dead + "-3.tmp", false},
+  };
+  for (const auto& c : cases) {
+    const fs::path p = dir.path() / c.name;
+    if (std::string(c.what) == "a folder") fs::create_directory(p);
+    else if (std::string(c.what) == "a symlink") fs::create_symlink(dir.path() / "elsewhere", p);
+    else write_bytes(p, "partial");
+  }
+  write_bytes(dir.path() / "elsewhere", "kept");
+  const fs::path old_one = dir.path() / ("doc.qtvn." + self + "-77.tmp");
+  const timespec long_ago[2] = {{946684800, 0}, {946684800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old_one.c_str(), long_ago, 0), 0);
+  const int held = ::open((dir.path() / ("doc.qtvn." + dead + "-1.tmp")).c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(write_file_atomically(target, "new").has_value());
+  ::close(held);
+  EXPECT_EQ(read_bytes(target), "new");
+  for (const auto& c : cases) {
+    std::error_code ec;
+    EXPECT_EQ(!fs::exists(fs::symlink_status(dir.path() / c.name, ec)), c.removed) << c.what;
+  }
+  EXPECT_EQ(read_bytes(dir.path() / "elsewhere"), "kept");
+  // The lock is gone now, so the one it kept goes on the next look.
+  EXPECT_EQ(remove_stale_temporaries(target), 1u);
+  EXPECT_EQ(remove_stale_temporaries(target), 0u);
 }
 
 TEST(AtomicWrite, HundredTakenNamesGiveUp) {

@@ -1,6 +1,8 @@
 #include "src/docx_import_command.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "file_fakes.hpp"
 #include "quelt-container/src/zip.hpp"
@@ -78,4 +80,23 @@ TEST(DocxImportCommand, IsRegisteredWithTheDispatcher) {
   auto missing_id = run_command(registered_bodies(), "import_docx", "{}", false, ctx);
   ASSERT_TRUE(missing_id && !*missing_id);
   EXPECT_EQ(missing_id->error(), "invalid args `id` for command `import_docx`: command import_docx missing required key id");
+}
+
+TEST(DocxImportCommand, OpeningRemovesWhatAKilledSaveOfTheFileLeft) {
+  Scratch s;
+  const fs::path file = s.path() / "Letter.docx";
+  spill(file, word_file(kHello));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const fs::path left = s.path() / ("Letter.docx." + std::to_string(child) + "-0.tmp");
+  const fs::path other = s.path() / ("Letter.docx." + std::to_string(child) + "-0.tmp.bak");
+  spill(left, "PK half");
+  spill(other, "not ours");
+  Host host;
+  ASSERT_TRUE(host.call(bodies::import_docx, R"({"id":)" + js(host.allow(file)) + "}", "import_docx").has_value());
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(other));
 }

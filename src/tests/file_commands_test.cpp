@@ -3,10 +3,13 @@
 #include "src/dispatch.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "file_fakes.hpp"
+#include "quelt-container/src/atomic_write.hpp"
 #include "quelt-container/src/package.hpp"
 #include "quelt-watch/src/watcher.hpp"
 
@@ -380,4 +383,40 @@ TEST(FileCommands, ThroughTheDispatchersArgumentChecks) {
   auto refused = run_command(table, "save_document", R"({"id":)" + js(id) + "}", false, ctx);
   ASSERT_TRUE(refused && !*refused);
   EXPECT_EQ(refused->error(), "invalid args `mime` for command `save_document`: command save_document missing required key mime");
+}
+
+// A save killed part-way leaves its temporary file; opening the document removes it.
+TEST(FileCommands, OpeningRemovesTheTemporaryFileOfASaveKilledPartWay) {
+  Scratch s;
+  const fs::path file = s.path() / "Report.qtvn";
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The save stops in the middle of writing and waits to be killed.
+    (void)quelt::container::replace_file_atomically(file, [](int fd) -> std::expected<void, std::string> {
+      (void)quelt::container::write_all(fd, "PK\x03\x04 half a document");
+      for (;;) ::pause();
+    });
+    ::_exit(2);
+  }
+  std::vector<fs::path> left;
+  for (int i = 0; i < 500 && left.empty(); ++i) {
+    ::usleep(10000);
+    for (auto& e : fs::directory_iterator(s.path()))
+      if (e.path().extension() == ".tmp") left.push_back(e.path());
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].filename().native().starts_with("Report.qtvn." + std::to_string(child) + "-")) << left[0];
+
+  Host host;
+  const std::string id = host.allow(file);
+  ASSERT_TRUE(host.call(bodies::save_document, save_args(id)).has_value());
+  EXPECT_FALSE(fs::exists(left[0])) << "the next save removes it";
+  spill(left[0], "left by the killed save");
+  ASSERT_TRUE(fs::exists(left[0]));
+  ASSERT_TRUE(host.call(bodies::open_document, R"({"id":)" + js(id) + "}").has_value());
+  EXPECT_FALSE(fs::exists(left[0]));
 }
