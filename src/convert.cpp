@@ -12,6 +12,7 @@
 #include "src/allowed.hpp"
 #include "src/conversion_mode.hpp"
 #include "src/pdf_print.hpp"
+#include "src/step_times.hpp"
 
 namespace tavlen {
 
@@ -432,6 +433,7 @@ Reply convert_job(const Args&, CallContext& ctx) {
   v.push("job", job_json(*job));
   v.push("input", input.to_json());
   v.push("output", output.to_json());
+  if (step_times_on()) v.push("step_times", Value(true));
   return reply_value(v);
 }
 
@@ -450,6 +452,12 @@ Reply convert_finish_pdf(const Args&, CallContext& ctx) {
   }
   if (!pages) return Fail(pages.error());
   return std::to_string(*pages);
+}
+
+// A step of the page's part, for the record TAVLEN_STEP_TIMES asks for.
+Reply step_time(const Args& args, CallContext&) {
+  tavlen::step_time("page " + args.text("name"));
+  return reply_null();
 }
 
 Reply convert_done(const Args& args, CallContext& ctx) {
@@ -475,6 +483,7 @@ void register_convert_commands() {
   register_body("convert_job", bodies::convert_job);
   register_body("convert_finish_pdf", bodies::convert_finish_pdf);
   register_body("convert_done", bodies::convert_done);
+  register_body("step_time", bodies::step_time);
 }
 
 }  // namespace tavlen

@@ -115,6 +115,7 @@ void register_convert_commands();
 namespace bodies {
 Reply convert_job(const Args& args, CallContext& ctx);
 Reply convert_finish_pdf(const Args& args, CallContext& ctx);
+Reply step_time(const Args& args, CallContext& ctx);
 Reply convert_done(const Args& args, CallContext& ctx);
 }  // namespace bodies
 

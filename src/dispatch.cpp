@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime.hpp"
+#include "step_times.hpp"
 
 namespace tavlen {
 
@@ -117,6 +118,7 @@ constexpr ArgSpec a_remember_document[] = {inj("app"), inj("allowed"), arg("id",
 constexpr ArgSpec a_convert_done[] = {inj("app"), inj("convert"), arg("outcome", kOutcome)};
 constexpr ArgSpec a_convert_finish_pdf[] = {inj("convert")};
 constexpr ArgSpec a_convert_job[] = {inj("convert"), inj("allowed")};
+constexpr ArgSpec a_step_time[] = {arg("name", kText)};
 
 // Citations.
 constexpr ArgSpec a_cite_import_bibtex[] = {inj("allowed"), arg("id", kText)};
@@ -207,6 +209,7 @@ constexpr CommandSpec kCommands[] = {
     sync("convert_done", a_convert_done),
     sync("convert_finish_pdf", a_convert_finish_pdf),
     sync("convert_job", a_convert_job),
+    sync("step_time", a_step_time),
 
     sync("cite_import_bibtex", a_cite_import_bibtex),
     sync("cite_document_works", a_cite_document_works),
@@ -252,7 +255,7 @@ constexpr CommandSpec kCommands[] = {
     task("account_destinations", a_account_app),
     task("account_sign_out", a_account_app),
 };
-static_assert(std::size(kCommands) == 76);
+static_assert(std::size(kCommands) == 77);
 
 }  // namespace
 
@@ -511,7 +514,9 @@ struct Dispatcher::State {
       lock.unlock();
       Reply result;
       try {
+        step_time(std::string(job.command->name) + " begin");
         result = run(job);
+        step_time(std::string(job.command->name) + " end");
       } catch (...) {
         result = std::unexpected(
             panicked_sentence("command " + std::string(job.command->name), current_exception_message()));

@@ -10,6 +10,7 @@
 #include "src/allowed.hpp"
 #include "src/docx_commands.hpp"
 #include "src/file_hooks.hpp"
+#include "src/step_times.hpp"
 
 namespace tavlen {
 
@@ -75,6 +76,7 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
     if (auto printed = print_runs(request.runs, target, options.print); !printed) return printed;
   }
 
+  step_time("printed");
   properties.title = request.title;
   properties.author = request.author;
   properties.created = request.created;
@@ -111,6 +113,7 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
     }
   }
   fs::rename(stamping, target, ec);
+  step_time("stamped");
   if (ec) {
     std::error_code ignored;
     fs::remove(stamping, ignored);

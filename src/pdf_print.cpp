@@ -16,6 +16,7 @@
 #include "quelt-container/src/utf8.hpp"
 #include "quelt-json/src/json.hpp"
 #include "src/file_commands.hpp"
+#include "src/step_times.hpp"
 
 extern char** environ;
 
@@ -221,6 +222,7 @@ BrowserRun run_browser(const PrintJob& job, std::string_view extra_flag) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
+  step_time("browser start");
   const int spawned = ::posix_spawn(&pid, job.browser.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
@@ -244,6 +246,7 @@ BrowserRun run_browser(const PrintJob& job, std::string_view extra_flag) {
       pid_t r = ::waitpid(pid, &status, WNOHANG);
       if (r == pid) {
         exited = clock::now();
+        step_time("browser exit");
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
       }
     }
@@ -278,6 +281,7 @@ BrowserRun run_browser(const PrintJob& job, std::string_view extra_flag) {
       }
     }
   }
+  step_time("browser done");
   // Helpers the browser left behind end with it.
   ::kill(-pid, SIGKILL);
   for (int fd : fds)

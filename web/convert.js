@@ -31,6 +31,7 @@
       throw step('unreadable', 'Tavlen could not open ' + job.input + ': ' + sentence(e));
     }
     if (!api.state.ready) throw step('unreadable', 'Tavlen read nothing from ' + job.input);
+    if (api.state.step) api.state.step('opened');
     try {
       if (job.to === 'pdf') {
         if (options.backgrounds === true || options.backgrounds === false) {

@@ -5296,6 +5296,7 @@
     state.ready = false;
     const doc = await Frame.mount(html);
     if (!doc) return false;
+    if (state.step) state.step('mounted');
     // A picture comes in picked only from a file: the mark is the editor's own.
     state.pickedImg = null;
     for (const img of Array.from(state.flow.querySelectorAll('[data-tavlen-picked]'))) img.removeAttribute('data-tavlen-picked');
@@ -5473,6 +5474,7 @@
       if (typeof model.citationStyle === 'string' && model.citationStyle) manifest.citations = { style: model.citationStyle };
       await Services.opening.step('Laying out the pages of ' + label);
       const review = M.reviewOf ? M.reviewOf(model) : { comments: [], changes: {} };
+      if (state.step) state.step('built');
       await loadState({ id, name: Services.fileNames.get(id) || '', format: 'docx', importNotes: notes, manifest, html: part,
         carried: kept.carried, carriedAssets: kept.carriedAssets, comments: review.comments, changes: review.changes,
         furniture: furniture || mods.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
@@ -6378,7 +6380,9 @@
       if (!state.ready) throw new Error('There is no document open');
       if (!convert) Services.toast('Rendering the PDF ...');
       if (state.bundledPromise) await state.bundledPromise;
+      if (state.step) state.step('fonts');
       const docs = paginatedDocuments();
+      if (state.step) state.step('staged');
       const m = state.manifest || {};
       const meta = {
         title: Services.adoptTitle() || (typeof m.title === 'string' ? m.title : '') || '',
@@ -8427,6 +8431,8 @@
     if (job && mods.TavlenConvert) {
       Ribbon.loadInstalledFonts();
       state.converting = true;
+      // The page's steps go into the host's record of step times when it keeps one.
+      if (job.step_times === true) state.step = (name) => { Services.invoke('step_time', { name }).catch(() => null /* a record, nothing more */); };
       await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
         writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
         savingLosses: Saving.savingLosses, redrawCharts: Saving.redrawCharts });

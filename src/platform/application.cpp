@@ -17,6 +17,7 @@
 #include "src/dispatch.hpp"
 #include "src/install.hpp"
 #include "src/spelling.hpp"
+#include "src/step_times.hpp"
 #include "src/startup.hpp"
 
 namespace tavlen {
@@ -77,8 +78,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 int run_application(int argc, char** argv, const StartupHooks& hooks) {
   auto reached = [&hooks](const char* step) {
+    step_time(step);
     if (hooks.reached) hooks.reached(step);
   };
+  step_time("main");
   // 1-2. The command line, and a conversion job if it names one.
   std::vector<std::string> args(argv, argv + argc);
   auto conversion = read_conversion_start(args);

@@ -83,9 +83,9 @@ std::string json_string(std::string_view s) {
 
 // ---------------------------------------------------------------- the table
 
-TEST(CommandTable, HoldsThe76CommandsWithTheSeventeenTasks) {
+TEST(CommandTable, HoldsThe77CommandsWithTheSeventeenTasks) {
   auto table = command_table();
-  EXPECT_EQ(table.size(), 76u);
+  EXPECT_EQ(table.size(), 77u);
   std::set<std::string_view> names, tasks;
   for (const auto& c : table) {
     EXPECT_TRUE(names.insert(c.name).second) << c.name;
