@@ -172,9 +172,9 @@
         el.removeAttribute(attr.name); report('attribute ' + name + ' that runs code'); continue;
       }
       if (fetchesSource(name, url)) { el.removeAttribute(attr.name); report('attribute ' + name + ' that fetches'); continue; }
-      // A link in a document goes to the web, to mail or to a place in the document; an address
-      // of any other kind (a local file, another program's scheme) is dropped.
-      if (name === 'href' && el.namespaceURI === XHTML_NS && !KEPT_LINK.test(url.trim())) {
+      // A link in a document goes to the web, to mail, to a phone, to a place in the document or
+      // to picture data; an address of any other kind (a local file, another program's scheme) is dropped.
+      if (name === 'href' && el.namespaceURI === XHTML_NS && !KEPT_LINK.test(url.trim()) && !DATA_PICTURE.test(url)) {
         el.removeAttribute(attr.name); report('link address'); continue;
       }
       if (name === 'style') { scrubStyle(el, report); continue; }

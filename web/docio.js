@@ -534,7 +534,7 @@
   // ---- imports --------------------------------------------------------------------------------
 
   const EMPTY_COUNTS = Object.freeze({ remoteImages: 0, localImages: 0, refused: 0, unsafeLinks: 0, droppedLinks: 0 });
-  const KEPT_LINK = /^(https?:|mailto:|#.)/i;
+  const KEPT_LINK = /^(https?:|mailto:|tel:|#.)/i;
 
   // Text from a file: line ends as line feeds, and no byte-order mark in front.
   function plainText(text) { return String(text == null ? '' : text).replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n'); }

@@ -21,8 +21,8 @@
   // The reader's emphasis tokens, longest first at each position.
   const EMPHASIS = Object.freeze([['~~', 'strike'], ['***', 'b'], ['**', 'b'], ['__', 'b'], ['*', 'i'], ['_', 'i']]);
 
-  // Only web, mail and in-document addresses become links; anything else stays text.
-  const SAFE_LINK = /^(https?:|mailto:|#)/i;
+  // Only web, mail, phone, in-document and picture-data addresses become links; anything else stays text.
+  const SAFE_LINK = /^(https?:|mailto:|tel:|#|data:image\/)/i;
   const RUNS_CODE = /^\s*(javascript|vbscript|data):/i;
 
   const MARKS = Object.freeze(['b', 'i', 'u', 'strike', 'sup', 'sub', 'mono', 'link']);

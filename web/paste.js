@@ -24,8 +24,8 @@
     'BUTTON', 'SELECT', 'TEXTAREA', 'NOSCRIPT', 'TEMPLATE', 'AUDIO', 'VIDEO', 'SOURCE', 'CANVAS', 'MAP', 'AREA', 'BASE', 'SVG']);
   const DROP_SET = new Set(DROP);
 
-  // Only web, mail and in-document addresses become links.
-  const SAFE_LINK = /^(https?:|mailto:|#)/i;
+  // Only web, mail, phone and in-document addresses become links.
+  const SAFE_LINK = /^(https?:|mailto:|tel:|#)/i;
   const RUNS_CODE = /^\s*(javascript|vbscript|data):/i;
   const FIELD_KINDS = Object.freeze(['cite', 'date']);
   const MAX_SPAN = 64;

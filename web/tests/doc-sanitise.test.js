@@ -122,7 +122,7 @@ test('links keep only web, mail, phone and in-document addresses; any other addr
   const cases = [
     ['https://example.com/a', true], ['HTTP://EXAMPLE.COM', true], ['mailto:someone@example.com', true], ['#results', true],
     ['file:///etc/passwd', false], ['ftp://example.com/', false], ['smb://server/share', false], ['tavlen://localhost/index.html', false],
-    ['relative/page.html', false], ['//example.com/x', false], ['#', false], ['  https://example.com/ ', true], ['ht\ttp://x', true], ['tel:+15551234', true], ['TEL:0123', true],
+    ['relative/page.html', false], ['//example.com/x', false], ['#', false], ['  https://example.com/ ', true], ['ht\ttp://x', true], ['tel:+15551234', true], ['TEL:0123', true], ['data:image/png;base64,QUJD', true],
   ];
   for (const [href, kept] of cases) {
     const r = S.cleanFragment('<p class="s-body"><a href="' + href + '">x</a></p>', vocab());

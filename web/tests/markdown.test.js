@@ -146,6 +146,24 @@ test('links to other places stay text and are counted', () => {
   assert.deepEqual(m.blocks[0].runs, [t('[a](javascript:x) [b](ftp://h/f) '), t('c', { link: 'mailto:a@b.c' })]);
 });
 
+test('web, mail, phone, in-document and picture-data links are kept, in any case', () => {
+  const cases = [
+    ['https://example.com/a', true], ['mailto:a@b.c', true], ['tel:+4712345678', true], ['TEL:112', true], ['#part', true],
+    ['data:image/png;base64,QUJD', true], ['DATA:IMAGE/gif;base64,R0lG', true],
+    ['data:text/html,x', false], ['sms:112', false], ['file:///etc/passwd', false],
+  ];
+  for (const [target, kept] of cases) {
+    const counts = {};
+    const m = Md.modelFromMarkdown('[x](' + target + ')', '', counts);
+    if (kept) {
+      assert.deepEqual(m.blocks[0].runs, [t('x', { link: target })], target);
+      assert.deepEqual(counts, {}, target);
+    } else {
+      assert.deepEqual(m.blocks[0].runs, [t('[x](' + target + ')')], target);
+    }
+  }
+});
+
 test('what is written reads back as the same blocks', () => {
   const blocks = [
     p('Heading1', t('Plan')),

@@ -58,7 +58,8 @@ test('what is left out is counted, and the counts start afresh each time', { ski
     ['<img src="http://e.org/a.png"><img src="//e.org/b.png">', { remoteImages: 2 }],
     ['<img src="file:///c/a.png"><img src="blob:x"><img src="data:text/html,x"><img src=" ">', { localImages: 3 }],
     ['<a href="javascript:x()">a</a><a href="java&#9;script:x()">b</a><a href=" data:text/html,x">c</a>', { unsafeLinks: 3 }],
-    ['<a href="ftp://h/f">a</a><a href="file:///etc/passwd">b</a><a href="tel:1">c</a>', { droppedLinks: 3 }],
+    ['<a href="ftp://h/f">a</a><a href="file:///etc/passwd">b</a><a href="sms:1">c</a>', { droppedLinks: 3 }],
+    ['<a href="tel:+4712345678">a</a><a href="TEL:1">b</a><a href="mailto:a@b.c">c</a><a href="#x">d</a>', {}],
     ['<p>x</p><script>1</script><form><input></form><svg></svg><math></math><iframe></iframe>', { refused: 5 }],
     ['<span data-field="cite">x</span><span data-field="date">y</span>', { droppedKeys: 2 }],
   ];
