@@ -686,7 +686,7 @@
       manifest = defaultManifest(model.title, now);
       body = plainFlow(model, counts);
     }
-    return { manifest, body: cleanBody(body), counts };
+    return { manifest, body: cleanBody(body), counts, blocks: Array.isArray(model.blocks) ? model.blocks.length : 0 };
   }
 
   // `as` "md" reads the file as Markdown whatever its name says (the Import Markdown command).
@@ -703,21 +703,25 @@
     let manifest = defaultManifest(title, now);
     let body;
     let imported = Object.assign({}, EMPTY_COUNTS);
+    let blocks;
     if ((ext === 'md' || ext === 'markdown' || ext === 'mdown') && root.TavlenMarkdown) {
       const r = markdownDocument(text, title, now);
       manifest = r.manifest;
       body = r.body;
       imported = r.counts;
+      blocks = r.blocks;
     } else {
       body = paragraphsFromText(text);
     }
-    return {
+    const record = {
       path: '',
       manifest,
       html: D().fromBody(body, { title: manifest.title, page: manifest.page }),
       furniture: defaultFurniture(manifest),
       imported,
     };
+    if (blocks !== undefined) record.blocks = blocks;
+    return record;
   }
 
   function importNotice(label, counts) {

@@ -350,6 +350,14 @@
     return out.sort((a, b) => (b.count - a.count) || (a.item < b.item ? -1 : a.item > b.item ? 1 : 0));
   }
 
+  // The toast after a Word file opened, naming the comments and tracked changes it brought.
+  function openedWordToast(label, comments, changes) {
+    const parts = [];
+    if (comments > 0) parts.push(comments + (comments === 1 ? ' comment' : ' comments'));
+    if (changes > 0) parts.push(changes + (changes === 1 ? ' tracked change' : ' tracked changes'));
+    return 'Opened ' + label + (parts.length ? ', with ' + parts.join(' and ') : '');
+  }
+
   function copyTypeOf(name) {
     const m = /\.(pdf|md|html)$/i.exec(String(name || ''));
     return m ? m[1].toLowerCase() : null;
@@ -862,7 +870,7 @@
   }
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
-    module.exports = { transferText, frameClock, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, chartNotice, withStrayShapes, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
+    module.exports = { transferText, frameClock, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, openedWordToast, chartNotice, withStrayShapes, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
       turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
@@ -5484,7 +5492,7 @@
         for (const n of notes) if (options.collect) options.collect.push({ kind: 'lost', what: n });
         return true;
       }
-      Services.toast('Opened ' + label, 'success');
+      Services.toast(openedWordToast(label, review.comments.length, Object.keys(review.changes || {}).length), 'success');
       if (Phone.phoneWordOpened(notes)) { /* shown as the phone's loss notice */ } else if (notes.length) {
         const list = $('import-notes-list');
         list.textContent = '';
@@ -5504,9 +5512,13 @@
   async function importText(picked, as) {
     try {
       const record = await mods.DocIO.importFile(picked.id, picked.name, as);
+      // The Markdown command brings the text alone: no header or footer of its own.
+      const markdown = as === 'md' && typeof record.blocks === 'number';
+      if (markdown) record.furniture = {};
       await loadState(Object.assign({ format: 'qtvn' }, record, { id: '' }));
       FilePage.hideBackstage();
-      const notice = mods.DocIO.importNotice(Services.fileLabel(picked.id), record.imported);
+      const label = Services.fileLabel(picked.id);
+      const notice = markdown ? 'Imported ' + label + ', ' + record.blocks + ' blocks' : mods.DocIO.importNotice(label, record.imported);
       Services.toast(notice, 'success');
     } catch (e) {
       Services.toast(message(e), 'error');
@@ -6007,13 +6019,14 @@
     };
   }
 
+  async function writeHtml(id) {
+    const html = withoutHiddenHtml(documentHtml(true));
+    await Services.invoke('export_html', { id, text: html });
+    Services.toast('Exported ' + Services.fileLabel(id), 'success');
+  }
+
   async function writeCopy(type, picked) {
-    if (type === 'html') {
-      const html = withoutHiddenHtml(documentHtml(true));
-      await Services.invoke('export_html', { id: picked.id, text: html });
-      Services.toast('Saved a copy as ' + Services.fileLabel(picked.id), 'success');
-      return;
-    }
+    if (type === 'html') { await writeHtml(picked.id); return; }
     if (type === 'md') { await writeMarkdown(picked.id); return; }
     if (type === 'pdf') { await writePdf(picked.id); return; }
     const E = mods.TavlenExport;

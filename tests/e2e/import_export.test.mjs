@@ -63,7 +63,8 @@ test('a Markdown file imports as headings, lists and a table, and exports as Mar
     assert.equal(seen.quote, 'A quoted line');
     assert.equal(seen.code, 'code *here*');
     assert.doesNotMatch(seen.text, /\*\*|^#|\||^- /m, 'no Markdown shows as raw text');
-    assert.ok((await toasts(driver)).includes('Imported Notes.md. Left out: 1 link that would have run code.'), JSON.stringify(await toasts(driver)));
+    const blocks = await driver.execute(`return window.TavlenMarkdown.modelFromMarkdown(arguments[0], '', {}).blocks.length;`, [MARKDOWN]);
+    assert.ok((await toasts(driver)).includes('Imported Notes.md, ' + blocks + ' blocks'), JSON.stringify(await toasts(driver)));
     if (process.env.TAVLEN_SHOT_DIR) fs.writeFileSync(path.join(process.env.TAVLEN_SHOT_DIR, 'markdown-import.png'), Buffer.from(await driver.screenshot(), 'base64'));
 
     // The Export section names what a Markdown copy would drop before it is written.
@@ -112,6 +113,7 @@ test('an HTML page imports without what runs or loads, and exports as a standalo
     await driver.execute(`document.querySelector('.ribbon-tab[data-tab="file"]').click();
       document.querySelector('.backstage-item[data-page="export"]').click(); document.getElementById('btn-export-html').click(); return true;`);
     await until(() => fs.existsSync(target), 10000, 'the HTML export');
+    await until(async () => (await toasts(driver)).includes('Exported Out.html'), 10000, 'the exported toast');
     const html = fs.readFileSync(target, 'utf8');
     assert.match(html, /Prices/);
     assert.match(html, /<th>Fruit<\/th>/);

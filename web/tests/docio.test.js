@@ -196,9 +196,11 @@ test('an import reads the file by its extension, whatever its case', { skip: NO_
     ['dir/x.y.txt', 'x', 'x.y', '<p class="s-body">x</p>'],
     ['List.txt', '- a', 'List', '<ul><li>a</li></ul>', 'md'],
   ];
+  const blocks = { 'Notes.MD': 2, 'Untitled.md': 1, 'List.txt': 1 };
   for (const [name, text, title, flow, as] of cases) {
     importHost(text);
     const r = await DocIO.importFile('f1', name, as);
+    assert.equal(r.blocks, blocks[name], name);
     assert.equal(r.manifest.title, title, name);
     assert.equal(T.parse(r.html).flow.trim(), flow, name);
     assert.equal(T.furnitureText(r.furniture.footer), '{page}', name);

@@ -275,3 +275,13 @@ test('pictures whose outline their wrap does not give are other content, merged 
   ];
   for (const [other, strays, want] of cases) assert.deepEqual(M.withStrayShapes(other, strays), want, JSON.stringify(other) + strays);
 });
+
+test('the toast after a Word file opened names its comments and tracked changes', () => {
+  const cases = [
+    [0, 0, 'Opened Plan.docx'],
+    [1, 2, 'Opened Plan.docx, with 1 comment and 2 tracked changes'],
+    [3, 0, 'Opened Plan.docx, with 3 comments'],
+    [0, 1, 'Opened Plan.docx, with 1 tracked change'],
+  ];
+  for (const [comments, changes, want] of cases) assert.equal(M.openedWordToast('Plan.docx', comments, changes), want);
+});
