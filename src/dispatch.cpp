@@ -374,7 +374,47 @@ std::optional<std::string> check_value(const ArgType& type, const Value& v) {
   return std::nullopt;
 }
 
-std::expected<void, std::string> check_arguments(const CommandSpec& command, const Value* body, bool body_is_bytes) {
+namespace {
+
+// A record field given twice in `v` (read in source order, every member kept), if any:
+// records inside lists and records are looked at too.
+std::optional<std::string> duplicate_field(const ArgType& type, const Value& v) {
+  if (type.kind == K::List && type.element && v.is_array()) {
+    for (const auto& item : v.items())
+      if (auto why = duplicate_field(*type.element, item)) return why;
+    return std::nullopt;
+  }
+  if (type.kind != K::Record || !v.is_object()) return std::nullopt;
+  for (const auto& field : type.fields) {
+    const Value* last = nullptr;
+    int seen = 0;
+    for (const auto& [key, item] : v.members()) {
+      if (key != field.key) continue;
+      ++seen;
+      last = &item;
+    }
+    if (seen > 1) return "duplicate field `" + std::string(field.key) + "`";
+    if (last && field.type)
+      if (auto why = duplicate_field(*field.type, *last)) return why;
+  }
+  return std::nullopt;
+}
+
+bool has_record(const ArgType& type) {
+  if (type.kind == K::Record) return true;
+  return type.kind == K::List && type.element && has_record(*type.element);
+}
+
+}  // namespace
+
+bool takes_record(const CommandSpec& command) {
+  for (const auto& a : command.args)
+    if (!a.injected() && has_record(*a.type)) return true;
+  return false;
+}
+
+std::expected<void, std::string> check_arguments(const CommandSpec& command, const Value* body, bool body_is_bytes,
+                                                 const Value* ordered) {
   const std::string name(command.name);
   auto refuse = [&](std::string_view key, const std::string& reason) {
     return std::unexpected("invalid args `" + std::string(key) + "` for command `" + name + "`: " + reason);
@@ -390,6 +430,14 @@ std::expected<void, std::string> check_arguments(const CommandSpec& command, con
       return refuse(a.key, "command " + name + " missing required key " + std::string(a.key));
     }
     if (a.optional && v->is_null()) continue;
+    if (ordered && ordered->is_object()) {
+      // The value read with every member kept: the last one of this key, as `body` holds.
+      const Value* same = nullptr;
+      for (const auto& [key, item] : ordered->members())
+        if (key == a.key) same = &item;
+      if (same)
+        if (auto why = duplicate_field(*a.type, *same)) return refuse(a.key, *why);
+    }
     if (auto why = check_value(*a.type, *v)) return refuse(a.key, *why);
   }
   return {};
@@ -418,7 +466,15 @@ Reply run_checked(const CommandSpec& command, const Body& body, std::string_view
     }
   }
   Value args_value = read ? std::move(*read) : Value();
-  if (auto ok = check_arguments(command, &args_value, body_is_bytes); !ok) return std::unexpected(ok.error());
+  // A key given twice inside a record is refused; the sorted reading keeps only the last, so
+  // the few commands that take records read the body once more with every member kept.
+  std::optional<Value> ordered;
+  if (read && takes_record(command)) {
+    auto again = quelt::json::parse(body_json, {.keep_order = true, .replace_lone_surrogates = true});
+    if (again) ordered = std::move(*again);
+  }
+  if (auto ok = check_arguments(command, &args_value, body_is_bytes, ordered ? &*ordered : nullptr); !ok)
+    return std::unexpected(ok.error());
   Args args(&args_value, std::string(command.name));
   return body(args, ctx);
 }

@@ -84,8 +84,12 @@ const CommandSpec* find_command(std::string_view name);
 
 // Checks the sent arguments in table order; the first refusal is the answer:
 // "invalid args `{key}` for command `{name}`: {reason}". `body` may be null (no object).
+// `ordered`, when given, is the same body read with every member kept in source order: a record
+// field given twice in it is refused with "duplicate field `k`".
 std::expected<void, std::string> check_arguments(const CommandSpec& command, const quelt::json::Value* body,
-                                                 bool body_is_bytes);
+                                                 bool body_is_bytes, const quelt::json::Value* ordered = nullptr);
+// Whether any argument the page sends is a record or a list of records.
+bool takes_record(const CommandSpec& command);
 // The reason a value does not fit a type ("invalid type: null, expected a string"), if any.
 std::optional<std::string> check_value(const ArgType& type, const quelt::json::Value& value);
 
