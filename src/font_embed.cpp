@@ -370,10 +370,25 @@ std::string ascii_lower(std::string_view s) {
 
 }  // namespace
 
+std::string generic_default(const FontDatabase& db, std::string_view generic, std::string system_choice) {
+  static const std::map<std::string_view, std::string_view> usual = {
+      {"serif", "Times New Roman"}, {"sans-serif", "Arial"}, {"cursive", "Comic Sans MS"},
+      {"fantasy", "Impact"},        {"monospace", "Courier New"}};
+  auto it = usual.find(generic);
+  if (it == usual.end()) return system_choice;
+  for (const auto& f : db.faces)
+    if (std::find(f.families.begin(), f.families.end(), it->second) != f.families.end()) return std::string(it->second);
+  // A machine without that family: the family the system itself gives the generic.
+  return system_choice;
+}
+
 FontDatabase load_font_database() {
   FontDatabase db;
   FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return db;
+  if (!config) {
+    db.available = false;
+    return db;
+  }
   FcPattern* all = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
   FcFontSet* set = FcFontList(config, all, objects);
@@ -401,7 +416,7 @@ FontDatabase load_font_database() {
     }
   }
   for (const char* generic : {"serif", "sans-serif", "cursive", "fantasy", "monospace"})
-    db.generic[generic] = generic_family(config, generic);
+    db.generic[generic] = generic_default(db, generic, generic_family(config, generic));
   FcConfigDestroy(config);
   return db;
 }
@@ -556,9 +571,15 @@ Reply resolve_system_font(const Args& args, CallContext& ctx) {
   if (!library) return std::unexpected(library.error());
   auto db = (*library)->database.lock();
   if (!db) return std::unexpected(std::string(kPoisonedLock));
-  const SystemFace* face = match_face(database(**db), families, std::uint16_t(args.unsigned_int("weight")),
-                                      args.boolean("italic"));
+  const FontDatabase& fonts = database(**db);
+  if (!fonts.available) return std::unexpected(std::string("The system font list is unavailable"));
+  const SystemFace* face = match_face(fonts, families, std::uint16_t(args.unsigned_int("weight")), args.boolean("italic"));
   if (!face) return std::unexpected(std::string("No installed face matches the selected font"));
+  // The list was read once; a file removed since then is gone, not unreadable.
+  std::error_code gone;
+  if (!fs::exists(face->file, gone) && !gone) return std::unexpected(std::string("The resolved font disappeared"));
+  if (face->families.empty() || face->families.front().empty())
+    return std::unexpected(std::string("The resolved font has no family name"));
   auto bytes = read_font_file(face->file);
   if (!bytes) return std::unexpected(std::string("The resolved font file could not be read"));
   auto tables = sfnt_tables(*bytes, face->index);

@@ -78,7 +78,12 @@ struct SystemFace {
 struct FontDatabase {
   std::vector<SystemFace> faces;
   std::map<std::string, std::string> generic;  // "serif" -> an installed family
+  bool available = true;                       // false: the system's font list could not be read
 };
+
+// The family a CSS generic stands for: the usual default ("Times New Roman" for serif, "Arial",
+// "Comic Sans MS", "Impact", "Courier New") when a face carries it, else the system's own choice.
+std::string generic_default(const FontDatabase& db, std::string_view generic, std::string system_choice);
 
 // Every face fontconfig lists (FONTCONFIG_FILE is honoured), read with FreeType.
 FontDatabase load_font_database();

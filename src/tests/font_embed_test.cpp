@@ -171,6 +171,38 @@ TEST(SystemFonts, ListingSortsByLowerCaseAndDropsHiddenAndRepeatedNames) {
   EXPECT_EQ(list_font_families(db), (std::vector<std::string>{"Alpha", "alpha", "Alpha", "Noto Sans", "Zeta"}));
 }
 
+TEST(SystemFonts, GenericsStandForTheUsualFamiliesWhereTheyAreInstalled) {
+  FontDatabase db;
+  for (const char* n : {"Times New Roman", "Arial", "Courier New"}) {
+    SystemFace face;
+    face.families = {"Other", n};
+    db.faces.push_back(face);
+  }
+  struct Case { const char* generic; const char* system; const char* want; };
+  const Case cases[] = {
+      {"serif", "DejaVu Serif", "Times New Roman"},   // a face carries the name, as any of its names
+      {"sans-serif", "DejaVu Sans", "Arial"},
+      {"monospace", "DejaVu Sans Mono", "Courier New"},
+      {"cursive", "Comic Neue", "Comic Neue"},          // not installed: the system's choice
+      {"fantasy", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(generic_default(db, c.generic, c.system), c.want) << c.generic;
+  db.generic["serif"] = generic_default(db, "serif", "DejaVu Serif");
+  const SystemFace* f = match_face(db, {"Missing", "SERIF"}, 400, false);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->families.back(), "Times New Roman");
+}
+
+TEST(SystemFonts, AFaceWhoseFileWentAfterTheListingWasReadHasDisappeared) {
+  if (!fs::exists(kCarlito)) GTEST_SKIP() << "Carlito is not installed";
+  FontFolder folder({kCarlito});
+  Host h;
+  ASSERT_TRUE(h.call("resolve_system_font", R"({"families":["Carlito"],"weight":400,"italic":false})"));
+  fs::remove(folder.dir / "fonts" / kCarlito.filename());
+  EXPECT_EQ(h.call("resolve_system_font", R"({"families":["Carlito"],"weight":400,"italic":false})").error(),
+            "The resolved font disappeared");
+}
+
 TEST(SystemFonts, MatchingFollowsTheCssSteps) {
   FontDatabase db;
   auto face = [](std::string fam, int weight, int width, int style) {
