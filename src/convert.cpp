@@ -12,6 +12,7 @@
 #include "src/allowed.hpp"
 #include "src/conversion_mode.hpp"
 #include "src/pdf_print.hpp"
+#include "src/pdf_session.hpp"
 #include "src/step_times.hpp"
 
 namespace tavlen {
@@ -133,6 +134,7 @@ Value optional_text(const std::optional<std::string>& s) { return s ? Value(*s) 
 std::string os_reason(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 void default_end(int status) {
+  end_warm_browser();
   std::fflush(stdout);
   std::fflush(stderr);
   ::_exit(status);
@@ -383,6 +385,8 @@ std::optional<Job> read_conversion_job(const std::vector<std::string>& args) {
     case ConversionCheck::Kind::Start: break;
   }
   set_conversion_mode();
+  // The browser is not needed before the print: it starts while the document opens.
+  if (check.job.to == ConvertKind::Pdf) warm_browser();
   accepted_job() = check.job;
   accepted_result() = check.result;
   return check.job;

@@ -203,6 +203,7 @@ constexpr CommandSpec kCommands[] = {
 
     sync("export_pdf", a_export_pdf),
     sync("pdf_available", kNone),
+    sync("pdf_prepare", kNone),
     sync("recent_documents", a_recent_documents),
     sync("open_recent", a_open_recent),
     sync("remember_document", a_remember_document),
@@ -255,7 +256,7 @@ constexpr CommandSpec kCommands[] = {
     task("account_destinations", a_account_app),
     task("account_sign_out", a_account_app),
 };
-static_assert(std::size(kCommands) == 77);
+static_assert(std::size(kCommands) == 78);
 
 }  // namespace
 

@@ -9,7 +9,9 @@
 #include "quelt-container/src/utf8.hpp"
 #include "src/allowed.hpp"
 #include "src/docx_commands.hpp"
+#include "src/file_commands.hpp"
 #include "src/file_hooks.hpp"
+#include "src/pdf_session.hpp"
 #include "src/step_times.hpp"
 
 namespace tavlen {
@@ -56,6 +58,47 @@ std::expected<void, std::string> print_runs(const std::vector<std::string>& runs
   return join_printed_runs(paths, target);
 }
 
+// The document printed in the browser started ahead, every run in it. A print the browser
+// fails comes back as `browser_failed` (the caller prints the usual way); a failure to write
+// the target as the sentence.
+struct SessionFailure {
+  bool browser_failed;
+  std::string why;
+};
+std::expected<void, SessionFailure> print_in_session(BrowserSession& session, const PdfRequest& request,
+                                                     const std::string& target, const PrintOptions& options) {
+  const std::vector<std::string> single{request.html};
+  const auto& docs = request.runs.size() < 2 ? single : request.runs;
+  std::optional<WorkFolder> runs;
+  if (docs.size() > 1) {
+    auto folder = WorkFolder::make("runs");
+    if (!folder) return std::unexpected(SessionFailure{false, "cannot stage the document: " + folder.error()});
+    runs.emplace(std::move(*folder));
+  }
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    const std::string page = session.folder() + "/print" + std::to_string(i) + ".html";
+    if (auto written = write_new_file(page, docs[i]); !written)
+      return std::unexpected(SessionFailure{false, "cannot stage the document: " + written.error()});
+    paths.push_back(runs ? runs->path() + "/run" + std::to_string(i) + ".pdf" : target + ".tmp");
+    fs::remove(paths.back(), ec);  // an old file here is never taken for the new PDF
+    auto printed = session.print(file_uri(page), paths.back(), options.limit);
+    fs::remove(page, ec);
+    if (!printed || !accepted_pdf(paths.back())) {
+      fs::remove(paths.back(), ec);
+      return std::unexpected(SessionFailure{true, printed ? std::string(kNoPdfSentence) : printed.error()});
+    }
+  }
+  if (runs) {
+    if (auto joined = join_printed_runs(paths, target); !joined) return std::unexpected(SessionFailure{false, joined.error()});
+    return {};
+  }
+  if (auto settled = flush_and_replace(paths.back(), target); !settled)
+    return std::unexpected(SessionFailure{false, "cannot write " + target + ": " + settled.error()});
+  return {};
+}
+
 std::expected<std::string, std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected(std::string("cannot open the printed file"));
@@ -70,7 +113,21 @@ std::expected<std::string, std::string> read_file(const std::string& path) {
 std::expected<void, std::string> export_pdf_to(const std::string& target, const PdfRequest& request,
                                                PdfProperties properties, const PdfExportOptions& options,
                                                std::vector<std::string>& notes) {
-  if (request.runs.size() < 2) {
+  bool printed_ahead = false;
+  if (auto session = take_warm_browser()) {
+    auto printed = print_in_session(*session, request, target, options.print);
+    if (printed) {
+      printed_ahead = true;
+    } else if (!printed.error().browser_failed) {
+      return std::unexpected(printed.error().why);
+    } else {
+      notes.push_back("export_pdf: the browser started ahead could not print (" + printed.error().why +
+                      "); printed by a browser of its own");
+    }
+  }
+  if (printed_ahead) {
+    // printed in the browser started ahead
+  } else if (request.runs.size() < 2) {
     if (auto printed = print_html_to_pdf(request.html, target, options.print); !printed) return printed;
   } else {
     if (auto printed = print_runs(request.runs, target, options.print); !printed) return printed;
@@ -147,11 +204,18 @@ Reply export_pdf(const Args& args, CallContext& ctx) {
 
 Reply pdf_available(const Args&, CallContext&) { return std::string(find_browser() ? "true" : "false"); }
 
+// The browser starts while the page lays the document out for the print.
+Reply pdf_prepare(const Args&, CallContext&) {
+  warm_browser();
+  return reply_null();
+}
+
 }  // namespace bodies
 
 void register_pdf_commands() {
   register_body("export_pdf", bodies::export_pdf);
   register_body("pdf_available", bodies::pdf_available);
+  register_body("pdf_prepare", bodies::pdf_prepare);
 }
 
 }  // namespace tavlen

@@ -23,6 +23,8 @@ namespace bodies {
 Reply export_pdf(const Args& args, CallContext& ctx);
 // true when a browser is found; never fails.
 Reply pdf_available(const Args& args, CallContext& ctx);
+// Starts the browser the next export prints in; answers nothing, never fails.
+Reply pdf_prepare(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 // A file larger than this is left as printed, without properties.

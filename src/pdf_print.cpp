@@ -65,8 +65,10 @@ std::string last_line(const std::string& bytes) {
   return line;
 }
 
+}  // namespace
+
 // Whether the printing file holds an acceptable PDF.
-bool accepted(const std::string& path) {
+bool accepted_pdf(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st{};
@@ -95,8 +97,6 @@ std::expected<void, std::string> write_new_file(const std::string& path, std::st
   if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
   return {};
 }
-
-}  // namespace
 
 // Flushes the existing file (not created, not truncated) and renames it over the target.
 std::expected<void, std::string> flush_and_replace(const std::string& from, const std::string& target) {
@@ -327,11 +327,11 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
     std::error_code ec;
     fs::remove(printing, ec);  // an old file here is never taken for the new PDF
     BrowserRun first = run_browser(job, "--no-pdf-header-footer");
-    ok = accepted(printing);
+    ok = accepted_pdf(printing);
     // A browser that hung once would hang again: the limit ends the print.
     if (!ok && !first.timed_out) {
       second = run_browser(job, "--print-to-pdf-no-header");
-      ok = accepted(printing);
+      ok = accepted_pdf(printing);
     }
   }  // the page file and the profile go here
 

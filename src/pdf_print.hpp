@@ -74,6 +74,11 @@ struct PrintOptions {
 std::expected<void, std::string> print_html_to_pdf(std::string_view html, const std::string& target,
                                                     const PrintOptions& options = {});
 
+// Whether the file is a printed PDF to take: longer than 512 bytes, starting "%PDF-".
+bool accepted_pdf(const std::string& path);
+// Writes the bytes to a new file (mode 0600) that must not exist yet; the reason otherwise.
+std::expected<void, std::string> write_new_file(const std::string& path, std::string_view bytes);
+
 // Flushes the existing file at `from` (not created, not truncated) to stable storage and
 // renames it over `target`; the system's reason otherwise.
 std::expected<void, std::string> flush_and_replace(const std::string& from, const std::string& target);

@@ -64,7 +64,7 @@
     }
     switch (name) {
       case 'now_iso': return Promise.resolve(new Date().toISOString());
-      case 'launch_document': case 'launch_refusal': case 'convert_job': case 'convert_finish_pdf': case 'convert_done': case 'step_time':
+      case 'launch_document': case 'launch_refusal': case 'convert_job': case 'convert_finish_pdf': case 'convert_done': case 'step_time': case 'pdf_prepare':
         return Promise.resolve(null);
       case 'pick_files': return Promise.resolve([]);
       case 'pick_file': case 'pick_save': case 'read_recovery': return Promise.resolve(null);

@@ -6392,6 +6392,8 @@
     try {
       if (!state.ready) throw new Error('There is no document open');
       if (!convert) Services.toast('Rendering the PDF ...');
+      // The browser starts while the pages are laid out for it (a conversion's started with the job).
+      if (!convert) Services.invoke('pdf_prepare', {}).catch(() => null /* the export starts its own */);
       if (state.bundledPromise) await state.bundledPromise;
       if (state.step) state.step('fonts');
       const docs = paginatedDocuments();

@@ -83,9 +83,9 @@ std::string json_string(std::string_view s) {
 
 // ---------------------------------------------------------------- the table
 
-TEST(CommandTable, HoldsThe77CommandsWithTheSeventeenTasks) {
+TEST(CommandTable, HoldsThe78CommandsWithTheSeventeenTasks) {
   auto table = command_table();
-  EXPECT_EQ(table.size(), 77u);
+  EXPECT_EQ(table.size(), 78u);
   std::set<std::string_view> names, tasks;
   for (const auto& c : table) {
     EXPECT_TRUE(names.insert(c.name).second) << c.name;

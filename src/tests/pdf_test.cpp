@@ -11,6 +11,7 @@
 #include "pdf_fixtures.hpp"
 #include "quelt-json/src/json.hpp"
 #include "src/pdf_export.hpp"
+#include "src/pdf_session.hpp"
 #include "src/pdf_objects.hpp"
 #include "src/pdf_print.hpp"
 
@@ -530,6 +531,26 @@ TEST(ExportPdf, RunsPrintSeparatelyAndJoinInOrder) {
     }
     EXPECT_TRUE(fake.left(fake.tmp).empty());
   }
+}
+
+TEST(ExportPdf, ABrowserStartedAheadThatCannotPrintLeavesThePrintToBrowsersOfItsOwn) {
+  // The fake speaks no DevTools: the session fails and every run prints the usual way.
+  FakeBrowser fake;
+  warm_browser();
+  const fs::path target = fake.out / "doc.pdf";
+  PdfRequest request{html_for("portrait"), {html_for("portrait"), html_for("landscape")}, std::nullopt, std::nullopt,
+                     std::nullopt};
+  std::vector<std::string> notes;
+  ASSERT_TRUE(export_pdf_to(target.string(), request, props(), {}, notes));
+  EXPECT_EQ(pdfinfo_field(target, "Pages"), "3");
+  EXPECT_EQ(page_text(target, 3), "Landscape page");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes[0].starts_with("export_pdf: the browser started ahead could not print (")) << notes[0];
+  EXPECT_EQ(fake.runs().size(), 2u);
+  EXPECT_EQ(fake.left(fake.out), std::set<std::string>{"doc.pdf"});
+  EXPECT_TRUE(fake.left(fake.tmp).empty());
+  // Taken once: the next export starts no session.
+  EXPECT_EQ(take_warm_browser(), nullptr);
 }
 
 TEST(ExportPdf, PropertiesAsPdfinfoReadsThem) {

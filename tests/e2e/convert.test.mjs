@@ -117,6 +117,37 @@ test('docx to pdf and docx to qtvn, the import\'s notices as lost notes', { skip
   assert.ok(fs.statSync(path.join(dir, 'comments.qtvn')).size > 0);
 });
 
+test('docx on three papers to pdf: every run printed by the one browser started with the job, nothing of it left', { skip, timeout: 180000 }, async () => {
+  const input = path.join(dir, 'sections.docx');
+  tool('python3', [path.join(here, 'word_sections_fixture.py'), input]);
+  const out = path.join(dir, 'sections.pdf');
+  // The job's own temporary folder: the browser's private folder and profile must be gone from it.
+  const tmp = fs.mkdtempSync(path.join(dir, 'tmp-'));
+  const r = await convert(job(input, out, 'docx', 'pdf'), { name: 'sections', env: { TMPDIR: tmp, TAVLEN_STEP_TIMES: '1' } });
+  assert.equal(r.status, 0, r.stderr);
+  const o = JSON.parse(r.result);
+  assert.equal(o.ok, true, r.result);
+  tool('qpdf', ['--check', out]);
+  assert.equal(+tool('qpdf', ['--show-npages', out]).trim(), o.pages);
+  // One browser for the job, started before the page asked for the job, and all runs in it.
+  const steps = r.stderr.split('\n').filter((l) => l.startsWith('tavlen-step ')).map((l) => l.split(' ')[1]);
+  assert.equal(steps.filter((s) => s === 'browser_start').length, 1, steps.join(' '));
+  assert.ok(steps.indexOf('browser_start') < steps.indexOf('convert_job_begin'), steps.join(' '));
+  assert.ok(steps.filter((s) => s === 'browser_printed').length >= 3, steps.join(' '));
+  const sizes = tool('pdfinfo', ['-f', '1', '-l', String(o.pages), out]).split('\n').filter((l) => /^Page +\d+ size:/.test(l))
+    .map((l) => /size: +([\d.]+) x ([\d.]+)/.exec(l).slice(1).map((x) => Math.round(+x)).join('x'));
+  assert.equal(sizes.length, o.pages);
+  for (const paper of ['595x842', '842x595', '612x792']) assert.ok(sizes.includes(paper), `${paper} in ${sizes}`);
+  const text = tool('pdftotext', [out, '-']);
+  assert.match(text, /Sections report/);
+  assert.match(text, /The quick brown fox jumps over the lazy dog/);
+  const info = tool('pdfinfo', [out]);
+  assert.match(info, /Producer: +.*Tavlen/);
+  assert.match(info, /ModDate: +\S/);
+  assert.deepEqual(fs.readdirSync(tmp), []);
+  assert.ok(!tool('ps', ['-eo', 'args']).includes(tmp), 'a browser of the job still runs');
+});
+
 test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {
   const existing = path.join(dir, 'exists.pdf');
   fs.writeFileSync(existing, 'x');
