@@ -4881,6 +4881,7 @@
         .map(([id, kind, where, label]) => [id, act(() => Insert.tableOp(kind, where, label))])),
 
       'import-notes-ok': act(() => Services.closeModal('modal-import-notes')),
+      'not-opened-ok': act(() => Services.closeModal('modal-not-opened')),
     };
     for (const [id, c] of Object.entries(CONTROLS)) {
       if (c.edit) on(id, c.feature, c.label, c.fn, c.event); else plain(id, c.fn, c.event);
@@ -5436,6 +5437,7 @@
     } catch (e) {
       if (options.convert) throw e;
       Services.toast(message(e), 'error');
+      if (options.refused) options.refused(message(e));
       return false;
     } finally {
       Services.opening.hide();
@@ -5503,6 +5505,7 @@
     } catch (e) {
       if (options.convert) throw e;
       Services.toast(label + ' could not be opened: ' + message(e), 'error');
+      if (options.refused) options.refused(label + ' could not be opened: ' + message(e));
       return false;
     } finally {
       Services.opening.hide();
@@ -8472,22 +8475,34 @@
       Services.fileNames.set(launched.id, launched.name || '');
       Services.showCaption();
       // A refused file leaves a new document to work in, beside the sentence that says why.
-      if (!(await Opening.openPath(launched.id))) {
+      let refusal = '';
+      if (!(await Opening.openPath(launched.id, { refused: (text) => { refusal = text; } }))) {
         state.docName = '';
         await Opening.newDocument(null);
         Services.showCaption();
+        if (refusal) tellNotOpened(refusal);
       }
     } else {
       await Opening.newDocument(null);
       let refusal = null;
       try { refusal = await Services.invoke('launch_refusal', {}); } catch (e) { /* no host answer: nothing was refused */ refusal = null; }
-      if (refusal) Services.toast(refusal, 'error');
+      if (refusal) { Services.toast(refusal, 'error'); tellNotOpened(refusal); }
       Recovery.offerRecovery('');
     }
     // The zoom starts at 100% (the state's own); one the person chose while the first document
     // was coming in is kept.
     Zoom.applyZoom();
     Phone.phoneEvent('quelt-phone-settled');
+  }
+
+  // A file named on the command line that was refused: the toast alone is often gone before
+  // the window is drawn, so the sentence also stays in a dialog until the person closes it.
+  function tellNotOpened(text) {
+    const p = $('not-opened-text');
+    if (!p || Phone.onPhone()) return;
+    p.textContent = text;
+    Services.openModal('modal-not-opened');
+    setTimeout(() => { const ok = $('not-opened-ok'); if (ok) ok.focus(); }, 40);
   }
 
   function start() {

@@ -51,8 +51,8 @@ test('the body: its regions in order, and every id once', { skip: NO_DOM }, () =
   assert.equal(d.body.getAttribute('tabindex'), '-1');
   const kids = Array.from(d.body.children).filter((e) => e.tagName !== 'SCRIPT').map((e) => e.id || e.className);
   assert.deepEqual(kids.slice(0, 2), ['editor', 'backstage']);
-  assert.equal(kids.slice(2, 19).every((id) => id.startsWith('modal-')), true, kids.join(' '));
-  assert.deepEqual(kids.slice(19), ['update-bar', 'toast-container']);
+  assert.equal(kids.slice(2, 20).every((id) => id.startsWith('modal-')), true, kids.join(' '));
+  assert.deepEqual(kids.slice(20), ['update-bar', 'toast-container']);
   const editor = Array.from(d.getElementById('editor').children).map((e) => e.id || e.className);
   assert.deepEqual(editor, ['ribbon', 'reviewer-bar', 'editor-workspace', 'status-bar']);
   const ids = Array.from(d.querySelectorAll('[id]')).map((e) => e.id);
@@ -133,6 +133,7 @@ test('the dialogs: ids, headings, main buttons and the texts other modules fill'
     ['modal-furniture', 'Edit header', 'furniture-ok', true], ['modal-dictionaries', 'Spelling dictionaries', 'dict-close', false],
     ['modal-recover', 'Unsaved changes were found', 'recover-open', false],
     ['modal-import-notes', 'Imported, with changes', 'import-notes-ok', false],
+    ['modal-not-opened', 'The file was not opened', 'not-opened-ok', false],
     ['modal-find', 'Find and replace', 'find-replace-all', true],
   ];
   assert.equal(d.querySelectorAll('.modal').length, cases.length);
