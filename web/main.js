@@ -2536,10 +2536,45 @@
     placeExtent(false);
   }
 
+  // The view's middle against the middle of the pages, in unscaled px, and the sizes it was read
+  // at: pages wider than the view (a zoom above the fit, a landscape section) stay centred on it
+  // when the zoom, the frame's width or the view's width changes, rather than hanging off to the
+  // right of a view scrolled to its left edge.
+  let lastSideways = null;
+
+  function sideways(scroll, stage) {
+    const scaled = parseFloat(stage.style.width) || 0;
+    return { client: scroll.clientWidth, scaled, z: state.effectiveZoom || 1 };
+  }
+
+  // `was` holds the scroll position read before anything changed: a narrower stage has the
+  // engine pull the scroll in at once.
+  function keepCentre(scroll, stage, was) {
+    const now = sideways(scroll, stage);
+    // A view not laid out yet (the editor still hidden while a file opens) says nothing.
+    if (!now.client) return;
+    lastSideways = now;
+    const known = !!(was && was.client);
+    if (known && Math.abs(now.scaled - was.scaled) < 0.5 && now.client === was.client) return;
+    const middle = (w) => Math.max(0, (w.client - w.scaled) / 2) + w.scaled / 2;
+    // Nothing seen before: the middle of the pages.
+    const off = known ? (was.left + was.client / 2 - middle(was)) / (was.z || 1) : 0;
+    const left = Math.round(middle(now) + off * now.z - now.client / 2);
+    scroll.scrollLeft = Math.max(0, Math.min(left, scroll.scrollWidth - now.client));
+  }
+
+  const sidewaysNow = (scroll) => (lastSideways ? Object.assign({}, lastSideways, { left: scroll.scrollLeft }) : null);
+
+  function centreSideways() {
+    const scroll = $('doc-scroll'), stage = $('doc-stage');
+    if (scroll && stage && state.geom) keepCentre(scroll, stage, sidewaysNow(scroll));
+  }
+
   // `exact` false: a layout pass sizing the pages (see `placeExtent`).
   function applyZoom(exact) {
     if (!state.geom) return;
     const scroll = $('doc-scroll');
+    const was = sidewaysNow(scroll);
     const width = Painting.frameWidth();
     const V = mods.TavlenView;
     const across = V && V.mode() === 'two' ? 2 : 1;
@@ -2566,6 +2601,7 @@
     const listed = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
     if (list && list.value !== listed) list.value = listed;
     if (V) { try { V.afterZoom(); } catch (e) { /* the view keeps its place */ } }
+    keepCentre(scroll, stage, was);
   }
 
   function setZoom(z) {
@@ -2603,7 +2639,7 @@
 
   // What the other regions may call.
   const Zoom = Object.freeze({
-    applyZoom, setZoom, watchFrameWheel, fitExtentNearEnd,
+    applyZoom, setZoom, watchFrameWheel, fitExtentNearEnd, centreSideways,
   });
 
   // ==== editing: input, paste, drop, copy, keys, find and replace, the format painter ================
@@ -4116,6 +4152,12 @@
     const margin = Math.min(CARET_MARGIN, view.height / 4);
     if (top < view.top + margin) scroll.scrollTop -= view.top + margin - top;
     else if (bottom > view.bottom - margin) scroll.scrollTop += bottom - (view.bottom - margin);
+    // Sideways too, when the pages are wider than the view.
+    if (typeof box.left !== 'number' || scroll.scrollWidth <= scroll.clientWidth) return;
+    const x = frame.left + box.left * z;
+    const side = Math.min(CARET_MARGIN, scroll.clientWidth / 4);
+    if (x < view.left + side) scroll.scrollLeft -= view.left + side - x;
+    else if (x > view.left + scroll.clientWidth - side) scroll.scrollLeft += x - (view.left + scroll.clientWidth - side);
   }
 
   let revealPending = false;
@@ -8440,7 +8482,7 @@
       if (state.watcher) state.watcher.track(state.path || null);
     }
     Editing.wireKeys();
-    root.addEventListener('resize', () => { if (state.fitWidth || state.fitPage) Zoom.applyZoom(); });
+    root.addEventListener('resize', () => { if (state.fitWidth || state.fitPage) Zoom.applyZoom(); else Zoom.centreSideways(); });
     root.addEventListener('beforeunload', (e) => { if (state.dirty) { e.preventDefault(); e.returnValue = ''; } });
 
     const job = await conversionAsked;
