@@ -2026,16 +2026,22 @@
   }
 
   // The caret's page, from 1.
-  function currentPage() {
+  // The caret's top in the frame's document, or null when there is no caret in the flow.
+  function caretTop() {
     const doc = state.doc;
     const win = doc && doc.defaultView;
-    if (!win || !state.flow) return 1;
+    if (!win || !state.flow) return null;
     const sel = win.getSelection();
-    if (!sel || !sel.rangeCount) return 1;
+    if (!sel || !sel.rangeCount) return null;
     const range = sel.getRangeAt(0);
-    if (!state.flow.contains(range.startContainer)) return 1;
+    if (!state.flow.contains(range.startContainer)) return null;
     const box = Caret.caretBox(doc, range.startContainer, range.startOffset);
-    const y = (box ? box.top : 0) + (win.scrollY || 0);
+    return (box ? box.top : 0) + (win.scrollY || 0);
+  }
+
+  function currentPage() {
+    const y = caretTop();
+    if (y === null) return 1;
     return Math.min(state.pages, Math.max(1, pageIndexAt(y, GAP) + 1));
   }
 
@@ -2059,8 +2065,25 @@
     return Math.min(state.pages, Math.max(1, pageIndexAt(e[edge], GAP) + 1));
   }
 
+  // The page the counter names: the caret's while the caret is in view; once the view is scrolled
+  // away from it, the page at the middle of the view, so the counter follows the reading.
+  function statusPage() {
+    const e = viewEdges();
+    const y = caretTop();
+    const flowTop = state.flow && state.doc && state.doc.defaultView ? state.flow.getBoundingClientRect().top + (state.doc.defaultView.scrollY || 0) : 0;
+    if (!e || !e.sized || (y !== null && y - flowTop >= e.from && y - flowTop <= e.to)) return currentPage();
+    return Math.min(state.pages, Math.max(1, pageIndexAt((e.from + e.to) / 2 + flowTop, GAP) + 1));
+  }
+
   function updatePageStatus() {
-    if (state.geom) putText($('status-page'), 'Page ' + currentPage() + ' of ' + state.pages);
+    if (state.geom) putText($('status-page'), 'Page ' + statusPage() + ' of ' + state.pages);
+  }
+
+  let pageStatusDue = false;
+  function pageStatusSoon() {
+    if (pageStatusDue) return;
+    pageStatusDue = true;
+    root.requestAnimationFrame(() => { pageStatusDue = false; updatePageStatus(); });
   }
 
   // One layout and painting pass.
@@ -2492,7 +2515,7 @@
   const Painting = Object.freeze({
     watchChanges, scheduleLayout, sectionPages, sectionSettings, frameWidth, pageGeom, pageTop, pageIndexAt,
     pageInfoAt, furnitureChanged, sectionPrintCss, paintPages, attachLineNumbers, currentPage,
-    updatePageStatus, repaginate, layout, scrollToElement, identifyBlocks, pageStartIds, compareLayoutStamp,
+    updatePageStatus, pageStatusSoon, repaginate, layout, scrollToElement, identifyBlocks, pageStartIds, compareLayoutStamp,
   });
 
   // ==== zoom: the zoom list, fitting the width or the page, the wheel ================================
@@ -3691,7 +3714,8 @@
 
   function openFind(field) {
     Services.openModal('modal-find');
-    setTimeout(() => { const f = $(field); if (f) f.focus(); }, 40);
+    // The last search is selected, so what is typed replaces it rather than running on from it.
+    setTimeout(() => { const f = $(field); if (f) { f.focus(); f.select(); } }, 40);
   }
 
   // The flow's text as its text nodes joined in order; hidden text keeps its length as U+0000,
@@ -8451,7 +8475,7 @@
     Insert.watchNoteCancel();
     wirePanes();
     const scroller = $('doc-scroll');
-    if (scroller) scroller.addEventListener('scroll', () => { Zoom.fitExtentNearEnd(); wakeNearView(); }, { passive: true });
+    if (scroller) scroller.addEventListener('scroll', () => { Zoom.fitExtentNearEnd(); wakeNearView(); Painting.pageStatusSoon(); }, { passive: true });
     Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
     initView();

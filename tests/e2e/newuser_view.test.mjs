@@ -7,7 +7,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, sleep, FRAME, until, shot, caretAt, typeText } from './session.mjs';
+import { missing, startEditor, endEditor, sleep, FRAME, until, shot, caretAt, caretInBody, typeText, press } from './session.mjs';
+import { longFlow } from './longdoc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -99,5 +100,71 @@ test('a Word file with a landscape section: its upright pages are centred on the
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the outline indents each heading by its level, whatever levels the document skips', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = '<h1 class="s-h1">One</h1><h4 class="s-h4">Four</h4><h2 class="s-h2">Two</h2><h6 class="s-h6">Six</h6><h5 class="s-h5">Five</h5><h3 class="s-h3">Three</h3><p class="s-body">Text.</p>';
+      window.Tavlen.repaginate(); return true;`);
+    await until(() => driver.execute(`return document.querySelectorAll('#outline-list .outline-item').length === 6;`), 5000, 'the outline');
+    const seen = await driver.execute(`return Array.from(document.querySelectorAll('#outline-list .outline-item')).map((b) => {
+      const r = document.createRange(); r.selectNodeContents(b); return [b.textContent, Math.round(r.getClientRects()[0].left)]; });`);
+    const at = Object.fromEntries(seen);
+    const order = ['One', 'Two', 'Three', 'Four', 'Five', 'Six'];
+    for (let i = 1; i < order.length; i++) assert.ok(at[order[i]] > at[order[i - 1]], order[i] + ' stands further in than ' + order[i - 1] + ': ' + JSON.stringify(seen));
+    await shot(driver, 'outline-levels.png');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('the page counter names the page in view while the caret stays behind; the caret\'s page again once it is in view', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const counter = () => driver.execute(`return document.getElementById('status-page').textContent;`);
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
+    await until(async () => /^Page \d+ of 3$/.test(await counter()), 10000, 'three pages');
+    await caretAt(driver, 'h1', 0);
+    await sleep(300);
+    assert.equal(await counter(), 'Page 1 of 3');
+    // The view's middle on each page in turn, by the pages' own tops.
+    for (const page of [2, 3, 1]) {
+      await driver.execute(`${FRAME} const p = d.querySelectorAll('#tavlen-pages .tavlen-page')[arguments[0] - 1];
+        const sc = document.getElementById('doc-scroll'); const fr = document.getElementById('doc-frame');
+        const z = fr.getBoundingClientRect().width / fr.offsetWidth;
+        sc.scrollTop += fr.getBoundingClientRect().top + (p.getBoundingClientRect().top + p.offsetHeight / 2) * z - (sc.getBoundingClientRect().top + sc.clientHeight / 2);
+        return true;`, [page]);
+      await until(async () => (await counter()) === `Page ${page} of 3`, 3000, 'page ' + page).catch(async (e) => { throw new Error(e.message + ': ' + await counter()); });
+    }
+    // Typing on page 3 makes it the caret's page.
+    await caretAt(driver, '#flow > :last-child', -1);
+    await typeText(driver, ' end');
+    await until(async () => (await counter()) === 'Page 3 of 3', 3000, 'the caret\'s page').catch(async (e) => { throw new Error(e.message + ': ' + await counter()); });
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('Find opens with the last search selected, so what is typed replaces it', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const field = () => driver.execute(`const f = document.getElementById('find-what'); return { value: f.value, focused: document.activeElement === f };`);
+  try {
+    await caretInBody(driver);
+    for (const [words, want] of [['first', 'first'], ['second', 'second']]) {
+      await press(driver, 'Control+f');
+      await until(async () => (await field()).focused, 3000, 'the Find field focused');
+      await typeText(driver, words);
+      assert.deepEqual(await field(), { value: want, focused: true });
+      await press(driver, 'Escape');
+      await sleep(200);
+      await caretInBody(driver);
+    }
+  } finally {
+    await endEditor(session);
   }
 });
