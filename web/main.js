@@ -2625,6 +2625,7 @@
     if (list && list.value !== listed) list.value = listed;
     if (V) { try { V.afterZoom(); } catch (e) { /* the view keeps its place */ } }
     keepCentre(scroll, stage, was);
+    paintCommentMarks();
   }
 
   function setZoom(z) {
@@ -7810,6 +7811,69 @@
 
   function commentPaneOpen() { const p = $('comments-pane'); return !!p && !p.classList.contains('hidden'); }
 
+  // A mark in the page's right margin beside the first line of each open comment, as Word shows
+  // them, so a document that arrives with comments says where they are with the pane closed; a
+  // click opens the pane at the comment. They sit over the frame in the editor's own page, never
+  // in the document. In the views of one or two pages the pane alone shows them.
+  function paintCommentMarks() {
+    const stage = $('doc-stage');
+    const K = mods.Comments;
+    if (!stage) return;
+    let layer = $('comment-marks');
+    const threads = (state.comments || []).filter((t) => !t.resolved);
+    const V = mods.TavlenView;
+    const paged = !!(V && V.active && V.active());
+    if (!threads.length || !K || !state.flow || !state.doc || paged) { if (layer) layer.textContent = ''; return; }
+    if (!layer) {
+      layer = document.createElement('div');
+      layer.id = 'comment-marks';
+      layer.className = 'comment-marks';
+      stage.appendChild(layer);
+    }
+    const open = new Map(threads.map((t) => [t.id, t]));
+    const first = new Map();
+    for (const el of state.flow.querySelectorAll('[' + K.ATTR + ']')) {
+      if (el.closest('[data-tavlen-generated]')) continue;
+      for (const id of K.idsOf(el)) if (open.has(id) && !first.has(id)) first.set(id, el);
+    }
+    const boxes = state.doc.querySelectorAll('#tavlen-pages > .tavlen-page');
+    const z = state.effectiveZoom || 1;
+    const want = [];
+    let lastTop = -Infinity;
+    for (const [id, el] of first) {
+      const r = el.getClientRects()[0];
+      if (!r) continue;
+      const box = boxes[Math.min(boxes.length - 1, pageIndexAt(r.top, GAP))];
+      if (!box) continue;
+      const b = box.getBoundingClientRect();
+      // Marks of comments on one line stand one under the other.
+      const top = Math.max(r.top * z, lastTop + 22);
+      lastTop = top;
+      // The mark keeps its size at every zoom: it stands a fixed distance in from the page's edge.
+      want.push({ id, left: b.right * z - 30, top, thread: open.get(id) });
+    }
+    const key = JSON.stringify(want.map((m) => [m.id, Math.round(m.left), Math.round(m.top), m.thread.author || '', m.thread.text || '']));
+    if (layer.getAttribute('data-key') === key) return;
+    layer.setAttribute('data-key', key);
+    layer.textContent = '';
+    for (const m of want) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'comment-mark';
+      b.setAttribute('data-comment-id', m.id);
+      b.style.left = m.left + 'px';
+      b.style.top = m.top + 'px';
+      const said = (m.thread.text || '').trim();
+      b.title = (m.thread.author || 'Author') + (said ? ': ' + (said.length > 80 ? said.slice(0, 80) + '\u2026' : said) : '');
+      b.setAttribute('aria-label', 'Comment. ' + b.title);
+      const I = mods.Icons;
+      if (I && I.ICONS && I.ICONS.comments) b.innerHTML = I.ICONS.comments; else b.textContent = '\u2026';
+      b.addEventListener('mousedown', (e) => e.preventDefault());
+      b.addEventListener('click', () => { setCommentPane(true); showComment(m.id); });
+      layer.appendChild(b);
+    }
+  }
+
   function setCommentPane(open) {
     const pane = $('comments-pane');
     if (!pane) return;
@@ -7877,6 +7941,7 @@
       if (focusId && t.id === focusId) focusBox = input;
     }
     if (focusBox) focusBox.focus();
+    paintCommentMarks();
   }
 
   async function postComment(thread, input) {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, sleep, FRAME, until, shot, caretAt, caretInBody, typeText, press } from './session.mjs';
+import { missing, startEditor, endEditor, sleep, FRAME, until, shot, caretAt, caretInBody, typeText, press, writeDocx } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -166,5 +166,57 @@ test('Find opens with the last search selected, so what is typed replaces it', {
     }
   } finally {
     await endEditor(session);
+  }
+});
+
+// A Word file of two paragraphs, each with one comment.
+function commentedDocx(file) {
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
+  const para = (before, said, after, id) => `<w:p><w:r><w:t xml:space="preserve">${before}</w:t></w:r><w:commentRangeStart w:id="${id}"/><w:r><w:t>${said}</w:t></w:r><w:commentRangeEnd w:id="${id}"/><w:r><w:commentReference w:id="${id}"/></w:r><w:r><w:t xml:space="preserve">${after}</w:t></w:r></w:p>`;
+  const comment = (id, who, text) => `<w:comment w:id="${id}" w:author="${who}" w:date="2026-12-01T10:00:00Z" w:initials="X"><w:p><w:r><w:t>${text}</w:t></w:r></w:p></w:comment>`;
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/comments.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments" Target="comments.xml"/></Relationships>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>${para('The first ', 'reviewed words', ' of the letter.', 0)}${para('A second ', 'questioned phrase', ' further on.', 1)}<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>`,
+    'word/comments.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:comments ${W}>${comment(0, 'Ada Reviewer', 'Check this figure.')}${comment(1, 'Ben Editor', 'Say it plainer.')}</w:comments>`,
+  });
+}
+
+test('a Word file with comments shows a mark in the margin beside each; a click opens the pane at it', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-newuser-'));
+  const file = path.join(dir, 'Commented.docx');
+  commentedDocx(file);
+  const session = await startEditor({}, { args: [file], ready: `const f = document.getElementById('doc-frame');
+    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+    return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('questioned phrase'));` });
+  const { driver } = session;
+  const marks = () => driver.execute(`${FRAME}
+    const fr = document.getElementById('doc-frame').getBoundingClientRect(); const z = fr.width / document.getElementById('doc-frame').offsetWidth;
+    const page = d.querySelector('#tavlen-pages .tavlen-page').getBoundingClientRect();
+    return Array.from(document.querySelectorAll('#comment-marks .comment-mark')).map((m) => {
+      const r = m.getBoundingClientRect(); const id = m.getAttribute('data-comment-id');
+      const anchor = f.querySelector('[data-comment~="' + id + '"]').getBoundingClientRect();
+      return { title: m.title, visible: !!(r.width && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest('.comment-mark') === m),
+        inMargin: r.left > fr.left + (page.right - 96) * z && r.right < fr.left + page.right * z, besideAnchor: Math.abs(r.top - (fr.top + anchor.top * z)) < 30 };
+    });`);
+  try {
+    await until(async () => (await marks()).length === 2, 10000, 'two marks').catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify(await marks())); });
+    const seen = await marks();
+    assert.deepEqual(seen.map((m) => m.title), ['Ada Reviewer: Check this figure.', 'Ben Editor: Say it plainer.']);
+    for (const m of seen) assert.deepEqual([m.visible, m.inMargin, m.besideAnchor], [true, true, true], JSON.stringify(m));
+    assert.equal(await driver.execute(`return document.getElementById('comments-pane').classList.contains('hidden');`), true, 'the pane waits to be asked for');
+    await shot(driver, 'comment-marks.png');
+    // A click on the second mark opens the pane with that comment active.
+    const at = await driver.execute(`const r = document.querySelectorAll('#comment-marks .comment-mark')[1].getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
+    await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+    await driver.request('DELETE', driver.s('/actions'));
+    await until(() => driver.execute(`const a = document.querySelector('#comments-list .comment-thread.is-active'); return !document.getElementById('comments-pane').classList.contains('hidden') && a && a.textContent.includes('Say it plainer.');`), 5000, 'the pane at the second comment');
+    await until(async () => (await marks()).length === 2 && (await marks()).every((m) => m.visible && m.inMargin && m.besideAnchor), 5000, 'the marks follow the page beside the pane').catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify(await marks())); });
+    await shot(driver, 'comment-marks-pane.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
