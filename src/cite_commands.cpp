@@ -191,7 +191,9 @@ Reply cite_library(const Args&, CallContext&) {
   const auto works = listed_works(*state).size();
   return reply_value(Value::object({{"path", Value(cite::path_text(library.path))},
                                     {"id", Value(library.id)},
-                                    {"works", Value(static_cast<std::uint64_t>(works))}}));
+                                    {"works", Value(static_cast<std::uint64_t>(works))},
+                                    {"unreadLines", Value(state->skipped_lines)},
+                                    {"unreadFiles", Value(state->skipped_files)}}));
 }
 
 Reply cite_list(const Args&, CallContext&) {

@@ -29,6 +29,17 @@
     });
   }
 
+  // What the logs held but could not be read is left out of the library; say so.
+  function unreadNote(lib) {
+    const lines = Number(lib && lib.unreadLines) || 0;
+    const files = Number(lib && lib.unreadFiles) || 0;
+    const parts = [];
+    if (lines) parts.push(plural(lines, ' line', ' lines') + ' of its logs');
+    if (files) parts.push(plural(files, ' log file', ' log files'));
+    if (!parts.length) return '';
+    return ' ' + parts.join(' and ') + ' could not be read and ' + (lines + files === 1 ? 'is' : 'are') + ' left out.';
+  }
+
   function create(o) {
     const rootEl = o.root;
     const doc = rootEl.ownerDocument;
@@ -50,7 +61,12 @@
 
     // ---- the pane's header and panels, built once
     const closeButton = el('button', { id: 'cite-close', class: 'modal-close', type: 'button', 'aria-label': 'Close Cite', text: '\u00d7' });
-    rootEl.insertBefore(el('div', { class: 'cite-header' }, [el('h2', { text: 'Cite' }), el('span', { class: 'cite-header-label', text: 'Local library' }), closeButton]), rootEl.firstChild);
+    rootEl.insertBefore(el('div', { class: 'cite-header' }, [
+      el('img', { class: 'cite-mark', src: 'cite-mark.png', width: '23', height: '23', alt: '' }),
+      el('h2', { text: 'Cite' }), el('span', { class: 'cite-header-label', text: 'Local library' }), closeButton]), rootEl.firstChild);
+    // A button that is not there yet: disabled, with its note beside it and as its tooltip.
+    const unbuilt = (text, note) => el('span', { class: 'cite-unbuilt' }, [
+      el('button', { class: 'btn-secondary', type: 'button', disabled: '', title: note, text }), el('span', { class: 'cite-button-note', text: note })]);
     const body = byId('cite-body') || rootEl;
     const sortPick = el('select', { id: 'cite-sort', 'aria-label': 'Sort' }, [
       el('option', { value: 'author', text: 'Author' }), el('option', { value: 'title', text: 'Title' }), el('option', { value: 'year', text: 'Year, newest first' })]);
@@ -68,14 +84,35 @@
       el('button', { id: 'cite-add-all', class: 'btn-secondary', type: 'button', hidden: true }),
       el('button', { id: 'cite-mark-missing', class: 'btn-secondary', type: 'button', disabled: '', text: 'Check unavailable until library loads' }),
       el('ul', { id: 'cite-document-list', class: 'cite-list' })]));
+    // The credit for the styles, kept with the style picker.
+    function creditNote() {
+      const link = rootEl.querySelector('#cite-style-credit') ||
+        el('a', { id: 'cite-style-credit', href: STYLE_SITE, rel: 'noopener', text: 'Citation Style Language project' });
+      const old = link.parentElement && link.parentElement.classList.contains('cite-credit') ? link.parentElement : null;
+      const note = el('p', { class: 'cite-credit' });
+      note.append('Styles are supplied by the ', link, '.');
+      if (old) old.remove();
+      return note;
+    }
     const field = (label, id) => el('div', { class: 'cite-setting' }, [el('span', { text: label + ': ' }), el('span', { id, text: 'Not loaded' })]);
     const stylePick = el('select', { id: 'cite-style', disabled: '', 'aria-label': 'Citation format' }, [el('option', { text: 'Citation styles unavailable while loading' })]);
     body.appendChild(el('div', { id: 'cite-settings-panel', class: 'cite-panel', hidden: true }, [
       el('h3', { text: 'Local library' }), field('Location', 'cite-library-path'), field('Library id', 'cite-library-id'), field('Works', 'cite-library-count'),
-      el('h3', { text: 'Citation format' }), stylePick]));
+      el('h3', { text: 'Citation format' }), stylePick, creditNote(),
+      el('div', { class: 'cite-row' }, [unbuilt('Change library', 'Not yet built'), unbuilt('Sync', 'Unavailable')])]));
     body.appendChild(el('div', { id: 'cite-document-overview', class: 'cite-panel' }, [el('h3', { id: 'cite-document-count' }), el('ul', { id: 'cite-document-summary', class: 'cite-list' })]));
     body.appendChild(el('p', { id: 'cite-status', class: 'cite-status', role: 'status', 'aria-live': 'polite' }));
     body.appendChild(el('ul', { id: 'cite-import-problems', class: 'cite-problems' }));
+
+    let footer = rootEl.querySelector('.cite-footer');
+    if (!footer) {
+      footer = el('div', { class: 'cite-footer' });
+      const imp = rootEl.querySelector('#btn-cite-import');
+      if (imp) footer.appendChild(imp);
+      rootEl.appendChild(footer);
+    }
+    const openLibraryButton = el('button', { id: 'cite-open-library', class: 'btn-secondary', type: 'button', text: 'Open local library' });
+    footer.append(openLibraryButton, unbuilt('Manage sources', 'Not yet built'));
 
     const status = (text) => { byId('cite-status').textContent = text; };
     const tabButtons = TABS.map((t) => byId('cite-tab-' + t)).filter(Boolean);
@@ -99,7 +136,7 @@
         byId('cite-library-path').textContent = String(lib.path);
         byId('cite-library-id').textContent = String(lib.id);
         byId('cite-library-count').textContent = String(st.works.length);
-        status('Local library loaded: ' + plural(st.works.length, ' work.', ' works.'));
+        status('Local library loaded: ' + plural(st.works.length, ' work.', ' works.') + unreadNote(lib));
         return true;
       } catch (e) {
         if (n !== st.request) return false;
@@ -427,6 +464,7 @@
     search.addEventListener('input', drawWorks);
     sortPick.addEventListener('change', drawWorks);
     byId('cite-refresh-library').addEventListener('click', () => loadLibrary());
+    openLibraryButton.addEventListener('click', () => selectTab('library', true));
     byId('cite-add-all').addEventListener('click', () => addFromDocument(Object.values(st.carried).filter((c) => c.standing === 'missing' || c.standing === 'deleted').map((c) => c.id)));
     byId('cite-mark-missing').addEventListener('click', markMissing);
     closeButton.addEventListener('click', () => close());

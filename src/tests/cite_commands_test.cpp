@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+
 #include "file_fakes.hpp"
 #include "quelt-cite/src/log.hpp"
 #include "quelt-cite/src/store.hpp"
@@ -42,7 +44,35 @@ TEST(CiteCommands, TheFirstCallMakesTheLibraryAndAnEmptyList) {
   ASSERT_TRUE(lib) << lib.error();
   auto marker = quelt::json::parse(slurp(acc.library() / "library.json"));
   EXPECT_EQ(*lib, R"({"path":)" + js(acc.library().string()) + R"(,"id":)" + js(marker->find("id")->as_string()) +
-                      R"(,"works":0})");
+                      R"(,"works":0,"unreadLines":0,"unreadFiles":0})");
+}
+
+// What the logs hold but cannot be read is left out of the library and counted, so the
+// pane can say so.
+TEST(CiteCommands, TheLibraryCountsWhatItsLogsHoldButCannotBeRead) {
+  CiteAccount acc;
+  Host host;
+  ASSERT_TRUE(host.call(bodies::cite_library, "{}", "cite_library"));
+  const fs::path log = acc.library() / "log";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint64_t lines, files;
+  };
+  const Case cases[] = {
+      {"0a0b0c0d0e0f.jsonl", "{\"torn\n\xff\xfe\n\n", 2, 0},
+      {"0a0b0c0d0e01.jsonl", "", 2, 1},  // made a folder below
+  };
+  for (const auto& c : cases) {
+    if (c.files) fs::create_directories(log / c.name);
+    else {
+      fs::create_directories(log);
+      std::ofstream(log / c.name, std::ios::binary) << c.bytes;
+    }
+    auto lib = quelt::json::parse(*host.call(bodies::cite_library, "{}", "cite_library"));
+    EXPECT_EQ(lib->find("unreadLines")->as_u64(), c.lines) << c.name;
+    EXPECT_EQ(lib->find("unreadFiles")->as_u64(), c.files) << c.name;
+  }
 }
 
 TEST(CiteCommands, ImportThenListInAuthorYearTitleOrder) {

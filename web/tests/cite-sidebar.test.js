@@ -158,3 +158,45 @@ test('importing BibTeX: a cancelled dialog changes nothing; problems are listed 
   assert.equal(t.$('#cite-import-problems b'), null);
   assert.equal(t.$('#btn-cite-import').disabled, false);
 });
+
+test('the header mark, the settings and the footer: every button is there, the unbuilt ones disabled with their notes', { skip: NO_DOM }, async () => {
+  const t = pane();
+  const mark = t.$('.cite-header img');
+  assert.equal(mark.getAttribute('src'), 'cite-mark.png');
+  assert.equal(mark.getAttribute('width'), '23');
+  assert.equal(mark.getAttribute('height'), '23');
+  assert.ok(t.$('#cite-settings-panel #cite-style-credit'), 'the credit sits in the settings panel');
+  const button = (text) => Array.from(t.doc.querySelectorAll('#cite-sidebar button')).find((b) => b.textContent === text);
+  for (const [text, note] of [['Change library', 'Not yet built'], ['Sync', 'Unavailable'], ['Manage sources', 'Not yet built']]) {
+    const b = button(text);
+    assert.ok(b, text);
+    assert.equal(b.disabled, true, text);
+    assert.equal(b.title, note, text);
+    assert.equal(b.nextElementSibling.textContent, note, text);
+  }
+  assert.ok(button('Change library').closest('#cite-settings-panel'));
+  assert.ok(button('Manage sources').closest('.cite-footer'));
+  // Open local library selects the library tab and focuses it.
+  await t.sidebar.open();
+  const open = t.$('#cite-open-library');
+  assert.equal(open.textContent, 'Open local library');
+  assert.ok(open.closest('.cite-footer'));
+  open.click();
+  assert.equal(t.$('#cite-tab-library').getAttribute('aria-selected'), 'true');
+  assert.equal(t.doc.activeElement, t.$('#cite-tab-library'));
+  assert.equal(t.$('#cite-results-title').textContent, 'My Library (2)');
+});
+
+test('log lines and files the library cannot read are named after the load', { skip: NO_DOM }, async () => {
+  const cases = [
+    [{ unreadLines: 0, unreadFiles: 0 }, 'Local library loaded: 2 works.'],
+    [{ unreadLines: 1, unreadFiles: 0 }, 'Local library loaded: 2 works. 1 line of its logs could not be read and is left out.'],
+    [{ unreadLines: 2, unreadFiles: 1 }, 'Local library loaded: 2 works. 2 lines of its logs and 1 log file could not be read and are left out.'],
+    [{ unreadFiles: 3 }, 'Local library loaded: 2 works. 3 log files could not be read and are left out.'],
+  ];
+  for (const [unread, want] of cases) {
+    const t = pane('', { cite_library: () => Object.assign({ path: '/lib', id: 'LIB', works: 2 }, unread) });
+    await t.sidebar.open();
+    assert.equal(t.$('#cite-status').textContent, want);
+  }
+});
