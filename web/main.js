@@ -8670,7 +8670,6 @@
     recordTurns: (on) => nextTurn.record(on ? [] : null),
     layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0, longestSliceWhat: state.longestSliceWhat || '', lastTurnEnd: nextTurn.lastEnded(), sliceMs: SLICE_MS }),
     scanForFormat: Exports.scanForFormat,
-    savingLosses: Saving.savingLosses,
     redrawCharts: Saving.redrawCharts,
     openedWith: () => state.openedWithRemovals || '',
     pageStartIds: Painting.pageStartIds,

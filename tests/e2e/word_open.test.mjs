@@ -146,3 +146,23 @@ test('a cell\'s own shading is drawn over its table style\'s fills, and a first 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// The toast after opening names what the Word file brings for review.
+const REVIEWED = path.join(process.env.TAVLEN_SHARED || path.join(here, '..', '..', '..', 'shared'), 'corpus', 'docx', 'pandoc', 'track_changes_scrubbed_metadata.docx');
+
+test('opening a Word file with a comment and tracked changes names them in the toast', { skip: missing || (fs.existsSync(REVIEWED) ? false : 'the shared corpus is not beside the project'), timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-open-'));
+  const file = path.join(dir, 'Plan.docx');
+  fs.copyFileSync(REVIEWED, file);
+  const session = await startEditor({ TAVLEN_TEST_OPEN: file });
+  try {
+    const { driver } = session;
+    await press(driver, 'Control+o');
+    const toast = 'Opened Plan.docx, with 1 comment and 2 tracked changes';
+    await until(() => driver.execute(`return Array.from(document.querySelectorAll('#toast-container .toast')).some((t) => t.textContent.includes(arguments[0]));`, [toast]), 30000, toast);
+    if (process.env.TAVLEN_SHOTS) fs.writeFileSync(path.join(process.env.TAVLEN_SHOTS, 'word-open-toast.png'), Buffer.from(await driver.screenshot(), 'base64'));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
