@@ -102,7 +102,20 @@ test('a Word chart opens drawn, is edited in its dialog, and goes back to Word',
     await driver.execute(`${FRAME} const p = d.createElement('p');
       p.innerHTML = '<svg width="40" height="20" viewBox="0 0 40 20"><title>Red box</title><rect width="40" height="20" fill="#c33"/></svg>';
       f.appendChild(p); return true;`);
-    await saveAs(driver, back);
+    // The notice before the save says what the changed chart becomes; the kept one goes unsaid.
+    await closeNotes(driver);
+    await press(driver, 'Control+Shift+s');
+    await driver.waitFor(`return !!document.querySelector('dialog.mq-close-guard[open] li');`, 20000);
+    const said = await driver.execute(`return Array.from(document.querySelectorAll('dialog.mq-close-guard[open] li')).map((li) => li.textContent);`);
+    await shot(driver, 'chart-word-save-notice.png');
+    assert.ok(said.some((t) => /^(The chart \u201c.+\u201d|Chart 1) came from Word and was changed here, so the Word file gets a new chart made from its table where Word's chart was, without Word's formatting and workbook\.$/.test(t)), JSON.stringify(said));
+    assert.ok(said.includes('1 chart goes to Word as a chart made from its table, without a workbook: Word shows it and can change its look, but cannot edit the numbers.'), JSON.stringify(said));
+    await answer(driver, (await question(driver)).buttons.find((b) => /^(Save|Continue)/.test(b)));
+    const end = Date.now() + 60000;
+    while (!(fs.existsSync(back) && (await driver.execute(`return document.getElementById('status-saved').textContent;`)) === 'Saved')) {
+      assert.ok(Date.now() < end, 'the save did not finish: ' + JSON.stringify(await toasts(driver)));
+      await sleep(100);
+    }
   } finally {
     await endEditor(session);
   }
