@@ -136,13 +136,56 @@ TEST(ChartKeepBody, ADrawingMLChartComesInDrawnAndKept) {
   }
 }
 
-TEST(ChartKeepBody, ChartsOffTheBodyAndChartEx) {
-  {
-    const docx::Document d = import_body("<w:tbl><w:tr><w:tc><w:p>" + chart_drawing(952500, 476250, false) + "</w:p></w:tc></w:tr></w:tbl>",
-                                         chart_parts());
-    EXPECT_EQ(find_kind(d, "chart"), nullptr);
-    EXPECT_TRUE(has_note(d, "1 chart was left out"));
+// The kinds of the blocks a table's first cell, or a text box, holds, in order.
+std::vector<std::string> kinds_in(const docx::Document& d) {
+  std::vector<std::string> out;
+  for (const docx::Block& b : d.blocks) {
+    const std::vector<docx::Block>* inner = &b.blocks;
+    if (b.kind == "table" && !b.rows.empty() && !b.rows[0].empty()) inner = &b.rows[0][0].blocks;
+    for (const docx::Block& i : *inner) {
+      out.push_back(i.kind);
+      if (i.kind == "table" && !i.rows.empty())
+        for (const docx::Block& j : i.rows[0][0].blocks) out.push_back("  " + j.kind);
+    }
   }
+  return out;
+}
+
+// Charts in table cells and text boxes stand where they were, and a save gives them back.
+TEST(ChartKeepBody, ChartsInCellsAndTextBoxes) {
+  const std::string chart = chart_drawing(952500, 476250, false);
+  const auto cell = [](const std::string& inner) { return "<w:tbl><w:tr><w:tc>" + inner + "</w:tc></w:tr></w:tbl>"; };
+  const std::string box_start = std::string("<w:p><w:r><w:pict") +
+                                " xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape style=\"width:200pt;height:100pt\"><v:textbox><w:txbxContent>";
+  const std::string box_end = "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {"alone in a cell", cell("<w:p>" + chart + "</w:p>"), {"chart"}},
+      {"after a paragraph of a cell", cell("<w:p><w:r><w:t>Sales</w:t></w:r></w:p><w:p>" + chart + "</w:p>"), {"p", "chart"}},
+      {"with words in its paragraph", cell("<w:p><w:r><w:t>See</w:t></w:r>" + chart + "</w:p>"), {"chart", "p"}},
+      {"in a nested table's cell", cell("<w:p/>" + cell("<w:p>" + chart + "</w:p>") + "<w:p/>"), {"p", "table", "  chart"}},
+      {"in a text box", box_start + "<w:p><w:r><w:t>Box</w:t></w:r></w:p><w:p>" + chart + "</w:p>" + box_end, {"p", "chart"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const docx::Document d = import_body(c.body, chart_parts());
+    EXPECT_EQ(kinds_in(d), c.kinds);
+    EXPECT_FALSE(has_note(d, "1 chart was left out"));
+    auto package = docx::write_docx_package(d, "2026-01-01T00:00:00Z");
+    ASSERT_TRUE(package.has_value()) << package.error();
+    quelt::test::ScratchDir dir;
+    auto again = docx::read_docx(dir.write("again.docx", *package));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(kinds_in(*again), c.kinds) << "after a save";
+  }
+  const docx::Document missing = import_body(cell("<w:p>" + chart_drawing(952500, 476250, false, "rIdNone") + "</w:p>"), chart_parts());
+  EXPECT_TRUE(has_note(missing, "1 chart was left out: its part is missing or cannot be read, or it is of a kind Tavlen does not draw"));
+}
+
+TEST(ChartKeepBody, ChartsOffTheBodyAndChartEx) {
   {
     const docx::Document d = import_body("<w:p>" + chartex_run() + "</w:p>", chart_parts());
     const docx::Block* b = find_kind(d, "image");

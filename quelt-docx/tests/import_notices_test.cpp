@@ -83,7 +83,7 @@ TEST(ImportNotices, WordingBySingularAndPlural) {
          c.width_mismatch_tables = 1;
          c.charts_left_out = 1;
        },
-       {"1 chart was left out: Word's chart data is not read, and Tavlen's charts are made in Tavlen",
+       {"1 chart was left out: its part is missing or cannot be read, or it is of a kind Tavlen does not draw",
         "1 table had columns of different widths in Word that do not match the table's cells, and came in with equal "
         "widths: text wraps differently and the table can take more or less room",
         "1 symbol in equations came in drawn the nearest way Tavlen can"}},

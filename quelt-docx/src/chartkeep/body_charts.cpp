@@ -64,7 +64,9 @@ void read_chart_drawing(BodyState& s, const XmlEvent& e) {
     if (raw)
       if (const auto text = read_package_part(*s.in.package, *part)) chart = read_chart_part(*text);
   }
-  if (!chart || off_body(s)) {
+  // A chart in a cell of a table nested deeper than tables are read has no cell to stand in.
+  const bool nested_cell = in_table_cell(s) && s.table_depth >= 2;
+  if (!chart || (nested_cell && s.table->nested_tables.empty())) {
     ++s.counts.charts_left_out;
     return;
   }
@@ -97,7 +99,10 @@ void read_chart_drawing(BodyState& s, const XmlEvent& e) {
   block.wrap = anchor_reader_finish(s.drawing.anchor);
   s.drawing.pending_size.reset();
   count_record(s, sizeof(Block));
-  s.paragraph_blocks.push_back(std::move(block));
+  // In a cell the chart stands where it was met, among the cell's paragraphs; in a text
+  // box it goes with the box's other blocks.
+  if (nested_cell) s.table->nested_tables.back().inner_blocks.emplace_back(s.table->cell_runs.size(), std::move(block));
+  else s.paragraph_blocks.push_back(std::move(block));
 }
 
 void read_chartex_choice(BodyState& s, std::string_view fragment) {

@@ -80,8 +80,10 @@ std::string unshown_pictures_text(std::string_view head, std::uint64_t n) {
 void append_drawing_notices(const ImportCounts& c, std::vector<std::string>& notes) {
   shapes_left_out(c, notes);
   if (c.charts_left_out) {
-    notes.push_back(count_noun_text(c.charts_left_out, "chart was", "charts were") +
-                    " left out: Word's chart data is not read, and Tavlen's charts are made in Tavlen");
+    const std::uint64_t n = c.charts_left_out;
+    notes.push_back(fill("{} left out: {} missing or cannot be read, or {} of a kind Tavlen does not draw",
+                         {count_noun_text(n, "chart was", "charts were"), choose(n, "its part is", "their parts are"),
+                          choose(n, "it is", "they are")}));
   }
   charts_as_pictures(c, notes);
   if (c.fallback_drawings) {

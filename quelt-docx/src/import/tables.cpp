@@ -744,6 +744,10 @@ void table_element_end(BodyState& s, BodyTag tag) {
 }
 
 void cell_paragraph_end(BodyState& s, bool empty) {
+  // Charts of the paragraph stand in the cell before what the paragraph holds in line.
+  std::vector<Block> charts;
+  for (Block& block : s.paragraph_blocks)
+    if (block.kind == "chart") charts.push_back(std::move(block));
   s.paragraph_blocks.clear();
   s.picture_slots.clear();
   TableState& t = *s.table;
@@ -807,8 +811,12 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     }
     if (f.num_id && own.outline_level && has_text) ++s.counts.outline_dropped;
     if (empty) c = ListCandidate{};
-    ++t.paragraphs_in_cell;
-    t.cell_entries.emplace_back(std::move(c));
+    for (Block& chart : charts) t.cell_entries.emplace_back(std::move(chart));
+    // A paragraph that held only its charts leaves no empty paragraph behind them.
+    if (charts.empty() || has_text || std::any_of(c.runs.begin(), c.runs.end(), [](const Run& r) { return r.picture || r.br; })) {
+      ++t.paragraphs_in_cell;
+      t.cell_entries.emplace_back(std::move(c));
+    }
   }
   push_run(s, new_break_run());
   t.runs_at_paragraph_end = t.cell_runs.size();
