@@ -952,7 +952,9 @@
     if (layers.length) cell.sdtWrap = layers;
     const kids = Array.from(td.children);
     const tagOf = (c) => c.tagName.toUpperCase();
-    const structured = kids.some((c) => ['UL', 'OL', 'TABLE'].includes(tagOf(c)))
+    // A chart from Word may stand in a cell among its paragraphs.
+    const isChart = (c) => c.classList.contains('s-chart');
+    const structured = kids.some((c) => ['UL', 'OL', 'TABLE'].includes(tagOf(c)) || isChart(c))
       || kids.filter((c) => PARA_KINDS.includes(tagOf(c))).length > 1
       || kids.some((c) => (PARA_KINDS.includes(tagOf(c)) || ['UL', 'OL', 'TABLE'].includes(tagOf(c)))
         && (pass(SDT_ID, c.getAttribute('data-tavlen-sdt')) || /^[0-8]$/.test(c.getAttribute('data-tavlen-outline') || '')));
@@ -972,7 +974,7 @@
       loose = null;
     };
     for (const node of Array.from(td.childNodes)) {
-      if (node.nodeType === 1 && (PARA_KINDS.includes(tagOf(node)) || ['UL', 'OL', 'TABLE', 'HR', 'NAV', 'SECTION'].includes(tagOf(node)))) {
+      if (node.nodeType === 1 && (PARA_KINDS.includes(tagOf(node)) || ['UL', 'OL', 'TABLE', 'HR', 'NAV', 'SECTION'].includes(tagOf(node)) || isChart(node))) {
         flushLoose();
         const start = blocks.length;
         readBlock(node, blocks);

@@ -2,6 +2,7 @@
 // The page's side of the interchange model: the flow read into a Document and written back,
 // the manifest-side records, pictures, tables, lists, kept fields, furniture and style looks.
 const test = require('node:test');
+const { after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -284,5 +285,23 @@ test('EndNote citation data through the flow: whole or in padded pieces kept, an
     const keptHtml = M.toFlow(model('PEVu'));
     const read = M.fromFlow(flowOf(keptHtml.replace('data-tavlen-cite-data="PEVu"', 'data-tavlen-cite-data="' + data + '"')), {});
     assert.equal(read.blocks[0].runs[0].citeData, kept ? data : undefined, data.slice(0, 40));
+  }
+});
+
+test('a chart from Word in a table cell goes through the flow and back in its place', { skip: NO_DOM }, () => {
+  globalThis.TavlenCharts = load('charts.js');
+  after(() => { delete globalThis.TavlenCharts; });
+  const chart = { kind: 'chart', chart: { type: 'column', title: '', columns: ['Category', 'Sales'], rows: [['East', '3']] }, widthPx: 200, heightPx: 100,
+    chartPart: { id: 'chart1' } };
+  for (const blocks of [[chart], [p([{ text: 'Sales' }]), chart]]) {
+    const model = { blocks: [{ kind: 'table', rows: [[{ runs: [], blocks, head: false, align: '', colspan: 1, rowspan: 1 }]], borderColor: '' }] };
+    const flow = flowOf(M.toFlow(model));
+    // The page draws each chart into a picture before a save.
+    for (const el of flow.querySelectorAll('.s-chart')) el.setAttribute('data-png', 'iVBORw0KGgo=');
+    const cell = M.fromFlow(flow, M.toManifest(model, '')).blocks[0].rows[0][0];
+    assert.deepEqual((cell.blocks || []).map((b) => b.kind), blocks.map((b) => (b.kind === 'chart' ? 'image' : b.kind)));
+    const back = cell.blocks.find((b) => b.kind === 'image');
+    assert.deepEqual(back.chartPart, { id: 'chart1' });
+    assert.deepEqual(back.chart.rows, [['East', '3']]);
   }
 });
