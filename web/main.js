@@ -7571,6 +7571,36 @@
     state.flow.setAttribute('spellcheck', !state.spellChecker && box && box.checked ? 'true' : 'false');
   }
 
+  // The missing dictionary is told in a notice that stays until it is closed, the language
+  // gets a dictionary or its button opens the dictionaries: a passing toast was gone before
+  // the first word was typed, and the download was a tab away.
+  function hideMissingNotice() { const n = $('spelling-notice'); if (n) n.remove(); }
+  function showMissingNotice(text) {
+    hideMissingNotice();
+    const box = $('toast-container');
+    if (!box) return;
+    const el = document.createElement('div');
+    el.id = 'spelling-notice';
+    el.className = 'toast info notice';
+    el.setAttribute('role', 'status');
+    const words = document.createElement('span');
+    words.className = 'notice-text';
+    words.textContent = text;
+    const get = document.createElement('button');
+    get.type = 'button';
+    get.className = 'notice-action';
+    get.textContent = 'Download the ' + languageName() + ' dictionary\u2026';
+    get.addEventListener('click', () => { hideMissingNotice(); openDictionaries(); });
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'notice-close';
+    close.title = 'Close';
+    close.setAttribute('aria-label', 'Close');
+    close.addEventListener('click', hideMissingNotice);
+    el.append(words, get, close);
+    box.appendChild(el);
+  }
+
   async function applySpelling() {
     if (!state.ready || !state.flow) return;
     const box = $('spellcheck');
@@ -7583,13 +7613,13 @@
       if (typeof state.spellChecker.refresh === 'function') state.spellChecker.refresh();
       state.spellMissing = false;
       box.title = 'Spelling';
-      if (!on) return;
+      if (!on) { hideMissingNotice(); return; }
       try {
         const r = await Services.invoke('spell_resolve', { lang });
-        if (r && r.code) { box.title = 'Checking spelling in ' + languageName(); return; }
+        if (r && r.code) { hideMissingNotice(); box.title = 'Checking spelling in ' + languageName(); return; }
         state.spellMissing = true;
         box.title = 'There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab lists the ones to download.';
-        if (state.lastMissingTold !== lang) { state.lastMissingTold = lang; Services.toast('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info'); }
+        if (state.lastMissingTold !== lang) { state.lastMissingTold = lang; showMissingNotice('There is no ' + languageName() + ' dictionary yet. Dictionaries on the Review tab can download it.'); }
       } catch (e) { /* no host: nothing said */ }
       return;
     }

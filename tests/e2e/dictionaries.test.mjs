@@ -9,7 +9,7 @@ import path from 'node:path';
 import https from 'node:https';
 import crypto from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { missing, startEditor, endEditor, until, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, until, sleep, caretInBody, typeText, shot, FRAME } from './session.mjs';
 
 const GERMAN = '/usr/share/hunspell/de_DE.dic';
 const skip = missing || (fs.existsSync(GERMAN) ? false : 'hunspell-de-de is not installed');
@@ -84,5 +84,81 @@ test('the dialog lists the built-ins and the site\'s packs, downloads one, check
     await endEditor(session);
     server.close();
     fs.rmSync(site.dir, { recursive: true, force: true });
+  }
+});
+
+// The notice of a language with no dictionary, as the program shows it after the language is chosen.
+const notice = (driver) => driver.execute(`const n = document.getElementById('spelling-notice');
+  return n ? [n.querySelector('.notice-text').textContent, n.querySelector('.notice-action').textContent] : null;`);
+const NO_GERMAN = ['There is no German dictionary yet. Dictionaries on the Review tab can download it.', 'Download the German dictionary\u2026'];
+
+async function chooseGermanAndType(driver) {
+  await driver.execute(`const s = document.getElementById('doc-language'); s.value = 'de'; s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+  await caretInBody(driver);
+  await typeText(driver, 'Fehlr ');
+  // Longer than a toast lives: the notice is still there to act on.
+  await sleep(4200);
+}
+
+test('German with no dictionary: the notice stays, its button downloads the dictionary, and "Fehlr" is marked', { skip, timeout: 180000 }, async () => {
+  const site = makeSite();
+  let origin = '';
+  const server = https.createServer({ key: fs.readFileSync(path.join(site.dir, 'key.pem')), cert: fs.readFileSync(path.join(site.dir, 'cert.pem')) }, (req, res) => {
+    if (req.url === '/dictionaries/index.json') {
+      res.end(JSON.stringify({ version: 1, dictionaries: [
+        { code: 'de-DE', name: 'German (Germany)', licence: 'GPL-2 or GPL-3 or OASIS', size: site.pack.length, url: origin + '/dictionaries/de-DE.zip', sha256: site.sha }] }));
+    } else if (req.url === '/dictionaries/de-DE.zip') {
+      res.end(site.pack);
+    } else {
+      res.statusCode = 404;
+      res.end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  origin = 'https://127.0.0.1:' + server.address().port;
+  let session;
+  try {
+    session = await startEditor({ TAVLEN_TEST_DICTIONARY_SITE: origin, TAVLEN_TEST_DICTIONARY_CA: path.join(site.dir, 'cert.pem') });
+    const driver = session.driver;
+    await chooseGermanAndType(driver);
+    assert.deepEqual(await notice(driver), NO_GERMAN);
+    const marks = () => driver.execute(`${FRAME} const h = d.defaultView.CSS.highlights.get('quelt-misspelled'); return h ? Array.from(h).map((r) => r.toString()) : [];`);
+    assert.deepEqual(await marks(), []);
+    await shot(driver, 'spelling-no-german-dictionary.png');
+    await driver.execute(`document.querySelector('#spelling-notice .notice-action').click(); return true;`);
+    assert.equal(await notice(driver), null);
+    assert.equal(await driver.execute(`return !document.getElementById('modal-dictionaries').classList.contains('hidden');`), true);
+    await until(() => driver.execute(`return !!document.querySelector('.dict-row[data-code="de-DE"] button');`), 20000, 'the German row');
+    await driver.execute(`document.querySelector('.dict-row[data-code="de-DE"] button').click(); return true;`);
+    await until(() => driver.execute(`return document.querySelector('.dict-row[data-code="de-DE"] button').textContent === 'Remove';`), 30000, 'installed');
+    await driver.execute(`document.getElementById('dict-close').click(); return true;`);
+    // The new document's English title is checked in German too.
+    assert.deepEqual(await until(async () => { const m = await marks(); return m.includes('Fehlr') ? m : null; }, 20000, 'a German mark'),
+      ['Untitled', 'document', 'Fehlr']);
+    assert.equal(await notice(driver), null);
+  } finally {
+    await endEditor(session);
+    server.close();
+    fs.rmSync(site.dir, { recursive: true, force: true });
+  }
+});
+
+test('German with no dictionary and no dictionary site: the notice\'s button leads to the sentence that says so', { skip: missing, timeout: 90000 }, async () => {
+  // A port nothing listens on any more.
+  const gone = https.createServer();
+  await new Promise((r) => gone.listen(0, '127.0.0.1', r));
+  const port = gone.address().port;
+  await new Promise((r) => gone.close(r));
+  const session = await startEditor({ TAVLEN_TEST_DICTIONARY_SITE: 'https://127.0.0.1:' + port });
+  try {
+    const driver = session.driver;
+    await chooseGermanAndType(driver);
+    assert.deepEqual(await notice(driver), NO_GERMAN);
+    await driver.execute(`document.querySelector('#spelling-notice .notice-action').click(); return true;`);
+    const note = await until(async () => { const n = await driver.execute(`return document.getElementById('dict-note').textContent;`); return n.startsWith('Could not') ? n : null; }, 20000, 'the failure');
+    assert.equal(note, `Could not reach 127.0.0.1:${port}. Built-in and installed dictionaries still work.`);
+    await shot(driver, 'spelling-dictionary-site-unreachable.png');
+  } finally {
+    await endEditor(session);
   }
 });

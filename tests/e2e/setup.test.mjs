@@ -225,7 +225,7 @@ test('a language without a dictionary is told once in a row: French twice tells 
   for (const lang of ['fr', 'fr', 'de', 'fr', 'en']) {
     await driver.execute(`document.getElementById('toast-container').textContent = ''; const s = document.getElementById('doc-language'); s.value = arguments[0]; s.dispatchEvent(new Event('change')); return true;`, [lang]);
     await driver.executeAsync(`const done = arguments[0]; setTimeout(() => done(true), 80);`);
-    told.push(await driver.execute(`return { toasts: Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent),
+    told.push(await driver.execute(`return { toasts: Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => (t.querySelector('.notice-text') || t).textContent),
       title: document.getElementById('spellcheck').title, lang: document.getElementById('doc-frame').contentDocument.documentElement.getAttribute('lang') };`));
   }
   const notice = (name) => 'There is no ' + name + ' dictionary yet. Dictionaries on the Review tab can download it.';
