@@ -309,6 +309,9 @@
       '.flow > .s-body { text-align: justify; hyphens: auto; -webkit-hyphens: auto; }',
       '.flow > .s-quote { margin: 1em 1.5em; font-style: italic; color: #444; }',
       ".flow > .s-code { font-family: ui-monospace, 'JetBrains Mono', monospace; font-size: 0.88em; background: #f4f6fa; border: 1px solid #e1e6ef; border-radius: 4px; padding: 0.6em 0.8em; white-space: pre-wrap; }",
+      // Code paragraphs in a row are one listing in one box, as Word draws paragraphs of equal borders.
+      '.flow > .s-code:has(+ .s-code) { margin-bottom: 0; padding-bottom: 0; border-bottom: none; border-bottom-left-radius: 0; border-bottom-right-radius: 0; }',
+      '.flow > .s-code + .s-code { margin-top: 0; padding-top: 0; border-top: none; border-top-left-radius: 0; border-top-right-radius: 0; }',
       '.flow > .s-caption { font-size: 0.85em; color: #5b6270; text-align: center; }',
       '.flow > .s-card { border: 1px solid #d5dbe6; border-radius: 6px; padding: 0.7em 0.9em; background: #fafbfd; }',
       "@media screen { .flow > .s-card:has(> br:only-child)::before { content: 'Type here'; color: #9aa3b2; } }",

@@ -208,6 +208,12 @@ TEST(BodyRuns, LookMergingBreaksAndSymbols) {
   });
 }
 
+// A box around a paragraph, and a line under one.
+const std::string kBox =
+    "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\" "
+    "w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/></w:pBdr>";
+const std::string kUnder = "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"4\"/></w:pBdr>";
+
 // A horizontal rule as the writer puts it in a Word file.
 const std::string kRuleParagraph =
     "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"/></w:pBdr></w:pPr></w:p>";
@@ -230,6 +236,20 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
        p("a", "<w:pageBreakBefore/>") + p("b", "<w:pageBreakBefore/>"), {"p:a", "pagebreak:", "p:b"}},
       {"borders become rules", p("a", "<w:pBdr><w:top w:val=\"single\"/><w:bottom w:val=\"single\"/></w:pBdr>"),
        {"rule:", "p:a", "rule:"}},
+      // Word draws one box around paragraphs whose borders and indents agree, with no line inside.
+      {"three bordered paragraphs make one box", p("a", kBox) + p("b", kBox) + p("c", kBox),
+       {"rule:", "p:a", "p:b", "p:c", "rule:"}},
+      {"an empty paragraph inside a box stays in it", p("a", kBox) + "<w:p><w:pPr>" + kBox + "</w:pPr></w:p>" + p("c", kBox),
+       {"rule:", "p:a", "p:", "p:c", "rule:"}},
+      {"a bottom border alone closes the run once", p("a", kUnder) + p("b", kUnder), {"p:a", "p:b", "rule:"}},
+      {"other borders, another indent or a plain paragraph between make boxes of their own",
+       p("a", kBox) + p("b", kUnder) + p("c", kBox + "<w:ind w:left=\"720\"/>") + p("d", kBox) + p("e") + p("f", kBox),
+       {"rule:", "p:a", "rule:", "p:b", "rule:", "rule:", "p:c", "rule:", "rule:", "p:d", "rule:", "p:e", "rule:", "p:f",
+        "rule:"}},
+      {"code paragraphs draw their own box", p("x = 1", "<w:pStyle w:val=\"SourceCode\"/>" + kBox) +
+           p("y = 2", "<w:pStyle w:val=\"SourceCode\"/>" + kBox),
+       {"p:x = 1", "p:y = 2"},
+       [](const Document& d) { EXPECT_EQ(d.blocks[0].style, "Code"); }},
       // As the writer writes a rule, also where an empty paragraph after a table would go.
       {"an empty paragraph with a border is one rule, after a table too",
        p("a") + kRuleParagraph + p("b") +

@@ -376,3 +376,49 @@ TEST(BodyTables, CellRunsKeepAFontOrSizeThatDiffersFromTheTableLook) {
     EXPECT_FLOAT_EQ(got[i].size, want[i].size) << want[i].text;
   }
 }
+
+// Word resolves a cell paragraph from the document defaults, then the table style's paragraph
+// properties, then the paragraph's style: a grid style's "no space after" wins over the
+// defaults' 8 pt, not over a paragraph style that names its own; a conditional part (the first
+// row's) is not the whole table's, so the second row shows none of it.
+TEST(BodyTables, CellParagraphsTakeTheTableStylesSpacing) {
+  const std::string styles = word_part(
+      "w:styles",
+      R"(<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after="160" w:line="259" w:lineRule="auto"/></w:pPr>)"
+      R"(</w:pPrDefault></w:docDefaults>)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Spaced"><w:name w:val="Spaced"/><w:basedOn w:val="Normal"/>)"
+      R"(<w:pPr><w:spacing w:after="240"/></w:pPr></w:style>)"
+      R"(<w:style w:type="table" w:default="1" w:styleId="TableNormal"><w:name w:val="Normal Table"/></w:style>)"
+      R"(<w:style w:type="table" w:styleId="Base"><w:name w:val="Base"/><w:pPr><w:spacing w:before="20"/></w:pPr></w:style>)"
+      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:basedOn w:val="Base"/>)"
+      R"(<w:pPr><w:spacing w:after="0" w:line="240" w:lineRule="auto"/></w:pPr>)"
+      R"(<w:tblStylePr w:type="firstRow"><w:pPr><w:spacing w:after="400"/></w:pPr></w:tblStylePr></w:style>)");
+  const auto para = [](std::string_view style, std::string_view text) {
+    std::string out = "<w:p>";
+    if (!style.empty()) out += "<w:pPr><w:pStyle w:val=\"" + std::string(style) + "\"/></w:pPr>";
+    return out + "<w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  // Two paragraphs make the cell's block form, where each paragraph keeps its spacing.
+  const std::string cell = "<w:tc>" + para("", "one") + para("Spaced", "two") + "</w:tc>";
+  struct Case {
+    const char* name;
+    std::string tblpr;
+    float before, after_plain, after_styled;
+  };
+  const Case cases[] = {
+      {"a grid style and its base", "<w:tblStyle w:val=\"TableGrid\"/>", 1, 0, 12},
+      {"no style: the default table style, with no paragraph properties", "", 0, 8, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document doc = import_body(tbl(tr(cell) + tr(cell), c.tblpr), {{"word/styles.xml", styles}});
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    ASSERT_FALSE(doc.blocks[0].rows.empty());
+    const auto& blocks = doc.blocks[0].rows.back()[0].blocks;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].spaceBeforePt.value_or(-1), c.before);
+    EXPECT_EQ(blocks[0].spaceAfterPt.value_or(-1), c.after_plain);
+    EXPECT_EQ(blocks[1].spaceAfterPt.value_or(-1), c.after_styled);
+  }
+}

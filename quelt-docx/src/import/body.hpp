@@ -272,6 +272,17 @@ struct BodyState {
   bool in_field_data = false;
   bool title_seen = false;
 
+  // The last body paragraph with a top or bottom border: Word draws one box around a run of
+  // paragraphs whose borders and indents agree, so the next such paragraph joins it.
+  struct BorderRun {
+    bool top = false, bottom = false;
+    std::optional<float> left, right;
+    std::string style;
+    std::size_t at = 0;       // its block in body_blocks
+    bool rule_after = false;  // the rule of its bottom border follows it
+  };
+  std::optional<BorderRun> border_run;
+
   // Lists.
   std::optional<PendingList> pending_list;
   std::vector<NumberedRecord> numbered_records;
@@ -335,6 +346,7 @@ struct BodyState {
 
   // What the style sheet answers per paragraph style id, asked once.
   std::unordered_map<std::string, ParaProps> style_props_cache;
+  std::unordered_map<std::string, ParaProps> cell_style_props_cache;  // by table style, "\n", paragraph style
   std::unordered_map<std::string, std::string> block_style_cache;
   std::unordered_map<std::string, std::string> look_font_cache;
 

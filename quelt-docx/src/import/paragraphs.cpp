@@ -118,6 +118,32 @@ Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   return block;
 }
 
+// The border run the paragraph's borders join, if it has borders and the last bordered
+// paragraph, alike, is still the last block out (its bottom rule aside). A joining
+// paragraph takes that rule away: the box closes below the run's last paragraph.
+bool join_border_run(BodyState& s, const ParagraphFacts& f) {
+  const bool top = f.effective.border_top.value_or(false), bottom = f.effective.border_bottom.value_or(false);
+  if (!top && !bottom) return false;
+  const auto& run = s.border_run;
+  const bool joined = run && run->top == top && run->bottom == bottom && run->left == f.effective.indent_left &&
+                      run->right == f.effective.indent_right && run->style == f.block_style &&
+                      s.body_blocks.size() == run->at + 1 + (run->rule_after ? 1 : 0);
+  if (joined && run->rule_after) s.body_blocks.pop_back();
+  return joined;
+}
+
+// A bordered paragraph's block is out: its bottom rule follows, and it is the run's last.
+// The code look draws its own box, so its borders become no rules.
+void close_border_run(BodyState& s, const ParagraphFacts& f) {
+  const bool top = f.effective.border_top.value_or(false), bottom = f.effective.border_bottom.value_or(false);
+  if (!top && !bottom) return;
+  const std::size_t at = s.body_blocks.size() - 1;
+  const bool rule = bottom && f.block_style != "Code";
+  if (rule) emit_body_block(s, kind_block("rule"));
+  s.border_run = BodyState::BorderRun{top, bottom, f.effective.indent_left, f.effective.indent_right, f.block_style, at,
+                                      rule};
+}
+
 // Body steps 4 and 5 for one piece of a paragraph: a list item, or a "p" Block with
 // its rules. False when the piece was empty and left to the caller.
 bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
@@ -137,14 +163,17 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   }
   flush_pending_list(s);
   if (!content && !breaks) return false;
-  if (f.effective.border_top.value_or(false)) emit_body_block(s, kind_block("rule"));
+  const bool joined = join_border_run(s, f);
+  if (f.effective.border_top.value_or(false) && !joined && f.block_style != "Code") {
+    emit_body_block(s, kind_block("rule"));
+  }
   Block block = make_p_block(s, state, f);
   if (f.record && is_caption_paragraph(&block)) {
     s.numbered_records[*f.record].taken = true;
     block.paragraphIndex = static_cast<std::uint32_t>(*f.record + 1);
   }
   s.body_blocks.push_back(std::move(block));
-  if (f.effective.border_bottom.value_or(false)) emit_body_block(s, kind_block("rule"));
+  close_border_run(s, f);
   return true;
 }
 
@@ -225,6 +254,10 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
     const bool bordered = f.effective.border_top.value_or(false) || f.effective.border_bottom.value_or(false);
     if (had_page_breaks || s.paragraph.section_break || s.paragraph.holds_object) {
       // Empty: dropped.
+    } else if (bordered && join_border_run(s, f)) {
+      // An empty line inside a bordered run (a blank line of a code listing) stays inside the box.
+      empty_body_paragraph(s, f);
+      close_border_run(s, f);
     } else if (bordered) {
       // An empty paragraph with a border is how Word draws a line across the page, and how a
       // horizontal rule is written: read as an empty paragraph, a saved rule came back as none.
@@ -274,6 +307,20 @@ const ParaProps& style_props_of(BodyState& s, const std::string& style_id) {
   return it->second;
 }
 
+// Inside a cell the table's style lies under the paragraph's style.
+const ParaProps& cell_style_props_of(BodyState& s, const std::string& style_id) {
+  std::string key = s.table->table_style_id;
+  key += '\n';
+  key += style_id;
+  auto it = s.cell_style_props_cache.find(key);
+  if (it == s.cell_style_props_cache.end()) {
+    it = s.cell_style_props_cache
+             .emplace(std::move(key), style_para_props_in_table(*s.in.sheet, style_id, s.table->table_style_id))
+             .first;
+  }
+  return it->second;
+}
+
 std::string block_style_for(const StyleSheet& sheet, std::string_view style_id) {
   if (auto named = block_style_of(sheet, style_id)) return std::string(*named);
   return std::string(block_style_fallback(style_id));
@@ -282,7 +329,8 @@ std::string block_style_for(const StyleSheet& sheet, std::string_view style_id) 
 ParagraphFacts paragraph_basics(BodyState& s) {
   ParagraphFacts f;
   const ParaProps& own = s.paragraph.state.props;
-  f.effective = overlay_para_props(own, style_props_of(s, s.paragraph.style_id));
+  f.effective = overlay_para_props(own, in_table_cell(s) ? cell_style_props_of(s, s.paragraph.style_id)
+                                                          : style_props_of(s, s.paragraph.style_id));
   if (f.effective.num_id && *f.effective.num_id != "0") f.num_id = f.effective.num_id;
   f.ilvl = f.effective.ilvl.value_or(0);
   if (f.num_id) f.level = find_list_level(*s.in.numbering, *f.num_id, f.ilvl);

@@ -39,6 +39,7 @@ void read_theme_fonts(std::string_view theme, StyleSheet& sheet) {
 struct OpenStyle {
   std::string id;
   bool is_default = false;
+  bool is_default_table = false;
   StyleDef def;
 };
 
@@ -79,10 +80,13 @@ class StylesReader {
       in_para_default_ = start;
     } else if (name == "w:tblStylePr") {
       in_run_ = false;
+      in_conditional_ = start;
     } else if (name == "w:style") {
       open_ = OpenStyle{};
       open_->id = start_tag_attr(e, "w:styleId").value_or("");
-      open_->is_default = start_tag_attr(e, "w:default") == "1" && start_tag_attr(e, "w:type") == "paragraph";
+      const bool is_default = start_tag_attr(e, "w:default") == "1";
+      open_->is_default = is_default && start_tag_attr(e, "w:type") == "paragraph";
+      open_->is_default_table = is_default && start_tag_attr(e, "w:type") == "table";
     } else if (name == "w:name") {
       if (open_) open_->def.name = start_tag_attr(e, "w:val").value_or("");
     } else if (name == "w:basedOn") {
@@ -93,7 +97,8 @@ class StylesReader {
       } else if (open_) {
         read_run_prop(e, open_->def.run_props);
       }
-    } else if (in_para_) {
+    } else if (in_para_ && !in_conditional_) {
+      // A table style's conditional parts (first row, banded rows) are not the whole table's.
       if (in_para_default_) {
         read_para_prop(sheet_.default_para, e);
       } else if (open_) {
@@ -111,6 +116,8 @@ class StylesReader {
       in_run_default_ = false;
     } else if (name == "w:pPrDefault") {
       in_para_default_ = false;
+    } else if (name == "w:tblStylePr") {
+      in_conditional_ = false;
     } else if (name == "w:style" && open_) {
       close_style();
     }
@@ -120,6 +127,7 @@ class StylesReader {
     OpenStyle style = std::move(*open_);
     open_.reset();
     if (style.is_default && !sheet_.default_para_style) sheet_.default_para_style = style.id;
+    if (style.is_default_table && !sheet_.default_table_style) sheet_.default_table_style = style.id;
     auto found = sheet_.styles.find(style.id);
     if (found != sheet_.styles.end()) {
       found->second = std::move(style.def);
@@ -134,6 +142,7 @@ class StylesReader {
   bool in_para_ = false;
   bool in_run_default_ = false;
   bool in_para_default_ = false;
+  bool in_conditional_ = false;
 };
 
 std::string_view key_of(std::string_view token) { return token.substr(0, token.find('=')); }
@@ -224,6 +233,21 @@ std::string style_kept_run_attrs(const StyleSheet& sheet, std::string_view id) {
 
 ParaProps style_para_props(const StyleSheet& sheet, std::string_view id) {
   ParaProps acc = sheet.default_para;
+  const auto style = para_style_or_default(sheet, id);
+  if (!style) return acc;
+  const auto chain = style_chain(sheet, *style);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = overlay_para_props((*it)->para_props, acc);
+  return acc;
+}
+
+ParaProps style_para_props_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id) {
+  ParaProps acc = sheet.default_para;
+  std::optional<std::string_view> table = table_id;
+  if (table_id.empty()) table = sheet.default_table_style;
+  if (table && !table->empty()) {
+    const auto chain = style_chain(sheet, *table);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = overlay_para_props((*it)->para_props, acc);
+  }
   const auto style = para_style_or_default(sheet, id);
   if (!style) return acc;
   const auto chain = style_chain(sheet, *style);

@@ -40,6 +40,8 @@ struct StyleSheet {
   std::string theme_major_font;
   // The first paragraph style, by end tag, with w:default exactly "1"; never changes.
   std::optional<std::string> default_para_style;
+  // The same for table styles: the style of a table that names none.
+  std::optional<std::string> default_table_style;
   std::unordered_map<std::string, StyleDef> styles;  // a later style of one id replaces the earlier
   // The ids of the styles named "toc 1" to "toc 9" (`styles_named`), found once by
   // `read_styles` so that asking every paragraph costs no walk over the styles.
@@ -70,6 +72,10 @@ std::string style_kept_run_attrs(const StyleSheet& sheet, std::string_view id);
 // What a style gives a paragraph: the document default, then the chain from its root.
 // The empty id stands for the default paragraph style; an unknown id gives the default.
 ParaProps style_para_props(const StyleSheet& sheet, std::string_view id);
+// The same for a paragraph in a table cell: the table style's paragraph properties (its
+// whole-table ones, from its root) lie between the document default and the paragraph
+// style, as Word resolves them. The empty table id stands for the default table style.
+ParaProps style_para_props_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id);
 // A paragraph's final tab stops: style, then the list level's stops (when the paragraph
 // is in a list), then its own; "clear" stops left out, at most 64, by position.
 std::vector<TabStop> resolve_paragraph_tabs(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
