@@ -328,6 +328,8 @@
     if (tabs.length) b.tabs = tabs;
     const size = sizeFrom(st.fontSize);
     if (size !== null) for (const r of b.runs) if (r.sizePt === undefined && !r.br) r.sizePt = size;
+    const font = firstFamily(st.fontFamily);
+    if (font) for (const r of b.runs) if (r.font === undefined && !r.br) r.font = font;
     return b;
   }
 
@@ -1825,6 +1827,18 @@
     return out;
   }
 
+  // The font every run with text names, or '' when one names none or another.
+  function sharedRunFont(runs) {
+    let font = '';
+    for (const r of Array.isArray(runs) ? runs : []) {
+      if (!r || !isText(r.text) || !r.text.trim()) continue;
+      const f = fontName(r.font);
+      if (!f || (font && f !== font)) return '';
+      font = f;
+    }
+    return font;
+  }
+
   function paragraphStyleGroup(b, cls) {
     const css = [];
     if (isText(b.align) && b.align) css.push('text-align:' + (b.rtl === true && b.align === 'right' ? 'left' : b.align));
@@ -1833,6 +1847,10 @@
     if (isNum(b.spaceAfterPt)) css.push('margin-bottom:' + clamp(tenth(b.spaceAfterPt), 0, 200) + 'pt');
     const lh = lineHeightCss(b.lineHeight);
     if (lh) css.push('line-height:' + lh);
+    // A paragraph set wholly in one font of its own takes that font itself: its lines are then that
+    // font's, as Word draws them, not grown by the style font's line box beside the text's.
+    const own = sharedRunFont(b.runs);
+    if (own) css.push("font-family:'" + own + "'");
     if (isNum(b.firstLinePt)) {
       const f = clamp(tenth(b.firstLinePt), -200, 200);
       const noIndent = !(isNum(b.indentEm) && b.indentEm !== 0);

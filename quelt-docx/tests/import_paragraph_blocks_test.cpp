@@ -227,6 +227,13 @@ TEST(FinishParagraph, LineHeights) {
                                      }()},
        {}, "Calibri", ""},
       {"body font when the group names none", {text_run("xx", 20)}, {}, "Calibri", "24.4pt"},
+      // Word's automatic line follows the font the text is set in: 11 pt Times New Roman (1.15)
+      // under a Calibri body (1.22) at a multiple of 1.15.
+      {"body size in a font of another line", {text_run("Text in Times", 0, "Times New Roman")},
+       LineSetting::multiple(1.15f), "Calibri", "14.5pt"},
+      {"a font of the same line as the body's", {text_run("Text in Carlito", 0, "Carlito")}, {}, "Calibri", ""},
+      {"mixed fonts, none at 90 percent", {text_run("aaaaaaaaaaaaaaaa", 0, "Times New Roman"), text_run("bbbbbbbb")}, {},
+       "Calibri", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -305,3 +305,22 @@ test('a chart from Word in a table cell goes through the flow and back in its pl
     assert.deepEqual(back.chart.rows, [['East', '3']]);
   }
 });
+
+test('a paragraph set wholly in one font of its own takes that font, and its runs keep it through the page', { skip: NO_DOM }, () => {
+  const serif = (text) => ({ text, font: 'Times New Roman' });
+  // The space between runs of the font takes it too.
+  const cases = [
+    ['one font', [serif('a'), { text: ' ' }, serif('b')], true, ['Times New Roman', 'Times New Roman', 'Times New Roman']],
+    ['a run in the body font', [serif('a'), { text: 'b' }], false, ['Times New Roman', '']],
+    ['two fonts', [serif('a'), { text: 'b', font: 'Arial' }], false, ['Times New Roman', 'Arial']],
+  ];
+  for (const [name, runs, takes, fonts] of cases) {
+    const model = { blocks: [p(runs, { lineHeight: '14.5pt' })] };
+    const html = M.toFlow(model);
+    assert.equal(/<p [^>]*font-family:'Times New Roman'/.test(html), takes, name + ': ' + html);
+    assert.deepEqual(roundTrip(model).blocks[0].runs.map((r) => r.font || ''), fonts, name);
+  }
+  // Text typed into such a paragraph outside the runs' own marks is in the paragraph's font.
+  const typed = M.fromFlow(flowOf('<p class="s-body" style="font-family:\'Times New Roman\'">typed</p>'), M.toManifest({ blocks: [] }, ''));
+  assert.equal(typed.blocks[0].runs[0].font, 'Times New Roman');
+});

@@ -147,8 +147,9 @@ struct SizeGroup {
   std::size_t count = 0;
 };
 
-// A Body paragraph set mostly (90 %) in one size other than the body size takes that
-// size's line height.
+// A Body paragraph set mostly (90 %) in one font and size whose line differs from the body's
+// takes that font's line: Word's automatic line is a multiple of the line of the font the text
+// is set in, not of the style's font (body text set in Times New Roman under a Calibri style).
 std::optional<std::string> body_size_line_height(const std::vector<Run>& runs, const FinishContext& context) {
   std::vector<SizeGroup> groups;
   std::size_t total = 0;
@@ -159,22 +160,26 @@ std::optional<std::string> body_size_line_height(const std::vector<Run>& runs, c
       if (!is_white_space(next_utf8(run.text, i))) ++count;
     }
     const float size = run.sizePt > 0 ? run.sizePt : context.bodySizePt;
+    const std::string font = run.font.empty() ? context.bodyFont : std::string(run.font);
     total += count;
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const SizeGroup& g) { return std::fabs(g.size - size) < 0.01f; });
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const SizeGroup& g) {
+      return std::fabs(g.size - size) < 0.01f && ascii_lower(g.font) == ascii_lower(font);
+    });
     if (group != groups.end()) {
       group->count += count;
     } else {
-      groups.push_back(SizeGroup{run.font, size, count});
+      groups.push_back(SizeGroup{font, size, count});
     }
   }
   const auto best = max_by_count(groups);
   if (!best) return std::nullopt;
-  if (total == 0 || 10 * best->count < 9 * total || std::fabs(best->size - context.bodySizePt) < 0.5f) {
+  if (total == 0 || 10 * best->count < 9 * total) return std::nullopt;
+  const float factor = font_line_factor(best->font);
+  if (std::fabs(best->size - context.bodySizePt) < 0.5f && std::fabs(factor - font_line_factor(context.bodyFont)) < 0.005f) {
     return std::nullopt;
   }
-  const std::string& font = best->font.empty() ? context.bodyFont : best->font;
   const float multiple = context.props.line_spacing.kind == LineSetting::Kind::Multiple ? context.props.line_spacing.value : 1.0f;
-  const double height = static_cast<double>(best->size) * font_line_factor(font) * multiple;
+  const double height = static_cast<double>(best->size) * factor * multiple;
   return one_decimal_text(height) + "pt";
 }
 
