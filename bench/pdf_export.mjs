@@ -80,7 +80,17 @@ for (let i = 0; i < runs; i++) {
     return { layout0: t1 - t0, copy: t2 - t1, screen: t3 - t2, size: html.length };`);
   layout0.push(r.layout0); copy.push(r.copy); screen.push(r.screen);
 }
-const html = await settle(s.driver, `return window.Tavlen.paginatedDocument();`);
+// The page names the program's own faces by file; the host puts their data URLs back when it
+// stages the print, and so does this, from the folders the build takes them from.
+const FACE_DIRS = ['/usr/share/fonts/truetype/noto', '/usr/share/fonts/truetype/crosextra', '/usr/share/fonts/truetype/liberation2'];
+const staged = (page) => {
+  const end = page.indexOf('</head>');
+  return page.slice(0, end).replace(/url\(tavlen-asset:fonts\/([A-Za-z0-9._-]+\.ttf)\)/g, (whole, file) => {
+    const dir = FACE_DIRS.find((d) => fs.existsSync(path.join(d, file)));
+    return dir ? 'url(data:font/ttf;base64,' + fs.readFileSync(path.join(dir, file)).toString('base64') + ')' : whole;
+  }) + page.slice(end);
+};
+const html = staged(await settle(s.driver, `return window.Tavlen.paginatedDocument();`));
 
 // The export as a person starts it: the save dialog answers `pdf`.
 const written = [], browser = [], stamp = [], toast = [];
@@ -114,7 +124,8 @@ const printedPages = execFileSync('qpdf', ['--show-npages', pdf], { encoding: 'u
 await s.driver.quit();
 fs.rmSync(s.home, { recursive: true, force: true });
 
-// The floor: the browser alone on the same HTML with the same flags.
+// The floor: the browser alone on the same staged HTML, started for it with the flags of a
+// single print.
 const page = path.join(dir, 'print.html');
 fs.writeFileSync(page, html);
 const floor = [];

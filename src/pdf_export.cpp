@@ -4,9 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <cctype>
+#include <map>
+#include <mutex>
 #include <sstream>
 
+#include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/utf8.hpp"
+#include "src/assets.hpp"
 #include "src/allowed.hpp"
 #include "src/docx_commands.hpp"
 #include "src/file_commands.hpp"
@@ -44,6 +49,62 @@ void read_meta(const Value& meta, PdfRequest& request) {
   request.author = trimmed(parts[1]);
   request.created = trimmed(parts[2]);
 }
+
+// The data URL of one of the program's own faces (a key "/fonts/NAME.ttf" of the assets),
+// read and encoded once for the process; none for a name that is not one.
+std::optional<std::string> served_face(const std::string& file) {
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<std::string>> cache;
+  std::lock_guard lock(mutex);
+  auto it = cache.find(file);
+  if (it != cache.end()) return it->second;
+  std::optional<std::string> url;
+  if (auto bytes = read_asset(embedded_assets(), "/" + file)) {
+    url = "data:font/ttf;base64,";
+    quelt::container::base64_encode(*bytes, *url);
+  }
+  cache.emplace(file, url);
+  return url;
+}
+
+bool face_file_name(std::string_view name) {
+  constexpr std::string_view folder = "fonts/", ext = ".ttf";
+  if (!name.starts_with(folder) || !name.ends_with(ext) || name.size() <= folder.size() + ext.size()) return false;
+  for (char c : name.substr(folder.size(), name.size() - folder.size() - ext.size()))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+  return name.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string with_served_faces(std::string html) {
+  constexpr std::string_view marker = "url(tavlen-asset:";
+  const std::size_t head_end = html.find("</head>");
+  if (head_end == std::string::npos || html.find(marker) >= head_end) return html;
+  std::string out;
+  out.reserve(html.size() + (4u << 20));
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t found = html.find(marker, at);
+    if (found == std::string::npos || found >= head_end) break;
+    const std::size_t name_at = found + marker.size();
+    const std::size_t close = html.find(')', name_at);
+    if (close == std::string::npos || close >= head_end) break;
+    const std::string name = html.substr(name_at, close - name_at);
+    std::optional<std::string> url = face_file_name(name) ? served_face(name) : std::nullopt;
+    out.append(html, at, found - at);
+    if (url) {
+      out.append("url(").append(*url).append(")");
+    } else {
+      out.append(html, found, close + 1 - found);  // not one of ours: left to fail under the page's policy
+    }
+    at = close + 1;
+  }
+  out.append(html, at, std::string::npos);
+  return out;
+}
+
+namespace {
 
 std::expected<void, std::string> print_runs(const std::vector<std::string>& runs, const std::string& target,
                                             const PrintOptions& options) {
@@ -187,8 +248,11 @@ Reply export_pdf(const Args& args, CallContext& ctx) {
   auto target = path_text(*path);
   if (!target) return std::unexpected(target.error());
   PdfRequest request;
-  request.html = args.text("html");
-  if (args.has("runs")) request.runs = args.text_list("runs");
+  request.html = with_served_faces(args.text("html"));
+  if (args.has("runs")) {
+    request.runs = args.text_list("runs");
+    for (auto& run : request.runs) run = with_served_faces(std::move(run));
+  }
   read_meta(args.value("meta"), request);
   const auto stamp = save_stamp(ctx, "Tavlen");
   PdfProperties properties;

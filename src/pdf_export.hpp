@@ -42,6 +42,11 @@ struct PdfExportOptions {
   std::uint64_t stamp_limit = kStampLimit;
 };
 
+// The page names the program's own faces in a print's head as url(tavlen-asset:fonts/NAME.ttf)
+// rather than sending their data; this puts each back as the data URL of the file the program
+// carries (other names, and anything after the head, stay as they are).
+std::string with_served_faces(std::string html);
+
 // Prints, joins and stamps to `target`. A failed stamp is no failure: its line is added
 // to `notes` (the body writes them to standard error).
 std::expected<void, std::string> export_pdf_to(const std::string& target, const PdfRequest& request,

@@ -186,6 +186,7 @@
     lastMissingTold: null,     // the language whose missing dictionary was last told
     // the frame's fonts
     bundledCss: '',            // the bundled faces as font rules, once read
+    bundledFiles: new Map(),   // the served file of each bundled face's data URL
     wordCss: '',               // stand-in faces for the Word fonts this document names
     embeddedCss: '',           // the faces a Word file carries, drawn in the frame
     embeddedPrintCss: '',      // those of them a PDF may contain
@@ -1120,7 +1121,9 @@
           const bytes = new Uint8Array(await res.arrayBuffer());
           let bin = '';
           for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-          return Object.assign({ dataUrl: 'data:font/ttf;base64,' + btoa(bin) }, face);
+          const dataUrl = 'data:font/ttf;base64,' + btoa(bin);
+          state.bundledFiles.set(dataUrl, 'fonts/' + face.file);
+          return Object.assign({ dataUrl }, face);
         }));
         state.bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url(' + f.dataUrl + ') format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
         state.bundledList = faces;
@@ -6387,6 +6390,12 @@
     // others are drawn there in their stand-ins.
     const carried = html.querySelector('#tavlen-embedded-fonts');
     if (carried) { if (state.embeddedPrintCss) carried.textContent = state.embeddedPrintCss; else carried.remove(); }
+    // The program's own faces go to the host by their file's name, not as megabytes of data
+    // URL per print: the host puts the same data URLs back from the files it carries.
+    for (const id of ['tavlen-bundled-fonts', 'tavlen-word-fonts']) {
+      const el = html.querySelector('#' + id);
+      if (el) el.textContent = namedFaces(el.textContent);
+    }
     const policy = state.doc.createElement('meta');
     policy.setAttribute('http-equiv', 'Content-Security-Policy');
     policy.setAttribute('content', "default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:");
@@ -6395,6 +6404,14 @@
     style.textContent = css;
     head.appendChild(style);
     return html;
+  }
+
+  function namedFaces(css) {
+    const WF = root.WordFonts;
+    return css.replace(/url\((["']?)(data:font\/ttf;base64,[A-Za-z0-9+\/=]+)\1\)/g, (whole, quote, url) => {
+      const file = state.bundledFiles.get(url) || (WF && WF.servedAs ? WF.servedAs(url) : null);
+      return file && /^fonts\/[A-Za-z0-9._-]+\.ttf$/.test(file) ? 'url(tavlen-asset:' + file + ')' : whole;
+    });
   }
 
   function serialiseClone(html) { return '<!DOCTYPE html>\n' + html.outerHTML; }
@@ -6464,6 +6481,7 @@
       if (!convert) Services.toast('Rendering the PDF ...');
       // The browser starts while the pages are laid out for it (a conversion's started with the job).
       if (!convert) Services.invoke('pdf_prepare', {}).catch(() => null /* the export starts its own */);
+      if (state.step) state.step('pdf');
       if (state.bundledPromise) await state.bundledPromise;
       if (state.step) state.step('fonts');
       const docs = paginatedDocuments();

@@ -75,13 +75,21 @@
 
   // Each face file is read once per page; a failed read is remembered as no face.
   const faces = new Map();
+  // The served file each face's data URL was made from (a print names the file instead).
+  const served = new Map();
+  function servedAs(url) { return served.get(url) || null; }
   function readFace(path) {
     if (!faces.has(path)) {
       const fetcher = root.fetch;
       const p = typeof fetcher !== 'function' ? Promise.resolve(null) : Promise.resolve()
         .then(() => fetcher(path))
         .then((r) => (r && r.ok ? r.arrayBuffer() : null))
-        .then((buf) => (buf ? 'data:font/ttf;base64,' + base64Of(new Uint8Array(buf)) : null))
+        .then((buf) => {
+          if (!buf) return null;
+          const url = 'data:font/ttf;base64,' + base64Of(new Uint8Array(buf));
+          served.set(url, path);
+          return url;
+        })
         .catch(() => null /* not served: the face is left out */);
       faces.set(path, p);
     }
@@ -99,7 +107,7 @@
     return { css: out, families: out ? entries.slice() : [] };
   }
 
-  const WordFonts = { STAND_INS, STYLES, needed, fileOf, css, loads, load, names };
+  const WordFonts = { STAND_INS, STYLES, needed, fileOf, css, loads, load, names, servedAs };
   root.WordFonts = WordFonts;
   if (typeof module === 'object' && module.exports) module.exports = WordFonts;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

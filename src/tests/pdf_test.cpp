@@ -9,6 +9,8 @@
 #include <set>
 
 #include "pdf_fixtures.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "src/assets.hpp"
 #include "quelt-json/src/json.hpp"
 #include "src/pdf_export.hpp"
 #include "src/pdf_session.hpp"
@@ -551,6 +553,28 @@ TEST(ExportPdf, ABrowserStartedAheadThatCannotPrintLeavesThePrintToBrowsersOfIts
   EXPECT_TRUE(fake.left(fake.tmp).empty());
   // Taken once: the next export starts no session.
   EXPECT_EQ(take_warm_browser(), nullptr);
+}
+
+TEST(ExportPdf, TheProgramsOwnFacesComeBackAsTheirDataUrlsInTheHeadOnly) {
+  auto bytes = read_asset(embedded_assets(), "/fonts/NotoSans-Regular.ttf");
+  if (!bytes) GTEST_SKIP() << "this build carries no Noto Sans (fonts-noto-core)";
+  std::string url = "data:font/ttf;base64,";
+  quelt::container::base64_encode(*bytes, url);
+  const std::string ours = "url(tavlen-asset:fonts/NotoSans-Regular.ttf)";
+  struct Case {
+    std::string html, expected;
+  };
+  const Case cases[] = {
+      {"<html><head><style>@font-face{src:" + ours + "}</style></head><body>x</body></html>",
+       "<html><head><style>@font-face{src:url(" + url + ")}</style></head><body>x</body></html>"},
+      // Text of the document that spells the same is the document's, and no file of ours.
+      {"<html><head></head><body>" + ours + "</body></html>", "<html><head></head><body>" + ours + "</body></html>"},
+      // Only faces under fonts/: anything else, or a name that climbs out, stays as written.
+      {"<head>url(tavlen-asset:index.html) url(tavlen-asset:fonts/../main.js.ttf) url(tavlen-asset:fonts/Nope.ttf)</head>",
+       "<head>url(tavlen-asset:index.html) url(tavlen-asset:fonts/../main.js.ttf) url(tavlen-asset:fonts/Nope.ttf)</head>"},
+      {"no head " + ours, "no head " + ours},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_served_faces(c.html), c.expected) << c.html;
 }
 
 TEST(ExportPdf, PropertiesAsPdfinfoReadsThem) {
