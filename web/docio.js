@@ -52,12 +52,12 @@
 
   // ---- the bridge -----------------------------------------------------------------------------
 
-  function invoke(name, args) {
+  function invoke(name, args, options) {
     args = args || {};
     const bridge = root.QueltBridge;
     if (bridge && typeof bridge.invoke === 'function') {
       try {
-        return Promise.resolve(bridge.invoke(name, args));
+        return Promise.resolve(options ? bridge.invoke(name, args, options) : bridge.invoke(name, args));
       } catch (e) {
         return Promise.reject(e);
       }

@@ -914,7 +914,7 @@
 
   // ---- page services: elements, toasts, the opening box, dialogs ------------------------------------
 
-  const invoke = (name, args) => mods.DocIO.invoke(name, args || {});
+  const invoke = (name, args, options) => mods.DocIO.invoke(name, args || {}, options);
   const storage = {
     get(key) { try { return root.localStorage.getItem(key); } catch (e) { /* storage refused: as if never kept */ return null; } },
     set(key, value) { try { root.localStorage.setItem(key, value); } catch (e) { /* storage refused: kept for this session only */ } },
@@ -6494,7 +6494,8 @@
       };
       const args = { id, html: docs[0], meta };
       if (docs.length > 1) args.runs = docs;
-      const printed = Services.invoke('export_pdf', args);
+      // In one message: the person (or the job) waits on nothing else.
+      const printed = Services.invoke('export_pdf', args, { whole: true });
       // The printable copies are made: the screen gets its pages with their gaps back while
       // the browser prints, not after it.
       if (!screen) { screen = true; Painting.repaginate(); }

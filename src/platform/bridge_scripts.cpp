@@ -114,15 +114,19 @@ const char* const kPageBridgeScript = R"JS(
   var mark = performance.mark.bind(performance);
   var replied = false;
 
-  function invoke(name, args) {
+  // `options.whole`: the call goes as one message however long it is, for a caller that has
+  // the person waiting on its answer: parts go one a task, and tasks wait behind the page's
+  // rendering (the three megabytes of a long document's print took half a second in parts).
+  function invoke(name, args, options) {
     return new Promise(function (resolve, reject) {
       var id = nextId++;
       if (id === 1) mark('quelt-bridge:first-call');
       var bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-      var laid = bytes || args === undefined ? { body: '{}' } : laidOut(args);
+      var whole = !bytes && args !== undefined && !!options && options.whole === true;
+      var laid = bytes || args === undefined ? { body: '{}' } : whole ? { body: stringify(args) } : laidOut(args);
       pending.set(id, { resolve: resolve, reject: reject });
       if (laid.pieces) { enqueue([callInPieces(id, String(name), laid.pieces)]); return; }
-      var parts = partsOf(laid.body);
+      var parts = whole ? [laid.body] : partsOf(laid.body);
       var last = parts.length - 1;
       var events = [];
       for (var k = 0; k < last; k++) events.push(new Event_('quelt-bridge:part', { detail: id + '\n' + k + '\n' + parts[k] }));
