@@ -7,6 +7,7 @@
 #include "runtime.hpp"
 #include "settings.hpp"
 #include "unicode_text.hpp"
+#include "updater.hpp"
 
 namespace tavlen {
 
@@ -146,9 +147,13 @@ void add_account_bodies(BodyTable& table) {
   table.add("account_destinations", [](const Args&, CallContext& ctx) { return account_resource(ctx, false); });
   table.add("account_sign_out", account_sign_out);
   table.add("package_managed", [](const Args&, CallContext&) -> Reply { return package_managed() ? "true" : "false"; });
-  // No self-updater with a signature check exists for this build on Linux: the page
-  // offers the download page instead of replacing the program.
-  table.add("can_update_in_place", [](const Args&, CallContext&) -> Reply { return std::string("false"); });
+  // Only a copy that checks signatures and can write to itself replaces itself; any other
+  // is offered the download page.
+  table.add("can_update_in_place", [](const Args&, CallContext& ctx) -> Reply {
+    if (package_managed() || !ctx.app) return std::string("false");
+    const UpdateFeed feed = update_feed(load_settings(*ctx.app), built_in_config());
+    return update_key_configured(feed.pubkey) && can_replace_program(running_program()) ? "true" : "false";
+  });
 }
 
 void install_account_services(Services& services) {

@@ -1,6 +1,7 @@
 // The update check and the update bar. A copy that the system's package manager installed
-// asks nothing of the update feed; a build without a self-updater offers the download page;
-// nothing is installed over unsaved work.
+// asks nothing of the update feed; a copy that cannot replace itself (no update key, or no
+// write access to its own file) offers the download page; nothing is installed over
+// unsaved work. The host's updater checks every package's signature before it is written.
 (function (root) {
   'use strict';
 
@@ -14,8 +15,13 @@
       if (!bridge || typeof bridge.invoke !== 'function') return Promise.reject(new Error('no bridge'));
       return Promise.resolve(bridge.invoke(name, args || {}));
     },
-    // The framework's updater, or null when this build has none.
-    updater: async () => ((await canUpdate()) ? bridgeUpdater : null),
+    // The host's updater, or null without a bridge to the host.
+    updater: async () => {
+      const bridge = root.QueltBridge;
+      if (!bridge || typeof bridge.invoke !== 'function') return null;
+      await canUpdate();
+      return bridgeUpdater;
+    },
     relaunch: () => env.invoke('plugin:process|restart', {}),
     toast: (text, tone) => { if (root.Tavlen && typeof root.Tavlen.toast === 'function') root.Tavlen.toast(text, tone); },
     saveBeforeUpdate: () => (root.Tavlen && typeof root.Tavlen.saveBeforeUpdate === 'function' ? root.Tavlen.saveBeforeUpdate() : Promise.resolve()),
@@ -163,6 +169,7 @@
   checkForUpdates.configure = (parts) => { Object.assign(env, parts); inPlace = true; inPlaceAsked = null; };
   checkForUpdates.offer = offer;
   checkForUpdates.canUpdate = canUpdate;
+  checkForUpdates.hostUpdater = env.updater;
 
   root.checkForUpdates = checkForUpdates;
   if (typeof module !== 'undefined' && module.exports) module.exports = checkForUpdates;

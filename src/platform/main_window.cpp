@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "asset_server.hpp"
 #include "main_loop.hpp"
 #include "quelt-json/src/json.hpp"
+#include "src/account_commands.hpp"
 #include "src/permissions.hpp"
 #include "src/placement.hpp"
+#include "src/settings.hpp"
 #include "src/ui_font.hpp"
+#include "src/updater.hpp"
 
 namespace tavlen::platform {
 
@@ -409,7 +414,10 @@ std::optional<std::string> restart_process() {
   gchar* cmdline = nullptr;
   if (g_file_get_contents("/proc/self/cmdline", &cmdline, &length, nullptr)) {
     GPtrArray* list = g_ptr_array_new();
-    g_ptr_array_add(list, g_strdup("/proc/self/exe"));
+    // The program's file by name: after an update /proc/self/exe is still the old one.
+    const std::filesystem::path program = running_program();
+    std::error_code ec;
+    g_ptr_array_add(list, g_strdup(!program.empty() && std::filesystem::exists(program, ec) ? program.c_str() : "/proc/self/exe"));
     gsize at = strlen(cmdline) + 1;
     while (at < length) {
       g_ptr_array_add(list, g_strdup(cmdline + at));
@@ -426,6 +434,26 @@ std::optional<std::string> restart_process() {
   std::string why = error ? error->message : "cannot read the command line";
   if (error) g_error_free(error);
   return why;
+}
+
+// The update the last check found: installing takes this one, never an address the page sends.
+std::mutex found_mutex;
+std::optional<FoundUpdate> found_update;
+
+UpdateFeed current_feed(const AppConfig& app) {
+  const std::filesystem::path settings = std::filesystem::path(g_get_user_config_dir()) / app.identifier / "settings.json";
+  return update_feed(read_settings_file(settings), app);
+}
+
+// Runs `work` off the main thread and answers on it: the feed and the download may take long.
+void answer_later(std::function<std::expected<std::string, std::string>()> work, Done done) {
+  std::thread([work = std::move(work), done = std::move(done)]() mutable {
+    auto r = work();
+    run_on_main([r = std::move(r), done = std::move(done)] {
+      if (r) done(true, *r);
+      else done(false, json_text(quelt::json::Value(r.error())));
+    });
+  }).detach();
 }
 
 }  // namespace
@@ -492,6 +520,34 @@ void MainWindow::run_plugin(const std::string& name, const std::string& args_jso
            return done(false, json_text(quelt::json::Value("could not restart Tavlen: " + *why)));
          done(true, "null");
          gtk_widget_destroy(GTK_WIDGET(w.window_));
+       }},
+      {"updater", "check", [](MainWindow& w, const std::string&, const WindowArgs&, Done& done) {
+         // A copy the package manager keeps sends nothing to the feed.
+         if (package_managed())
+           return done(false, json_text(quelt::json::Value("Updates for this copy come from your system's package manager")));
+         answer_later([feed = current_feed(w.app_)]() -> std::expected<std::string, std::string> {
+           auto found = check_update_feed(feed);
+           if (!found) return std::unexpected(found.error());
+           std::lock_guard lock(found_mutex);
+           found_update = *found;
+           if (!*found) return std::string("null");
+           return json_text(quelt::json::Value::object({{"version", quelt::json::Value((*found)->version)},
+                                                       {"currentVersion", quelt::json::Value(feed.current_version)}}));
+         }, std::move(done));
+       }},
+      {"updater", "download_and_install", [](MainWindow& w, const std::string&, const WindowArgs&, Done& done) {
+         std::optional<FoundUpdate> update;
+         {
+           std::lock_guard lock(found_mutex);
+           update = found_update;
+         }
+         if (!update || package_managed())
+           return done(false, json_text(quelt::json::Value("there is no update to install")));
+         answer_later([update = *update, feed = current_feed(w.app_)]() -> std::expected<std::string, std::string> {
+           auto ok = install_update(update, feed, running_program());
+           if (!ok) return std::unexpected(ok.error());
+           return std::string("null");
+         }, std::move(done));
        }},
       {"dialog", "message", [](MainWindow& w, const std::string&, const WindowArgs& args, Done& done) {
          std::string kind = args.text("kind");

@@ -98,7 +98,7 @@ TEST(UpdateFacts, PackageManagedFromTheVariableOrAMarker) {
   }
 }
 
-TEST(UpdateFacts, ThisBuildCannotReplaceItself) {
+TEST(UpdateFacts, WithoutAnUpdateKeyThisCopyDoesNotReplaceItself) {
   AccountWindow w;
   EXPECT_EQ(w.call("can_update_in_place").value(), "false");
   EnvVar v("MORSUND_PACKAGE_MANAGED", "1");

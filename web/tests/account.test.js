@@ -225,6 +225,45 @@ test('an interactive check reports each outcome; a quiet one tells nothing', asy
   }
 });
 
+test('with the host bridge the check asks the host updater even where this copy cannot replace itself', { skip: NO_DOM }, async () => {
+  const cases = [
+    // [bridge answers, in place, kind reported, install button shown]
+    [{ version: '0.9.0' }, false, 'available', false],
+    [{ version: '0.9.0' }, true, 'available', true],
+    [null, false, 'latest', null],
+  ];
+  for (const [found, inPlace, kind, install] of cases) {
+    const win = dom('<!DOCTYPE html><body><div id="update-bar" class="hidden"><span id="update-text"></span><button id="update-later"></button><button id="update-site" class="hidden"></button><button id="update-install"></button></div></body>');
+    const asked = [];
+    globalThis.QueltBridge = { invoke: async () => null };
+    checkForUpdates.configure({
+      gate: () => ({ managed: async () => false }),
+      updater: checkForUpdates.hostUpdater,
+      invoke: async (name) => {
+        if (name === 'can_update_in_place') return inPlace;
+        asked.push(name);
+        return name === 'plugin:updater|check' ? found : null;
+      },
+      doc: () => win.document,
+      toast: () => {},
+    });
+    const reports = [];
+    const logged = console.log;
+    console.log = () => {};
+    try {
+      await checkForUpdates({ interactive: true, report: (k) => reports.push(k) });
+    } finally { console.log = logged; delete globalThis.QueltBridge; }
+    assert.deepEqual(asked, ['plugin:updater|check']);
+    assert.deepEqual(reports, [kind]);
+    if (install !== null) assert.equal(win.document.getElementById('update-install').classList.contains('hidden'), !install);
+  }
+  // No bridge to the host: no updater.
+  checkForUpdates.configure({ gate: () => ({ managed: async () => false }), updater: checkForUpdates.hostUpdater, invoke: async () => true, doc: () => null });
+  const reports = [];
+  await checkForUpdates({ interactive: true, report: (k) => reports.push(k) });
+  assert.deepEqual(reports, ['unsupported']);
+});
+
 test('an offered update waits for an open dialog, and a build that cannot replace itself offers the download page', { skip: NO_DOM }, async () => {
   const win = dom('<!DOCTYPE html><body><div class="modal" id="m"></div><div id="update-bar" class="hidden"><span id="update-text"></span><button id="update-later"></button><button id="update-site" class="hidden"></button><button id="update-install"></button></div></body>');
   const later = [];
