@@ -360,9 +360,8 @@ ConversionCheck check_conversion(const std::vector<std::string>& args) {
   if (!from_ok || !to_ok || job->from == job->to)
     return refuse("job", "Tavlen does not convert " + std::string(kind_name(job->from)) + " to " +
                              std::string(kind_name(job->to)));
-  // A bad page range is refused here, before anything is written.
-  if (job->to == ConvertKind::Pdf && job->options.pages)
-    if (auto ranges = parse_page_ranges(*job->options.pages); !ranges) return refuse("job", ranges.error());
+  // The page range is read only once the PDF is printed: a bad one leaves the whole
+  // PDF at the output and fails the job there, with code "export".
   struct stat st{};
   if (!job->overwrite && ::stat(job->output.c_str(), &st) == 0) return refuse("exists", job->output + " exists");
   if (job->to == ConvertKind::Pdf) {

@@ -160,8 +160,6 @@ TEST(ReadConversionJob, RefusalsWriteTheirResultAndExitWithOne) {
       {body("docx", "docx", out.string(), ""), std::nullopt, 1, refusal("job", "Tavlen does not convert docx to docx")},
       {body("pdf", "docx", out.string(), ""), std::nullopt, 1, refusal("job", "Tavlen does not convert pdf to docx")},
       {body("qmbe", "qtvn", out.string(), ""), std::nullopt, 1, refusal("job", "Tavlen does not convert qmbe to qtvn")},
-      {body("qtvn", "pdf", out.string(), R"(,"options":{"pages":"2-1"})"), fake, 1,
-       refusal("job", "\"2-1\" is not a page range; write it like 1-3,5")},
       {body("qtvn", "docx", folder.string(), ""), std::nullopt, 1, refusal("exists", folder.string() + " exists")},
       {body("qtvn", "pdf", out.string(), ""), (s.path() / "no-browser").string(), 1,
        refusal("no-browser", "TAVLEN_BROWSER is set to " + js((s.path() / "no-browser").string()) +
@@ -172,6 +170,8 @@ TEST(ReadConversionJob, RefusalsWriteTheirResultAndExitWithOne) {
       {body("qtvn", "docx", folder.string(), R"(,"overwrite":true)"), std::nullopt, 99, "(none)"},
       {body("docx", "qtvn", out.string(), ""), std::nullopt, 99, "(none)"},
       {body("qtvn", "pdf", out.string(), R"(,"options":{"pages":"1-3,5"})"), fake, 99, "(none)"},
+      // A bad range is the page's failure after printing, not a refusal of the job.
+      {body("qtvn", "pdf", out.string(), R"(,"options":{"pages":"2-1"})"), fake, 99, "(none)"},
   };
   for (const auto& c : cases) {
     fs::remove(job);

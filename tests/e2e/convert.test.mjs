@@ -72,6 +72,13 @@ test('qtvn to pdf keeps the pages asked for, in a window that is never shown', {
   assert.equal(tool('qpdf', ['--show-npages', out]).trim(), '4');
   tool('qpdf', ['--check', out]);
   assert.equal(r.seen, false, 'a window was mapped');
+  // A page range that is not one fails the job only after printing: the whole PDF stays.
+  const whole = path.join(dir, 'whole.pdf');
+  const bad = await convert(job(qtvn, whole, 'qtvn', 'pdf', { options: { pages: '0' } }), { name: 'badrange' });
+  assert.equal(bad.status, 1, bad.stderr);
+  const o = JSON.parse(bad.result);
+  assert.deepEqual([o.ok, o.code, o.error], [false, 'export', `Tavlen could not write ${whole}: "0" is not a page range; write it like 1-3,5`]);
+  assert.ok(Number(tool('qpdf', ['--show-npages', whole]).trim()) > 4, 'the whole PDF stays');
   // The same job with a visible window: the watch sees it (so it can tell).
   const shown = await convert(job(qtvn, path.join(dir, 'shown.pdf'), 'qtvn', 'pdf', { hidden_window: false }), { name: 'shown' });
   assert.equal(shown.status, 0, shown.stderr);
@@ -154,7 +161,6 @@ test('refused jobs: exact result bytes and exit 1, before any window', { skip, t
   const cases = [
     [job(qtvn, path.join(dir, 'x.docx'), 'docx', 'docx'), 'job', 'Tavlen does not convert docx to docx'],
     [job(qtvn, existing, 'qtvn', 'pdf'), 'exists', `${existing} exists`],
-    [job(qtvn, path.join(dir, 'y.pdf'), 'qtvn', 'pdf', { options: { pages: '0' } }), 'job', '"0" is not a page range; write it like 1-3,5'],
   ];
   for (const [j, code, error] of cases) {
     const r = await convert(j, { name: 'refused' });
