@@ -8509,6 +8509,92 @@
     unlockForm, removeProtection, protectForm, applyFormLock, reviewLoaded, wireReview, ready: REVIEW_MODULES,
   });
 
+  // ==== tooltips: placed below the control they describe ==============================================
+
+  // The engine draws a title's tooltip just under the pointer, which on a ribbon button is its
+  // drawing: the tooltip covered the button's own words. While the pointer is over a titled
+  // control of this page its title is held back from the engine, and the page draws the tooltip
+  // below the whole control instead (above it near the window's foot). To every script the control
+  // keeps its title as before. The document frame keeps the engine's tooltips.
+  const TIP_DELAY = 500;
+  const tip = { el: null, title: '', timer: 0 };
+  const HELD = ['title', 'getAttribute', 'hasAttribute', 'setAttribute', 'removeAttribute'];
+
+  function tipBox() {
+    let box = $('tavlen-tip');
+    if (!box) {
+      box = document.createElement('div');
+      box.id = 'tavlen-tip';
+      box.className = 'tavlen-tip';
+      box.setAttribute('role', 'tooltip');
+      box.hidden = true;
+      document.body.appendChild(box);
+    }
+    return box;
+  }
+
+  function hideTip() {
+    if (tip.timer) { clearTimeout(tip.timer); tip.timer = 0; }
+    const box = $('tavlen-tip');
+    if (box && !box.hidden) box.hidden = true;
+  }
+
+  function showTip() {
+    tip.timer = 0;
+    const el = tip.el;
+    if (!el || !tip.title || !el.isConnected) return;
+    const box = tipBox();
+    box.textContent = tip.title;
+    box.hidden = false;
+    const r = el.getBoundingClientRect();
+    const w = box.offsetWidth, h = box.offsetHeight;
+    const left = Math.max(4, Math.min(r.left + r.width / 2 - w / 2, root.innerWidth - w - 4));
+    const below = r.bottom + 6;
+    box.style.left = Math.round(left) + 'px';
+    box.style.top = Math.round(below + h <= root.innerHeight - 4 ? below : Math.max(4, r.top - h - 6)) + 'px';
+  }
+
+  // The title and its attribute, read and written by scripts while the engine does not see it.
+  function holdTitle(el) {
+    const E = Element.prototype;
+    tip.el = el;
+    tip.title = E.getAttribute.call(el, 'title') || '';
+    E.removeAttribute.call(el, 'title');
+    const own = (name, value) => Object.defineProperty(el, name, Object.assign({ configurable: true }, value));
+    own('title', { get: () => tip.title, set: (v) => { tip.title = String(v); if (tip.timer === 0 && !tipBox().hidden) showTip(); } });
+    own('getAttribute', { value: (n) => (String(n).toLowerCase() === 'title' ? (tip.title === null ? null : tip.title) : E.getAttribute.call(el, n)) });
+    own('hasAttribute', { value: (n) => (String(n).toLowerCase() === 'title' ? tip.title !== null : E.hasAttribute.call(el, n)) });
+    own('setAttribute', { value: (n, v) => { if (String(n).toLowerCase() === 'title') el.title = v; else E.setAttribute.call(el, n, v); } });
+    own('removeAttribute', { value: (n) => { if (String(n).toLowerCase() === 'title') { tip.title = null; hideTip(); } else E.removeAttribute.call(el, n); } });
+  }
+
+  function letGo() {
+    hideTip();
+    const el = tip.el;
+    if (!el) return;
+    tip.el = null;
+    for (const name of HELD) delete el[name];
+    if (tip.title !== null && tip.title !== '') el.setAttribute('title', tip.title);
+    tip.title = '';
+  }
+
+  function wireTooltips() {
+    document.addEventListener('mouseover', (e) => {
+      const t = e.target;
+      if (!t || !t.closest) return;
+      const inner = t.closest('[title]');
+      if (tip.el && tip.el.contains(t) && (!inner || !tip.el.contains(inner))) return;
+      letGo();
+      // A frame's title names the frame; what is inside it has tooltips of its own.
+      if (!inner || !inner.getAttribute('title') || inner.tagName === 'IFRAME') return;
+      holdTitle(inner);
+      tip.timer = setTimeout(showTip, TIP_DELAY);
+    });
+    document.addEventListener('mouseout', (e) => { if (tip.el && !(e.relatedTarget && tip.el.contains(e.relatedTarget))) letGo(); });
+    for (const type of ['mousedown', 'keydown', 'wheel']) document.addEventListener(type, hideTip, true);
+    root.addEventListener('blur', letGo);
+  }
+
   // ==== start: wiring the page together, and the entry points it publishes ===========================
 
   // The paged view, told what it needs of the pages through hooks.
@@ -8588,6 +8674,7 @@
     Review.wireReview();
     Insert.watchNoteCancel();
     wirePanes();
+    wireTooltips();
     const scroller = $('doc-scroll');
     if (scroller) scroller.addEventListener('scroll', () => { Zoom.fitExtentNearEnd(); wakeNearView(); Painting.pageStatusSoon(); }, { passive: true });
     Insert.wireCiteSidebar();

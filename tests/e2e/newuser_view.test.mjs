@@ -220,3 +220,35 @@ test('a Word file with comments shows a mark in the margin beside each; a click 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a tooltip stands below the control it describes, clear of its words; the control keeps its title', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const hover = async (x, y) => {
+    await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', origin: 'viewport', x: x - 5, y, duration: 0 }, { type: 'pointerMove', origin: 'viewport', x, y, duration: 50 }] }] });
+  };
+  try {
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="review"]').click(); return true;`);
+    await sleep(300);
+    // A button with its drawing above its words, hovered on the drawing; a disabled one; one on the window's foot.
+    for (const [id, want] of [['btn-comments-pane', 'Show comments'], ['btn-redo', 'Redo (Ctrl+Y)'], ['btn-find', 'Find (Ctrl+F)']]) {
+      if (id === 'btn-redo') { await driver.execute(`document.querySelector('.ribbon-tab[data-tab="home"]').click(); return true;`); await sleep(300); }
+      const r = await driver.execute(`const r = document.getElementById(arguments[0]).getBoundingClientRect(); return r.toJSON();`, [id]);
+      await hover(Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 4));
+      await until(() => driver.execute(`const t = document.getElementById('tavlen-tip'); return !!t && !t.hidden && t.textContent === arguments[0];`, [want]), 3000, 'the tooltip of ' + id);
+      const seen = await driver.execute(`const b = document.getElementById(arguments[0]); const t = document.getElementById('tavlen-tip').getBoundingClientRect();
+        return { tip: t.toJSON(), title: b.title, attr: b.getAttribute('title'), inWindow: t.left >= 0 && t.right <= innerWidth && t.top >= 0 && t.bottom <= innerHeight };`, [id]);
+      assert.equal(seen.title, want, id + ': the title reads as before');
+      assert.equal(seen.attr, want, id + ': the attribute reads as before');
+      assert.ok(seen.inWindow, id + ': the tooltip is inside the window: ' + JSON.stringify(seen));
+      assert.ok(seen.tip.top >= r.bottom || seen.tip.bottom <= r.top, id + ': the tooltip clear of the control: ' + JSON.stringify([seen.tip, r]));
+      if (id === 'btn-comments-pane') await shot(driver, 'tooltip-below.png');
+      // Away from it: no tooltip, and the title is back where the engine and selectors find it.
+      await hover(700, 500);
+      await until(() => driver.execute(`const t = document.getElementById('tavlen-tip'); return t.hidden && document.querySelector('#' + arguments[0] + '[title]') !== null;`, [id]), 3000, 'the tooltip gone');
+    }
+  } finally {
+    await endEditor(session);
+  }
+});
