@@ -252,3 +252,35 @@ test('a tooltip stands below the control it describes, clear of its words; the c
     await endEditor(session);
   }
 });
+
+test('Replace all after typing at the end of a long document is one undo step of its own', { skip: missing, timeout: 180000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  const seen = () => driver.execute(`${FRAME} const t = f.textContent; return { words: t.split(' the ').length - 1, replaced: t.split(' THX ').length - 1, typed: t.includes('Typed at the end.') };`);
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(30)]);
+    await sleep(1500);
+    await caretAt(driver, '#flow > :last-child', -1);
+    await press(driver, 'Control+End');
+    await typeText(driver, ' Typed at the end.');
+    await sleep(900);
+    const before = await seen();
+    await press(driver, 'Control+f');
+    await until(() => driver.execute(`return document.activeElement === document.getElementById('find-what');`), 3000, 'the Find field');
+    await typeText(driver, 'the');
+    await press(driver, 'Tab');
+    await typeText(driver, 'THX');
+    await driver.execute(`document.getElementById('find-replace-all').click(); return true;`);
+    await until(async () => (await seen()).words === 0, 10000, 'every match replaced');
+    await shot(driver, 'replace-all-done.png');
+    await press(driver, 'Escape');
+    await press(driver, 'Control+z');
+    await until(async () => (await seen()).words === before.words, 5000, 'the replacements taken back').catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify([before, await seen()])); });
+    assert.deepEqual(await seen(), before, 'the first undo takes back the replacements and keeps the typing');
+    await shot(driver, 'replace-all-undone.png');
+    await press(driver, 'Control+z');
+    await until(async () => !(await seen()).typed, 5000, 'the typing taken back');
+  } finally {
+    await endEditor(session);
+  }
+});
