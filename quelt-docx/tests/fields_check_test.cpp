@@ -70,6 +70,9 @@ TEST(FieldsCheck, FieldKindsFromInstructions) {
   const std::vector<Case> cases = {
       {" HYPERLINK \"https://a.example\" ", K::Link, "https://a.example", ""},
       {"HYPERLINK \\l \"_Toc1\"", K::Other, "", ""},
+      {"HYPERLINK \"\"", K::Other, "", ""},
+      {"PAGEREF \"\" \\h", K::Other, "", ""},
+      {"REF \"\"", K::Other, "", ""},
       {"PAGEREF _Toc1 \\h", K::Ref, "_Toc1", "page"},
       {"TOC \\o \"1-3\" \\h \\z \\u", K::Contents, "", ""},
       {"TOC \\h \\z \\c \"Figure\"", K::Other, "", ""},
@@ -171,9 +174,9 @@ TEST(FieldsForms, ShownTextOfEachKind) {
   EXPECT_EQ(form_field_kind(""), std::nullopt);
 }
 
-TEST(FieldsLinks, OnlyWebMailAndAnchorTargetsPass) {
+TEST(FieldsLinks, OnlyWebMailPhoneAndAnchorTargetsPass) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://a.example/", true}, {"HTTP://a.example/", true}, {"mailto:a@b.example", true}, {"#intro", true},
+      {"https://a.example/", true}, {"HTTP://a.example/", true}, {"mailto:a@b.example", true}, {"#intro", true}, {"tel:+4722334455", true}, {"TEL:112", true},
       {"#", false}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"\\\\server\\share", false},
       {"smb://host/x", false}, {"a.docx", false}, {"", false}, {"data:text/html,x", false}};
   for (const auto& [target, ok] : cases) EXPECT_EQ(is_safe_link_target(target), ok) << target;

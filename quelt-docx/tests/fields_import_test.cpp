@@ -80,13 +80,15 @@ TEST(FieldsImport, LinksTakeOnlySafeTargets) {
                                "<w:hyperlink r:id=\"rId2\">" + r("file") + "</w:hyperlink>" +
                                "<w:hyperlink r:id=\"rId9\">" + r("gone") + "</w:hyperlink>" +
                                field(" HYPERLINK \"mailto:a@b.example\" ", r("mail")) +
+                               field(" HYPERLINK \"tel:+4722334455\" ", r("call")) + field(" HYPERLINK \"\" ", r("blank")) +
                                field(" HYPERLINK \"javascript:x\" ", r("js")) + r("after")),
                              rels);
   ASSERT_EQ(d.blocks.size(), 1u);
   std::vector<std::pair<std::string, std::string>> seen;
   for (const auto& run : d.blocks[0].runs) seen.emplace_back(run.text, run.link);
   const std::vector<std::pair<std::string, std::string>> want = {
-      {"web", "https://a.example/"}, {" filegone", ""}, {"mail", "mailto:a@b.example"}, {"jsafter", ""}};
+      {"web", "https://a.example/"}, {" filegone", ""}, {"mail", "mailto:a@b.example"}, {"call", "tel:+4722334455"},
+      {"blank", ""}, {"jsafter", ""}};
   EXPECT_EQ(seen, want);
   bool told = false;
   for (const auto& n : d.importNotes) told = told || n.starts_with("2 links to something other than a web page");

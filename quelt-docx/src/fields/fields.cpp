@@ -177,10 +177,11 @@ FieldKind classify_field(std::string_view instruction) {
   const std::string keyword = ascii_upper(words[0]);
   const std::string argument = words.size() > 1 ? unquote(words[1]) : std::string();
   auto has_word = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
-  if (keyword == "HYPERLINK" && words.size() > 1 && !argument.starts_with('\\')) {
+  // An argument of quotes alone ("") names nothing.
+  if (keyword == "HYPERLINK" && !argument.empty() && !argument.starts_with('\\')) {
     out.kind = K::Link;
     out.value = argument;
-  } else if (keyword == "PAGEREF" && words.size() > 1) {
+  } else if (keyword == "PAGEREF" && !argument.empty()) {
     out.kind = K::Ref;
     out.value = argument;
     out.show = "page";
@@ -196,7 +197,7 @@ FieldKind classify_field(std::string_view instruction) {
       out.kind = K::Caption;
       out.value = label;
     }
-  } else if (keyword == "REF" && words.size() > 1 && !argument.starts_with('\\')) {
+  } else if (keyword == "REF" && !argument.empty() && !argument.starts_with('\\')) {
     out.kind = K::Ref;
     out.value = argument;
     if (has_word("\\p")) out.show = "position";
@@ -211,7 +212,7 @@ bool is_safe_link_target(std::string_view target) {
   const std::size_t colon = t.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string scheme = ascii_lower(t.substr(0, colon));
-  return scheme == "http" || scheme == "https" || scheme == "mailto";
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
 // ---- Legacy form fields ----------------------------------------------------------------------

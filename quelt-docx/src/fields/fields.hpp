@@ -67,7 +67,7 @@ struct FieldKind {
 };
 FieldKind classify_field(std::string_view instruction);
 
-// True for the link targets the editor lets through: http, https, mailto (scheme
+// True for the link targets the editor lets through: http, https, mailto, tel (scheme
 // without regard to case) and "#" anchors.
 bool is_safe_link_target(std::string_view target);
 
