@@ -116,7 +116,17 @@
     return out;
   }
 
-  const DocxPayload = { build, facts, pictureSource, picturesLeftOut, base64Utf8 };
+  // The body font and size a Word save names, from the computed font family and size (CSS
+  // text) of the first body paragraph: its first family without quotes, none for a generic
+  // family so that Word keeps its own default; pixels to points, to the nearest half point.
+  function bodyLook(fontFamily, fontSize) {
+    const first = String(fontFamily || '').split(',')[0].replace(/["']/g, '').trim();
+    const generic = /^(serif|sans-serif|monospace|system-ui|cursive|fantasy)$/i.test(first) || /^ui-/i.test(first);
+    const px = parseFloat(fontSize);
+    return { bodyFont: generic ? '' : first, bodySizePt: px > 0 && isFinite(px) ? Math.round(px * 0.75 * 2) / 2 : 0 };
+  }
+
+  const DocxPayload = { build, facts, pictureSource, picturesLeftOut, base64Utf8, bodyLook };
   if (typeof module === 'object' && module.exports) module.exports = DocxPayload;
   root.DocxPayload = DocxPayload;
 })(typeof window !== 'undefined' ? window : globalThis);

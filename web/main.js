@@ -6195,12 +6195,13 @@
 
   // A save over a Word file first keeps the file as it was beside itself (once); when that copy
   // cannot be made, nothing is written.
-  // The theme's body font and size, as the document part carries them.
-  function themeBody() {
-    const css = (state.parsed && state.parsed.themeCss) || '';
-    const font = /--body-font:\s*'([^']+)'/.exec(css);
-    const size = /--body-size:\s*([\d.]+)pt/.exec(css);
-    return { bodyFont: font ? font[1] : '', bodySizePt: size ? Number(size[1]) : 0 };
+  // The body font and size Word is told: the look of the first body paragraph as drawn.
+  function firstBodyLook() {
+    const el = state.flow && (state.flow.querySelector('.s-body') || state.flow);
+    const view = state.doc && state.doc.defaultView;
+    if (!el || !view) return { bodyFont: '', bodySizePt: 0 };
+    const cs = view.getComputedStyle(el);
+    return mods.DocxPayload.bodyLook(cs.fontFamily, cs.fontSize);
   }
 
   // The Document a Word save sends: the model of the flow, completed with what the page keeps
@@ -6226,7 +6227,7 @@
     const sectionFurniture = {};
     for (const sid of Object.keys(state.sectionFurniture || {})) sectionFurniture[sid] = M.furnitureToModel(state.sectionFurniture[sid] || {}, parse);
     const m = state.manifest || {};
-    const body = themeBody();
+    const body = firstBodyLook();
     return P.build(doc, Object.assign({
       citationStyle: m.citationStyle || (m.citations && m.citations.style) || '',
       citationsPart: state.cite ? state.cite.citationsPart() || '' : '',

@@ -77,3 +77,15 @@ test('prune drops drawings no longer shown and never changes the maps it was giv
   assert.deepEqual(JSON.parse(pruned.carried[K.INDEX]).fragments.map((f) => f.id), ['a']);
   assert.deepEqual(Object.keys(pruned.carriedAssets).sort(), ['docx-parts/shapes/a.xml']);
 });
+
+test('bodyLook: the first family of the first body paragraph, none for a generic one, points to the half', () => {
+  const cases = [
+    ['"Times New Roman", serif', '16px', { bodyFont: 'Times New Roman', bodySizePt: 12 }],
+    ["'Carlito', 'Noto Sans', sans-serif", '14.6667px', { bodyFont: 'Carlito', bodySizePt: 11 }],
+    ['sans-serif', '16px', { bodyFont: '', bodySizePt: 12 }],
+    ['ui-serif, Georgia', '13px', { bodyFont: '', bodySizePt: 10 }],
+    ['system-ui', '', { bodyFont: '', bodySizePt: 0 }],
+    ['Georgia', '15px', { bodyFont: 'Georgia', bodySizePt: 11.5 }],
+  ];
+  for (const [family, size, want] of cases) assert.deepEqual(P.bodyLook(family, size), want, family);
+});
