@@ -171,6 +171,33 @@ TEST(FieldsImport, LegacyFormFieldsKeepTheirState) {
   EXPECT_EQ(xmllint(test::document_xml(written)), "");
 }
 
+// Settings that do not pass the vetting are left behind; the field itself stays one.
+TEST(FieldsImport, FormFieldsWhoseSettingsFailStayFields) {
+  struct Case {
+    const char* what;
+    std::string instruction, result, data, shown;
+  } cases[] = {
+      {"a text field with an unknown element", " FORMTEXT ", r("typed"), "<w:ffData><w:bad/></w:ffData>", "typed"},
+      {"a drop-down with text inside", " FORMDROPDOWN ", r("Red"), "<w:ffData><w:ddList>text</w:ddList></w:ffData>", "Red"},
+      {"a check box with a script attribute", " FORMCHECKBOX ", "", "<w:ffData><w:checkBox w:onclick=\"x\"/></w:ffData>", "\u2610"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto d = import_body(p(r("Before ") + field(c.instruction, c.result, c.data) + r(" after")));
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const auto& runs = d.blocks[0].runs;
+    ASSERT_EQ(runs.size(), 3u) << test::run_texts(runs);
+    EXPECT_EQ(runs[1].text, c.shown);
+    EXPECT_EQ(runs[1].fld, "fld1");
+    EXPECT_EQ(runs[1].fldCode, std::string(c.instruction).substr(1, std::string(c.instruction).size() - 2));
+    EXPECT_EQ(runs[1].fldForm, "");
+    const auto written = export_test::body(d);
+    EXPECT_TRUE(export_test::contains(written, c.instruction)) << written;
+    EXPECT_FALSE(export_test::contains(written, "ffData")) << written;
+    EXPECT_EQ(xmllint(test::document_xml(written)), "");
+  }
+}
+
 TEST(FieldsImport, EquationsComeInAsLatex) {
   const std::string inline_eq = "<m:oMath><m:sSup><m:e><m:r><m:t>x</m:t></m:r></m:e><m:sup><m:r><m:t>2</m:t></m:r>"
                                 "</m:sup></m:sSup></m:oMath>";

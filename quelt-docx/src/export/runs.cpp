@@ -279,10 +279,11 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
       if (check.verdict == FieldCheck::Verdict::Keep) {
         auto kind = form_field_kind(check.instruction);
         std::optional<std::string> begin;
-        if (kind) {
+        if (kind && !run.fldForm.empty()) {
           if (auto data = sanitise_ffdata(run.fldForm))
             begin = "<w:r><w:fldChar w:fldCharType=\"begin\">" + *data + "</w:fldChar></w:r>";
         } else {
+          // A form field that came without settings goes back without them: Word takes its defaults.
           begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
         }
         if (begin) {

@@ -36,6 +36,7 @@ struct OpenField {
   std::string kept_code;
   std::string kept_id;
   std::string form_data;
+  bool form_data_refused = false;  // its w:ffData did not pass the vetting
   std::optional<std::string> saved_link;
   std::vector<FoundItem> citation_items;  // named by citation fields nested in this one
   FieldKind kind;
@@ -430,7 +431,8 @@ void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple, b
   const std::size_t below = simple || popped ? st.stack.size() : st.stack.size() - 1;
   for (std::size_t k = 0; k < below; ++k)
     if (st.stack[k].kept) return;
-  if (form_field_kind(check.instruction) && (simple || field.form_data.empty())) return;
+  // A form field whose settings did not pass stays a field, without them.
+  if (form_field_kind(check.instruction) && (simple || (field.form_data.empty() && !field.form_data_refused))) return;
   ++st.kept_fields;
   field.kept = true;
   field.kept_code = check.instruction;
@@ -470,7 +472,8 @@ void end_field(BodyState& s, FieldReading& st, OpenField field) {
     field.kind = classify_field(field.instruction);
     // Word writes a check box or a drop-down without a separator when it shows no
     // result: it is kept here, else its state would be lost.
-    if (field.kind.kind == K::Other && !field.form_data.empty() && form_field_kind(field.instruction))
+    if (field.kind.kind == K::Other && (!field.form_data.empty() || field.form_data_refused) &&
+        form_field_kind(field.instruction))
       keep_check(s, st, field, false, true);
   }
   if (is_list_field(field.kind) && list_field_fits(s)) {
@@ -496,7 +499,7 @@ void end_field(BodyState& s, FieldReading& st, OpenField field) {
     case K::Other:
     case K::Contents:
     case K::Bibliography:
-      if (field.kept && !field.code_given && !field.form_data.empty()) {
+      if (field.kept && !field.code_given && (!field.form_data.empty() || field.form_data_refused)) {
         if (auto kind = form_field_kind(field.kept_code)) {
           Run run = new_run();
           run.text = form_field_shown_text(*kind, field.form_data);
@@ -591,7 +594,9 @@ bool field_start(BodyState& s, const XmlEvent& e, bool empty) {
     const XmlEvent end = s.reader.skip_element();
     if (end.kind != XmlEventKind::End) return true;
     if (!st.stack.empty() && st.ignored == 0 && !st.stack.back().separated) {
-      st.stack.back().form_data = sanitise_ffdata(s.text.substr(e.begin, end.end - e.begin)).value_or("");
+      auto vetted = sanitise_ffdata(s.text.substr(e.begin, end.end - e.begin));
+      st.stack.back().form_data_refused = !vetted;
+      st.stack.back().form_data = std::move(vetted).value_or("");
     }
     return true;
   }
