@@ -201,15 +201,37 @@ TEST(ExportProperties, CustomProperties) {
   EXPECT_FALSE(contains(*text, "ZOTERO_PREF_4"));
   EXPECT_TRUE(contains(docx::zotero_preferences("", "S"), "http://www.zotero.org/styles/apa\""));
 
+  // Kept properties go back as they came; the new ones are numbered above the largest kept pid.
+  const auto property = [](const std::string& pid, const std::string& name) {
+    return "<property fmtid=\"{x}\"" + (pid.empty() ? std::string() : " pid=\"" + pid + "\"") + " name=\"" + name +
+           "\"><vt:lpwstr>v</vt:lpwstr></property>";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> kept;
+    std::uint32_t first_new;
+  } cases[] = {
+      {"pids 2, 7 and 5", {property("2", "A"), property("7", "B"), property("5", "C")}, 8},
+      {"old preferences give way", {property("2", "ZOTERO_PREF_1"), property("3", "Client")}, 4},
+      {"no readable pid", {property("", "A"), property("x", "B")}, 2},
+      {"none kept", {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string kept_text = "<Properties>";
+    for (const auto& p : c.kept) kept_text += p;
+    kept_text += "</Properties>";
+    auto merged = docx::custom_properties_text(true, kept_text, "apa", "S");
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_TRUE(contains(*merged, "pid=\"" + std::to_string(c.first_new) + "\" name=\"ZOTERO_PREF_1\"")) << *merged;
+    for (const auto& p : c.kept)
+      if (!contains(p, "ZOTERO_")) EXPECT_TRUE(contains(*merged, p)) << p;
+    EXPECT_FALSE(contains(*merged, "name=\"ZOTERO_PREF_1\"><vt:lpwstr>v<"));
+  }
   std::string kept =
       "<Properties><property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" name=\"ZOTERO_PREF_1\">"
       "<vt:lpwstr>old</vt:lpwstr></property><property fmtid=\"{x}\" pid=\"3\" name=\"Client\"><vt:lpwstr>c</vt:lpwstr>"
       "</property></Properties>";
-  auto merged = docx::custom_properties_text(true, kept, "apa", "S");
-  ASSERT_TRUE(merged.has_value());
-  EXPECT_FALSE(contains(*merged, ">old<"));
-  std::size_t pieces = count(*merged, "name=\"ZOTERO_PREF_");
-  EXPECT_TRUE(contains(*merged, "pid=\"" + std::to_string(pieces + 2) + "\" name=\"Client\""));
   EXPECT_EQ(docx::custom_properties_text(false, kept, "apa", "S"), kept);
   EXPECT_EQ(docx::custom_properties_text(false, std::nullopt, "apa", "S"), std::nullopt);
 

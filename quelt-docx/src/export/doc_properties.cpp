@@ -92,31 +92,22 @@ std::string preference_session_id() {
 std::optional<std::string> custom_properties_text(bool citing, const std::optional<std::string>& kept,
                                                   std::string_view citation_style, std::string_view session_id) {
   if (!citing) return kept;
+  // The old preferences give way to the new; every other kept property goes back as it came,
+  // and the new ones are numbered above the pids it holds.
+  std::vector<std::string> others;
+  if (kept)
+    for (std::string& element : collect_kept_custom_properties(*kept))
+      if (!property_name(element).starts_with("ZOTERO_")) others.push_back(std::move(element));
+  const std::uint32_t first = others.empty() ? 0 : property_pid(others.front());
+  const std::uint64_t start = std::max<std::uint64_t>(2, std::uint64_t{largest_custom_property_pid(others, first)} + 1);
   auto pieces = cut_characters(zotero_preferences(citation_style, session_id), 255);
-  std::vector<std::string> properties;
-  for (std::size_t n = 1; n <= pieces.size(); ++n)
-    properties.push_back("<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"" + std::to_string(n + 1) +
-                         "\" name=\"ZOTERO_PREF_" + std::to_string(n) + "\"><vt:lpwstr>" +
-                         escape_xml_text(pieces[n - 1]) + "</vt:lpwstr></property>");
   std::string out(kXmlDeclaration);
   out += kCustomStart;
-  for (const auto& p : properties) out += p;
-  if (kept) {
-    std::uint64_t next = static_cast<std::uint64_t>(highest_property_pid(properties, 0)) + 1;
-    for (std::string element : collect_kept_custom_properties(*kept)) {
-      if (property_name(element).starts_with("ZOTERO_")) continue;
-      // The first pid attribute takes the next number whatever its old text was, so no
-      // kept property can keep a pid the new ones use.
-      std::size_t at = element.find("pid=\"");
-      if (at != std::string::npos) {
-        at += 5;
-        std::size_t end = element.find('"', at);
-        if (end != std::string::npos) element.replace(at, end - at, std::to_string(next));
-      }
-      ++next;
-      out += element;
-    }
-  }
+  for (std::size_t n = 1; n <= pieces.size(); ++n)
+    out += "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"" + std::to_string(start + n - 1) +
+           "\" name=\"ZOTERO_PREF_" + std::to_string(n) + "\"><vt:lpwstr>" + escape_xml_text(pieces[n - 1]) +
+           "</vt:lpwstr></property>";
+  for (const std::string& element : others) out += element;
   out += "</Properties>";
   return out;
 }
@@ -154,8 +145,8 @@ std::uint32_t property_pid(std::string_view element) {
   return static_cast<std::uint32_t>(number);
 }
 
-std::uint32_t highest_property_pid(const std::vector<std::string>& elements, std::uint32_t start) {
-  std::uint32_t highest = start;
+std::uint32_t largest_custom_property_pid(const std::vector<std::string>& elements, std::uint32_t first) {
+  std::uint32_t highest = first;
   for (const auto& element : elements) highest = std::max(highest, property_pid(element));
   return highest;
 }

@@ -31,6 +31,7 @@ std::string preference_session_id();
 
 std::vector<std::string> collect_kept_custom_properties(std::string_view text);
 std::uint32_t property_pid(std::string_view element);
-std::uint32_t highest_property_pid(const std::vector<std::string>& elements, std::uint32_t start);
+// The largest of `first` and the pids of the properties: new ones are numbered above it.
+std::uint32_t largest_custom_property_pid(const std::vector<std::string>& elements, std::uint32_t first);
 
 }  // namespace quelt::docx
