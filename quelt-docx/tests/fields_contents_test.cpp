@@ -345,10 +345,16 @@ TEST(FieldsContents, WritingReferenceLists) {
            R"({"kind":"bibliography","bibOriginal":")" + zotero + R"(","bibPrint":")" + print + "\"," + kept_items + "," +
            own_items + "}",
        {fixed, "Own entry"}, {"Kept entry"}},
-      {"an instruction of no reference manager is not written",
-       cites + R"({"kind":"bibliography","bibOriginal":"ADDIN INCLUDETEXT x","bibPrint":")" + print + "\"," + kept_items +
+      {"another reference manager's list goes back under its own instruction",
+       cites + R"({"kind":"bibliography","bibOriginal":"ADDIN CitaviBibliography","bibPrint":")" + print + "\"," + kept_items +
            "}",
+       {"> ADDIN CitaviBibliography </w:instrText>", "Kept entry"}, {"ZOTERO_BIBL"}},
+      {"an instruction that is no add-in's is not written",
+       cites + R"({"kind":"bibliography","bibOriginal":"INCLUDETEXT x","bibPrint":")" + print + "\"," + kept_items + "}",
        {fixed}, {"INCLUDETEXT", "Kept entry"}},
+      {"a control character in the instruction",
+       cites + R"({"kind":"bibliography","bibOriginal":"ADDIN EN.REFLIST\tx","bibPrint":")" + print + "\"," + kept_items + "}",
+       {fixed}, {"EN.REFLIST", "Kept entry"}},
       {"nothing at all still makes the field", R"({"kind":"bibliography"})",
        {R"(<w:p><w:pPr><w:ind w:left="720" w:hanging="720"/></w:pPr>)" + fixed +
         R"(<w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)"},

@@ -400,12 +400,6 @@ std::string fresh_contents(const Block& block, std::int64_t width, const std::ve
   return out;
 }
 
-// The kept reference-manager instruction passes the one field gate by its own rule:
-// a bibliography field of a known reference manager, within the reader's bounds.
-bool is_keepable_bibliography_instruction(std::string_view instruction) {
-  return instruction.size() >= 5 && instruction.size() <= kMaxReferenceInstruction &&
-         is_bibliography_field(instruction) && !has_control(instruction, true);
-}
 
 }  // namespace
 
@@ -449,9 +443,11 @@ std::string write_contents_list(const Block& block, std::int64_t width, const st
 }
 
 std::string write_bibliography(const Block& block, const Document& doc) {
-  const bool fits = !block.bibOriginal.empty() && !block.bibItems.empty() &&
+  // Any reference manager's list goes back under its own add-in instruction while the
+  // document still cites what it was made for; an add-in field runs nothing in Word.
+  const bool fits = block.bibOriginal.size() >= 5 && !block.bibItems.empty() &&
                     equals_ignoring_ascii_case(std::string_view(block.bibOriginal).substr(0, 5), "ADDIN") &&
-                    is_keepable_bibliography_instruction(block.bibOriginal) &&
+                    !has_control(block.bibOriginal) &&
                     block.bibPrint == bibliography_key(doc.citationStyle, collect_cited_ids(doc));
   const std::string begin = field_begin(fits ? std::string_view(block.bibOriginal) : kFixedBibliography, false);
   std::vector<Item> stand_in(1);
