@@ -134,7 +134,12 @@
     return out;
   }
 
-  const clearPlaceholder = (pr) => replaceElement(pr, 'w:showingPlcHdr', '', true);
+  // Both written forms go: a file may carry the mark self-closed and as an empty pair.
+  function clearPlaceholder(pr) {
+    const self = /<w:showingPlcHdr(?=[\s/>])[^>]*\/>/;
+    const pair = /<w:showingPlcHdr(?=[\s>])[^>]*(?<!\/)><\/w:showingPlcHdr>/;
+    return String(pr).replace(self, '').replace(pair, '');
+  }
 
   // ---- dates --------------------------------------------------------------------------------
 

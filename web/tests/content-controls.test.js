@@ -44,6 +44,9 @@ test('property texts: kinds, check boxes, items, dates and form data', () => {
   assert.equal(T.setDate('<w:sdtPr><w:date w:fullDate="x"/></w:sdtPr>', '2026-03-05'), '<w:sdtPr><w:date w:fullDate="2026-03-05T00:00:00Z"/></w:sdtPr>');
   assert.equal(T.clearPlaceholder('<w:sdtPr><w:showingPlcHdr/><w:date/></w:sdtPr>'), '<w:sdtPr><w:date/></w:sdtPr>');
   assert.equal(T.clearPlaceholder('<w:sdtPr><w:showingPlcHdr></w:showingPlcHdr></w:sdtPr>'), '<w:sdtPr></w:sdtPr>');
+  assert.equal(T.clearPlaceholder('<w:sdtPr><w:showingPlcHdr></w:showingPlcHdr><w:showingPlcHdr/><w:text/></w:sdtPr>'), '<w:sdtPr><w:text/></w:sdtPr>',
+    'both written forms go');
+  assert.equal(T.clearPlaceholder('<w:sdtPr><w:showingPlcHdrX/><w:text/></w:sdtPr>'), '<w:sdtPr><w:showingPlcHdrX/><w:text/></w:sdtPr>');
 
   assert.equal(T.formChecked('<w:ffData><w:checkBox><w:checked/></w:checkBox></w:ffData>'), true);
   assert.equal(T.setFormChecked('<w:ffData><w:checkBox><w:checked/></w:checkBox></w:ffData>', false),
