@@ -862,6 +862,7 @@
   function setEquation(box, tex) {
     if (!box) return;
     box.setAttribute('data-tex', String(tex));
+    box.removeAttribute('data-omml');  // Word's own form was of the source before
     const E = root.Equations;
     if (E && typeof E.render === 'function') {
       try { box.innerHTML = E.render(String(tex), { display: !box.classList.contains('s-math') }).mathml; return; } catch (e) { /* shown as its source */ }

@@ -171,7 +171,7 @@
     }
     if (field === 'cite') { out.push(citationRun(el, marks)); return; }
     if (el.classList.contains('s-math')) {
-      out.push({ text: '', math: el.getAttribute('data-tex') || '', omml: renderOmml(el.getAttribute('data-tex') || '', false) });
+      out.push({ text: '', math: el.getAttribute('data-tex') || '', omml: ommlOf(el, false) });
       return;
     }
     if (tag === 'A' && el.hasAttribute('href')) m.link = el.getAttribute('href');
@@ -443,7 +443,7 @@
     }
     if (cls.contains('s-equation')) {
       const tex = el.getAttribute('data-tex') || '';
-      blocks.push({ kind: 'equation', tex, omml: renderOmml(tex, true) });
+      blocks.push({ kind: 'equation', tex, omml: ommlOf(el, true) });
       return;
     }
     if (cls.contains('s-chart')) { blocks.push(chartBlock(el)); return; }
@@ -1732,7 +1732,7 @@
     if (r.picture) return inlinePictureHtml(r.picture);
     if (r.cite) { const c = citationHtml(r); if (c !== null) return c; }
     if (r.field) return FURNITURE_FIELDS.includes(r.field) ? '<span data-field="' + r.field + '"></span>' : '';
-    if (isText(r.math) && r.math) return '<span class="s-math" data-tex="' + esc(r.math) + '" contenteditable="false">' + mathHtml(r.math, false) + '</span>';
+    if (isText(r.math) && r.math) return '<span class="s-math" data-tex="' + esc(r.math) + '"' + keptOmml(r.omml) + ' contenteditable="false">' + mathHtml(r.math, false) + '</span>';
     if (r.noteId) {
       const foot = call && call.notes.get(r.noteId) === 'foot';
       return '<sup class="footnote-ref" data-note-id="' + esc(r.noteId) + '"' + (foot ? ' data-note-kind="foot"' : '') + ' contenteditable="false">*</sup>';
@@ -1769,6 +1769,17 @@
     const comments = Array.isArray(r.comments) ? r.comments.filter((c) => isText(c) && c) : [];
     if (comments.length) h = '<span data-comment="' + esc(comments.join(' ')) + '">' + h + '</span>';
     return h;
+  }
+
+  // An equation too long to draw comes from Word as its text with its own OMML, which goes
+  // back as it came until the equation is changed (a change writes a new source).
+  function keptOmml(omml) {
+    return isText(omml) && omml ? ' data-omml="' + esc(omml) + '"' : '';
+  }
+
+  function ommlOf(el, display) {
+    const kept = el.getAttribute('data-omml');
+    return kept || renderOmml(el.getAttribute('data-tex') || '', display);
   }
 
   function mathHtml(tex, display) {
@@ -1931,7 +1942,7 @@
           + '><img alt="" draggable="false" style="display:block;width:100%;height:100%" src="' + esc(svg) + '"></div>';
       }
       case 'equation':
-        return '<div class="s-equation" data-keep-together="1" contenteditable="false" data-tex="' + esc(b.tex || '') + '">' + mathHtml(b.tex || '', true) + '</div>';
+        return '<div class="s-equation" data-keep-together="1" contenteditable="false" data-tex="' + esc(b.tex || '') + '"' + keptOmml(b.omml) + '>' + mathHtml(b.tex || '', true) + '</div>';
       case 'image': return imageHtml(b);
       case 'list': return listHtml(b);
       case 'table': return tableHtml(b);

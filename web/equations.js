@@ -320,11 +320,32 @@
   const el = (name, attrs, inner) => '<' + name + (attrs || '') + '>' + (inner || '') + '</' + name + '>';
   const fenceMo = (c) => (c ? el('mo', ' fence="true" stretchy="true"', esc(c)) : '');
 
+  // The engine lays out the children of one row in time that grows with the square of their
+  // count, so a long row is drawn as rows of at most ROW_CHUNK, nested as deep as it takes. An
+  // operator at the edge of such a piece keeps the form its place in the whole row gives it.
+  const ROW_CHUNK = 64;
+
+  function rowInner(nodes, display) {
+    const count = nodes.length;
+    if (count <= ROW_CHUNK) return nodes.map((x) => mathml(x, display)).join('');
+    let parts = nodes.map((x, k) => {
+      const edge = k % ROW_CHUNK === 0 || k % ROW_CHUNK === ROW_CHUNK - 1 || k === count - 1;
+      if (!edge || !x || x.t !== 'op') return mathml(x, display);
+      return el('mo', ' form="' + (k === 0 ? 'prefix' : k === count - 1 ? 'postfix' : 'infix') + '"', esc(x.v));
+    });
+    while (parts.length > ROW_CHUNK) {
+      const grouped = [];
+      for (let k = 0; k < parts.length; k += ROW_CHUNK) grouped.push('<mrow>' + parts.slice(k, k + ROW_CHUNK).join('') + '</mrow>');
+      parts = grouped;
+    }
+    return parts.join('');
+  }
+
   function mathml(n, display) {
     if (!n) return '<mrow></mrow>';
     switch (n.t) {
       case 'row': {
-        const inner = n.c.map((x) => mathml(x, display)).join('');
+        const inner = rowInner(n.c, display);
         return n.bold ? el('mstyle', ' mathvariant="bold"', inner) : el('mrow', '', inner);
       }
       case 'id': return el('mi', n.up || n.v.length > 1 ? ' mathvariant="normal"' : '', esc(n.v));
@@ -434,7 +455,7 @@
         return delimiter('(', ')', '<m:f><m:fPr>' + val('m:type', 'noBar') + '</m:fPr>' + arg('m:num', omml(n.n)) +
           arg('m:den', omml(n.d)) + '</m:f>');
       case 'matrix': {
-        const cols = Math.max(1, ...n.rows.map((r) => r.length));
+        const cols = n.rows.reduce((most, r) => Math.max(most, r.length), 1);
         if (n.left && cols === 1) {
           return delimiter('{', '', '<m:eqArr>' + n.rows.map((r) => arg('m:e', r[0] ? omml(r[0]) : '')).join('') + '</m:eqArr>');
         }

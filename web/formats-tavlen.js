@@ -90,7 +90,7 @@
       'data-field', 'data-field-locale', 'data-footnote', 'data-icon', 'data-keep-together', 'data-keep-with-next',
       'data-lang', 'lang', 'data-levels', 'data-merged-ids', 'data-note-id', 'data-note-kind', 'data-note-number',
       'data-page-break', 'data-page-start', 'data-png', 'data-print-backgrounds', 'data-rule', 'data-section',
-      'data-style', 'data-tab', 'data-tex', 'data-theme', 'data-toc-target', 'data-xref', 'data-xref-broken',
+      'data-style', 'data-tab', 'data-tex', 'data-omml', 'data-theme', 'data-toc-target', 'data-xref', 'data-xref-broken',
       'data-xref-show', 'class', 'style', 'id', 'href', 'src', 'alt', 'start', 'colspan', 'rowspan', 'width', 'height',
       'contenteditable', 'spellcheck', 'open', 'data-unpopulated'],
     attrPrefixes: ['aria-', 'data-tavlen-'],

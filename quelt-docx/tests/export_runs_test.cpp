@@ -128,7 +128,12 @@ TEST(ExportRuns, TextPiecesAndChecks) {
            {"<m:oMath xmlns:m=\"x\"></m:oMath>", false},
            {"<m:oMath><!-- c --></m:oMath>", false},
            {"<m:oMath><m:t>a & b</m:t></m:oMath>", false},
-           {"<m:oMath><m:chr m:val=x/></m:oMath>", false}})
+           {"<m:oMath><m:chr m:val=x/></m:oMath>", false},
+           // Word's run formatting inside a math run, and only there.
+           {"<m:oMath><m:r><w:rPr><w:rFonts w:ascii=\"Cambria Math\"/><w:i/></w:rPr><m:t>x</m:t></m:r></m:oMath>", true},
+           {"<m:oMath><m:ctrlPr><w:rPr><w:b/></w:rPr></m:ctrlPr></m:oMath>", true},
+           {"<m:oMath><w:rPr><w:b/></w:rPr></m:oMath>", false},
+           {"<m:oMath><m:r><w:rPr></w:rPr><w:p/></m:r></m:oMath>", false}})
     EXPECT_EQ(docx::is_omml_fragment(text), ok) << text;
 }
 

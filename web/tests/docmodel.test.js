@@ -324,3 +324,15 @@ test('a paragraph set wholly in one font of its own takes that font, and its run
   const typed = M.fromFlow(flowOf('<p class="s-body" style="font-family:\'Times New Roman\'">typed</p>'), M.toManifest({ blocks: [] }, ''));
   assert.equal(typed.blocks[0].runs[0].font, 'Times New Roman');
 });
+
+test('an equation that came from Word as its text keeps Word\'s own form until it is changed', { skip: NO_DOM }, () => {
+  const omml = '<m:oMath><m:r><m:t>x+y</m:t></m:r></m:oMath>';
+  const model = { blocks: [{ kind: 'equation', tex: '\\text{x+y}', omml }, p([{ text: 'a ' }, { text: '', math: '\\text{z}', omml }])] };
+  const flow = flowOf(M.toFlow(model));
+  const back = M.fromFlow(flow, {});
+  assert.equal(back.blocks[0].omml, omml);
+  assert.equal(back.blocks[1].runs.find((r) => r.math).omml, omml);
+  // Without a kept form, the source is written anew.
+  const plain = M.fromFlow(flowOf(M.toFlow({ blocks: [{ kind: 'equation', tex: 'x' }] })), {});
+  assert.notEqual(plain.blocks[0].omml, omml);
+});

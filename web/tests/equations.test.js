@@ -88,3 +88,23 @@ test('10,000 random sources: render never throws and both outputs are well forme
   assert.doesNotThrow(() => E.render(null));
   assert.doesNotThrow(() => E.render(42));
 });
+
+test('a long row is drawn as nested rows of at most 64, the same pieces in the same order', { skip: NO_DOM }, () => {
+  const win = dom();
+  const parser = new win.DOMParser();
+  for (const n of [64, 65, 4097, 30000]) {
+    const src = Array.from({ length: n }, (_, k) => (k % 2 ? '+' : 'x')).join('');
+    const math = parser.parseFromString(E.render(src).mathml, 'application/xml').documentElement;
+    let widest = 0;
+    for (const row of math.getElementsByTagName('mrow')) widest = Math.max(widest, row.children.length);
+    assert.ok(widest <= 64, `${n} pieces: a row of ${widest}`);
+    const leaves = Array.from(math.getElementsByTagName('*')).filter((e) => e.localName === 'mi' || e.localName === 'mo');
+    assert.equal(leaves.map((e) => e.textContent).join(''), src);
+    // An operator at the edge of a piece keeps the form of its place in the whole row.
+    const forms = leaves.filter((e) => e.hasAttribute('form')).map((e) => e.getAttribute('form'));
+    if (n > 64) assert.ok(forms.length > 0 && forms.every((f) => f === 'infix' || (f === 'postfix' && src.endsWith('+'))), forms.join());
+    else assert.equal(forms.length, 0);
+  }
+  // A matrix of many rows counts its columns without spreading them onto the stack.
+  assert.doesNotThrow(() => E.render('\\begin{matrix}' + 'a \\\\ '.repeat(200000) + '\\end{matrix}'));
+});

@@ -1,5 +1,6 @@
 #include "export/runs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -421,7 +422,12 @@ bool is_omml_fragment(std::string_view text) {
     std::size_t stop = 0;
     while (stop < tag.size() && tag[stop] != ' ' && tag[stop] != '\t' && tag[stop] != '\n' && tag[stop] != '\r') ++stop;
     std::string_view name = tag.substr(0, stop);
-    if (name.size() < 3 || !name.starts_with("m:")) return false;
+    // Word's own equations carry run formatting, w:rPr inside m:r or m:ctrlPr; nothing else
+    // of the w: names may stand in one.
+    const bool in_run_props = std::find(open.begin(), open.end(), "w:rPr") != open.end();
+    const bool run_props = name == "w:rPr" && !open.empty() && (open.back() == "m:r" || open.back() == "m:ctrlPr");
+    if (name.size() < 3 || !(name.starts_with("m:") || (name.starts_with("w:") && (in_run_props || run_props))))
+      return false;
     for (unsigned char c : name.substr(2))
       if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     if (end) {

@@ -497,6 +497,26 @@ class BodyLoop {
     if (end.kind != XmlEventKind::End) return false;
     const std::string_view xml = s_.text.substr(start.begin, end.end - start.begin);
     const auto references = collect_note_references(xml);
+    if (xml.size() > kMaxMathBytes) {
+      // Too long to draw: its text for the page, its XML for Word.
+      EquationAsText kept = equation_as_text(xml);
+      ++s_.counts.equations_as_text;
+      if (display && !in_table_cell(s_)) {
+        Block block = new_block();
+        block.kind = "equation";
+        block.tex = std::move(kept.tex);
+        block.omml = std::move(kept.omml);
+        count_record(s_, sizeof(Block) + block.tex.size() + block.omml.size());
+        s_.paragraph_blocks.push_back(std::move(block));
+      } else {
+        Run run = new_run();
+        run.math = std::move(kept.tex);
+        run.omml = std::move(kept.omml);
+        push_run(s_, std::move(run));
+      }
+      for (const auto& [kind, id] : references) place_note_run(s_, kind, id);
+      return true;
+    }
     for (std::string& tex : read_omml(xml, display, s_.counts.equation_symbols)) {
       if (display && !in_table_cell(s_)) {
         Block block = new_block();

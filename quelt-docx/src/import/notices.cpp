@@ -253,6 +253,10 @@ void append_equation_notice(const ImportCounts& c, std::vector<std::string>& not
   if (c.equation_symbols) {
     notes.push_back(count_symbols_text(c.equation_symbols) + " in equations came in drawn the nearest way Tavlen can");
   }
+  if (const auto n = c.equations_as_text) {
+    notes.push_back(n == 1 ? std::string("1 equation was too long to draw and came in as its text; it goes back to Word as it came")
+                           : std::to_string(n) + " equations were too long to draw and came in as their text; they go back to Word as they came");
+  }
 }
 
 void append_part_problem_notices(const std::vector<PartProblem>& problems, std::vector<std::string>& notes) {

@@ -61,6 +61,7 @@ struct ImportCounts {
   std::uint64_t continuing_page_size = 0;
   // Equations.
   std::uint64_t equation_symbols = 0;
+  std::uint64_t equations_as_text = 0;  // past kMaxMathBytes
   // Fields: links whose target is not http, https, mailto or an anchor.
   std::uint64_t refused_links = 0;
   // Pictures past the import's picture budget (drawings).

@@ -628,6 +628,34 @@ std::string flat_text(std::string_view xml) {
 
 }  // namespace
 
+EquationAsText equation_as_text(std::string_view xml) {
+  XmlReader reader(xml);
+  std::string text;
+  int in_t = 0;
+  for (;;) {
+    const XmlEvent e = reader.next();
+    if (e.kind == XmlEventKind::Eof) break;
+    if (e.kind == XmlEventKind::Start && (e.name == "m:t" || e.name == "w:t")) ++in_t;
+    else if (e.kind == XmlEventKind::End && (e.name == "m:t" || e.name == "w:t")) --in_t;
+    else if (in_t > 0 && e.kind == XmlEventKind::Text) text += utf8_lossy(e.body);
+    else if (in_t > 0 && e.kind == XmlEventKind::Reference) text += xml_reference_text(e.name);
+  }
+  EquationAsText out;
+  out.tex.reserve(text.size() + 8);
+  out.tex = "\\text{";
+  for (char c : even_spaces(text)) {
+    if (c == '{' || c == '}') out.tex += '\\';
+    if (c == '\\') out.tex += "\xE2\x88\x96";  // set minus: a backslash would start a command
+    else out.tex += c;
+  }
+  out.tex += '}';
+  const std::size_t first = xml.find("<m:oMath>");
+  const std::size_t last = xml.rfind("</m:oMath>");
+  if (first != std::string_view::npos && last != std::string_view::npos && last > first)
+    out.omml = std::string(xml.substr(first, last + 10 - first));
+  return out;
+}
+
 const std::vector<std::string_view>& math_function_names() { return kFunctionNames; }
 const std::vector<std::pair<char32_t, std::string_view>>& greek_latex() { return kGreek; }
 

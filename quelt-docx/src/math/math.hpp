@@ -19,10 +19,22 @@
 namespace quelt::docx {
 
 inline constexpr std::size_t kMaxMathDepth = 256;
+// An equation of more XML than this is not converted: it comes in as its text, and its
+// XML is kept to go back to Word as it came (`equation_as_text`).
+inline constexpr std::size_t kMaxMathBytes = 2 * 1024 * 1024;
 
 // The LaTeX text of each equation of one m:oMath or m:oMathPara element; adds one to
 // `approximations` per piece converted approximately.
 std::vector<std::string> read_omml(std::string_view xml, bool display, std::uint64_t& approximations);
+
+// An equation past kMaxMathBytes as the page keeps it: its text in one \text{} group
+// (braces and backslashes marked so that they show), and its m:oMath elements as written
+// (everything from the first "<m:oMath>" to the last "</m:oMath>", empty when it has none).
+struct EquationAsText {
+  std::string tex;
+  std::string omml;
+};
+EquationAsText equation_as_text(std::string_view xml);
 
 // The words written as function names ("sin", "log", ...) and the Greek letters with
 // their LaTeX names, shared with the page's equation module through a test table.
