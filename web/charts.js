@@ -86,9 +86,58 @@
     return { min, max, step, unit: '' };
   }
 
+  // The least and the greatest of many numbers, without spreading them onto the stack.
+  function extent(values) {
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const v of values) { if (v < lo) lo = v; if (v > hi) hi = v; }
+    return { lo, hi };
+  }
+
+  // A chart drawn from at most this many points (and this many series); the table behind it
+  // keeps every value, and the axes are those of all of them.
+  const DRAWN_POINTS = 4000;
+  const DRAWN_SERIES = 64;
+  const DRAWN_SLICES = 720;
+
+  // Evenly spaced categories, the first and the last among them.
+  function sampleIndices(n, most) {
+    if (n <= most) return null;
+    const out = [];
+    for (let j = 0; j < most; j++) out.push(Math.round(j * (n - 1) / (most - 1)));
+    return out;
+  }
+
+  function drawnData(t, data) {
+    const round = t === 'pie' || t === 'donut';
+    const n = data.labels.length;
+    if (round) {
+      if (n <= DRAWN_SLICES) return data;
+      // Neighbouring slices are summed into DRAWN_SLICES pieces, each named by its first.
+      const values = data.series.length ? data.series[0].values : [];
+      const labels = []; const summed = [];
+      for (let j = 0; j < DRAWN_SLICES; j++) {
+        const from = Math.floor(j * n / DRAWN_SLICES); const to = Math.floor((j + 1) * n / DRAWN_SLICES);
+        let sum = 0;
+        for (let k = from; k < to; k++) if (values[k] > 0) sum += values[k];
+        labels.push(data.labels[from]);
+        summed.push(sum);
+      }
+      return { labels, series: data.series.length ? [{ name: data.series[0].name, values: summed }] : [], skipped: data.skipped };
+    }
+    const series = data.series.length > DRAWN_SERIES ? data.series.slice(0, DRAWN_SERIES) : data.series;
+    const picked = sampleIndices(n, Math.max(2, Math.floor(DRAWN_POINTS / Math.max(1, series.length))));
+    if (!picked && series === data.series) return data;
+    if (!picked) return { labels: data.labels, series, skipped: data.skipped };
+    return {
+      labels: picked.map((k) => data.labels[k]),
+      series: series.map((se) => ({ name: se.name, values: picked.map((k) => se.values[k]) })),
+      skipped: data.skipped
+    };
+  }
+
   function scatterScale(values) {
-    let lo = Math.min(...values);
-    let hi = Math.max(...values);
+    let { lo, hi } = extent(values);
     if (lo === hi) { lo -= 1; hi += 1; }
     const span = hi - lo;
     if (lo >= 0 && span >= hi / 6) lo = 0;
@@ -155,7 +204,8 @@
     const o = options || {};
     const W = o.width > 0 ? o.width : 560;
     const H = o.height > 0 ? o.height : 300;
-    const data = seriesOf(s);
+    const all = seriesOf(s);
+    const data = drawnData(s.type, all);
     const round = s.type === 'pie' || s.type === 'donut';
     const legend = data.series.length >= 2 && !round;
     const horizontal = HORIZONTAL.includes(s.type);
@@ -170,7 +220,7 @@
     } else if (round) {
       body += slicesSvg(s, data, box, s.type === 'donut');
     } else {
-      body += plotSvg(s, data, box, horizontal);
+      body += plotSvg(s, data, box, horizontal, all);
     }
     if (legend) {
       const items = data.series.map((se) => 22 + 6.5 * se.name.length);
@@ -185,7 +235,8 @@
       `<rect x="0" y="0" width="${W}" height="${H}" fill="#ffffff"/>${body}</svg>`;
   }
 
-  function plotSvg(s, data, box, horizontal) {
+  function plotSvg(s, data, box, horizontal, all) {
+    const whole = all || data;
     const t = s.type;
     const stacked = t.startsWith('stacked') || t.startsWith('percent');
     const percent = t.startsWith('percent');
@@ -193,9 +244,8 @@
     let out = '';
     if (t === 'scatter') {
       const xs = data.labels.map(Number);
-      const ys = data.series.flatMap((se) => se.values);
-      const sx = scatterScale(xs);
-      const sy = scatterScale(ys);
+      const sx = scatterScale(whole.labels.map(Number));
+      const sy = scatterScale((function* () { for (const se of whole.series) yield* se.values; })());
       const px = (v) => box.x + (v - sx.min) / (sx.max - sx.min) * box.w;
       const py = (v) => box.y + box.h - (v - sy.min) / (sy.max - sy.min) * box.h;
       for (let v = sy.min; v <= sy.max + 1e-9; v += sy.step) {
@@ -208,18 +258,21 @@
       }));
       return out;
     }
-    const totals = data.labels.map((_, k) => {
+    const totalsOf = (d) => d.labels.map((_, k) => {
       let pos = 0; let neg = 0; let abs = 0;
-      data.series.forEach((se) => { const v = se.values[k]; if (v > 0) pos += v; else neg += v; abs += Math.abs(v); });
+      d.series.forEach((se) => { const v = se.values[k]; if (v > 0) pos += v; else neg += v; abs += Math.abs(v); });
       return { pos, neg, abs };
     });
+    const totals = totalsOf(data);
     let sc;
     if (percent) sc = { min: 0, max: 100, step: 20, unit: '%' };
-    else if (t === 'stacked-area') sc = scale(0, Math.max(0, ...totals.map((x) => x.pos)));
-    else if (stacked) sc = scale(Math.min(...totals.map((x) => x.neg)), Math.max(...totals.map((x) => x.pos)));
-    else {
-      const all = data.series.flatMap((se) => se.values);
-      sc = scale(Math.min(...all), Math.max(...all));
+    else if (stacked) {
+      const wholeTotals = whole === data ? totals : totalsOf(whole);
+      const pos = extent(wholeTotals.map((x) => x.pos)).hi;
+      sc = t === 'stacked-area' ? scale(0, Math.max(0, pos)) : scale(extent(wholeTotals.map((x) => x.neg)).lo, pos);
+    } else {
+      const e = extent((function* () { for (const se of whole.series) yield* se.values; })());
+      sc = scale(e.lo, e.hi);
     }
     const len = horizontal ? box.w : box.h;
     const at = (v) => (v - sc.min) / (sc.max - sc.min) * len;

@@ -87,3 +87,23 @@ test('every type draws well-formed SVG with texts escaped', () => {
   assert.ok(C.toSvg(spec('pie', ['C', 'A'], [['a', '0'], ['b', '3']])).includes('<circle'), 'one slice is a full circle');
   assert.ok(C.toSvg(spec('line', ['C', 'A'], [['a', '1']])).includes('aria-label="Line chart"'));
 });
+
+test('a very large chart is drawn from a bounded sample, its axes those of all the values, and the table kept whole', () => {
+  const big = (type, rows, cols) => spec(type, ['X'].concat(Array.from({ length: cols }, (_, i) => 'S' + i)),
+    Array.from({ length: rows }, (_, k) => [String(k + 1)].concat(Array.from({ length: cols }, (_, i) => String((k * 7 + i) % 100)))));
+  const cases = [['line', 1000000, 1], ['column', 200000, 2], ['line', 1000, 1000], ['pie', 1000000, 1], ['scatter', 300000, 1], ['stacked-area', 100000, 10]];
+  for (const [type, rows, cols] of cases) {
+    const s = big(type, rows, cols);
+    s.rows[rows - 3][1] = '123456';  // one peak, between the sampled points
+    const svg = C.toSvg(s);
+    const shapes = (svg.match(/<(rect|circle|path|polygon|polyline|line|text)\b/g) || []).length;
+    assert.ok(shapes < 10000, `${type} ${rows}x${cols}: ${shapes} shapes`);
+    assert.ok(svg.length < 1e6, `${type}: ${svg.length} bytes`);
+    if (type !== 'pie') assert.ok(/>1[0-9][0-9.]*K</.test(svg), `${type}: the axis reaches the peak`);
+    assert.equal(s.rows.length, rows);
+    assert.equal(s.rows[rows - 3][1], '123456');
+  }
+  // Small charts are drawn point for point, as before.
+  const small = big('line', 50, 2);
+  assert.equal((C.toSvg(small).match(/<circle\b/g) || []).length, 100);
+});
