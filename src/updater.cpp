@@ -66,13 +66,19 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+int on_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  const auto& progress = *static_cast<const UpdateProgress*>(user);
+  progress(static_cast<std::uint64_t>(now < 0 ? 0 : now), static_cast<std::uint64_t>(total < 0 ? 0 : total));
+  return 0;
+}
+
 struct Fetched {
   long status = 0;
   std::string bytes;
 };
 
 std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFeed& feed, std::uint64_t limit,
-                                          const char* what) {
+                                          const char* what, const UpdateProgress* progress = nullptr) {
   if (!allowed_address(url)) return std::unexpected(url + " is not a place updates come from");
   static std::once_flag curl_ready;
   std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -96,6 +102,11 @@ std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFe
   if (url.starts_with("http://")) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  if (progress && *progress) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
+  }
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   CURLcode code = curl_easy_perform(curl);
@@ -378,12 +389,13 @@ std::expected<void, std::string> replace_program(const fs::path& program, std::s
   return {};
 }
 
-std::expected<void, std::string> install_update(const FoundUpdate& update, const UpdateFeed& feed, const fs::path& program) {
+std::expected<void, std::string> install_update(const FoundUpdate& update, const UpdateFeed& feed, const fs::path& program,
+                                                const UpdateProgress& progress) {
   // Nothing is fetched that could not be checked or put in place.
   if (!update_key_configured(feed.pubkey)) return std::unexpected(std::string(kNoKey));
   if (update.signature.empty()) return std::unexpected(std::string("the update carries no signature, so it was not installed"));
   if (!can_replace_program(program)) return std::unexpected("this copy cannot write to " + program.string());
-  auto got = fetch(update.url, feed, kUpdatePackageLimit, "update package");
+  auto got = fetch(update.url, feed, kUpdatePackageLimit, "update package", &progress);
   if (!got) return std::unexpected(got.error());
   if (auto ok = verify_update_signature(got->bytes, update.signature, feed.pubkey); !ok) return std::unexpected(ok.error());
   return replace_program(program, got->bytes);

@@ -53,9 +53,28 @@
       if (!found || typeof found.version !== 'string') return null;
       return {
         version: found.version,
+        // The host tells how the download goes with "update-progress" events.
         downloadAndInstall: async (onEvent) => {
-          onEvent({ event: 'Started', data: {} });
-          await env.invoke('plugin:updater|download_and_install', {});
+          let started = false;
+          const start = (total) => { if (!started) { started = true; onEvent({ event: 'Started', data: total ? { contentLength: total } : {} }); } };
+          const bridge = root.QueltBridge;
+          let off = null;
+          if (bridge && bridge.event && typeof bridge.event.listen === 'function') {
+            try {
+              off = await bridge.event.listen('update-progress', (e) => {
+                const p = e && e.payload !== undefined ? e.payload : e;
+                if (!p) return;
+                start(p.contentLength || 0);
+                if (p.chunkLength) onEvent({ event: 'Progress', data: { chunkLength: p.chunkLength } });
+              });
+            } catch (e) { off = null; }
+          }
+          try {
+            await env.invoke('plugin:updater|download_and_install', {});
+          } finally {
+            if (typeof off === 'function') off();
+          }
+          start(0);
           onEvent({ event: 'Finished', data: {} });
         },
       };

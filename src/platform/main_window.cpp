@@ -25,6 +25,9 @@ namespace {
 
 constexpr const char* kCloseRequested = "window:close-requested";
 
+// The window an update download reports its progress to; cleared when it goes (main thread only).
+MainWindow* progress_window = nullptr;
+
 std::string json_text(const quelt::json::Value& v) { return quelt::json::to_string(v); }
 std::string json_bool(bool b) { return b ? "true" : "false"; }
 
@@ -300,6 +303,7 @@ MainWindow::MainWindow(WebKitWebContext* context, const AppConfig& app, const Wi
 }
 
 MainWindow::~MainWindow() {
+  if (progress_window == this) progress_window = nullptr;
   bridge_.reset();
   if (window_) {
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -543,8 +547,23 @@ void MainWindow::run_plugin(const std::string& name, const std::string& args_jso
          }
          if (!update || package_managed())
            return done(false, json_text(quelt::json::Value("there is no update to install")));
+         progress_window = &w;
          answer_later([update = *update, feed = current_feed(w.app_)]() -> std::expected<std::string, std::string> {
-           auto ok = install_update(update, feed, running_program());
+           // "update-progress" {chunkLength, contentLength}, about every 1% or 256 KiB.
+           std::uint64_t told = 0;
+           auto progress = [&told](std::uint64_t received, std::uint64_t total) {
+             const std::uint64_t step = std::max<std::uint64_t>(total / 100, 262144);
+             if (received <= told || (received - told < step && received != total)) return;
+             const std::uint64_t chunk = received - told;
+             told = received;
+             run_on_main([chunk, total] {
+               if (progress_window)
+                 progress_window->emit("update-progress",
+                                       json_text(quelt::json::Value::object({{"chunkLength", quelt::json::Value(chunk)},
+                                                                             {"contentLength", quelt::json::Value(total)}})));
+             });
+           };
+           auto ok = install_update(update, feed, running_program(), progress);
            if (!ok) return std::unexpected(ok.error());
            return std::string("null");
          }, std::move(done));

@@ -246,10 +246,20 @@ TEST(Updater, OnlyAPackageSignedWithTheConfiguredKeyReplacesTheProgram) {
     put(program, "the old program");
     fs::permissions(program, fs::perms(0750));
     const int before = feed.requests;
-    auto r = install_update({"0.9.0", feed.origin() + c.path, c.signature}, feed_at(feed.origin(), c.key), program);
+    std::uint64_t last = 0, length = 0;
+    bool backwards = false;
+    auto progress = [&](std::uint64_t received, std::uint64_t total) {
+      backwards = backwards || received < last;
+      last = received;
+      length = total;
+    };
+    auto r = install_update({"0.9.0", feed.origin() + c.path, c.signature}, feed_at(feed.origin(), c.key), program, progress);
     if (c.error.empty()) {
       ASSERT_TRUE(r) << c.name << ": " << r.error();
       EXPECT_EQ(slurp(program), package) << c.name;
+      EXPECT_EQ(last, package.size()) << c.name;
+      EXPECT_EQ(length, package.size()) << c.name;
+      EXPECT_FALSE(backwards) << c.name;
       EXPECT_EQ(static_cast<int>(fs::status(program).permissions()) & 0777, 0750) << c.name;
     } else {
       ASSERT_FALSE(r) << c.name;

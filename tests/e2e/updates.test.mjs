@@ -115,8 +115,13 @@ test('updates from the About page: a signed package replaces the copy; a wrong k
       await s.driver.waitFor(`return document.getElementById('update-bar') && !document.getElementById('update-bar').classList.contains('hidden');`, 20000);
       assert.equal(await s.driver.execute(`return document.getElementById('update-text').textContent;`), 'Tavlen 0.9.0 is available.');
       assert.equal(await s.driver.execute(`return document.getElementById('update-install').classList.contains('hidden');`), false);
-      await s.driver.execute(`document.getElementById('update-install').click(); return true;`);
+      await s.driver.execute(`const t = document.getElementById('update-text'); window.__texts = [];
+        new MutationObserver(() => window.__texts.push(t.textContent)).observe(t, { childList: true, characterData: true, subtree: true });
+        document.getElementById('update-install').click(); return true;`);
       await s.driver.waitFor(`return document.getElementById('update-text').textContent === 'That update could not be installed.';`, 30000);
+      // A whole download shows its progress in the bar before the check refuses it.
+      const texts = await s.driver.execute(`return window.__texts;`);
+      if (url === '/pkg' && signature) assert.ok(texts.includes('Downloading... 100%'), texts.join(' | '));
       assert.ok((await toasts(s.driver)).includes('Could not install the update: ' + why), why);
       if (shots && url === '/pkg' && signature) await shot(s.driver, 'update-wrong-key.png');
       assert.ok(fs.readFileSync(program).equals(original), why);

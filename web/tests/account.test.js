@@ -264,6 +264,33 @@ test('with the host bridge the check asks the host updater even where this copy 
   assert.deepEqual(reports, ['unsupported']);
 });
 
+test('the host updater turns the host\'s progress events into Started, Progress and Finished', async () => {
+  const cases = [
+    [[{ chunkLength: 30, contentLength: 100 }, { chunkLength: 70, contentLength: 100 }],
+      [['Started', 100], ['Progress', 30], ['Progress', 70], ['Finished']]],
+    [[], [['Started', 0], ['Finished']]],
+  ];
+  for (const [sent, want] of cases) {
+    let handler = null;
+    let offs = 0;
+    globalThis.QueltBridge = { invoke: async () => null, event: { listen: async (name, h) => { assert.equal(name, 'update-progress'); handler = h; return () => { offs++; }; } } };
+    checkForUpdates.configure({
+      invoke: async (name) => {
+        if (name === 'plugin:updater|check') return { version: '0.9.0' };
+        if (name === 'plugin:updater|download_and_install') { for (const p of sent) handler({ event: 'update-progress', payload: p }); return null; }
+        return true;
+      },
+    });
+    try {
+      const update = await (await checkForUpdates.hostUpdater()).check();
+      const seen = [];
+      await update.downloadAndInstall((e) => seen.push(e.event === 'Started' ? [e.event, e.data.contentLength || 0] : e.event === 'Progress' ? [e.event, e.data.chunkLength] : [e.event]));
+      assert.deepEqual(seen, want);
+      assert.equal(offs, 1, 'the listener goes once the install is done');
+    } finally { delete globalThis.QueltBridge; }
+  }
+});
+
 test('an offered update waits for an open dialog, and a build that cannot replace itself offers the download page', { skip: NO_DOM }, async () => {
   const win = dom('<!DOCTYPE html><body><div class="modal" id="m"></div><div id="update-bar" class="hidden"><span id="update-text"></span><button id="update-later"></button><button id="update-site" class="hidden"></button><button id="update-install"></button></div></body>');
   const later = [];
