@@ -28,15 +28,13 @@ function makeSite() {
   return { dir, pack, sha: crypto.createHash('sha256').update(pack).digest('hex') };
 }
 
-test('the dialog lists the built-ins and the site\'s packs, downloads one, checks with it and removes it', { skip, timeout: 180000 }, async () => {
-  const site = makeSite();
+// The stand-in site over HTTPS on 127.0.0.1: its list (made from the site's origin) and the
+// German pack; anything else is answered 404.
+async function serveSite(site, list) {
   let origin = '';
   const server = https.createServer({ key: fs.readFileSync(path.join(site.dir, 'key.pem')), cert: fs.readFileSync(path.join(site.dir, 'cert.pem')) }, (req, res) => {
     if (req.url === '/dictionaries/index.json') {
-      res.end(JSON.stringify({ version: 1, dictionaries: [
-        { code: 'de-DE', name: 'German (Germany)', licence: 'GPL-2 or GPL-3 or OASIS', size: site.pack.length, url: origin + '/dictionaries/de-DE.zip', sha256: site.sha },
-        { code: 'fr', name: 'French', licence: 'MPL-2.0', size: 2621440, url: origin + '/dictionaries/fr.zip', sha256: 'a'.repeat(64) },
-      ] }));
+      res.end(JSON.stringify({ version: 1, dictionaries: list(origin) }));
     } else if (req.url === '/dictionaries/de-DE.zip') {
       res.end(site.pack);
     } else {
@@ -46,6 +44,15 @@ test('the dialog lists the built-ins and the site\'s packs, downloads one, check
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   origin = 'https://127.0.0.1:' + server.address().port;
+  return { server, origin };
+}
+
+const german = (site, origin) => ({ code: 'de-DE', name: 'German (Germany)', licence: 'GPL-2 or GPL-3 or OASIS', size: site.pack.length, url: origin + '/dictionaries/de-DE.zip', sha256: site.sha });
+
+test('the dialog lists the built-ins and the site\'s packs, downloads one, checks with it and removes it', { skip, timeout: 180000 }, async () => {
+  const site = makeSite();
+  const { server, origin } = await serveSite(site, (o) => [german(site, o),
+    { code: 'fr', name: 'French', licence: 'MPL-2.0', size: 2621440, url: o + '/dictionaries/fr.zip', sha256: 'a'.repeat(64) }]);
   let session;
   try {
     session = await startEditor({ TAVLEN_TEST_DICTIONARY_SITE: origin, TAVLEN_TEST_DICTIONARY_CA: path.join(site.dir, 'cert.pem') });
@@ -102,20 +109,7 @@ async function chooseGermanAndType(driver) {
 
 test('German with no dictionary: the notice stays, its button downloads the dictionary, and "Fehlr" is marked', { skip, timeout: 180000 }, async () => {
   const site = makeSite();
-  let origin = '';
-  const server = https.createServer({ key: fs.readFileSync(path.join(site.dir, 'key.pem')), cert: fs.readFileSync(path.join(site.dir, 'cert.pem')) }, (req, res) => {
-    if (req.url === '/dictionaries/index.json') {
-      res.end(JSON.stringify({ version: 1, dictionaries: [
-        { code: 'de-DE', name: 'German (Germany)', licence: 'GPL-2 or GPL-3 or OASIS', size: site.pack.length, url: origin + '/dictionaries/de-DE.zip', sha256: site.sha }] }));
-    } else if (req.url === '/dictionaries/de-DE.zip') {
-      res.end(site.pack);
-    } else {
-      res.statusCode = 404;
-      res.end();
-    }
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  origin = 'https://127.0.0.1:' + server.address().port;
+  const { server, origin } = await serveSite(site, (o) => [german(site, o)]);
   let session;
   try {
     session = await startEditor({ TAVLEN_TEST_DICTIONARY_SITE: origin, TAVLEN_TEST_DICTIONARY_CA: path.join(site.dir, 'cert.pem') });
