@@ -5507,7 +5507,8 @@
     } catch (e) {
       if (options.convert) throw e;
       Services.toast(message(e), 'error');
-      if (options.refused) options.refused(message(e));
+      // The dialog names the file, as a Word file's refusal does.
+      if (options.refused) options.refused(label + ' could not be opened: ' + message(e));
       return false;
     } finally {
       Services.opening.hide();

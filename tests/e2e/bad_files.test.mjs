@@ -23,7 +23,7 @@ const NO_END = 'i/o error: not a readable zip package: there is no end-of-direct
 const cases = [
   { name: 'report.docx', bytes: 'Dear Sir, this is a plain letter.\n', says: 'report.docx could not be opened: not a .docx: ' + NO_END },
   { name: 'empty.docx', bytes: '', says: 'empty.docx could not be opened: not a .docx: i/o error: not a readable zip package: the file is too short' },
-  { name: 'picture.qtvn', bytes: png(), says: 'not a document: ' + NO_END },
+  { name: 'picture.qtvn', bytes: png(), says: 'picture.qtvn could not be opened: not a document: ' + NO_END },
   { name: 'notes.txt', bytes: 'notes\n', says: 'notes.txt was not opened: Tavlen opens .qtvn documents and Word .docx files' },
 ];
 
@@ -41,7 +41,7 @@ for (const c of cases) {
     try {
       // Past the toast's lifetime: what is left on screen is the dialog.
       await sleep(4200);
-      assert.ok(!(await toasts(driver)).includes(c.says), 'the toast has gone by now');
+      assert.deepEqual((await toasts(driver)).filter((t) => c.says.endsWith(t)), [], 'the toast has gone by now');
       assert.deepEqual(await dialog(driver), { heading: 'The file was not opened', text: c.says, focused: 'not-opened-ok' });
       if (c.name === 'report.docx') await shot(driver, 'bad-file-from-command-line.png');
       await driver.execute(`document.getElementById('not-opened-ok').click(); return true;`);

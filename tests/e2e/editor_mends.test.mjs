@@ -273,6 +273,11 @@ test('a Word file refused at opening leaves an editable document and says why', 
         ? { errors, status: document.getElementById('status-saved').textContent } : null;`, 30000);
     assert.ok(seen.errors.some((t) => t.startsWith('Broken.docx could not be opened: ')), JSON.stringify(seen.errors));
     assert.notEqual(seen.status, 'Saved', 'nothing was saved');
+    // The refusal also stands in a dialog, since the file came from the command line; OK closes it.
+    const said = await driver.waitFor(`const m = document.getElementById('modal-not-opened');
+      return m && !m.classList.contains('hidden') ? document.getElementById('not-opened-text').textContent : null;`, 10000);
+    assert.ok(said.startsWith('Broken.docx could not be opened: '), said);
+    await driver.execute(`document.getElementById('not-opened-ok').click(); return true;`);
     await caretInBody(driver);
     await typeText(driver, 'Still works');
     assert.match(await driver.execute(`${FRAME} return f.textContent;`), /Still works/);
