@@ -8716,6 +8716,8 @@
     // The installed fonts are listed after the questions the first document waits for: the host
     // answers one question at a time, and reading the font folders takes a while.
     if (job && mods.TavlenConvert) {
+      // The program's own faces are read while the input is read, not after its layout.
+      bundledFonts();
       Ribbon.loadInstalledFonts();
       state.converting = true;
       // The page's steps go into the host's record of step times when it keeps one.
