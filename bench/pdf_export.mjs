@@ -1,6 +1,7 @@
-// Export PDF of a generated 100-page document from the running editor, median of N runs (5),
-// beside LibreOffice converting the same document saved as Word, and beside Chromium printing
-// the same printable HTML directly with the same flags (the floor).
+// Export PDF of a generated document of about 100 pages (at most 100) from the running editor,
+// median of N runs (5), beside LibreOffice converting the same document saved as Word, and
+// beside Chromium printing the same staged HTML alone, started for it with the flags of a
+// single print (the floor).
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/pdf_export.mjs [RUNS] [BINARY]
 //
@@ -46,14 +47,22 @@ async function editor(saveAs) {
   // Paragraphs are added until the document has 100 pages.
   const pages = await settle(driver, `await new Promise((r) => setTimeout(r, 0));
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    // A long document's pages come in slices: the count is read once it stays the same a second.
+    const settled = async () => {
+      let last = -1, same = 0;
+      while (same < 5) { await new Promise((r) => setTimeout(r, 200)); const p = window.Tavlen.pages(); if (p === last) same++; else { same = 0; last = p; } }
+      return last;
+    };
     flow.innerHTML = arguments[0]; window.Tavlen.repaginate();
     // Paragraphs come off the end until the document has 100 pages (the page answers polls between).
-    while (window.Tavlen.pages() > 100) {
-      for (let k = window.Tavlen.pages() > 102 ? 4 : 1; k > 0; k--) flow.lastElementChild.remove();
+    let pages = await settled();
+    window.__benchFirst = pages;
+    while (pages > 100) {
+      for (let k = pages > 102 ? 4 : 1; k > 0 && flow.lastElementChild; k--) flow.lastElementChild.remove();
       window.Tavlen.repaginate();
-      await new Promise((r) => setTimeout(r, 0));
+      pages = await settled();
     }
-    return window.Tavlen.pages();`, [longFlow(125, 11)]);
+    return pages;`, [longFlow(300, 11)]);
   return { driver, home: f.home, pages };
 }
 
