@@ -1861,7 +1861,7 @@
     // A paragraph set wholly in one font of its own takes that font itself: its lines are then that
     // font's, as Word draws them, not grown by the style font's line box beside the text's.
     const own = sharedRunFont(b.runs);
-    if (own) css.push("font-family:'" + own + "'");
+    if (own) css.push("font-family:'" + own + "', var(--body-font)");
     if (isNum(b.firstLinePt)) {
       const f = clamp(tenth(b.firstLinePt), -200, 200);
       const noIndent = !(isNum(b.indentEm) && b.indentEm !== 0);

@@ -246,6 +246,10 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
        p("a", kBox) + p("b", kUnder) + p("c", kBox + "<w:ind w:left=\"720\"/>") + p("d", kBox) + p("e") + p("f", kBox),
        {"rule:", "p:a", "rule:", "p:b", "rule:", "rule:", "p:c", "rule:", "rule:", "p:d", "rule:", "p:e", "rule:", "p:f",
         "rule:"}},
+      {"borders of another width make a box of their own",
+       p("a", kBox) + p("b", "<w:pBdr><w:top w:val=\"single\" w:sz=\"12\"/><w:left w:val=\"single\" w:sz=\"12\"/>"
+                             "<w:bottom w:val=\"single\" w:sz=\"12\"/><w:right w:val=\"single\" w:sz=\"12\"/></w:pBdr>"),
+       {"rule:", "p:a", "rule:", "rule:", "p:b", "rule:"}},
       {"code paragraphs draw their own box", p("x = 1", "<w:pStyle w:val=\"SourceCode\"/>" + kBox) +
            p("y = 2", "<w:pStyle w:val=\"SourceCode\"/>" + kBox),
        {"p:x = 1", "p:y = 2"},

@@ -43,7 +43,12 @@ TEST(StyleCensus, ChoosesTheStyleWithTheMostText) {
        {{"Title", "Title"}, {"Subtitle", "Title"}}},
       {"numbered paragraphs outside tables count nowhere, inside tables as Table",
        para("Normal", 10, numbered) + "<w:tbl><w:tr><w:tc>" + para("Normal", 4, numbered) + "</w:tc></w:tr></w:tbl>",
-       {{"Table", "Normal"}}},
+       {{"Table", "Normal"}, {std::string(kChosenTableStyle), ""}}},
+      {"the table style with the most text is the table text's",
+       "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tr><w:tc>" + para("Normal", 9) +
+           "<w:tbl><w:tblPr><w:tblStyle w:val=\"Inner\"/></w:tblPr><w:tr><w:tc>" + para("Normal", 9) +
+           "</w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl><w:tbl><w:tr><w:tc>" + para("Normal", 12) + "</w:tc></w:tr></w:tbl>",
+       {{"Table", "Normal"}, {std::string(kChosenTableStyle), "Grid"}}},
       {"no style is the default style", "<w:p><w:r><w:t>abc</w:t></w:r></w:p>", {{"Body", "Normal"}}},
       {"a numbered heading still counts as a heading", para("H1a", 30, numbered) + para("Normal", 5, numbered),
        {{"Heading1", "H1a"}}},
@@ -174,4 +179,39 @@ TEST(StyleLooks, ContentsLooksFollowTheContentsParagraphs) {
   EXPECT_EQ(looks[0].lineHeight, "14pt");
   // TOC2 has no record and keeps its look.
   EXPECT_EQ(looks[1].font, "");
+}
+
+// Word's grid style sets cells to single lines where the document defaults set 1.08: the Table
+// look's line and size are the table style's, under the paragraph style's own.
+TEST(StyleLooks, TableTextTakesItsTableStylesLine) {
+  const StyleSheet sheet = sheet_of(
+      R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/></w:rPr></w:rPrDefault>)"
+      R"(<w:pPrDefault><w:pPr><w:spacing w:after="160" w:line="259" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Double"><w:name w:val="Double"/><w:pPr><w:spacing w:line="480" w:lineRule="auto"/></w:pPr></w:style>)"
+      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/>)"
+      R"(<w:pPr><w:spacing w:after="0" w:line="240" w:lineRule="auto"/></w:pPr><w:rPr><w:sz w:val="28"/></w:rPr>)"
+      R"(<w:tblStylePr w:type="firstRow"><w:rPr><w:b/><w:sz w:val="40"/></w:rPr></w:tblStylePr></w:style>)");
+  struct Case {
+    const char* name;
+    std::string paragraph_style, table_style;
+    const char* line;
+    float size;  // the table style's own, not its first row's
+  };
+  const Case cases[] = {
+      {"grid style", "Normal", "TableGrid", "1.22", 14},
+      {"no table style", "Normal", "", "1.32", 10},
+      {"a paragraph style's own line wins", "Double", "TableGrid", "2.44", 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChosenStyles chosen = {{"Table", c.paragraph_style}, {std::string(kChosenTableStyle), c.table_style}};
+    const auto looks = make_style_looks(sheet, chosen, "Calibri");
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].style, "Table");
+    EXPECT_EQ(looks[0].lineHeight, c.line);
+    EXPECT_EQ(looks[0].sizePt, c.size);
+    EXPECT_NE(looks[0].bold, true);
+    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{"Calibri", 10}).size_pt, c.size == 10 ? 10 : 0);
+  }
 }

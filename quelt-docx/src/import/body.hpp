@@ -277,6 +277,7 @@ struct BodyState {
   struct BorderRun {
     bool top = false, bottom = false;
     std::optional<float> left, right;
+    std::optional<std::string> key;
     std::string style;
     std::size_t at = 0;       // its block in body_blocks
     bool rule_after = false;  // the rule of its bottom border follows it

@@ -126,7 +126,8 @@ bool join_border_run(BodyState& s, const ParagraphFacts& f) {
   if (!top && !bottom) return false;
   const auto& run = s.border_run;
   const bool joined = run && run->top == top && run->bottom == bottom && run->left == f.effective.indent_left &&
-                      run->right == f.effective.indent_right && run->style == f.block_style &&
+                      run->right == f.effective.indent_right && run->key == f.effective.border_key &&
+                      run->style == f.block_style &&
                       s.body_blocks.size() == run->at + 1 + (run->rule_after ? 1 : 0);
   if (joined && run->rule_after) s.body_blocks.pop_back();
   return joined;
@@ -140,8 +141,8 @@ void close_border_run(BodyState& s, const ParagraphFacts& f) {
   const std::size_t at = s.body_blocks.size() - 1;
   const bool rule = bottom && f.block_style != "Code";
   if (rule) emit_body_block(s, kind_block("rule"));
-  s.border_run = BodyState::BorderRun{top, bottom, f.effective.indent_left, f.effective.indent_right, f.block_style, at,
-                                      rule};
+  s.border_run = BodyState::BorderRun{top,   bottom, f.effective.indent_left, f.effective.indent_right, f.effective.border_key,
+                                      f.block_style, at, rule};
 }
 
 // Body steps 4 and 5 for one piece of a paragraph: a list item, or a "p" Block with

@@ -85,6 +85,16 @@ bool border_drawn(const XmlEvent& tag) {
   return val && *val != "nil" && *val != "none";
 }
 
+void add_border_side(ParaProps& props, const XmlEvent& tag) {
+  std::string& key = props.border_key ? *props.border_key : props.border_key.emplace();
+  key += tag.name;
+  for (std::string_view attr : {"w:val", "w:sz", "w:space", "w:color"}) {
+    key += ':';
+    key += start_tag_attr(tag, attr).value_or("");
+  }
+  key += ';';
+}
+
 template <class T>
 void overlay_member(std::optional<T>& out, const std::optional<T>& upper, const std::optional<T>& base) {
   out = upper ? upper : base;
@@ -192,9 +202,14 @@ bool read_para_prop(ParaProps& props, const XmlEvent& tag) {
     props.suppress_line_numbers = on_off_attr(tag);
   } else if (name == "w:pBdr") {
     props.border_seen = true;
+    props.border_key = std::string();
+  } else if (props.border_seen && (name == "w:left" || name == "w:right" || name == "w:between" || name == "w:bar")) {
+    add_border_side(props, tag);
   } else if (name == "w:top" && props.border_seen) {
+    add_border_side(props, tag);
     props.border_top = border_drawn(tag);
   } else if (name == "w:bottom" && props.border_seen) {
+    add_border_side(props, tag);
     props.border_bottom = border_drawn(tag);
   } else if (name == "w:tab") {
     read_tab_stop(props, tag);
@@ -254,6 +269,7 @@ ParaProps overlay_para_props(const ParaProps& upper, const ParaProps& base) {
   overlay_member(out.contextual_spacing, upper.contextual_spacing, base.contextual_spacing);
   overlay_member(out.border_top, upper.border_top, base.border_top);
   overlay_member(out.border_bottom, upper.border_bottom, base.border_bottom);
+  overlay_member(out.border_key, upper.border_key, base.border_key);
   return out;
 }
 

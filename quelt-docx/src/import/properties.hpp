@@ -79,6 +79,9 @@ struct ParaProps {
   std::optional<bool> contextual_spacing;
   std::optional<bool> border_top;
   std::optional<bool> border_bottom;
+  // Every side of the w:pBdr as written (kind, width, space, colour): paragraphs share one box
+  // only where these agree.
+  std::optional<std::string> border_key;
   bool operator==(const ParaProps&) const = default;
 };
 

@@ -96,6 +96,7 @@ class StylesReader {
         read_run_prop(e, sheet_.default_run);
       } else if (open_) {
         read_run_prop(e, open_->def.run_props);
+        if (!in_conditional_) read_run_prop(e, open_->def.table_run_props);
       }
     } else if (in_para_ && !in_conditional_) {
       // A table style's conditional parts (first row, banded rows) are not the whole table's.
@@ -309,9 +310,9 @@ BodyDefaults default_font_and_size(const StyleSheet& sheet) {
   return out;
 }
 
-ResolvedLook style_look_of(const StyleSheet& sheet, std::string_view id) {
-  const ParaProps para = style_para_props(sheet, id);
-  const RunProps run = body_run_props(sheet, id, "");
+namespace {
+
+ResolvedLook look_with(const StyleSheet& sheet, std::string_view id, const ParaProps& para, const RunProps& run) {
   ResolvedLook look;
   look.font = run.font ? resolve_theme_font(sheet, *run.font) : std::string();
   look.size_pt = run.size_pt;
@@ -324,6 +325,28 @@ ResolvedLook style_look_of(const StyleSheet& sheet, std::string_view id) {
   look.first_line = para.first_line;
   look.line_spacing = para.line_spacing;
   return look;
+}
+
+}  // namespace
+
+ResolvedLook style_look_of(const StyleSheet& sheet, std::string_view id) {
+  return look_with(sheet, id, style_para_props(sheet, id), body_run_props(sheet, id, ""));
+}
+
+ResolvedLook style_look_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id) {
+  // The run properties as the paragraph properties: the table style's between the defaults
+  // and the paragraph style's.
+  RunProps run = sheet.default_run;
+  const std::string_view table = table_id.empty() && sheet.default_table_style ? *sheet.default_table_style : table_id;
+  if (!table.empty()) {
+    const auto chain = style_chain(sheet, table);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) run = merge_run_props((*it)->table_run_props, run);
+  }
+  if (auto style = para_style_or_default(sheet, id)) {
+    const auto chain = style_chain(sheet, *style);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) run = merge_run_props((*it)->run_props, run);
+  }
+  return look_with(sheet, id, style_para_props_in_table(sheet, id, table_id), run);
 }
 
 }  // namespace quelt::docx

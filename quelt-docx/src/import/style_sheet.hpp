@@ -29,6 +29,8 @@ struct StyleDef {
   std::string name;  // w:name's w:val, "" when missing
   ParaProps para_props;
   RunProps run_props;
+  // A table style's run properties for the whole table, without its conditional parts'.
+  RunProps table_run_props;
   std::optional<std::string> based_on;
   bool operator==(const StyleDef&) const = default;
 };
@@ -127,5 +129,7 @@ struct ResolvedLook {
 
 // The empty id stands for the default paragraph style.
 ResolvedLook style_look_of(const StyleSheet& sheet, std::string_view id);
+// The look of a paragraph of the style in a table of the table style (`style_para_props_in_table`).
+ResolvedLook style_look_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id);
 
 }  // namespace quelt::docx

@@ -62,7 +62,9 @@ class Census {
     } else if (name == "w:pPr") {
       in_ppr_ = !empty;
     } else if (name == "w:tbl") {
-      if (!empty) ++table_depth_;
+      if (!empty && ++table_depth_ == 1) table_style_.clear();
+    } else if (name == "w:tblStyle" && table_depth_ == 1) {
+      table_style_ = attr_value(e, "w:val").value_or("");
     } else if (name == "w:numPr" && in_ppr_) {
       numbered_ = true;
     } else if (name == "w:pStyle" && in_ppr_) {
@@ -123,6 +125,7 @@ class Census {
     std::string id = !style_.empty() ? style_ : sheet_.default_para_style.value_or("");
     if (table_depth_ > 0) {
       totals_[{"Table", std::move(id)}] += length_;
+      table_style_totals_[table_style_] += length_;
       return;
     }
     std::string block = [&] {
@@ -148,6 +151,11 @@ class Census {
       if (it == best.end() || total > it->second.first) best[key.first] = {total, key.second};
     }
     for (auto& [block, pick] : best) chosen.emplace(block, pick.second);
+    const std::pair<const std::string, std::uint64_t>* table = nullptr;
+    for (const auto& entry : table_style_totals_) {
+      if (!table || entry.second > table->second) table = &entry;
+    }
+    if (table) chosen.emplace(std::string(kChosenTableStyle), table->first);
     return chosen;
   }
 
@@ -160,6 +168,8 @@ class Census {
   std::string instruction_;
   bool in_text_ = false, in_instr_ = false, in_ppr_ = false;
   std::size_t table_depth_ = 0;
+  std::string table_style_;  // of the open outermost table
+  std::map<std::string, std::uint64_t> table_style_totals_;
   std::string style_;
   bool numbered_ = false;
   std::uint64_t length_ = 0;
@@ -173,8 +183,10 @@ std::string look_colour(const std::optional<std::string>& colour) {
   return *colour;
 }
 
-StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::string& id, std::string_view body_font) {
-  const ResolvedLook look = style_look_of(sheet, id);
+StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::string& id, std::string_view body_font,
+                  const std::string* table_style = nullptr) {
+  // Table text shows its table style's paragraph properties under its paragraph style's.
+  const ResolvedLook look = table_style ? style_look_in_table(sheet, id, *table_style) : style_look_of(sheet, id);
   StyleLook out;
   out.style = name;
   out.font = look.font;
@@ -218,7 +230,9 @@ BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& ch
   BodyDefaults out = body;
   const auto it = chosen.find("Table");
   if (it == chosen.end()) return out;
-  const ResolvedLook look = style_look_of(sheet, it->second);
+  const auto table = chosen.find(std::string(kChosenTableStyle));
+  const ResolvedLook look =
+      table != chosen.end() ? style_look_in_table(sheet, it->second, table->second) : style_look_of(sheet, it->second);
   // A cell shows the Table look's font and size; a Word file saved from the editor gives
   // cell text the body's. A run leaves out only what both give: otherwise it keeps its own.
   if (!look.font.empty() && ascii_lower(look.font) != ascii_lower(body.font)) out.font.clear();
@@ -233,7 +247,12 @@ std::vector<StyleLook> make_style_looks(const StyleSheet& sheet, const ChosenSty
   // The census's map is unordered; go through it by name so that equal names cannot occur
   // in a varying order.
   std::map<std::string, std::string> ordered(chosen.begin(), chosen.end());
-  for (const auto& [name, id] : ordered) looks.push_back(look_of(sheet, name, id, body_font));
+  const auto table = chosen.find(std::string(kChosenTableStyle));
+  const std::string* table_style = table != chosen.end() ? &table->second : nullptr;
+  for (const auto& [name, id] : ordered) {
+    if (name.starts_with('\n')) continue;
+    looks.push_back(look_of(sheet, name, id, body_font, name == "Table" ? table_style : nullptr));
+  }
   for (std::uint32_t level = 1; level <= 9; ++level) {
     if (const auto& id = sheet.toc_style_ids[level - 1]) {
       looks.push_back(look_of(sheet, "TOC" + std::to_string(level), *id, body_font));

@@ -21,6 +21,9 @@ namespace quelt::docx {
 
 // Block style ("Body", "Heading1", ..., or "Table") -> the chosen Word style id.
 using ChosenStyles = std::unordered_map<std::string, std::string>;
+// The key of the table style most of the table text stands in ("" for the default table style):
+// no block style has a name that begins with a line break.
+inline constexpr std::string_view kChosenTableStyle = "\ntable";
 
 // One pass over word/document.xml counting the bytes of text by (block style, Word
 // style): numbered paragraphs outside tables (headings apart) and the text of contents lists and
