@@ -2071,6 +2071,14 @@
   // The page the counter names: the caret's while the caret is in view; once the view is scrolled
   // away from it, the page at the middle of the view, so the counter follows the reading.
   function statusPage() {
+    const V = mods.TavlenView;
+    if (V && V.active && V.active()) {
+      // The page or spread shown, known without reading a frame that may still be moving there.
+      const caret = currentPage(), shown = V.shown() + 1;
+      const first = shown - ((shown - 1) % 2);
+      const on = V.mode() === 'two' ? caret === first || caret === first + 1 : caret === shown;
+      return on ? caret : shown;
+    }
     const e = viewEdges();
     const y = caretTop();
     const flowTop = state.flow && state.doc && state.doc.defaultView ? state.flow.getBoundingClientRect().top + (state.doc.defaultView.scrollY || 0) : 0;
@@ -2568,9 +2576,16 @@
   // right of a view scrolled to its left edge.
   let lastSideways = null;
 
+  // The stage's width and the middle of what it shows, in screen px: a spread of two pages whose
+  // second page is missing (the last page alone) is centred on the page it has.
   function sideways(scroll, stage) {
     const scaled = parseFloat(stage.style.width) || 0;
-    return { client: scroll.clientWidth, scaled, z: state.effectiveZoom || 1 };
+    const z = state.effectiveZoom || 1;
+    const V = mods.TavlenView;
+    const facing = V && V.mode && V.mode() === 'two' && V.facing ? V.facing() : null;
+    const alone = !!(V && V.mode && V.mode() === 'two' && (!facing || facing.hidden));
+    const centre = alone ? Math.min(scaled, Painting.frameWidth() * z) / 2 : scaled / 2;
+    return { client: scroll.clientWidth, scaled, centre, z };
   }
 
   // `was` holds the scroll position read before anything changed: a narrower stage has the
@@ -2581,8 +2596,8 @@
     if (!now.client) return;
     lastSideways = now;
     const known = !!(was && was.client);
-    if (known && Math.abs(now.scaled - was.scaled) < 0.5 && now.client === was.client) return;
-    const middle = (w) => Math.max(0, (w.client - w.scaled) / 2) + w.scaled / 2;
+    if (known && Math.abs(now.scaled - was.scaled) < 0.5 && Math.abs(now.centre - was.centre) < 0.5 && now.client === was.client) return;
+    const middle = (w) => Math.max(0, (w.client - w.scaled) / 2) + w.centre;
     // Nothing seen before: the middle of the pages.
     const off = known ? (was.left + was.client / 2 - middle(was)) / (was.z || 1) : 0;
     const left = Math.round(middle(now) + off * now.z - now.client / 2);
@@ -7862,19 +7877,34 @@
 
   function commentPaneOpen() { const p = $('comments-pane'); return !!p && !p.classList.contains('hidden'); }
 
+  // Where the frame that shows page `i` is moved to on the stage: nowhere in the scroll view; in
+  // the views of one or two pages, the live frame's move for the page shown and the facing copy's
+  // for the page beside it; null for a page not on screen.
+  function pageShift(i) {
+    const V = mods.TavlenView;
+    if (!V || !V.active || !V.active()) return { x: 0, y: 0 };
+    const moved = (el) => {
+      if (!el || el.hidden) return null;
+      try { const m = new DOMMatrixReadOnly(el.style.transform || 'none'); return { x: m.e, y: m.f }; } catch (e) { return null; }
+    };
+    const shown = V.shown();
+    if (i === shown) return moved($('doc-frame'));
+    const first = shown - (shown % 2);
+    if (V.mode() === 'two' && i === (shown === first ? first + 1 : first)) return moved(V.facing());
+    return null;
+  }
+
   // A mark in the page's right margin beside the first line of each open comment, as Word shows
   // them, so a document that arrives with comments says where they are with the pane closed; a
   // click opens the pane at the comment. They sit over the frame in the editor's own page, never
-  // in the document. In the views of one or two pages the pane alone shows them.
+  // in the document.
   function paintCommentMarks() {
     const stage = $('doc-stage');
     const K = mods.Comments;
     if (!stage) return;
     let layer = $('comment-marks');
     const threads = (state.comments || []).filter((t) => !t.resolved);
-    const V = mods.TavlenView;
-    const paged = !!(V && V.active && V.active());
-    if (!threads.length || !K || !state.flow || !state.doc || paged) { if (layer) layer.textContent = ''; return; }
+    if (!threads.length || !K || !state.flow || !state.doc || !state.geom) { if (layer) layer.textContent = ''; return; }
     if (!layer) {
       layer = document.createElement('div');
       layer.id = 'comment-marks';
@@ -7890,18 +7920,22 @@
     const boxes = state.doc.querySelectorAll('#tavlen-pages > .tavlen-page');
     const z = state.effectiveZoom || 1;
     const want = [];
-    let lastTop = -Infinity;
+    const lastTop = new Map();
     for (const [id, el] of first) {
       const r = el.getClientRects()[0];
       if (!r) continue;
-      const box = boxes[Math.min(boxes.length - 1, pageIndexAt(r.top, GAP))];
-      if (!box) continue;
+      const page = Math.min(boxes.length - 1, pageIndexAt(r.top, GAP));
+      const box = boxes[page];
+      const shift = box ? pageShift(page) : null;
+      if (!shift) continue;
       const b = box.getBoundingClientRect();
-      // Marks of comments on one line stand one under the other.
-      const top = Math.max(r.top * z, lastTop + 22);
-      lastTop = top;
       // The mark keeps its size at every zoom: it stands a fixed distance in from the page's edge.
-      want.push({ id, left: b.right * z - 30, top, thread: open.get(id) });
+      const left = shift.x + b.right * z - 30;
+      // Marks of comments on one line stand one under the other.
+      const column = Math.round(left);
+      const top = Math.max(shift.y + r.top * z, (lastTop.has(column) ? lastTop.get(column) : -Infinity) + 22);
+      lastTop.set(column, top);
+      want.push({ id, left, top, thread: open.get(id) });
     }
     const key = JSON.stringify(want.map((m) => [m.id, Math.round(m.left), Math.round(m.top), m.thread.author || '', m.thread.text || '']));
     if (layer.getAttribute('data-key') === key) return;
@@ -8620,6 +8654,7 @@
         Frame.setDocument(frame, (state.doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html);
       },
       relayout: () => Zoom.applyZoom(),
+      afterLayout: () => { Zoom.centreSideways(); paintCommentMarks(); Painting.pageStatusSoon(); },
       revealCaret: () => {
         const stage = $('doc-stage');
         $('doc-scroll').scrollTop = stage.offsetTop + Painting.pageTop(Painting.currentPage() - 1, GAP) * (state.effectiveZoom || 1);

@@ -84,6 +84,8 @@
     }
     const scroll = $('doc-scroll');
     if (scroll) scroll.scrollTop = 0;
+    // What the editor draws over the pages follows the page or spread now shown.
+    if (hooks.afterLayout) hooks.afterLayout();
   }
 
   function refresh() {

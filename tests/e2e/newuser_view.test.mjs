@@ -215,6 +215,13 @@ test('a Word file with comments shows a mark in the margin beside each; a click 
     await until(() => driver.execute(`const a = document.querySelector('#comments-list .comment-thread.is-active'); return !document.getElementById('comments-pane').classList.contains('hidden') && a && a.textContent.includes('Say it plainer.');`), 5000, 'the pane at the second comment');
     await until(async () => (await marks()).length === 2 && (await marks()).every((m) => m.visible && m.inMargin && m.besideAnchor), 5000, 'the marks follow the page beside the pane').catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify(await marks())); });
     await shot(driver, 'comment-marks-pane.png');
+    // In the views of one page and of two the marks stand beside their lines as well.
+    await driver.execute(`document.getElementById('comments-close').click(); return true;`);
+    for (const id of ['btn-view-pages', 'btn-view-two']) {
+      await driver.execute(`document.getElementById(arguments[0]).click(); return true;`, [id]);
+      await until(async () => (await marks()).length === 2 && (await marks()).every((m) => m.visible && m.inMargin && m.besideAnchor), 5000, 'the marks in ' + id).catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify(await marks())); });
+    }
+    await shot(driver, 'comment-marks-two-pages.png');
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
@@ -280,6 +287,30 @@ test('Replace all after typing at the end of a long document is one undo step of
     await shot(driver, 'replace-all-undone.png');
     await press(driver, 'Control+z');
     await until(async () => !(await seen()).typed, 5000, 'the typing taken back');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('the view of two pages is centred on the spread, and shows the last page whole when it stands alone', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
+    await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
+    await driver.execute(`document.getElementById('btn-view-two').click(); return true;`);
+    const spread = () => driver.execute(`const sc = document.getElementById('doc-scroll'); const st = document.getElementById('doc-stage').getBoundingClientRect();
+      const fr = document.getElementById('doc-frame'); const z = fr.getBoundingClientRect().width / fr.offsetWidth; const w = fr.offsetWidth * z;
+      const facing = document.getElementById('doc-facing'); const view = sc.getBoundingClientRect();
+      return { mid: view.left + sc.clientWidth / 2, gutter: st.left + w + 12, first: st.left + w / 2, left: view.left, right: view.left + sc.clientWidth,
+        page: [st.left, st.left + w], alone: !facing || facing.hidden, wider: sc.scrollWidth > sc.clientWidth };`);
+    await until(async () => { const s = await spread(); return s.wider && !s.alone && Math.abs(s.mid - s.gutter) <= 2; }, 5000, 'the spread centred').catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify(await spread())); });
+    await driver.execute(`document.getElementById('page-view-next').click(); return true;`);
+    // Centred on the page when the view can scroll that far, else scrolled to the spread's start.
+    await until(async () => { const s = await spread(); return s.alone && (Math.abs(s.mid - s.first) <= 2 || (s.page[0] >= s.left - 1 && s.page[1] <= s.right + 1)); }, 5000, 'the last page in view').catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify(await spread())); });
+    // The counter names the page turned to, the caret left on the first.
+    await until(() => driver.execute(`return document.getElementById('status-page').textContent === 'Page 3 of 3';`), 3000, 'the counter on the page shown');
+    await shot(driver, 'two-pages-last-alone.png');
   } finally {
     await endEditor(session);
   }
