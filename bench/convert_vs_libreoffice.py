@@ -160,8 +160,11 @@ def steps_of(run, to):
     if to == "pdf":
         export = first.get("export_pdf_begin")
         span("staging", opened, export)
-        span("browser start and print", first.get("browser_start"), last.get("browser_done"))
-        out["browser runs"] = sum(1 for n, _ in marks if n == "browser_start")
+        # A browser started with the job runs beside the open and the layout: what the job
+        # waits for is the print after the staged page reached the host.
+        span("browser, from its start to its end", first.get("browser_start"), last.get("browser_done"))
+        span("  the print, from the staged page to the PDF", export, last.get("browser_printed") or last.get("browser_done"))
+        out["browser starts"] = sum(1 for n, _ in marks if n == "browser_start")
         span("join and stamp", last.get("browser_done"), first.get("export_pdf_end"))
         span("writing (count, result, exit)", first.get("export_pdf_end"), end)
     else:
@@ -281,7 +284,7 @@ def main():
             steps = [steps_of(r, ours_to) for r in o]
             for key in steps[0]:
                 vals = [s[key] for s in steps if key in s]
-                if key == "browser runs":
+                if key == "browser starts":
                     print(f"    {key}: {median(vals):.0f}")
                 else:
                     print(f"    {key:34s} {median(vals):6.3f} s")
