@@ -2565,7 +2565,8 @@
   const LOOK_CLASS = { Body: 's-body', Title: 's-title', Subtitle: 's-subtitle', Quote: 's-quote', Code: 's-code', Caption: 's-caption',
     Heading1: 's-h1', Heading2: 's-h2', Heading3: 's-h3', Heading4: 's-h4', Heading5: 's-h5', Heading6: 's-h6' };
   const STYLE_KEPT = KEPT_OK;
-  const COUNTER_STYLE = { decimal: 'decimal', lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman', upperRoman: 'upper-roman', decimalZero: 'decimal-leading-zero', none: 'none' };
+  // Heading numbers take the Word formats the lists know; the formats CSS lacks are written out.
+  const WordNumbers = root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
 
   const fontName = (f) => (isText(f) ? f.replace(/[^\p{L}\p{N}_ .-]/gu, '').trim() : '');
   const sizeOk = (v, lo, hi) => (isNum(v) && v >= lo && v <= hi ? tenth(v) : null);
@@ -2696,7 +2697,7 @@
         flush();
         const d = Number(text[i + 1]) - 1;
         const lv = levels[d] || {};
-        const styleName = level.legal === true ? 'decimal' : COUNTER_STYLE[lv.fmt] || 'decimal';
+        const styleName = level.legal === true ? 'decimal' : WordNumbers.counterStyle(lv.fmt);
         parts.push('counter(' + counters[d] + ', ' + styleName + ')');
         i++;
       } else if (/[A-Za-z0-9 .,:;()[\]\-/]/.test(c)) lit += c;
@@ -2722,6 +2723,11 @@
       return out;
     };
     const rules = [];
+    const formats = new Set();
+    for (const levels of lists) for (const lv of levels) if (lv && isText(lv.fmt)) formats.add(lv.fmt);
+    // Spelled out as far as this document could count: its blocks, past the highest start.
+    const reach = Math.max(0, ...lists.flat().map((lv) => startOf(lv))) + (model.blocks || []).length + 20;
+    rules.push(...WordNumbers.counterStyleRules([...formats], reach));
     rules.push('.flow { counter-reset: ' + lists.map((levels, k) => levels.map((lv, i) => counterOf(k, i + 1) + ' ' + (startOf(lv) - 1)).join(' ')).join(' ') + '; }');
     const listOf = (b) => (isInt(b.numberList, 1, lists.length - 1) ? b.numberList : 0);
     const restartRules = new Map(), stepped = new Map(), others = new Map();
@@ -2734,9 +2740,13 @@
       if (counting) others.set(k + ':' + h + ':' + counting, [k, h, counting]);
       if (isInt(b.numberAt, 0, 100000)) restartRules.set([k, h, b.numberAt, counting].join(':'), [k, h, b.numberAt, counting]);
     }
+    // Deeper levels restart by counter-set on the one set of counters the flow holds: a
+    // counter-reset on a heading would start counters of its own, which Chromium's print
+    // leaves its following siblings without. A heading set to a number sets its deeper levels too.
     for (const [k, h, at, counting] of restartRules.values()) {
+      const reset = deeper(k, lists[k], counting || h);
       rules.push('.flow .s-h' + h + '[data-tavlen-number-at="' + at + '"]' + (counting ? '[data-tavlen-number-level="' + counting + '"]' : '') + listSel(k)
-        + ':not([data-tavlen-nonumber]) { counter-set: ' + counterOf(k, counting || h) + ' ' + at + '; }');
+        + ':not([data-tavlen-nonumber]) { counter-set: ' + [counterOf(k, counting || h) + ' ' + at].concat(reset).join(' ') + '; }');
     }
     lists.forEach((levels, k) => {
       const counters = levels.map((_, i) => counterOf(k, i + 1));
@@ -2744,7 +2754,7 @@
         const n = i + 1;
         const sel = '.flow .s-h' + n + listSel(k) + ':not([data-tavlen-nonumber])';
         const reset = deeper(k, levels, n);
-        rules.push(sel + ' { counter-increment: ' + counterOf(k, n) + (reset.length ? '; counter-reset: ' + reset.join(' ') : '') + '; }');
+        rules.push(sel + ' { counter-increment: ' + counterOf(k, n) + (reset.length ? '; counter-set: ' + reset.join(' ') : '') + '; }');
         if (isText(lv && lv.text) && lv.text) rules.push(sel + '::before { content: ' + numberString(lv, counters, levels) + '; }');
       });
     });
@@ -2755,7 +2765,7 @@
       const sel = '.flow [data-tavlen-number-step="' + step + '"]' + listSel(k) + ':not([data-tavlen-cont="1"])';
       const reset = deeper(k, levels, step);
       const d = ['counter-increment: ' + counterOf(k, step)];
-      if (reset.length) d.push('counter-reset: ' + reset.join(' '));
+      if (reset.length) d.push('counter-set: ' + reset.join(' '));
       if (isInt(lv.left, 1, 14400)) d.push('padding-left: ' + num(lv.left / 20) + 'pt');
       if (isInt(lv.hanging, 1, 7200)) d.push('text-indent: -' + num(lv.hanging / 20) + 'pt');
       rules.push(sel + ' { ' + d.join('; ') + '; }');
@@ -2766,7 +2776,7 @@
       const counters = levels.map((_, i) => counterOf(k, i + 1));
       const sel = '.flow .s-h' + h + '[data-tavlen-number-level="' + counting + '"]' + listSel(k) + ':not([data-tavlen-nonumber])';
       const reset = deeper(k, levels, counting);
-      rules.push(sel + ' { counter-increment: ' + counterOf(k, counting) + (reset.length ? '; counter-reset: ' + reset.join(' ') : '') + '; }');
+      rules.push(sel + ' { counter-increment: ' + counterOf(k, counting) + (reset.length ? '; counter-set: ' + reset.join(' ') : '') + '; }');
       const lv = levels[counting - 1] || {};
       if (isText(lv.text) && lv.text) rules.push(sel + '::before { content: ' + numberString(lv, counters, levels) + '; }');
     }

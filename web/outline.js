@@ -16,30 +16,9 @@
     further = Array.isArray(furtherLists) ? furtherLists.filter(sixLevels).slice(0, 11) : [];
   }
 
-  function roman(n) {
-    const pairs = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'], [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
-    let v = n, out = '';
-    for (const [k, t] of pairs) while (v >= k) { out += t; v -= k; }
-    return out;
-  }
-
-  function letters(n) {
-    if (n <= 0) return '';
-    const round = Math.floor((n - 1) / 26);
-    return String.fromCharCode(97 + (n - 1) % 26).repeat(round + 1);
-  }
-
-  function formatCounter(n, fmt) {
-    switch (fmt) {
-      case 'lowerLetter': return letters(n);
-      case 'upperLetter': return letters(n).toUpperCase();
-      case 'lowerRoman': return n > 0 ? roman(n) : '';
-      case 'upperRoman': return n > 0 ? roman(n).toUpperCase() : '';
-      case 'decimalZero': return n >= 0 && n <= 9 ? '0' + n : String(n);
-      case 'none': return '';
-      default: return String(n);
-    }
-  }
+  // The one formatter of Word's numbering formats the page's heading numbers use too.
+  const WordNumbers = root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
+  const formatCounter = (n, fmt) => WordNumbers.format(n, fmt);
 
   const startOf = (lv) => { const s = lv && Number.isInteger(lv.start) && lv.start >= 0 ? lv.start : 1; return s; };
 
@@ -157,7 +136,8 @@
     for (const item of items) {
       const b = doc.createElement('button');
       b.className = 'outline-item lv-' + item.level;
-      b.textContent = spaced(listed(item));
+      // A number typed into the heading is spaced from its words; the drawn number is as its format writes it ("1st").
+      b.textContent = item.number ? item.number + ' ' + spaced(item.text) : spaced(item.text);
       b.title = b.textContent;
       b.addEventListener('click', () => { if (pick) pick(item.el, b); });
       list.appendChild(b);

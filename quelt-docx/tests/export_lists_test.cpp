@@ -314,5 +314,39 @@ TEST(ExportLists, LevelFormatsAndTextsOfWordComeBackAsWordShowsThem) {
   }
 }
 
+// Headings numbered in Word's written formats come in numbered by the editor, their
+// format kept, and go back to Word in the same format.
+TEST(ExportLists, HeadingNumbersInWrittenFormatsGoBackAsTheyCame) {
+  for (const std::string fmt : {"ordinal", "cardinalText", "ordinalText", "chineseCounting", "upperRoman"}) {
+    SCOPED_TRACE(fmt);
+    std::string lvls;
+    for (int k = 0; k < 9; ++k) {
+      lvls += "<w:lvl w:ilvl=\"" + std::to_string(k) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"" +
+              (k == 0 ? fmt : std::string("decimal")) + "\"/><w:lvlText w:val=\"%" + std::to_string(k + 1) + ".\"/></w:lvl>";
+    }
+    const std::string numbering = quelt::test::word_part(
+        "w:numbering", "<w:abstractNum w:abstractNumId=\"0\">" + lvls +
+                           "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    const std::string styles = quelt::test::word_part(
+        "w:styles", R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:pPr><w:outlineLvl w:val="0"/></w:pPr></w:style>)");
+    std::string body;
+    for (const char* t : {"Lakes", "Rivers", "Seas"}) {
+      body += std::string(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>)") +
+              t + "</w:t></w:r></w:p>";
+    }
+    const docx::Document d =
+        quelt::test::import_body(body, {{"word/numbering.xml", numbering}, {"word/styles.xml", styles}});
+    ASSERT_EQ(d.headingNumbers.size(), 6u);
+    EXPECT_EQ(d.headingNumbers[0].fmt, fmt);
+    std::vector<std::string> texts;
+    for (const auto& b : d.blocks) {
+      if (b.style == "Heading1") texts.push_back(quelt::test::run_texts(b.runs));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Lakes", "Rivers", "Seas"}));  // the number is the editor's, not text
+    const std::string back = part(entries(d), "word/numbering.xml");
+    EXPECT_TRUE(contains(back, "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"" + fmt + "\"/>")) << back;
+  }
+}
+
 }  // namespace
 }  // namespace export_test

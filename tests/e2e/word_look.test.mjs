@@ -1,0 +1,52 @@
+// What a Word page shows looks as Word shows it: heading numbers in Word's written formats,
+// drawn on the page and in the outline, and kept through Save as Word.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { missing, startEditor, endEditor, until, saveAsWord, docxPart, shot } from './session.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+const shown = (words) => `const f = document.getElementById('doc-frame');
+  const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+  return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes(${JSON.stringify(words)}));`;
+
+function fixture(kind) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-look-'));
+  const file = path.join(dir, kind + '.docx');
+  execFileSync('python3', [path.join(here, 'word_look_fixture.py'), kind, file]);
+  return { dir, file };
+}
+
+test('headings numbered in written formats show those numbers on the page, in the outline and back in Word', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('headings');
+  const saved = path.join(dir, 'headings saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Lakes') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`return document.querySelectorAll('#outline-list .outline-item').length >= 10;`), 10000, 'the outline');
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const styles = [];
+      for (const sheet of d.styleSheets) { try { for (const r of sheet.cssRules) if (r.type === 11) styles.push(r.name); } catch (e) { /* another origin */ } }
+      const h2 = d.querySelector('#flow .s-h2');
+      return { styles, before: getComputedStyle(h2, '::before').content, text: h2.textContent,
+        outline: Array.from(document.querySelectorAll('#outline-list .outline-item')).slice(0, 9).map((b) => b.textContent) };`);
+    // The page's own counter styles are read by the engine, and the headings count in them.
+    for (const name of ['tvn-cardinalText', 'tvn-ordinal', 'tvn-ordinalText']) assert.ok(seen.styles.includes(name), JSON.stringify(seen.styles));
+    assert.match(seen.before, /tvn-ordinal/);
+    assert.equal(seen.text, 'Northern lakes');
+    assert.deepEqual(seen.outline, ['Chapter One Lakes', '1st part of One Northern lakes', 'First section Survey 1', 'Second section Survey 2',
+      'I. Samples', 'II. Results', '2nd part of One Southern lakes', 'First section Survey 1', 'Second section Survey 2']);
+    await shot(driver, 'word-look-heading-numbers-ours.png');
+    await saveAsWord(driver, saved);
+    const numbering = docxPart(saved, 'word/numbering.xml');
+    for (const fmt of ['cardinalText', 'ordinal', 'ordinalText', 'upperRoman']) assert.ok(numbering.includes(`<w:numFmt w:val="${fmt}"/>`), fmt);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

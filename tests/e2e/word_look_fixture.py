@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Small Word files for the look of a Word page: word_look_fixture.py KIND OUT.docx
+(KIND: headings)."""
+import sys
+import zipfile
+W='xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" xmlns:v="urn:schemas-microsoft-com:vml"'
+def make(out, body, numbering=None, styles=None, fonts=None, extra=None):
+    z=zipfile.ZipFile(out,'w')
+    ct='<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+    rels=''
+    if numbering: ct+='<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/>'; rels+='<Relationship Id="rN" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>'
+    if styles: ct+='<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>'; rels+='<Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'
+    if fonts: ct+='<Override PartName="/word/fontTable.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"/>'; rels+='<Relationship Id="rF" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable" Target="fontTable.xml"/>'
+    for name,(ctype,rel,data) in (extra or {}).items():
+        rels+=rel; z.writestr(name,data)
+        if ctype: ct+=ctype
+    ct+='</Types>'
+    z.writestr('[Content_Types].xml',ct)
+    z.writestr('_rels/.rels','<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+    z.writestr('word/_rels/document.xml.rels','<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'+rels+'</Relationships>')
+    z.writestr('word/document.xml','<?xml version="1.0" encoding="UTF-8"?><w:document '+W+'><w:body>'+body+'<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>')
+    if numbering: z.writestr('word/numbering.xml','<?xml version="1.0" encoding="UTF-8"?><w:numbering '+W+'>'+numbering+'</w:numbering>')
+    if styles: z.writestr('word/styles.xml','<?xml version="1.0" encoding="UTF-8"?><w:styles '+W+'>'+styles+'</w:styles>')
+    if fonts: z.writestr('word/fontTable.xml','<?xml version="1.0" encoding="UTF-8"?><w:fonts '+W+'>'+fonts+'</w:fonts>')
+    z.close()
+def p(text, style=None, num=None, ilvl=0, rpr=''):
+    ppr=''
+    if style: ppr+='<w:pStyle w:val="%s"/>'%style
+    if num: ppr+='<w:numPr><w:ilvl w:val="%d"/><w:numId w:val="%s"/></w:numPr>'%(ilvl,num)
+    return '<w:p><w:pPr>%s</w:pPr><w:r><w:rPr>%s</w:rPr><w:t xml:space="preserve">%s</w:t></w:r></w:p>'%(ppr,rpr,text)
+
+
+def headings(out):
+    fmts = [('cardinalText', 'Chapter %1'), ('ordinal', '%2 part of %1'), ('ordinalText', '%3 section'), ('upperRoman', '%4.'),
+            ('decimal', '%5.'), ('decimal', '%6.')]
+    lv = ''.join('<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="%s"/><w:lvlText w:val="%s"/>'
+                 '<w:pPr><w:ind w:left="0" w:hanging="0"/></w:pPr></w:lvl>' % (k, f, t) for k, (f, t) in enumerate(fmts))
+    num = '<w:abstractNum w:abstractNumId="0">' + lv + '</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>'
+    st = ''.join('<w:style w:type="paragraph" w:styleId="Heading%d"><w:name w:val="heading %d"/><w:pPr><w:keepNext/>'
+                 '<w:numPr><w:ilvl w:val="%d"/><w:numId w:val="1"/></w:numPr><w:outlineLvl w:val="%d"/></w:pPr>'
+                 '<w:rPr><w:b/><w:sz w:val="%d"/></w:rPr></w:style>' % (k, k, k - 1, k - 1, 36 - 4 * k) for k in range(1, 5))
+    body = ''
+    for ch in ['Lakes', 'Rivers']:
+        body += p(ch, 'Heading1') + p('Some text about ' + ch.lower() + '.')
+        for s in ['Northern', 'Southern']:
+            body += p(s + ' ' + ch.lower(), 'Heading2')
+            for t in range(1, 3):
+                body += p('Survey %d' % t, 'Heading3')
+            body += p('Samples', 'Heading4') + p('Results', 'Heading4')
+    make(out, body, num, st)
+
+
+if __name__ == '__main__':
+    {'headings': headings}[sys.argv[1]](sys.argv[2])
