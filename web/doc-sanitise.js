@@ -197,39 +197,68 @@
     parent.removeChild(el);
   }
 
-  // One element of a sweep. `keep` marks elements that are never removed (the flow and its ancestors).
-  function sweepOne(el, vocab, scrubOnly, report, keep) {
-    const generated = inGenerated(el, vocab);
+  // One element of a sweep, `generated` telling whether it stands inside generated content.
+  // `keep` marks elements that are never removed (the flow and its ancestors). Answers 'gone'
+  // when the element went with everything in it, the list of its children when it was
+  // unwrapped, and null when it stays.
+  function sweepOne(el, vocab, scrubOnly, report, keep, generated) {
     if (el.namespaceURI === SVG_NS && !generated) {
       const local = el.localName.toLowerCase();
-      if (!SVG_TAGS.has(local)) { el.remove(); report('<' + local + '>'); return; }
+      if (!SVG_TAGS.has(local)) { el.remove(); report('<' + local + '>'); return 'gone'; }
       sweepSvgAttributes(el, vocab, report);
-      return;
+      return null;
     }
     const foreign = el.namespaceURI !== XHTML_NS && el.namespaceURI !== SVG_NS;
     if (!keep && (REMOVE.has(el.tagName.toUpperCase()) || (foreign && !generated))) {
       el.remove();
       report('<' + el.localName.toLowerCase() + '>');
-      return;
+      return 'gone';
     }
     const scrub = scrubOnly || generated;
     if (!keep && !scrub && vocab) {
       const tag = el.localName.toLowerCase();
       if (!vocab.tags.has(tag) && el.id !== 'flow') {
         report('<' + tag + '>');
+        const children = Array.from(el.children);
         unwrap(el);
-        return;
+        return children;
       }
     }
     sweepAttributes(el, vocab, scrub, report);
+    return null;
+  }
+
+  // Every element under `rootEl` in document order, each with whether it stands inside
+  // generated content, in one pass: a walk up the tree for each element would make a deeply
+  // nested part quadratic. The children of an unwrapped element are swept in its place; `stop`
+  // leaves the inside of an element unswept (the element itself is swept).
+  function walk(rootEl, vocab, sweepIt, stop) {
+    const selector = vocab && vocab.ignoreInside;
+    const marks = (el) => {
+      if (!selector) return false;
+      try { return el.matches(selector); } catch (e) { return false; }
+    };
+    const stack = [];
+    const push = (parent, generated) => {
+      for (let c = parent.lastElementChild; c; c = c.previousElementSibling) stack.push(c, generated);
+    };
+    push(rootEl, inGenerated(rootEl, vocab));
+    while (stack.length) {
+      const outer = stack.pop();
+      const el = stack.pop();
+      const generated = outer || marks(el);
+      const fate = sweepIt(el, generated);
+      if (fate === 'gone') continue;
+      if (Array.isArray(fate)) {
+        for (let k = fate.length - 1; k >= 0; k--) stack.push(fate[k], outer);
+        continue;
+      }
+      if (!(stop && stop(el))) push(el, generated);
+    }
   }
 
   function sweep(rootEl, vocab, scrubOnly, report, keepSet) {
-    const list = Array.from(rootEl.querySelectorAll('*'));
-    for (const el of list) {
-      if (!rootEl.contains(el)) continue;
-      sweepOne(el, vocab, scrubOnly, report, keepSet && keepSet.has(el));
-    }
+    walk(rootEl, vocab, (el, generated) => sweepOne(el, vocab, scrubOnly, report, keepSet && keepSet.has(el), generated));
   }
 
   function sweepEnvelope(doc, report) {
@@ -311,11 +340,7 @@
       for (let el = flow; el && el !== doc.body; el = el.parentElement) keep.add(el);
       // Everything of the body outside the flow is generated furniture or the envelope: only
       // what runs or loads goes; the flow and what encloses it are never removed.
-      const outside = Array.from(doc.body.querySelectorAll('*')).filter((el) => !flow.contains(el) || el === flow);
-      for (const el of outside) {
-        if (!doc.body.contains(el)) continue;
-        sweepOne(el, vocab, true, c.report, keep.has(el));
-      }
+      walk(doc.body, vocab, (el, generated) => sweepOne(el, vocab, true, c.report, keep.has(el), generated), (el) => el === flow);
     } else if (doc.body) {
       sweep(doc.body, vocab, false, c.report, null);
     }

@@ -166,3 +166,16 @@ test('a picture source that would be fetched from elsewhere is removed and count
   const around = S.clean('<!DOCTYPE html><html><head></head><body><img src="https://x/p.gif"><article id="flow"><p class="s-body">a</p></article></body></html>', vocab());
   assert.deepEqual(items(around), { 'attribute src that fetches': 1 });
 });
+
+test('a deeply nested part is swept whole: what is generated is known at any depth, unknown tags unwrap in place', { skip: NO_DOM }, () => {
+  dom();
+  const depth = 2000;
+  const inner = '<blink onclick="x()">b<u>u</u></blink><div class="s-equation" data-tex="x"><math><mi>x</mi></math></div><svg><g onclick="y()"></g></svg>';
+  const r = S.clean(part('<span>'.repeat(depth) + inner + '</span>'.repeat(depth)), vocab());
+  assert.deepEqual(items(r), { '<blink>': 1, 'attribute onclick': 1 });
+  assert.match(r.html, /<span>b<u>u<\/u><div class="s-equation" data-tex="x"><math><mi>x<\/mi><\/math><\/div><svg><g><\/g><\/svg><\/span>/);
+  assert.equal((r.html.match(/<span>/g) || []).length, depth);
+  // The fragment cleaner walks the same way.
+  const f = S.cleanFragment('<span>'.repeat(depth) + inner + '</span>'.repeat(depth), vocab());
+  assert.deepEqual(items(f), { '<blink>': 1, 'attribute onclick': 1 });
+});
