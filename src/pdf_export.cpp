@@ -214,7 +214,9 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
     unstamped(bytes.error());
     return {};
   }
+  step_time("stamp read");
   auto stamped = stamp_pdf_metadata(*bytes, properties);
+  step_time("stamp made");
   if (!stamped) {
     unstamped(stamped.error());
     return {};

@@ -5,7 +5,10 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace tavlen::qpdf_work {
 
@@ -137,24 +140,116 @@ std::string cut(const std::string& path, const std::vector<std::pair<std::uint32
   return {};
 }
 
+namespace {
+
+// The information dictionary the stamp gives: the old one's entries with the stamp's values.
+QPDFObjectHandle stamped_info(QPDFObjectHandle old, const Stamp& v) {
+  QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+  if (old.isIndirect() && old.isDictionary()) info = old.shallowCopy();
+  info.replaceKey("/Producer", QPDFObjectHandle::newString(v.producer));
+  info.replaceKey("/Creator", QPDFObjectHandle::newString(v.producer));
+  info.replaceKey("/ModDate", QPDFObjectHandle::newString(v.moddate));
+  if (v.title) info.replaceKey("/Title", QPDFObjectHandle::newString(*v.title));
+  if (v.author)
+    info.replaceKey("/Author", QPDFObjectHandle::newString(*v.author));
+  else
+    info.removeKey("/Author");
+  if (v.creation_date) info.replaceKey("/CreationDate", QPDFObjectHandle::newString(*v.creation_date));
+  return info;
+}
+
+// The stamp as an update appended to the printed file (its bytes stay as they are): the
+// information dictionary under the id it had, a new metadata stream, and the catalog that
+// names it, with a cross-reference section of their own. Only for a file whose last section
+// is a classic cross-reference table, that is read without repair and has no metadata stream
+// yet (an old packet would stay in the file's bytes); false leaves it to a whole rewrite.
+bool append_stamp(const char* pdf, std::size_t size, const Stamp& v, std::string& out) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processMemoryFile("printed PDF", pdf, size);
+  if (q.anyWarnings() || q.isEncrypted()) return false;
+  QPDFObjectHandle trailer = q.getTrailer();
+  QPDFObjectHandle catalog = q.getRoot();
+  if (!catalog.isIndirect() || !catalog.isDictionary() || catalog.hasKey("/Metadata")) return false;
+  if (trailer.hasKey("/XRefStm") || !trailer.getKey("/Size").isInteger()) return false;
+  const std::string_view bytes(pdf, size);
+  const std::size_t at = bytes.rfind("startxref");
+  if (at == std::string_view::npos) return false;
+  std::size_t pos = at + 9;
+  while (pos < size && (bytes[pos] == ' ' || bytes[pos] == '\r' || bytes[pos] == '\n')) ++pos;
+  std::size_t last_xref = 0;
+  bool digits = false;
+  for (; pos < size && bytes[pos] >= '0' && bytes[pos] <= '9'; ++pos, digits = true)
+    last_xref = last_xref * 10 + static_cast<std::size_t>(bytes[pos] - '0');
+  if (!digits || last_xref + 4 > size || bytes.substr(last_xref, 4) != "xref") return false;
+
+  QPDFObjectHandle old = trailer.getKey("/Info");
+  QPDFObjectHandle info = stamped_info(old, v);
+  // New ids come after every id in use. The stand-ins are dictionaries: a key given a null
+  // would be dropped.
+  QPDFObjectHandle info_ref = old.isIndirect() ? old : q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle metadata_ref = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle new_catalog = catalog.shallowCopy();
+  new_catalog.replaceKey("/Metadata", metadata_ref);
+
+  std::string metadata = "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(v.xmp.size()) + " >>\nstream\n" +
+                         v.xmp + "\nendstream";
+  struct Written {
+    QPDFObjGen id;
+    std::string body;
+  };
+  std::vector<Written> objects = {{info_ref.getObjGen(), info.unparse()},
+                                  {catalog.getObjGen(), new_catalog.unparse()},
+                                  {metadata_ref.getObjGen(), metadata}};
+  out.assign(pdf, size);
+  if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  std::vector<std::size_t> offsets;
+  long long top = trailer.getKey("/Size").getIntValue();
+  for (const auto& o : objects) {
+    offsets.push_back(out.size());
+    out += std::to_string(o.id.getObj()) + " " + std::to_string(o.id.getGen()) + " obj\n" + o.body + "\nendobj\n";
+    top = std::max<long long>(top, o.id.getObj() + 1);
+  }
+  const std::size_t xref_at = out.size();
+  out += "xref\n";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu %05d n \n", offsets[i], objects[i].id.getGen());
+    out += std::to_string(objects[i].id.getObj()) + " 1\n" + entry;
+  }
+  QPDFObjectHandle new_trailer = trailer.shallowCopy();
+  new_trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(top));
+  new_trailer.replaceKey("/Info", info_ref);
+  new_trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(static_cast<long long>(last_xref)));
+  out += "trailer\n" + new_trailer.unparse() + "\nstartxref\n" + std::to_string(xref_at) + "\n%%EOF\n";
+
+  // The update must read back as written, without repair.
+  QPDF check;
+  check.setSuppressWarnings(true);
+  check.processMemoryFile("stamped PDF", out.data(), out.size());
+  QPDFObjectHandle read_info = check.getTrailer().getKey("/Info");
+  QPDFObjectHandle read_metadata = check.getRoot().getKey("/Metadata");
+  if (check.anyWarnings() || !read_info.isDictionary() || !read_info.getKey("/ModDate").isString() ||
+      read_info.getKey("/ModDate").getStringValue() != v.moddate || !read_metadata.isStream())
+    return false;
+  return true;
+}
+
+}  // namespace
+
 std::string stamp(const char* pdf, std::size_t size, const Stamp& v, std::string& out) {
+  try {
+    if (append_stamp(pdf, size, v, out)) return {};
+  } catch (const std::exception&) {
+    // written whole below
+  }
   try {
     QPDF q;
     q.setSuppressWarnings(true);
     q.processMemoryFile("printed PDF", pdf, size);
     QPDFObjectHandle trailer = q.getTrailer();
     QPDFObjectHandle old = trailer.getKey("/Info");
-    QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
-    if (old.isIndirect() && old.isDictionary()) info = old.shallowCopy();
-    info.replaceKey("/Producer", QPDFObjectHandle::newString(v.producer));
-    info.replaceKey("/Creator", QPDFObjectHandle::newString(v.producer));
-    info.replaceKey("/ModDate", QPDFObjectHandle::newString(v.moddate));
-    if (v.title) info.replaceKey("/Title", QPDFObjectHandle::newString(*v.title));
-    if (v.author)
-      info.replaceKey("/Author", QPDFObjectHandle::newString(*v.author));
-    else
-      info.removeKey("/Author");
-    if (v.creation_date) info.replaceKey("/CreationDate", QPDFObjectHandle::newString(*v.creation_date));
+    QPDFObjectHandle info = stamped_info(old, v);
     // The dictionary stays under the id it had; a file without one gets a new object.
     if (old.isIndirect())
       q.replaceObject(old.getObjGen(), info);

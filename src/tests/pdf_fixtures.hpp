@@ -33,6 +33,7 @@ struct PdfSpec {
   std::optional<std::string> info_title, info_author, info_creator, info_created;
   std::optional<std::string> lang;
   bool metadata = false;       // an existing Metadata stream in the catalog
+  bool classic = false;        // a classic cross-reference table, as Chromium writes
 };
 
 // The PDF's bytes.
@@ -96,7 +97,8 @@ inline std::string make_pdf(const PdfSpec& spec) {
   QPDFWriter w(q);
   w.setOutputMemory();
   w.setStaticID(true);
-  w.setObjectStreamMode(qpdf_o_generate);  // like a browser's: PDF 1.5 with object streams
+  // Like a browser's: PDF 1.5 with object streams, or Chromium's classic table.
+  w.setObjectStreamMode(spec.classic ? qpdf_o_disable : qpdf_o_generate);
   w.write();
   auto b = w.getBufferSharedPointer();
   return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());

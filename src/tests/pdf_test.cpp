@@ -457,6 +457,51 @@ TEST(StampPdfMetadata, WritesInfoAndOneMetadataStream) {
   }
 }
 
+TEST(StampPdfMetadata, AClassicPrintIsStampedByAnUpdateAppendedToIt) {
+  Scratch scratch;
+  PdfProperties full = props();
+  full.title = "Café";
+  full.author = "Ada";
+  struct Case {
+    const char* name;
+    bool info;
+  };
+  for (const Case c : {Case{"with info", true}, Case{"no info", false}}) {
+    PdfSpec spec{{{595, 842, "x"}, {595, 842, "y"}}};
+    spec.classic = true;
+    if (c.info) spec.info_title = "Printed title";
+    if (c.info) spec.info_creator = "Chromium";
+    const std::string pdf = make_pdf(spec);
+    auto once = stamp_pdf_metadata(pdf, full);
+    ASSERT_TRUE(once) << c.name << ": " << once.error();
+    // The printed bytes stay as they are, the update follows them.
+    EXPECT_GT(once->size(), pdf.size()) << c.name;
+    EXPECT_EQ(once->substr(0, pdf.size()), pdf) << c.name;
+    const fs::path file = scratch.path() / "stamped.pdf";
+    spill(file, *once);
+    EXPECT_EQ(run_tool("qpdf --check " + quoted(file)).status, 0) << c.name;
+    EXPECT_EQ(pdfinfo_field(file, "Title"), "Café") << c.name;
+    EXPECT_EQ(pdfinfo_field(file, "Author"), "Ada") << c.name;
+    EXPECT_EQ(pdfinfo_field(file, "Creator"), "Morsund Tavlen 0.8.1") << c.name;
+    EXPECT_EQ(pdfinfo_field(file, "Pages"), "2") << c.name;
+    EXPECT_NE(run_tool("pdfinfo -meta " + quoted(file)).out.find("<pdf:Producer>Morsund Tavlen 0.8.1</pdf:Producer>"),
+              std::string::npos);
+    Stamped s;
+    s.q.processMemoryFile("t", once->data(), once->size());
+    int infos = 0, metadata = 0;
+    for (auto& o : s.q.getAllObjects()) {
+      if (o.isStream() && o.getDict().getKey("/Type").isNameAndEquals("/Metadata")) ++metadata;
+      if (o.isDictionary() && o.hasKey("/Producer")) ++infos;
+    }
+    EXPECT_EQ(metadata, 1) << c.name;
+    EXPECT_EQ(infos, 1) << c.name;
+    // A file that has a packet already is written whole: the old packet leaves its bytes.
+    auto twice = stamp_pdf_metadata(*once, full);
+    ASSERT_TRUE(twice);
+    EXPECT_NE(twice->substr(0, pdf.size()), pdf) << c.name;
+  }
+}
+
 TEST(StampPdfMetadata, AnExistingMetadataStreamIsReplaced) {
   PdfSpec spec{{{595, 842, "x"}}};
   spec.metadata = true;
