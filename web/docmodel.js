@@ -1858,9 +1858,10 @@
     if (isNum(b.spaceAfterPt)) css.push('margin-bottom:' + clamp(tenth(b.spaceAfterPt), 0, 200) + 'pt');
     const lh = lineHeightCss(b.lineHeight);
     if (lh) css.push('line-height:' + lh);
-    // A paragraph set wholly in one font of its own takes that font itself: its lines are then that
-    // font's, as Word draws them, not grown by the style font's line box beside the text's.
-    const own = sharedRunFont(b.runs);
+    // A paragraph set wholly in one font of its own, with the line of that font (the import gives
+    // it one), takes that font itself: its lines are then that font's, as Word draws them, not
+    // grown by the style font's line box beside the text's.
+    const own = /pt$/.test(lh) ? sharedRunFont(b.runs) : '';
     if (own) css.push("font-family:'" + own + "', var(--body-font)");
     if (isNum(b.firstLinePt)) {
       const f = clamp(tenth(b.firstLinePt), -200, 200);

@@ -212,6 +212,7 @@ TEST(BodyRuns, LookMergingBreaksAndSymbols) {
 const std::string kBox =
     "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\" "
     "w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/></w:pBdr>";
+const std::string kSpaced = "<w:spacing w:before=\"120\" w:after=\"120\"/>";
 const std::string kUnder = "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"4\"/></w:pBdr>";
 
 // A horizontal rule as the writer puts it in a Word file.
@@ -250,6 +251,20 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
        p("a", kBox) + p("b", "<w:pBdr><w:top w:val=\"single\" w:sz=\"12\"/><w:left w:val=\"single\" w:sz=\"12\"/>"
                              "<w:bottom w:val=\"single\" w:sz=\"12\"/><w:right w:val=\"single\" w:sz=\"12\"/></w:pBdr>"),
        {"rule:", "p:a", "rule:", "rule:", "p:b", "rule:"}},
+      // Contextual spacing: the space between two paragraphs of one style goes on the side of each
+      // that asks; a paragraph of another style keeps its own.
+      {"contextual spacing between paragraphs of one style",
+       p("a", kSpaced + "<w:contextualSpacing/>") + p("b", kSpaced + "<w:contextualSpacing/>") + p("c", kSpaced) +
+           p("d", "<w:pStyle w:val=\"Quote\"/>" + kSpaced + "<w:contextualSpacing/>"),
+       {"p:a", "p:b", "p:c", "p:d"},
+       [](const Document& d) {
+         EXPECT_EQ(d.blocks[0].spaceAfterPt, 0.0f);
+         EXPECT_EQ(d.blocks[1].spaceBeforePt, 0.0f);
+         EXPECT_EQ(d.blocks[1].spaceAfterPt, 0.0f);
+         EXPECT_EQ(d.blocks[2].spaceBeforePt, 6.0f);
+         EXPECT_EQ(d.blocks[2].spaceAfterPt, 6.0f);
+         EXPECT_EQ(d.blocks[3].spaceBeforePt, 6.0f);
+       }},
       {"code paragraphs draw their own box", p("x = 1", "<w:pStyle w:val=\"SourceCode\"/>" + kBox) +
            p("y = 2", "<w:pStyle w:val=\"SourceCode\"/>" + kBox),
        {"p:x = 1", "p:y = 2"},

@@ -422,3 +422,26 @@ TEST(BodyTables, CellParagraphsTakeTheTableStylesSpacing) {
     EXPECT_EQ(blocks[1].spaceAfterPt.value_or(-1), c.after_styled);
   }
 }
+
+// Cells show the Table look's line; a cell paragraph whose own line differs (a single-spaced
+// style in a double-spaced grid style) says so, and its cell takes the block form to hold it.
+TEST(BodyTables, ACellParagraphOfAnotherLineKeepsIt) {
+  const std::string styles = word_part(
+      "w:styles",
+      R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/></w:rPr></w:rPrDefault></w:docDefaults>)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Tight"><w:name w:val="Tight"/><w:pPr><w:spacing w:line="240" w:lineRule="auto"/></w:pPr></w:style>)"
+      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/>)"
+      R"(<w:pPr><w:spacing w:line="480" w:lineRule="auto"/></w:pPr></w:style>)");
+  const std::string grid = "<w:tblStyle w:val=\"TableGrid\"/>";
+  const std::string tight = "<w:tc><w:p><w:pPr><w:pStyle w:val=\"Tight\"/></w:pPr><w:r><w:t>t</w:t></w:r></w:p></w:tc>";
+  const Document doc = import_body(tbl(tr(tc("a plain cell with the most text") + tight), grid), {{"word/styles.xml", styles}});
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  const auto& row = doc.blocks[0].rows.at(0);
+  EXPECT_TRUE(row[0].blocks.empty()) << "a cell in the look's line stays runs";
+  ASSERT_EQ(row[1].blocks.size(), 1u);
+  EXPECT_EQ(row[1].blocks[0].lineHeight, "1.22");
+  const auto table = std::find_if(doc.looks.begin(), doc.looks.end(), [](const StyleLook& l) { return l.style == "Table"; });
+  ASSERT_NE(table, doc.looks.end());
+  EXPECT_EQ(table->lineHeight, "2.44");
+}

@@ -320,6 +320,8 @@ test('a paragraph set wholly in one font of its own takes that font, and its run
     assert.equal(/<p [^>]*font-family:'Times New Roman'/.test(html), takes, name + ': ' + html);
     assert.deepEqual(roundTrip(model).blocks[0].runs.map((r) => r.font || ''), fonts, name);
   }
+  // Without a line of its own the paragraph keeps the style's font.
+  assert.doesNotMatch(M.toFlow({ blocks: [p([serif('a')])] }), /<p [^>]*font-family/);
   // Text typed into such a paragraph outside the runs' own marks is in the paragraph's font.
   const typed = M.fromFlow(flowOf('<p class="s-body" style="font-family:\'Times New Roman\'">typed</p>'), M.toManifest({ blocks: [] }, ''));
   assert.equal(typed.blocks[0].runs[0].font, 'Times New Roman');

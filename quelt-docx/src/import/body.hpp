@@ -69,6 +69,7 @@ struct BodyInputs {
   // The font and size runs in table cells may leave out (`table_text_defaults`).
   BodyDefaults table;
   LineSetting body_line_spacing;    // of the Body look; a multiple of 1 when none
+  LineSetting table_line_spacing = LineSetting::multiple(1.0f);  // of the Table look, the same
   NoteTable* notes = nullptr;       // emptied as the body places notes
   std::shared_ptr<CitationReading> citations;  // what the notes' citation fields found, if any
   // The ids of the Word table styles the document keeps for a save.
@@ -283,6 +284,14 @@ struct BodyState {
     bool rule_after = false;  // the rule of its bottom border follows it
   };
   std::optional<BorderRun> border_run;
+  // The last body paragraph's Word style, whether it leaves out spacing beside paragraphs of
+  // its own style (w:contextualSpacing), and its block.
+  struct LastParagraph {
+    std::string style;
+    bool contextual = false;
+    std::size_t at = 0;
+  };
+  std::optional<LastParagraph> last_paragraph;
 
   // Lists.
   std::optional<PendingList> pending_list;

@@ -145,6 +145,21 @@ void close_border_run(BodyState& s, const ParagraphFacts& f) {
                                       f.block_style, at, rule};
 }
 
+// Word leaves out the space between two paragraphs of one style on the side of each that asks
+// for contextual spacing. Called once the paragraph's block is the last body block.
+void contextual_spacing(BodyState& s, const ParagraphFacts& f) {
+  Block& block = s.body_blocks.back();
+  const std::size_t at = s.body_blocks.size() - 1;
+  const std::string style = s.paragraph.style_id.empty() ? s.in.sheet->default_para_style.value_or("") : s.paragraph.style_id;
+  const bool contextual = f.effective.contextual_spacing.value_or(false);
+  const auto& last = s.last_paragraph;
+  if (last && last->at + 1 == at && last->style == style && s.body_blocks[last->at].kind == "p") {
+    if (last->contextual) s.body_blocks[last->at].spaceAfterPt = 0.0f;
+    if (contextual) block.spaceBeforePt = 0.0f;
+  }
+  s.last_paragraph = BodyState::LastParagraph{style, contextual, at};
+}
+
 // Body steps 4 and 5 for one piece of a paragraph: a list item, or a "p" Block with
 // its rules. False when the piece was empty and left to the caller.
 bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
@@ -174,6 +189,7 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
     block.paragraphIndex = static_cast<std::uint32_t>(*f.record + 1);
   }
   s.body_blocks.push_back(std::move(block));
+  contextual_spacing(s, f);
   close_border_run(s, f);
   return true;
 }
@@ -191,6 +207,7 @@ void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
     block.lineHeight = one_decimal_text(static_cast<double>(size) * font_line_factor(font) * multiple) + "pt";
   }
   s.body_blocks.push_back(std::move(block));
+  contextual_spacing(s, f);
 }
 
 void emit_after_paragraph_blocks(BodyState& s) {

@@ -328,7 +328,7 @@ bool takes_block_form(const std::vector<PendingParagraph>& entries) {
     ++paragraphs;
     if (c->numId || !c->tabs.empty() || !c->kept.empty() || c->rtl || !c->sdt.empty()) return true;
     if (c->outline && *c->outline <= 8 && any_run_with_text_or_math(c->runs)) return true;
-    if (!c->style.empty()) return true;
+    if (!c->style.empty() || !c->bodyLineHeight.empty()) return true;
   }
   return paragraphs >= 2;
 }
@@ -777,10 +777,9 @@ void cell_paragraph_end(BodyState& s, bool empty) {
                                            s.in.body_line_spacing);
     }
     c.align = jc;
-    const LineSetting& line = f.effective.line_spacing;
-    if (line.is_set() && !(line.kind == LineSetting::Kind::Multiple && line.value == 1.0f)) {
-      c.bodyLineHeight = line_height_text(s.in.body.font, line);
-    }
+    // A line other than the Table look's is the paragraph's own, and makes the cell a block cell.
+    const LineSetting line = f.effective.line_spacing.is_set() ? f.effective.line_spacing : LineSetting::multiple(1.0f);
+    if (!(line == s.in.table_line_spacing)) c.bodyLineHeight = line_height_text(s.in.body.font, line);
     c.bodyBeforePt = f.effective.space_before.value_or(0);
     c.bodyAfterPt = f.effective.space_after.value_or(0);
     c.rtl = f.effective.bidi.value_or(false);
