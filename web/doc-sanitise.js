@@ -199,8 +199,8 @@
 
   // One element of a sweep, `generated` telling whether it stands inside generated content.
   // `keep` marks elements that are never removed (the flow and its ancestors). Answers 'gone'
-  // when the element went with everything in it, the list of its children when it was
-  // unwrapped, and null when it stays.
+  // when the element went with everything in it, 'unwrap' when it is to give way to its
+  // children (its own children are swept first), and null when it stays.
   function sweepOne(el, vocab, scrubOnly, report, keep, generated) {
     if (el.namespaceURI === SVG_NS && !generated) {
       const local = el.localName.toLowerCase();
@@ -219,9 +219,7 @@
       const tag = el.localName.toLowerCase();
       if (!vocab.tags.has(tag) && el.id !== 'flow') {
         report('<' + tag + '>');
-        const children = Array.from(el.children);
-        unwrap(el);
-        return children;
+        return 'unwrap';
       }
     }
     sweepAttributes(el, vocab, scrub, report);
@@ -230,8 +228,9 @@
 
   // Every element under `rootEl` in document order, each with whether it stands inside
   // generated content, in one pass: a walk up the tree for each element would make a deeply
-  // nested part quadratic. The children of an unwrapped element are swept in its place; `stop`
-  // leaves the inside of an element unswept (the element itself is swept).
+  // nested part quadratic. Elements to unwrap give way once the walk is over, the deepest first,
+  // so that nested ones move only their own children and never the whole depth below them.
+  // `stop` leaves the inside of an element unswept (the element itself is swept).
   function walk(rootEl, vocab, sweepIt, stop) {
     const selector = vocab && vocab.ignoreInside;
     const marks = (el) => {
@@ -239,6 +238,7 @@
       try { return el.matches(selector); } catch (e) { return false; }
     };
     const stack = [];
+    const unwraps = [];
     const push = (parent, generated) => {
       for (let c = parent.lastElementChild; c; c = c.previousElementSibling) stack.push(c, generated);
     };
@@ -249,12 +249,10 @@
       const generated = outer || marks(el);
       const fate = sweepIt(el, generated);
       if (fate === 'gone') continue;
-      if (Array.isArray(fate)) {
-        for (let k = fate.length - 1; k >= 0; k--) stack.push(fate[k], outer);
-        continue;
-      }
+      if (fate === 'unwrap') unwraps.push(el);
       if (!(stop && stop(el))) push(el, generated);
     }
+    for (let k = unwraps.length - 1; k >= 0; k--) unwrap(unwraps[k]);
   }
 
   function sweep(rootEl, vocab, scrubOnly, report, keepSet) {

@@ -218,8 +218,18 @@
       const font = firstFamily(st.fontFamily);
       if (font) m.font = font;
     }
+    // Past this depth of nesting the text comes with the marks gathered so far: a run cannot
+    // hold more, and each level costs a frame of the stack.
+    if ((state.depth || 0) >= MAX_RUN_DEPTH) {
+      if (el.textContent) out.push(Object.assign({ text: el.textContent }, m));
+      return;
+    }
+    state.depth = (state.depth || 0) + 1;
     for (const child of Array.from(el.childNodes)) walkRun(child, m, out, options, state);
+    state.depth -= 1;
   }
+
+  const MAX_RUN_DEPTH = 200;
 
   const OBJECT_KEYS = ['br', 'math', 'noteId', 'field', 'picture', 'xref'];
   const MARK_KEYS = ['b', 'i', 'u', 'strike', 'sup', 'sub', 'mono', 'color', 'highlight', 'sizePt', 'font', 'link', 'change', 'cite',

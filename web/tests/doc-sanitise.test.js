@@ -179,3 +179,11 @@ test('a deeply nested part is swept whole: what is generated is known at any dep
   const f = S.cleanFragment('<span>'.repeat(depth) + inner + '</span>'.repeat(depth), vocab());
   assert.deepEqual(items(f), { '<blink>': 1, 'attribute onclick': 1 });
 });
+
+test('unknown tags nested deep give way to their text, the deepest first', { skip: NO_DOM }, () => {
+  dom();
+  const depth = 2000;
+  const r = S.cleanFragment('<p class="s-body">' + '<mrow><blink>'.repeat(depth) + 'x<b>y</b>' + '</blink></mrow>'.repeat(depth) + '</p>', vocab());
+  assert.equal(r.html, '<p class="s-body">x<b>y</b></p>');
+  assert.deepEqual(items(r), { '<mrow>': depth, '<blink>': depth });
+});

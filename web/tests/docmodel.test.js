@@ -338,3 +338,11 @@ test('an equation that came from Word as its text keeps Word\'s own form until i
   const plain = M.fromFlow(flowOf(M.toFlow({ blocks: [{ kind: 'equation', tex: 'x' }] })), {});
   assert.notEqual(plain.blocks[0].omml, omml);
 });
+
+test('runs nested thousands deep read without exhausting the stack, their text whole', { skip: NO_DOM }, () => {
+  const depth = 2400;
+  const model = M.fromFlow(flowOf('<p class="s-body">' + '<b>'.repeat(depth) + 'deep<i>er</i>' + '</b>'.repeat(depth) + ' after</p>'), {});
+  const runs = model.blocks[0].runs;
+  assert.equal(runs.map((r) => r.text).join(''), 'deeper after');
+  assert.equal(runs[0].b, true);
+});
