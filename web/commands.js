@@ -1256,6 +1256,7 @@
     kept.sort((a, b) => compareParts(a.part, b.part));
     field.setAttribute('data-cite', kept.map((p) => p.id).join(' '));
     field.textContent = '(' + kept.map((p) => p.part).join('; ') + ')';
+    if (root.Live && root.Live.shownAs) root.Live.shownAs(field, field.textContent);
     return kept;
   }
 

@@ -604,6 +604,89 @@
     return s;
   }
 
+  // Per citation: the text it was last given here or by the command that wrote it. Only a hint:
+  // a field rebuilt by undo has none and is told apart by the other texts it may own.
+  const shownTexts = new WeakMap();
+  function shownAs(field, text) { if (field && typeof text === 'string') shownTexts.set(field, text); }
+
+  // What was typed into a field beside the text it owns: the longest of `owns` found in `text`,
+  // and what stands before and after it. Null when none is found or nothing stands beside it.
+  function typedBeside(text, owns) {
+    const t = String(text || '');
+    let best = null;
+    for (const own of owns || []) {
+      if (typeof own !== 'string' || !own || (best && own.length <= best.own.length)) continue;
+      const at = t.indexOf(own);
+      if (at >= 0) best = { before: t.slice(0, at), own, after: t.slice(at + own.length) };
+    }
+    return best && (best.before || best.after) ? best : null;
+  }
+
+  // The text node and offset at character `at` of an element's text.
+  function pointAt(doc, el, at) {
+    const w = doc.createTreeWalker(el, 4);
+    let n, total = 0, last = null;
+    while ((n = w.nextNode())) {
+      if (at <= total + n.data.length) return [n, at - total];
+      total += n.data.length;
+      last = n;
+    }
+    return last ? [last, last.data.length] : [el, el.childNodes.length];
+  }
+
+  // The engine may type into a citation; a rendering rewrites its text. What was typed goes out
+  // beside the field first, with its marks (a tracked insertion stays one), and the caret with it.
+  function spillTyped(doc, f, owns) {
+    const cut = typedBeside(f.textContent, owns);
+    if (!cut) return false;
+    const sel = doc.getSelection ? doc.getSelection() : null;
+    const inside = !!(sel && sel.rangeCount && f.contains(sel.getRangeAt(0).endContainer));
+    const r = doc.createRange();
+    let caret = null;
+    if (cut.after) {
+      const [n, o] = pointAt(doc, f, cut.before.length + cut.own.length);
+      r.setStart(n, o);
+      r.setEnd(f, f.childNodes.length);
+      const frag = r.extractContents();
+      caret = frag.lastChild;
+      f.after(frag);
+    }
+    if (cut.before) {
+      const [n, o] = pointAt(doc, f, cut.before.length);
+      r.setStart(f, 0);
+      r.setEnd(n, o);
+      f.before(r.extractContents());
+    }
+    if (inside) {
+      const at = doc.createRange();
+      if (caret) at.setStartAfter(caret); else at.setStartBefore(f);
+      at.collapse(true);
+      sel.removeAllRanges();
+      sel.addRange(at);
+    }
+    return true;
+  }
+
+  // A citation cannot be typed in: a caret put inside one (by undo, a click, a script) goes beside
+  // it, before it at its first character and after it elsewhere, so the next key is not lost.
+  function caretBesideCitation(flow, doc) {
+    const sel = doc.getSelection ? doc.getSelection() : null;
+    if (!sel || !sel.rangeCount || !sel.isCollapsed) return false;
+    const n = sel.focusNode;
+    const el = n && (n.nodeType === 1 ? n : n.parentElement);
+    const f = el && el.closest ? el.closest('[data-field="cite"]') : null;
+    if (!f || !flow.contains(f)) return false;
+    const r = doc.createRange();
+    r.selectNodeContents(f);
+    r.setEnd(n, sel.focusOffset);
+    const at = doc.createRange();
+    if (r.toString() === '') at.setStartBefore(f); else at.setStartAfter(f);
+    at.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(at);
+    return true;
+  }
+
   function applyCitations(flow, doc, fields, answer, style) {
     let changed = false;
     const a = answer || {};
@@ -611,6 +694,8 @@
     (fields || []).forEach((f, i) => {
       if (!flow.contains(f)) return;
       const text = a.citations ? a.citations[i] : undefined;
+      const owns = [shownTexts.get(f), f.getAttribute('data-tavlen-cite-shown'), f.getAttribute('data-note-number'), note ? null : text];
+      if (spillTyped(doc, f, owns)) changed = true;
       if (typeof text === 'string' && text) {
         if (setAttr(f, 'data-cite-unresolved', null)) changed = true;
         if (note) {
@@ -640,6 +725,7 @@
         if (prev && prev.nodeType === 3 && /[ \t]+$/.test(prev.data)) { prev.data = prev.data.replace(/[ \t]+$/, ''); changed = true; }
       }
     }
+    for (const f of fields || []) if (flow.contains(f)) shownTexts.set(f, f.textContent);
     for (const list of own(flow, 'section[data-cite-bibliography]')) {
       if (setAttr(list, 'contenteditable', 'false')) changed = true;
       if (setAttr(list, 'data-cite-style', style || '')) changed = true;
@@ -714,7 +800,7 @@
   const Live = {
     XREF_SHOW, CAPTION_KINDS, structure, pages, pageFinder, contents, newContents, placeAtCaret, notes, insertNote, noteFor,
     footnotesIn, takeRecoveredNotes, captions, insertCaption, targets, xrefs, insertXref, citationGroups, applyCitations,
-    newBibliography, cleanHtml,
+    newBibliography, cleanHtml, shownAs, typedBeside, caretBesideCitation,
   };
   root.Live = Live;
   if (typeof module === 'object' && module.exports) module.exports = Live;

@@ -138,3 +138,77 @@ test('cleaned citation markup keeps emphasis and nothing that could run', { skip
   const box = L.cleanHtml(doc, '<div class="csl-entry"><div class="csl-left-margin">1.</div><span style="font-style:italic">Title</span> <a href="javascript:x" onclick="y()">link</a><script>z()</script></div>');
   assert.equal(box.innerHTML, '1. <i>Title</i> link ');
 });
+
+test('what was typed into a citation is told from the text the citation owns', () => {
+  const cases = [
+    ['(Brown, 2019) and more words', ['(Brown, 2019)'], { before: '', own: '(Brown, 2019)', after: ' and more words' }],
+    ['See (Brown, 2019)', [undefined, '(Brown, 2019)'], { before: 'See ', own: '(Brown, 2019)', after: '' }],
+    ['a [1] b', ['[1]', null, '[1] b'], { before: 'a ', own: '[1] b', after: '' }],
+    ['(Brown, 2019)', ['(Brown, 2019)', '[1]'], null],
+    ['(Brwn, 2019) more', ['(Brown, 2019)', '[1]'], null],
+    ['', ['[1]'], null],
+  ];
+  for (const [text, owns, want] of cases) assert.deepEqual(L.typedBeside(text, owns), want, text);
+});
+
+test('a rendering moves what was typed into a citation out beside it, marks and caret with it', { skip: NO_DOM }, () => {
+  const cite = (inner, attrs) => '<span class="doc-field" data-field="cite" data-cite="brown"' + (attrs || '') + '>' + inner + '</span>';
+  // html of the paragraph, the text last shown (or none), the answer → the paragraph after.
+  const cases = [
+    ['Hills ' + cite('(Brown, 2019) and more words'), '(Brown, 2019)', { citations: ['[1]'] }, ['Hills ', '[1]', ' and more words']],
+    [cite('See (Brown, 2019)'), '(Brown, 2019)', { citations: ['[1]'] }, ['See ', '[1]', '']],
+    ['Rivers ' + cite('(Brown, 2019) quickly') + ' rise.', null, { citations: ['(Brown, 2019)'] }, ['Rivers ', '(Brown, 2019)', ' quickly rise.']],
+    [cite('Brown (2019) typed', ' data-tavlen-cite-shown="Brown (2019)"'), null, { citations: ['(Brown, 2019)'] }, ['', '(Brown, 2019)', ' typed']],
+    ['Water' + cite('1 flows', ' data-cite-note="Brown, A Book of Hills." data-note-number="1"'), null,
+      { noteStyle: true, citations: ['Brown, A Book of Hills.'] }, ['Water', '1', ' flows']],
+    ['Hills ' + cite('(Brown, 2019)'), '(Brown, 2019)', { citations: ['[1]'] }, ['Hills ', '[1]', '']],
+    // Nothing it owns is found: the field's text is rewritten as before.
+    ['Hills ' + cite('(Brwn, 2019)'), null, { citations: ['[1]'] }, ['Hills ', '[1]', '']],
+  ];
+  for (const [html, last, answer, want] of cases) {
+    const { doc, flow } = setUp('<p class="s-body">' + html + '</p>');
+    const f = flow.querySelector('[data-field="cite"]');
+    if (last) L.shownAs(f, last);
+    L.applyCitations(flow, doc, [f], answer, 'x');
+    const p = flow.querySelector('p');
+    const r = doc.createRange();
+    r.selectNodeContents(p); r.setEndBefore(f); const before = r.toString();
+    r.selectNodeContents(p); r.setStartAfter(f);
+    assert.deepEqual([before, f.textContent, r.toString()], want, html);
+  }
+
+  // A tracked insertion typed into the field stays one, after it; the caret follows the words.
+  const { doc, flow } = setUp('<p class="s-body">Hills ' + cite('(Brown, 2019)<ins data-change="c1"> more</ins>') + '</p>');
+  const f = flow.querySelector('[data-field="cite"]');
+  L.shownAs(f, '(Brown, 2019)');
+  const ins = f.querySelector('ins').firstChild;
+  doc.getSelection().collapse(ins, ins.data.length);
+  L.applyCitations(flow, doc, [f], { citations: ['[1]'] }, 'x');
+  assert.equal(flow.querySelector('p').innerHTML, 'Hills ' + cite('[1]') + '<ins data-change="c1"> more</ins>');
+  const sel = doc.getSelection();
+  const at = doc.createRange(); at.setStart(sel.anchorNode, sel.anchorOffset);
+  const end = doc.createRange(); end.selectNodeContents(flow.querySelector('p')); end.collapse(false);
+  assert.equal(at.compareBoundaryPoints(0, end), 0);
+  assert.equal(f.contains(sel.anchorNode), false);
+});
+
+test('a caret put inside a citation goes beside it, before it only at its first character', { skip: NO_DOM }, () => {
+  // where the caret is put (a node of the paragraph's, an offset) → what is before it in the paragraph
+  const cases = [[0, 'Hills '], [5, 'Hills (Brown, 2019)'], [13, 'Hills (Brown, 2019)']];
+  for (const [at, want] of cases) {
+    const { doc, flow } = setUp('<p class="s-body">Hills <span class="doc-field" data-field="cite" data-cite="brown">(Brown, 2019)</span> more</p>');
+    const f = flow.querySelector('[data-field="cite"]');
+    doc.getSelection().collapse(f.firstChild, at);
+    assert.equal(L.caretBesideCitation(flow, doc), true);
+    const sel = doc.getSelection();
+    const r = doc.createRange(); r.selectNodeContents(flow.querySelector('p')); r.setEnd(sel.anchorNode, sel.anchorOffset);
+    assert.equal(r.toString(), want, String(at));
+    assert.equal(f.contains(sel.anchorNode), false);
+  }
+  const { doc, flow } = setUp('<p class="s-body">Hills <span class="doc-field" data-field="cite" data-cite="brown">(Brown, 2019)</span> more</p>');
+  const f = flow.querySelector('[data-field="cite"]');
+  doc.getSelection().setBaseAndExtent(f.firstChild, 1, f.firstChild, 4);
+  assert.equal(L.caretBesideCitation(flow, doc), false, 'a selection in it stays');
+  doc.getSelection().collapse(flow.querySelector('p').firstChild, 2);
+  assert.equal(L.caretBesideCitation(flow, doc), false, 'a caret outside it stays');
+});
