@@ -209,7 +209,7 @@ for (const [name, reader] of Object.entries(readers)) {
     if (failure) {
       const file = path.join(out, `${name}-${failures.length}.txt`);
       fs.writeFileSync(file, input);
-      failures.push({ file, failure: failure.split('\n')[0].slice(0, 300) });
+      failures.push({ file, failure: failure.split('\n').slice(0, 4).join(' | ').slice(0, 600) });
       if (failures.length >= 20) break;
     } else if (corpus.length < 200 && below(4) === 0) {
       corpus.push(input.length > 200000 ? input.slice(0, 200000) : input);
