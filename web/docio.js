@@ -770,12 +770,33 @@
     return fromForeignHtml(text, fallback, now);
   }
 
+  // A refusal to open a file as a person reads it: the file named, and what it is rather than
+  // the ZIP reader's frame around that ("report.docx is not a Word document: it is a plain
+  // text file."). `kind` is the format's label ("Word document"); a refusal with no such
+  // words keeps its own text after the file's name.
+  const ZIP_LEAD = 'not a readable zip package: ';
+  const NO_WORD_PART = 'no word/document.xml: this is not a Word document';
+  function notOpenedSentence(label, kind, text) {
+    text = String(text || '');
+    const end = (s) => (/[.!?]$/.test(s) ? s : s + '.');
+    const at = text.indexOf(ZIP_LEAD);
+    if (at >= 0) {
+      let reason = text.slice(at + ZIP_LEAD.length);
+      // The older-Word sentence holds the ZIP error in brackets.
+      if (text.slice(0, at).lastIndexOf('(') >= 0 && reason.endsWith(')')) reason = reason.slice(0, -1);
+      if (reason.startsWith('it is ')) return label + ' is not a ' + kind + ': ' + end(reason);
+      return label + ' could not be opened: ' + end(reason);
+    }
+    if (text === NO_WORD_PART) return label + ' is not a ' + kind + ': it is a ZIP package of another kind.';
+    return label + ' could not be opened: ' + text;
+  }
+
   const DocIO = {
     MIME, PART, COMMENTS, CHANGES, FORMAT, FORMAT_VERSION, FURNITURE_ROLES: FURNITURE_ROLES.map((r) => r[0]),
     TOO_LARGE, DEFAULT_LIMITS, limits,
     invoke, blank, open, save, defaultManifest, furnitureFrom, sectionFurnitureFrom, furnitureFromText,
     externaliseAssets, inlineAssets, assetName, sizeCheck, utf8Bytes, sizeText, laterVersion,
-    importFile, importNotice, openUrl, fromForeignHtml, defaultFurniture, rolePath: (role) => ROLE_PATH.get(role),
+    importFile, importNotice, openUrl, notOpenedSentence, fromForeignHtml, defaultFurniture, rolePath: (role) => ROLE_PATH.get(role),
   };
   root.DocIO = DocIO;
   if (typeof module === 'object' && module.exports) module.exports = DocIO;

@@ -5483,6 +5483,14 @@
     return true;
   }
 
+  // A refusal as the person reads it, naming the file and the kind of document it is not.
+  function notOpened(label, format, e) {
+    const F = mods.QueltFormats;
+    const f = F && F.formatInfo ? F.formatInfo('tavlen', format) : null;
+    const kind = f ? f.label : (format === 'docx' ? 'Word document' : 'Tavlen document');
+    return mods.DocIO.notOpenedSentence(label, kind, message(e));
+  }
+
   async function readDocument(id) {
     try {
       return await mods.DocIO.open(id, false);
@@ -5527,8 +5535,8 @@
     } catch (e) {
       if (options.convert) throw e;
       Services.toast(message(e), 'error');
-      // The dialog names the file, as a Word file's refusal does.
-      if (options.refused) options.refused(label + ' could not be opened: ' + message(e));
+      // The dialog names the file and says what it is, as a Word file's refusal does.
+      if (options.refused) options.refused(notOpened(label, 'qtvn', e));
       return false;
     } finally {
       Services.opening.hide();
@@ -5595,8 +5603,9 @@
       return true;
     } catch (e) {
       if (options.convert) throw e;
-      Services.toast(label + ' could not be opened: ' + message(e), 'error');
-      if (options.refused) options.refused(label + ' could not be opened: ' + message(e));
+      const said = notOpened(label, 'docx', e);
+      Services.toast(said, 'error');
+      if (options.refused) options.refused(said);
       return false;
     } finally {
       Services.opening.hide();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -31,6 +32,8 @@ constexpr char kZip64Signature[] = {'P', 'K', 6, 6};
 constexpr char kDirectorySignature[] = {'P', 'K', 1, 2};
 constexpr char kLocalSignature[] = {'P', 'K', 3, 4};
 
+const char* const kTooShort = "the file is too short";
+const char* const kNoEndRecord = "there is no end-of-directory record at its end";
 const char* const kTrailingReason =
     "the file has extra data after its end and may be damaged; try getting it again from where it came from";
 
@@ -61,7 +64,7 @@ class Checker {
   explicit Checker(const Source& source) : src_(source) {}
 
   Step run() {
-    if (src_.length < kEndRecordSize) return refuse("the file is too short");
+    if (src_.length < kEndRecordSize) return refuse(kTooShort);
     if (auto found = find_end_record(); !found) return found;
     if (auto shape = check_shape(); !shape) return marked(shape);
     if (auto one = check_one_reading(); !one) return marked(one);
@@ -102,7 +105,7 @@ class Checker {
         if (!is_signature(&window[i], kEndSignature)) continue;
         if (i + kEndRecordSize + u16(&window[i + 20]) <= wlen) loose.push_back(i);
       }
-      if (loose.empty()) return refuse("there is no end-of-directory record at its end");
+      if (loose.empty()) return refuse(kNoEndRecord);
       const std::uint64_t after = wlen - (loose[0] + kEndRecordSize + u16(&window[loose[0] + 20]));
       if (loose.size() != 1 || after >= kTrailingTolerated) return refuse(kTrailingReason);
       at = loose[0];
@@ -319,11 +322,58 @@ class Checker {
   std::uint64_t end_offset_ = 0;
 };
 
+constexpr std::size_t kHeadLength = 512;
+
+bool starts_with_bytes(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool ascii_starts_with_nocase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Text as a person would call it text: UTF-8 without control characters other than
+// the usual white space. A sequence cut off by the end of a partial head still counts.
+bool looks_like_text(std::string_view s, bool cut) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+      if (c == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    std::size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    if (more == 0) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      if (i + k >= s.size()) return cut;
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
 std::expected<void, std::string> run_check(const Source& source) {
   auto result = Checker(source).run();
   if (!result) {
-    if (result.error().refusal) return std::unexpected(zip_end_error(result.error().text));
-    return std::unexpected(result.error().text);
+    if (!result.error().refusal) return std::unexpected(result.error().text);
+    std::string reason = result.error().text;
+    // A file with no end record at all may be anything: its first bytes tell what. One
+    // with end records is some ZIP, and the check's reason is about that ZIP.
+    if (reason == kTooShort || reason == kNoEndRecord) {
+      std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadLength, source.length)), '\0');
+      if (source.read(0, head.data(), head.size())) {
+        if (auto words = describe_not_a_zip(head, source.length); !words.empty()) reason = words;
+        else if (reason == kNoEndRecord) reason = "its end is missing, so it may have been cut short";
+      }
+    }
+    return std::unexpected(zip_end_error(reason));
   }
   return {};
 }
@@ -331,6 +381,29 @@ std::expected<void, std::string> run_check(const Source& source) {
 }  // namespace
 
 std::string zip_end_error(std::string_view reason) { return "not a readable zip package: " + std::string(reason); }
+
+std::string describe_not_a_zip(std::string_view head, std::uint64_t length) {
+  if (length == 0) return "it is empty";
+  for (std::string_view zip : {"PK\x03\x04", "PK\x05\x06", "PK\x07\x08"})
+    if (starts_with_bytes(head, zip)) return "";
+  if (starts_with_bytes(head, "\x89PNG\r\n\x1a\n")) return "it is a PNG picture";
+  if (starts_with_bytes(head, "\xFF\xD8\xFF")) return "it is a JPEG picture";
+  if (starts_with_bytes(head, "GIF87a") || starts_with_bytes(head, "GIF89a")) return "it is a GIF picture";
+  if (starts_with_bytes(head, "%PDF-")) return "it is a PDF file";
+  if (starts_with_bytes(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+    return "it is an older Word document (.doc), or one protected with a password";
+  if (starts_with_bytes(head, "\xFF\xFE") || starts_with_bytes(head, "\xFE\xFF")) return "it is a plain text file";
+  std::string_view text = head;
+  if (starts_with_bytes(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  bool cut = head.size() < length;
+  if (!looks_like_text(text, cut)) return "it is not a ZIP package";
+  std::string_view start = text;
+  while (!start.empty() && (start[0] == ' ' || start[0] == '\t' || start[0] == '\n' || start[0] == '\r' || start[0] == '\f'))
+    start.remove_prefix(1);
+  for (std::string_view tag : {"<!doctype html", "<html", "<head", "<body"})
+    if (ascii_starts_with_nocase(start, tag)) return "it is an HTML file";
+  return "it is a plain text file";
+}
 
 std::expected<void, std::string> check_zip_end(std::string_view bytes) {
   Source source;

@@ -285,9 +285,11 @@ TEST(Package, OpeningRefusesWhatIsNotADocumentOrTooLarge) {
     std::string error;  // empty: opens
   };
   const Case cases[] = {
-      {"not a ZIP at all", "just some text that is long enough to be looked at", false,
-       io + "there is no end-of-directory record at its end"},
-      {"truncated", good.substr(0, good.size() - 30), false, io + "there is no end-of-directory record at its end"},
+      {"not a ZIP at all", "just some text that is long enough to be looked at", false, io + "it is a plain text file"},
+      {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(60, '\0'), false,
+       io + "it is a PNG picture"},
+      {"empty", "", false, io + "it is empty"},
+      {"truncated", good.substr(0, good.size() - 30), false, io + "its end is missing, so it may have been cut short"},
       {"trailing data", good + std::string(70000, '\0'), false,
        io + "the file has extra data after its end and may be damaged; try getting it again from where it came from"},
       {"a comment hiding a second end record", second_end, false, io + "two end-of-directory records both end the file"},

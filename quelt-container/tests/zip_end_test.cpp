@@ -15,6 +15,8 @@ namespace {
 const std::string kTrailing =
     "the file has extra data after its end and may be damaged; try getting it again from where it came from";
 
+const std::string kCutShort = "its end is missing, so it may have been cut short";
+
 std::string base_zip() { return make_zip({entry("a.txt", "hello", true), entry("b.xml", std::string(300, 'x'))}); }
 
 std::string with_comment(std::string zip, const std::string& comment) {
@@ -64,11 +66,11 @@ TEST(ZipEnd, EveryShapeGetsItsReason) {
   const std::string empty_zip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
   std::string second_end = with_comment(zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
   const EndCase cases[] = {
-      {"21 bytes", std::string(21, '\0'), "the file is too short"},
+      {"21 bytes", std::string("PK\x03\x04", 4) + std::string(17, '\0'), "the file is too short"},
       {"empty archive of 22 bytes", empty_zip, ""},
       {"the longest comment", with_comment(zip, std::string(65535, 'c')), ""},
-      {"no end record", std::string(5000, 'z'), "there is no end-of-directory record at its end"},
-      {"truncated in the end record", zip.substr(0, zip.size() - 5), "there is no end-of-directory record at its end"},
+      {"no end record", std::string("PK\x03\x04", 4) + std::string(5000, 'z'), kCutShort},
+      {"truncated in the end record", zip.substr(0, zip.size() - 5), kCutShort},
       {"a comment that hides a second end record", second_end, "two end-of-directory records both end the file"},
       {"100 bytes of trailing data", zip + std::string(100, '\0'), ""},
       {"64 KiB of trailing data", zip + std::string(65536, '\0'), kTrailing},
@@ -115,6 +117,61 @@ TEST(ZipEnd, EveryShapeGetsItsReason) {
     } else {
       ASSERT_FALSE(r.has_value());
       EXPECT_EQ(r.error(), "not a readable zip package: " + c.reason);
+    }
+  }
+}
+
+// A file that is not a ZIP at all is refused with what it is, read from its first bytes,
+// the same from a file on disk as from bytes in memory.
+TEST(ZipEnd, AFileThatIsNoZipIsSaidForWhatItIs) {
+  std::string random;
+  std::uint32_t x = 2463534242u;
+  for (int i = 0; i < 4096; ++i) {
+    x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+    random += static_cast<char>(x & 0xFF);
+  }
+  random[0] = '\x01';  // not by chance a signature below
+  std::string long_text = "Liebe Freunde, ";
+  for (int i = 0; i < 200; ++i) long_text += "Grüße aus Köln, ";  // a head of 512 bytes cuts a letter
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string reason;  // empty: passes
+  } cases[] = {
+      {"empty", "", "it is empty"},
+      {"one line of text", "Dear Sir, this is a plain letter.\n", "it is a plain text file"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFcaf\xC3\xA9 au lait\r\n", "it is a plain text file"},
+      {"long UTF-8 text", long_text, "it is a plain text file"},
+      {"UTF-16 text", std::string("\xFF\xFE" "a\0b\0c\0\n\0", 10) + std::string(20, '\0'), "it is a plain text file"},
+      {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(40, '\0'), "it is a PNG picture"},
+      {"JPEG", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(40, '\x01'), "it is a JPEG picture"},
+      {"PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n", "it is a PDF file"},
+      {"HTML", "\n  <!DOCTYPE html>\n<html><body><p>Hi</p></body></html>\n", "it is an HTML file"},
+      {"HTML without a doctype", "<HTML lang=\"en\"><p>Hi</p></HTML>", "it is an HTML file"},
+      {"Word 97-2003", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'),
+       "it is an older Word document (.doc), or one protected with a password"},
+      {"random bytes", random, "it is not a ZIP package"},
+      {"a short binary file", std::string("\x01\x02\x03", 3), "it is not a ZIP package"},
+      {"a sound ZIP of another kind", make_zip({entry("mimetype", "application/epub+zip"), entry("a.txt", "x", true)}), ""},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir.path() / "file";
+    write_bytes(path, c.bytes);
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto from_file = check_zip_end_of_file(fd);
+    ::close(fd);
+    auto from_memory = check_zip_end(c.bytes);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(from_file.has_value()) << from_file.error();
+      EXPECT_TRUE(from_memory.has_value()) << from_memory.error();
+    } else {
+      ASSERT_FALSE(from_file.has_value());
+      EXPECT_EQ(from_file.error(), "not a readable zip package: " + c.reason);
+      ASSERT_FALSE(from_memory.has_value());
+      EXPECT_EQ(from_memory.error(), from_file.error());
     }
   }
 }

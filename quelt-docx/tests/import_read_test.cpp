@@ -33,15 +33,15 @@ TEST(ReadDocx, EndsWithOneOfItsSentences) {
   const std::string missing = dir.path("missing.docx");
   const std::string broken = dir.write(
       "broken.docx", package_bytes({{"word/document.xml", document_xml("<w:p><w:r><w:t>x</w:r></w:t></w:p>")}}));
-  const std::string cases_ends_paren = ")";
   const std::vector<Case> cases = {
       {missing, "cannot open " + missing + ": No such file or directory", ""},
       {dir.write("seven.docx", "PK\x03\x04xyz"), "not a .docx: i/o error: not a readable zip package: ", ""},
       {dir.write("old.docx", compound),
        "not a .docx: this is an older Word file or one protected with a password, and Tavlen cannot open those "
        "(i/o error: not a readable zip package: ",
-       cases_ends_paren},
-      {dir.write("notes.docx", "plain text that calls itself a Word file\n"), "not a .docx: ", ""},
+       "it is an older Word document (.doc), or one protected with a password)"},
+      {dir.write("notes.docx", "plain text that calls itself a Word file\n"),
+       "not a .docx: i/o error: not a readable zip package: it is a plain text file", ""},
       {dir.write("empty.docx", package_bytes({{"word/styles.xml", word_part("w:styles", "")},
                                               {"docProps/core.xml", "<x/>"}})),
        "no word/document.xml: this is not a Word document", ""},

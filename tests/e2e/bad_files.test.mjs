@@ -19,11 +19,13 @@ function png() {
     chunk('IDAT', zlib.deflateSync(Buffer.from([0, 255, 0, 0]))), chunk('IEND', Buffer.alloc(0))]);
 }
 
-const NO_END = 'i/o error: not a readable zip package: there is no end-of-directory record at its end';
+const ole = Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(1024)]);
+// The dialog says what the file is, in words; the host's sentence stays in the toast.
 const cases = [
-  { name: 'report.docx', bytes: 'Dear Sir, this is a plain letter.\n', says: 'report.docx could not be opened: not a .docx: ' + NO_END },
-  { name: 'empty.docx', bytes: '', says: 'empty.docx could not be opened: not a .docx: i/o error: not a readable zip package: the file is too short' },
-  { name: 'picture.qtvn', bytes: png(), says: 'picture.qtvn could not be opened: not a document: ' + NO_END },
+  { name: 'report.docx', bytes: 'Dear Sir, this is a plain letter.\n', says: 'report.docx is not a Word document: it is a plain text file.' },
+  { name: 'empty.docx', bytes: '', says: 'empty.docx is not a Word document: it is empty.' },
+  { name: 'old.docx', bytes: ole, says: 'old.docx is not a Word document: it is an older Word document (.doc), or one protected with a password.' },
+  { name: 'picture.qtvn', bytes: png(), says: 'picture.qtvn is not a Tavlen document: it is a PNG picture.' },
   { name: 'notes.txt', bytes: 'notes\n', says: 'notes.txt was not opened: Tavlen opens .qtvn documents and Word .docx files' },
 ];
 
@@ -41,9 +43,9 @@ for (const c of cases) {
     try {
       // Past the toast's lifetime: what is left on screen is the dialog.
       await sleep(4200);
-      assert.deepEqual((await toasts(driver)).filter((t) => c.says.endsWith(t)), [], 'the toast has gone by now');
+      assert.deepEqual((await toasts(driver)).filter((t) => /not a |not opened|could not/.test(t)), [], 'the toast has gone by now');
       assert.deepEqual(await dialog(driver), { heading: 'The file was not opened', text: c.says, focused: 'not-opened-ok' });
-      if (c.name === 'report.docx') await shot(driver, 'bad-file-from-command-line.png');
+      if (c.name === 'report.docx' || c.name === 'picture.qtvn') await shot(driver, 'bad-file-from-command-line-' + c.name.replace('.', '-') + '.png');
       await driver.execute(`document.getElementById('not-opened-ok').click(); return true;`);
       assert.equal(await dialog(driver), null);
       assert.equal(await driver.execute(`return document.getElementById('status-saved').textContent;`), 'Not saved yet');

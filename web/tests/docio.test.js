@@ -257,3 +257,18 @@ test('opening by address reads the web only, and a part of ours is still cleaned
     await assert.rejects(DocIO.openUrl(refused), { message: refused + ' could not be read: Tavlen opens web addresses (http and https) only' });
   }
 });
+
+test('a refusal to open names the file and says what it is', () => {
+  const zip = 'i/o error: not a readable zip package: ';
+  const cases = [
+    ['report.docx', 'Word document', 'not a .docx: ' + zip + 'it is a plain text file', 'report.docx is not a Word document: it is a plain text file.'],
+    ['empty.docx', 'Word document', 'not a .docx: ' + zip + 'it is empty', 'empty.docx is not a Word document: it is empty.'],
+    ['picture.qtvn', 'Tavlen document', 'not a document: ' + zip + 'it is a PNG picture', 'picture.qtvn is not a Tavlen document: it is a PNG picture.'],
+    ['old.docx', 'Word document', 'not a .docx: this is an older Word file or one protected with a password, and Tavlen cannot open those (' + zip + 'it is an older Word document (.doc), or one protected with a password)',
+      'old.docx is not a Word document: it is an older Word document (.doc), or one protected with a password.'],
+    ['cut.qtvn', 'Tavlen document', 'not a document: ' + zip + 'its end is missing, so it may have been cut short', 'cut.qtvn could not be opened: its end is missing, so it may have been cut short.'],
+    ['book.docx', 'Word document', 'no word/document.xml: this is not a Word document', 'book.docx is not a Word document: it is a ZIP package of another kind.'],
+    ['Broken.docx', 'Word document', '/tmp/Broken.docx is not readable: tag mismatch', 'Broken.docx could not be opened: /tmp/Broken.docx is not readable: tag mismatch'],
+  ];
+  for (const [label, kind, text, said] of cases) assert.equal(DocIO.notOpenedSentence(label, kind, text), said, text);
+});
