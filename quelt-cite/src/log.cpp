@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "quelt-container/src/user_folders.hpp"
 #include "text.hpp"
 
 namespace quelt::cite {
@@ -17,9 +18,8 @@ namespace fs = std::filesystem;
 CiteResult<DeviceLog> open_device_log(const fs::path& log_folder, std::string_view device) {
   if (!is_device_id(device))
     return std::unexpected(sentence(std::string(device) + " is not a device id, and a device id names a file"));
-  std::error_code ec;
-  fs::create_directories(log_folder, ec);
-  if (ec) return std::unexpected(io_error(ec.value()));
+  if (auto made = quelt::container::create_private_folders(log_folder); !made)
+    return std::unexpected(io_error(made.error().value()));
   return DeviceLog{std::string(device), log_folder / (std::string(device) + ".jsonl")};
 }
 

@@ -86,10 +86,9 @@ std::expected<std::string, int> read_all(const fs::path& p) {
   return out;
 }
 
+// The library's folders are the account's alone, as the XDG rules ask.
 CiteResult<void> make_dirs(const fs::path& p) {
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  if (ec) return std::unexpected(io_error(ec.value()));
+  if (auto made = quelt::container::create_private_folders(p); !made) return std::unexpected(io_error(made.error().value()));
   return {};
 }
 

@@ -1,6 +1,10 @@
 #include "user_folders.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace quelt::container {
 
@@ -34,6 +38,25 @@ std::optional<fs::path> base_folder(BaseFolder which) {
   if (auto v = absolute_variable(rule.variable)) return v;
   if (auto home = absolute_variable("HOME")) return *home / rule.under_home;
   return std::nullopt;
+}
+
+std::expected<void, std::error_code> create_private_folders(const fs::path& folder) {
+  const auto failed = [](int e) { return std::unexpected(std::error_code(e, std::generic_category())); };
+  std::vector<fs::path> missing;
+  fs::path p = folder;
+  struct stat st {};
+  while (!p.empty() && ::stat(p.c_str(), &st) != 0) {
+    missing.push_back(p);
+    fs::path parent = p.parent_path();
+    if (parent == p) break;
+    p = parent;
+  }
+  if (!p.empty() && ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return failed(ENOTDIR);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return failed(errno);
+  if (::stat(folder.c_str(), &st) != 0) return failed(errno);
+  if (!S_ISDIR(st.st_mode)) return failed(ENOTDIR);
+  return {};
 }
 
 }  // namespace quelt::container

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
+#include <expected>
 
 namespace quelt::container {
 
@@ -19,5 +21,9 @@ enum class BaseFolder {
 // The folder (which may not exist yet: the stores create what they need on first use);
 // none when the variable gives no absolute path and HOME is unset, empty or relative.
 std::optional<std::filesystem::path> base_folder(BaseFolder which);
+
+// Creates the folder and its missing parents, each new one readable by this user only
+// (0700, as the XDG rules ask of the base folders); folders that exist keep their mode.
+std::expected<void, std::error_code> create_private_folders(const std::filesystem::path& folder);
 
 }  // namespace quelt::container

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "quelt-container/src/user_folders.hpp"
+
 #include "quelt-container/src/atomic_write.hpp"
 
 namespace quelt::signin {
@@ -222,8 +224,7 @@ class FileTokenStore : public TokenStore {
   // The token's folder is this user's alone, whatever the umask.
   std::expected<void, std::string> make_private_folder() {
     fs::path folder = file_.parent_path();
-    std::error_code ec;
-    fs::create_directories(folder.parent_path(), ec);
+    (void)quelt::container::create_private_folders(folder.parent_path());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
       return std::unexpected("The sign-in could not be kept on this machine: " + std::string(std::strerror(errno)));
     if (::chmod(folder.c_str(), 0700) != 0)

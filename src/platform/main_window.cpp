@@ -11,6 +11,7 @@
 
 #include "asset_server.hpp"
 #include "main_loop.hpp"
+#include "quelt-container/src/user_folders.hpp"
 #include "quelt-json/src/json.hpp"
 #include "src/account_commands.hpp"
 #include "src/permissions.hpp"
@@ -199,6 +200,10 @@ WebKitWebContext* create_web_context(const GtkAppHandle& app, const AssetTable& 
                                      bool automation) {
   std::string data = (app.data_dir() / "webview").string();
   std::string cache = (app.cache_dir() / "webview").string();
+  // The base folders under HOME are made here first, the account's alone, before the web
+  // view makes them with its own mode.
+  for (const auto& folder : {app.data_dir(), app.cache_dir()})
+    if (!folder.empty()) (void)quelt::container::create_private_folders(folder);
   // Without a data folder the web view keeps nothing rather than writing beside the
   // working folder.
   WebKitWebsiteDataManager* manager =
