@@ -667,14 +667,18 @@
     return true;
   }
 
-  // A citation cannot be typed in: a caret put inside one (by undo, a click, a script) goes beside
+  // Fields whose text the program rewrites (a citation when it renders, a live date when the
+  // document opens): the page shows them as one unit to the caret.
+  const REWRITTEN_FIELDS = '[data-field="cite"], [data-field="date"]';
+
+  // Such a field cannot be typed in: a caret put inside one (by undo, a click, a script) goes beside
   // it, before it at its first character and after it elsewhere, so the next key is not lost.
-  function caretBesideCitation(flow, doc) {
+  function caretBesideField(flow, doc) {
     const sel = doc.getSelection ? doc.getSelection() : null;
     if (!sel || !sel.rangeCount || !sel.isCollapsed) return false;
     const n = sel.focusNode;
     const el = n && (n.nodeType === 1 ? n : n.parentElement);
-    const f = el && el.closest ? el.closest('[data-field="cite"]') : null;
+    const f = el && el.closest ? el.closest(REWRITTEN_FIELDS) : null;
     if (!f || !flow.contains(f)) return false;
     const r = doc.createRange();
     r.selectNodeContents(f);
@@ -800,7 +804,7 @@
   const Live = {
     XREF_SHOW, CAPTION_KINDS, structure, pages, pageFinder, contents, newContents, placeAtCaret, notes, insertNote, noteFor,
     footnotesIn, takeRecoveredNotes, captions, insertCaption, targets, xrefs, insertXref, citationGroups, applyCitations,
-    newBibliography, cleanHtml, shownAs, typedBeside, caretBesideCitation,
+    newBibliography, cleanHtml, shownAs, typedBeside, caretBesideField,
   };
   root.Live = Live;
   if (typeof module === 'object' && module.exports) module.exports = Live;

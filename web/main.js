@@ -1156,8 +1156,8 @@
       '.flow .footnote-ref { cursor: pointer; }',
       '.flow img[data-tavlen-picked] { outline: 2px solid #2f6fb3; outline-offset: 2px; }',
       '.flow [data-field="cite"][data-cite-note] { vertical-align: super; font-size: 0.72em; line-height: 0; }',
-      // A citation is one unit to the caret, as a cross-reference is: typing beside it goes into the text, not into the field, whose text each rendering rewrites.
-      '.flow [data-field="cite"] { -webkit-user-modify: read-only; }',
+      // A citation or a live date is one unit to the caret, as a cross-reference is: typing beside it goes into the text, not into the field, whose text the program rewrites.
+      '.flow [data-field="cite"], .flow [data-field="date"] { -webkit-user-modify: read-only; }',
       '.flow nav.s-contents { margin: 0.6em 0 1em; }',
       '.flow nav.s-contents ol { list-style: none; padding-left: 0; margin: 0; }',
       '.flow nav.s-contents li { display: flex; align-items: baseline; margin: 0 0 0.25em; }',
@@ -3646,7 +3646,7 @@
       } else if (CC && typeof CC.refusesTyping === 'function' && CC.refusesTyping(doc.getSelection())) e.preventDefault();
     });
     doc.addEventListener('selectionchange', () => {
-      if (mods.Live && mods.Live.caretBesideCitation(flow, doc)) return;
+      if (mods.Live && mods.Live.caretBesideField(flow, doc)) return;
       wakeSelection(); Ribbon.scheduleRibbonSync();
     });
     flow.addEventListener('mouseup', (e) => { if (e.detail === 3) Caret.keepTripleClickInBlock(); Ribbon.scheduleRibbonSync(); });

@@ -1,7 +1,8 @@
-// Typing beside a citation: words typed right after a citation at a paragraph's end, after one
-// in the middle and before one at the start stay outside the field, survive the next rendering
-// (a change of style rewrites every field's text) and a save and reopen, and a Word save writes
-// them as text beside the field rather than as its shown result.
+// Typing beside a field whose text the program rewrites: words typed right after a citation at a
+// paragraph's end, after one in the middle and before one at the start stay outside the field,
+// survive the next rendering (a change of style rewrites every field's text) and a save and
+// reopen, and a Word save writes them as text beside the field rather than as its shown result.
+// Words typed after a live date survive the reopening that writes the date again.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -124,6 +125,37 @@ test('words typed beside a citation stay outside it through a rendering, a save 
     const results = Array.from(xml.matchAll(/<w:fldChar w:fldCharType="separate"\/>([\s\S]*?)<w:fldChar w:fldCharType="end"\/>/g)).map((m) => texts(m[1]));
     assert.deepEqual(results, ['[1]', '[1]', '[1]']);
     for (const [, , after] of ieee) assert.ok(texts(xml).includes(after), after);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('words typed after a live date stay outside it when the reopened document writes the date again', { skip: missing, timeout: 90000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-date-typing-'));
+  const target = path.join(dir, 'Dated.qtvn');
+  const dated = (driver) => driver.execute(`${FRAME} const p = f.querySelector('p.s-body'); const c = p.querySelector('[data-field="date"]');
+    if (!c) return null; const r = d.createRange(); r.selectNodeContents(p); r.setStartAfter(c); return [c.textContent, r.toString()];`);
+  let session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  let driver = session.driver;
+  try {
+    await caretInBody(driver);
+    await typeText(driver, 'Today is ');
+    await driver.execute(`const s = document.getElementById('insert-date'); s.value = 'live'; s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+    await driver.waitFor(`${FRAME} return !!f.querySelector('[data-field="date"]');`, 10000);
+    await typeText(driver, ' and on');
+    const [date, after] = await dated(driver);
+    assert.match(date, /2\d{3}/);
+    assert.equal(after, ' and on');
+    await press(driver, 'Control+s');
+    await driver.waitFor(`return document.getElementById('status-saved').textContent === 'Saved';`, 20000);
+    await endEditor(session);
+    session = null;
+    session = await startEditor({ TAVLEN_TEST_OPEN: target });
+    driver = session.driver;
+    await press(driver, 'Control+o');
+    await driver.waitFor(`${FRAME} return !!(f && f.querySelector('[data-field="date"]'));`, 20000);
+    assert.deepEqual(await dated(driver), [date, ' and on']);
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });

@@ -192,23 +192,28 @@ test('a rendering moves what was typed into a citation out beside it, marks and 
   assert.equal(f.contains(sel.anchorNode), false);
 });
 
-test('a caret put inside a citation goes beside it, before it only at its first character', { skip: NO_DOM }, () => {
-  // where the caret is put (a node of the paragraph's, an offset) → what is before it in the paragraph
-  const cases = [[0, 'Hills '], [5, 'Hills (Brown, 2019)'], [13, 'Hills (Brown, 2019)']];
-  for (const [at, want] of cases) {
-    const { doc, flow } = setUp('<p class="s-body">Hills <span class="doc-field" data-field="cite" data-cite="brown">(Brown, 2019)</span> more</p>');
-    const f = flow.querySelector('[data-field="cite"]');
-    doc.getSelection().collapse(f.firstChild, at);
-    assert.equal(L.caretBesideCitation(flow, doc), true);
-    const sel = doc.getSelection();
-    const r = doc.createRange(); r.selectNodeContents(flow.querySelector('p')); r.setEnd(sel.anchorNode, sel.anchorOffset);
-    assert.equal(r.toString(), want, String(at));
-    assert.equal(f.contains(sel.anchorNode), false);
+test('a caret put inside a citation or a live date goes beside it, before it only at its first character', { skip: NO_DOM }, () => {
+  const fields = ['<span class="doc-field" data-field="cite" data-cite="brown">(Brown, 2019)</span>',
+    '<span class="doc-field" data-field="date" data-field-locale="">January 1, 2027</span>'];
+  for (const field of fields) {
+    const para = '<p class="s-body">Hills ' + field + ' more</p>';
+    const shown = field.replace(/<[^>]*>/g, '');
+    // where the caret is put in the field's text → what is before it in the paragraph
+    for (const [at, want] of [[0, 'Hills '], [5, 'Hills ' + shown], [shown.length, 'Hills ' + shown]]) {
+      const { doc, flow } = setUp(para);
+      const f = flow.querySelector('[data-field]');
+      doc.getSelection().collapse(f.firstChild, at);
+      assert.equal(L.caretBesideField(flow, doc), true);
+      const sel = doc.getSelection();
+      const r = doc.createRange(); r.selectNodeContents(flow.querySelector('p')); r.setEnd(sel.anchorNode, sel.anchorOffset);
+      assert.equal(r.toString(), want, shown + ' ' + at);
+      assert.equal(f.contains(sel.anchorNode), false);
+    }
+    const { doc, flow } = setUp(para);
+    const f = flow.querySelector('[data-field]');
+    doc.getSelection().setBaseAndExtent(f.firstChild, 1, f.firstChild, 4);
+    assert.equal(L.caretBesideField(flow, doc), false, 'a selection in it stays');
+    doc.getSelection().collapse(flow.querySelector('p').firstChild, 2);
+    assert.equal(L.caretBesideField(flow, doc), false, 'a caret outside it stays');
   }
-  const { doc, flow } = setUp('<p class="s-body">Hills <span class="doc-field" data-field="cite" data-cite="brown">(Brown, 2019)</span> more</p>');
-  const f = flow.querySelector('[data-field="cite"]');
-  doc.getSelection().setBaseAndExtent(f.firstChild, 1, f.firstChild, 4);
-  assert.equal(L.caretBesideCitation(flow, doc), false, 'a selection in it stays');
-  doc.getSelection().collapse(flow.querySelector('p').firstChild, 2);
-  assert.equal(L.caretBesideCitation(flow, doc), false, 'a caret outside it stays');
 });
