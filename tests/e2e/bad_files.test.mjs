@@ -19,12 +19,30 @@ function png() {
     chunk('IDAT', zlib.deflateSync(Buffer.from([0, 255, 0, 0]))), chunk('IEND', Buffer.alloc(0))]);
 }
 
+// A stored ZIP of the given entries: a sound package that is no Word document.
+function zip(entries) {
+  const locals = []; const central = []; let at = 0;
+  for (const [name, text] of entries) {
+    const n = Buffer.from(name); const d = Buffer.from(text); const crc = zlib.crc32(d);
+    const head = Buffer.alloc(30); head.writeUInt32LE(0x04034b50, 0); head.writeUInt16LE(20, 4);
+    head.writeUInt32LE(crc, 14); head.writeUInt32LE(d.length, 18); head.writeUInt32LE(d.length, 22); head.writeUInt16LE(n.length, 26);
+    const dir = Buffer.alloc(46); dir.writeUInt32LE(0x02014b50, 0); dir.writeUInt16LE(20, 4); dir.writeUInt16LE(20, 6);
+    dir.writeUInt32LE(crc, 16); dir.writeUInt32LE(d.length, 20); dir.writeUInt32LE(d.length, 24); dir.writeUInt16LE(n.length, 28); dir.writeUInt32LE(at, 42);
+    locals.push(head, n, d); central.push(dir, n); at += 30 + n.length + d.length;
+  }
+  const dir = Buffer.concat(central);
+  const end = Buffer.alloc(22); end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(entries.length, 8); end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(dir.length, 12); end.writeUInt32LE(at, 16);
+  return Buffer.concat([...locals, dir, end]);
+}
+
 const ole = Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(1024)]);
 // The dialog says what the file is, in words; the host's sentence stays in the toast.
 const cases = [
   { name: 'report.docx', bytes: 'Dear Sir, this is a plain letter.\n', says: 'report.docx is not a Word document: it is a plain text file.' },
   { name: 'empty.docx', bytes: '', says: 'empty.docx is not a Word document: it is empty.' },
   { name: 'old.docx', bytes: ole, says: 'old.docx is not a Word document: it is an older Word document (.doc), or one protected with a password.' },
+  { name: 'book.docx', bytes: zip([['mimetype', 'application/epub+zip'], ['OEBPS/a.xhtml', '<p/>']]), says: 'book.docx is not a Word document: it is a ZIP package of another kind.' },
   { name: 'picture.qtvn', bytes: png(), says: 'picture.qtvn is not a Tavlen document: it is a PNG picture.' },
   { name: 'notes.txt', bytes: 'notes\n', says: 'notes.txt was not opened: Tavlen opens .qtvn documents and Word .docx files' },
 ];
