@@ -9,6 +9,9 @@
 
   // ---- shared forms ---------------------------------------------------------------------------
 
+  // List and heading numbers take every Word format; the formats CSS lacks are written out.
+  const WordNumbers = root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
+
   const STYLES = [
     { cls: 's-title', style: 'Title', tag: 'h1' },
     { cls: 's-subtitle', style: 'Subtitle', tag: 'p' },
@@ -1440,6 +1443,9 @@
         }
       }
     }
+    // The level's number as Word writes it ("(a)", "1.2.", "Article I"), when the file said.
+    const label = b.ordered ? WordNumbers.listLabelContent(levelNumbers(JSON.stringify(b.levelNumbers || [])), level) : '';
+    if (label) props.push('--tavlen-label:' + label);
     if (props.length) attrs += ' style="' + esc(props.join(';')) + '"';
     return attrs;
   }
@@ -2576,8 +2582,6 @@
   const LOOK_CLASS = { Body: 's-body', Title: 's-title', Subtitle: 's-subtitle', Quote: 's-quote', Code: 's-code', Caption: 's-caption',
     Heading1: 's-h1', Heading2: 's-h2', Heading3: 's-h3', Heading4: 's-h4', Heading5: 's-h5', Heading6: 's-h6' };
   const STYLE_KEPT = KEPT_OK;
-  // Heading numbers take the Word formats the lists know; the formats CSS lacks are written out.
-  const WordNumbers = root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
 
   const fontName = (f) => (isText(f) ? f.replace(/[^\p{L}\p{N}_ .-]/gu, '').trim() : '');
   const sizeOk = (v, lo, hi) => (isNum(v) && v >= lo && v <= hi ? tenth(v) : null);
@@ -2652,6 +2656,7 @@
       if (r) rules.push(r);
     }
     rules.push(...headingNumberCss(model));
+    rules.push(...listCounterStyles(model));
     const tab = defaultTabCss(model.settings);
     if (tab) rules.push(tab);
     return rules.filter(Boolean).join('\n');
@@ -2717,6 +2722,23 @@
     lit += ' ';
     flush();
     return parts.join(' ');
+  }
+
+  // Counter styles for the written formats ("1st", "One") Word lists number in; headings bring their own.
+  function listCounterStyles(model) {
+    const heading = new Set();
+    for (const levels of [model.headingNumbers].concat(model.headingLists || [])) for (const lv of Array.isArray(levels) ? levels : []) if (lv && isText(lv.fmt)) heading.add(lv.fmt);
+    const formats = new Set();
+    let longest = 0;
+    for (const b of model.blocks || []) {
+      if (!b || b.kind !== 'list' || !b.ordered) continue;
+      longest = Math.max(longest, (b.items || []).length + (Math.round(Number(b.start)) || 0));
+      for (const e of levelNumbers(JSON.stringify(b.levelNumbers || []))) {
+        const lv = WordNumbers.levelEntry(e);
+        if (lv && !heading.has(lv.fmt)) formats.add(lv.fmt);
+      }
+    }
+    return formats.size ? WordNumbers.counterStyleRules([...formats], longest + 20) : [];
   }
 
   function headingNumberCss(model) {

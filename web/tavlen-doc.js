@@ -349,8 +349,8 @@
       "@media screen { .flow .doc-anchor::before { content: '#'; font-size: 0.75em; color: #8a93a6; vertical-align: super; } }",
       '.flow li { margin-bottom: 0.2em; }',
       '.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--hang); }',
-      '.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1); }',
-      '.flow li { counter-increment: hung; }',
+      '.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1) tvl0 calc(var(--hang-start) - 1); }',
+      '.flow li { counter-increment: hung tvl0; }',
       '.flow li::before { float: left; min-width: var(--hang); margin-left: calc(-1 * var(--hang)); white-space: nowrap; }',
       ".flow ul > li::before { content: var(--bullet-0, '\\2022'); }",
       ".flow li ul > li::before { content: var(--bullet-1, 'o'); }",
@@ -368,7 +368,23 @@
       '.flow ol[style*="--hang-format: lower-roman"] > li::before, .flow ol[data-tavlen-format="lowerRoman"] > li::before, .flow ol[type="i"]:not([data-tavlen-format]) > li::before { content: counter(hung, lower-roman) "."; }',
       '.flow ol[style*="--hang-format: upper-roman"] > li::before, .flow ol[data-tavlen-format="upperRoman"] > li::before { content: counter(hung, upper-roman) "."; }',
       ".flow ul[data-tavlen-bullet] li::before { content: ''; min-height: 1em; background: var(--bullet-picture) no-repeat 0 50% / auto 0.8em; }",
+      // Nested levels count as the Word file written from them numbers them: a., i., 1., ...
+      '.flow li ol > li::before { content: counter(hung, lower-alpha) "."; }',
+      '.flow li li ol > li::before { content: counter(hung, lower-roman) "."; }',
+      '.flow li li li ol > li::before { content: counter(hung) "."; }',
+      '.flow li li li li ol > li::before { content: counter(hung, lower-alpha) "."; }',
+      '.flow li li li li li ol > li::before { content: counter(hung, lower-roman) "."; }',
+      '.flow li li li li li li ol > li::before { content: counter(hung) "."; }',
+      '.flow li li li li li li li ol > li::before { content: counter(hung, lower-alpha) "."; }',
+      '.flow li li li li li li li li ol > li::before { content: counter(hung, lower-roman) "."; }',
+      // A Word list level draws its number as the file wrote it, on counters of its own per level.
+      '.flow ol[style*="--tavlen-label"] > li::before { content: var(--tavlen-label); }',
     );
+    for (let d = 1; d <= 8; d++) {
+      const lis = Array(d).fill('li').join(' ');
+      lines.push('.flow ' + lis + ' ol { counter-reset: hung calc(var(--hang-start) - 1) tvl' + d + ' calc(var(--hang-start) - 1); }',
+        '.flow ' + lis + ' li { counter-increment: hung tvl' + d + '; }');
+    }
     const starts = [];
     for (let s = 2; s <= 99; s++) starts.push('.flow ol[start="' + s + '"] { --hang-start: ' + s + '; }');
     lines.push(starts.join(' '));

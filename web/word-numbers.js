@@ -116,7 +116,42 @@
     return out;
   }
 
-  const WordNumbers = { format, counterStyle, counterStyleRules, roman, letters };
+  // A list level's "format:text" entry ("lowerLetter:(%2)", "custom=001, 002, ...:%1.").
+  function levelEntry(entry) {
+    const at = typeof entry === 'string' ? entry.indexOf(':') : -1;
+    if (at < 1) return null;
+    let fmt = entry.slice(0, at);
+    if (fmt.startsWith('custom=')) fmt = /^custom=0\d,/.test(fmt) ? 'decimalZero' : 'decimal';
+    return { fmt, text: entry.slice(at + 1) };
+  }
+
+  // The CSS content of a Word list level's number at `depth` (0-based), from the page's
+  // per-level counters tvl0..tvl8: "%1.%2)" counts on the levels it names, each in its
+  // own level's format. '' for a bullet level or one that names a deeper level.
+  function listLabelContent(levelNumbers, depth) {
+    const own = Array.isArray(levelNumbers) ? levelEntry(levelNumbers[depth]) : null;
+    if (!own || own.fmt === 'bullet') return '';
+    const parts = [];
+    let lit = '';
+    const flush = () => { if (lit) parts.push(cssString(lit)); lit = ''; };
+    const t = own.text;
+    for (let i = 0; i < t.length; i++) {
+      if (t[i] === '%' && /[1-9]/.test(t[i + 1] || '')) {
+        const k = Number(t[i + 1]) - 1;
+        if (k > depth) return '';
+        const lv = k === depth ? own : levelEntry(levelNumbers[k]);
+        flush();
+        parts.push('counter(tvl' + k + ', ' + counterStyle(lv ? lv.fmt : 'decimal') + ')');
+        i++;
+      } else {
+        lit += t[i];
+      }
+    }
+    flush();
+    return parts.join(' ');
+  }
+
+  const WordNumbers = { format, counterStyle, counterStyleRules, listLabelContent, levelEntry, roman, letters };
   root.WordNumbers = WordNumbers;
   if (typeof module === 'object' && module.exports) module.exports = WordNumbers;
 })(typeof window !== 'undefined' ? window : globalThis);

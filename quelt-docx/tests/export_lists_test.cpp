@@ -348,5 +348,47 @@ TEST(ExportLists, HeadingNumbersInWrittenFormatsGoBackAsTheyCame) {
   }
 }
 
+// pandoc writes each nested level as a list definition of its own, its items at level 1:
+// they stand nested in the outer list with their own level's number, and go back so.
+TEST(ExportLists, NestedLevelsOfTheirOwnDefinitionStandNested) {
+  auto abstract = [](int id, const std::string& level1) {
+    std::string lvls;
+    for (int k = 0; k < 9; ++k) {
+      lvls += "<w:lvl w:ilvl=\"" + std::to_string(k) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"" +
+              (k == 1 ? level1 : std::string("decimal")) + "\"/><w:lvlText w:val=\"%" + std::to_string(k + 1) + ".\"/></w:lvl>";
+    }
+    return "<w:abstractNum w:abstractNumId=\"" + std::to_string(id) + "\">" + lvls + "</w:abstractNum>";
+  };
+  const std::string numbering = quelt::test::word_part(
+      "w:numbering", abstract(0, "decimal") + abstract(1, "upperLetter") +
+                         R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>)");
+  auto item = [](const char* num, int ilvl, const char* text) {
+    return std::string("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"") + std::to_string(ilvl) + "\"/><w:numId w:val=\"" + num +
+           "\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  const std::string body = item("1", 0, "Lakes") + item("2", 1, "Northern basin") + item("2", 1, "Southern basin") +
+                           item("1", 0, "Rivers") + "<w:p><w:r><w:t>After.</w:t></w:r></w:p>" + item("2", 1, "Alone");
+  const docx::Document d = quelt::test::import_body(body, {{"word/numbering.xml", numbering}});
+  std::vector<std::pair<std::string, std::uint32_t>> items;
+  std::size_t lists = 0;
+  for (const auto& b : d.blocks) {
+    if (b.kind != "list") continue;
+    ++lists;
+    for (const auto& it : b.items) items.emplace_back(quelt::test::run_texts(it.runs), it.level);
+  }
+  ASSERT_EQ(lists, 2u);  // the lone level-1 item after a paragraph is a list of its own
+  const std::vector<std::pair<std::string, std::uint32_t>> want = {
+      {"Lakes", 0}, {"Northern basin", 1}, {"Southern basin", 1}, {"Rivers", 0}, {"Alone", 1}};
+  EXPECT_EQ(items, want);
+  const auto& first = d.blocks[0].kind == "list" ? d.blocks[0] : d.blocks[1];
+  ASSERT_GE(first.levelNumbers.size(), 2u);
+  EXPECT_EQ(first.levelNumbers[1], "upperLetter:%2.");  // the joining level's own number
+  const auto written = entries(d);
+  const std::string doc_xml = part(written, "word/document.xml");
+  const std::string back = part(written, "word/numbering.xml");
+  EXPECT_TRUE(contains(back, "<w:numFmt w:val=\"upperLetter\"/>")) << back;
+  EXPECT_EQ(count(doc_xml, "<w:ilvl w:val=\"1\"/>"), 3u) << doc_xml;
+}
+
 }  // namespace
 }  // namespace export_test

@@ -50,3 +50,34 @@ test('headings numbered in written formats show those numbers on the page, in th
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a nested level of its own definition stands nested, each level numbered as its level text says, and goes back so', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('lists');
+  const saved = path.join(dir, 'lists saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Northern basin') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const depth = (li) => { let n = 0; for (let e = li.parentElement; e && e.id !== 'flow'; e = e.parentElement) if (e.tagName === 'LI') n++; return n; };
+      return Array.from(d.querySelectorAll('#flow li')).map((li) => {
+        const own = Array.from(li.childNodes).filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim();
+        return [own, depth(li), getComputedStyle(li, '::before').content, Math.round(li.getBoundingClientRect().left)];
+      });`);
+    const texts = seen.map((s) => s[0] + '@' + s[1]);
+    assert.deepEqual(texts, ['Lakes@0', 'Northern basin@1', 'Southern basin@1', 'Rivers@0', 'Boats@0', 'Sail@1', 'Oar@1', 'Ships@0']);
+    // One list, its nested items further in; the second list's levels draw "1)" and "(a)".
+    assert.ok(seen[1][3] > seen[0][3], JSON.stringify(seen));
+    assert.match(seen[4][2], /counter\(tvl0(, decimal)?\) "\)"/);
+    assert.match(seen[5][2], /"\(" counter\(tvl1, lower-alpha\) "\)"/);
+    await shot(driver, 'word-look-lists-ours.png');
+    await saveAsWord(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    const levels = Array.from(body.matchAll(/<w:ilvl w:val="(\d)"\/>/g)).map((m) => m[1]).join('');
+    assert.equal(levels, '01100110');
+    const numbering = docxPart(saved, 'word/numbering.xml');
+    assert.ok(numbering.includes('<w:lvlText w:val="(%2)"/>'), numbering);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Small Word files for the look of a Word page: word_look_fixture.py KIND OUT.docx
-(KIND: headings)."""
+(KIND: headings, lists)."""
 import sys
 import zipfile
 W='xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" xmlns:v="urn:schemas-microsoft-com:vml"'
@@ -50,5 +50,25 @@ def headings(out):
     make(out, body, num, st)
 
 
+def lists(out):
+    # As pandoc writes a nested list: each level a list definition of its own, the inner
+    # one's items at level 1; and a list whose levels say "1)" and "(a)".
+    def abstract(n, fmts):
+        return '<w:abstractNum w:abstractNumId="%d">' % n + ''.join(
+            '<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="%s"/><w:lvlText w:val="%s"/>'
+            '<w:pPr><w:ind w:left="%d" w:hanging="360"/></w:pPr></w:lvl>' % (k, f, t, 720 * (k + 1))
+            for k, (f, t) in enumerate(fmts)) + '</w:abstractNum>'
+    plain = [('decimal', '%d.' % 0)] * 0 + [('decimal', '%' + str(k + 1) + '.') for k in range(9)]
+    paren = [('decimal', '%1)'), ('lowerLetter', '(%2)'), ('lowerRoman', '%3.')] + plain[3:]
+    num = (abstract(0, plain) + abstract(1, plain) + abstract(2, paren) +
+           '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>'
+           '<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num>')
+    body = p('Waters of the north.')
+    body += p('Lakes', num='1') + p('Northern basin', num='2', ilvl=1) + p('Southern basin', num='2', ilvl=1) + p('Rivers', num='1')
+    body += p('Between the lists.')
+    body += p('Boats', num='3') + p('Sail', num='3', ilvl=1) + p('Oar', num='3', ilvl=1) + p('Ships', num='3')
+    make(out, body, num)
+
+
 if __name__ == '__main__':
-    {'headings': headings}[sys.argv[1]](sys.argv[2])
+    {'headings': headings, 'lists': lists}[sys.argv[1]](sys.argv[2])

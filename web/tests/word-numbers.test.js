@@ -47,3 +47,23 @@ test('the outline numbers headings in the same formats', () => {
   const e = (level) => ({ level, off: false, at: null, list: null, numLevel: null });
   assert.deepEqual(O.numberLabels(main, [e('h1'), e('h2'), e('h2'), e('h1'), e('h2')], []), ['First', 'First-一', 'First-二', 'Second', 'Second-一']);
 });
+
+test('a Word list level draws its number as its level text says, on per-level counters', () => {
+  const levels = ['decimal:%1)', 'lowerLetter:(%2)', 'lowerRoman:%1.%2.%3.', 'ordinal:%4 item', 'bullet:\u2022', 'decimal:%7', 'custom=001, 002, 003, ...:%7.'];
+  const cases = [
+    [0, 'counter(tvl0, decimal) ")"'],
+    [1, '"(" counter(tvl1, lower-alpha) ")"'],
+    [2, 'counter(tvl0, decimal) "." counter(tvl1, lower-alpha) "." counter(tvl2, lower-roman) "."'],
+    [3, 'counter(tvl3, tvn-ordinal) " item"'],
+    [4, ''], // a bullet
+    [5, ''], // names a deeper level
+    [6, 'counter(tvl6, decimal) "."'],
+    [7, ''], // no entry
+  ];
+  for (const [depth, want] of cases) assert.equal(N.listLabelContent(levels, depth), want, 'depth ' + depth);
+  const html = M.toFlow({ blocks: [{ kind: 'list', ordered: true, levelNumbers: ['decimal:%1)', 'ordinal:%2 step'],
+    items: [{ level: 0, runs: [{ text: 'Lakes' }] }, { level: 1, runs: [{ text: 'North' }] }] }] });
+  assert.match(html, /<ol[^>]*style="--tavlen-label:counter\(tvl0, decimal\) &quot;\)&quot;"/);
+  assert.match(html, /<ol style="--tavlen-label:counter\(tvl1, tvn-ordinal\) &quot; step&quot;">/);
+  assert.match(M.styleCss({ blocks: [{ kind: 'list', ordered: true, levelNumbers: ['ordinal:%1'], items: [] }] }), /@counter-style tvn-ordinal /);
+});

@@ -117,6 +117,10 @@ struct PendingList {
   bool ordered = false;
   std::vector<Item> items;
   FirstHangs first_hangs;
+  // Deeper levels that items of other definitions brought in (pandoc writes each nested
+  // level as a list of its own): (level, numId), first come first kept.
+  std::vector<std::pair<std::uint32_t, std::string>> joined_levels;
+  std::string last_num_id;  // of the last item
 };
 
 // ---- Tables ---------------------------------------------------------------------------

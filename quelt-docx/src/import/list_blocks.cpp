@@ -59,6 +59,8 @@ bool is_empty_paragraph(const Block& b) {
   return true;
 }
 
+}  // namespace
+
 // An item of another list definition that joins a list at a level none of the list's
 // items used yet brings that level's look along: a bullet level of its own under the
 // numbered items of the first definition shows as that bullet, not as the first's "a.".
@@ -77,8 +79,6 @@ void adopt_level(Block& list, const NumberingDefs& defs, const std::string& num_
   take(list.levelBullets, level_bullets(defs, num_id));
   take(list.levelNumbers, level_numbers(defs, num_id, list.ordered));
 }
-
-}  // namespace
 
 std::vector<Block> build_list_blocks(std::vector<PendingParagraph> entries, const NumberingDefs& defs,
                                      bool keep_trailing) {

@@ -54,5 +54,8 @@ Item new_list_item(std::vector<Run> runs, std::uint32_t level, std::optional<flo
                    const std::vector<TabStop>& tabs);
 // The level's number format; the rest of the definition goes.
 std::string take_num_fmt(ListLevelDef level);
+// An item of another list definition that joins `list` at a level none of its items used
+// yet brings that level's look (marks, kept text, bullet, number) along.
+void adopt_level(Block& list, const NumberingDefs& defs, const std::string& num_id, std::uint32_t level);
 
 }  // namespace quelt::docx

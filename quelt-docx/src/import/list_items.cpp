@@ -1,9 +1,11 @@
 #include "import/list_items.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "import/line_spacing.hpp"
+#include "import/list_blocks.hpp"
 #include "import/list_numbers.hpp"
 #include "keep/keep.hpp"
 
@@ -57,8 +59,26 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   const std::string& num_id = *f.num_id;
   if (s.pending_list && s.pending_list->num_id == num_id) {
     compare_hang(s, s.pending_list->first_hangs, item);
+    s.pending_list->last_num_id = num_id;
     s.pending_list->items.push_back(std::move(item));
     return;
+  }
+  // An item of another definition one level under the list's last item, or going on with
+  // such a run, stands nested in the list as Word shows it, not as a list of its own.
+  if (s.pending_list && item.level > 0 && !s.pending_list->items.empty() &&
+      s.pending_list->ordered == is_numbered_level(*s.in.numbering, num_id)) {
+    PendingList& list = *s.pending_list;
+    const std::uint32_t last = list.items.back().level;
+    if (item.level == last + 1 || (list.last_num_id == num_id && item.level <= last)) {
+      const bool known = std::any_of(list.joined_levels.begin(), list.joined_levels.end(),
+                                     [&](const auto& j) { return j.first == item.level; });
+      const bool used = std::any_of(list.items.begin(), list.items.end(), [&](const Item& i) { return i.level == item.level; });
+      if (!known && !used) list.joined_levels.emplace_back(item.level, num_id);
+      compare_hang(s, list.first_hangs, item);
+      list.last_num_id = num_id;
+      list.items.push_back(std::move(item));
+      return;
+    }
   }
   flush_pending_list(s);
   PendingList list;
@@ -71,6 +91,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   if (item.level > 0 && marker_found && f.level && list.ordered)
     list.level_starts = continued_level_starts(*s.in.numbering, num_id, item.level);
   compare_hang(s, list.first_hangs, item);
+  list.last_num_id = num_id;
   list.items.push_back(std::move(item));
   s.pending_list = std::move(list);
 }
@@ -127,6 +148,12 @@ void flush_pending_list(BodyState& s) {
   list.levelKept = level_kept_texts(*s.in.numbering, group.num_id);
   list.levelBullets = level_bullets(*s.in.numbering, group.num_id);
   list.levelNumbers = level_numbers(*s.in.numbering, group.num_id, list.ordered);
+  for (const auto& [level, num_id] : group.joined_levels) {
+    // Judged on the items before the level was joined: none of them used it.
+    std::vector<Item> items = std::exchange(list.items, {});
+    adopt_level(list, *s.in.numbering, num_id, level);
+    list.items = std::move(items);
+  }
   count_record(s, sizeof(Block));
   s.body_blocks.push_back(std::move(list));
 }
