@@ -100,3 +100,52 @@ TEST(DocxImportCommand, OpeningRemovesWhatAKilledSaveOfTheFileLeft) {
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(other));
 }
+
+// The reading made while the page starts stands in for the page's own only when it is of the
+// same file, unchanged since: a file rewritten in between is read again, and a refusal is the
+// reader's sentence either way.
+TEST(DocxImportCommand, AReadingAheadIsTakenOnlyForTheSameUnchangedFile) {
+  const std::string bye =
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+      R"(<w:p><w:r><w:t>Goodbye then</w:t></w:r></w:p></w:body></w:document>)";
+  struct Case {
+    std::string name;
+    bool rewrite;         // the file changes after the reading ahead began
+    bool other_file;      // the page opens another file than the one read ahead
+    std::string expect;   // in the answer
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", false, false, "\"Hello\""},
+      {"rewritten", true, false, "\"Goodbye then\""},
+      {"another file", false, true, "\"Goodbye then\""},
+  };
+  for (const Case& c : cases) {
+    Scratch s;
+    Host host;
+    const fs::path file = s.path() / "Letter.docx";
+    const fs::path other = s.path() / "Other.docx";
+    spill(file, word_file(kHello));
+    spill(other, word_file(bye));
+    read_docx_ahead(fs::absolute(file).string());
+    if (c.rewrite) {
+      spill(file, word_file(bye) + std::string(7, '\0'));  // another size, whatever the clock's grain
+    }
+    const fs::path opened = c.other_file ? other : file;
+    auto reply = host.call(bodies::import_docx, R"({"id":)" + js(host.allow(opened)) + "}", "import_docx");
+    ASSERT_TRUE(reply.has_value()) << c.name << ": " << reply.error();
+    EXPECT_NE(reply->find(c.expect), std::string::npos) << c.name << ": " << *reply;
+    // A second open reads the file afresh.
+    spill(file, word_file(bye));
+    auto again = host.call(bodies::import_docx, R"({"id":)" + js(host.allow(file)) + "}", "import_docx");
+    ASSERT_TRUE(again.has_value()) << c.name;
+    EXPECT_NE(again->find("\"Goodbye then\""), std::string::npos) << c.name << ": " << *again;
+  }
+  Scratch s;
+  Host host;
+  const fs::path broken = s.path() / "notes.docx";
+  spill(broken, "not a zip");
+  read_docx_ahead(fs::absolute(broken).string());
+  auto refused = host.call(bodies::import_docx, R"({"id":)" + js(host.allow(broken)) + "}", "import_docx");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with("not a .docx: ")) << refused.error();
+}
