@@ -1866,6 +1866,18 @@
     return font;
   }
 
+  // The size every run with text names, or null when one names none or another (raised and
+  // lowered runs apart).
+  function sharedRunSize(runs) {
+    let size = null;
+    for (const r of Array.isArray(runs) ? runs : []) {
+      if (!r || !isText(r.text) || !r.text.trim() || r.sup || r.sub) continue;
+      if (!isNum(r.sizePt) || r.sizePt < 4 || r.sizePt > 96 || (size !== null && r.sizePt !== size)) return null;
+      size = r.sizePt;
+    }
+    return size === null ? null : tenth(size);
+  }
+
   function paragraphStyleGroup(b, cls) {
     const css = [];
     if (isText(b.align) && b.align) css.push('text-align:' + (b.rtl === true && b.align === 'right' ? 'left' : b.align));
@@ -1879,6 +1891,8 @@
     // grown by the style font's line box beside the text's.
     const own = /pt$/.test(lh) ? sharedRunFont(b.runs) : '';
     if (own) css.push("font-family:'" + own + "', var(--body-font)");
+    const size = /pt$/.test(lh) ? sharedRunSize(b.runs) : null;
+    if (size !== null) css.push('font-size:' + size + 'pt');
     if (isNum(b.firstLinePt)) {
       const f = clamp(tenth(b.firstLinePt), -200, 200);
       const noIndent = !(isNum(b.indentEm) && b.indentEm !== 0);

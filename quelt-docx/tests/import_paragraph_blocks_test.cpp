@@ -244,6 +244,27 @@ TEST(FinishParagraph, LineHeights) {
   }
 }
 
+// An "at least" line is the text's own line where that is taller; an exact one is the setting.
+TEST(FinishParagraph, AtLeastLinesGrowToTheText) {
+  struct Case {
+    const char* what;
+    float size;
+    bool at_least;
+    const char* want;
+  } cases[] = {
+      {"12 pt Times New Roman at least 12.5 pt: its own 13.8 pt", 12, true, "13.8pt"},
+      {"exactly 12.5 pt", 12, false, "12.5pt"},
+      {"8 pt text at least 12.5 pt: the setting", 8, true, "12.5pt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Paragraph p({text_run("text", c.size, "Times New Roman")});
+    p.context.props.line_spacing = LineSetting::points(12.5f);
+    p.context.props.line_at_least = c.at_least;
+    EXPECT_EQ(p.finish().lineHeight, c.want);
+  }
+}
+
 TEST(FinishParagraph, KeptTokensHeadingEntryAndOutline) {
   Paragraph p({text_run("1 Intro")}, "Heading1");
   p.state.props.kept = {"snapToGrid=0", "kinsoku=0"};

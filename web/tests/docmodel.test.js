@@ -320,6 +320,10 @@ test('a paragraph set wholly in one font of its own takes that font, and its run
     assert.equal(/<p [^>]*font-family:'Times New Roman'/.test(html), takes, name + ': ' + html);
     assert.deepEqual(roundTrip(model).blocks[0].runs.map((r) => r.font || ''), fonts, name);
   }
+  // The size likewise: the paragraph's own line box is then the text's.
+  const sized = M.toFlow({ blocks: [p([{ text: 'a', font: 'Times New Roman', sizePt: 12 }], { lineHeight: '15.9pt' })] });
+  assert.match(sized, /<p [^>]*font-size:12pt/);
+  assert.equal(roundTrip({ blocks: [p([{ text: 'a', sizePt: 12 }], { lineHeight: '15.9pt' })] }).blocks[0].runs[0].sizePt, 12);
   // Without a line of its own the paragraph keeps the style's font.
   assert.doesNotMatch(M.toFlow({ blocks: [p([serif('a')])] }), /<p [^>]*font-family/);
   // Text typed into such a paragraph outside the runs' own marks is in the paragraph's font.

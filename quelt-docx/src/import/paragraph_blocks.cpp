@@ -183,6 +183,22 @@ std::optional<std::string> body_size_line_height(const std::vector<Run>& runs, c
   return one_decimal_text(height) + "pt";
 }
 
+// Word's "at least" line is the line of the tallest text on it where that is taller than the
+// least: the height of the paragraph's tallest font and size, when it passes the setting.
+std::optional<std::string> at_least_line_height(const std::vector<Run>& runs, const FinishContext& context) {
+  const LineSetting& line = context.props.line_spacing;
+  if (line.kind != LineSetting::Kind::Points || !context.props.line_at_least) return std::nullopt;
+  double tallest = 0;
+  for (const Run& run : runs) {
+    if (!run.noteId.empty() || !run.math.empty() || run.sup || run.sub || is_blank(run.text)) continue;
+    const float size = run.sizePt > 0 ? run.sizePt : context.bodySizePt;
+    const std::string font = run.font.empty() ? context.bodyFont : std::string(run.font);
+    tallest = std::max(tallest, static_cast<double>(size) * font_line_factor(font));
+  }
+  if (tallest <= static_cast<double>(line.value) + 0.05) return std::nullopt;
+  return one_decimal_text(tallest) + "pt";
+}
+
 }  // namespace
 
 Block finish_paragraph(ParagraphState& state, FinishContext& context) {
@@ -231,6 +247,7 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   if (style == "Body" && props.line_spacing.kind != LineSetting::Kind::Points) {
     if (auto height = body_size_line_height(runs, context)) block.lineHeight = std::move(*height);
   }
+  if (auto height = at_least_line_height(runs, context)) block.lineHeight = std::move(*height);
   block.runs = std::move(runs);
   return block;
 }

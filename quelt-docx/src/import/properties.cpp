@@ -71,6 +71,7 @@ void read_spacing(ParaProps& props, const XmlEvent& tag) {
   read_spacing_side(props, tag, "w:afterAutospacing", "w:after", props.after_autospacing, props.space_after);
   if (auto line = finite_float(start_tag_attr(tag, "w:line"))) {
     const auto rule = start_tag_attr(tag, "w:lineRule");
+    props.line_at_least = rule && *rule == "atLeast";
     if (rule && (*rule == "exact" || *rule == "atLeast")) {
       props.line_spacing = LineSetting::points(*line / 20.0f);
     } else {
@@ -257,6 +258,7 @@ ParaProps overlay_para_props(const ParaProps& upper, const ParaProps& base) {
   overlay_member(out.first_line, upper.first_line, base.first_line);
   overlay_member(out.indent_right, upper.indent_right, base.indent_right);
   out.line_spacing = upper.line_spacing.is_set() ? upper.line_spacing : base.line_spacing;
+  out.line_at_least = upper.line_spacing.is_set() ? upper.line_at_least : base.line_at_least;
   out.border_seen = false;
   overlay_member(out.keep_next, upper.keep_next, base.keep_next);
   overlay_member(out.keep_lines, upper.keep_lines, base.keep_lines);

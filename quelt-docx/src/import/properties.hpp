@@ -67,6 +67,7 @@ struct ParaProps {
   std::optional<float> first_line;    // points, negative for a hanging indent
   std::optional<float> indent_right;  // twips
   LineSetting line_spacing;
+  bool line_at_least = false;  // a points line_spacing is w:lineRule="atLeast", not "exact"
   bool border_seen = false;  // a w:pBdr was read: its w:top and w:bottom are borders
   std::optional<bool> keep_next;
   std::optional<bool> keep_lines;
