@@ -691,6 +691,27 @@
     return true;
   }
 
+  // A tracked change over a field's text stays when the text is rewritten: the new text goes into
+  // the same mark, so the field stays deleted (or inserted) and accept, reject and saving still see it.
+  // Text only partly under marks is left as it is until the change is decided, so no mark is lost.
+  const CHANGE_MARKS = 'ins[data-change], del[data-change]';
+  function setFieldText(f, text) {
+    const outer = f.parentElement && f.parentElement.closest(CHANGE_MARKS);
+    if (!f.querySelector(CHANGE_MARKS)) return setText(f, text);
+    if (f.textContent === text) return false;
+    const texts = [];
+    const w = f.ownerDocument.createTreeWalker(f, 4);
+    for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data) texts.push(n);
+    const inner = (n) => { const m = n.parentElement.closest(CHANGE_MARKS); return m && m !== outer && f.contains(m) ? m : null; };
+    const keep = texts.length ? inner(texts[0]) : null;
+    if (!keep || !texts.every((n) => keep.contains(n))) return false;
+    for (let n = keep; n !== f; n = n.parentNode) {
+      for (const s of Array.from(n.parentNode.childNodes)) if (s !== n) s.remove();
+    }
+    keep.textContent = text;
+    return true;
+  }
+
   function applyCitations(flow, doc, fields, answer, style) {
     let changed = false;
     const a = answer || {};
@@ -709,7 +730,7 @@
         } else {
           const wasNote = f.hasAttribute('data-cite-note');
           for (const m of ['data-cite-note', 'data-cite-note-html', 'data-note-number']) if (setAttr(f, m, null)) changed = true;
-          if (setText(f, text)) changed = true;
+          if (setFieldText(f, text)) changed = true;
           if (wasNote) {
             const prev = f.previousSibling;
             const before = prev ? prev.textContent : '';
@@ -724,7 +745,7 @@
       if (notes(flow, doc)) changed = true;
       for (const f of fields || []) {
         if (!flow.contains(f) || !f.hasAttribute('data-cite-note')) continue;
-        if (setText(f, f.getAttribute('data-note-number') || '')) changed = true;
+        if (setFieldText(f, f.getAttribute('data-note-number') || '')) changed = true;
         const prev = f.previousSibling;
         if (prev && prev.nodeType === 3 && /[ \t]+$/.test(prev.data)) { prev.data = prev.data.replace(/[ \t]+$/, ''); changed = true; }
       }

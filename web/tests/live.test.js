@@ -217,3 +217,39 @@ test('a caret put inside a citation or a live date goes beside it, before it onl
     assert.equal(L.caretBesideField(flow, doc), false, 'a caret outside it stays');
   }
 });
+
+test('a rendering keeps a tracked change over a citation: the new text stands in the same mark', { skip: NO_DOM }, () => {
+  const cite = (inner, attrs) => '<span class="doc-field" data-field="cite" data-cite="brown"' + (attrs || '') + '>' + inner + '</span>';
+  const del = (inner) => '<del data-change="c7" data-author="Ann" data-at="2026-03-01T10:00:00Z">' + inner + '</del>';
+  // paragraph html, the answer → the paragraph after
+  const cases = [
+    ['Hills ' + cite(del('(Brown, 2019)')) + ' rise.', { citations: ['[1]'] }, 'Hills ' + cite(del('[1]')) + ' rise.'],
+    ['Hills ' + cite('<i>' + del('(Brown, 2019)') + '</i>'), { citations: ['[1]'] }, 'Hills ' + cite('<i>' + del('[1]') + '</i>')],
+    ['Hills ' + del(cite('(Brown, 2019)')), { citations: ['[1]'] }, 'Hills ' + del(cite('[1]'))],
+    ['Hills ' + cite('<ins data-change="c2" data-author="Bo">(Brown, 2019)</ins>'), { citations: ['[1]'] },
+      'Hills ' + cite('<ins data-change="c2" data-author="Bo">[1]</ins>')],
+    // Inserted by one, deleted by another: both marks stay.
+    ['Hills ' + cite('<ins data-change="c2" data-author="Bo">' + del('(Brown, 2019)') + '</ins>'), { citations: ['[1]'] },
+      'Hills ' + cite('<ins data-change="c2" data-author="Bo">' + del('[1]') + '</ins>')],
+    // Partly deleted: left as it is, mark and all, until the change is decided.
+    ['Hills ' + cite('(Brown, ' + del('2019)')), { citations: ['[1]'] }, 'Hills ' + cite('(Brown, ' + del('2019)'))],
+    ['Water' + cite(del('1'), ' data-cite-note="Brown, A Book of Hills." data-note-number="1"'),
+      { noteStyle: true, citations: ['Brown, A Book of Hills.'] }, 'Water' + cite(del('1'), ' data-cite-note="Brown, A Book of Hills." data-note-number="1"')],
+  ];
+  for (const [html, answer, want] of cases) {
+    const { doc, flow } = setUp('<p class="s-body">' + html + '</p>');
+    const f = flow.querySelector('[data-field="cite"]');
+    L.shownAs(f, f.textContent);
+    L.applyCitations(flow, doc, [f], answer, 'x');
+    assert.equal(flow.querySelector('p').innerHTML, want, html);
+  }
+
+  // A note citation deleted whole: its number is rewritten inside the mark.
+  const { doc, flow } = setUp('<p class="s-body">Water' + cite(del('7'), ' data-cite-note="Old." data-note-number="7"') + '</p>');
+  const f = flow.querySelector('[data-field="cite"]');
+  L.applyCitations(flow, doc, [f], { noteStyle: true, citations: ['Brown, A Book of Hills.'] }, 'x');
+  const mark = f.querySelector('del');
+  assert.ok(mark && mark.getAttribute('data-change') === 'c7' && mark.getAttribute('data-author') === 'Ann');
+  assert.equal(mark.textContent, f.textContent);
+  assert.equal(f.textContent, f.getAttribute('data-note-number'));
+});
