@@ -161,3 +161,43 @@ test('words typed after a live date stay outside it when the reopened document w
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// A citation deleted with changes tracked stays deleted when a change of style rewrites its text.
+test('a citation deleted with changes tracked stays deleted when citations render again', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-cite-deleted-'));
+  const bib = path.join(dir, 'refs.bib');
+  fs.writeFileSync(bib, BIB);
+  const session = await startEditor({ TAVLEN_TEST_OPEN: bib });
+  const { driver } = session;
+  try {
+    await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Ann'); return true;`);
+    await caretInBody(driver);
+    await driver.execute(`document.getElementById('btn-cite-insert').click(); return true;`);
+    await waitStatus(driver, /^Local library loaded/);
+    await driver.execute(`document.getElementById('btn-cite-import').click(); return true;`);
+    await waitStatus(driver, / added\./);
+    await caretInBody(driver);
+    await typeText(driver, 'Hills shape the water');
+    await cite(driver);
+    await typeText(driver, ' today.');
+    await driver.execute(`document.querySelector('.ribbon-tab[data-tab="review"]').click(); document.getElementById('btn-track').click(); return true;`);
+    // The caret right after the field; Backspace takes the whole field.
+    await driver.execute(`${FRAME} const c = f.querySelector('[data-field="cite"]'); const r = d.createRange(); r.setStartAfter(c); r.collapse(true);
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); return true;`);
+    await press(driver, 'Backspace');
+    await sleep(500);
+    const deleted = `${FRAME} const c = f.querySelector('[data-field="cite"]'); if (!c) return 'gone';
+      const w = d.createTreeWalker(c, 4); let all = true, any = false;
+      for (let n = w.nextNode(); n; n = w.nextNode()) { any = true; if (!n.parentElement.closest('del[data-change]')) all = false; }
+      return any && all ? c.textContent : f.querySelector('p.s-body').innerHTML;`;
+    assert.equal(await driver.execute(deleted), '(Brown, 2019)');
+    await driver.execute(`document.getElementById('cite-tab-settings').click(); return true;`);
+    await pickStyle(driver, 'ieee');
+    await driver.waitFor(`${FRAME} const c = f.querySelector('[data-field="cite"]'); return !!c && c.textContent === '[1]';`, 20000);
+    assert.equal(await driver.execute(deleted), '[1]');
+    await shot(driver, 'cite-deleted-ieee.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
