@@ -11,8 +11,6 @@
 #include "quelt-container/src/utf8.hpp"
 #include "src/allowed.hpp"
 #include "src/conversion_mode.hpp"
-#include "src/docx_import_command.hpp"
-#include "src/font_embed.hpp"
 #include "src/pdf_print.hpp"
 #include "src/pdf_session.hpp"
 #include "src/step_times.hpp"
@@ -388,13 +386,6 @@ std::optional<Job> read_conversion_job(const std::vector<std::string>& args) {
   set_conversion_mode();
   // The browser is not needed before the print: it starts while the document opens.
   if (check.job.to == ConvertKind::Pdf) warm_browser();
-  // Nor is the page needed to read the fonts and the Word file: both are read while it starts.
-  load_font_database_ahead();
-  if (check.job.from == ConvertKind::Docx) {
-    std::error_code ec;
-    fs::path input = fs::absolute(fs::path(check.job.input), ec);
-    read_docx_ahead(ec ? check.job.input : input.string());
-  }
   accepted_job() = check.job;
   accepted_result() = check.result;
   return check.job;

@@ -15,7 +15,6 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-subset.h>
 #include <hb.h>
-#include <future>
 #include <mutex>
 #include <unicode/unistr.h>
 
@@ -438,16 +437,6 @@ std::vector<std::string> list_font_families(const FontDatabase& db) {
 }
 
 namespace {
-std::mutex& ahead_mutex();
-std::future<FontDatabase>& database_ahead();
-}  // namespace
-
-void load_font_database_ahead() {
-  std::lock_guard lock(ahead_mutex());
-  if (!database_ahead().valid()) database_ahead() = std::async(std::launch::async, load_font_database);
-}
-
-namespace {
 
 // The query family of one CSS name: a generic's installed family, or the name itself.
 std::string query_family(const FontDatabase& db, const std::string& requested) {
@@ -559,25 +548,9 @@ std::expected<std::string, std::string> read_font_file(const fs::path& file) {
 
 std::expected<FontLibrary*, std::string> library_of(CallContext& ctx) { return ctx.service<FontLibrary>("library"); }
 
-std::mutex& ahead_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::future<FontDatabase>& database_ahead() {
-  static std::future<FontDatabase> f;
-  return f;
-}
-
 // The database, built on first use (the lock is held by the caller).
 const FontDatabase& database(std::optional<FontDatabase>& slot) {
-  if (!slot) {
-    std::future<FontDatabase> ahead;
-    {
-      std::lock_guard lock(ahead_mutex());
-      ahead = std::move(database_ahead());
-    }
-    slot = ahead.valid() ? ahead.get() : load_font_database();
-  }
+  if (!slot) slot = load_font_database();
   return *slot;
 }
 

@@ -87,9 +87,6 @@ std::string generic_default(const FontDatabase& db, std::string_view generic, st
 
 // Every face fontconfig lists (FONTCONFIG_FILE is honoured), read with FreeType.
 FontDatabase load_font_database();
-// Reads the installed fonts on a thread of their own; the first use of the list takes that
-// reading (a conversion starts it before its page asks).
-void load_font_database_ahead();
 std::vector<std::string> list_font_families(const FontDatabase& db);
 // The face the CSS matching picks for the families, weight and italic, or nullptr.
 const SystemFace* match_face(const FontDatabase& db, const std::vector<std::string>& families, std::uint16_t weight,
