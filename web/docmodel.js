@@ -11,6 +11,27 @@
 
   // List and heading numbers take every Word format; the formats CSS lacks are written out.
   const WordNumbers = root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
+  // Fonts the program does not carry fall back by their class (the file's font table, else a
+  // table of known fonts); WordFonts loads after this module, so it is looked up when used.
+  const wordFonts = () => root.WordFonts || (typeof require === 'function' ? require('./word-fonts.js') : null);
+  let fontClasses = {};
+  function classesOf(model) {
+    const out = {};
+    for (const c of Array.isArray(model && model.fontClasses) ? model.fontClasses.slice(0, 512) : []) {
+      if (c && isText(c.name) && ['monospace', 'sans-serif', 'serif'].includes(c.kind)) out[c.name] = c.kind;
+    }
+    return out;
+  }
+  function fontCss(name, rest) {
+    const W = wordFonts();
+    return W ? W.familyCss(name, fontClasses, rest) : "'" + name + "', " + rest;
+  }
+  // The lighter weight a family name carries ("Calibri Light": 300); bolder ones are left to bold.
+  function lightWeight(name) {
+    const W = wordFonts();
+    const w = W ? W.weightOf(name) : null;
+    return w && w.weight < 600 ? w.weight : 0;
+  }
 
   const STYLES = [
     { cls: 's-title', style: 'Title', tag: 'h1' },
@@ -1758,7 +1779,10 @@
     if (/^[0-9A-Fa-f]{6}$/.test(r.color || '')) css.push('color:#' + r.color);
     if (/^[0-9A-Fa-f]{6}$/.test(r.highlight || '')) css.push('background-color:#' + r.highlight);
     if (isNum(r.sizePt) && r.sizePt > 0) css.push('font-size:' + r.sizePt + 'pt');
-    if (isText(r.font) && r.font) css.push('font-family:' + r.font);
+    if (isText(r.font) && r.font) {
+      css.push('font-family:' + fontCss(r.font, 'var(--body-font)'));
+      if (!r.b && lightWeight(r.font)) css.push('font-weight:' + lightWeight(r.font));
+    }
     if (css.length) h = '<span style="' + esc(css.join(';')) + '">' + h + '</span>';
     let flags = '';
     if (pass(LANG_TAG, r.lang)) flags += ' lang="' + esc(r.lang) + '"';
@@ -1890,7 +1914,7 @@
     // it one), takes that font itself: its lines are then that font's, as Word draws them, not
     // grown by the style font's line box beside the text's.
     const own = /pt$/.test(lh) ? sharedRunFont(b.runs) : '';
-    if (own) css.push("font-family:'" + own + "', var(--body-font)");
+    if (own) css.push('font-family:' + fontCss(own, 'var(--body-font)'));
     const size = /pt$/.test(lh) ? sharedRunSize(b.runs) : null;
     if (size !== null) css.push('font-size:' + size + 'pt');
     if (isNum(b.firstLinePt)) {
@@ -2055,6 +2079,7 @@
 
   function toFlow(model) {
     model = model && typeof model === 'object' ? model : {};
+    fontClasses = classesOf(model);
     call = {
       notes: new Map((model.notes || []).filter((n) => n && isText(n.id)).map((n) => [n.id, n.kind === 'foot' ? 'foot' : 'end'])),
       ids: new Map(),
@@ -2617,12 +2642,13 @@
   function lookDecls(l, heading, fontVar) {
     const d = [];
     const font = fontName(l.font);
-    if (font) d.push("font-family: '" + font + "', " + fontVar);
+    if (font) d.push('font-family: ' + fontCss(font, fontVar));
     return d;
   }
 
   function styleCss(model) {
     model = model || {};
+    fontClasses = classesOf(model);
     const rules = [];
     for (const l of model.looks || []) {
       if (!l || !isText(l.style)) continue;
@@ -2657,7 +2683,8 @@
       const d = lookDecls(l, heading, heading ? 'var(--heading-font)' : 'var(--body-font)');
       if (size !== null && name !== 'Body') d.push('font-size: ' + size + 'pt');
       if (colour) d.push('color: #' + colour);
-      if (l.bold === true) d.push('font-weight: 700'); else if (l.bold === false || heading) d.push('font-weight: 400');
+      const light = lightWeight(l.font);
+      if (l.bold === true) d.push('font-weight: 700'); else if (light && (l.bold === false || heading)) d.push('font-weight: ' + light); else if (l.bold === false || heading) d.push('font-weight: 400');
       if (l.italic === true) d.push('font-style: italic'); else if (l.italic === false || heading) d.push('font-style: normal');
       if (['left', 'center', 'right', 'justify'].includes(l.align)) d.push('text-align: ' + l.align);
       if (before !== null || after !== null) d.push('margin: ' + (before || 0) + 'pt 0 ' + (after || 0) + 'pt');

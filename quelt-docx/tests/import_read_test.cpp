@@ -224,3 +224,31 @@ TEST(ReadDocx, DocumentProtectionReaderTakesTheFirstTag) {
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(*p, (Protection{"trackedChanges", true, {{"w:formatting", "1"}}}));
 }
+
+namespace {
+
+// A font the page may lack falls back by the class the font table gives it.
+TEST(ImportRead, FontTableClassesFromFamilyPitchAndPanose) {
+  const std::string table = quelt::test::word_part(
+      "w:fonts",
+      R"(<w:font w:name="Consolas"><w:panose1 w:val="020B0609020204030204"/><w:family w:val="modern"/><w:pitch w:val="fixed"/></w:font>)"
+      R"(<w:font w:name="Fixed Roman"><w:family w:val="roman"/><w:pitch w:val="fixed"/></w:font>)"
+      R"(<w:font w:name="Segoe UI"><w:family w:val="swiss"/><w:pitch w:val="variable"/></w:font>)"
+      R"(<w:font w:name="Georgia"><w:family w:val="roman"/></w:font>)"
+      R"(<w:font w:name="By Panose Sans"><w:panose1 w:val="020B0502040204020203"/><w:family w:val="auto"/></w:font>)"
+      R"(<w:font w:name="By Panose Mono"><w:panose1 w:val="02000009000000000000"/></w:font>)"
+      R"(<w:font w:name="Unsaid"><w:family w:val="auto"/><w:pitch w:val="variable"/></w:font>)"
+      R"(<w:font w:name="Empty"/>)");
+  const auto classes = quelt::docx::read_font_classes(table);
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& c : classes) got.emplace_back(c.name, c.kind);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"Consolas", "monospace"}, {"Fixed Roman", "monospace"}, {"Segoe UI", "sans-serif"},
+      {"Georgia", "serif"}, {"By Panose Sans", "sans-serif"}, {"By Panose Mono", "monospace"}};
+  EXPECT_EQ(got, want);
+  // The import carries them in the model.
+  const auto d = quelt::test::import_body("<w:p><w:r><w:t>x</w:t></w:r></w:p>", {{"word/fontTable.xml", table}});
+  EXPECT_EQ(d.fontClasses, classes);
+}
+
+}  // namespace

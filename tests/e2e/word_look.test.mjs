@@ -81,3 +81,24 @@ test('a nested level of its own definition stands nested, each level numbered as
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('fonts the program does not carry fall back by their class, a light family drawn light', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('fonts');
+  const session = await startEditor({}, { args: [file], ready: shown('open_gate') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const span = (t) => Array.from(d.querySelectorAll('#flow span')).find((s) => s.textContent === t);
+      const look = (t) => { const s = span(t); const c = getComputedStyle(s); return [c.fontFamily, c.fontWeight, Math.round(s.getBoundingClientRect().width), parseFloat(c.fontSize)]; };
+      return { code: look('open_gate(north)'), title: look('Harbour report'), house: look('Set in the house face, which is a sans.') };`);
+    assert.match(seen.code[0], /Consolas.*Liberation Mono.*monospace/, JSON.stringify(seen));
+    assert.match(seen.house[0], /Harbour Grotesk.*sans-serif/);
+    assert.equal(seen.title[1], '300');
+    // Drawn in a fixed-pitch face: 16 characters of 0.6 em each.
+    assert.ok(Math.abs(seen.code[2] - 16 * 0.6 * seen.code[3]) < 6, JSON.stringify(seen));
+    await shot(driver, 'word-look-fonts-ours.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Small Word files for the look of a Word page: word_look_fixture.py KIND OUT.docx
-(KIND: headings, lists)."""
+(KIND: headings, lists, fonts)."""
 import sys
 import zipfile
 W='xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" xmlns:v="urn:schemas-microsoft-com:vml"'
@@ -70,5 +70,19 @@ def lists(out):
     make(out, body, num)
 
 
+def fonts(out):
+    # Inline code in a font the program does not carry, described by the font table as fixed
+    # pitch; a title in a light family; a house font the table calls swiss.
+    table = ('<w:font w:name="Consolas"><w:panose1 w:val="020B0609020204030204"/><w:family w:val="modern"/><w:pitch w:val="fixed"/></w:font>'
+             '<w:font w:name="Harbour Grotesk"><w:family w:val="swiss"/><w:pitch w:val="variable"/></w:font>'
+             '<w:font w:name="Calibri Light"><w:family w:val="swiss"/><w:pitch w:val="variable"/></w:font>')
+    def r(text, font, extra=''):
+        return ('<w:r><w:rPr><w:rFonts w:ascii="%s" w:hAnsi="%s"/>%s</w:rPr><w:t xml:space="preserve">%s</w:t></w:r>' % (font, font, extra, text))
+    body = '<w:p>' + r('Harbour report', 'Calibri Light', '<w:sz w:val="56"/>') + '</w:p>'
+    body += '<w:p>' + r('Call ', 'Times New Roman') + r('open_gate(north)', 'Consolas') + r(' before the tide turns.', 'Times New Roman') + '</w:p>'
+    body += '<w:p>' + r('Set in the house face, which is a sans.', 'Harbour Grotesk') + '</w:p>'
+    make(out, body, fonts=table)
+
+
 if __name__ == '__main__':
-    {'headings': headings, 'lists': lists}[sys.argv[1]](sys.argv[2])
+    {'headings': headings, 'lists': lists, 'fonts': fonts}[sys.argv[1]](sys.argv[2])

@@ -205,7 +205,8 @@ test('style looks go into the stylesheet and come back', () => {
     { style: 'TOC2', sizePt: 10 },
   ];
   const css = M.styleCss({ looks });
-  assert.match(css, /\.flow > \.s-h1 \{ font-family: 'Calibri Light', var\(--heading-font\); font-size: 16pt; color: #2F5496; font-weight: 400; font-style: normal; margin: 12pt 0 0pt;/);
+  // A light family is drawn light in its stand-in, falling back by its class, not in the heading face.
+  assert.match(css, /\.flow > \.s-h1 \{ font-family: 'Calibri Light', 'Calibri', 'Carlito', 'DejaVu Sans', sans-serif; font-size: 16pt; color: #2F5496; font-weight: 300; font-style: normal; margin: 12pt 0 0pt;/);
   assert.doesNotMatch(css, /\.flow > \.s-body \{[^}]*font-size/);
   assert.match(css, /font-family: 'Arial'/);
   const back = M.looksOfCss(css);

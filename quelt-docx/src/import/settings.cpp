@@ -50,9 +50,62 @@ void apply_settings(const container::ZipArchive& package, Document& doc) {
   doc.differentOddEven = settings_even_odd_headers(read_package_part(package, kSettings));
   if (const auto text = read_package_part(package, kSettings)) doc.protection = read_document_protection(*text);
   if (const auto text = read_package_part(package, kSettings)) doc.settings = read_settings_xml(*text);
+  if (const auto fonts = read_package_part(package, "word/fontTable.xml")) doc.fontClasses = read_font_classes(*fonts);
   if (settings_write_protection(read_package_part(package, kSettings))) {
     doc.importNotes.push_back("Word's read-only password was not kept");
   }
+}
+
+std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
+  std::vector<FontClass> out;
+  XmlReader reader(font_table_xml);
+  std::optional<FontClass> font;
+  std::string family, pitch, panose;
+  auto finish = [&]() {
+    if (!font || font->name.empty() || out.size() >= 512) return;
+    // Fixed pitch first; then the family; then the PANOSE digits (proportion 9 is monospaced,
+    // serif styles 11 to 13 are sans).
+    int proportion = -1, serif = -1;
+    if (panose.size() == 20 && panose.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+      serif = std::stoi(panose.substr(2, 2), nullptr, 16);
+      proportion = std::stoi(panose.substr(6, 2), nullptr, 16);
+    }
+    if (pitch == "fixed" || family == "modern" || proportion == 9) {
+      font->kind = "monospace";
+    } else if (family == "swiss") {
+      font->kind = "sans-serif";
+    } else if (family == "roman") {
+      font->kind = "serif";
+    } else if (serif >= 11 && serif <= 13) {
+      font->kind = "sans-serif";
+    } else if (serif >= 2 && serif <= 10) {
+      font->kind = "serif";
+    }
+    if (!font->kind.empty()) out.push_back(std::move(*font));
+  };
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::End) continue;
+    if (e.name == "w:font") {
+      if (e.kind == XmlEventKind::End) {
+        finish();
+        font.reset();
+        continue;
+      }
+      font = FontClass{std::string(attr_value(e, "w:name").value_or("")).substr(0, 128), ""};
+      family.clear();
+      pitch.clear();
+      panose.clear();
+      if (e.kind == XmlEventKind::Empty) {
+        font.reset();
+      }
+      continue;
+    }
+    if (!font || e.kind == XmlEventKind::End) continue;
+    if (e.name == "w:family") family = std::string(attr_value(e, "w:val").value_or(""));
+    if (e.name == "w:pitch") pitch = std::string(attr_value(e, "w:val").value_or(""));
+    if (e.name == "w:panose1") panose = std::string(attr_value(e, "w:val").value_or(""));
+  }
+  return out;
 }
 
 }  // namespace quelt::docx

@@ -181,6 +181,13 @@ struct Desc<SdtLayer> {
 };
 
 template <>
+struct Desc<FontClass> {
+  static constexpr std::string_view name = "struct FontClass";
+  static constexpr auto fields = std::make_tuple(  //
+      all("name", &FontClass::name), all("kind", &FontClass::kind));
+};
+
+template <>
 struct Desc<TocLine> {
   static constexpr std::string_view name = "struct TocLine";
   static constexpr auto fields = std::make_tuple(  //
@@ -357,14 +364,15 @@ struct Desc<Document> {
       opt("citationsPart", &Document::citationsPart), opt("citationStyle", &Document::citationStyle),
       opt("headingNumbers", &Document::headingNumbers), opt("headingLists", &Document::headingLists),
       opt("keptParts", &Document::keptParts), opt("keptRels", &Document::keptRels),
-      opt("keptFragments", &Document::keptFragments), opt("keptCharts", &Document::keptCharts));
+      opt("keptFragments", &Document::keptFragments), opt("keptCharts", &Document::keptCharts),
+      opt("fontClasses", &Document::fontClasses));
 };
 
 // Member counts as the records' own texts give them.
 template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
-static_assert(kFieldCount<Document> == 38);
+static_assert(kFieldCount<Document> == 39);
 static_assert(kFieldCount<Block> == 94);
 static_assert(kFieldCount<Run> == 42);
 static_assert(kFieldCount<Cell> == 17);

@@ -248,6 +248,13 @@ struct SdtLayer {
   bool operator==(const SdtLayer&) const = default;
 };
 
+// A font's class as the Word file's font table gives it, for a font the page may not have.
+struct FontClass {
+  std::string name;
+  std::string kind;  // "monospace", "sans-serif" or "serif"
+  bool operator==(const FontClass&) const = default;
+};
+
 // One line of a kept Word contents list.
 struct TocLine {
   std::uint32_t level = 0;
@@ -568,6 +575,7 @@ struct Document {
   std::string citationStyle;
   std::vector<HeadingLevel> headingNumbers;
   std::vector<std::vector<HeadingLevel>> headingLists;
+  std::vector<FontClass> fontClasses;
   std::vector<KeptPart> keptParts;
   std::vector<KeptRel> keptRels;
   std::vector<Shape> keptFragments;
