@@ -68,6 +68,20 @@ TEST(ExportRuns, WriteRun) {
        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> ADDIN ZOTERO_ITEM "
        "CSL_CITATION {&quot;a&quot;:1} </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t "
        "xml:space=\"preserve\">(Lee 2020)</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"},
+      // A tracked change over a field holds the field's runs; a deleted field's texts are deleted texts.
+      {R"j({"text":"(Lee 2020)","cite":"ADDIN ZOTERO_ITEM CSL_CITATION {}","change":"del\u00017\u0001Ann\u0001D"})j",
+       "<w:del w:id=\"7\" w:author=\"Ann\" w:date=\"D\"><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+       "<w:delInstrText xml:space=\"preserve\"> ADDIN ZOTERO_ITEM CSL_CITATION {} </w:delInstrText></w:r><w:r>"
+       "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:delText xml:space=\"preserve\">(Lee 2020)</w:delText>"
+       "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:del>"},
+      {R"({"field":"page","text":"3","change":"ins\u00018\u0001Bo\u0001D"})",
+       "<w:ins w:id=\"8\" w:author=\"Bo\" w:date=\"D\"><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+       "<w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/>"
+       "</w:r><w:r><w:t xml:space=\"preserve\">3</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:ins>"},
+      {R"({"field":"page","text":"3","change":"del\u00019\u0001Bo"})",
+       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText>"
+       "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t xml:space=\"preserve\">3</w:t></w:r><w:r>"
+       "<w:fldChar w:fldCharType=\"end\"/></w:r>"},
   };
   for (const auto& c : cases) EXPECT_EQ(docx::write_run(run(c.json)), c.xml) << c.json;
 

@@ -175,6 +175,27 @@ std::optional<std::string_view> simple_field_keyword(std::string_view field) {
   return std::nullopt;
 }
 
+// A field's runs under the run's tracked insertion or deletion, if it has one: a deleted
+// field's texts become deleted texts, or Word shows the field as standing.
+std::string tracked_field(const Run& run, std::string runs) {
+  auto parts = split_text(run.change, kChangeFieldSeparator);
+  if (parts.size() != 4 || (parts[0] != "del" && parts[0] != "ins")) return runs;
+  bool deletion = parts[0] == "del";
+  if (deletion) {
+    auto swap = [&runs](std::string_view from, std::string_view to) {
+      for (std::size_t at = runs.find(from); at != std::string::npos; at = runs.find(from, at + to.size()))
+        runs.replace(at, from.size(), to);
+    };
+    swap("<w:t xml:space=", "<w:delText xml:space=");
+    swap("</w:t>", "</w:delText>");
+    swap("<w:instrText xml:space=", "<w:delInstrText xml:space=");
+    swap("</w:instrText>", "</w:delInstrText>");
+  }
+  std::string element = deletion ? "del" : "ins";
+  return "<w:" + element + " w:id=\"" + escape_xml_text(parts[1]) + "\" w:author=\"" + escape_xml_text(parts[2]) +
+         "\" w:date=\"" + escape_xml_text(parts[3]) + "\">" + runs + "</w:" + element + ">";
+}
+
 std::string text_run(const Run& run, std::string_view props, std::optional<std::string_view> hyperlink_id) {
   auto parts = split_text(run.change, kChangeFieldSeparator);
   bool tracked = parts.size() == 4;
@@ -218,13 +239,13 @@ std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_
   std::string props = write_run_properties(run);
   if (!run.xref.empty())
     if (auto instruction = xref_field_instruction(run))
-      return complex_field(props, instruction_text(*instruction), escape_xml_text(run.text));
-  if (run.cite.starts_with("ADDIN ")) return citation_field(run, props);
+      return tracked_field(run, complex_field(props, instruction_text(*instruction), escape_xml_text(run.text)));
+  if (run.cite.starts_with("ADDIN ")) return tracked_field(run, citation_field(run, props));
   if (!run.field.empty()) {
     auto keyword = simple_field_keyword(run.field);
     if (!keyword) return {};
     std::string shown = run.text.empty() ? std::string("1") : escape_xml_text(run.text);
-    return complex_field(props, " " + std::string(*keyword) + " ", shown);
+    return tracked_field(run, complex_field(props, " " + std::string(*keyword) + " ", shown));
   }
   if (!run.omml.empty() || !run.math.empty()) {
     std::string_view omml = trim_white(run.omml);
