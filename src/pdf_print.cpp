@@ -165,8 +165,34 @@ std::optional<std::string> browser_from_env() {
 
 // ------------------------------------------------------------------ one browser run
 
-std::vector<std::string> browser_arguments(const PrintJob& job, std::string_view extra_flag) {
+std::vector<std::string> offline_browser_flags() {
   return {
+      "--host-resolver-rules=MAP * ~NOTFOUND",
+      "--disable-background-networking",
+      "--disable-sync",
+      "--disable-component-update",
+      "--disable-extensions",
+      "--disable-default-apps",
+      "--no-default-browser-check",
+  };
+}
+
+void set_browser_spawn_attributes(posix_spawnattr_t& attr) {
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+std::vector<std::string> browser_arguments(const PrintJob& job, std::string_view extra_flag) {
+  std::vector<std::string> args = {
       job.browser,
       "--headless",
       "--disable-gpu",
@@ -175,17 +201,11 @@ std::vector<std::string> browser_arguments(const PrintJob& job, std::string_view
       "--virtual-time-budget=10000",
       std::string(extra_flag),
       "--print-to-pdf=" + job.printing_file,
-      // The printed document reaches no network: no name resolves (addresses written as
-      // numbers included), and the browser's own background traffic is off.
-      "--host-resolver-rules=MAP * ~NOTFOUND",
-      "--disable-background-networking",
-      "--disable-sync",
-      "--disable-component-update",
-      "--disable-extensions",
-      "--disable-default-apps",
-      "--no-default-browser-check",
-      job.url,
   };
+  // The printed document reaches no network.
+  for (auto& flag : offline_browser_flags()) args.push_back(std::move(flag));
+  args.push_back(job.url);
+  return args;
 }
 
 BrowserRun run_browser(const PrintJob& job, std::string_view extra_flag) {
@@ -205,17 +225,7 @@ BrowserRun run_browser(const PrintJob& job, std::string_view extra_flag) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // Its own process group, so the time limit ends the browser's helpers with it.
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  set_browser_spawn_attributes(attr);
 
   auto args = browser_arguments(job, extra_flag);
   std::vector<char*> argv;

@@ -8,6 +8,8 @@
 // The program never turns the browser's sandbox off.
 #pragma once
 
+#include <spawn.h>
+
 #include <chrono>
 #include <expected>
 #include <optional>
@@ -55,6 +57,14 @@ struct PrintJob {
   std::string url;
   std::chrono::milliseconds limit{std::chrono::seconds(60)};
 };
+
+// The switches that keep a printing browser off the network: no name resolves (addresses
+// written as numbers included), and its own background traffic is off.
+std::vector<std::string> offline_browser_flags();
+
+// Spawn attributes of a printing browser: its own process group, so ending it ends its
+// helpers, with signals unblocked and at their defaults.
+void set_browser_spawn_attributes(posix_spawnattr_t& attr);
 
 // The browser's argument list for one attempt (the program's path first).
 std::vector<std::string> browser_arguments(const PrintJob& job, std::string_view extra_flag);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "quelt-container/src/base64.hpp"
+#include "src/pdf_print.hpp"
 #include "src/step_times.hpp"
 
 extern char** environ;
@@ -53,34 +54,14 @@ std::unique_ptr<BrowserSession> BrowserSession::start(const std::string& browser
   posix_spawn_file_actions_adddup2(&actions, from[1], 4);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  set_browser_spawn_attributes(attr);
   std::vector<std::string> args = {
-      browser,
-      "--headless",
-      "--disable-gpu",
-      "--user-data-dir=" + s->folder() + "/profile",
-      "--no-first-run",
+      browser, "--headless", "--disable-gpu", "--user-data-dir=" + s->folder() + "/profile", "--no-first-run",
       "--remote-debugging-pipe",
-      // As for a single print: no name resolves, no background traffic.
-      "--host-resolver-rules=MAP * ~NOTFOUND",
-      "--disable-background-networking",
-      "--disable-sync",
-      "--disable-component-update",
-      "--disable-extensions",
-      "--disable-default-apps",
-      "--no-default-browser-check",
-      "about:blank",
   };
+  // As for a single print: no name resolves, no background traffic.
+  for (auto& flag : offline_browser_flags()) args.push_back(std::move(flag));
+  args.push_back("about:blank");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
