@@ -2389,6 +2389,7 @@
       '.furniture img { vertical-align: middle; max-height: 25mm }',
       '.furniture .s-shape { position: relative; display: inline-block; vertical-align: middle }',
       '.furniture .s-shape img { max-height: none }',
+      '.furniture .s-shape + .s-shape { margin-left: .25em }',
     ].join('\n');
   }
 
@@ -2469,7 +2470,7 @@
       if (!s) return null;
       if (s.anchored) return { html: s.html, anchored: true };
       const cls = b.align === 'center' || b.align === 'right' ? b.align : 'left';
-      return { html: '<div class="line"><span class="' + cls + '">' + s.html + '</span></div>' };
+      return { html: '<div class="line"><span class="' + cls + '">' + s.html + '</span></div>', shape: true, img: s.html };
     }
     if (b.kind === 'image') {
       const cls = b.align === 'center' || b.align === 'right' ? b.align : 'left';
@@ -2509,16 +2510,18 @@
       done.add(f.role);
       const footer = f.role.startsWith('footer');
       const lines = [];
-      let lastPictures = false;
+      // Pictures, and shapes in line, that stood one after another share a line, as in Word.
+      let last = '';
       for (const b of f.blocks || []) {
         const line = furnitureLine(b, model, footer);
-        if (!line) { lastPictures = false; continue; }
-        if (line.picture && lastPictures && lines.length) {
+        if (!line) { last = ''; continue; }
+        const kind = line.picture ? 'picture' : line.shape ? 'shape' : '';
+        if (kind && kind === last && lines.length) {
           lines[lines.length - 1] = lines[lines.length - 1].replace(/<\/span><\/div>$/, line.img + '</span></div>');
           continue;
         }
         lines.push(line.html);
-        lastPictures = !!line.picture;
+        last = kind;
       }
       if (!lines.length && f.role !== 'headerFirst' && f.role !== 'footerFirst') continue;
       const call0 = call;

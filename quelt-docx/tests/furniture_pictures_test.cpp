@@ -262,6 +262,63 @@ TEST(FurniturePictures, AHeaderLogoAndShapeSurviveASave) {
   EXPECT_NE(b->blocks[2].shape->xml.find("2E74B5"), std::string::npos);
 }
 
+// A shape filled with a picture, DrawingML or VML, shows the picture in its preview, is
+// told of by no notice, and goes back to Word with the picture in the header's own part.
+TEST(FurniturePictures, AShapeFilledWithAPictureShowsItAndKeepsItInTheSavedHeader) {
+  const std::string drawingml =
+      R"(<w:r><w:drawing><wp:inline><wp:extent cx="1524000" cy="381000"/><wp:docPr id="3" name="Filled"/><a:graphic>)"
+      R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:spPr>)"
+      R"(<a:xfrm><a:off x="0" y="0"/><a:ext cx="1524000" cy="381000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>)"
+      R"(<a:blipFill><a:blip r:embed="rIdF"/><a:stretch><a:fillRect/></a:stretch></a:blipFill></wps:spPr><wps:bodyPr/></wps:wsp>)"
+      R"(</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
+  const std::string vml = R"(<w:r><w:pict><v:rect style="width:60pt;height:30pt"><v:fill r:id="rIdF" type="frame"/></v:rect></w:pict></w:r>)";
+  for (const auto& [what, run, marker] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"DrawingML", drawingml, "<a:blip r:embed=\""}, {"VML", vml, "<v:fill r:id=\""}}) {
+    SCOPED_TRACE(what);
+    auto first = import_parts(document(para(run + text("Acme")), rel("rIdF", "media/fill.png"), {{"word/media/fill.png", kPng}}));
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(first->importNotes, std::vector<std::string>{}) << "nothing was left out";
+    const docx::Furniture* h = header_of(*first);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(kinds(h->blocks), (std::vector<std::string>{"shape", "p:Acme"}));
+    ASSERT_TRUE(h->blocks[0].shape);
+    ASSERT_EQ(h->blocks[0].shape->media.size(), 1u);
+    std::string svg;
+    const std::string& url = h->blocks[0].shape->svg;
+    ASSERT_TRUE(quelt::container::base64_decode(std::string_view(url).substr(url.find(',') + 1), svg));
+    EXPECT_NE(svg.find("<pattern"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("data:image/png;base64," + b64(kPng)), std::string::npos) << "the picture itself is drawn";
+
+    auto package = docx::write_docx_package(*first, export_test::kTime);
+    ASSERT_TRUE(package) << package.error();
+    std::string header, header_rels;
+    std::vector<std::pair<std::string, std::string>> files = export_test::unzip(*package);
+    for (const auto& [name, bytes] : files) {
+      if (name == "word/header1.xml") header = bytes;
+      if (name == "word/_rels/header1.xml.rels") header_rels = bytes;
+    }
+    const auto at = header.find(marker);
+    ASSERT_NE(at, std::string::npos) << header;
+    const std::string id = header.substr(at + marker.size(), header.find('"', at + marker.size()) - at - marker.size());
+    const auto rel_at = header_rels.find("Id=\"" + id + "\"");
+    ASSERT_NE(rel_at, std::string::npos) << id << " in " << header_rels;
+    const auto target_at = header_rels.find("Target=\"", rel_at) + 8;
+    const std::string target = header_rels.substr(target_at, header_rels.find('"', target_at) - target_at);
+    bool media = false;
+    for (const auto& [name, bytes] : files) media = media || (name == "word/" + target && bytes == kPng);
+    EXPECT_TRUE(media) << target << " holds the picture";
+
+    quelt::test::ScratchDir dir;
+    auto second = docx::read_docx(dir.write("again.docx", *package));
+    ASSERT_TRUE(second) << second.error();
+    const docx::Furniture* again = header_of(*second);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(kinds(again->blocks), (std::vector<std::string>{"shape", "p:Acme"}));
+    EXPECT_EQ(again->blocks[0].shape->media.size(), 1u);
+    EXPECT_EQ(second->importNotes, std::vector<std::string>{});
+  }
+}
+
 // Word's watermark: a WordArt VML shape in a content control of a header with no words.
 std::string watermark() {
   return R"(<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val="Watermarks"/><w:docPartUnique/></w:docPartObj></w:sdtPr>)"

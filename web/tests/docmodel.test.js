@@ -234,6 +234,24 @@ test('furniture: header lines from the model and back', { skip: NO_DOM }, () => 
   assert.deepEqual(back[1], { role: 'headerFirst', blocks: [] });
 });
 
+test('furniture: shapes in line one after another share a line and come back in their order', { skip: NO_DOM }, () => {
+  flowOf('');
+  globalThis.TavlenDoc = load('tavlen-doc.js');
+  const svg = 'data:image/svg+xml;base64,PHN2Zy8+';
+  const shape = (id, w) => ({ kind: 'shape', shape: { id, svg }, widthPx: w, heightPx: 40 });
+  const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] },
+    furniture: [{ role: 'header', blocks: [shape('shape1', 160), shape('shape2', 80), p([{ text: 'Harbour Trust' }]), shape('shape3', 60)] }] };
+  const parts = M.furnitureFromModel(model);
+  const parse = (html) => new globalThis.window.DOMParser().parseFromString(html, 'text/html');
+  const lines = Array.from(parse(parts.header).querySelectorAll('.furniture > .line'));
+  const ids = lines.map((l) => Array.from(l.querySelectorAll('.s-shape')).map((e) => e.getAttribute('data-tavlen-shape')).join(' '));
+  assert.deepEqual(ids, ['shape1 shape2', '', 'shape3']);
+  assert.match(lines[0].innerHTML, /width:160px;height:40px/);
+  const back = M.furnitureToModel(parts, parse)[0].blocks;
+  assert.deepEqual(back.map((b) => (b.kind === 'shape' ? b.shape.id : b.kind)), ['shape1', 'shape2', 'p', 'shape3']);
+  assert.deepEqual(back.slice(0, 2).map((b) => b.widthPx), [160, 80]);
+});
+
 test('tables read from the flow: row heights, column widths, borders and structured cells', { skip: NO_DOM }, () => {
   const table = (html) => M.fromFlow(flowOf(html), {}).blocks[0];
   const t = table('<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr><tr style="height:18pt" data-tavlen-row-exact="1"><td>b</td></tr></tbody></table>');

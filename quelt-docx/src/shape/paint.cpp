@@ -356,7 +356,19 @@ std::string line_end_marker(PathCanvas& canvas, const LineEnd& end, std::string_
 
 void write_shape_path(PathCanvas& canvas, std::string_view d, const ShapeStyle& style, std::string_view transform) {
   std::string attrs;
-  if (style.fill) {
+  if (!style.fill_paint.empty()) {
+    // The paint fills a box of its own units clipped to the outline; the outline follows unfilled.
+    const ShapeStyle::PaintBox& box = style.paint_box;
+    const double u = box.unit > 0 ? box.unit : 1;
+    canvas.defs += "<clipPath id=\"clip-" + style.fill_paint + "\"><path d=\"" + std::string(d) + "\"/></clipPath>";
+    canvas.body += "<g clip-path=\"url(#clip-" + style.fill_paint + ")\"";
+    if (!transform.empty()) canvas.body += " transform=\"" + std::string(transform) + "\"";
+    canvas.body += "><rect";
+    if (u != 1) canvas.body += " transform=\"scale(" + svg_number(u) + ")\"";
+    canvas.body += " x=\"0\" y=\"0\" width=\"" + svg_number(box.w / u) + "\" height=\"" + svg_number(box.h / u) +
+                   "\" fill=\"url(#" + style.fill_paint + ")\"/></g>";
+    attrs += " fill=\"none\"";
+  } else if (style.fill) {
     attrs += " fill=\"" + colour_text(*style.fill) + "\"";
     if (style.fill->alpha < 1) attrs += " fill-opacity=\"" + svg_number(style.fill->alpha) + "\"";
   } else {

@@ -57,6 +57,12 @@ struct LineEnd {
 // How one preview path is painted.
 struct ShapeStyle {
   std::optional<ShapeColour> fill;
+  // A paint server of the defs ("fill3") painted instead of `fill` over the shape's own box
+  // (width, height, and the user units per unit of the paint's coordinates), clipped to the path.
+  std::string fill_paint;
+  struct PaintBox {
+    double w = 0, h = 0, unit = 1;
+  } paint_box;
   std::optional<ShapeColour> stroke;
   std::optional<LineEnd> head;  // at the path's start
   std::optional<LineEnd> tail;  // at the path's end

@@ -9,7 +9,9 @@
 #include <numbers>
 #include <tuple>
 
+#include "export/pictures.hpp"
 #include "preview/preview.hpp"
+#include "preview/raster.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
 #include "shape/paint.hpp"
@@ -27,6 +29,10 @@ constexpr std::size_t kMaxOutlineCommands = 200000;
 
 struct Canvas : PathCanvas {
   std::size_t drawn = 0;
+  std::size_t paints = 0;  // gradients and picture fills defined so far
+  // User units per unit of a paint's own coordinates: a paint counted in EMU prints under a
+  // matrix too small for PDF readers (they refuse it as singular), so those count in pixels.
+  double paint_unit = 1;
   bool text = true;  // draw the shapes' text
   const ThemeColours* theme = nullptr;
   // Relationship id -> (type, base64 bytes).
@@ -194,6 +200,192 @@ std::optional<PresetPath> custom_outline(const XmlNode& list, double W, double H
   return PresetPath{d, fillable};
 }
 
+// ---- fills beyond one colour: gradients and pictures, as paint servers in the defs
+
+std::string new_paint_id(Canvas& canvas) { return "fill" + std::to_string(++canvas.paints); }
+
+std::string stop_text(double offset, const ShapeColour& c) {
+  std::string out = "<stop offset=\"" + svg_number(std::clamp(offset, 0.0, 1.0)) + "\" stop-color=\"" + colour_text(c) + "\"";
+  if (c.alpha < 1) out += " stop-opacity=\"" + svg_number(c.alpha) + "\"";
+  return out + "/>";
+}
+
+// A gradient across a W x H box: linear along `angle` (degrees, clockwise from left to
+// right, spanning the box's whole extent that way), or radial about (cx, cy) out to the
+// farthest corner. Gives the paint's id.
+std::string gradient_paint(Canvas& canvas, const std::vector<std::pair<double, ShapeColour>>& stops, double W, double H,
+                           std::optional<double> angle, double cx = 0.5, double cy = 0.5) {
+  const std::string id = new_paint_id(canvas);
+  W /= canvas.paint_unit;
+  H /= canvas.paint_unit;
+  std::string head;
+  if (angle) {
+    const double a = *angle * std::numbers::pi / 180, dx = std::cos(a), dy = std::sin(a);
+    const double half = (std::abs(W * dx) + std::abs(H * dy)) / 2;
+    head = "<linearGradient id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\" x1=\"" + svg_number(W / 2 - dx * half) +
+           "\" y1=\"" + svg_number(H / 2 - dy * half) + "\" x2=\"" + svg_number(W / 2 + dx * half) + "\" y2=\"" +
+           svg_number(H / 2 + dy * half) + "\"" + ">";
+  } else {
+    const double x = W * std::clamp(cx, 0.0, 1.0), y = H * std::clamp(cy, 0.0, 1.0);
+    const double r = std::hypot(std::max(x, W - x), std::max(y, H - y));
+    head = "<radialGradient id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\" cx=\"" + svg_number(x) + "\" cy=\"" +
+           svg_number(y) + "\" r=\"" + svg_number(std::max(r, 0.01)) + "\"" + ">";
+  }
+  canvas.defs += head;
+  for (const auto& [offset, colour] : stops) canvas.defs += stop_text(offset, colour);
+  canvas.defs += angle ? "</linearGradient>" : "</radialGradient>";
+  return id;
+}
+
+// An a:gradFill's stops, by position; none when no stop resolves.
+std::vector<std::pair<double, ShapeColour>> gradient_stops(const XmlNode& grad, const ThemeColours& theme) {
+  std::vector<std::pair<double, ShapeColour>> stops;
+  if (const XmlNode* list = find_child(grad, "a:gsLst"))
+    for (const auto& gs : list->children) {
+      if (!gs.is_element() || gs.name != "a:gs") continue;
+      auto colour = resolve_scheme_colour(gs.children, theme);
+      if (!colour) continue;
+      stops.emplace_back(std::clamp(attr_number(gs, "pos").value_or(0) / 100000, 0.0, 1.0), *colour);
+      if (stops.size() >= 64) break;
+    }
+  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return stops;
+}
+
+// Insets in thousandths of a percent (a:srcRect, a:fillRect), as fractions.
+struct Insets {
+  double l = 0, t = 0, r = 0, b = 0;
+};
+Insets read_insets(const XmlNode* e) {
+  Insets in;
+  if (!e) return in;
+  auto side = [&](std::string_view n) { return std::clamp(attr_number(*e, n).value_or(0) / 100000, -10.0, 10.0); };
+  in = {side("l"), side("t"), side("r"), side("b")};
+  return in;
+}
+
+// The picture's own size in pixels (96 to the inch), for tiles; none when unknown.
+std::optional<std::pair<double, double>> natural_picture_px(const std::string& type, const std::string& base64) {
+  std::string bytes;
+  // A PNG's size stands in its first 24 bytes; other kinds are read whole.
+  const std::string_view head = type == "image/png" ? std::string_view(base64).substr(0, 32) : std::string_view(base64);
+  if (!container::base64_decode(head, bytes)) return std::nullopt;
+  if (type == "image/png" || type == "image/jpeg")
+    if (auto size = preview::embedded_image_size(bytes)) return std::pair<double, double>(size->first, size->second);
+  if (auto size = metafile_size_px(type, bytes)) return std::pair<double, double>(size->first, size->second);
+  return std::nullopt;
+}
+
+// The picture shown through `href` inside the box (x, y, w, h) with the part `crop` of it
+// cut away first, clipped to that box.
+std::string cropped_image(const std::string& href, double x, double y, double w, double h, const Insets& crop,
+                          double opacity) {
+  const double kw = 1 - crop.l - crop.r, kh = 1 - crop.t - crop.b;
+  const double iw = kw > 0.001 ? w / kw : w, ih = kh > 0.001 ? h / kh : h;
+  const double ix = kw > 0.001 ? -crop.l * iw : 0, iy = kh > 0.001 ? -crop.t * ih : 0;
+  std::string out = "<svg x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" width=\"" + svg_number(w) +
+                    "\" height=\"" + svg_number(h) + "\" overflow=\"hidden\"><image x=\"" + svg_number(ix) + "\" y=\"" +
+                    svg_number(iy) + "\" width=\"" + svg_number(iw) + "\" height=\"" + svg_number(ih) +
+                    "\" preserveAspectRatio=\"none\"";
+  if (opacity < 1) out += " opacity=\"" + svg_number(opacity) + "\"";
+  return out + " href=\"" + href + "\"/></svg>";
+}
+
+// A picture stretched over the fill box (x, y, w, h) of a W x H shape.
+std::string stretched_picture_paint(Canvas& canvas, const std::string& href, double W, double H, double x, double y,
+                                    double w, double h, const Insets& crop, double opacity) {
+  const std::string id = new_paint_id(canvas);
+  const double u = canvas.paint_unit;
+  canvas.defs += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\"" + " x=\"0\" y=\"0\" width=\"" + svg_number(std::max(W / u, 0.01)) + "\" height=\"" +
+                 svg_number(std::max(H / u, 0.01)) + "\">" + cropped_image(href, x / u, y / u, w / u, h / u, crop, opacity) +
+                 "</pattern>";
+  return id;
+}
+
+// A picture repeated in tiles of tw x th from the point (ox, oy), every other tile
+// mirrored across the axes `flip_x` and `flip_y` say.
+std::string tiled_picture_paint(Canvas& canvas, const std::string& href, double ox, double oy, double tw, double th,
+                                bool flip_x, bool flip_y, const Insets& crop, double opacity) {
+  const std::string id = new_paint_id(canvas);
+  const double u = canvas.paint_unit;
+  ox /= u, oy /= u, tw /= u, th /= u;
+  const double pw = flip_x ? 2 * tw : tw, ph = flip_y ? 2 * th : th;
+  std::string tiles;
+  for (int i = 0; i < (flip_x ? 2 : 1); ++i)
+    for (int j = 0; j < (flip_y ? 2 : 1); ++j) {
+      std::string tile = cropped_image(href, 0, 0, tw, th, crop, opacity);
+      if (i || j)
+        tile = "<g transform=\"translate(" + svg_number(i ? 2 * tw : 0) + " " + svg_number(j ? 2 * th : 0) + ") scale(" +
+               (i ? "-1" : "1") + " " + (j ? "-1" : "1") + ")\">" + tile + "</g>";
+      tiles += tile;
+    }
+  canvas.defs += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\"" + " x=\"" + svg_number(ox) + "\" y=\"" +
+                 svg_number(oy) + "\" width=\"" + svg_number(pw) + "\" height=\"" + svg_number(ph) + "\">" + tiles +
+                 "</pattern>";
+  return id;
+}
+
+// The paint of a DrawingML shape's gradient or picture fill in its W x H area, or none
+// (a fill of one colour, or one that cannot be drawn: the shape then takes the fill's colour).
+std::optional<std::string> drawingml_fill_paint(Canvas& canvas, const XmlNode& sp_pr, double W, double H) {
+  const XmlNode* fill = nullptr;
+  for (const auto& c : sp_pr.children)
+    if (c.is_element() && (c.name == "a:noFill" || c.name == "a:grpFill" || c.name == "a:solidFill" ||
+                           c.name == "a:gradFill" || c.name == "a:pattFill" || c.name == "a:blipFill")) {
+      fill = &c;
+      break;
+    }
+  if (!fill || !(W > 0) || !(H > 0)) return std::nullopt;
+  if (fill->name == "a:gradFill") {
+    const auto stops = gradient_stops(*fill, *canvas.theme);
+    if (stops.size() < 2) return std::nullopt;
+    if (const XmlNode* path = find_child(*fill, "a:path")) {
+      const Insets focus = read_insets(find_child(*path, "a:fillToRect"));
+      return gradient_paint(canvas, stops, W, H, std::nullopt, (focus.l + 1 - focus.r) / 2, (focus.t + 1 - focus.b) / 2);
+    }
+    const XmlNode* lin = find_child(*fill, "a:lin");
+    return gradient_paint(canvas, stops, W, H, lin ? attr_number(*lin, "ang").value_or(0) / 60000 : 0.0);
+  }
+  if (fill->name != "a:blipFill") return std::nullopt;
+  const XmlNode* blip = find_child(*fill, "a:blip");
+  auto id = blip ? attr_text(*blip, "r:embed") : std::nullopt;
+  const auto* pic = id ? picture_of(canvas, *id) : nullptr;
+  if (!pic) return std::nullopt;
+  auto href = picture_href(pic->first, *pic->second, W / 9525);
+  if (!href) return std::nullopt;
+  double opacity = 1;
+  if (const XmlNode* alpha = find_child(*blip, "a:alphaModFix"))
+    opacity = std::clamp(attr_number(*alpha, "amt").value_or(100000) / 100000, 0.0, 1.0);
+  const Insets crop = read_insets(find_child(*fill, "a:srcRect"));
+  if (const XmlNode* tile = find_child(*fill, "a:tile")) {
+    auto natural = natural_picture_px(pic->first, *pic->second);
+    if (natural && natural->first > 0 && natural->second > 0) {
+      const double kw = std::max(1 - crop.l - crop.r, 0.001), kh = std::max(1 - crop.t - crop.b, 0.001);
+      const double sx = attr_number(*tile, "sx").value_or(100000) / 100000, sy = attr_number(*tile, "sy").value_or(100000) / 100000;
+      const double tw = std::abs(natural->first * kw * 9525 * sx), th = std::abs(natural->second * kh * 9525 * sy);
+      if (tw >= 1 && th >= 1 && W / tw < 10000 && H / th < 10000) {
+        const std::string align = attr_text(*tile, "algn").value_or("tl");
+        double ox = 0, oy = 0;
+        if (align == "t" || align == "ctr" || align == "b") ox = (W - tw) / 2;
+        else if (align == "tr" || align == "r" || align == "br") ox = W - tw;
+        if (align == "l" || align == "ctr" || align == "r") oy = (H - th) / 2;
+        else if (align == "bl" || align == "b" || align == "br") oy = H - th;
+        ox += attr_number(*tile, "tx").value_or(0);
+        oy += attr_number(*tile, "ty").value_or(0);
+        const std::string flip = attr_text(*tile, "flip").value_or("none");
+        return tiled_picture_paint(canvas, *href, ox, oy, tw, th, flip == "x" || flip == "xy", flip == "y" || flip == "xy",
+                                   crop, opacity);
+      }
+    }
+  }
+  // Stretched (also a tile whose picture has no size the preview can read).
+  const XmlNode* stretch = find_child(*fill, "a:stretch");
+  const Insets box = read_insets(stretch ? find_child(*stretch, "a:fillRect") : nullptr);
+  const double fw = W * (1 - box.l - box.r), fh = H * (1 - box.t - box.b);
+  if (!(fw > 0) || !(fh > 0)) return std::nullopt;
+  return stretched_picture_paint(canvas, *href, W, H, W * box.l, H * box.t, fw, fh, crop, opacity);
+}
+
 void shape_text(Canvas& canvas, const XmlNode& shape, double w, double h, const std::string& transform) {
   if (!canvas.text) return;
   const XmlNode* txbx = find_child(shape, "wps:txbx");
@@ -220,7 +412,12 @@ void drawingml_shape_svg(Canvas& canvas, const XmlNode& shape, const Box* frame)
     if (const XmlNode* blip = find_descendant(shape, "a:blip"))
       if (auto id = attr_text(*blip, "r:embed"))
         if (const auto* pic = picture_of(canvas, *id)) href = picture_href(pic->first, *pic->second, W / 9525);
-    if (href)
+    const XmlNode* blip_fill = find_child(shape, "pic:blipFill");
+    const Insets crop = read_insets(blip_fill ? find_child(*blip_fill, "a:srcRect") : nullptr);
+    const bool cropped = crop.l != 0 || crop.t != 0 || crop.r != 0 || crop.b != 0;
+    if (href && cropped)
+      canvas.body += "<g transform=\"" + transform + "\">" + cropped_image(*href, 0, 0, W, H, crop, 1) + "</g>";
+    else if (href)
       canvas.body += "<image transform=\"" + transform + "\" x=\"0\" y=\"0\" width=\"" + svg_number(W) + "\" height=\"" +
                      svg_number(H) + "\" preserveAspectRatio=\"none\" href=\"" + *href + "\"/>";
     else
@@ -250,7 +447,13 @@ void drawingml_shape_svg(Canvas& canvas, const XmlNode& shape, const Box* frame)
   std::optional<ShapeColour> ref_colour;
   if (ln_ref && attr_number(*ln_ref, "idx").value_or(0) > 0) ref_colour = resolve_scheme_colour(ln_ref->children, *canvas.theme);
   ShapeStyle paint = read_line_style(sp_pr ? find_child(*sp_pr, "a:ln") : nullptr, ref_colour, ln_ref != nullptr, *canvas.theme);
-  if (fill.kind == ShapeFill::Kind::Colour && path->fillable) paint.fill = fill.colour;
+  if (fill.kind == ShapeFill::Kind::Colour && path->fillable) {
+    paint.fill = fill.colour;
+    if (auto painted = sp_pr ? drawingml_fill_paint(canvas, *sp_pr, W, H) : std::nullopt) {
+      paint.fill_paint = std::move(*painted);
+      paint.paint_box = {W, H, canvas.paint_unit};
+    }
+  }
   write_shape_path(canvas, path->d, paint, transform);
   shape_text(canvas, shape, W, H, transform);
 }
@@ -483,6 +686,60 @@ bool textpath_svg(Canvas& canvas, const XmlNode& e, const Box& b, ShapeStyle pai
   return true;
 }
 
+// A VML focus: "50%", "-100%", "0.5"; within -1..1, 0 when unreadable.
+double vml_focus(std::string_view text) {
+  std::string_view v = trimmed(text);
+  const bool percent = v.ends_with('%');
+  if (percent) v.remove_suffix(1);
+  auto n = parse_f64_text(trimmed(v));
+  if (!n || !std::isfinite(*n)) return 0;
+  return std::clamp(percent ? *n / 100 : *n, -1.0, 1.0);
+}
+
+// The paint of a v:fill that is a gradient or a picture, or empty for a flat colour (and for
+// a picture the drawing does not carry). Colours blend from `colour` to the fill's color2 as
+// its focus says; the picture of a frame is stretched over the shape, that of a tile or a
+// pattern repeated at its own size.
+std::string vml_fill_paint(Canvas& canvas, const XmlNode& fill, ShapeColour colour, const Box& b, bool in_group) {
+  if (!(b.w > 0) || !(b.h > 0)) return {};
+  const std::string type(trimmed(attr_text(fill, "type").value_or("solid")));
+  const double opacity = attr_text(fill, "opacity") ? vml_fraction(*attr_text(fill, "opacity")) : 1.0;
+  if (type == "frame" || type == "tile" || type == "pattern") {
+    auto id = attr_text(fill, "r:id");
+    if (!id) id = attr_text(fill, "o:relid");
+    const auto* pic = id ? picture_of(canvas, *id) : nullptr;
+    auto href = pic ? picture_href(pic->first, *pic->second, 96 * b.w / 72) : std::nullopt;
+    if (!href) return {};
+    if (type != "frame" && !in_group)
+      if (auto natural = natural_picture_px(pic->first, *pic->second); natural && natural->first >= 1 && natural->second >= 1) {
+        const double tw = natural->first * 0.75, th = natural->second * 0.75;
+        if (b.w / tw < 10000 && b.h / th < 10000) return tiled_picture_paint(canvas, *href, 0, 0, tw, th, false, false, {}, opacity);
+      }
+    return stretched_picture_paint(canvas, *href, b.w, b.h, 0, 0, b.w, b.h, {}, opacity);
+  }
+  if (type != "gradient" && type != "gradientRadial") return {};
+  ShapeColour second = attr_text(fill, "color2") ? vml_colour(*attr_text(fill, "color2")).value_or(ShapeColour{1, 1, 1, 1})
+                                                 : ShapeColour{1, 1, 1, 1};
+  colour.alpha = second.alpha = opacity;
+  // Focus 0 runs from color2 to the colour; 100% the other way; 50% puts color2 in the middle.
+  const double f = attr_text(fill, "focus") ? vml_focus(*attr_text(fill, "focus")) : 0;
+  const ShapeColour& ends = f >= 0 ? colour : second;
+  const ShapeColour& peak = f >= 0 ? second : colour;
+  const double at = f >= 0 ? f : 1 + f;
+  std::vector<std::pair<double, ShapeColour>> stops;
+  if (at > 0) stops.emplace_back(0, ends);
+  stops.emplace_back(at, peak);
+  if (at < 1) stops.emplace_back(1, ends);
+  if (type == "gradientRadial") {
+    const auto centre = parse_coordinate_pair(attr_text(fill, "focusposition").value_or("0,0"), true).value_or(std::pair{0.0, 0.0});
+    return gradient_paint(canvas, stops, b.w, b.h, std::nullopt, centre.first, centre.second);
+  }
+  // The angle turns the blend counter-clockwise from top to bottom.
+  auto angle = attr_text(fill, "angle") ? parse_f64_text(trimmed(*attr_text(fill, "angle"))) : std::nullopt;
+  const double a = angle && std::isfinite(*angle) ? *angle : 0;
+  return gradient_paint(canvas, stops, b.w, b.h, 90 - a);
+}
+
 void vml_shape_svg(Canvas& canvas, const XmlNode& e, const Box* frame, bool in_group, int depth) {
   if (depth > kMaxGroupDepth || canvas.drawn >= kMaxShapes) return;
   const auto style = vml_style_map(attr_text(e, "style").value_or(""));
@@ -529,6 +786,8 @@ void vml_shape_svg(Canvas& canvas, const XmlNode& e, const Box* frame, bool in_g
     std::optional<std::string> value = attr_text(e, "fillcolor");
     if (!value && fill_el) value = attr_text(*fill_el, "color");
     paint.fill = (value ? vml_colour(*value) : std::nullopt).value_or(ShapeColour{1, 1, 1, 1});
+    if (fill_el) paint.fill_paint = vml_fill_paint(canvas, *fill_el, *paint.fill, b, in_group);
+    paint.paint_box = {b.w, b.h, 1};
   }
   if (vml_bool(attr_text(e, "stroked"), true) && vml_bool(stroke_el ? attr_text(*stroke_el, "on") : std::nullopt, true)) {
     std::optional<std::string> value = attr_text(e, "strokecolor");
@@ -691,6 +950,7 @@ std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>
   const double pw = std::min(width_px, 20000.0), ph = std::min(height_px, 20000.0);
   double W = 0, H = 0;
   if (root.name == "w:drawing") {
+    canvas.paint_unit = 9525;
     const XmlNode* extent = find_descendant(root, "wp:extent");
     const double cx = extent ? attr_number(*extent, "cx").value_or(0) : 0;
     const double cy = extent ? attr_number(*extent, "cy").value_or(0) : 0;
