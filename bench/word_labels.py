@@ -147,7 +147,7 @@ def pdf_lines(pdf):
     lines = []
     for page in out.split('<page ')[1:]:
         words = [(float(y), float(x), html.unescape(t)) for x, y, t in
-                 re.findall(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>', page)]
+                 re.findall(r'<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)"[^>]*>([^<]*)</word>', page)]
         words.sort()
         rows = []
         for y, x, t in words:

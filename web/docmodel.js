@@ -1377,6 +1377,15 @@
     const hang = hangOf(list);
     for (const li of Array.from(list.children)) {
       if (li.tagName.toUpperCase() !== 'LI') continue;
+      // An empty item that only holds a deeper level is the drawing's, not the file's.
+      const ownText = Array.from(li.childNodes).filter((n) => !(n.nodeType === 1 && /^(UL|OL)$/i.test(n.tagName))).map((n) => n.textContent).join('');
+      if (li.hasAttribute('data-tavlen-wrap') && !ownText.trim()) {
+        for (const sub of Array.from(li.children)) {
+          const t = sub.tagName.toUpperCase();
+          if (t === 'UL' || t === 'OL') readItems(sub, depth + 1, items);
+        }
+        continue;
+      }
       const blockKids = Array.from(li.children).filter((c) => /^(H[1-6]|P|DIV)$/.test(c.tagName.toUpperCase()));
       const headingKid = blockKids.some((c) => /^H[1-6]$/.test(c.tagName.toUpperCase()));
       const level = Math.min(depth, 8);
@@ -1445,16 +1454,28 @@
     return '"' + out.map((c) => '\\' + c.toString(16).toUpperCase() + ' ').join('') + '"';
   }
 
-  function hangAttrs(b, level) {
+  // A level of a Word list numbers or bullets on its own: a bulleted list may number its
+  // second level and a numbered one bullet it.
+  function levelOrdered(b, level) {
+    if (level === 0) return b.ordered === true;
+    const lv = WordNumbers.levelEntry(levelNumbers(JSON.stringify(b.levelNumbers || []))[level]);
+    if (!lv) return b.ordered === true;
+    return lv.fmt !== 'bullet' && lv.fmt !== 'none';
+  }
+
+  // `firstNumber`: the number the level's first item shows, where a Word list goes on counting there.
+  function hangAttrs(b, level, firstNumber) {
     const items = b.items || [];
     const first = items.find((it) => Math.min(8, Math.max(0, Math.round(Number(it.level)) || 0)) === level && isNum(it.hangPt) && it.hangPt > 0.5 && it.hangPt <= 200);
     const hang = first ? tenth(first.hangPt) : null;
     let attrs = '';
     const props = [];
     if (hang !== null) { attrs += ' data-tavlen-hang="' + hang + '"'; props.push('--hang:' + hang + 'pt'); }
+    const ordered = levelOrdered(b, level);
     if (level === 0) {
       const start = Math.round(Number(b.start)) || 0;
       if (b.ordered && start > 1 && (hang !== null || start > 99)) props.push('--hang-start:' + start);
+      else if (b.ordered && start <= 1 && firstNumber > 1) props.push('--hang-start:' + firstNumber);
       if (b.ordered && hang !== null && HANG_FORMAT[b.listFormat]) props.push('--hang-format:' + HANG_FORMAT[b.listFormat]);
       if (!b.ordered) {
         (Array.isArray(b.levelBullets) ? b.levelBullets.slice(0, 9) : []).forEach((e, i) => { const d = drawnBullet(e); if (d) props.push('--bullet-' + i + ':' + d); });
@@ -1463,9 +1484,11 @@
           props.push('--bullet-picture:url(data:' + b.bulletMime + ';base64,' + b.bulletData + ')');
         }
       }
+    } else if (ordered && firstNumber > 1) {
+      props.push('--hang-start:' + firstNumber);
     }
     // The level's number as Word writes it ("(a)", "1.2.", "Article I"), when the file said.
-    const label = b.ordered ? WordNumbers.listLabelContent(levelNumbers(JSON.stringify(b.levelNumbers || [])), level) : '';
+    const label = ordered ? WordNumbers.listLabelContent(levelNumbers(JSON.stringify(b.levelNumbers || [])), level) : '';
     if (label) props.push('--tavlen-label:' + label);
     if (props.length) attrs += ' style="' + esc(props.join(';')) + '"';
     return attrs;
@@ -1485,20 +1508,36 @@
     if (b.ordered && start > 1) open += ' start="' + start + '"';
     // The format also as a data attribute: the page's CSS matches "type" regardless of case.
     if (b.ordered && TYPE_OF[b.listFormat]) open += ' type="' + TYPE_OF[b.listFormat] + '" data-tavlen-format="' + b.listFormat + '"';
-    open += hangAttrs(b, 0);
+    const starts = b.ordered ? levelStarts(b.levelStarts) : [];
+    // The numbers a list that goes on counting on deeper levels shows first there, until an
+    // item on a shallower level starts them again.
+    const goingOn = starts.slice();
+    const firstAt = (d) => { const n = goingOn[d] || 0; goingOn[d] = 0; return n; };
+    const items = b.items || [];
+    open += hangAttrs(b, 0, items.length && Number(items[0].level) > 0 ? firstAt(0) : 0);
     open += levelAttr('data-tavlen-level-marks', b.levelMarks, LEVEL_MARK, true);
     open += levelAttr('data-tavlen-level-kept', b.levelKept, LEVEL_KEPT, false);
     open += levelAttr('data-tavlen-level-bullets', b.levelBullets, LEVEL_BULLET, false);
     open += levelNumbersAttr(b.levelNumbers);
-    const starts = b.ordered ? levelStarts(b.levelStarts) : [];
     if (starts.length) open += ' data-tavlen-level-starts="' + starts.join('|') + '"';
     let out = open + '>';
+    const tags = [tag];
     let depth = 0;
     let itemOpen = false;
-    for (const it of b.items || []) {
+    for (const it of items) {
       const level = clamp(Math.round(Number(it.level)) || 0, 0, 8);
-      if (depth < level && itemOpen) { out += '<' + tag + hangAttrs(b, depth + 1) + '>'; depth++; itemOpen = false; }
-      while (depth > level) { out += (itemOpen ? '</li>' : '') + '</' + tag + '>'; depth--; itemOpen = true; }
+      for (let d = level + 1; d < goingOn.length; d++) goingOn[d] = 0;
+      // An item deeper than the one before stands at its own depth: where no item holds the
+      // level between, an empty item without a number does (Word shows the deeper item alone).
+      while (depth < level) {
+        if (!itemOpen) out += '<li data-tavlen-wrap="1">';
+        depth++;
+        const t = levelOrdered(b, depth) ? 'ol' : 'ul';
+        tags[depth] = t;
+        out += '<' + t + hangAttrs(b, depth, firstAt(depth)) + '>';
+        itemOpen = false;
+      }
+      while (depth > level) { out += (itemOpen ? '</li>' : '') + '</' + tags[depth] + '>'; depth--; itemOpen = true; }
       if (itemOpen) out += '</li>';
       out += '<li' + itemAttrs(it) + '>';
       const h = HEADING_STYLES.indexOf(it.style) + 1;
@@ -1507,7 +1546,7 @@
       itemOpen = true;
     }
     if (itemOpen) out += '</li>';
-    while (depth > 0) { out += '</' + tag + '></li>'; depth--; }
+    while (depth > 0) { out += '</' + tags[depth] + '></li>'; depth--; }
     return out + '</' + tag + '>';
   }
 

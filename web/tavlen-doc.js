@@ -404,6 +404,8 @@
       '.flow[data-tavlen-copying] [data-tavlen-caps] { text-transform: none !important; }',
       '.flow li[data-tavlen-nomarker] { list-style: none !important; }',
       '.flow li[data-tavlen-nomarker]::before { content: none !important; }',
+      '.flow li[data-tavlen-wrap] { margin-top: 0; margin-bottom: 0; }',
+      '.flow li[data-tavlen-wrap]::before { content: none !important; }',
       '.flow hr { border: none; border-top: 1px solid #c9d0dc; margin: 1.2em 0; }',
       '.flow a { color: var(--accent); }',
       '.flow .footnote-ref { font-size: 0.72em; vertical-align: super; color: var(--accent); }',

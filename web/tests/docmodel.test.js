@@ -111,7 +111,8 @@ test('lists: levels back into nesting, and the attributes a Word list carries', 
   const list = (items, extra) => M.toFlow({ blocks: [Object.assign({ kind: 'list', ordered: false, start: 0, items }, extra || {})] });
   const it = (level, text) => ({ level, runs: [{ text }] });
   assert.equal(list([it(0, 'a'), it(1, 'b'), it(1, 'c'), it(0, 'd')]), '<ul><li>a<ul><li>b</li><li>c</li></ul></li><li>d</li></ul>');
-  assert.equal(list([it(0, 'a'), it(2, 'b')]), '<ul><li>a<ul><li>b</li></ul></li></ul>', 'a jump of two goes one level down');
+  assert.equal(list([it(0, 'a'), it(2, 'b')]), '<ul><li>a<ul><li data-tavlen-wrap="1"><ul><li>b</li></ul></li></ul></li></ul>',
+    'a jump of two stands two levels down, an empty item without a mark holding the level between');
   assert.match(list([it(0, 'a')], { ordered: true, start: 120 }), /--hang-start:120/);
   assert.doesNotMatch(list([it(0, 'a')], { ordered: true, start: 5 }), /--hang-start/);
   assert.match(list([it(0, 'a')], { levelBullets: ['F0B7:Symbol', 'FC:Wingdings'] }), /--bullet-0:&quot;\\2022 &quot;;--bullet-1:&quot;\\2713 &quot;/);
@@ -135,6 +136,35 @@ test('a list that goes on counting on a deeper level keeps its levels\' starts t
   assert.deepEqual(list({ levelStarts: [0, 3, -1, 1.5, 0] }), [0, 3], 'a level that is not a count starts on its own');
   assert.equal(list({ levelStarts: [0, 0] }), undefined);
   assert.equal(roundTrip({ blocks: [{ kind: 'list', ordered: false, start: 0, items: [it(1, 'x')], levelStarts: [2, 2] }] }).blocks[0].levelStarts, undefined);
+});
+
+test('a Word list drawn from a deeper level: each item at its own depth, counting where the file went on', { skip: NO_DOM }, () => {
+  const it = (level, text) => ({ level, runs: [{ text }] });
+  const flowOfList = (b) => flowOf(M.toFlow({ blocks: [Object.assign({ kind: 'list', ordered: true, start: 0 }, b)] }));
+  const depthOf = (li) => { let d = 0; for (let e = li.parentElement; e && !e.classList.contains('flow'); e = e.parentElement) if (e.tagName === 'LI') d++; return d; };
+  const cases = [
+    // items, extras, per drawn item: [depth, the list's --hang-start there, its label]
+    [[it(1, 'b'), it(1, 'c')], { levelNumbers: ['', 'decimal:%1.%2'] }, [[1, '', 'counter(tvl0, decimal) "." counter(tvl1, decimal)'], [1, '', 'counter(tvl0, decimal) "." counter(tvl1, decimal)']]],
+    [[it(1, 'b'), it(0, 'c'), it(1, 'd')], { levelStarts: [2, 3], levelNumbers: ['', 'decimal:%1.%2'] }, [[1, '3', 'counter(tvl0, decimal) "." counter(tvl1, decimal)'], [0, '2', ''], [1, '', 'counter(tvl0, decimal) "." counter(tvl1, decimal)']]],
+    [[it(2, 'x')], { levelStarts: [0, 0, 4], levelNumbers: ['', '', 'lowerRoman:(%3)'] }, [[2, '4', '"(" counter(tvl2, lower-roman) ")"']]],
+  ];
+  for (const [items, extra, want] of cases) {
+    const flow = flowOfList(Object.assign({ items }, extra));
+    const lis = Array.from(flow.querySelectorAll('li:not([data-tavlen-wrap])'));
+    const got = lis.map((li) => [depthOf(li), li.parentElement.style.getPropertyValue('--hang-start'), li.parentElement.style.getPropertyValue('--tavlen-label').trim()]);
+    assert.deepEqual(got, want, JSON.stringify(items));
+    for (const w of flow.querySelectorAll('li[data-tavlen-wrap]')) assert.equal(w.childNodes.length, 1, 'a holder holds the deeper list only');
+    const back = M.fromFlow(flow, {}).blocks[0];
+    assert.deepEqual(back.items.map((i) => i.level), items.map((i) => i.level), 'the levels come back as the file had them');
+  }
+  // A bulleted list whose second level numbers draws that level as numbers, and back as it was.
+  const mixed = flowOfList({ ordered: false, items: [it(0, 'a'), it(1, 'b')], levelNumbers: ['', 'decimal:%2.'] });
+  assert.equal(mixed.querySelector('li li').parentElement.tagName, 'OL');
+  assert.equal(M.fromFlow(mixed, {}).blocks[0].ordered, false);
+  // Typed into the holder, its text is an item of its own.
+  const typed = flowOfList({ items: [it(1, 'b')] });
+  typed.querySelector('li[data-tavlen-wrap]').insertBefore(typed.ownerDocument.createTextNode('new'), typed.querySelector('li[data-tavlen-wrap]').firstChild);
+  assert.deepEqual(M.fromFlow(typed, {}).blocks[0].items.map((i) => i.level), [0, 1]);
 });
 
 test('pictures: crop and turn values, their CSS, sources the page cannot show', () => {
