@@ -1363,7 +1363,7 @@
     if (bullets.length) b.levelBullets = bullets;
     const numbers = levelNumbers(el.getAttribute('data-tavlen-level-numbers'));
     if (numbers.length) b.levelNumbers = numbers;
-    const starts = ordered ? levelStarts((el.getAttribute('data-tavlen-level-starts') || '').split('|').map(Number)) : [];
+    const starts = counts(b) ? levelStarts((el.getAttribute('data-tavlen-level-starts') || '').split('|').map(Number)) : [];
     if (starts.length) b.levelStarts = starts;
     const bm = el.getAttribute('data-tavlen-bullet'), bd = el.getAttribute('data-tavlen-bullet-data');
     if (!ordered && pictureBullet(bm, bd)) { b.bulletMime = bm; b.bulletData = bd; }
@@ -1463,6 +1463,12 @@
     return lv.fmt !== 'bullet' && lv.fmt !== 'none';
   }
 
+  // Whether any level of the list numbers its items.
+  function counts(b) {
+    if (b.ordered === true) return true;
+    return levelNumbers(JSON.stringify(b.levelNumbers || [])).some((e, i) => i > 0 && levelOrdered(b, i));
+  }
+
   // `firstNumber`: the number the level's first item shows, where a Word list goes on counting there.
   function hangAttrs(b, level, firstNumber) {
     const items = b.items || [];
@@ -1508,7 +1514,7 @@
     if (b.ordered && start > 1) open += ' start="' + start + '"';
     // The format also as a data attribute: the page's CSS matches "type" regardless of case.
     if (b.ordered && TYPE_OF[b.listFormat]) open += ' type="' + TYPE_OF[b.listFormat] + '" data-tavlen-format="' + b.listFormat + '"';
-    const starts = b.ordered ? levelStarts(b.levelStarts) : [];
+    const starts = counts(b) ? levelStarts(b.levelStarts) : [];
     // The numbers a list that goes on counting on deeper levels shows first there, until an
     // item on a shallower level starts them again.
     const goingOn = starts.slice();
@@ -1557,6 +1563,12 @@
     const lh = lineHeightCss(it.lineHeight);
     if (lh) css.push('line-height:' + lh);
     if (isNum(it.indentPt) && it.indentPt !== 0 && Math.abs(it.indentPt) <= 400) css.push('margin-left:' + tenth(it.indentPt) + 'pt');
+    // Word draws the number in the item's own font and size (its paragraph mark's, most often
+    // its first words'); the item's lines stay as they are.
+    const lead = (Array.isArray(it.runs) ? it.runs : []).find((r) => r && isText(r.text) && r.text.trim() && !r.sup && !r.sub);
+    const own = lead ? fontName(lead.font) : '';
+    if (own) css.push('--mark-font:' + fontCss(own, 'var(--body-font)'));
+    if (lead && isNum(lead.sizePt) && lead.sizePt >= 4 && lead.sizePt <= 96) css.push('--mark-size:' + tenth(lead.sizePt) + 'pt');
     let attrs = css.length ? ' style="' + esc(css.join(';')) + '"' : '';
     if (it.rtl === true) attrs += ' dir="rtl"';
     if (pass(KEPT_OK, it.kept)) attrs += ' data-tavlen-kept="' + esc(it.kept) + '"';

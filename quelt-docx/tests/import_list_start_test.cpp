@@ -25,7 +25,12 @@ const std::string kNumbering = word_part("w:numbering", R"X(
     <w:lvlText w:val="%1."/></w:lvl></w:abstractNum>
   <w:abstractNum w:abstractNumId="4"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="upperRoman"/>
     <w:lvlText w:val="%1."/></w:lvl></w:abstractNum>
+  <w:abstractNum w:abstractNumId="5">
+    <w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="-"/></w:lvl>
+    <w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%2."/></w:lvl>
+  </w:abstractNum>
   <w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>
+  <w:num w:numId="8"><w:abstractNumId w:val="5"/></w:num>
   <w:num w:numId="2"><w:abstractNumId w:val="2"/></w:num>
   <w:num w:numId="3"><w:abstractNumId w:val="3"/></w:num>
   <w:num w:numId="4"><w:abstractNumId w:val="1"/></w:num>
@@ -171,6 +176,8 @@ TEST(ImportListStart, DeeperLevelsGoOnCounting) {
       {"a list beginning on level 0 keeps its start only", item("a", 1) + item("a1", 1, 1) + p("x") + item("b", 1),
        {{}, {}}},
       {"bullet lists carry nothing", item("a", 2) + p("x") + item("b", 2, 1), {{}, {}}},
+      {"a bulleted list's numbered level goes on", item("a", 8, 1) + p("x") + item("b", 8, 1) + p("y") + item("c", 8, 1),
+       {{}, {0, 2}, {0, 3}}},
       {"in a cell", item("a", 1) + item("b", 1) + table(item("b1", 1, 1)), {{}, {2}}},
   };
   ScratchDir dir;

@@ -136,6 +136,8 @@ test('a list that goes on counting on a deeper level keeps its levels\' starts t
   assert.deepEqual(list({ levelStarts: [0, 3, -1, 1.5, 0] }), [0, 3], 'a level that is not a count starts on its own');
   assert.equal(list({ levelStarts: [0, 0] }), undefined);
   assert.equal(roundTrip({ blocks: [{ kind: 'list', ordered: false, start: 0, items: [it(1, 'x')], levelStarts: [2, 2] }] }).blocks[0].levelStarts, undefined);
+  const numberedBelow = { kind: 'list', ordered: false, start: 0, items: [it(1, 'x')], levelStarts: [0, 4], levelNumbers: ['', 'decimal:%2.'] };
+  assert.deepEqual(roundTrip({ blocks: [numberedBelow] }).blocks[0].levelStarts, [0, 4], 'a bulleted list that numbers a deeper level counts on there');
 });
 
 test('a Word list drawn from a deeper level: each item at its own depth, counting where the file went on', { skip: NO_DOM }, () => {

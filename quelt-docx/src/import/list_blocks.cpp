@@ -107,7 +107,7 @@ std::vector<Block> build_list_blocks(std::vector<PendingParagraph> entries, cons
     list.kind = "list";
     list.ordered = ordered;
     if (ordered && item.level == 0 && c.shown && *c.shown >= 2) list.start = *c.shown;
-    if (ordered && item.level > 0) list.levelStarts = std::move(c.level_starts);
+    if (item.level > 0) list.levelStarts = std::move(c.level_starts);
     list.levelMarks = level_marks(defs, num_id);
     list.levelKept = level_kept_texts(defs, num_id);
     list.levelBullets = level_bullets(defs, num_id);

@@ -88,7 +88,8 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   // The number Word shows on the first item: a list that goes on counting an earlier
   // one of the same definition, or whose instance overrides the start, starts there.
   list.start = item.level == 0 && marker_found && f.level ? f.shown : 1;
-  if (item.level > 0 && marker_found && f.level && list.ordered)
+  // A bulleted list may number its deeper levels, and those go on counting too.
+  if (item.level > 0 && marker_found && f.level && f.level->num_fmt != "bullet" && f.level->num_fmt != "none")
     list.level_starts = continued_level_starts(*s.in.numbering, num_id, item.level);
   compare_hang(s, list.first_hangs, item);
   list.last_num_id = num_id;
@@ -132,7 +133,6 @@ void flush_pending_list(BodyState& s) {
   if (group.ordered) {
     list.start = group.start >= 2 ? group.start : 0;
     list.listFormat = std::move(group.list_format);
-    list.levelStarts = std::move(group.level_starts);
   } else if (!s.in.numbering->picture_bullets.empty() && s.in.package && s.in.numbering_rels) {
     auto cached = s.picture_bullets.find(group.num_id);
     if (cached == s.picture_bullets.end()) {
@@ -144,6 +144,7 @@ void flush_pending_list(BodyState& s) {
       list.bulletData = cached->second->data;
     }
   }
+  list.levelStarts = std::move(group.level_starts);
   list.levelMarks = level_marks(*s.in.numbering, group.num_id);
   list.levelKept = level_kept_texts(*s.in.numbering, group.num_id);
   list.levelBullets = level_bullets(*s.in.numbering, group.num_id);
