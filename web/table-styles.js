@@ -31,20 +31,61 @@
 
   const round2 = (n) => Math.round(n * 100) / 100;
 
+  // A colour's tint or shade as Word works it out: in HSL luminance (tint L' = L*t + 1 - t,
+  // shade L' = L*s, t and s the byte over 255), channels truncated.
+  function tintShade(hex, t, s) {
+    const [r, g, b] = [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255);
+    const hi = Math.max(r, g, b), lo = Math.min(r, g, b), d = hi - lo;
+    let l = (hi + lo) / 2, h = 0, sat = 0;
+    if (d > 0) {
+      sat = l <= 0.5 ? d / (hi + lo) : d / (2 - hi - lo);
+      h = (hi === r ? (g - b) / d : hi === g ? 2 + (b - r) / d : 4 + (r - g) / d) / 6;
+      if (h < 0) h += 1;
+    }
+    if (t !== null) l = l * t + (1 - t);
+    if (s !== null) l *= s;
+    l = Math.max(0, Math.min(1, l));
+    const m2 = l <= 0.5 ? l * (1 + sat) : l + sat - l * sat, m1 = 2 * l - m2;
+    const hue = (x) => {
+      if (x < 0) x += 1;
+      if (x > 1) x -= 1;
+      return x < 1 / 6 ? m1 + (m2 - m1) * x * 6 : x < 0.5 ? m2 : x < 2 / 3 ? m1 + (m2 - m1) * (2 / 3 - x) * 6 : m1;
+    };
+    const rgb = sat === 0 ? [l, l, l] : [hue(h + 1 / 3), hue(h), hue(h - 1 / 3)];
+    return rgb.map((c) => Math.max(0, Math.min(255, Math.floor(c * 255 + 1e-6))).toString(16).padStart(2, '0')).join('').toUpperCase();
+  }
+
   // A theme colour with its tint or shade worked out; anything else comes back as given.
+  // The import writes a document's own theme colours out beside the theme names, so only a
+  // colour still equal to the stock theme's is taken as not worked out yet.
   function themed(hex, theme, tint, shade) {
     if (typeof hex !== 'string' || !HEX.test(hex) || !THEME[theme] || THEME[theme] !== hex.toUpperCase()) return hex;
     const two = (v) => (typeof v === 'string' && /^[0-9A-Fa-f]{2}$/.test(v) ? parseInt(v, 16) / 255 : null);
     const t = two(tint), s = two(shade);
     if (t === null && s === null) return hex;
-    const tt = t === null ? 1 : t, ss = s === null ? 1 : s;
-    let out = '';
-    for (let i = 0; i < 3; i++) {
-      const c = parseInt(hex.slice(i * 2, i * 2 + 2), 16);
-      const v = Math.max(0, Math.min(255, Math.round((c * tt + 255 * (1 - tt)) * ss)));
-      out += v.toString(16).padStart(2, '0');
+    return tintShade(hex, t, s);
+  }
+
+  // A shading's colour: a pattern of N percent mixes its colour into the fill, as the page
+  // shows Word's dots; solid is the pattern colour. "auto" is white as a fill, black as a
+  // pattern colour.
+  const PCT = /^pct(\d{1,2})$/;
+  function shadingOf(shd) {
+    const val = wAttr(shd, 'val');
+    if (val === 'nil') return 'transparent';
+    const fill = colourOf(shd, 'fill', 'themeFill', 'themeFillTint', 'themeFillShade');
+    const colour = colourOf(shd, 'color', 'themeColor', 'themeTint', 'themeShade');
+    const pct = PCT.exec(val || '');
+    if (pct && Number(pct[1]) <= 95) {
+      const base = fill || '#FFFFFF', dots = colour || '#000000', p = Number(pct[1]) / 100;
+      return '#' + [1, 3, 5].map((i) => {
+        const v = Math.round(parseInt(base.slice(i, i + 2), 16) * (1 - p) + parseInt(dots.slice(i, i + 2), 16) * p);
+        return v.toString(16).padStart(2, '0');
+      }).join('').toUpperCase();
     }
-    return out.toUpperCase();
+    if (val === 'solid' && colour) return colour;
+    if (fill) return fill;
+    return wAttr(shd, 'fill') === 'auto' ? 'transparent' : null;
   }
 
   // ---- reading a style ------------------------------------------------------------------
@@ -93,9 +134,8 @@
     }
     const shd = kid(tcPr, 'shd');
     if (shd) {
-      const fill = colourOf(shd, 'fill', 'themeFill', 'themeFillTint', 'themeFillShade');
+      const fill = shadingOf(shd);
       if (fill) look.fill = fill;
-      else if (wAttr(shd, 'fill') === 'auto' || wAttr(shd, 'val') === 'nil') look.fill = 'transparent';
     }
     const rPr = kid(el, 'rPr');
     const onOff = (e) => { const v = wAttr(e, 'val'); return !(v === '0' || v === 'false' || v === 'off'); };

@@ -18,6 +18,7 @@
 #include "import/settings.hpp"
 #include "import/state.hpp"
 #include "import/styles.hpp"
+#include "import/theme.hpp"
 #include "keep/keep.hpp"
 #include "metadata/metadata.hpp"
 #include "model/notice_words.hpp"
@@ -92,6 +93,11 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   if (!main_text) return std::unexpected(main_text.error());
 
   LookupParts parts = read_lookup_parts(zip, main_rels_name);
+  {
+    // Every property reader after this point works theme colours out through it.
+    const auto settings = read_package_part(zip, "word/settings.xml");
+    set_import_theme(read_word_theme(parts.theme, settings ? std::optional<std::string_view>(*settings) : std::nullopt));
+  }
   // What the drawing reader is handed: the relationships with their types, the root
   // namespaces and the theme colours.
   auto drawing = std::make_shared<DrawingContext>();
@@ -111,6 +117,11 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   const StyleSheet sheet = read_styles(styles_text, parts.theme);
   std::vector<KeptTableStyle> kept_table_styles;
   if (const auto again = styles_again()) kept_table_styles = read_kept_table_styles(*again);
+  for (KeptTableStyle& style : kept_table_styles) {
+    // The page and other programs read the explicit colours: they get the theme's.
+    std::string worked = retheme_style_xml(style.xml, import_theme());
+    if (worked.size() <= 32768) style.xml = std::move(worked);
+  }
   std::erase_if(kept_table_styles, [](const KeptTableStyle& style) { return is_builtin_style_id(style.id); });
   const std::vector<std::string> kept_style_ids = table_style_ids(kept_table_styles);
 
@@ -273,6 +284,7 @@ void reset_import_state(const container::ZipArchive& package) {
   clear_fallback_marks();
   clear_part_problems();
   clear_preview_cache();
+  set_import_theme(read_word_theme(std::nullopt, std::nullopt));
   load_document_language(package);
 }
 

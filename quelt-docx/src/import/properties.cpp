@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 #include <utility>
 
+#include "import/theme.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
 #include "xml/attributes.hpp"
@@ -300,14 +301,20 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
   } else if (name == "w:sz") {
     if (auto half_points = finite_float(val)) props.size_pt = *half_points * 0.5f;
   } else if (name == "w:color") {
-    if (val && *val == "auto") {
+    if (auto themed = themed_colour(import_theme(), tag, kThemedText)) {
+      props.color = std::move(*themed);
+    } else if (val && *val == "auto") {
       props.color = "AUTO";
     } else if (val && val->size() == 6) {
       props.color = unicode_upper(*val);
     }
   } else if (name == "w:shd") {
     const auto fill = start_tag_attr(tag, "w:fill");
-    if (fill && fill->size() == 6) props.background = unicode_upper(*fill);
+    if (auto themed = themed_colour(import_theme(), tag, kThemedFill)) {
+      props.background = std::move(*themed);
+    } else if (fill && fill->size() == 6) {
+      props.background = unicode_upper(*fill);
+    }
   } else if (name == "w:highlight") {
     const std::string colour = val.value_or("yellow");
     props.background = colour == "none" ? std::string() : highlight_hex(colour);

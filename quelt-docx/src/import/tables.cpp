@@ -11,6 +11,7 @@
 #include "import/paragraphs.hpp"
 #include "import/record_filters.hpp"
 #include "import/runs.hpp"
+#include "import/theme.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
 #include "model/values.hpp"
@@ -146,7 +147,8 @@ void read_table_border(TableState& t, const XmlEvent& e, BodyTag tag) {
   }
   t.visible_border_seen = true;
   if (t.first_border_colour.empty()) {
-    const auto colour = attr_value(e, "w:color");
+    auto colour = attr_value(e, "w:color");
+    if (auto themed = themed_colour(import_theme(), e, kThemedLine)) colour = std::move(themed);
     t.first_border_colour = colour && keep_hex_colour(colour) ? *colour : std::string("000000");
   }
 }
@@ -241,7 +243,8 @@ void cell_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag, 
   switch (tag) {
     case Shd: {
       if (!s.in_cell_props) return;
-      const auto fill = keep_hex_colour(attr_value(e, "w:fill"));
+      auto fill = keep_hex_colour(attr_value(e, "w:fill"));
+      if (auto themed = themed_colour(import_theme(), e, kThemedFill)) fill = std::move(themed);
       if (fill && is_plain_shading(attr_value(e, "w:val"))) t.cell_shade = *fill;
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "import/theme.hpp"
 #include "model/table_grid.hpp"
 #include "xml/attributes.hpp"
 
@@ -83,6 +84,7 @@ std::string border_spec(const XmlEvent& side) {
   if (auto c = attr_value(side, "w:color"); c && c->size() == 6 && std::all_of(c->begin(), c->end(), is_hex_digit)) {
     colour = ascii_upper(*c);
   }
+  if (auto themed = themed_colour(import_theme(), side, kThemedLine)) colour = std::move(*themed);
   std::uint32_t size = 4;
   if (auto sz = attr_value(side, "w:sz")) {
     if (auto n = parse_u32_owned(*sz)) size = std::min<std::uint32_t>(*n, 96);

@@ -1,0 +1,215 @@
+#include "import/theme.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "shape/shape.hpp"
+#include "xml/attributes.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool is_hex6(std::string_view s) { return s.size() == 6 && std::all_of(s.begin(), s.end(), is_hex_digit); }
+
+std::optional<double> hex_byte_fraction(std::optional<std::string_view> two) {
+  if (!two || two->size() != 2 || !is_hex_digit((*two)[0]) || !is_hex_digit((*two)[1])) return std::nullopt;
+  const auto n = parse_hex_u32_owned(*two);
+  if (!n) return std::nullopt;
+  return static_cast<double>(*n) / 255.0;
+}
+
+const std::string* find_value(const std::vector<std::pair<std::string, std::string>>& list, std::string_view key) {
+  for (const auto& [k, v] : list)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+// The scheme slot a w:clrSchemeMapping value ("light1", "accent2", ...) stands for.
+std::optional<std::string_view> scheme_slot(std::string_view index) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kSlots = {{
+      {"dark1", "dk1"}, {"light1", "lt1"}, {"dark2", "dk2"}, {"light2", "lt2"}, {"accent1", "accent1"},
+      {"accent2", "accent2"}, {"accent3", "accent3"}, {"accent4", "accent4"}, {"accent5", "accent5"},
+      {"accent6", "accent6"}, {"hyperlink", "hlink"}, {"followedHyperlink", "folHlink"},
+  }};
+  for (const auto& [k, v] : kSlots)
+    if (k == index) return v;
+  return std::nullopt;
+}
+
+// A themeColor value that goes through the document's colour mapping, as the mapping's
+// attribute name and the slot it maps to when the settings say nothing.
+std::optional<std::pair<std::string_view, std::string_view>> mapped_name(std::string_view name) {
+  static constexpr std::array<std::array<std::string_view, 3>, 12> kMapped = {{
+      {"background1", "bg1", "light1"}, {"text1", "t1", "dark1"},       {"background2", "bg2", "light2"},
+      {"text2", "t2", "dark2"},         {"accent1", "accent1", "accent1"}, {"accent2", "accent2", "accent2"},
+      {"accent3", "accent3", "accent3"}, {"accent4", "accent4", "accent4"}, {"accent5", "accent5", "accent5"},
+      {"accent6", "accent6", "accent6"}, {"hyperlink", "hyperlink", "hyperlink"},
+      {"followedHyperlink", "followedHyperlink", "followedHyperlink"},
+  }};
+  for (const auto& row : kMapped)
+    if (row[0] == name) return std::pair{row[1], row[2]};
+  return std::nullopt;
+}
+
+struct Hsl {
+  double h = 0, s = 0, l = 0;
+};
+
+Hsl to_hsl(double r, double g, double b) {
+  const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  Hsl out;
+  out.l = (hi + lo) / 2;
+  if (hi == lo) return out;
+  const double d = hi - lo;
+  out.s = out.l <= 0.5 ? d / (hi + lo) : d / (2 - hi - lo);
+  if (hi == r) out.h = (g - b) / d;
+  else if (hi == g) out.h = 2 + (b - r) / d;
+  else out.h = 4 + (r - g) / d;
+  out.h /= 6;
+  if (out.h < 0) out.h += 1;
+  return out;
+}
+
+double hue_channel(double m1, double m2, double h) {
+  if (h < 0) h += 1;
+  if (h > 1) h -= 1;
+  if (h < 1.0 / 6) return m1 + (m2 - m1) * h * 6;
+  if (h < 0.5) return m2;
+  if (h < 2.0 / 3) return m1 + (m2 - m1) * (2.0 / 3 - h) * 6;
+  return m1;
+}
+
+std::array<double, 3> from_hsl(const Hsl& c) {
+  if (c.s == 0) return {c.l, c.l, c.l};
+  const double m2 = c.l <= 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
+  const double m1 = 2 * c.l - m2;
+  return {hue_channel(m1, m2, c.h + 1.0 / 3), hue_channel(m1, m2, c.h), hue_channel(m1, m2, c.h - 1.0 / 3)};
+}
+
+std::string hex_of(const std::array<double, 3>& rgb) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (double c : rgb) {
+    // Word truncates; the small nudge keeps 89.0 from coming out 88.
+    const int v = std::clamp(static_cast<int>(std::floor(c * 255 + 1e-6)), 0, 255);
+    out += kDigits[v >> 4];
+    out += kDigits[v & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> attr_of(const XmlEvent& tag, std::string_view name) {
+  return name.empty() ? std::nullopt : attr_value(tag, name);
+}
+
+thread_local WordTheme tl_theme = read_word_theme(std::nullopt, std::nullopt);
+
+}  // namespace
+
+WordTheme read_word_theme(std::optional<std::string_view> theme_xml, std::optional<std::string_view> settings_xml) {
+  WordTheme out;
+  out.from_part = theme_xml.has_value();
+  for (auto& [k, v] : read_theme_colours(theme_xml)) out.scheme.emplace_back(std::move(k), ascii_upper(v));
+  if (!settings_xml) return out;
+  const std::size_t at = settings_xml->find("<w:clrSchemeMapping");
+  if (at == std::string_view::npos) return out;
+  XmlReader reader(settings_xml->substr(at));
+  const XmlEvent tag = reader.next();
+  if (tag.kind != XmlEventKind::Start && tag.kind != XmlEventKind::Empty) return out;
+  for (std::string_view key : {"bg1", "t1", "bg2", "t2", "accent1", "accent2", "accent3", "accent4", "accent5",
+                               "accent6", "hyperlink", "followedHyperlink"}) {
+    if (auto v = attr_value(tag, "w:" + std::string(key)); v && scheme_slot(*v)) out.mapping.emplace_back(key, *v);
+  }
+  return out;
+}
+
+std::string tint_shade_colour(std::string_view hex, std::optional<std::string_view> tint,
+                              std::optional<std::string_view> shade) {
+  if (!is_hex6(hex)) return std::string(hex);
+  const auto t = hex_byte_fraction(tint), s = hex_byte_fraction(shade);
+  if (!t && !s) return ascii_upper(hex);
+  auto channel = [&](std::size_t i) { return static_cast<double>(*parse_hex_u32_owned(hex.substr(i, 2))) / 255.0; };
+  Hsl c = to_hsl(channel(0), channel(2), channel(4));
+  if (t) c.l = c.l * *t + (1 - *t);
+  if (s) c.l = c.l * *s;
+  c.l = std::clamp(c.l, 0.0, 1.0);
+  return hex_of(from_hsl(c));
+}
+
+std::optional<std::string> theme_colour(const WordTheme& theme, std::string_view name,
+                                        std::optional<std::string_view> tint, std::optional<std::string_view> shade) {
+  std::optional<std::string_view> slot = scheme_slot(name);
+  if (const auto mapped = mapped_name(name)) {
+    const std::string* to = find_value(theme.mapping, mapped->first);
+    slot = scheme_slot(to ? std::string_view(*to) : mapped->second);
+  }
+  if (!slot) return std::nullopt;
+  const std::string* hex = find_value(theme.scheme, *slot);
+  if (!hex || !is_hex6(*hex)) return std::nullopt;
+  return tint_shade_colour(*hex, tint, shade);
+}
+
+std::optional<std::string> themed_colour(const WordTheme& theme, const XmlEvent& tag, const ThemedAttrs& attrs) {
+  const auto name = attr_of(tag, attrs.theme);
+  if (!name) return std::nullopt;
+  if (!theme.from_part) {
+    const auto stated = attr_of(tag, attrs.colour);
+    if (stated && is_hex6(*stated)) return std::nullopt;
+  }
+  const auto tint = attr_of(tag, attrs.tint), shade = attr_of(tag, attrs.shade);
+  return theme_colour(theme, *name, tint ? std::optional<std::string_view>(*tint) : std::nullopt,
+                      shade ? std::optional<std::string_view>(*shade) : std::nullopt);
+}
+
+std::string retheme_style_xml(std::string_view xml, const WordTheme& theme) {
+  std::string out;
+  out.reserve(xml.size() + 64);
+  XmlReader reader(xml);
+  std::size_t copied = 0;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const ThemedAttrs line = e.name == "w:color" ? kThemedText : kThemedLine;
+    std::vector<std::pair<std::string_view, std::string>> set;
+    if (auto c = themed_colour(theme, e, line)) set.emplace_back(line.colour, std::move(*c));
+    if (e.name == "w:shd")
+      if (auto c = themed_colour(theme, e, kThemedFill)) set.emplace_back(kThemedFill.colour, std::move(*c));
+    if (set.empty()) continue;
+    // The tag again, its attributes as written but the worked colours.
+    std::string tag = "<" + std::string(e.name);
+    XmlAttributes attrs(e, false);
+    XmlAttribute a;
+    for (auto step = attrs.next(a); step != XmlAttributes::Step::End; step = attrs.next(a)) {
+      if (step != XmlAttributes::Step::Attribute) continue;
+      auto hit = std::find_if(set.begin(), set.end(), [&](const auto& p) { return p.first == a.name; });
+      tag += ' ';
+      tag += a.name;
+      tag += '=';
+      tag += a.quote;
+      if (hit != set.end()) {
+        tag += hit->second;
+        hit->first = {};
+      } else {
+        tag += a.value;
+      }
+      tag += a.quote;
+    }
+    for (const auto& [name, value] : set)
+      if (!name.empty()) tag += " " + std::string(name) + "=\"" + value + "\"";
+    tag += e.kind == XmlEventKind::Empty ? "/>" : ">";
+    out.append(xml.substr(copied, e.begin - copied));
+    out += tag;
+    copied = e.end;
+  }
+  if (reader.error() != XmlError::None) return std::string(xml);
+  out.append(xml.substr(copied));
+  return out;
+}
+
+void set_import_theme(WordTheme theme) { tl_theme = std::move(theme); }
+const WordTheme& import_theme() { return tl_theme; }
+
+}  // namespace quelt::docx
