@@ -186,6 +186,17 @@ TEST(ThemeColours, ASavedFileKeepsTheThemedStyleAndOpensWithTheSameColours) {
   const Document first = import_body(themed_package_body(), themed_parts(true));
   const auto bytes = write_docx_package(first, "2026-03-04T05:06:07Z");
   ASSERT_TRUE(bytes.has_value()) << bytes.error();
+  // The theme goes back with its relationship, for Word to work the style's colours out again.
+  const auto entries = build_docx_entries(first, "2026-03-04T05:06:07Z");
+  ASSERT_TRUE(entries.has_value());
+  std::string rels;
+  bool theme = false;
+  for (const PackageEntry& e : *entries) {
+    if (e.name == "word/theme/theme1.xml") theme = e.bytes == theme_xml();
+    if (e.name == "word/_rels/document.xml.rels") rels = e.bytes;
+  }
+  EXPECT_TRUE(theme);
+  EXPECT_NE(rels.find(R"(relationships/theme" Target="theme/theme1.xml")"), std::string::npos) << rels;
   ScratchDir dir;
   const auto again = read_docx(dir.write("again.docx", *bytes));
   ASSERT_TRUE(again.has_value()) << again.error();

@@ -191,6 +191,8 @@ inline constexpr std::size_t kKeptBudget = 25165824;  // 24 MiB: add-ins, fonts,
 
 // Part-name predicates.
 bool is_kept_part_name(std::string_view name);
+// "word/theme/themeN.xml": the theme goes back so that Word works its colours out the same.
+bool is_theme_part_name(std::string_view name);
 bool is_activex_part(std::string_view name);
 bool is_font_part(std::string_view name);
 // 1 to 200 bytes of [0-9A-Za-z._/-], no empty, "." or ".." segment, no final "/".

@@ -268,8 +268,14 @@ bool is_id_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c ==
 
 }  // namespace
 
+bool is_theme_part_name(std::string_view name) {
+  if (!name.starts_with("word/theme/theme") || !name.ends_with(".xml")) return false;
+  const std::string_view number = name.substr(16, name.size() - 20);
+  return !number.empty() && number.size() <= 3 && std::all_of(number.begin(), number.end(), is_ascii_digit);
+}
+
 bool is_kept_part_name(std::string_view name) {
-  return name.starts_with("customXml/") || name.starts_with("word/glossary/") || name.starts_with(kAddins) ||
+  return name.starts_with("customXml/") || is_theme_part_name(name) || name.starts_with("word/glossary/") || name.starts_with(kAddins) ||
          is_one(name, {"docProps/custom.xml", "word/people.xml", "word/commentsIds.xml", "word/commentsExtensible.xml",
                        LABEL_PART});
 }
@@ -439,7 +445,8 @@ bool keeps_kept_relationship(const std::vector<std::string>& written, const Kept
             resolved == "word/commentsExtensible.xml") ||
            (rel.type == "http://schemas.microsoft.com/office/2016/09/relationships/commentsIds" &&
             resolved == "word/commentsIds.xml") ||
-           (rel.type == R + "fontTable" && resolved == "word/fontTable.xml");
+           (rel.type == R + "fontTable" && resolved == "word/fontTable.xml") ||
+           (rel.type == R + "theme" && is_theme_part_name(resolved));
   }
   if (!fits || !has(resolved)) return false;
   if (rel.id.empty() || rel.id.size() > 20 || !std::all_of(rel.id.begin(), rel.id.end(), is_id_char)) return false;

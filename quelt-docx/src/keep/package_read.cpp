@@ -156,7 +156,11 @@ KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package
   std::vector<std::string> candidates;
   for (const auto& name : entry_names) {
     if (!is_kept_part_name(name) || name.ends_with('/') || contains(out.left_out, name)) continue;
-    if (name == LABEL_PART || name == "docProps/custom.xml" || !part_was_read(name)) candidates.push_back(name);
+    // The import read the theme for its colours; it goes back as it came, unless pictures of
+    // its own (a relationships part) would have to travel with it.
+    const bool theme = is_theme_part_name(name) &&
+                       !contains(entry_names, "word/theme/_rels/" + name.substr(11) + ".rels");
+    if (name == LABEL_PART || name == "docProps/custom.xml" || theme || !part_was_read(name)) candidates.push_back(name);
   }
   const std::vector<std::string> fonts = font_group(package, entry_names);
   for (const auto& name : entry_names)
