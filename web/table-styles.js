@@ -145,13 +145,22 @@
     if (color) look.color = color;
     const sz = wAttr(kid(rPr, 'sz'), 'val');
     if (/^\d+$/.test(sz || '') && Number(sz) >= 2 && Number(sz) <= 400) look.size = Number(sz) / 2;
+    const u = kid(rPr, 'u');
+    if (u) {
+      look.underline = wAttr(u, 'val') !== 'none';
+      const line = colourOf(u, 'color', 'themeColor', 'themeTint', 'themeShade');
+      if (line && look.underline) look.underlineColor = line;
+    }
+    const jc = wAttr(kid(kid(el, 'pPr'), 'jc'), 'val');
+    const align = { left: 'left', start: 'left', center: 'center', right: 'right', end: 'right', both: 'justify', distribute: 'justify' }[jc];
+    if (align) look.align = align;
     return look;
   }
 
   function merge(under, over) {
     const out = { borders: Object.assign({}, under && under.borders, over && over.borders), mar: Object.assign({}, under && under.mar, over && over.mar),
       cell: Object.assign({}, under && under.cell, over && over.cell) };
-    for (const k of ['fill', 'bold', 'italic', 'color', 'size']) {
+    for (const k of ['fill', 'bold', 'italic', 'color', 'size', 'underline', 'underlineColor', 'align']) {
       const v = over && over[k] !== undefined ? over[k] : under ? under[k] : undefined;
       if (v !== undefined) out[k] = v;
     }
@@ -234,6 +243,9 @@
     if (look.italic !== undefined) d.push('font-style:' + (look.italic ? 'italic' : 'normal'));
     if (look.color !== undefined) d.push('color:' + look.color);
     if (look.size !== undefined) d.push('font-size:' + look.size + 'pt');
+    if (look.underline !== undefined) d.push('text-decoration-line:' + (look.underline ? 'underline' : 'none'));
+    if (look.underlineColor !== undefined) d.push('text-decoration-color:' + look.underlineColor);
+    if (look.align !== undefined) d.push('text-align:' + look.align);
     return d;
   }
   const sides = (look) => (look ? Object.keys(look.cell).map((s) => 'border-' + s + ':' + look.cell[s]) : []);

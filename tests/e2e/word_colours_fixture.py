@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A Word file whose colours come from its theme and its table style.
 
-    word_colours_fixture.py OUT.docx
+    word_colours_fixture.py OUT.docx [--worked]
 
 The theme is not the stock one (accent1 green, dk2 navy), and several explicit values
 beside the theme names are stale, as other programs write them: Word draws the theme's.
+With --worked every explicit value is the one Word works out, and each look's hex value
+agrees with its attributes, so that a program reading only those draws the same.
 The table style colours the first column's text with a shaded theme colour, fills the
 header row and the bands from the theme, and two tables show it under two looks.
 """
@@ -96,6 +98,28 @@ PARTS = {
     'word/document.xml': f'<?xml version="1.0"?><w:document xmlns:w="{W}"><w:body>{BODY}<w:sectPr><w:pgSz w:w="11906" w:h="16838"/>'
     '<w:pgMar w:top="1000" w:right="1000" w:bottom="1000" w:left="1000" w:header="500" w:footer="500" w:gutter="0"/></w:sectPr></w:body></w:document>',
 }
+
+# Stale value -> Word's worked value, in the order they stand in the parts.
+WORKED = [
+    ('w:color="4472C4" w:themeColor="accent1"/>', 'w:color="1F6E43" w:themeColor="accent1"/>'),
+    ('w:color="4472C4" w:themeColor="accent1" w:themeTint="99"', 'w:color="52CE8A" w:themeColor="accent1" w:themeTint="99"'),
+    ('w:fill="4472C4" w:themeFill="accent1"/>', 'w:fill="1F6E43" w:themeFill="accent1"/>'),
+    ('w:color="4472C4" w:themeColor="accent1" w:themeShade="BF"', 'w:color="175232" w:themeColor="accent1" w:themeShade="BF"'),
+    ('w:val="ED7D31" w:themeColor="accent2"', 'w:val="943734" w:themeColor="accent2"'),
+    ('<w:color w:themeColor="accent4"/>', '<w:color w:val="8064A2" w:themeColor="accent4"/>'),
+    ('w:fill="D9E2F3" w:themeFill="accent1"', 'w:fill="C5EED8" w:themeFill="accent1"'),
+    ('w:color="auto" w:themeColor="accent5"', 'w:color="4BACC6" w:themeColor="accent5"'),
+    ('w:fill="000000" w:themeFill="text2"', 'w:fill="1F497D" w:themeFill="text2"'),
+    ('w:fill="FFC000" w:themeFill="accent6"', 'w:fill="FBD5B5" w:themeFill="accent6"'),
+    ('<w:color w:val="000000" w:themeColor="accent1" w:themeShade="BF"/>', '<w:color w:val="175232" w:themeColor="accent1" w:themeShade="BF"/>'),
+    ('<w:color w:themeColor="text2"/>', '<w:color w:val="1F497D" w:themeColor="text2"/>'),
+    ('w:fill="FFFFFF" w:themeFill="accent3"', 'w:fill="D7E3BC" w:themeFill="accent3"'),
+    ('<w:tblLook w:val="0040"', '<w:tblLook w:val="0240"'),
+]
+if '--worked' in sys.argv[2:]:
+    for name in ('word/styles.xml', 'word/document.xml'):
+        for stale, worked in WORKED:
+            PARTS[name] = PARTS[name].replace(stale, worked)
 
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     for name, text in PARTS.items():

@@ -139,3 +139,20 @@ test('which cells take which part of a style, by the table\'s look', { skip: NO_
     }
   }
 });
+
+test('a part\'s underline with its colour and its paragraph alignment reach its cells', { skip: NO_DOM }, () => {
+  const HEAD = style('Head', '<w:tblStylePr w:type="firstRow"><w:pPr><w:jc w:val="center"/></w:pPr>'
+    + '<w:rPr><w:u w:val="single" w:color="4472C4" w:themeColor="accent1" w:themeShade="80"/></w:rPr></w:tblStylePr>'
+    + '<w:tblStylePr w:type="lastRow"><w:pPr><w:jc w:val="end"/></w:pPr><w:rPr><w:u w:val="none"/></w:rPr></w:tblStylePr>');
+  const win = dom('<html><head><style id="s"></style></head><body><article class="flow" id="flow"><table data-tavlen-table-style="Head" data-tavlen-look="96"><tbody>'
+    + '<tr><td id="h">h</td></tr><tr><td id="m">m</td></tr><tr><td id="t" style="text-align:left">t</td></tr></tbody></table></article></body></html>');
+  const d = win.document;
+  d.getElementById('s').textContent = TS.css([HEAD], TS.usageOf(d.getElementById('flow')));
+  const cs = (id) => win.getComputedStyle(d.getElementById(id));
+  assert.equal(cs('h').textAlign, 'center');
+  assert.equal(cs('h').textDecorationLine, 'underline');
+  assert.ok(['rgb(31, 56, 100)', '#1F3864'].includes(cs('h').textDecorationColor), cs('h').textDecorationColor);
+  assert.notEqual(cs('m').textDecorationLine, 'underline');
+  // The cell's own alignment stands over the style's.
+  assert.equal(cs('t').textAlign, 'left');
+});
