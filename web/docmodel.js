@@ -2754,7 +2754,23 @@
     rules.push(...listCounterStyles(model));
     const tab = defaultTabCss(model.settings);
     if (tab) rules.push(tab);
+    rules.push(...wordTextCss());
     return rules.filter(Boolean).join('\n');
+  }
+
+  // Word sets text as its advance widths say: every space it holds is a space (two after a
+  // full stop are two, a row of them hangs past the line's end), no pair kerning unless a run
+  // asks for it, no ligatures. The browser's defaults collapse spaces, kern and ligate, so
+  // more words fit a line than Word puts on it.
+  function wordTextCss() {
+    const text = ['p', 'li', 'td', 'th', 'blockquote', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6'].map((t) => '.flow ' + t).join(', ');
+    return [
+      '.flow { font-kerning: none; font-variant-ligatures: no-common-ligatures; }',
+      text + ' { white-space: pre-wrap; }',
+      '.flow [data-tavlen-kept*="kern="] { font-kerning: normal; }',
+      // Raised and lowered text rides on its line, as in Word, without making it taller.
+      '.flow sup, .flow sub { line-height: 0; }',
+    ];
   }
 
   function defaultTabCss(settings) {

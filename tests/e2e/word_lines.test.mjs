@@ -1,0 +1,120 @@
+// Which words a Word paragraph puts on which line of the printed page, and how tall its lines
+// are: small Word files converted to PDF by the real binary, read back from poppler's word boxes.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { binary, missing, folders, writeDocx, docxPart } from './session.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const BROWSER = path.join(here, 'chromium-no-sandbox.sh');
+const skip = missing || (fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed');
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-lines-'));
+
+const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+// Letter paper, one-inch margins, Times New Roman 12 pt, single lines, no spacing.
+function wordFile(name, body) {
+  const file = path.join(dir, name + '.docx');
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+      + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+    'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/>`
+      + '<w:sz w:val="24"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr/></w:pPrDefault></w:docDefaults>'
+      + '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style></w:styles>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>${body}<w:sectPr><w:pgSz w:w="12240" w:h="15840"/>`
+      + '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>',
+  });
+  return file;
+}
+
+const run = (text, rpr = '') => `<w:r><w:rPr>${rpr}</w:rPr><w:t xml:space="preserve">${text}</w:t></w:r>`;
+const para = (...runs) => `<w:p>${runs.join('')}</w:p>`;
+
+async function convert(input, output) {
+  const jobPath = output + '.job.json';
+  const result = output + '.result.json';
+  fs.writeFileSync(jobPath, JSON.stringify({ version: 1, input, output, from: path.extname(input).slice(1), to: path.extname(output).slice(1), overwrite: true, hidden_window: true }));
+  const f = folders();
+  const child = spawn(binary, ['--convert', jobPath, '--result', result], { env: { ...process.env, ...f.env, TAVLEN_BROWSER: BROWSER }, stdio: 'ignore' });
+  const status = await new Promise((resolve) => {
+    const timer = setTimeout(() => { child.kill('SIGKILL'); resolve('timeout'); }, 120000);
+    child.on('exit', (code) => { clearTimeout(timer); resolve(code); });
+  });
+  fs.rmSync(f.home, { recursive: true, force: true });
+  assert.equal(status, 0, fs.existsSync(result) ? fs.readFileSync(result, 'utf8') : 'no result');
+}
+
+// The Word file opened and saved as Word again, through the program's own file.
+async function roundTrip(input, name) {
+  const own = path.join(dir, name + '.qtvn');
+  await convert(input, own);
+  const back = path.join(dir, name + '-back.docx');
+  await convert(own, back);
+  return back;
+}
+
+// Each word of the first printed page with its box, in points.
+async function printed(name, body) {
+  const input = wordFile(name, body);
+  const pdf = path.join(dir, name + '.pdf');
+  await convert(input, pdf);
+  const page = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
+  const words = Array.from(page.matchAll(/<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)<\/word>/g))
+    .map((m) => ({ x: Number(m[1]), y: Number(m[2]), right: Number(m[3]), text: m[4] }));
+  return { input, words };
+}
+
+test('Word\'s spaces stand as typed: two after a full stop are two, a row of them hangs at the line\'s end', { skip, timeout: 180000 }, async () => {
+  const { input, words } = await printed('spaces', para(run('First.  Second')) + para(run('Head:' + ' '.repeat(200) + 'Next'))
+    + para(run('one two')));
+  const at = (t) => words.find((w) => w.text === t);
+  // A Times New Roman space is a quarter of an em: 3 pt at 12 pt.
+  const single = at('two').x - at('one').right;
+  const double = at('Second').x - at('First.').right;
+  assert.ok(Math.abs(single - 3) < 0.2, `one space is ${single} pt`);
+  assert.ok(Math.abs(double - 6) < 0.2, `two spaces are ${double} pt`);
+  // The spaces run past the right margin; the word after them begins the next line at the left margin.
+  assert.ok(at('Next').y > at('Head:').y + 10, JSON.stringify([at('Head:'), at('Next')]));
+  assert.ok(Math.abs(at('Next').x - 72) < 0.5, `the next line starts at ${at('Next').x} pt`);
+  // The round trip to Word keeps every space.
+  const back = await roundTrip(input, 'spaces');
+  assert.match(docxPart(back, 'word/document.xml'), /First\.  Second/);
+});
+
+test('Word\'s advance widths: no pair kerning or ligatures unless a run asks for kerning', { skip, timeout: 180000 }, async () => {
+  const big = '<w:sz w:val="48"/>';
+  const { input, words } = await printed('kerning', para(run('AVAVAVAV', big)) + para(run('AVAVAVAV', '<w:kern w:val="2"/>' + big))
+    + para(run('office affluent')));
+  const av = words.filter((w) => w.text === 'AVAVAVAV').map((w) => w.right - w.x);
+  // A and V are 0.722 em each in Times New Roman (and in its stand-in): eight of them at 24 pt.
+  assert.ok(Math.abs(av[0] - 8 * 0.722 * 24) < 0.5, `unkerned AVAVAVAV is ${av[0]} pt wide`);
+  // Kerned from half a point up, the pairs close up.
+  assert.ok(av[1] < av[0] - 10, `kerned AVAVAVAV is ${av[1]} pt against ${av[0]} pt`);
+  // Ligatures would draw "ffi" as one glyph: the text reads back letter by letter all the same,
+  // and its width is the letters' (o 0.5, f 0.333, i 0.278, c 0.444, e 0.444 em).
+  const office = words.find((w) => w.text === 'office');
+  const letters = (0.5 + 0.333 * 2 + 0.278 + 0.444 * 2) * 12;
+  assert.ok(Math.abs(office.right - office.x - letters) < 0.3, `"office" is ${office.right - office.x} pt, its letters ${letters} pt`);
+  const back = await roundTrip(input, 'kerning');
+  assert.match(docxPart(back, 'word/document.xml'), /<w:kern w:val="2"\/>/);
+});
+
+test('a superscript rides on its line without making it taller', { skip, timeout: 180000 }, async () => {
+  const words60 = Array.from({ length: 45 }, (_, i) => 'word' + i).join(' ');
+  const { words } = await printed('raised', para(run(words60 + ' held on the 18'), run('th', '<w:vertAlign w:val="superscript"/>'), run(' and ' + words60))
+    + para(run(words60 + ' ' + words60)));
+  const tops = [...new Set(words.filter((w) => /^(word|held|and|18)/.test(w.text)).map((w) => Math.round(w.y * 10) / 10))].sort((a, b) => a - b);
+  const pitches = tops.slice(1).map((t, i) => t - tops[i]);
+  // One paragraph after another with no spacing: every line is one single line apart.
+  const line = Math.min(...pitches);
+  for (const p of pitches) assert.ok(Math.abs(p - line) < 1, `line pitches ${pitches.join(', ')}`);
+});
