@@ -333,9 +333,11 @@
     const li = r ? (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentNode).closest('li') : null;
     if (li && flow.contains(li)) { if (ems > 0) nestItem(li); else liftItem(li); return; }
     for (const b of selectedBlocks()) {
-      const now = parseFloat(b.style.marginLeft) || 0;
+      // A Word paragraph's indent is in points, twelve to the em the model keeps.
+      const points = /pt$/.test(b.style.marginLeft || '');
+      const now = (parseFloat(b.style.marginLeft) || 0) / (points ? 12 : 1);
       const next = Math.max(0, Math.min(12, now + ems));
-      setStyleProp(b, 'margin-left', next ? next + 'em' : '');
+      setStyleProp(b, 'margin-left', next ? (points ? Math.round(next * 120) / 10 + 'pt' : next + 'em') : '');
     }
   }
 

@@ -325,11 +325,18 @@
     return a;
   }
 
+  // A paragraph's left indent in the model's ems of 12 pt: a Word paragraph's is drawn in points.
+  function indentEmOf(value) {
+    const n = parseFloat(value);
+    if (!isNum(n)) return 0;
+    return /pt$/.test(String(value).trim()) ? Math.round(n / 12 * 100) / 100 : n;
+  }
+
   function paragraphBlock(el, row) {
     row = row || styleForClass(el);
     const st = el.style || {};
-    const indent = parseFloat(st.marginLeft);
-    const b = { kind: 'p', style: row.style, align: alignOf(el), indentEm: isNum(indent) ? indent : 0,
+    const indent = indentEmOf(st.marginLeft);
+    const b = { kind: 'p', style: row.style, align: alignOf(el), indentEm: indent,
       keepNext: el.hasAttribute('data-keep-with-next'), keepTogether: el.hasAttribute('data-keep-together'), runs: dropTrailingBreak(runsOf(el)) };
     const before = spacingOf(el, st.marginTop);
     if (before !== null && before >= 0 && before <= 200) b.spaceBeforePt = before;
@@ -1956,7 +1963,9 @@
   function paragraphStyleGroup(b, cls) {
     const css = [];
     if (isText(b.align) && b.align) css.push('text-align:' + (b.rtl === true && b.align === 'right' ? 'left' : b.align));
-    if (isNum(b.indentEm) && b.indentEm !== 0) css.push('margin-left:' + b.indentEm + 'em');
+    // The model's em is the Word file's 240 twips, whatever the paragraph's own size: drawn in
+    // points, an indented 11 pt (or 26 pt) paragraph stands where Word puts it.
+    if (isNum(b.indentEm) && b.indentEm !== 0) css.push('margin-left:' + tenth(b.indentEm * 12) + 'pt');
     if (isNum(b.spaceBeforePt)) css.push('margin-top:' + clamp(tenth(b.spaceBeforePt), 0, 200) + 'pt');
     if (isNum(b.spaceAfterPt)) css.push('margin-bottom:' + clamp(tenth(b.spaceAfterPt), 0, 200) + 'pt');
     const lh = lineHeightCss(b.lineHeight);

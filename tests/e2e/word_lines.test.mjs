@@ -15,8 +15,8 @@ const skip = missing || (fs.existsSync('/usr/lib/chromium/chromium') ? false : '
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-lines-'));
 
 const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
-// Letter paper, one-inch margins, Times New Roman 12 pt, single lines, no spacing.
-function wordFile(name, body) {
+// Letter paper, one-inch margins, Times New Roman (12 pt unless told), single lines, no spacing.
+function wordFile(name, body, halfPoints = 24) {
   const file = path.join(dir, name + '.docx');
   writeDocx(file, {
     '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -28,7 +28,8 @@ function wordFile(name, body) {
     'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
       + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
     'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/>`
-      + '<w:sz w:val="24"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr/></w:pPrDefault></w:docDefaults>'
+      + `<w:sz w:val="${halfPoints}"/></w:rPr></w:rPrDefault>`
+      + '<w:pPrDefault><w:pPr/></w:pPrDefault></w:docDefaults>'
       + '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style></w:styles>',
     'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>${body}<w:sectPr><w:pgSz w:w="12240" w:h="15840"/>`
       + '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>',
@@ -63,8 +64,8 @@ async function roundTrip(input, name) {
 }
 
 // Each word of the first printed page with its box, in points.
-async function printed(name, body) {
-  const input = wordFile(name, body);
+async function printed(name, body, halfPoints) {
+  const input = wordFile(name, body, halfPoints);
   const pdf = path.join(dir, name + '.pdf');
   await convert(input, pdf);
   const page = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
@@ -117,4 +118,15 @@ test('a superscript rides on its line without making it taller', { skip, timeout
   // One paragraph after another with no spacing: every line is one single line apart.
   const line = Math.min(...pitches);
   for (const p of pitches) assert.ok(Math.abs(p - line) < 1, `line pitches ${pitches.join(', ')}`);
+});
+
+test('an indented paragraph stands at its indent whatever its size', { skip, timeout: 180000 }, async () => {
+  const indented = (text, size, left) => `<w:p><w:pPr><w:ind w:left="${left}"/></w:pPr>${run(text, `<w:sz w:val="${size}"/>`)}</w:p>`;
+  // A document of 11 pt text, as most are.
+  const { words } = await printed('indents', para(run('plain')) + indented('Small', 22, 720) + indented('Large', 52, 720)
+    + indented('Outdented', 22, -360) + para(run('ok')), 22);
+  const at = (t) => words.find((w) => w.text === t).x;
+  assert.ok(Math.abs(at('plain') - 72) < 0.5, `the margin is at ${at('plain')} pt`);
+  // Half an inch in from the margin, a quarter inch out.
+  for (const [t, x] of [['Small', 108], ['Large', 108], ['Outdented', 54]]) assert.ok(Math.abs(at(t) - x) < 1, `${t} starts at ${at(t)} pt, not ${x} pt`);
 });

@@ -70,6 +70,9 @@ test('paragraphs written to the flow: numbering attributes, indents and clamps',
   assert.match(html(p([], { firstLinePt: 0 })), /text-indent:0pt;padding-left:0pt/);
   assert.match(html(p([], { spaceBeforePt: 250, spaceAfterPt: -3 })), /margin-top:200pt;margin-bottom:0pt/);
   assert.match(html(p([], { rtl: true, align: 'right' })), /text-align:left/);
+  // The model's em is 240 twips: in points, so a paragraph of another size stands at Word's indent.
+  assert.match(html(p([], { indentEm: 1.5 })), /margin-left:18pt/);
+  assert.match(html(p([], { indentEm: -2.5 })), /margin-left:-30pt/);
   assert.equal(M.toFlow({ blocks: [p([{ text: 'x', caps: true, smallCaps: true }])] }), '<p class="s-body"><span data-tavlen-caps="1">x</span></p>');
   assert.equal(M.toFlow({ blocks: [p([{ text: 'x', change: 'nope' }])] }), '<p class="s-body">x</p>', 'an unknown change draws no mark');
   assert.equal(M.toFlow({}), '');
@@ -92,6 +95,8 @@ test('a model goes through the flow and back with its members', { skip: NO_DOM }
   };
   const back = roundTrip(model);
   assert.deepEqual(back.blocks[0], model.blocks[0]);
+  const indented = p([{ text: 'in' }], { indentEm: 1.5, spaceAfterPt: 0 });
+  assert.equal(roundTrip({ blocks: [indented] }).blocks[0].indentEm, 1.5);
   assert.deepEqual(back.blocks[1].runs, model.blocks[1].runs);
   assert.deepEqual(back.blocks[2].items.map((i) => [i.level, i.runs[0].text]), [[0, 'one'], [1, 'two'], [1, 'three'], [0, 'four']]);
   assert.equal(back.blocks[2].start, 4);
