@@ -453,6 +453,7 @@
       const b = { kind: 'textbox', blocks: collect(el), widthPx: parseFloat(el.style.width) || 0, heightPx: el.getBoundingClientRect ? el.getBoundingClientRect().height || 0 : 0 };
       const wrap = wrapOf(el);
       if (wrap) b.wrap = wrap;
+      Object.assign(b, boxLookOf(el));
       blocks.push(b);
       return;
     }
@@ -788,11 +789,55 @@
     return [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn)].filter(Boolean).join(';');
   }
 
+  // ---- text boxes: how they keep or fit their size
+
+  const BOX_INSETS = /^-?\d+(\.\d+)?(,-?\d+(\.\d+)?){3}$/;
+  const boxSide = (v) => isNum(v) && v >= 0 && v < 20000;
+
+  // A text box's look from its element: `boxFit`, `boxNoWrap` and `boxInsets` where it has them.
+  function boxLookOf(el) {
+    const out = {};
+    if (el.getAttribute('data-box-fit') === 'fixed') out.boxFit = 'fixed';
+    if (el.hasAttribute('data-box-nowrap')) out.boxNoWrap = true;
+    const insets = el.getAttribute('data-box-insets') || '';
+    if (BOX_INSETS.test(insets)) {
+      const four = insets.split(',').map(Number);
+      if (four.every(boxSide)) out.boxInsets = four;
+    }
+    return out;
+  }
+
+  // The attributes of a text box's look, and the style that draws it: a fixed box its height
+  // (as its least, so lines that come out longer here than in Word never run over the text
+  // below it), a box whose lines do not wrap at least as wide as its longest line, the insets
+  // as padding.
+  function boxLook(b, heightPx) {
+    const fixed = b.boxFit === 'fixed';
+    const noWrap = b.boxNoWrap === true;
+    const insets = Array.isArray(b.boxInsets) && b.boxInsets.length === 4 && b.boxInsets.every(boxSide) ? b.boxInsets : null;
+    const r2 = (v) => num(Math.round(v * 100) / 100);
+    let attrs = '';
+    let style = '';
+    if (fixed) {
+      attrs += ' data-box-fit="fixed"';
+      if (boxSide(heightPx) && heightPx > 0) style += ';min-height:' + r2(heightPx) + 'px';
+    }
+    if (noWrap) {
+      attrs += ' data-box-nowrap="1"';
+      if (!fixed) style += ';min-width:max-content';
+    }
+    if (insets) {
+      attrs += ' data-box-insets="' + insets.map(r2).join(',') + '"';
+      style += ';padding:' + [1, 2, 3, 0].map((i) => r2(insets[i]) + 'px').join(' ');
+    }
+    return { attrs, style };
+  }
+
   function placement(base, wrap, width) {
     const W = root.TavlenWrap;
     if (wrap && W && typeof W.markup === 'function') {
       try {
-        const m = W.markup(wrap, base, width);
+        const m = W.markup(wrap, base, Object.assign({ width }, (call && call.geometry) || {}));
         if (m && isText(m.attrs)) return m.attrs + (m.style || base ? ' style="' + esc([base, m.style].filter(Boolean).join(';')) + '"' : '');
         if (isText(m)) return m;
       } catch (e) { /* an unreadable wrap places the picture in line */ }
@@ -2045,7 +2090,8 @@
       case 'columns': return columnsHtml(b);
       case 'textbox': {
         const w = isNum(b.widthPx) && b.widthPx > 0 && b.widthPx < 20000 ? Math.round(b.widthPx) : 288;
-        return '<div class="s-textbox"' + placement('width:' + w + 'px', b.wrap, w) + '>' + innerBlocks(b.blocks, ['textbox', 'columns']) + '</div>';
+        const look = boxLook(b, b.heightPx);
+        return '<div class="s-textbox"' + look.attrs + placement('width:' + w + 'px' + look.style, b.wrap, w) + '>' + innerBlocks(b.blocks, ['textbox', 'columns']) + '</div>';
       }
       case 'shape': {
         const id = b.shape && b.shape.id;
@@ -2137,6 +2183,17 @@
     return m[1] + ' data-tavlen-region="' + esc(region.id) + '"' + attrs + '>' + html.slice(m[0].length);
   }
 
+  // The first page's column and margins in pixels, which place a floating drawing across the column.
+  function pageGeometry(page) {
+    const p = page && typeof page === 'object' ? page : {};
+    const m = Array.isArray(p.margins) && p.margins.length === 4 && p.margins.every(isNum) ? p.margins : null;
+    if (!m || !isNum(p.widthMm) || p.widthMm <= 0) return null;
+    const mm = (v) => v * 96 / 25.4;
+    const colWidth = mm(p.widthMm - m[1] - m[3]);
+    if (!(colWidth > 0)) return null;
+    return { colWidth, marginLeft: mm(m[3]), marginRight: mm(m[1]), pageWidth: mm(p.widthMm) };
+  }
+
   function toFlow(model) {
     model = model && typeof model === 'object' ? model : {};
     fontClasses = classesOf(model);
@@ -2146,6 +2203,7 @@
       changes: new Map((model.changes || []).filter((c) => c && isText(c.id)).map((c) => [c.id, c])),
       tableStyles: new Set((tableStylesOf({ tableStyles: model.tableStyles }).tableStyles || []).map((p) => p[0])),
       sections: new Map((model.sections || []).filter((s) => s && isText(s.id)).map((s) => [s.id, s.break])),
+      geometry: pageGeometry(model.page),
     };
     try {
       const regions = regionMargins(model);

@@ -106,6 +106,43 @@
     return 'polygon(' + points.join(', ') + ')';
   }
 
+  // The span a horizontal position is measured in, from the column's left edge: { left, width }
+  // (width null where the page's geometry is not known). Options may give `colWidth`,
+  // `marginLeft`, `marginRight` and `pageWidth` in pixels.
+  function hSpan(from, options) {
+    const o = options || {};
+    const col = finite(o.colWidth) > 0 ? finite(o.colWidth) : null;
+    const ml = finite(o.marginLeft), mr = finite(o.marginRight);
+    const page = finite(o.pageWidth) > 0 ? finite(o.pageWidth) : (col !== null ? col + ml + mr : null);
+    if (from === 'page') return { left: -ml, width: page };
+    if (from === 'leftMargin' || from === 'insideMargin') return { left: -ml, width: ml };
+    if (from === 'rightMargin' || from === 'outsideMargin') return { left: col === null ? null : col, width: mr };
+    return { left: 0, width: col }; // column, margin, character and anything else: the text's column
+  }
+
+  // Where a drawing's left edge stands from the column's left edge, or null where that needs
+  // the page's geometry and it is not known.
+  function hPlace(h, options) {
+    const pos = h || {};
+    const span = hSpan(pos.from, options);
+    const w = finite(options && options.width);
+    const a = pos.align;
+    if (span.left === null) return null;
+    if (a === 'left' || a === 'inside') return span.left;
+    if (a === 'right' || a === 'outside') return span.width === null ? null : span.left + span.width - w;
+    if (a === 'center') return span.width === null ? null : span.left + (span.width - w) / 2;
+    return span.left + finite(pos.offset);
+  }
+
+  // The top margin of a drawing that stands in the flow: its offset below its paragraph's top,
+  // else its wrap distance (a place on the page or in its margins is not known there).
+  function vGap(wrap, t) {
+    const v = wrap.v || {};
+    const fromText = !v.from || v.from === 'paragraph' || v.from === 'line';
+    if (fromText && !v.align && finite(v.offset) !== 0) return finite(v.offset);
+    return t;
+  }
+
   function floatSide(wrap, options) {
     if (wrap.side === 'left') return 'right';
     if (wrap.side === 'right') return 'left';
@@ -113,7 +150,8 @@
     if (h.align === 'right' || h.align === 'outside') return 'right';
     if (h.align === 'left' || h.align === 'inside' || h.align === 'center') return 'left';
     const col = options && finite(options.colWidth);
-    if (col > 0) return finite(h.offset) + finite(options.width) / 2 > col / 2 ? 'right' : 'left';
+    const x = hPlace(h, options);
+    if (col > 0 && x !== null) return x + finite(options.width) / 2 > col / 2 ? 'right' : 'left';
     return 'left';
   }
 
@@ -122,13 +160,19 @@
     if (!wrap || !validMode(wrap.mode)) return out;
     const d = Array.isArray(wrap.dist) ? wrap.dist : [];
     const [t, b, l, r] = [0, 1, 2, 3].map((i) => finite(d[i]));
+    const o = options || {};
     if (FLOATS.has(wrap.mode)) {
-      const side = floatSide(wrap, options || {});
+      const side = floatSide(wrap, o);
+      // The drawing stands where its position says: a left float that far from the column's
+      // left edge, a right float that far from its right edge; the text side keeps its distance.
+      const x = hPlace(wrap.h, o);
+      const col = finite(o.colWidth);
+      const fromRight = x !== null && col > 0 ? col - x - finite(o.width) : null;
       out.float = side;
-      out['margin-top'] = px(t);
+      out['margin-top'] = px(vGap(wrap, t));
       out['margin-bottom'] = px(b);
-      out['margin-left'] = side === 'left' ? '0px' : px(l);
-      out['margin-right'] = side === 'left' ? px(r) : '0px';
+      out['margin-left'] = side === 'left' ? (x !== null ? px(x) : '0px') : px(l);
+      out['margin-right'] = side === 'left' ? px(r) : (fromRight !== null ? px(fromRight) : '0px');
       const outline = shapeFor(wrap);
       if (outline) {
         out['shape-outside'] = outline + ' border-box';
@@ -137,14 +181,16 @@
     } else if (wrap.mode === 'top-bottom') {
       const h = wrap.h || {};
       const a = isText(h.align) ? h.align : '';
-      const off = finite(h.offset);
-      const left = a === 'left' || a === 'inside' || (!a && off > 0);
-      const right = a === 'right' || a === 'outside';
+      const inColumn = !h.from || h.from === 'column' || h.from === 'margin' || h.from === 'character';
+      const x = hPlace(h, o);
+      const left = a === 'left' || a === 'inside' || (!a && x !== null && x !== 0);
+      const right = (a === 'right' || a === 'outside') && inColumn;
+      const placed = x !== null && !inColumn;
       out.clear = 'both';
       out.display = 'block';
-      out['margin-top'] = px(t);
+      out['margin-top'] = px(vGap(wrap, t));
       out['margin-bottom'] = px(b);
-      out['margin-left'] = left ? (a ? '0px' : px(off)) : 'auto';
+      out['margin-left'] = placed || left ? px(x === null ? 0 : x) : 'auto';
       out['margin-right'] = right ? '0px' : 'auto';
     } else {
       out.position = 'absolute';
@@ -248,15 +294,22 @@
       for (const p of list) if (p && p.top <= ar.top) page = p;
       const r = el.getBoundingClientRect();
       const h = wrap.h || {}, v = wrap.v || {};
-      const hb = h.from === 'page' && page ? { left: page.left, width: page.width } : column;
+      const pageBox = page ? { left: page.left, width: page.width } : column;
+      let hb = column;
+      if (h.from === 'page') hb = pageBox;
+      else if (h.from === 'leftMargin' || h.from === 'insideMargin') hb = { left: pageBox.left, width: Math.max(0, column.left - pageBox.left) };
+      else if (h.from === 'rightMargin' || h.from === 'outsideMargin') hb = { left: column.left + column.width, width: Math.max(0, pageBox.left + pageBox.width - column.left - column.width) };
       let x;
       if (h.align === 'right' || h.align === 'outside') x = hb.left + hb.width - r.width;
       else if (h.align === 'center') x = hb.left + (hb.width - r.width) / 2;
       else if (h.align === 'left' || h.align === 'inside') x = hb.left;
       else x = hb.left + finite(h.offset);
       let vb;
+      const mt = page ? finite(page.marginTop) : 0, mb = page ? finite(page.marginBottom) : 0;
       if (v.from === 'page' && page) vb = { top: page.top, height: page.height };
-      else if (v.from === 'margin' && page) vb = { top: page.top + finite(page.marginTop), height: page.height - finite(page.marginTop) - finite(page.marginBottom) };
+      else if (v.from === 'margin' && page) vb = { top: page.top + mt, height: page.height - mt - mb };
+      else if ((v.from === 'topMargin' || v.from === 'insideMargin') && page) vb = { top: page.top, height: mt };
+      else if ((v.from === 'bottomMargin' || v.from === 'outsideMargin') && page) vb = { top: page.top + page.height - mb, height: mb };
       else vb = { top: ar.top, height: ar.height };
       let y;
       if (v.align === 'bottom' || v.align === 'outside') y = vb.top + vb.height - r.height;
@@ -404,7 +457,7 @@
 
   const TavlenWrap = {
     MODES, fromImg, fromStyle, attrsOf, styleFor, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
-    withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, posText, posParse, tools,
+    withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, posText, posParse, hPlace, tools,
   };
   root.TavlenWrap = TavlenWrap;
   if (typeof module === 'object' && module.exports) module.exports = TavlenWrap;

@@ -183,5 +183,33 @@ TEST(ExportPictures, FloatingPicturesAndTextBoxesInAPackage) {
   EXPECT_EQ(count(rels, "media/image"), 2u);
 }
 
+// A text box goes back with its size, its place and how it fits its text.
+TEST(ExportPictures, TextBoxesKeepTheirFitLinesAndInsets) {
+  struct Case {
+    const char* what;
+    std::string members;
+    std::string body_pr;
+  };
+  const Case cases[] = {
+      {"the editor's own box", "", R"(wrap="square" lIns="91440" tIns="45720" rIns="91440" bIns="45720" anchor="t"><a:spAutoFit/>)"},
+      {"a fixed box without insets", R"("boxFit":"fixed","boxInsets":[0,0,0,0],)", R"(wrap="square" lIns="0" tIns="0" rIns="0" bIns="0" anchor="t"><a:noAutofit/>)"},
+      {"lines that do not wrap", R"("boxNoWrap":true,"boxInsets":[20,4.8,9.6,4.8],)", R"(wrap="none" lIns="190500" tIns="45720" rIns="91440" bIns="45720" anchor="t"><a:spAutoFit/>)"},
+      {"insets out of range take Word's", R"("boxInsets":[-1,1e30,3,4],)", R"(lIns="91440" tIns="45720" rIns="28575" bIns="38100")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string document = part(entries(doc(R"({"blocks":[{"kind":"textbox",)" + c.members +
+                                                  R"("widthPx":189,"heightPx":73.7,"wrap":{"mode":"square","side":"both","dist":[0,0,7.5,7.5],)"
+                                                  R"("h":{"from":"column","align":"","offset":226.8},"v":{"from":"paragraph","align":"","offset":7.5}},)"
+                                                  R"("blocks":[{"kind":"p","runs":[{"text":"Boxed"}]}]}]})")),
+                                      "word/document.xml");
+    EXPECT_EQ(xmllint(document), "");
+    EXPECT_TRUE(contains(document, c.body_pr)) << document;
+    EXPECT_TRUE(contains(document, R"(<wp:positionH relativeFrom="column"><wp:posOffset>2160270</wp:posOffset></wp:positionH>)"));
+    EXPECT_TRUE(contains(document, R"(<wp:extent cx="1800225" cy="701993"/>)")) << document;
+    EXPECT_TRUE(contains(document, R"(<wp:wrapSquare wrapText="bothSides"/>)"));
+  }
+}
+
 }  // namespace
 }  // namespace export_test

@@ -1,6 +1,7 @@
 // Pictures and text boxes of a Word body as the reader brings them in.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,9 +185,10 @@ TEST(ShapeImport, TextBoxesTakeWrapAndSize) {
       R"(<wps:wsp><wps:spPr/><wps:txbx><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp>)"
       R"(</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice></mc:AlternateContent></w:r>)";
   auto doc = import_body("<w:p>" + text("Around") + box + "</w:p>");
-  EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"p:Around", "textbox:"}));
+  // It stands from its paragraph's top, so it goes before the paragraph's text.
+  EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"textbox:", "p:Around"}));
   ASSERT_EQ(doc.blocks.size(), 2u);
-  const docx::Block& tb = doc.blocks[1];
+  const docx::Block& tb = doc.blocks[0];
   ASSERT_TRUE(tb.wrap);
   EXPECT_EQ(tb.wrap->mode, "top-bottom");
   EXPECT_EQ(tb.wrap->h, (docx::Pos{"page", "", 100}));
@@ -195,6 +197,75 @@ TEST(ShapeImport, TextBoxesTakeWrapAndSize) {
   EXPECT_FLOAT_EQ(tb.heightPx, 80);
   EXPECT_EQ(outline(tb.blocks), (std::vector<std::string>{"p:Inside"}));
   EXPECT_EQ(doc.importNotes, std::vector<std::string>{}) << "the box's own shape is not counted as left out";
+}
+
+// How a text box keeps or fits its size, and where an absolutely placed VML one stands.
+TEST(ShapeImport, TextBoxesKeepTheirSizeOrFitTheirTextAsWordSays) {
+  auto drawing = [](const std::string& body_pr, const std::string& wrap = "<wp:wrapSquare wrapText=\"bothSides\"/>") {
+    return std::string("<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing") + kDrawingNs +
+           R"(><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="5" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">)"
+           R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>2160270</wp:posOffset></wp:positionH>)"
+           R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>71755</wp:posOffset></wp:positionV><wp:extent cx="1799590" cy="701675"/>)" +
+           wrap + R"(<wp:docPr id="3" name="Box"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)"
+           R"(<wps:wsp><wps:spPr/><wps:txbx><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></wps:txbx>)" +
+           body_pr + "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice></mc:AlternateContent></w:r>";
+  };
+  auto vml = [](const std::string& shape_style, const std::string& box_attrs, const std::string& after = "") {
+    return "<w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\">"
+           "<v:rect style=\"" + shape_style + "\"><v:textbox " + box_attrs +
+           "><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></v:textbox>" + after +
+           "</v:rect></w:pict></w:r>";
+  };
+  struct Case {
+    const char* what;
+    std::string run;
+    std::string fit;
+    bool no_wrap;
+    std::vector<float> insets;
+    std::optional<docx::Wrap> wrap;
+  };
+  docx::Wrap at_offset{"square", "both", {0, 0, 12, 12}, {"column", "", 226.8f}, {"paragraph", "", 7.5333333f}, "{\"allowOverlap\":\"1\",\"layoutInCell\":\"1\",\"locked\":\"0\",\"relativeHeight\":\"5\",\"simplePos\":\"0\"}"};
+  const Case cases[] = {
+      {"LibreOffice's frame: no auto-fit, no insets", drawing(R"(<wps:bodyPr wrap="square" lIns="0" rIns="0" tIns="0" bIns="0" anchor="t"><a:noAutofit/></wps:bodyPr>)"),
+       "fixed", false, {0, 0, 0, 0}, at_offset},
+      {"fitted to its text, Word's insets", drawing(R"(<wps:bodyPr><a:spAutoFit/></wps:bodyPr>)"), "", false, {9.6f, 4.8f, 9.6f, 4.8f}, at_offset},
+      {"lines that do not wrap", drawing(R"(<wps:bodyPr wrap="none" lIns="190500"><a:spAutoFit/></wps:bodyPr>)"), "", true, {20, 4.8f, 9.6f, 4.8f}, at_offset},
+      {"a VML box fitted to its text, in front, centred on the page",
+       vml("position:absolute;margin-left:0;margin-top:0;width:532pt;height:114.3pt;z-index:2;mso-wrap-distance-top:7.2pt;"
+           "mso-position-horizontal:center;mso-position-horizontal-relative:page;mso-position-vertical:top;mso-position-vertical-relative:page",
+           R"(style="mso-fit-shape-to-text:t" inset="36pt,0,10.8pt,0")"),
+       "", false, {48, 0, 14.4f, 0}, docx::Wrap{"front", "", {9.6f, 0, 12, 12}, {"page", "center", 0}, {"page", "top", 0}, ""}},
+      {"a VML box of fixed size, square wrap at an offset",
+       vml("position:absolute;margin-left:170.1pt;margin-top:5.65pt;width:141.65pt;height:55.2pt;mso-wrap-style:square", "",
+           "<w10:wrap type=\"square\" side=\"largest\"/>"),
+       "fixed", false, {9.6f, 4.8f, 9.6f, 4.8f}, docx::Wrap{"square", "largest", {0, 0, 12, 12}, {"column", "", 226.8f}, {"paragraph", "", 7.5333333f}, ""}},
+      {"a VML box in line", vml("width:150pt;height:75pt;mso-wrap-style:none", "inset=\"0,0,0,0\""), "fixed", true, {0, 0, 0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = import_body("<w:p>" + text("Around") + c.run + "</w:p>");
+    const docx::Block* box = nullptr;
+    for (const auto& b : doc.blocks)
+      if (b.kind == "textbox") box = &b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(box->boxFit), c.fit);
+    EXPECT_EQ(box->boxNoWrap, c.no_wrap);
+    ASSERT_EQ(box->boxInsets.size(), c.insets.size());
+    for (std::size_t i = 0; i < c.insets.size(); ++i) EXPECT_NEAR(box->boxInsets[i], c.insets[i], 0.01) << i;
+    ASSERT_EQ(box->wrap.has_value(), c.wrap.has_value());
+    if (c.wrap) {
+      EXPECT_EQ(box->wrap->mode, c.wrap->mode);
+      EXPECT_EQ(box->wrap->side, c.wrap->side);
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(box->wrap->dist[i], c.wrap->dist[i], 0.01) << i;
+      EXPECT_EQ(box->wrap->h.from, c.wrap->h.from);
+      EXPECT_EQ(box->wrap->h.align, c.wrap->h.align);
+      EXPECT_NEAR(box->wrap->h.offset, c.wrap->h.offset, 0.01);
+      EXPECT_EQ(box->wrap->v.from, c.wrap->v.from);
+      EXPECT_EQ(box->wrap->v.align, c.wrap->v.align);
+      EXPECT_NEAR(box->wrap->v.offset, c.wrap->v.offset, 0.01);
+    }
+    EXPECT_GT(box->widthPx, 180.0f);
+  }
 }
 
 TEST(ShapeImport, ATableInATextBoxStaysATable) {

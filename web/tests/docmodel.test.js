@@ -192,6 +192,36 @@ test('pictures: crop and turn values, their CSS, sources the page cannot show', 
   assert.equal(tags[0].attrs.src.value, 'x.png');
 });
 
+// A Word text box keeps its size or fits its text, and stands at its offset across the column.
+test('text boxes: their fit, lines and insets drawn and read back, placed from the page geometry', { skip: NO_DOM }, () => {
+  globalThis.TavlenWrap = load('wrap.js');
+  const inner = [p([{ text: 'Boxed' }])];
+  const page = { widthMm: 210, heightMm: 297, margins: [25.4, 25.4, 25.4, 25.4] };
+  const cases = [
+    ['a fixed box without insets', { boxFit: 'fixed', boxInsets: [0, 0, 0, 0] }, /data-box-fit="fixed" data-box-insets="0,0,0,0" style="width:189px;min-height:73\.7px;padding:0px 0px 0px 0px/],
+    ['lines that do not wrap', { boxNoWrap: true, boxInsets: [20, 4.8, 9.6, 4.8] }, /data-box-nowrap="1" data-box-insets="20,4\.8,9\.6,4\.8" style="width:189px;min-width:max-content;padding:4\.8px 9\.6px 4\.8px 20px/],
+    ['the editor\'s own box', {}, /<div class="s-textbox" style="width:189px"/],
+    ['insets that cannot be drawn', { boxInsets: [1, -2, 3, 4] }, /<div class="s-textbox" style="width:189px"/],
+  ];
+  for (const [what, look, html] of cases) {
+    const b = Object.assign({ kind: 'textbox', widthPx: 189, heightPx: 73.7, blocks: inner }, look);
+    const drawn = M.toFlow({ page, blocks: [b] });
+    assert.match(drawn, html, what);
+    const back = M.fromFlow(flowOf(drawn), {}).blocks[0];
+    for (const k of ['boxFit', 'boxNoWrap']) assert.equal(back[k], look[k], what + ': ' + k);
+    assert.deepEqual(back.boxInsets, look.boxInsets && look.boxInsets.every((v) => v >= 0) ? look.boxInsets : undefined, what);
+  }
+  // 4 cm from the column's left on an A4 page with inch margins: left of the middle, so a left
+  // float that far in; without a page it still stands at its offset.
+  const wrap = { mode: 'square', side: 'both', dist: [0, 0, 7.5, 7.5], h: { from: 'column', align: '', offset: 151.2 }, v: { from: 'paragraph', align: '', offset: 7.5 }, extra: '' };
+  const placed = M.toFlow({ page, blocks: [{ kind: 'textbox', widthPx: 189, heightPx: 73.7, wrap, blocks: inner }] });
+  assert.match(placed, /float:left;margin-top:7\.5px;margin-bottom:0px;margin-left:151\.2px;margin-right:7\.5px/);
+  assert.match(M.toFlow({ blocks: [{ kind: 'textbox', widthPx: 189, wrap, blocks: inner }] }), /margin-left:151\.2px/);
+  const right = Object.assign({}, wrap, { h: { from: 'column', align: '', offset: 400 } });
+  assert.match(M.toFlow({ page, blocks: [{ kind: 'textbox', widthPx: 189, wrap: right, blocks: inner }] }), /float:right;.*margin-right:12\.7\d*px/);
+  delete globalThis.TavlenWrap;
+});
+
 test('fillPreviews asks once for one picture shown twice and replaces both', async () => {
   const shown = M.toFlow({ blocks: [{ kind: 'image', mime: 'image/x-emf', data: 'AAAA', alt: '' }, { kind: 'image', mime: 'image/x-emf', data: 'AAAA', alt: '' }] });
   let asked = 0;

@@ -45,6 +45,37 @@ test('attributes and style of each mode', () => {
   assert.equal(W.styleFor(wrap('square', { h: { from: 'column', align: '', offset: 100 } }), { colWidth: 600, width: 100 }).float, 'left');
 });
 
+// A floating drawing stands at its Word position across the column: the float's margin on the
+// column side carries it there, the text side keeps its distance.
+test('a floating drawing stands where its position says, measured from what it names', () => {
+  const geo = { colWidth: 600, marginLeft: 96, marginRight: 96, pageWidth: 792, width: 100 };
+  const cases = [
+    ['an offset from the column, left of the middle', wrap('square', { dist: [0, 0, 12, 12], h: { from: 'column', align: '', offset: 200 } }),
+      { float: 'left', 'margin-left': '200px', 'margin-right': '12px' }],
+    ['an offset from the column, right of the middle', wrap('square', { dist: [0, 0, 12, 12], h: { from: 'column', align: '', offset: 400 } }),
+      { float: 'right', 'margin-left': '12px', 'margin-right': '100px' }],
+    ['an offset from the page edge', wrap('square', { h: { from: 'page', align: '', offset: 150 } }), { float: 'left', 'margin-left': '54px' }],
+    ['centred in the column', wrap('square', { h: { from: 'column', align: 'center', offset: 0 } }), { float: 'left', 'margin-left': '250px' }],
+    ['centred on the page', wrap('square', { h: { from: 'page', align: 'center', offset: 0 } }), { float: 'left', 'margin-left': '250px' }],
+    ['right of the right margin area', wrap('square', { h: { from: 'rightMargin', align: 'left', offset: 0 } }), { float: 'left', 'margin-left': '600px' }],
+    ['in the left margin area', wrap('square', { h: { from: 'leftMargin', align: '', offset: 10 } }), { float: 'left', 'margin-left': '-86px' }],
+    ['text on the left only', wrap('square', { side: 'left', dist: [0, 0, 9, 0], h: { from: 'margin', align: '', offset: 50 } }),
+      { float: 'right', 'margin-left': '9px', 'margin-right': '450px' }],
+    ['below its paragraph top by its offset', wrap('square', { dist: [4, 0, 0, 0], v: { from: 'paragraph', align: '', offset: 30 } }), { 'margin-top': '30px' }],
+    ['a place on the page keeps its distance above', wrap('square', { dist: [4, 0, 0, 0], v: { from: 'page', align: '', offset: 300 } }), { 'margin-top': '4px' }],
+    ['above and below, from the page edge', wrap('top-bottom', { h: { from: 'page', align: '', offset: 196 } }), { 'margin-left': '100px', 'margin-right': 'auto' }],
+    ['above and below, centred on the page', wrap('top-bottom', { h: { from: 'page', align: 'center', offset: 0 } }), { 'margin-left': '250px', 'margin-right': 'auto' }],
+    ['above and below, centred in the column', wrap('top-bottom', { h: { from: 'column', align: 'center', offset: 0 } }), { 'margin-left': 'auto', 'margin-right': 'auto' }],
+  ];
+  for (const [what, w, want] of cases) {
+    const got = W.styleFor(w, geo);
+    for (const [k, v] of Object.entries(want)) assert.equal(got[k], v, what + ': ' + k);
+  }
+  // Without the page's geometry a place that needs it falls back to the column's edge.
+  assert.equal(W.styleFor(wrap('square', { h: { from: 'column', align: 'center', offset: 0 } }), {})['margin-left'], '0px');
+  assert.equal(W.hPlace({ from: 'rightMargin', align: 'left' }, {}), null);
+});
+
 test('outlines of tight and through wraps', () => {
   const square = JSON.stringify({ poly: [[0, 0], [0, 21600], [21600, 21600], [21600, 0]] });
   assert.equal(W.shapeFor(wrap('tight', { extra: square })), 'polygon(0% 0%, 0% 100%, 100% 100%, 100% 0%)');
@@ -112,6 +143,16 @@ test('drawings behind or in front are placed from their anchors', { skip: NO_DOM
   assert.equal(box.style.top, '35px');
   assert.equal(pic.style.left, '-30px', 'a picture from the page edge, on the page of the block after it');
   assert.equal(pic.style.top, '2180px');
+  // The margin areas of the page the anchor is on.
+  box.setAttribute('data-anchor-h', 'rightMargin:offset:10');
+  box.setAttribute('data-anchor-v', 'bottomMargin:align:top');
+  pic.setAttribute('data-anchor-h', 'leftMargin:align:center');
+  pic.setAttribute('data-anchor-v', 'topMargin:align:center');
+  W.placeAnchored(flow, pages);
+  assert.equal(box.style.left, '610px');
+  assert.equal(box.style.top, '1050px');
+  assert.equal(pic.style.left, '-45px', 'centred in the 50px left of the column');
+  assert.equal(pic.style.top, '1115px', 'centred in the top margin of the page after');
 });
 
 test('a drawing with no block beside it is placed from where it stands in the text, the same at every layout', { skip: NO_DOM }, () => {

@@ -230,6 +230,108 @@ std::optional<Wrap> anchor_reader_finish(const AnchorReader& r) {
   return finished(r.wrap, r.points, r.extra, r.wrap_seen, r.behind_doc);
 }
 
+// ---------------------------------------------------------------- VML placement
+
+namespace {
+
+// One property of a VML style, trimmed; none when absent.
+std::optional<std::string_view> style_property(std::string_view style, std::string_view name) {
+  std::optional<std::string_view> found;
+  while (!style.empty()) {
+    const std::size_t semi = style.find(';');
+    const std::string_view piece = style.substr(0, semi);
+    style = semi == std::string_view::npos ? std::string_view{} : style.substr(semi + 1);
+    const std::size_t colon = piece.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (trim(piece.substr(0, colon)) == name) found = trim(piece.substr(colon + 1));  // the last one counts
+  }
+  return found;
+}
+
+// VML's names of what a position is measured from, as DrawingML's.
+std::string vml_from(std::string_view relative, bool horizontal) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kNames = {{
+      {"margin", "margin"},
+      {"page", "page"},
+      {"char", "character"},
+      {"line", "line"},
+      {"left-margin-area", "leftMargin"},
+      {"right-margin-area", "rightMargin"},
+      {"top-margin-area", "topMargin"},
+      {"bottom-margin-area", "bottomMargin"},
+      {"inner-margin-area", "insideMargin"},
+      {"outer-margin-area", "outsideMargin"},
+  }};
+  for (const auto& [vml, drawing] : kNames)
+    if (relative == vml) return std::string(drawing);
+  return horizontal ? "column" : "paragraph";  // "text", or nothing said
+}
+
+Pos vml_pos(std::string_view style, bool horizontal) {
+  Pos pos;
+  const auto relative = style_property(style, horizontal ? "mso-position-horizontal-relative" : "mso-position-vertical-relative");
+  pos.from = vml_from(relative.value_or(""), horizontal);
+  const std::string_view align = style_property(style, horizontal ? "mso-position-horizontal" : "mso-position-vertical").value_or("");
+  if (align == "left" || align == "center" || align == "right" || align == "inside" || align == "outside" ||
+      align == "top" || align == "bottom")
+    pos.align = std::string(align);
+  if (pos.align.empty()) {
+    double at = 0;
+    for (std::string_view name : horizontal ? std::array<std::string_view, 2>{"margin-left", "left"}
+                                            : std::array<std::string_view, 2>{"margin-top", "top"})
+      if (auto v = style_property(style, name))
+        if (auto n = vml_length_px(*v)) at += *n;
+    pos.offset = at;
+  }
+  return pos;
+}
+
+}  // namespace
+
+std::optional<double> vml_length_px(std::string_view text) {
+  text = trim(text);
+  static constexpr std::array<std::pair<std::string_view, double>, 6> kUnits = {
+      {{"pt", 96.0 / 72.0}, {"in", 96.0}, {"cm", 96.0 / 2.54}, {"mm", 96.0 / 25.4}, {"pc", 16.0}, {"px", 1.0}}};
+  double scale = 1.0;
+  for (const auto& [unit, factor] : kUnits)
+    if (text.ends_with(unit)) {
+      text.remove_suffix(unit.size());
+      scale = factor;
+      break;
+    }
+  auto n = parse_f64_text(trim(text));
+  if (!n || !std::isfinite(*n)) return std::nullopt;
+  return *n * scale;
+}
+
+std::optional<Wrap> vml_wrap(std::string_view style) {
+  if (style_property(style, "position") != std::optional<std::string_view>("absolute")) return std::nullopt;
+  Wrap wrap;
+  const auto z = style_property(style, "z-index");
+  wrap.mode = z && z->starts_with('-') ? "behind" : "front";
+  // Unsaid, Word keeps 9pt beside a VML shape and nothing above or below it.
+  auto dist = [&](std::string_view name, double unsaid) {
+    auto v = style_property(style, name);
+    auto n = v ? vml_length_px(*v) : std::nullopt;
+    return n.value_or(unsaid);
+  };
+  wrap.dist = {dist("mso-wrap-distance-top", 0), dist("mso-wrap-distance-bottom", 0),
+               dist("mso-wrap-distance-left", 12), dist("mso-wrap-distance-right", 12)};
+  wrap.h = vml_pos(style, true);
+  wrap.v = vml_pos(style, false);
+  return wrap;
+}
+
+void vml_wrap_type(Wrap& wrap, std::string_view type, std::string_view side) {
+  if (type == "square" || type == "tight" || type == "through") {
+    wrap.mode = std::string(type);
+    wrap.side = side == "left" || side == "right" || side == "largest" ? std::string(side) : std::string("both");
+  } else if (type == "topAndBottom") {
+    wrap.mode = "top-bottom";
+    wrap.side.clear();
+  }
+}
+
 // ---------------------------------------------------------------- writing
 
 std::int64_t round_to_i64(double value) {
@@ -319,6 +421,24 @@ std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs) {
   return out;
 }
 
+namespace {
+
+// A text box's wps:bodyPr: its lines' wrap, inner margins and how it fits its text.
+std::string box_body_properties(const Block& block) {
+  std::array<std::int64_t, 4> insets = {91440, 45720, 91440, 45720};
+  if (block.boxInsets.size() == 4)
+    for (std::size_t i = 0; i < 4; ++i) {
+      const float px = block.boxInsets[i];
+      if (std::isfinite(px) && px >= 0 && px < 20000) insets[i] = px_to_emu(px);
+    }
+  return std::string("<wps:bodyPr rot=\"0\" vert=\"horz\" wrap=\"") + (block.boxNoWrap ? "none" : "square") +
+         "\" lIns=\"" + std::to_string(insets[0]) + "\" tIns=\"" + std::to_string(insets[1]) + "\" rIns=\"" +
+         std::to_string(insets[2]) + "\" bIns=\"" + std::to_string(insets[3]) + "\" anchor=\"t\">" +
+         (block.boxFit == "fixed" ? "<a:noAutofit/>" : "<a:spAutoFit/>") + "</wps:bodyPr>";
+}
+
+}  // namespace
+
 std::string write_anchored_drawing(const Block& block, std::int64_t width, ExportRels& rels, MediaList& media) {
   Wrap wrap;
   if (block.wrap && is_wrap_mode(block.wrap->mode)) {
@@ -352,8 +472,7 @@ std::string write_anchored_drawing(const Block& block, std::int64_t width, Expor
       "</a:solidFill><a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"D5DBE6\"/></a:solidFill></a:ln></wps:spPr>"
       "<wps:txbx><w:txbxContent>" +
       content +
-      "</w:txbxContent></wps:txbx><wps:bodyPr rot=\"0\" vert=\"horz\" wrap=\"square\" lIns=\"91440\" tIns=\"45720\" "
-      "rIns=\"91440\" bIns=\"45720\" anchor=\"t\"><a:spAutoFit/></wps:bodyPr></wps:wsp></a:graphicData></a:graphic>";
+      "</w:txbxContent></wps:txbx>" + box_body_properties(block) + "</wps:wsp></a:graphicData></a:graphic>";
   const std::string anchor =
       write_anchor_xml(wrap, static_cast<double>(cx) / kEmuPerPx, static_cast<double>(cy) / kEmuPerPx, doc_pr, graphic);
   return "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"

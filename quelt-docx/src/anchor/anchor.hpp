@@ -58,6 +58,16 @@ std::optional<Wrap> anchor_reader_end(AnchorReader& reader, std::string_view nam
 // The `Wrap` as it would be finished now; the reader is not changed.
 std::optional<Wrap> anchor_reader_finish(const AnchorReader& reader);
 
+// ---- VML placement -----------------------------------------------------------------
+
+// A VML length ("12pt", "0.5in", "1cm", "3mm", "2pc", "4px"; a bare number as pixels) in CSS pixels.
+std::optional<double> vml_length_px(std::string_view text);
+// The place of a VML shape from its style: none unless it is placed absolutely. Its mode
+// is "front" ("behind" with a negative z-index) until the shape's w10:wrap says otherwise.
+std::optional<Wrap> vml_wrap(std::string_view style);
+// A w10:wrap's type and side on such a wrap (type "none" keeps it behind or in front).
+void vml_wrap_type(Wrap& wrap, std::string_view type, std::string_view side);
+
 // ---- writing ---------------------------------------------------------------------
 
 // Pixels to EMU: rounded half away from zero, NaN 0, beyond the range the nearest limit.

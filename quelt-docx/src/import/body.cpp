@@ -39,6 +39,7 @@ const std::vector<TagPair>& tag_pairs() {
       {"wp:extent", DrawingPart}, {"wp:docPr", DrawingPart}, {"a:graphicData", DrawingPart}, {"a:blip", DrawingPart},
       {"a:srcRect", DrawingPart}, {"a:xfrm", DrawingPart}, {"c:chart", DrawingPart}, {"v:imagedata", DrawingPart},
       {"wps:wsp", DrawingPart}, {"wps:txbx", DrawingPart}, {"v:textbox", DrawingPart},
+      {"wps:bodyPr", DrawingPart}, {"a:spAutoFit", DrawingPart}, {"w10:wrap", DrawingPart},
       {"v:shape", VmlShape}, {"v:rect", VmlShape}, {"v:roundrect", VmlShape}, {"v:oval", VmlShape},
       {"v:line", VmlShape}, {"v:arc", VmlShape}, {"v:curve", VmlShape}, {"v:polyline", VmlShape},
       {"w:txbxContent", TxbxContent},
@@ -395,6 +396,10 @@ class BodyLoop {
         break;
       case VmlShape:
         drawing_end(s_, name);
+        break;
+      case Drawing:
+      case Pict:
+        drawing_closed(s_);
         break;
       case Fallback:
         if (chartex_fallback_ends(s_)) chartex_fallback_ended(s_);

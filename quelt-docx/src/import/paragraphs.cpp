@@ -217,11 +217,29 @@ void emit_after_paragraph_blocks(BodyState& s) {
   s.after_paragraph_blocks.clear();
 }
 
+// A text box the text runs beside or above and below stands from the top of its Word
+// paragraph, and the page places a float from where it stands in the flow: it goes before
+// the paragraph (behind or in front of the text, the page anchors it in the block before it).
+void floating_boxes_first(BodyState& s) {
+  auto floats = [](const Block& b) {
+    return b.kind == "textbox" && b.wrap && b.wrap->mode != "behind" && b.wrap->mode != "front";
+  };
+  if (std::none_of(s.after_paragraph_blocks.begin(), s.after_paragraph_blocks.end(), floats)) return;
+  flush_pending_list(s);
+  std::vector<Block> rest;
+  for (Block& block : s.after_paragraph_blocks) {
+    if (floats(block)) s.body_blocks.push_back(std::move(block));
+    else rest.push_back(std::move(block));
+  }
+  s.after_paragraph_blocks = std::move(rest);
+}
+
 void body_destination(BodyState& s, ParagraphFacts& f) {
   ParagraphState& state = s.paragraph.state;
   if (f.effective.page_break_before.value_or(false) && !s.body_blocks.empty()) {
     emit_body_block(s, kind_block("pagebreak"));
   }
+  if (!f.list_kept) floating_boxes_first(s);
   // Each piece before a page break is a paragraph of its own.
   std::vector<std::size_t> breaks;
   for (std::size_t k = 0; k < state.runs.size(); ++k) {
@@ -435,6 +453,7 @@ void finish_textbox(BodyState& s) {
   textbox_placement(s, box);
   count_record(s, sizeof(Block));
   s.after_paragraph_blocks.push_back(std::move(box));
+  textbox_made(s, s.after_paragraph_blocks.size() - 1);
 }
 
 }  // namespace quelt::docx

@@ -258,7 +258,8 @@ struct Desc<Block> {
       opt("sdt", &Block::sdt), opt("sdtPr", &Block::sdtPr), opt("bibOriginal", &Block::bibOriginal),
       opt("bibItems", &Block::bibItems), opt("bibPrint", &Block::bibPrint), opt("tocMarks", &Block::tocMarks),
       opt("shape", &Block::shape), opt("chartPart", &Block::chartPart), opt("pageBox", &Block::pageBox),
-      opt("levelNumbers", &Block::levelNumbers), opt("levelStarts", &Block::levelStarts));
+      opt("levelNumbers", &Block::levelNumbers), opt("levelStarts", &Block::levelStarts),
+      opt("boxFit", &Block::boxFit), opt("boxNoWrap", &Block::boxNoWrap), opt("boxInsets", &Block::boxInsets));
 };
 
 template <>
@@ -373,7 +374,7 @@ template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
 static_assert(kFieldCount<Document> == 39);
-static_assert(kFieldCount<Block> == 94);
+static_assert(kFieldCount<Block> == 97);
 static_assert(kFieldCount<Run> == 42);
 static_assert(kFieldCount<Cell> == 17);
 static_assert(kFieldCount<Item> == 13);

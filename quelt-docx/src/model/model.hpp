@@ -401,6 +401,9 @@ struct Block {
   Text tocPrint;
   Text tocPlaceholder;
   bool tocBreakEnd = false;
+  // A text box whose lines do not wrap: it grows in width to its longest line (kept among
+  // the flags, where it costs no room).
+  bool boxNoWrap = false;
   Text sdt;
   Text sdtPr;
   Text bibOriginal;
@@ -419,6 +422,11 @@ struct Block {
   // earlier list: per level from 0, the number that item shows there (0: the level's
   // own start), trailing zeros dropped. Level 0 of a list that begins on level 0 is `start`.
   Vec<std::int64_t> levelStarts;
+  // A text box's size against its text: "" its height follows the text (Word's shape fitted
+  // to its text, and the editor's own boxes), "fixed" it keeps its width and height.
+  Text boxFit;
+  // A text box's inner margins, left, top, right, bottom in CSS pixels; empty: the editor's own.
+  Vec<float> boxInsets;
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // Caption paragraph this block was read from; 0 none.
   std::uint32_t paragraphIndex = 0;

@@ -210,17 +210,62 @@ void vml_shape(BodyState& s, const XmlEvent& e, bool empty) {
     if (!empty) d.vml = DrawingState::Vml::Used;
     return;
   }
-  if (name == "v:shape") {
+  {
     const std::string style = attr_value(e, "style").value_or("");
     auto w = css_style_value(style, "width");
     auto h = css_style_value(style, "height");
     if (w && h && std::isfinite(*w) && std::isfinite(*h)) d.pending_size = std::pair{*w * 96 / 72, *h * 96 / 72};
+    d.vml_wrap = vml_wrap(style);
+    d.vml_look = BoxLook{};
+    d.vml_look.no_wrap = style.find("mso-wrap-style:none") != std::string::npos;
   }
   if (empty) {
     count_left_out(s, 1);
     return;
   }
   d.vml = DrawingState::Vml::Open;
+}
+
+// A v:textbox: fitted to its text or not, its inner margins ("inset", Word's 0.1in and
+// 0.05in where unsaid), and lines that do not wrap.
+void vml_textbox(DrawingState& d, const XmlEvent& e) {
+  BoxLook& look = d.vml_look;
+  look.known = true;
+  const std::string style = attr_value(e, "style").value_or("");
+  look.fit = style.find("mso-fit-shape-to-text:t") != std::string::npos ? "" : "fixed";
+  if (style.find("mso-wrap-style:none") != std::string::npos) look.no_wrap = true;
+  look.insets = {9.6f, 4.8f, 9.6f, 4.8f};
+  const std::string inset = attr_value(e, "inset").value_or("");
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < 4 && from <= inset.size(); ++i) {
+    const std::size_t comma = std::min(inset.find(',', from), inset.size());
+    if (auto n = vml_length_px(std::string_view(inset).substr(from, comma - from)))
+      look.insets[i] = static_cast<float>(*n);
+    from = comma + 1;
+  }
+}
+
+Block* made_box(BodyState& s) {
+  const auto at = s.drawing.box_at;
+  if (!at || *at >= s.after_paragraph_blocks.size() || s.textbox_depth != 0) return nullptr;
+  Block& b = s.after_paragraph_blocks[*at];
+  return b.kind == "textbox" ? &b : nullptr;
+}
+
+// A DrawingML text box's wps:bodyPr: without an auto-fit child it keeps its size.
+void body_properties(BodyState& s, const XmlEvent& e) {
+  Block* box = made_box(s);
+  if (!box || s.drawing.box_from_vml) return;
+  box->boxFit = "fixed";
+  box->boxNoWrap = attr_value(e, "wrap") == std::optional<std::string>("none");
+  std::vector<float> insets;
+  for (auto [name, unsaid] : {std::pair{"lIns", 91440.0}, {"tIns", 45720.0}, {"rIns", 91440.0}, {"bIns", 45720.0}}) {
+    auto v = attr_value(e, name);
+    auto n = v ? parse_f64_text(*v) : std::nullopt;
+    const double emu = n && std::isfinite(*n) && *n >= 0 ? *n : unsaid;
+    insets.push_back(static_cast<float>(emu / kEmuPerPx));
+  }
+  box->boxInsets = std::move(insets);
 }
 
 thread_local std::uint64_t g_picture_budget = kPictureBudget;
@@ -279,6 +324,14 @@ bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
     count_left_out(s, -1);
   } else if (name == "v:textbox") {
     if (d.vml != DrawingState::Vml::None) d.vml = DrawingState::Vml::Used;
+    if (s.textbox_depth == 0) vml_textbox(d, e);
+  } else if (name == "wps:bodyPr") {
+    body_properties(s, e);
+  } else if (name == "a:spAutoFit") {
+    if (Block* box = made_box(s); box && !d.box_from_vml) box->boxFit.clear();
+  } else if (name == "w10:wrap") {
+    if (Block* box = made_box(s); box && d.box_from_vml && box->wrap)
+      vml_wrap_type(*box->wrap, attr_value(e, "type").value_or(""), attr_value(e, "side").value_or(""));
   } else if (is_vml_shape(name)) {
     vml_shape(s, e, empty);
   }
@@ -296,6 +349,8 @@ void textbox_opening(BodyState& s) {
   if (s.textbox_depth != 0) return;
   DrawingState& d = s.drawing;
   d.textbox_wrap = anchor_reader_finish(d.anchor);
+  d.box_from_vml = !d.textbox_wrap && d.vml != DrawingState::Vml::None;
+  if (d.box_from_vml) d.textbox_wrap = d.vml_wrap;
   d.textbox_size = d.pending_size.value_or(std::pair{0.0f, 0.0f});
   d.pending_size.reset();
 }
@@ -305,6 +360,22 @@ void textbox_placement(BodyState& s, Block& box) {
   box.wrap = std::exchange(d.textbox_wrap, std::nullopt);
   box.widthPx = d.textbox_size.first;
   box.heightPx = d.textbox_size.second;
+  if (d.box_from_vml && d.vml_look.known) {
+    box.boxFit = d.vml_look.fit;
+    box.boxNoWrap = d.vml_look.no_wrap;
+    box.boxInsets = d.vml_look.insets;
+  }
+}
+
+void textbox_made(BodyState& s, std::size_t at) { s.drawing.box_at = at; }
+
+void drawing_closed(BodyState& s) {
+  if (s.textbox_depth != 0) return;  // a drawing inside the box's own text
+  DrawingState& d = s.drawing;
+  d.box_at.reset();
+  d.box_from_vml = false;
+  d.vml_wrap.reset();
+  d.vml_look = BoxLook{};
 }
 
 void settle_line_pictures(BodyState& s, bool caption) {

@@ -60,6 +60,14 @@ std::uint64_t picture_budget();
 
 struct DrawingContext;
 
+// How a text box fits its text, as the block's `boxFit`, `boxNoWrap` and `boxInsets`.
+struct BoxLook {
+  bool known = false;
+  std::string fit;
+  bool no_wrap = false;
+  std::vector<float> insets;
+};
+
 // What the body reader keeps while it reads drawings.
 struct DrawingState {
   enum class Vml : std::uint8_t { None, Open, Used };
@@ -74,6 +82,14 @@ struct DrawingState {
   // The outermost open text box.
   std::optional<Wrap> textbox_wrap;
   std::pair<float, float> textbox_size{0, 0};
+  // The open VML shape's place on the page (an absolutely placed one), and how its text box
+  // fits its text (v:textbox comes before the shape's w10:wrap).
+  std::optional<Wrap> vml_wrap;
+  BoxLook vml_look;
+  // The text box the open drawing made, in the blocks waiting after its paragraph: its
+  // wps:bodyPr and w10:wrap come after its text.
+  std::optional<std::size_t> box_at;
+  bool box_from_vml = false;
   // Picture parts by name, read once (none: the part could not be read).
   std::unordered_map<std::string, std::shared_ptr<const ReadPicture>> pictures;
   std::uint64_t picture_bytes = 0;
@@ -107,6 +123,10 @@ void drawing_anchor_event(BodyState& s, const XmlEvent& e);
 void textbox_opening(BodyState& s);
 // The finished text box takes the wrap and size of its start.
 void textbox_placement(BodyState& s, Block& box);
+// The text box just made waits at `at` in the blocks after its paragraph.
+void textbox_made(BodyState& s, std::size_t at);
+// The end of a w:drawing or w:pict: what it made is settled.
+void drawing_closed(BodyState& s);
 // At the end of a body paragraph, before its own block is made: pictures that stood in
 // its line go back into its runs when it has text; `caption` keeps them out.
 void settle_line_pictures(BodyState& s, bool caption);
