@@ -215,7 +215,7 @@ void vml_shape(BodyState& s, const XmlEvent& e, bool empty) {
     auto w = css_style_value(style, "width");
     auto h = css_style_value(style, "height");
     if (w && h && std::isfinite(*w) && std::isfinite(*h)) d.pending_size = std::pair{*w * 96 / 72, *h * 96 / 72};
-    d.vml_wrap = vml_wrap(style);
+    d.vml_wrap = d.vml_groups == 0 ? vml_wrap(style) : std::nullopt;
     d.vml_look = BoxLook{};
     d.vml_look.no_wrap = style.find("mso-wrap-style:none") != std::string::npos;
   }
@@ -255,7 +255,7 @@ Block* made_box(BodyState& s) {
 // A DrawingML text box's wps:bodyPr: without an auto-fit child it keeps its size.
 void body_properties(BodyState& s, const XmlEvent& e) {
   Block* box = made_box(s);
-  if (!box || s.drawing.box_from_vml) return;
+  if (!box || s.drawing.box_from_vml || s.drawing.drawing_group) return;
   box->boxFit = "fixed";
   box->boxNoWrap = attr_value(e, "wrap") == std::optional<std::string>("none");
   std::vector<float> insets;
@@ -327,19 +327,27 @@ bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
     if (s.textbox_depth == 0) vml_textbox(d, e);
   } else if (name == "wps:bodyPr") {
     body_properties(s, e);
+  } else if (name == "wpg:wgp" || name == "wpc:wpc") {
+    if (s.textbox_depth == 0) d.drawing_group = true;
   } else if (name == "a:spAutoFit") {
-    if (Block* box = made_box(s); box && !d.box_from_vml) box->boxFit.clear();
+    if (Block* box = made_box(s); box && !d.box_from_vml && !d.drawing_group) box->boxFit.clear();
   } else if (name == "w10:wrap") {
     if (Block* box = made_box(s); box && d.box_from_vml && box->wrap)
       vml_wrap_type(*box->wrap, attr_value(e, "type").value_or(""), attr_value(e, "side").value_or(""));
   } else if (is_vml_shape(name)) {
     vml_shape(s, e, empty);
+  } else if (name == "v:group") {
+    if (!empty && s.textbox_depth == 0) ++d.vml_groups;
   }
   return true;
 }
 
 void drawing_end(BodyState& s, std::string_view name) {
   DrawingState& d = s.drawing;
+  if (name == "v:group") {
+    if (s.textbox_depth == 0 && d.vml_groups > 0) --d.vml_groups;
+    return;
+  }
   if (!is_vml_shape(name)) return;
   if (d.vml == DrawingState::Vml::Open) count_left_out(s, 1);
   d.vml = DrawingState::Vml::None;
@@ -360,7 +368,7 @@ void textbox_placement(BodyState& s, Block& box) {
   box.wrap = std::exchange(d.textbox_wrap, std::nullopt);
   box.widthPx = d.textbox_size.first;
   box.heightPx = d.textbox_size.second;
-  if (d.box_from_vml && d.vml_look.known) {
+  if (d.box_from_vml && d.vml_look.known && d.vml_groups == 0) {
     box.boxFit = d.vml_look.fit;
     box.boxNoWrap = d.vml_look.no_wrap;
     box.boxInsets = d.vml_look.insets;
@@ -376,6 +384,8 @@ void drawing_closed(BodyState& s) {
   d.box_from_vml = false;
   d.vml_wrap.reset();
   d.vml_look = BoxLook{};
+  d.vml_groups = 0;
+  d.drawing_group = false;
 }
 
 void settle_line_pictures(BodyState& s, bool caption) {

@@ -86,6 +86,10 @@ struct DrawingState {
   // fits its text (v:textbox comes before the shape's w10:wrap).
   std::optional<Wrap> vml_wrap;
   BoxLook vml_look;
+  // Open v:group elements: a shape inside one is placed in the group's own coordinates.
+  std::uint32_t vml_groups = 0;
+  // The open drawing is a group or canvas: its extent is the whole group's, not a box's.
+  bool drawing_group = false;
   // The text box the open drawing made, in the blocks waiting after its paragraph: its
   // wps:bodyPr and w10:wrap come after its text.
   std::optional<std::size_t> box_at;
