@@ -67,8 +67,8 @@
   }
 
   // A shading's colour: a pattern of N percent mixes its colour into the fill, as the page
-  // shows Word's dots; solid is the pattern colour. "auto" is white as a fill, black as a
-  // pattern colour.
+  // shows Word's dots; solid is the pattern colour where no fill is given (writers of a plain
+  // fill say solid with an "auto" colour). "auto" is white as a fill, black as a pattern colour.
   const PCT = /^pct(\d{1,2})$/;
   function shadingOf(shd) {
     const val = wAttr(shd, 'val');
@@ -83,7 +83,7 @@
         return v.toString(16).padStart(2, '0');
       }).join('').toUpperCase();
     }
-    if (val === 'solid' && colour) return colour;
+    if (val === 'solid' && colour && !fill) return colour;
     if (fill) return fill;
     return wAttr(shd, 'fill') === 'auto' ? 'transparent' : null;
   }

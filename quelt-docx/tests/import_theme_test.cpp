@@ -96,6 +96,37 @@ TEST(ThemeColours, AKeptStyleGetsItsWorkedColoursBesideTheThemeNames) {
             R"(<w:color w:val="123456" w:themeColor="accent1"/><w:color w:themeColor="accent1" w:val="4472C4"/>)");
 }
 
+TEST(ThemeColours, AShadingShowsItsFillItsPatternColourOrTheirMix) {
+  const WordTheme theme = read_word_theme(theme_xml(), std::nullopt);
+  struct Case {
+    const char* shd;
+    std::optional<std::string> want;
+    bool patterned;
+  };
+  const Case cases[] = {
+      {R"(w:val="clear" w:color="auto" w:fill="4472c4")", "4472C4", false},
+      {R"(w:val="nil")", std::nullopt, false},
+      {R"(w:val="clear" w:color="auto" w:fill="auto")", std::nullopt, false},
+      {R"(w:val="pct20" w:color="000000" w:fill="FFFFFF")", "CCCCCC", false},
+      {R"(w:val="pct5" w:color="auto" w:fill="auto")", "F2F2F2", false},
+      {R"(w:val="pct50" w:color="FF0000" w:fill="0000FF")", "800080", false},
+      {R"(w:val="solid" w:color="112233" w:fill="auto")", "112233", false},
+      {R"(w:val="solid" w:color="auto" w:fill="ABCDEF")", "ABCDEF", false},
+      {R"(w:val="horzStripe" w:color="000000" w:fill="00FF00")", std::nullopt, true},
+      // The theme's accent1 (1F6E43) dotted at a fifth over white; a stale fill beside a theme fill.
+      {R"(w:val="pct20" w:color="auto" w:themeColor="accent1" w:fill="FFFFFF")", "D2E2D9", false},
+      {R"(w:val="clear" w:fill="FF0000" w:themeFill="accent1")", "1F6E43", false},
+  };
+  for (const Case& c : cases) {
+    const std::string xml = std::string("<w:shd ") + c.shd + "/>";
+    XmlReader reader(xml);
+    const XmlEvent tag = reader.next();
+    bool patterned = false;
+    EXPECT_EQ(shading_colour(theme, tag, &patterned), c.want) << c.shd;
+    EXPECT_EQ(patterned, c.patterned) << c.shd;
+  }
+}
+
 namespace {
 
 std::string themed_package_body() {
@@ -111,7 +142,8 @@ std::string themed_package_body() {
          R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>)" +
          cell_shd +
          R"(</w:tcPr><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc>)"
-         R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/></w:tcPr><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>)";
+         R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/><w:shd w:val="pct5" w:color="auto" w:fill="auto"/></w:tcPr>)"
+         R"(<w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>)";
 }
 
 Parts themed_parts(bool with_theme) {
@@ -134,7 +166,7 @@ Parts themed_parts(bool with_theme) {
 
 struct Colours {
   std::vector<std::string> runs, highlights;
-  std::string cell, border, style;
+  std::string cell, dotted, border, style;
   std::optional<std::uint32_t> look;
   std::string style_id;
 };
@@ -149,6 +181,7 @@ Colours colours_of(const Document& doc) {
       }
     if (b.kind == "table" && !b.rows.empty() && !b.rows[0].empty()) {
       out.cell = b.rows[0][0].shade;
+      if (b.rows[0].size() > 1) out.dotted = b.rows[0][1].shade;
       out.border = b.tableBorders.empty() ? "" : b.tableBorders[0];
       out.look = b.tableLook;
       out.style_id = b.tableStyle;
@@ -168,6 +201,7 @@ TEST(ThemeColours, RunsCellsBordersAndTableStylesTakeTheDocumentsTheme) {
   EXPECT_EQ(c.runs, (std::vector<std::string>{"175232", "FF0000", "1F497D"}));
   EXPECT_EQ(c.highlights, (std::vector<std::string>{"", "", "D7E3BC"}));
   EXPECT_EQ(c.cell, "E5B9B7");  // accent2 C0504D at tint 66
+  EXPECT_EQ(c.dotted, "F2F2F2");
   EXPECT_EQ(c.border, "single:8:1F6E43");
   EXPECT_EQ(c.style_id, "Themed");
   EXPECT_EQ(c.look, 0x04A0u);
@@ -204,6 +238,7 @@ TEST(ThemeColours, ASavedFileKeepsTheThemedStyleAndOpensWithTheSameColours) {
   EXPECT_EQ(b.runs, a.runs);
   EXPECT_EQ(b.highlights, a.highlights);
   EXPECT_EQ(b.cell, a.cell);
+  EXPECT_EQ(b.dotted, a.dotted);
   EXPECT_EQ(b.border, a.border);
   EXPECT_EQ(b.look, a.look);
   EXPECT_EQ(b.style_id, "Themed");

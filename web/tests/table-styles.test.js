@@ -88,7 +88,7 @@ test('a shading\'s pattern mixes its colour into the fill; nil and auto leave th
     ['<w:shd w:val="pct20" w:color="000000" w:fill="FFFFFF"/>', '#CCCCCC'],
     ['<w:shd w:val="pct5" w:color="auto" w:fill="auto"/>', '#F2F2F2'],
     ['<w:shd w:val="pct50" w:color="FF0000" w:fill="0000FF"/>', '#800080'],
-    ['<w:shd w:val="solid" w:color="112233" w:fill="FFFFFF"/>', '#112233'],
+    ['<w:shd w:val="solid" w:color="112233" w:fill="auto"/>', '#112233'],
     ['<w:shd w:val="solid" w:color="auto" w:fill="ABCDEF"/>', '#ABCDEF'],
     ['<w:shd w:val="horzStripe" w:color="000000" w:fill="00FF00"/>', '#00FF00'],
     // The pattern colour of a theme: the stock accent1 at tint 33 over white, a fifth of it.

@@ -310,9 +310,10 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
     }
   } else if (name == "w:shd") {
     const auto fill = start_tag_attr(tag, "w:fill");
-    if (auto themed = themed_colour(import_theme(), tag, kThemedFill)) {
-      props.background = std::move(*themed);
-    } else if (fill && fill->size() == 6) {
+    bool patterned = false;
+    if (auto shade = shading_colour(import_theme(), tag, &patterned)) {
+      props.background = std::move(*shade);
+    } else if (patterned && fill && fill->size() == 6) {
       props.background = unicode_upper(*fill);
     }
   } else if (name == "w:highlight") {

@@ -243,9 +243,8 @@ void cell_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag, 
   switch (tag) {
     case Shd: {
       if (!s.in_cell_props) return;
-      auto fill = keep_hex_colour(attr_value(e, "w:fill"));
-      if (auto themed = themed_colour(import_theme(), e, kThemedFill)) fill = std::move(themed);
-      if (fill && is_plain_shading(attr_value(e, "w:val"))) t.cell_shade = *fill;
+      // A dotted pattern shows as its mix; stripes and crosses are not drawn.
+      if (auto shade = shading_colour(import_theme(), e)) t.cell_shade = std::move(*shade);
       return;
     }
     case VAlign: {

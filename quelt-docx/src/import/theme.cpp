@@ -165,6 +165,39 @@ std::optional<std::string> themed_colour(const WordTheme& theme, const XmlEvent&
                       shade ? std::optional<std::string_view>(*shade) : std::nullopt);
 }
 
+std::optional<std::string> shading_colour(const WordTheme& theme, const XmlEvent& shd, bool* patterned) {
+  if (patterned) *patterned = false;
+  const auto val = attr_value(shd, "w:val");
+  const auto stated = [&](const ThemedAttrs& attrs) -> std::optional<std::string> {
+    if (auto c = themed_colour(theme, shd, attrs)) return c;
+    auto v = attr_value(shd, attrs.colour);
+    if (v && is_hex6(*v)) return ascii_upper(*v);
+    return std::nullopt;
+  };
+  const auto fill = stated(kThemedFill), colour = stated(kThemedLine);
+  if (!val || *val == "clear") return fill;
+  if (*val == "nil") return std::nullopt;
+  // Solid is the pattern colour, which writers of a plain fill leave "auto": then the fill.
+  if (*val == "solid") return fill ? fill : colour;
+  if (val->size() >= 4 && val->size() <= 5 && val->starts_with("pct")) {
+    const auto n = parse_u32_owned(val->substr(3));
+    if (n && *n >= 1 && *n <= 95) {
+      const std::string base = fill.value_or("FFFFFF"), dots = colour.value_or("000000");
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      std::string out;
+      for (std::size_t i = 0; i < 6; i += 2) {
+        const double b = *parse_hex_u32_owned(base.substr(i, 2)), d = *parse_hex_u32_owned(dots.substr(i, 2));
+        const int v = std::clamp(static_cast<int>(std::lround(b + (d - b) * *n / 100.0)), 0, 255);
+        out += kDigits[v >> 4];
+        out += kDigits[v & 15];
+      }
+      return out;
+    }
+  }
+  if (patterned) *patterned = true;
+  return std::nullopt;
+}
+
 std::string retheme_style_xml(std::string_view xml, const WordTheme& theme) {
   std::string out;
   out.reserve(xml.size() + 64);

@@ -56,6 +56,14 @@ inline constexpr ThemedAttrs kThemedFill{"w:fill", "w:themeFill", "w:themeFillTi
 // (always with a theme part; without one only when the stated value is no colour).
 std::optional<std::string> themed_colour(const WordTheme& theme, const XmlEvent& tag, const ThemedAttrs& attrs);
 
+// The colour a w:shd shows, its fill and pattern colour through the theme: "clear" (or no
+// pattern) is the fill, "solid" the pattern colour where no fill is given (else the fill:
+// writers of a plain fill say "solid" with an "auto" colour), "pctN" the pattern colour mixed into
+// the fill at N percent (the page shows Word's dots as their mix; an "auto" fill is white,
+// an "auto" pattern colour black). None for "nil", for no colour, and for the other
+// patterns (stripes, crosses), which `patterned` tells apart.
+std::optional<std::string> shading_colour(const WordTheme& theme, const XmlEvent& shd, bool* patterned = nullptr);
+
 // A kept style's XML with every themed colour written out as its worked colour beside
 // the theme attributes (which stay), so that whoever reads the explicit value sees what
 // Word shows.
