@@ -39,6 +39,7 @@ constexpr const char* kNs =
     R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
     R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" )"
     R"(xmlns:v="urn:schemas-microsoft-com:vml" )"
+    R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
     R"(xmlns:o="urn:schemas-microsoft-com:office:office" )"
     R"(xmlns:w10="urn:schemas-microsoft-com:office:word" )"
     R"(xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")";
@@ -126,6 +127,17 @@ TEST(FurniturePictures, PicturesAndDrawingsOfAHeaderComeInAsBlocks) {
       {"a shape kept whole", para(shape_drawing() + text("Beside")), "", {}, "word/header1.xml", {"shape", "p:Beside"}},
       {"a header in a folder of its own names its media from there", para(picture("rIdL")),
        rel("rIdL", "../media/logo.png"), png, "word/sub/header1.xml", {"image"}},
+      // Word for the Mac gives a logo as a PDF picture, which needs its own drawing namespace,
+      // and as a PNG in the fallback: the fallback is what shows.
+      {"a choice needing what the reader does not read gives way to its fallback",
+       para("<mc:AlternateContent><mc:Choice Requires=\"ma\">" + picture("rIdX") + "</mc:Choice><mc:Fallback>" + picture("rIdL") +
+            "</mc:Fallback></mc:AlternateContent>" + text("Acme")),
+       rel("rIdX", "media/logo.pdf") + rel("rIdL", "media/logo.png"), {{"word/media/logo.pdf", "%PDF-1.3"}, png[0]},
+       "word/header1.xml", {"image", "p:Acme"}},
+      {"a choice the reader reads hides its fallback",
+       para("<mc:AlternateContent><mc:Choice Requires=\"wps\">" + shape_drawing() + "</mc:Choice><mc:Fallback>" +
+            picture("rIdL") + "</mc:Fallback></mc:AlternateContent>"),
+       rel("rIdL", "media/logo.png"), png, "word/header1.xml", {"shape"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,6 +164,19 @@ TEST(FurniturePictures, PicturesAndDrawingsOfAHeaderComeInAsBlocks) {
     }
     for (const auto& n : d->importNotes) EXPECT_EQ(n.find("headers and footers"), std::string::npos) << n;
   }
+}
+
+TEST(FurniturePictures, PicturesAndShapesInLineTakeTheirParagraphsAlignment) {
+  const std::string centred = "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + picture("rIdL") + shape_drawing() + "</w:p>";
+  auto d = import_parts(document(centred + para(picture("rIdL") + text("Left")), rel("rIdL", "media/logo.png"),
+                                 {{"word/media/logo.png", kPng}}));
+  ASSERT_TRUE(d) << d.error();
+  const docx::Furniture* h = header_of(*d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(kinds(h->blocks), (std::vector<std::string>{"image", "shape", "image", "p:Left"}));
+  std::vector<std::string> aligns;
+  for (const auto& b : h->blocks) aligns.push_back(b.align);
+  EXPECT_EQ(aligns, (std::vector<std::string>{"center", "center", "", ""}));
 }
 
 TEST(FurniturePictures, AMetafileLogoGetsItsSizeAndPreviewAndIsNotToldOf) {

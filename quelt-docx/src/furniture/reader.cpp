@@ -43,6 +43,29 @@ std::optional<std::string> furniture_field_kind(std::string_view instruction) {
 
 namespace {
 
+// The prefixes of a choice's Requires that the header reader reads the content of. A choice
+// that needs any other (the Mac drawings' PDF pictures, charts, ink, 3D models) is passed
+// over for its fallback, whose picture Word itself shows in its place.
+bool readable_requirement(std::string_view prefix) {
+  static constexpr std::string_view kRead[] = {"w", "r", "wp", "a", "pic", "m", "mc", "v", "o", "w10", "w14", "w15",
+                                               "wp14", "wps", "wpg", "wpc", "a14", "wne"};
+  return prefix.starts_with("w16") || std::find(std::begin(kRead), std::end(kRead), prefix) != std::end(kRead);
+}
+
+bool choice_is_readable(const XmlEvent& choice) {
+  const std::string requires_value = attr_value(choice, "Requires").value_or("");
+  std::string_view rest = requires_value;
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t stop = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+    if (!readable_requirement(rest.substr(0, stop))) return false;
+    rest.remove_prefix(stop);
+  }
+  return true;
+}
+
 bool has_visible_run(const std::vector<Run>& runs) {
   return std::any_of(runs.begin(), runs.end(),
                      [](const Run& r) { return !container::is_blank(r.text) || !r.field.empty(); });
@@ -104,9 +127,20 @@ class FurnitureWalk {
   bool skipped_whole(const XmlEvent& e) {
     const std::string_view name = e.name;
     if (name.ends_with("PrChange") || name == "w:numberingChange" || name == "w:tblGridChange" ||
-        name == "mc:Fallback" || name == "w:txbxContent") {
+        name == "w:txbxContent") {
       return true;
     }
+    // Alternate content: the first choice the reader can read, else the fallback.
+    if (name == "mc:AlternateContent") {
+      choices_.push_back(false);
+      return false;
+    }
+    if (name == "mc:Choice") {
+      if (choices_.empty() || choices_.back() || !choice_is_readable(e)) return true;
+      choices_.back() = true;
+      return false;
+    }
+    if (name == "mc:Fallback") return choices_.empty() || choices_.back();
     if (name == "w:fldSimple") {
       const auto instr = attr_value(e, "w:instr");
       const auto kind = instr ? furniture_field_kind(*instr) : std::nullopt;
@@ -217,7 +251,9 @@ class FurnitureWalk {
   }
 
   void end(std::string_view name) {
-    if (name == "w:p") {
+    if (name == "mc:AlternateContent") {
+      if (!choices_.empty()) choices_.pop_back();
+    } else if (name == "w:p") {
       paragraph_end();
     } else if (name == "w:t") {
       in_text_ = false;
@@ -280,10 +316,13 @@ class FurnitureWalk {
       for (Run& r : runs) row_.push_back(std::move(r));
       return;
     }
-    flush_pending();
-    if (!has_visible_run(runs)) return;
     const ParaProps style = services_.sheet ? style_para_props(*services_.sheet, para_style_) : ParaProps{};
     const ParaProps combined = overlay_para_props(para_props_, style);
+    // Pictures and shapes in the paragraph's line stand where its alignment puts the line.
+    for (Block& b : pending_)
+      if ((b.kind == "image" || (b.kind == "shape" && !b.wrap)) && b.align.empty()) b.align = combined.align.value_or("");
+    flush_pending();
+    if (!has_visible_run(runs)) return;
     Block b = new_block();
     b.kind = "p";
     b.style = "Body";
@@ -325,6 +364,7 @@ class FurnitureWalk {
   OwnRunProps run_props_;
   std::optional<std::string> link_;
   std::vector<bool> fields_;
+  std::vector<bool> choices_;  // per open mc:AlternateContent: a choice was read
   std::string instruction_;
   std::uint32_t table_depth_ = 0;
   std::vector<Run> current_;
