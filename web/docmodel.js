@@ -2596,8 +2596,14 @@
       if (b.widthPx > 0) css.push('width:' + Math.round(b.widthPx) + 'px;');
       if (b.heightPx > 0) css.push('height:' + Math.round(b.heightPx) + 'px;');
       const pc = pictureCss(b.crop, b.turn);
-      const style = css.join('') + pc;
-      const img = '<img alt="' + esc(b.alt || '') + '"' + pictureAttrs(b) + srcAttrs(isText(b.mime) && b.mime ? b.mime : 'image/png', b.data || '', b.preview) + (style ? ' style="' + esc(style) + '"' : '') + '>';
+      // A floating picture stands where its anchor puts it, as a floating shape does, and keeps its wrap.
+      const W = root.TavlenWrap;
+      const place = b.wrap && W && typeof W.attrsOf === 'function' ? shapePlace(b, model, footer) : '';
+      let wrapAttrs = '';
+      if (place) for (const [k, v] of Object.entries(W.attrsOf(b.wrap))) wrapAttrs += ' ' + k + '="' + esc(v) + '"';
+      const style = css.join('') + pc + (place ? 'max-height:none;' + place : '');
+      const img = '<img alt="' + esc(b.alt || '') + '"' + pictureAttrs(b) + wrapAttrs + srcAttrs(isText(b.mime) && b.mime ? b.mime : 'image/png', b.data || '', b.preview) + (style ? ' style="' + esc(style) + '"' : '') + '>';
+      if (place) return { html: img, anchored: true };
       return { html: '<div class="line"><span class="' + cls + '">' + img + '</span></div>', picture: true, img };
     }
     let pieces = splitPieces(b.runs);
@@ -2688,6 +2694,14 @@
         if (el.closest('.line')) continue;
         blocks.push(shapeBlock(el));
         el.remove();
+      }
+      for (const img of Array.from(rootEl.querySelectorAll('img[data-wrap]'))) {
+        if (img.closest('.line') || img.closest('.s-shape')) continue;
+        const pic = imageBlock(img);
+        if (parseFloat(img.style.width) > 0) pic.widthPx = parseFloat(img.style.width);
+        if (parseFloat(img.style.height) > 0) pic.heightPx = parseFloat(img.style.height);
+        if (pic.data) blocks.push(pic);
+        img.remove();
       }
       const lines = Array.from(rootEl.querySelectorAll('.line'));
       for (const line of lines.length ? lines : [rootEl]) {

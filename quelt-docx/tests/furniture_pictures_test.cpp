@@ -179,6 +179,60 @@ TEST(FurniturePictures, PicturesAndShapesInLineTakeTheirParagraphsAlignment) {
   EXPECT_EQ(aligns, (std::vector<std::string>{"center", "center", "", ""}));
 }
 
+// A floating logo keeps where its anchor puts it, read and saved; a VML one too.
+TEST(FurniturePictures, AFloatingPictureKeepsItsPlace) {
+  const std::string anchored =
+      R"(<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="251663360" )"
+      R"(behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>)"
+      R"(<wp:positionH relativeFrom="column"><wp:posOffset>5114925</wp:posOffset></wp:positionH>)"
+      R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>-95250</wp:posOffset></wp:positionV>)"
+      R"(<wp:extent cx="952500" cy="476250"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapNone/><wp:docPr id="4" name="Logo" descr="Logo"/>)"
+      R"(<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:blipFill><a:blip r:embed="rIdL"/>)"
+      R"(<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
+  const std::string vml =
+      R"(<w:r><w:pict><v:shape style="position:absolute;margin-left:300pt;margin-top:6pt;width:75pt;height:37.5pt;z-index:-1;)"
+      R"(mso-position-horizontal-relative:margin;mso-position-vertical-relative:page"><v:imagedata r:id="rIdL" o:title=""/></v:shape></w:pict></w:r>)";
+  struct Case {
+    const char* what;
+    std::string run;
+    docx::Pos h, v;
+    std::string mode;
+  };
+  const Case cases[] = {
+      {"DrawingML", anchored, {"column", "", 537}, {"paragraph", "", -10}, "front"},
+      {"VML", vml, {"margin", "", 400}, {"page", "", 8}, "behind"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto first = import_parts(document(para(c.run + text("Acme")), rel("rIdL", "media/logo.png"), {{"word/media/logo.png", kPng}}));
+    ASSERT_TRUE(first) << first.error();
+    const docx::Furniture* h = header_of(*first);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(kinds(h->blocks), (std::vector<std::string>{"image", "p:Acme"}));
+    ASSERT_TRUE(h->blocks[0].wrap);
+    EXPECT_EQ(h->blocks[0].wrap->mode, c.mode);
+    EXPECT_EQ(h->blocks[0].wrap->h, c.h);
+    EXPECT_EQ(h->blocks[0].wrap->v, c.v);
+
+    auto package = docx::write_docx_package(*first, export_test::kTime);
+    ASSERT_TRUE(package) << package.error();
+    std::string header;
+    for (const auto& [name, bytes] : export_test::unzip(*package))
+      if (name == "word/header1.xml") header = bytes;
+    EXPECT_NE(header.find("<wp:anchor"), std::string::npos) << header;
+    EXPECT_EQ(xmllint(header), "");
+    quelt::test::ScratchDir dir;
+    auto second = docx::read_docx(dir.write("again.docx", *package));
+    ASSERT_TRUE(second) << second.error();
+    const docx::Furniture* again = header_of(*second);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(kinds(again->blocks), (std::vector<std::string>{"image", "p:Acme"}));
+    ASSERT_TRUE(again->blocks[0].wrap);
+    EXPECT_EQ(again->blocks[0].wrap->h, h->blocks[0].wrap->h);
+    EXPECT_EQ(again->blocks[0].data, b64(kPng));
+  }
+}
+
 TEST(FurniturePictures, AMetafileLogoGetsItsSizeAndPreviewAndIsNotToldOf) {
   auto d = import_parts(document(para(picture("rIdE", "")), rel("rIdE", "media/logo.emf"), {{"word/media/logo.emf", emf()}}));
   ASSERT_TRUE(d) << d.error();

@@ -1,6 +1,7 @@
 // A Word file whose header holds shapes filled with pictures and a gradient opens with each
-// shape drawn with its fill at its size, side by side in one line; the one notice tells of
-// the footer's shape with text; Save as Word keeps each shape with its picture.
+// shape drawn with its fill at its size, side by side in one line, and a floating logo at its
+// offset; the one notice tells of the footer's shape with text; Save as Word keeps each shape
+// with its picture and the logo where it floats.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -50,6 +51,16 @@ test('header shapes filled with pictures show the pictures at the shapes\' sizes
     assert.ok(seen[2].svg.includes('<linearGradient'), 'the gradient');
     assert.ok(seen[3].svg.includes('data:image/png;base64,' + media('sunset.png')), 'the VML frame');
 
+    // The floating logo stands at its offset in the column, out of the line.
+    const logo = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const head = d.querySelector('#tavlen-pages .tavlen-page .pg-head');
+      const img = head.querySelector('img[alt="Trust logo"]');
+      if (!img) return null;
+      const r = img.getBoundingClientRect(), h = head.getBoundingClientRect();
+      return { left: Math.round(r.left - h.left), w: Math.round(r.width), h: Math.round(r.height), inLine: !!img.closest('.line'),
+        wrap: img.getAttribute('data-wrap'), loaded: img.naturalWidth > 0 };`);
+    assert.deepEqual(logo, { left: 540, w: 60, h: 40, inLine: false, wrap: 'front', loaded: true });
+
     // Drawn: the stretched shape's four bands show in their colours, left to right.
     const colours = await driver.execute(`const done = arguments[0];
       const d = document.getElementById('doc-frame').contentDocument;
@@ -82,6 +93,7 @@ test('header shapes filled with pictures show the pictures at the shapes\' sizes
       assert.equal(execFileSync('unzip', ['-p', saved, part]).toString('base64'), media(name), part + ' is the picture');
     }
     assert.ok(header.includes('<a:tile') && header.includes('<a:gradFill>'), 'the tiled and the gradient shapes go back as they came');
+    assert.match(header, /<wp:anchor [^>]*>.*<wp:positionH relativeFrom="column"><wp:posOffset>5143500<\/wp:posOffset>/, 'the logo floats where it did');
   } finally {
     await endEditor(session);
   }

@@ -3,7 +3,7 @@
 
 The header: a rectangle filled with a picture stretched over it (DrawingML, with an outline),
 a rounded rectangle tiled with a small picture, a shape with a two-stop gradient, and a VML
-rectangle whose fill is a picture framed in it. The footer: a DrawingML shape filled with a
+rectangle whose fill is a picture framed in it, and a logo floating at the right of the column. The footer: a DrawingML shape filled with a
 picture that holds text ("Seal of the Trust"). Each picture is a part of its own under
 word/media, named by the header's and footer's own relationships. Standard library only."""
 import struct
@@ -75,8 +75,20 @@ def main(out):
                      '<a:srgbClr val="C55A11"/></a:gs></a:gsLst><a:lin ang="0" scaled="0"/></a:gradFill>', "")
     framed = ('<w:r><w:pict><v:rect id="Frame1" style="width:60pt;height:30pt" strokecolor="#7030a0" '
               'strokeweight="1.5pt"><v:fill r:id="rIdSunset" o:title="sunset" type="frame"/></v:rect></w:pict></w:r>')
-    header = ('<w:hdr %s><w:p>%s%s%s%s%s%s%s%s</w:p></w:hdr>'
-              % (NS, stretched, run(" "), tiled, run(" "), gradient, run(" "), framed, run("  Harbour Trust")))
+    # A logo floating at the right of the column, level with the header's line.
+    logo = ('<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" '
+            'relativeHeight="251663360" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+            '<wp:positionH relativeFrom="column"><wp:posOffset>%d</wp:posOffset></wp:positionH>'
+            '<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV>'
+            '<wp:extent cx="%d" cy="%d"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapNone/>'
+            '<wp:docPr id="9" name="Logo" descr="Trust logo"/><a:graphic>'
+            '<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr>'
+            '<pic:cNvPr id="9" name="logo.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdLogo"/>'
+            '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="%d" cy="%d"/>'
+            '</a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>'
+            '</wp:anchor></w:drawing></w:r>' % (540 * EMU, 60 * EMU, 40 * EMU, 60 * EMU, 40 * EMU))
+    header = ('<w:hdr %s><w:p>%s%s%s%s%s%s%s%s%s</w:p></w:hdr>'
+              % (NS, stretched, run(" "), tiled, run(" "), gradient, run(" "), framed, run("  Harbour Trust"), logo))
     seal = shape(4, 140, 40, "rect",
                  '<a:blipFill><a:blip r:embed="rIdSeal"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>', "",
                  "Seal of the Trust")
@@ -113,13 +125,14 @@ def main(out):
         z.writestr("word/header1.xml", header)
         z.writestr("word/_rels/header1.xml.rels", rels([
             ("rIdBands", image, "media/bands.png"), ("rIdChecker", image, "media/checker.png"),
-            ("rIdSunset", image, "media/sunset.png")]))
+            ("rIdSunset", image, "media/sunset.png"), ("rIdLogo", image, "media/logo.png")]))
         z.writestr("word/footer1.xml", footer)
         z.writestr("word/_rels/footer1.xml.rels", rels([("rIdSeal", image, "media/seal.png")]))
         z.writestr("word/media/bands.png", BANDS)
         z.writestr("word/media/checker.png", CHECKER)
         z.writestr("word/media/sunset.png", SUNSET)
         z.writestr("word/media/seal.png", SUNSET)
+        z.writestr("word/media/logo.png", CHECKER)
 
 
 if __name__ == "__main__":

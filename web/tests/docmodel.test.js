@@ -319,6 +319,25 @@ test('furniture: shapes in line one after another share a line and come back in 
   assert.deepEqual(back.slice(0, 2).map((b) => b.widthPx), [160, 80]);
 });
 
+test('furniture: a floating picture stands at its anchor\'s place and comes back with its wrap', { skip: NO_DOM }, () => {
+  flowOf('');
+  globalThis.TavlenDoc = load('tavlen-doc.js');
+  globalThis.TavlenWrap = load('wrap.js');
+  const wrap = { mode: 'front', side: '', dist: [0, 0, 0, 0], h: { from: 'column', align: '', offset: 300 }, v: { from: 'paragraph', align: '', offset: 4 }, extra: '' };
+  const logo = { kind: 'image', mime: 'image/png', data: 'iVBORw0KGgo=', alt: 'Logo', widthPx: 120, heightPx: 90, align: '', wrap };
+  const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] }, furniture: [{ role: 'header', blocks: [logo, p([{ text: 'Left words' }])] }] };
+  const parts = M.furnitureFromModel(model);
+  const parse = (html) => new globalThis.window.DOMParser().parseFromString(html, 'text/html');
+  const img = parse(parts.header).querySelector('.furniture > img');
+  assert.ok(img, parts.header);
+  assert.equal(img.getAttribute('data-wrap'), 'front');
+  assert.match(img.getAttribute('style'), /width:120px;height:90px;max-height:none;position:absolute;left:300px;top:4px;z-index:1;/);
+  const back = M.furnitureToModel(parts, parse)[0].blocks;
+  assert.deepEqual(back.map((b) => b.kind), ['image', 'p']);
+  assert.deepEqual([back[0].wrap.mode, back[0].wrap.h, back[0].widthPx, back[0].heightPx], ['front', wrap.h, 120, 90]);
+  delete globalThis.TavlenWrap;
+});
+
 test('tables read from the flow: row heights, column widths, borders and structured cells', { skip: NO_DOM }, () => {
   const table = (html) => M.fromFlow(flowOf(html), {}).blocks[0];
   const t = table('<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr><tr style="height:18pt" data-tavlen-row-exact="1"><td>b</td></tr></tbody></table>');

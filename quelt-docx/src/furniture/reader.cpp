@@ -320,7 +320,7 @@ class FurnitureWalk {
     const ParaProps combined = overlay_para_props(para_props_, style);
     // Pictures and shapes in the paragraph's line stand where its alignment puts the line.
     for (Block& b : pending_)
-      if ((b.kind == "image" || (b.kind == "shape" && !b.wrap)) && b.align.empty()) b.align = combined.align.value_or("");
+      if ((b.kind == "image" || b.kind == "shape") && !b.wrap && b.align.empty()) b.align = combined.align.value_or("");
     flush_pending();
     if (!has_visible_run(runs)) return;
     Block b = new_block();

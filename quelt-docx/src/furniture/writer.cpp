@@ -94,6 +94,9 @@ class PartWriter {
     const std::string& kind = b.kind;
     if (kind == "p") {
       paragraph(b, b.runs, b.tabs, b.rtl, b.align, b.kept);
+    } else if (kind == "image" && b.wrap && !b.wrap->mode.empty()) {
+      // A floating picture goes with the next paragraph, as a floating shape does.
+      floating_ += write_block_picture(b, *b.wrap, width_, rels_, media_);
     } else if (kind == "image") {
       Picture picture;
       picture.mime = b.mime;

@@ -75,6 +75,7 @@ bool furniture_picture_element(FurniturePictures& st, std::vector<Block>& pendin
     if (!blip)
       if (auto c = read_vml_crop(e)) b.crop = std::array<std::int32_t, 4>{c->left, c->top, c->right, c->bottom};
     b.alt = st.description.value_or("");
+    b.wrap = std::exchange(st.anchor_wrap, std::nullopt);
     pending.push_back(std::move(b));
     st.picture_index = pending.size() - 1;
     st.crop_may_follow = true;
@@ -110,6 +111,7 @@ bool furniture_picture_element(FurniturePictures& st, std::vector<Block>& pendin
 
 bool furniture_drawing_cut(FurniturePictures& st, std::vector<Block>& pending, XmlReader& reader, std::string_view text,
                            const XmlEvent& start, const FurnitureShape& shape) {
+  st.anchor_wrap.reset();
   if (start.end <= st.scan_mark) return false;
   st.scan_mark = text.size();
   // The tag's own first byte: a start tag with attributes is cut whole too.
@@ -119,7 +121,14 @@ bool furniture_drawing_cut(FurniturePictures& st, std::vector<Block>& pending, X
   if (!length) return false;
   st.scan_mark = from + *length;
   auto block = shape ? shape(text.substr(from, *length)) : std::nullopt;
-  if (!block) return false;
+  if (!block) {
+    // Read for its pictures: a floating drawing's picture keeps where the drawing stands.
+    if (auto tree = parse_xml_tree(text.substr(from, *length))) {
+      if (tree->name == "w:pict") st.anchor_wrap = vml_wrap(*tree);
+      else if (const XmlNode* anchor = find_descendant(*tree, "wp:anchor")) st.anchor_wrap = anchor_placement(*anchor);
+    }
+    return false;
+  }
   (void)reader.skip_element();
   pending.push_back(std::move(*block));
   return true;

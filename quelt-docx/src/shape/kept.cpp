@@ -194,6 +194,8 @@ DrawingContext& context_of(BodyState& s) {
 
 }  // namespace
 
+std::optional<Wrap> anchor_placement(const XmlNode& anchor) { return replay_anchor(anchor); }
+
 void mark_not_plain(const XmlNode& element, bool& plain) {
   const std::string_view n = element.name;
   if (n == "w:ins" || n == "w:del" || n == "w:numPr" || n == "w:moveTo" || n == "w:sectPr" || n == "w:moveFrom" ||

@@ -65,6 +65,9 @@ std::string drawing_preview_svg(const XmlNode& root, const std::vector<ShapeRel>
                                 const std::vector<KeptPart>& media, const ThemeColours& theme, double width_px,
                                 double height_px, bool shape_text = true);
 
+// The placement a wp:anchor gives its drawing, or none when it gives none.
+std::optional<Wrap> anchor_placement(const XmlNode& anchor);
+
 // The size in points of a w:pict's first VML shape (72 by 72 without one).
 std::pair<double, double> vml_drawing_size(const XmlNode& pict);
 // That size once the shape is turned by its style's rotation: the box round it.

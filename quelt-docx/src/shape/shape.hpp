@@ -147,6 +147,8 @@ struct FurniturePictures {
   bool extent_seen = false;
   std::optional<std::string> description;
   std::size_t scan_mark = 0;  // drawings ending at or before it are not cut out again
+  // The placement of the floating drawing being read for its pictures: its first picture floats so.
+  std::optional<Wrap> anchor_wrap;
 };
 // A picture part by relationship id: its type and its bytes in base64.
 using FurnitureMedia = std::function<std::optional<std::pair<std::string, std::string>>(std::string_view rel_id)>;
