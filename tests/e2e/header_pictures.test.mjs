@@ -76,7 +76,8 @@ test('header shapes filled with pictures show the pictures at the shapes\' sizes
       assert.ok(near(colours[0], [200, 40, 40]) && near(colours[1], [40, 160, 60]) && near(colours[2], [40, 70, 200]) && near(colours[3], [230, 180, 30]),
         JSON.stringify(colours));
     }
-    await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; d.querySelector('#tavlen-pages .pg-head').scrollIntoView({ block: 'start' }); return true;`);
+    await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; d.querySelector('#tavlen-pages .tavlen-page').scrollIntoView({ block: 'start' }); return true;`);
+    await sleep(300);
     await shot(driver, 'header-pictures.png');
 
     await saveAsWord(driver, saved, 60000);
