@@ -6326,7 +6326,7 @@
     const padding = parseFloat(state.doc.defaultView.getComputedStyle(flow).paddingBottom) || 0;
     const text = flow.getBoundingClientRect().bottom - state.doc.body.getBoundingClientRect().top - padding;
     const fill = Math.max(0, end - 1 - text);
-    return '@media print { ' + sheetBoxesCss(Painting.pageGeom(last)) + '\n.flow { padding-bottom: ' + fill + 'px !important; } }';
+    return '@media print { ' + sheetBoxesCss(Painting.pageGeom(last)) + '\n.flow { padding-bottom: ' + fill + 'px !important; }\nbody { overflow-x: clip !important; } }';
   }
 
   // Printers cut sheets a whole number of pixels tall (the engine one short of a page, the PDF
@@ -6357,8 +6357,10 @@
     return [
       '@page { size: ' + g.width + 'px ' + g.height + 'px; margin: 0; }',
       'html, body { margin: 0 !important; padding: 0 !important; background: #ffffff !important; }',
-      // A body ending exactly on a page boundary can round into an extra blank page.
-      'body { position: relative; width: ' + Painting.frameWidth() + 'px; min-height: ' + (bottom - 1) + 'px !important; }',
+      // A body ending exactly on a page boundary can round into an extra blank page. Anything
+      // reaching past the paper's right edge (a long equation, a drawing set off the page) is
+      // cut there: the printing browser would shrink every page to fit it.
+      'body { position: relative; width: ' + Painting.frameWidth() + 'px; min-height: ' + (bottom - 1) + 'px !important; overflow-x: clip !important; }',
       '#tavlen-pages { position: absolute; inset: 0; z-index: 0; }',
       '.tavlen-page { position: absolute; left: 0; width: ' + g.width + 'px; height: ' + g.height + 'px; background: transparent !important; box-shadow: none !important; }',
       '.tavlen-page::after { display: none !important; }',
@@ -6479,19 +6481,32 @@
     if (!Painting.sectionPages()) return [whole];
     const runs = pageRuns();
     if (runs.length < 2) return [whole];
-    // Paper changes only at a section break, where a page-start gap stands.
-    const gaps = mods.Paginate.tops(state.flow).filter((el) => el.matches('.page-gap[data-page-start]'));
-    if (gaps.length !== state.pages - 1) return [whole];
-    const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
+    // Paper changes only at a section break, where a page-start gap stands before the block
+    // the page starts with. Pages broken inside a table have no gap of their own, so the gap is
+    // found from the run's first block, not by counting gaps.
     const children = mods.Paginate.tops(state.flow);
-    return runs.map((run) => {
+    const startOf = (i) => {
+      const first = state.pageFirsts && state.pageKinds && state.pageKinds[i] === 's' ? state.pageFirsts[i] : null;
+      const k = first ? children.indexOf(first) : -1;
+      return k > 0 && children[k - 1].matches('.page-gap[data-page-start]') ? k - 1 : -1;
+    };
+    const starts = runs.slice(1).map((run) => startOf(run.from));
+    if (starts.some((k, n) => k < 0 || (n && k <= starts[n - 1]))) return [whole];
+    const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
+    return runs.map((run, n) => {
       // A run keeps the flow from after the gap that starts its first page to before the gap
       // that starts the next run; its pages' boxes are moved up to the top.
-      const start = run.from ? children.indexOf(gaps[run.from - 1]) + 1 : 0;
-      const end = run.to < state.pages ? children.indexOf(gaps[run.to - 1]) : children.length;
+      const start = n ? starts[n - 1] + 1 : 0;
+      const end = n + 1 < runs.length ? starts[n] : children.length;
       const shift = boxes[run.from] ? boxes[run.from].offsetLeft : 0;
       const html = printableClone(pdfCss(run.geom) + '\n' + runCss(Object.assign(run, { shift })), (copy) => {
-        Array.from(copy.querySelector('#flow').children).forEach((el, k) => { if (k < start || k >= end) el.remove(); });
+        // Drawings set on the page stand in the flow where the whole document put them: up by
+        // the pages before the run, or they hang sheets below its text.
+        const lift = Painting.pageTop(run.from, 0);
+        Array.from(copy.querySelector('#flow').children).forEach((el, k) => {
+          if (k < start || k >= end) { el.remove(); return; }
+          if (lift && el.style.position === 'absolute' && /px$/.test(el.style.top)) el.style.top = (parseFloat(el.style.top) - lift) + 'px';
+        });
         const layer = copy.querySelector('#tavlen-pages');
         if (!layer) return;
         Array.from(layer.children).forEach((box, i) => {

@@ -166,6 +166,57 @@ test('Export PDF of a document with a landscape section: three runs joined, each
   }
 });
 
+// The words of page `p` with their boxes, as pdftotext -bbox reads them.
+function pageBoxes(pdf, p) {
+  const out = tool('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), pdf, '-']);
+  return Array.from(out.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g))
+    .map((m) => ({ x: +m[1], y: +m[2], w: +m[3] - +m[1], text: m[5] }));
+}
+
+// The printing browser shrinks every page of a document to fit the widest thing on any of them:
+// a line past the paper's edge, or a body as wide as the widest paper on a portrait page.
+test('Export PDF prints at scale 1: a line wider than its page, a row across pages before a landscape section, a drawing on a later paper', { skip, timeout: 240000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-'));
+  const target = path.join(dir, 'Scale.pdf');
+  const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  const MARK = '<p class="s-body" style="font-size: 20pt">SCALEMARK words</p>';
+  const LANDSCAPE = { size: 'A4', orientation: 'landscape', margins: [25, 25, 25, 25] };
+  // `whole`: every sheet as laid out, none blank (a row split across pages still prints
+  // without its pages' margins, so that case checks the scale and the papers only).
+  const cases = [
+    { name: 'a line wider than its page', flow: MARK + '<p class="s-body" style="white-space: nowrap">' + 'overlong '.repeat(120) + '</p><p class="s-body">LASTLINE here.</p>',
+      manifest: {}, whole: true },
+    { name: 'a row across pages before a landscape section', flow: MARK + '<table><tbody><tr><td><p class="s-body">' + 'ACROSS the pages. '.repeat(900) +
+      '</p></td><td><p class="s-body">cell</p></td></tr></tbody></table>' + BREAK('wide') + '<p class="s-body">LANDSCAPETWO across.</p>',
+      manifest: { sections: { wide: { page: LANDSCAPE } } }, whole: false },
+    // The drawing stands in the flow at the whole document's height, on the portrait page.
+    { name: 'a drawing on the page of a later paper', flow: MARK + BREAK('tall') + '<p class="s-body">PORTRAITTWO here.</p>' +
+      '<div class="s-shape" style="position: absolute; z-index: 1; left: 40px; top: 1200px; width: 14px; height: 15px;"></div>',
+      manifest: { page: LANDSCAPE, sections: { tall: { page: A4 } } }, whole: true, margin: 70.9 },
+  ];
+  try {
+    for (const c of cases) {
+      const pages = await setUp(driver, c.flow, c.manifest);
+      await exportPdf(driver, target);
+      const printed = +tool('qpdf', ['--show-npages', target]).trim();
+      const sizes = pageSizes(target, printed);
+      if (c.whole) assert.equal(printed, pages, `${c.name}: the pages laid out are the pages printed`);
+      if (c.manifest.sections) assert.ok(sizes.some(([w, h]) => w > h) && sizes.some(([w, h]) => w < h), `${c.name}: both papers (${JSON.stringify(sizes)})`);
+      // 25 mm of margin is 70.9 pt, and a 20 pt line's words are as wide as at 20 pt.
+      const first = pageBoxes(target, 1);
+      const mark = first.find((b) => b.text === 'SCALEMARK');
+      const after = first.find((b) => b.text === 'words');
+      assert.ok(mark && after, c.name);
+      assert.ok(Math.abs(mark.x - 70.9) < 1.5, `${c.name}: the text starts at the margin, not shrunk (${mark.x})`);
+      assert.ok(mark.w > 100 && after.w > 45, `${c.name}: the words at their size (${mark.w}, ${after.w})`);
+      if (c.whole) for (let p = 1; p <= printed; p++) assert.ok(pageBoxes(target, p).length > 0, `${c.name}: page ${p} is not blank`);
+    }
+  } finally {
+    await endEditor(session);
+  }
+});
+
 test('the File page: Info counts, New templates, Export notes, and the tab highlight', { skip: missing, timeout: 120000 }, async () => {
   for (const [browser, note] of [[BROWSER, 'Ready.'], ['/nonexistent/browser', 'Needs Chromium, Chrome or Edge installed; without one, use Print.']]) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-file-page-'));
