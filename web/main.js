@@ -6339,7 +6339,9 @@
   function sheetBoxesCss(g) {
     return [
       'html #tavlen-pages { position: relative; inset: auto; display: flow-root; height: 0; overflow: visible; }',
-      'html #tavlen-pages > .tavlen-page { position: relative; top: 0 !important; margin-bottom: ' + (-Math.floor(g.height / 2)) + 'px; }',
+      // A shape reaching past its page's edge is cut at the paper's: below the last page it
+      // would print a sheet of its own.
+      'html #tavlen-pages > .tavlen-page { position: relative; top: 0 !important; margin-bottom: ' + (-Math.floor(g.height / 2)) + 'px; overflow: clip; }',
       'html #tavlen-pages > .tavlen-page + .tavlen-page { break-before: page; }',
       'html #tavlen-pages > .tavlen-page:last-child { height: ' + (g.height - 1) + 'px !important; }',
       'html #tavlen-pages > .tavlen-page:last-child > .pg-foot { margin-bottom: -1px; }',

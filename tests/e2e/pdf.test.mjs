@@ -175,7 +175,7 @@ function pageBoxes(pdf, p) {
 
 // The printing browser shrinks every page of a document to fit the widest thing on any of them:
 // a line past the paper's edge, or a body as wide as the widest paper on a portrait page.
-test('Export PDF prints at scale 1: a line wider than its page, a row across pages before a landscape section, a drawing on a later paper', { skip, timeout: 240000 }, async () => {
+test('Export PDF prints at scale 1: a line wider than its page, a row across pages before a landscape section, a drawing on a later paper, a footer shape past the foot', { skip, timeout: 240000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-'));
   const target = path.join(dir, 'Scale.pdf');
   const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target });
@@ -194,10 +194,13 @@ test('Export PDF prints at scale 1: a line wider than its page, a row across pag
     { name: 'a drawing on the page of a later paper', flow: MARK + BREAK('tall') + '<p class="s-body">PORTRAITTWO here.</p>' +
       '<div class="s-shape" style="position: absolute; z-index: 1; left: 40px; top: 1200px; width: 14px; height: 15px;"></div>',
       manifest: { page: LANDSCAPE, sections: { tall: { page: A4 } } }, whole: true, margin: 70.9 },
+    // A footer's shape hanging past the paper's foot is cut there, not printed on a sheet of its own.
+    { name: 'a footer shape past the last page\'s foot', flow: MARK, manifest: {}, whole: true,
+      furniture: { footer: part('FOOTMARK<span style="position: absolute; left: 0; top: 10px; display: block; width: 30px; height: 160px; background: #000;"></span>') } },
   ];
   try {
     for (const c of cases) {
-      const pages = await setUp(driver, c.flow, c.manifest);
+      const pages = await setUp(driver, c.flow, c.manifest, c.furniture);
       await exportPdf(driver, target);
       const printed = +tool('qpdf', ['--show-npages', target]).trim();
       const sizes = pageSizes(target, printed);
