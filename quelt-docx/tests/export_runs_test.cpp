@@ -117,9 +117,13 @@ TEST(ExportRuns, RunProperties) {
        "<w:rPr><w:strike/><w:dstrike/><w:noProof/><w:color w:val=\"112233\"/><w:kern w:val=\"28\"/><w:sz w:val=\"24\"/><w:szCs "
        "w:val=\"24\"/></w:rPr>"},
       {R"({"kept":"framePr=x:5;kern=28"})", "<w:rPr><w:kern w:val=\"28\"/></w:rPr>"},
+      // Right-to-left text is bold and italic in Word by its complex-script properties.
       {R"({"b":true,"i":true,"strike":true,"noProof":true,"hidden":true,"highlight":"FFFF00","rtl":true})",
-       "<w:rPr><w:b/><w:i/><w:strike/><w:noProof/><w:vanish/><w:shd w:val=\"clear\" w:color=\"auto\" "
+       "<w:rPr><w:b/><w:bCs/><w:i/><w:iCs/><w:strike/><w:noProof/><w:vanish/><w:shd w:val=\"clear\" w:color=\"auto\" "
        "w:fill=\"FFFF00\"/><w:rtl/></w:rPr>"},
+      {R"({"b":true,"rtl":true,"kept":"bCs","sizePt":15})",
+       "<w:rPr><w:b/><w:bCs/><w:sz w:val=\"30\"/><w:szCs w:val=\"30\"/><w:rtl/></w:rPr>"},
+      {R"({"b":true,"i":true})", "<w:rPr><w:b/><w:i/></w:rPr>"},
   };
   for (const auto& c : cases) EXPECT_EQ(docx::write_run_properties(run(c.json)), c.xml) << c.json;
 }

@@ -124,6 +124,34 @@ TEST_F(RunFormatTest, ResolvedFieldsTable) {
        [](const TextRun& r) { EXPECT_EQ(r.highlight, ""); }},
       {"own kept tokens joined", "", own_of("<w:dstrike/><w:kern w:val=\"16\"/>"), false,
        [](const TextRun& r) { EXPECT_EQ(r.kept, "dstrike;kern=16"); }},
+      // Word sets right-to-left and complex-script runs in their complex-script properties.
+      {"right-to-left run takes szCs, bCs, iCs and the cs face", "",
+       own_of(R"(<w:rFonts w:ascii="Times New Roman" w:cs="Noto Naskh Arabic"/><w:b/><w:iCs/><w:sz w:val="20"/><w:szCs w:val="30"/><w:rtl/>)"), false,
+       [](const TextRun& r) {
+         EXPECT_EQ(r.sizePt, 15.0f);
+         EXPECT_FALSE(r.b);
+         EXPECT_TRUE(r.i);
+         EXPECT_EQ(r.font, "Noto Naskh Arabic");
+         EXPECT_TRUE(r.rtl);
+         EXPECT_EQ(r.kept, "iCs");
+       }},
+      {"w:cs marks a complex-script run too", "", own_of(R"(<w:bCs/><w:sz w:val="20"/><w:szCs w:val="28"/><w:cs/>)"), false,
+       [](const TextRun& r) {
+         EXPECT_EQ(r.sizePt, 14.0f);
+         EXPECT_TRUE(r.b);
+       }},
+      {"left-to-right run keeps sz and b", "",
+       own_of(R"(<w:rFonts w:ascii="Cambria" w:cs="Noto Naskh Arabic"/><w:b/><w:sz w:val="20"/><w:szCs w:val="30"/>)"), false,
+       [](const TextRun& r) {
+         EXPECT_EQ(r.sizePt, 10.0f);
+         EXPECT_TRUE(r.b);
+         EXPECT_EQ(r.font, "Cambria");
+       }},
+      {"right-to-left run without szCs or a cs face keeps sz and its face", "", own_of(R"(<w:rFonts w:ascii="Cambria"/><w:sz w:val="26"/><w:rtl/>)"), false,
+       [](const TextRun& r) {
+         EXPECT_EQ(r.sizePt, 13.0f);
+         EXPECT_EQ(r.font, "Cambria");
+       }},
       {"notes pass an id no style has: Body from the defaults", std::string(1, '\0'), own_of(""), false,
        [](const TextRun& r) {
          EXPECT_EQ(r.font, "");
@@ -134,6 +162,26 @@ TEST_F(RunFormatTest, ResolvedFieldsTable) {
     SCOPED_TRACE(c.what);
     c.check(resolve_run_format(sheet, c.para_style, c.own, c.in_link, defaults));
   }
+}
+
+TEST_F(RunFormatTest, ComplexScriptSizeFromTheParagraphStyle) {
+  const std::string styles =
+      R"(<w:styles><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Times New Roman" w:cs="Traditional Arabic"/>)"
+      R"(</w:rPr></w:rPrDefault></w:docDefaults>)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:rPr><w:szCs w:val="30"/></w:rPr></w:style>)"
+      R"(</w:styles>)";
+  const StyleSheet arabic = read_styles(styles, kTheme);
+  const BodyDefaults body = default_font_and_size(arabic);
+  EXPECT_EQ(body.size_pt, 10.0f);
+  const TextRun rtl = resolve_run_format(arabic, "Normal", own_of("<w:rtl/>"), false, body);
+  EXPECT_EQ(rtl.sizePt, 15.0f);
+  EXPECT_EQ(rtl.font, "Traditional Arabic");
+  // The Body class carrying Normal's look carries its Latin size only.
+  EXPECT_EQ(resolve_run_format(arabic, "Normal", own_of("<w:rtl/>"), false, body, "Normal").sizePt, 15.0f);
+  EXPECT_EQ(resolve_run_format(arabic, "Normal", own_of(""), false, body, "Normal").sizePt, 0.0f);
+  const TextRun latin = resolve_run_format(arabic, "Normal", own_of(""), false, body);
+  EXPECT_EQ(latin.sizePt, 0.0f);
+  EXPECT_EQ(latin.font, "");
 }
 
 TEST_F(RunFormatTest, BodySizeComparison) {

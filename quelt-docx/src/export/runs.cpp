@@ -350,9 +350,22 @@ std::string write_run_properties(const Run& run) {
     std::string font = escape_xml_text(run.font.empty() ? std::string_view("Consolas") : std::string_view(run.font));
     p += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:cs=\"" + font + "\"/>";
   }
+  // Word sets right-to-left text in its complex-script bold and italic: a run shown so
+  // says so in both.
+  auto kept_has = [&](std::string_view name) {
+    for (std::string_view rest = run.kept; !rest.empty();) {
+      const std::size_t end = std::min(rest.find(';'), rest.size());
+      const std::string_view token = rest.substr(0, end);
+      if (token.substr(0, token.find('=')) == name) return true;
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
+  };
   if (run.b) p += "<w:b/>";
+  if (run.b && run.rtl && !kept_has("bCs")) p += "<w:bCs/>";
   kept({"bCs"});
   if (run.i) p += "<w:i/>";
+  if (run.i && run.rtl && !kept_has("iCs")) p += "<w:iCs/>";
   kept({"iCs"});
   if (run.caps) p += "<w:caps/>";
   else if (run.smallCaps) p += "<w:smallCaps/>";

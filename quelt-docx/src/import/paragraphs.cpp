@@ -199,10 +199,14 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
 void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
   Block block = make_p_block(s, s.paragraph.state, f);
   const RunProps mark = merge_run_props(s.paragraph.mark, body_run_props(*s.in.sheet, s.paragraph.style_id, ""));
-  const float size = mark.size_pt.value_or(s.in.body.size_pt);
+  // A right-to-left mark is as tall as its complex-script size, as its text would be.
+  const bool complex = mark.rtl.value_or(false) || mark.cs.value_or(false);
+  const auto& sized = complex && mark.size_cs_pt ? mark.size_cs_pt : mark.size_pt;
+  const auto& face = complex && mark.font_cs ? mark.font_cs : mark.font;
+  const float size = sized.value_or(s.in.body.size_pt);
   const auto kind = f.effective.line_spacing.kind;
   if (std::fabs(size - s.in.body.size_pt) > 0.5f && kind != LineSetting::Kind::Points) {
-    std::string font = mark.font ? resolve_theme_font(*s.in.sheet, *mark.font) : look_font(s, s.paragraph.style_id);
+    std::string font = face ? resolve_theme_font(*s.in.sheet, *face) : look_font(s, s.paragraph.style_id);
     const double multiple = kind == LineSetting::Kind::Multiple ? f.effective.line_spacing.value : 1.0;
     block.lineHeight = one_decimal_text(static_cast<double>(size) * font_line_factor(font) * multiple) + "pt";
   }

@@ -124,10 +124,12 @@ std::optional<bool>* run_flag(RunProps& props, std::string_view name) {
   if (name == "w:rtl") return &props.rtl;
   if (name == "w:caps") return &props.caps;
   if (name == "w:smallCaps") return &props.small_caps;
+  if (name == "w:cs") return &props.cs;
   return nullptr;
 }
 
 void read_fonts(const XmlEvent& tag, RunProps& props) {
+  if (auto v = start_tag_attr(tag, "w:cs"); v && !v->empty()) props.font_cs = std::move(*v);
   for (std::string_view name : {"w:ascii", "w:hAnsi"}) {
     if (auto v = start_tag_attr(tag, name)) {
       props.font = std::move(*v);
@@ -300,6 +302,12 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
     props.underline = !(val && *val == "none");
   } else if (name == "w:sz") {
     if (auto half_points = finite_float(val)) props.size_pt = *half_points * 0.5f;
+  } else if (name == "w:szCs") {
+    if (auto half_points = finite_float(val)) props.size_cs_pt = *half_points * 0.5f;
+  } else if (name == "w:bCs" || name == "w:iCs") {
+    // Kept as well: the writer gives them back as they came.
+    (name == "w:bCs" ? props.bold_cs : props.italic_cs) = on_off_value(val);
+    return read_kept_properties(tag, KeptPlace::Run, props.kept) || true;
   } else if (name == "w:color") {
     if (auto themed = themed_colour(import_theme(), tag, kThemedText)) {
       props.color = std::move(*themed);
@@ -356,6 +364,11 @@ RunProps merge_run_props(const RunProps& overlay, const RunProps& base) {
   overlay_member(out.rtl, overlay.rtl, base.rtl);
   overlay_member(out.caps, overlay.caps, base.caps);
   overlay_member(out.small_caps, overlay.small_caps, base.small_caps);
+  overlay_member(out.size_cs_pt, overlay.size_cs_pt, base.size_cs_pt);
+  overlay_member(out.bold_cs, overlay.bold_cs, base.bold_cs);
+  overlay_member(out.italic_cs, overlay.italic_cs, base.italic_cs);
+  overlay_member(out.font_cs, overlay.font_cs, base.font_cs);
+  overlay_member(out.cs, overlay.cs, base.cs);
   return out;
 }
 

@@ -120,6 +120,13 @@ struct RunProps {
   std::optional<bool> rtl;
   std::optional<bool> caps;
   std::optional<bool> small_caps;
+  // Complex-script text (a run marked w:rtl or w:cs) takes these instead of size, bold,
+  // italic and font.
+  std::optional<float> size_cs_pt;
+  std::optional<bool> bold_cs;
+  std::optional<bool> italic_cs;
+  std::optional<std::string> font_cs;
+  std::optional<bool> cs;
   bool operator==(const RunProps&) const = default;
 };
 

@@ -45,8 +45,11 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   const RunProps m = merge_run_props(own, base);
 
   Run run = new_run();
-  run.b = is_on(m.bold);
-  run.i = is_on(m.italic);
+  // Word sets a right-to-left or complex-script run in its complex-script bold, italic, size
+  // and face; a size or face never given for it falls back to the other's.
+  const bool complex = is_on(m.rtl) || is_on(m.cs);
+  run.b = is_on(complex ? m.bold_cs : m.bold);
+  run.i = is_on(complex ? m.italic_cs : m.italic);
   run.strike = is_on(m.strike);
   run.noProof = is_on(m.no_proof);
   run.hidden = is_on(m.hidden);
@@ -60,9 +63,19 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   run.highlight = m.background.value_or("");
   if (m.lang && differs_from_document_language(*m.lang)) run.lang = *m.lang;
   run.kept = kept_text(own.kept);
-  if (m.size_pt && std::fabs(*m.size_pt - defaults.size_pt) > 0.01f) run.sizePt = *m.size_pt;
-  if (m.font) {
-    std::string font = resolve_theme_font(sheet, *m.font);
+  // The block's class carries its style's Latin size and face, not the complex-script
+  // ones: those are read through the whole chain and given to the run where they differ.
+  std::optional<float> size = m.size_pt;
+  std::optional<std::string> face = m.font;
+  if (complex) {
+    const RunProps full = merge_run_props(own, body_run_props(sheet, para_style, own.char_style));
+    const float latin = full.size_pt.value_or(defaults.size_pt);
+    if (full.size_cs_pt && std::fabs(*full.size_cs_pt - latin) > 0.01f) size = full.size_cs_pt;
+    if (full.font_cs && (!full.font || *full.font_cs != *full.font)) face = full.font_cs;
+  }
+  if (size && std::fabs(*size - defaults.size_pt) > 0.01f) run.sizePt = *size;
+  if (face) {
+    std::string font = resolve_theme_font(sheet, *face);
     if (ascii_lower(font) != ascii_lower(defaults.font)) run.font = std::move(font);
   }
   return run;
