@@ -62,7 +62,7 @@ test('header shapes filled with pictures show the pictures at the shapes\' sizes
     assert.deepEqual(logo, { left: 540, w: 60, h: 40, inLine: false, wrap: 'front', loaded: true });
 
     // Drawn: the stretched shape's four bands show in their colours, left to right.
-    const colours = await driver.execute(`const done = arguments[0];
+    const colours = await driver.executeAsync(`const done = arguments[0];
       const d = document.getElementById('doc-frame').contentDocument;
       const img = d.querySelector('#tavlen-pages .pg-head .s-shape img');
       const c = document.createElement('canvas'); c.width = 160; c.height = 40;
@@ -70,12 +70,10 @@ test('header shapes filled with pictures show the pictures at the shapes\' sizes
       pic.onload = () => { g.drawImage(pic, 0, 0, 160, 40);
         done([20, 60, 100, 140].map((x) => Array.from(g.getImageData(x, 20, 1, 1).data.slice(0, 3)))); };
       pic.onerror = () => done(null);
-      pic.src = img.src;`).catch(() => null);
-    if (colours) {
-      const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) < 40);
-      assert.ok(near(colours[0], [200, 40, 40]) && near(colours[1], [40, 160, 60]) && near(colours[2], [40, 70, 200]) && near(colours[3], [230, 180, 30]),
-        JSON.stringify(colours));
-    }
+      pic.src = img.src;`);
+    const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) < 40);
+    assert.ok(colours && near(colours[0], [200, 40, 40]) && near(colours[1], [40, 160, 60]) && near(colours[2], [40, 70, 200]) && near(colours[3], [230, 180, 30]),
+      JSON.stringify(colours));
     await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; d.querySelector('#tavlen-pages .tavlen-page').scrollIntoView({ block: 'start' }); return true;`);
     await sleep(300);
     await shot(driver, 'header-pictures.png');
