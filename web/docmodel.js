@@ -454,6 +454,9 @@
       const wrap = wrapOf(el);
       if (wrap) b.wrap = wrap;
       Object.assign(b, boxLookOf(el));
+      // A fixed box keeps the height it came with; the laid-out one is not there in a copy.
+      const kept = b.boxFit === 'fixed' ? parseFloat(el.style.minHeight) : NaN;
+      if (kept > 0 && !(b.heightPx > kept)) b.heightPx = kept;
       blocks.push(b);
       return;
     }
@@ -797,9 +800,9 @@
   // A text box's look from its element: `boxFit`, `boxNoWrap` and `boxInsets` where it has them.
   function boxLookOf(el) {
     const out = {};
-    if (el.getAttribute('data-box-fit') === 'fixed') out.boxFit = 'fixed';
-    if (el.hasAttribute('data-box-nowrap')) out.boxNoWrap = true;
-    const insets = el.getAttribute('data-box-insets') || '';
+    if (el.getAttribute('data-tavlen-box-fit') === 'fixed') out.boxFit = 'fixed';
+    if (el.hasAttribute('data-tavlen-box-nowrap')) out.boxNoWrap = true;
+    const insets = el.getAttribute('data-tavlen-box-insets') || '';
     if (BOX_INSETS.test(insets)) {
       const four = insets.split(',').map(Number);
       if (four.every(boxSide)) out.boxInsets = four;
@@ -819,15 +822,15 @@
     let attrs = '';
     let style = '';
     if (fixed) {
-      attrs += ' data-box-fit="fixed"';
+      attrs += ' data-tavlen-box-fit="fixed"';
       if (boxSide(heightPx) && heightPx > 0) style += ';min-height:' + r2(heightPx) + 'px';
     }
     if (noWrap) {
-      attrs += ' data-box-nowrap="1"';
+      attrs += ' data-tavlen-box-nowrap="1"';
       if (!fixed) style += ';min-width:max-content';
     }
     if (insets) {
-      attrs += ' data-box-insets="' + insets.map(r2).join(',') + '"';
+      attrs += ' data-tavlen-box-insets="' + insets.map(r2).join(',') + '"';
       style += ';padding:' + [1, 2, 3, 0].map((i) => r2(insets[i]) + 'px').join(' ');
     }
     return { attrs, style };

@@ -1196,7 +1196,7 @@
       '.flow.painting, .flow.painting * { cursor: cell; }',
       '.flow > .s-textbox { border: 1px solid #d5dbe6; padding: 6px 10px; box-sizing: border-box; background: #fff; }',
       // A Word text box whose lines do not wrap (its width grows to them, or they run past it).
-      '.flow .s-textbox[data-box-nowrap] > * { white-space: pre; }',
+      '.flow .s-textbox[data-tavlen-box-nowrap] > * { white-space: pre; }',
       '.flow .doc-field[data-cite-unresolved] { text-decoration: underline dotted rgba(178, 106, 0, 0.9); text-underline-offset: 2px; }',
       'body { position: relative; margin: 0 !important; min-height: ' + g.height + 'px; }',
       // No height of its own: were it as tall as the body, every change of the text's height

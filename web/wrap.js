@@ -183,7 +183,8 @@
       const a = isText(h.align) ? h.align : '';
       const inColumn = !h.from || h.from === 'column' || h.from === 'margin' || h.from === 'character';
       const x = hPlace(h, o);
-      const left = a === 'left' || a === 'inside' || (!a && x !== null && x !== 0);
+      // Without an alignment the offset places it, also an offset of 0: Word's left edge.
+      const left = a === 'left' || a === 'inside' || (!a && x !== null);
       const right = (a === 'right' || a === 'outside') && inColumn;
       const placed = x !== null && !inColumn;
       out.clear = 'both';

@@ -102,3 +102,99 @@ test('fonts the program does not carry fall back by their class, a light family 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// Where a drawing stands against the column and the page, and where the text beside it runs.
+const placed = `const d = document.getElementById('doc-frame').contentDocument;
+  const flow = d.getElementById('flow');
+  const cs = getComputedStyle(flow);
+  const fr = flow.getBoundingClientRect();
+  const col = { left: fr.left + parseFloat(cs.paddingLeft), right: fr.right - parseFloat(cs.paddingRight) };
+  const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left - col.left, right: col.right - r.right, top: r.top, width: r.width, height: r.height }; };
+  // The right edge of each line of a paragraph, from the rectangles of its text.
+  const lines = (el) => { const range = d.createRange(); range.selectNodeContents(el); const out = new Map();
+    for (const r of range.getClientRects()) if (r.width > 1) { const k = Math.round(r.top); out.set(k, Math.max(out.get(k) || -1e9, r.right - col.left)); }
+    return Array.from(out.entries()).map(([top, right]) => ({ top, right })); };
+  return { col: col.right - col.left, box, lines };`;
+
+test('text boxes keep their width and height or grow as their fit says, and go back to Word so', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('boxes');
+  const saved = path.join(dir, 'boxes saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Below the VML box') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`const g = (function () { ${placed} })();
+      const d = document.getElementById('doc-frame').contentDocument;
+      const boxes = Array.from(d.querySelectorAll('#flow .s-textbox'));
+      const beside = Array.from(d.querySelectorAll('#flow p')).find((p) => p.textContent.startsWith('Beside the fixed box'));
+      const fixed = g.box(boxes[0]);
+      const own = boxes[1].querySelector('p');
+      return { col: g.col, fixed, grows: g.box(boxes[1]), line: own.scrollWidth, growsLines: g.lines(own).length, vml: g.box(boxes[2]),
+        beside: g.lines(beside).filter((l) => l.top >= fixed.top && l.top < fixed.top + fixed.height) };`);
+    // 1799590 by 1143000 EMU, 2160270 EMU from the column's left: 189 by 120 px at 226.8 px.
+    assert.ok(Math.abs(seen.fixed.width - 189) < 1.5, JSON.stringify(seen));
+    assert.ok(seen.fixed.height >= 119 && seen.fixed.height < 140, JSON.stringify(seen.fixed));
+    assert.ok(Math.abs(seen.fixed.left - 226.8) < 2, JSON.stringify(seen.fixed));
+    // The paragraph's lines beside it run on the box's wider side and stop before it.
+    assert.ok(seen.beside.length >= 3, JSON.stringify(seen.beside));
+    for (const l of seen.beside) assert.ok(l.right <= seen.fixed.left + 1, JSON.stringify(seen));
+    // Lines that do not wrap: one line, the box as wide as it, at the column's left edge.
+    assert.ok(seen.grows.width >= seen.line, JSON.stringify(seen.grows) + ' ' + seen.line);
+    assert.ok(seen.growsLines === 1 && Math.abs(seen.grows.left) < 1, JSON.stringify(seen));
+    // The VML box: 200pt wide, centred between the margins.
+    assert.ok(Math.abs(seen.vml.width - 266.67) < 1.5 && Math.abs(seen.vml.left - seen.vml.right) < 2, JSON.stringify(seen.vml));
+    await shot(driver, 'word-look-text-boxes-ours.png');
+    await saveAsWord(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    const offset = /<wp:positionH relativeFrom="column"><wp:posOffset>(\d+)<\/wp:posOffset>/.exec(body);
+    assert.ok(offset && Math.abs(Number(offset[1]) - 2160270) <= 95, offset && offset[0]);
+    for (const piece of ['wrap="square" lIns="0" tIns="0" rIns="0" bIns="0" anchor="t"><a:noAutofit/>',
+      'wrap="none"', '<a:spAutoFit/>', '<wp:positionH relativeFrom="margin"><wp:align>center</wp:align>', '<wp:wrapTopAndBottom/>'])
+      assert.ok(body.includes(piece), piece);
+    // Its width as it came (to the pixel), its height at least as it came.
+    const extent = /<wp:extent cx="(\d+)" cy="(\d+)"\/><wp:effectExtent[^>]*\/><wp:wrapSquare/.exec(body);
+    assert.ok(extent && extent[1] === '1800225' && Number(extent[2]) >= 1143000 - 9525 && Number(extent[2]) < 1143000 * 1.2, extent && extent[0]);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('floating pictures stand at their offsets from the column, the page and the margin, the text beside them, and go back to Word so', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('floating');
+  const saved = path.join(dir, 'floating saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('two inches from the page edge') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const i = d.querySelectorAll('#flow img[data-wrap]'); return i.length === 3 && Array.from(i).every((x) => x.complete);`), 10000, 'the pictures');
+    const seen = await driver.execute(`const g = (function () { ${placed} })();
+      const d = document.getElementById('doc-frame').contentDocument;
+      const [square, between, behind] = Array.from(d.querySelectorAll('#flow img[data-wrap]'));
+      const page = d.querySelector('.tavlen-page').getBoundingClientRect();
+      const around = Array.from(d.querySelectorAll('#flow p')).find((p) => p.textContent.startsWith('Lorem'));
+      const s = g.box(square);
+      return { col: g.col, square: s, between: g.box(between), behind: g.box(behind), pageTop: page.top,
+        beside: g.lines(around).filter((l) => l.top >= s.top && l.top < s.top + s.height) };`);
+    // 8 cm from the column's left: 302.3 px; the text runs on its wider side, to its left.
+    assert.ok(Math.abs(seen.square.left - 302.28) < 2, JSON.stringify(seen.square));
+    assert.ok(seen.beside.length >= 3, JSON.stringify(seen));
+    for (const l of seen.beside) assert.ok(l.right <= seen.square.left + 1, JSON.stringify(seen));
+    // Two inches from the page edge, an inch margin: one inch into the column.
+    assert.ok(Math.abs(seen.between.left - 96) < 2, JSON.stringify(seen.between));
+    // Behind the text at the left edge of the right margin, an inch below the page's top.
+    assert.ok(Math.abs(seen.behind.left - seen.col) < 2, JSON.stringify(seen));
+    assert.ok(Math.abs(seen.behind.top - seen.pageTop - 96) < 2, JSON.stringify(seen));
+    await shot(driver, 'word-look-floating-ours.png');
+    await saveAsWord(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    // The page keeps a position to a hundredth of a pixel: 95 EMU.
+    const offset = /<wp:positionH relativeFrom="column"><wp:posOffset>(\d+)<\/wp:posOffset>/.exec(body);
+    assert.ok(offset && Math.abs(Number(offset[1]) - 2879725) <= 95, offset && offset[0]);
+    for (const piece of ['<wp:positionH relativeFrom="page"><wp:posOffset>1828800</wp:posOffset>',
+      '<wp:positionH relativeFrom="rightMargin"><wp:align>left</wp:align>', '<wp:positionV relativeFrom="page"><wp:posOffset>914400</wp:posOffset>',
+      'behindDoc="1"', '<wp:wrapSquare wrapText="bothSides"/>', '<wp:wrapTopAndBottom/>', '<wp:wrapNone/>'])
+      assert.ok(body.includes(piece), piece);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -3,7 +3,7 @@
 (KIND: headings, lists, fonts)."""
 import sys
 import zipfile
-W='xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" xmlns:v="urn:schemas-microsoft-com:vml"'
+W='xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" xmlns:v="urn:schemas-microsoft-com:vml" xmlns:w10="urn:schemas-microsoft-com:office:word"'
 def make(out, body, numbering=None, styles=None, fonts=None, extra=None):
     z=zipfile.ZipFile(out,'w')
     ct='<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
@@ -70,6 +70,79 @@ def lists(out):
     make(out, body, num)
 
 
+LOREM = ('Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore '
+         'et dolore magna aliqua. ') * 4
+
+
+def png(width, height, rgb):
+    import struct, zlib
+    raw = b''.join(b'\0' + bytes(rgb) * width for _ in range(height))
+    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+
+
+def anchor(inner, cx, cy, h, v, wrap='<wp:wrapSquare wrapText="bothSides"/>', behind='0', name='Box', n=1):
+    return ('<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="95250" distR="95250" simplePos="0" relativeHeight="%d" '
+            'behindDoc="%s" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>%s%s'
+            '<wp:extent cx="%d" cy="%d"/><wp:effectExtent l="0" t="0" r="0" b="0"/>%s<wp:docPr id="%d" name="%s %d"/>'
+            '<a:graphic>%s</a:graphic></wp:anchor></w:drawing></w:r>' % (n + 2, behind, h, v, cx, cy, wrap, n, name, n, inner))
+
+
+def pos(axis, frm, what, value):
+    return '<wp:position%s relativeFrom="%s"><wp:%s>%s</wp:%s></wp:position%s>' % (axis, frm, what, value, what, axis)
+
+
+def box_graphic(text, body_pr):
+    return ('<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:cNvSpPr txBox="1"/>'
+            '<wps:spPr><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t xml:space="preserve">'
+            + text + '</w:t></w:r></w:p></w:txbxContent></wps:txbx>' + body_pr + '</wps:wsp></a:graphicData>')
+
+
+def boxes(out):
+    # As LibreOffice writes its frames: a box of fixed width and height, no insets, 6 cm from the
+    # column's left; a box whose lines do not wrap, its extent far too narrow; a VML box fitted
+    # to its text, centred in the margins, text above and below it.
+    fixed = anchor(box_graphic('This box is five centimetres wide and its text wraps inside it.',
+                               '<wps:bodyPr wrap="square" lIns="0" tIns="0" rIns="0" bIns="0" anchor="t"><a:noAutofit/></wps:bodyPr>'),
+                   1799590, 1143000, pos('H', 'column', 'posOffset', 2160270), pos('V', 'paragraph', 'posOffset', 71755), n=1)
+    grows = anchor(box_graphic('One line that makes its box wide', '<wps:bodyPr wrap="none"><a:spAutoFit/></wps:bodyPr>'),
+                   190500, 285750, pos('H', 'column', 'posOffset', 0), pos('V', 'paragraph', 'posOffset', 0),
+                   wrap='<wp:wrapTopAndBottom/>', n=2)
+    vml = ('<w:r><w:pict><v:rect style="position:absolute;margin-left:0;margin-top:0;width:200pt;height:20pt;z-index:5;'
+           'mso-position-horizontal:center;mso-position-horizontal-relative:margin"><v:textbox style="mso-fit-shape-to-text:t">'
+           '<w:txbxContent><w:p><w:r><w:t>A VML box centred between the margins, as tall as its text.</w:t></w:r></w:p>'
+           '</w:txbxContent></v:textbox><w10:wrap type="topAndBottom"/></v:rect></w:pict></w:r>')
+    body = p('Text boxes keep their size.')
+    body += '<w:p><w:r><w:t xml:space="preserve">Beside the fixed box. </w:t></w:r>' + fixed + '<w:r><w:t xml:space="preserve">' + LOREM + '</w:t></w:r></w:p>'
+    body += '<w:p>' + grows + '<w:r><w:t xml:space="preserve">Below the box that grows in width.</w:t></w:r></w:p>'
+    body += '<w:p>' + vml + '<w:r><w:t xml:space="preserve">Below the VML box.</w:t></w:r></w:p>'
+    body += p(LOREM)
+    make(out, body)
+
+
+def floating(out):
+    # A picture 8 cm from the column's left with text around it; one 2 inches from the page's
+    # edge with text above and below; one behind the text in the right margin, an inch down the page.
+    def picture(rid, n):
+        return ('<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr>'
+                '<pic:cNvPr id="%d" name="p%d.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="%s"/>'
+                '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1079500" cy="809625"/>'
+                '</a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>' % (n, n, rid))
+    square = anchor(picture('rIdRed', 1), 1079500, 809625, pos('H', 'column', 'posOffset', 2879725), pos('V', 'paragraph', 'posOffset', 0),
+                    name='Picture', n=1)
+    between = anchor(picture('rIdBlue', 2), 1079500, 809625, pos('H', 'page', 'posOffset', 1828800), pos('V', 'paragraph', 'posOffset', 0),
+                     wrap='<wp:wrapTopAndBottom/>', name='Picture', n=2)
+    behind = anchor(picture('rIdGreen', 3), 457200, 457200, pos('H', 'rightMargin', 'align', 'left'), pos('V', 'page', 'posOffset', 914400),
+                    wrap='<wp:wrapNone/>', behind='1', name='Picture', n=3)
+    body = p('Floating pictures stand at their offsets.')
+    body += '<w:p>' + square + '<w:r><w:t xml:space="preserve">' + LOREM + '</w:t></w:r></w:p>'
+    body += '<w:p>' + between + '<w:r><w:t xml:space="preserve">Below the picture two inches from the page edge.</w:t></w:r></w:p>'
+    body += '<w:p>' + behind + '<w:r><w:t xml:space="preserve">' + LOREM + '</w:t></w:r></w:p>'
+    img = lambda rid, name, rgb: ('word/media/' + name, (None, '<Relationship Id="%s" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/%s"/>' % (rid, name), png(40, 30, rgb)))
+    make(out, body, extra=dict([img('rIdRed', 'red.png', (200, 60, 50)), img('rIdBlue', 'blue.png', (50, 90, 200)), img('rIdGreen', 'green.png', (40, 160, 80))]))
+
+
 def fonts(out):
     # Inline code in a font the program does not carry, described by the font table as fixed
     # pitch; a title in a light family; a house font the table calls swiss.
@@ -85,4 +158,4 @@ def fonts(out):
 
 
 if __name__ == '__main__':
-    {'headings': headings, 'lists': lists, 'fonts': fonts}[sys.argv[1]](sys.argv[2])
+    {'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating}[sys.argv[1]](sys.argv[2])

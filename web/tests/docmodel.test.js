@@ -198,8 +198,8 @@ test('text boxes: their fit, lines and insets drawn and read back, placed from t
   const inner = [p([{ text: 'Boxed' }])];
   const page = { widthMm: 210, heightMm: 297, margins: [25.4, 25.4, 25.4, 25.4] };
   const cases = [
-    ['a fixed box without insets', { boxFit: 'fixed', boxInsets: [0, 0, 0, 0] }, /data-box-fit="fixed" data-box-insets="0,0,0,0" style="width:189px;min-height:73\.7px;padding:0px 0px 0px 0px/],
-    ['lines that do not wrap', { boxNoWrap: true, boxInsets: [20, 4.8, 9.6, 4.8] }, /data-box-nowrap="1" data-box-insets="20,4\.8,9\.6,4\.8" style="width:189px;min-width:max-content;padding:4\.8px 9\.6px 4\.8px 20px/],
+    ['a fixed box without insets', { boxFit: 'fixed', boxInsets: [0, 0, 0, 0] }, /data-tavlen-box-fit="fixed" data-tavlen-box-insets="0,0,0,0" style="width:189px;min-height:73\.7px;padding:0px 0px 0px 0px/],
+    ['lines that do not wrap', { boxNoWrap: true, boxInsets: [20, 4.8, 9.6, 4.8] }, /data-tavlen-box-nowrap="1" data-tavlen-box-insets="20,4\.8,9\.6,4\.8" style="width:189px;min-width:max-content;padding:4\.8px 9\.6px 4\.8px 20px/],
     ['the editor\'s own box', {}, /<div class="s-textbox" style="width:189px"/],
     ['insets that cannot be drawn', { boxInsets: [1, -2, 3, 4] }, /<div class="s-textbox" style="width:189px"/],
   ];

@@ -65,6 +65,7 @@ test('a floating drawing stands where its position says, measured from what it n
     ['a place on the page keeps its distance above', wrap('square', { dist: [4, 0, 0, 0], v: { from: 'page', align: '', offset: 300 } }), { 'margin-top': '4px' }],
     ['above and below, from the page edge', wrap('top-bottom', { h: { from: 'page', align: '', offset: 196 } }), { 'margin-left': '100px', 'margin-right': 'auto' }],
     ['above and below, centred on the page', wrap('top-bottom', { h: { from: 'page', align: 'center', offset: 0 } }), { 'margin-left': '250px', 'margin-right': 'auto' }],
+    ['above and below at the column\'s left edge', wrap('top-bottom', { h: { from: 'column', align: '', offset: 0 } }), { 'margin-left': '0px', 'margin-right': 'auto' }],
     ['above and below, centred in the column', wrap('top-bottom', { h: { from: 'column', align: 'center', offset: 0 } }), { 'margin-left': 'auto', 'margin-right': 'auto' }],
   ];
   for (const [what, w, want] of cases) {
