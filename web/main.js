@@ -23,8 +23,9 @@
   const LAYOUT_PAUSE = 90;
   // The block that begins a page, after its page-start spacer: the next sibling, or the first
   // block of the next wrapper when the spacer ends one.
-  const PAGE_FIRST = '.page-gap[data-page-start] + *, [data-tavlen-group]:has(> .page-gap[data-page-start]:last-child) + [data-tavlen-group] > :first-child, ' +
-    '[data-tavlen-group]:has(> [data-tavlen-group]:last-child > .page-gap[data-page-start]:last-child) + [data-tavlen-group] > [data-tavlen-group]:first-child > :first-child';
+  // A page that a page or section break begins keeps that block's space before, as Word keeps it.
+  const PAGE_FIRST = '.page-gap[data-page-start]:not([data-gap-hard]) + *, [data-tavlen-group]:has(> .page-gap[data-page-start]:not([data-gap-hard]):last-child) + [data-tavlen-group] > :first-child, ' +
+    '[data-tavlen-group]:has(> [data-tavlen-group]:last-child > .page-gap[data-page-start]:not([data-gap-hard]):last-child) + [data-tavlen-group] > [data-tavlen-group]:first-child > :first-child';
   // A pass over an edit: the pages up to the one in view within this (if the edit is near it),
   // then slices of this much while nothing else waits.
   const FIRST_SLICE_MS = 30;

@@ -1114,6 +1114,30 @@
     return off > 0 ? textCutAt(block, off) : null;
   }
 
+  // Widow and orphan control, as Word keeps it unless a paragraph turns it off: a paragraph cut
+  // at a page's foot leaves at least two lines on either side, the cut moving a line up for a
+  // lone last line. Answers the room to cut the paragraph in, or 0 when it goes on whole.
+  function widowRoom(block, room, cs) {
+    if (block.hasAttribute('data-tavlen-no-widow-control') || !VIRTUAL_TAGS.has(block.tagName)) return room;
+    const lh = lineHeight(block);
+    if (!(lh > 1)) return room;
+    const box = block.getBoundingClientRect();
+    const contentTop = box.top + px(cs.borderTopWidth) + px(cs.paddingTop);
+    const contentBottom = box.bottom - px(cs.borderBottomWidth) - px(cs.paddingBottom);
+    const lines = (from, to) => Math.round((to - from) / lh);
+    for (let tries = 0; tries < 2; tries++) {
+      const off = textCutOffset(block, room);
+      if (off <= 0) return room;
+      const last = boxTo(block, off);
+      if (!last) return room;
+      if (lines(contentTop, last.bottom) < 2) return 0;
+      if (lines(last.bottom, contentBottom) >= 2) return room;
+      // One line less on this page: the cut goes before the head's last line.
+      room = last.bottom - box.top - 1;
+    }
+    return 0;
+  }
+
   function containerRows(el) {
     if (el.tagName === 'TABLE') return ownRows(el);
     if (isContents(el)) return contentsEntries(el);
@@ -1665,8 +1689,10 @@
 
     // The margins around a table's piece just cut off, as the table had them (see the cut).
     const pieceMargins = new Map();
-    const placeGap = (before, height, pageStartMark) => {
+    const placeGap = (before, height, pageStartMark, hard) => {
       const el = makeGap(doc, height, pageStartMark);
+      // Print keeps the first block's space before on such a page only.
+      if (hard) el.setAttribute('data-gap-hard', '1');
       if (exactWay) { before.parentNode.insertBefore(el, before); return 0; }
       const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
       let a, b;
@@ -1696,16 +1722,24 @@
 
     // Ends the page before `el` with its content ending at `bottom`; answers how far the spacer
     // moved what follows when it is held.
-    const endPage = (el, bottom, named, startsSection) => {
+    // A page a break element begins keeps its first block's space before, as Word keeps it after
+    // a page or section break; at a page the text ran on to, Word drops it, and so does the spacer.
+    const spaceDropped = (el) => {
+      if (el.x) return el.mt;
+      const cut = pieceMargins.get(el);
+      return cut ? cut.top : edgeMargin(el, true, win);
+    };
+    const endPage = (el, bottom, named, startsSection, hard) => {
       const nextSect = named || pendingCont || sectGeom;
       const nextGeom = startsSection && nextSect.first ? nextSect.first : nextSect;
       const gapPx = gap + pageGeom.bottom + nextGeom.top;
       const pageEnd = pageStart + H;
+      const dropped = hard ? 0 : spaceDropped(el);
       let moved = 0;
       if (!pageNotes.length) {
         // `bottom` counts the last block's own bottom margin, which may reach past the foot: the
         // spacer takes it in, so the next page's text still begins at its page top.
-        moved = placeGap(el, Math.max(0, pageEnd - bottom + gapPx), true);
+        moved = placeGap(el, Math.max(0, pageEnd - bottom + gapPx - dropped), true, hard);
       } else {
         flushHeld();
         const real = realOf(el);
@@ -1726,7 +1760,9 @@
         placeFill(fill, box, nh, pageEnd);
         void bottom;
         const nb = box.getBoundingClientRect().bottom - flowTop;
-        real.parentNode.insertBefore(makeGap(doc, Math.max(0, pageEnd - nb) + gapPx, true), real);
+        const after = makeGap(doc, Math.max(0, Math.max(0, pageEnd - nb) + gapPx - dropped), true);
+        if (hard) after.setAttribute('data-gap-hard', '1');
+        real.parentNode.insertBefore(after, real);
       }
       if (named || pendingCont) sectGeom = nextSect;
       pendingCont = null;
@@ -1816,6 +1852,23 @@
         realBottom: real.bottom - flowTop,
         cont: null,
       };
+    };
+
+    // Where what keeps with the block before `f` must end on its page: through a chain of blocks
+    // that keep with their next, the first two lines of the block the chain ends on (all of it
+    // when it cannot be cut, or when widow control leaves it no two lines on each page).
+    const keptBelow = (f) => {
+      for (let n = 0; ; n++) {
+        const fr = rectOf(f);
+        if (keepWithNext(f) && n < 16) {
+          const g = nextContent(f);
+          if (g) { ready(g); if (g.getClientRects().length) { f = g; continue; } }
+        }
+        if (!breakable(f)) return fr.bottom;
+        const lh = lineHeight(f);
+        const two = f.hasAttribute('data-tavlen-no-widow-control') || fr.height > 3.5 * lh ? 2 * lh : fr.height;
+        return fr.top + Math.min(fr.height, two);
+      }
     };
 
     const limitSteps = flowSteps(flow);
@@ -2040,11 +2093,11 @@
           const count = pages + 1;
           if ((kind === 'oddPage' && count % 2 === 0) || (kind === 'evenPage' && count % 2 === 1)) {
             // A blank page first, so that the section starts on the side it asks for.
-            endPage(follower, bottom, named, false);
-            endPage(follower, pageStart, null, starts);
+            endPage(follower, bottom, named, false, true);
+            endPage(follower, pageStart, null, starts, true);
             firsts[pages - 2] = follower;
           } else {
-            endPage(follower, bottom, named, starts);
+            endPage(follower, bottom, named, starts, true);
           }
           begin(follower);
           lastMoved = null;
@@ -2062,9 +2115,9 @@
           // Woken or merged first thing in a slice: what that cost may leave the rest to the next.
           if (readying && f.getClientRects().length && waitHere(4)) continue;
           if (f && f.getClientRects().length) {
-            const fr = rectOf(f);
-            const need = breakable(f) ? Math.min(fr.height, 2 * lineHeight(f)) : fr.bottom - r.bottom;
-            if (limit - r.bottom < need - 0.5) {
+            const need = keptBelow(f) - r.bottom;
+            // A chain taller than a page is cut where it falls, as Word cuts it.
+            if (limit - r.bottom < need - 0.5 && need + (r.bottom - r.top) <= H) {
               endPage(el, lastBottom, null, false);
               begin(el);
               lastMoved = el;
@@ -2112,7 +2165,10 @@
         }
         else if (isContents(el)) cont = containerCut(el, room, 1);
         else if (el.tagName === 'UL' || el.tagName === 'OL') { vc = own.length ? null : virtualListCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
-        else { vc = own.length ? null : virtualCut(el, room, r, cs); if (!vc) cont = textCut(el, room); }
+        else {
+          const kept = atTop ? room : widowRoom(el, room, cs);
+          if (kept > 0) { vc = own.length ? null : virtualCut(el, kept, r, cs); if (!vc) cont = textCut(el, kept); }
+        }
       }
       if (vc) {
         pending.add(vc);

@@ -235,6 +235,15 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
        }},
       {"a page break before at the start adds no page break",
        p("a", "<w:pageBreakBefore/>") + p("b", "<w:pageBreakBefore/>"), {"p:a", "pagebreak:", "p:b"}},
+      // A section that starts a page starts it for its first paragraph: no blank page between.
+      {"a page break before at a new page's section start adds no page break",
+       p("a") + "<w:p><w:pPr><w:sectPr><w:type w:val=\"oddPage\"/></w:sectPr></w:pPr></w:p>" + p("b", "<w:pageBreakBefore/>") +
+           "<w:sectPr/>",
+       {"p:a", "pagebreak:", "p:b"}, [](const Document& d) { EXPECT_EQ(d.blocks[1].section, "ws1"); }},
+      {"a page break before after a continuous section start still breaks",
+       p("a") + "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgMar w:top=\"720\"/></w:sectPr></w:pPr></w:p>" +
+           p("b", "<w:pageBreakBefore/>") + "<w:sectPr><w:type w:val=\"continuous\"/><w:pgMar w:top=\"1440\"/></w:sectPr>",
+       {"p:a", "sectionmark:", "pagebreak:", "p:b"}},
       {"borders become rules", p("a", "<w:pBdr><w:top w:val=\"single\"/><w:bottom w:val=\"single\"/></w:pBdr>"),
        {"rule:", "p:a", "rule:"}},
       // Word draws one box around paragraphs whose borders and indents agree, with no line inside.

@@ -122,7 +122,7 @@ test('paragraphs that begin with a line break are cut at the page foot in one pa
   assert.deepEqual(r.a, r.b);
 });
 
-test('every page starts at its page top: each page-starting spacer ends where the next page text begins', { skip: missing, timeout: 120000 }, async () => {
+test('every page starts at its page top: the block after each page-starting spacer begins there, its space before dropped where the text ran on', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, longFlow(20, 3), `
     const g = P.geometry({});
@@ -133,8 +133,11 @@ test('every page starts at its page top: each page-starting spacer ends where th
     for (const gap of f.querySelectorAll('.page-gap[data-page-start]')) {
       i++;
       const pageTop = i * (g.height + 24) + g.top;
+      let next = P.nextTop(gap);
+      while (next && next.hasAttribute('data-tavlen-generated')) next = P.nextTop(next);
       // Spacers are as tall as the engine lays them out, to a 64th of a pixel.
-      off.push(Math.abs(gap.getBoundingClientRect().bottom - top - pageTop) < 0.05 ? 0 : gap.getBoundingClientRect().bottom - top - pageTop);
+      const at = next.getBoundingClientRect().top - top - pageTop;
+      off.push(Math.abs(at) < 0.05 ? 0 : at);
     }
     // no block crosses the foot of its page
     const over = [];
@@ -463,6 +466,55 @@ test('page rules: a heading moves with its paragraph, an odd-page section leaves
   assert.equal(r.tallPages, 6);
   assert.equal(r.afterPage, 5);
   assert.equal(r.empty, 1);
+});
+
+test('Word\'s page rules: widow and orphan control, a chain of headings kept with its paragraph, space before dropped at a page the text ran on to and kept after a page break', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const r = await inFlow(driver, null, `
+    const g = P.geometry({});
+    const H = g.contentHeight;
+    const top = () => f.getBoundingClientRect().top;
+    // Lines 20 px apart; a filler leaves room for \`lines\` of them (and a little) at the page's foot.
+    const para = (n, attrs) => '<p id="x" style="margin:0;line-height:20px;font-size:14px"' + (attrs || '') + '>' + Array.from({ length: n }, (_, i) => 'line' + i).join('<br>') + '</p>';
+    const fill = (lines) => '<p style="margin:0;height:' + (H - 20 * lines - 4) + 'px">fill</p>';
+    const run = (html) => {
+      f.innerHTML = html;
+      const res = P.repaginate(f, g, { gap: 24, keepCaret: false });
+      const first = res.startsWith[0];
+      const cont = f.querySelector('[data-tavlen-cont]');
+      const name = !first ? null : first.hasAttribute('data-tavlen-cont') ? '+' + first.textContent.slice(0, 5) : first.id;
+      return { pages: res.pages, starts: name, carried: cont ? Math.round(cont.getBoundingClientRect().height / 20) : 0 };
+    };
+    const out = {};
+    out.widow = run(fill(5) + para(6));
+    out.widowOff = run(fill(5) + para(6, ' data-tavlen-no-widow-control="1"'));
+    out.orphan = run(fill(1) + para(5));
+    out.orphanOff = run(fill(1) + para(5, ' data-tavlen-no-widow-control="1"'));
+    out.three = run(fill(2) + para(3));
+    const head = (tag, id) => '<' + tag + ' id="' + id + '" style="margin:0;line-height:20px;font-size:14px">' + id + '</' + tag + '>';
+    out.chain = run(fill(3) + head('h2', 'h2') + head('h3', 'h3') + para(8));
+    // A paragraph with 40 px before it, moved to the next page by the page's foot, and after a page break.
+    const spaced = '<p id="s" style="margin:40px 0 0;line-height:20px;font-size:14px">spaced</p>';
+    const pageTop = g.height + 24 + g.top;
+    run(fill(0) + spaced);
+    out.ranOn = Math.round(d.getElementById('s').getBoundingClientRect().top - top() - pageTop);
+    run('<p>one</p><div class="s-pagebreak" data-page-break="1"></div>' + spaced);
+    out.afterBreak = Math.round(d.getElementById('s').getBoundingClientRect().top - top() - pageTop);
+    out.hardMarked = !!f.querySelector('.page-gap[data-page-start][data-gap-hard]');
+    return out;`);
+  // Six lines with room for five: two go over. Without the control, one does.
+  assert.deepEqual([r.widow.starts, r.widow.carried], ['+line4', 2]);
+  assert.deepEqual([r.widowOff.starts, r.widowOff.carried], ['+line5', 1]);
+  // Room for one line of five: the paragraph goes on whole, unless the control is off.
+  assert.deepEqual([r.orphan.starts, r.orphan.carried], ['x', 0]);
+  assert.deepEqual([r.orphanOff.starts, r.orphanOff.carried], ['+line1', 4]);
+  // Three lines with room for two: neither one nor two can stay alone.
+  assert.deepEqual([r.three.starts, r.three.carried], ['x', 0]);
+  // Two headings and two lines of their paragraph do not fit: both headings go over with it.
+  assert.equal(r.chain.starts, 'h2');
+  assert.equal(r.ranOn, 0);
+  assert.equal(r.afterBreak, 40);
+  assert.equal(r.hardMarked, true);
 });
 
 // The pages as laid out: how many, what each page begins with (whole or a piece, its first words)

@@ -210,6 +210,7 @@ SectionOutcome take_sections(BodyState& s) {
   }
   out.section_props = std::move(r.section_props);
   out.column_breaks = std::move(s.column_breaks);
+  out.breaks_before = std::move(s.breaks_before);
   out.sheet = s.in.sheet;
   out.document_rels = s.in.document_rels;
   out.shape_count = s.shape_count;
@@ -305,10 +306,16 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
     const std::string id = "ws" + std::to_string(k);
     const bool last = k + 1 == props.size();
     const std::size_t end = last || !p.end_block ? source.size() : std::clamp(*p.end_block, at, source.size());
-    const std::size_t first_index = at;
+    std::size_t first_index = at;
     at = end;
     if (k > 0) {
       const bool new_page = starts_new_page_type(p.break_type);
+      // A section that starts a page starts it for its first paragraph too: that paragraph's own
+      // page break before it would leave a blank page between them.
+      if (new_page && first_index < end && source[first_index].kind == "pagebreak" && source[first_index].section.empty() &&
+          std::binary_search(outcome.breaks_before.begin(), outcome.breaks_before.end(), first_index)) {
+        ++first_index;
+      }
       std::optional<Page> continuing;
       if (p.break_type == "continuous") continuing = page_if_different(p.page, page_for_test);
       auto make_record = [&](std::string break_kind) {

@@ -51,6 +51,7 @@ struct SectionReading {
 struct SectionOutcome {
   std::vector<reading::SectionProps> section_props;
   std::vector<std::size_t> column_breaks;
+  std::vector<std::size_t> breaks_before;
   // Made by the header and footer step, read by the section assembly.
   std::unordered_map<std::string, std::vector<Furniture>> section_furniture;
   std::vector<std::string> sections_without_furniture;

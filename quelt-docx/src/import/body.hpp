@@ -357,6 +357,7 @@ struct BodyState {
   std::uint64_t shape_count = 0;
   std::uint64_t drawing_count = 0;
   std::vector<std::size_t> column_breaks;  // body positions of column breaks
+  std::vector<std::size_t> breaks_before;  // body positions of the breaks a paragraph's own page-break-before made
 
   // What the style sheet answers per paragraph style id, asked once.
   std::unordered_map<std::string, ParaProps> style_props_cache;

@@ -241,6 +241,8 @@ void floating_boxes_first(BodyState& s) {
 void body_destination(BodyState& s, ParagraphFacts& f) {
   ParagraphState& state = s.paragraph.state;
   if (f.effective.page_break_before.value_or(false) && !s.body_blocks.empty()) {
+    flush_pending_list(s);
+    s.breaks_before.push_back(s.body_blocks.size());
     emit_body_block(s, kind_block("pagebreak"));
   }
   if (!f.list_kept) floating_boxes_first(s);
