@@ -17,6 +17,8 @@ TEST(FontLineFactor, FamiliesTable) {
       {"Palatino Linotype", 1.3491f}, {"Palatino Linotype Bold", 1.15f}, {"Courier New", 1.1328f},
       {"Courier New Bold", 1.15f},    {"", 1.15f},                {"Aptos Display", 1.2207f},
       {"DejaVu Serif Condensed", 1.1641f}, {"Liberation Mono", 1.1328f},
+      {"Tahoma", 1.207f},             {"verdana", 1.2153f},       {"Georgia", 1.1362f},
+      {"Trebuchet MS", 1.1611f},      {"Arial Black", 1.4102f},   {"Arial", 1.15f},
   };
   for (const auto& c : cases) EXPECT_EQ(font_line_factor(c.font), c.want) << c.font;
 }

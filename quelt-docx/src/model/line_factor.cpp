@@ -21,6 +21,10 @@ constexpr FamilyFactor kFactors[] = {
     {"palatino linotype", false, 1.3491f}, {"segoe ui", true, 1.3301f},  {"noto sans", true, 1.362f},
     {"noto serif", true, 1.362f},       {"dejavu sans", true, 1.1641f},  {"dejavu serif", true, 1.1641f},
     {"courier new", false, 1.1328f},    {"liberation mono", false, 1.1328f},
+    // Word's single line is the face's Windows ascent and descent: these are common in Word
+    // files and taller (or shorter) than the 1.15 of the rest.
+    {"tahoma", true, 1.207f},           {"verdana", true, 1.2153f},      {"georgia", true, 1.1362f},
+    {"trebuchet ms", true, 1.1611f},    {"arial black", false, 1.4102f},
 };
 
 }  // namespace
