@@ -2854,6 +2854,8 @@
       '.flow [data-tavlen-kept*="kern="] { font-kerning: normal; }',
       // Raised and lowered text rides on its line, as in Word, without making it taller.
       '.flow sup, .flow sub { line-height: 0; }',
+      // A Word table has no spacing of its own: the paragraph after it starts below its last row.
+      '.flow > table { margin-bottom: 0; }',
     ];
   }
 

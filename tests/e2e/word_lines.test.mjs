@@ -130,3 +130,17 @@ test('an indented paragraph stands at its indent whatever its size', { skip, tim
   // Half an inch in from the margin, a quarter inch out.
   for (const [t, x] of [['Small', 108], ['Large', 108], ['Outdented', 54]]) assert.ok(Math.abs(at(t) - x) < 1, `${t} starts at ${at(t)} pt, not ${x} pt`);
 });
+
+test('the paragraph after a Word table starts right below its last row', { skip, timeout: 180000 }, async () => {
+  const cell = (t) => `<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/></w:tcPr>${para(run(t))}</w:tc>`;
+  const border = (side) => `<w:${side} w:val="single" w:sz="8" w:space="0" w:color="000000"/>`;
+  const table = '<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders>' + ['top', 'left', 'bottom', 'right', 'insideH', 'insideV'].map(border).join('')
+    + '</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid>'
+    + ['One', 'Two'].map((t) => `<w:tr>${cell(t)}${cell(t + 'b')}</w:tr>`).join('') + '</w:tbl>';
+  const { words } = await printed('table-after', para(run('Before')) + table + para(run('After')));
+  const y = (t) => words.find((w) => w.text === t).y;
+  // Rows of one 12 pt Times New Roman line (13.8 pt) and a 1 pt border each: the next line is one row on.
+  const row = y('Two') - y('One');
+  assert.ok(Math.abs(row - 14.8) < 1, `a row is ${row} pt`);
+  assert.ok(Math.abs(y('After') - y('Two') - row) < 1.5, `the paragraph after the table is ${y('After') - y('Two')} pt below its last row's text, a row being ${row} pt`);
+});
