@@ -2856,6 +2856,8 @@
       '.flow sup, .flow sub { line-height: 0; }',
       // A Word table has no spacing of its own: the paragraph after it starts below its last row.
       '.flow > table { margin-bottom: 0; }',
+      // A Word cell's text starts at its top unless the cell says otherwise.
+      '.flow td, .flow th { vertical-align: top; }',
     ];
   }
 

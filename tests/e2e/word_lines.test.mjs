@@ -137,10 +137,16 @@ test('the paragraph after a Word table starts right below its last row', { skip,
   const table = '<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders>' + ['top', 'left', 'bottom', 'right', 'insideH', 'insideV'].map(border).join('')
     + '</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid>'
     + ['One', 'Two'].map((t) => `<w:tr>${cell(t)}${cell(t + 'b')}</w:tr>`).join('') + '</w:tbl>';
-  const { words } = await printed('table-after', para(run('Before')) + table + para(run('After')));
+  const tall = '<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="3000"/></w:tblGrid>'
+    + `<w:tr><w:trPr><w:trHeight w:val="1440" w:hRule="atLeast"/></w:trPr>${cell('Tall')}</w:tr></w:tbl>`;
+  const { words } = await printed('table-after', para(run('Before')) + table + para(run('After')) + tall + para(run('Below')));
   const y = (t) => words.find((w) => w.text === t).y;
   // Rows of one 12 pt Times New Roman line (13.8 pt) and a 1 pt border each: the next line is one row on.
   const row = y('Two') - y('One');
   assert.ok(Math.abs(row - 14.8) < 1, `a row is ${row} pt`);
   assert.ok(Math.abs(y('After') - y('Two') - row) < 1.5, `the paragraph after the table is ${y('After') - y('Two')} pt below its last row's text, a row being ${row} pt`);
+  // An inch-tall row: its text at the top, the next paragraph an inch below the row's top.
+  const line = y('After') - y('Before') - 2 * row;
+  assert.ok(Math.abs(y('Tall') - y('After') - line) < 1.5, `the tall row's text is ${y('Tall') - y('After')} pt below the line before it`);
+  assert.ok(Math.abs(y('Below') - y('Tall') - 72) < 1.5, `the paragraph after the inch-tall row is ${y('Below') - y('Tall')} pt below its text`);
 });
