@@ -58,6 +58,16 @@ def descendants_of(pid):
     return out
 
 
+def group_of(pid):
+    """Which engine a process belongs to, by its name: the printing browser's, or the rest."""
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            comm = f.read().strip().lower()
+    except OSError:
+        return "other"
+    return "chromium" if comm.startswith("chrom") else "webkit"
+
+
 def memory_of(pid):
     rss = pss = 0
     try:
@@ -81,16 +91,22 @@ class Tree:
     def run(self, timeout=900):
         me = os.getpid()
         peak = [0, 0]
+        groups = {}
         done = threading.Event()
 
         def poll():
             while not done.is_set():
                 rss = pss = 0
+                by = {}
                 for p in descendants_of(me):
                     r, s = memory_of(p)
                     rss += r
                     pss += s
+                    g = group_of(p)
+                    by[g] = by.get(g, 0) + s
                 peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
+                for g, v in by.items():
+                    groups[g] = max(groups.get(g, 0), v)
                 done.wait(0.02)
 
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -125,6 +141,7 @@ class Tree:
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         return {"wall": wall, "cpu": cpu, "rss": peak[0] / 1024, "pss": peak[1] / 1024, "status": proc.returncode,
+                "pss_webkit": groups.get("webkit", 0) / 1024, "pss_chromium": groups.get("chromium", 0) / 1024,
                 "t0": t0 * 1000, "stderr": err.decode("utf-8", "replace")}
 
 
@@ -182,6 +199,7 @@ def main():
     ap.add_argument("--pages", default="1,20,100,300")
     ap.add_argument("--corpus", type=int, default=5, help="the N largest Word files of the shared corpus")
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "release", "src", "tavlen"))
+    ap.add_argument("--baseline", default="", help="another build of Tavlen, run in the same rounds (before/after)")
     ap.add_argument("--only", default="", help="pdf or qtvn: run only that job")
     ap.add_argument("--keep", action="store_true")
     a = ap.parse_args()
@@ -217,13 +235,13 @@ def main():
     profile = "file://" + os.path.join(work, "office-profile")
     load = lambda: open("/proc/loadavg").read().split()[:3]
 
-    def ours(src, to, out):
+    def ours(src, to, out, binary=None):
         job = os.path.join(work, "job.json")
         with open(job, "w") as f:
             json.dump({"version": 1, "input": src, "output": out, "from": "docx", "to": to, "hidden_window": True,
                        "overwrite": True}, f)
         result = os.path.join(work, "result.json")
-        r = Tree([a.binary, "--convert", job, "--result", result], env=env).run()
+        r = Tree([binary or a.binary, "--convert", job, "--result", result], env=env).run()
         try:
             r["result"] = json.load(open(result))
         except (OSError, ValueError):
@@ -247,25 +265,30 @@ def main():
         except ValueError:
             return None
 
-    print(f"Tavlen {a.binary}; LibreOffice {subprocess.run(['soffice', '--version'], capture_output=True, text=True).stdout.strip()}")
+    print(f"Tavlen {a.binary}{'; baseline ' + a.baseline if a.baseline else ''}; LibreOffice {subprocess.run(['soffice', '--version'], capture_output=True, text=True).stdout.strip()}")
     print(f"uptime: {subprocess.run(['uptime'], capture_output=True, text=True).stdout.strip()}")
     # Untimed: LibreOffice's profile is made, and both read their fonts once.
     office(files[0], "pdf", os.path.join(work, "warm"))
     ours(files[0], "pdf", os.path.join(work, "warm.pdf"))
+    if a.baseline:
+        ours(files[0], "pdf", os.path.join(work, "warm.pdf"), a.baseline)
 
     jobs = [("pdf", "pdf"), ("qtvn", "odt")]
     if a.only:
         jobs = [j for j in jobs if j[0] == a.only]
     table = []
+    table_base = []
     for src in files:
         name = os.path.basename(src)
         print(f"\n== {name} ({os.path.getsize(src)} bytes); load {' '.join(load())}", flush=True)
-        got = {j: {"ours": [], "office": []} for j, _ in jobs}
+        got = {j: {"ours": [], "office": [], "base": []} for j, _ in jobs}
         for i in range(a.runs):
             order = jobs if i % 2 == 0 else list(reversed(jobs))
             for ours_to, office_to in order:
                 pair = [("ours", lambda: ours(src, ours_to, os.path.join(work, "out." + ours_to))),
                         ("office", lambda: office(src, office_to, os.path.join(work, "office-out")))]
+                if a.baseline:
+                    pair.insert(1, ("base", lambda: ours(src, ours_to, os.path.join(work, "out." + ours_to), a.baseline)))
                 if i % 2:
                     pair.reverse()
                 for who, fn in pair:
@@ -280,7 +303,14 @@ def main():
             print(f"docx -> {ours_to} (LibreOffice -> {office_to}){pages}{'' if ok else '  [Tavlen FAILED]'}")
             print(f"  wall  Tavlen {m(o, 'wall'):6.2f} s  LibreOffice {m(l, 'wall'):6.2f} s  ratio {m(o, 'wall') / m(l, 'wall'):5.2f}")
             print(f"  CPU   Tavlen {m(o, 'cpu'):6.2f} s  LibreOffice {m(l, 'cpu'):6.2f} s  ratio {m(o, 'cpu') / max(m(l, 'cpu'), 1e-9):5.2f}")
+            if a.baseline:
+                b = got[ours_to]["base"]
+                print(f"  before (baseline build): wall {m(b, 'wall'):6.2f} s (ratio {m(b, 'wall') / m(l, 'wall'):5.2f})  CPU {m(b, 'cpu'):6.2f} s  peak {m(b, 'pss'):6.0f} MB PSS;"
+                      f" after/before wall {m(o, 'wall') / m(b, 'wall'):5.2f}")
+                table_base.append((name, ours_to, m(b, "wall"), m(b, "pss")))
             print(f"  peak  Tavlen {m(o, 'pss'):6.0f} MB PSS ({m(o, 'rss'):.0f} MB RSS)  LibreOffice {m(l, 'pss'):6.0f} MB PSS ({m(l, 'rss'):.0f} MB RSS)  ratio (PSS) {m(o, 'pss') / max(m(l, 'pss'), 1e-9):5.2f}")
+            if ours_to == "pdf":
+                print(f"    each engine's own peak (PSS): WebKit side with the host {m(o, 'pss_webkit'):.0f} MB, the printing browser {m(o, 'pss_chromium'):.0f} MB")
             steps = [steps_of(r, ours_to) for r in o]
             for key in steps[0]:
                 vals = [s[key] for s in steps if key in s]
@@ -294,6 +324,10 @@ def main():
     print(f"{'file':42s} {'job':5s} {'wall T':>7s} {'wall LO':>7s} {'ratio':>6s} {'CPU T':>6s} {'CPU LO':>6s} {'PSS T':>6s} {'PSS LO':>6s}")
     for name, to, wt, wl, ct, cl, pt, pl in table:
         print(f"{name[:42]:42s} {to:5s} {wt:7.2f} {wl:7.2f} {wt / wl:6.2f} {ct:6.2f} {cl:6.2f} {pt:6.0f} {pl:6.0f}")
+    if a.baseline:
+        print(f"\nbefore (baseline {a.baseline}) beside after, wall s and peak PSS MB")
+        for (name, to, wb, pb), row in zip(table_base, table):
+            print(f"{name[:42]:42s} {to:5s} before {wb:6.2f} after {row[2]:6.2f} (LO {row[3]:6.2f})  PSS before {pb:5.0f} after {row[6]:5.0f}")
     if a.keep:
         print("kept " + work)
     else:
