@@ -52,6 +52,8 @@
   const WORD_COUNT_PAUSE = 150;
   const WORD_COUNT_SLICE = 3; // ms the status bar's count takes in one turn
   const SLOW_LAYOUT_MS = 150;
+  // How long a conversion waits for the document's faces before it lays the pages out without them.
+  const FACES_WAIT_MS = 3000;
   const SLOW_LAYOUT_PAUSE = 600;
   const HEADER_CLEARANCE_PX = 6;
   const ZOOM_MIN = 0.25;
@@ -101,7 +103,8 @@
     flow: null,                // the editable body in the frame
     ready: false,              // a document is on screen and may be edited
     unlocked: false,           // a protected document was opened for editing
-    fontsMoved: false,         // fonts arrived before the document was ready: lay out again
+    fontsMoved: false,         // fonts arrived before the document was ready (or, in a conversion, after its layout): lay out again
+    facesLoading: null,        // the faces the mounted document is loading, settled once all are in or failed
     afterFirstLayout: null,    // what to do once the first layout of a document is done
     viewReady: false,          // the paged view has its hooks
     // layout and painting
@@ -1268,11 +1271,28 @@
   async function loadFaces(doc, queries) {
     if (doc.fonts && doc.fonts.load) await Promise.all(queries.map((q) => doc.fonts.load(q, 'A').catch(() => null /* drawn in a fallback */)));
     if (state.doc !== doc) return;
-    if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
+    facesMoved();
   }
 
-  // The faces a Word document carries, and stand-ins for the Word fonts it names.
+  // Faces came in: the pages are laid out again, now or (before the document is ready, and in a
+  // conversion, which lays out once more only before it writes) when that layout comes.
+  function facesMoved() {
+    if (state.ready && !state.converting) Painting.scheduleLayout(); else state.fontsMoved = true;
+  }
+
+  // Before a conversion writes: the faces still coming in are waited for (a while), and the pages
+  // laid out again if any came after the layout; a print lays them out again in any case.
+  async function settleFaces(printing) {
+    if (state.facesLoading) await Promise.race([state.facesLoading, new Promise((r) => setTimeout(r, FACES_WAIT_MS))]);
+    if (!state.fontsMoved) return;
+    state.fontsMoved = false;
+    if (!printing) Painting.layout();
+  }
+
+  // The faces a Word document carries, and stand-ins for the Word fonts it names; settles once
+  // those it loads are in (or failed).
   function documentFonts(doc) {
+    const loads = [];
     state.wordCss = '';
     state.embeddedCss = '';
     state.embeddedPrintCss = '';
@@ -1290,20 +1310,22 @@
         state.embeddedFontsListed = r.listed;
         const el = frameStyle(doc, 'tavlen-embedded-fonts', 'fonts', r.css);
         doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
-        loadFaces(doc, EF.loads(r.families));
+        loads.push(loadFaces(doc, EF.loads(r.families)));
       }
     }
     const WF = mods.WordFonts;
-    if (!WF) return;
+    if (!WF) return Promise.all(loads);
     const phone = !!(root.QueltMobile && root.QueltMobile.phone);
-    WF.load(text, { local: !phone }).then((r) => {
-      if (!r.css || state.doc !== doc) return;
+    const stand = WF.load(text, { local: !phone }).then((r) => {
+      if (!r.css || state.doc !== doc) return null;
       state.wordCss = r.css;
       const el = frameStyle(doc, 'tavlen-word-fonts', 'fonts', r.css);
       const carried = doc.getElementById('tavlen-embedded-fonts');
       doc.head.insertBefore(el, carried && carried.parentNode === doc.head ? carried : doc.getElementById('tavlen-chrome'));
-      loadFaces(doc, WF.loads(r.families));
+      return loadFaces(doc, WF.loads(r.families));
     }).catch(() => null /* no stand-ins: the installed or fallback face draws */);
+    loads.push(stand);
+    return Promise.all(loads);
   }
 
   function mount(html) {
@@ -1335,7 +1357,7 @@
         if (mods.TavlenView && state.viewReady) mods.TavlenView.mount(doc);
         if (mods.Commands) mods.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
-        bundledFonts().then(async () => {
+        const bundledIn = bundledFonts().then(async () => {
           if (state.doc !== doc || !state.bundledCss) return;
           const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', state.bundledCss);
           doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
@@ -1343,9 +1365,9 @@
             await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null /* a face that fails to load is drawn in a fallback */)));
           }
           if (state.doc !== doc) return;
-          if (state.ready) Painting.scheduleLayout(); else state.fontsMoved = true;
+          facesMoved();
         });
-        documentFonts(doc);
+        state.facesLoading = Promise.all([bundledIn, documentFonts(doc)]).catch(() => null /* a face that failed is drawn in a fallback */);
         const pagesLayer = doc.createElement('div');
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
@@ -1354,7 +1376,7 @@
         // Faces that arrive after a layout (a weight or style first used by new text) change
         // every measure: the pages are laid out again in full.
         if (doc.fonts && typeof doc.fonts.addEventListener === 'function') {
-          doc.fonts.addEventListener('loadingdone', () => { if (state.doc === doc && state.ready) Painting.scheduleLayout(); });
+          doc.fonts.addEventListener('loadingdone', () => { if (state.doc === doc && state.ready) facesMoved(); });
         }
         const CM = mods.ContextMenu;
         if (CM) CM.install({ doc, frame: $('doc-frame'), provide: Menus.documentMenu, label: 'Document' });
@@ -1370,7 +1392,7 @@
 
   // What the other regions may call.
   const Frame = Object.freeze({
-    setDocument, bundledFace, chromeCss, frameStyle, settleHead, mount,
+    setDocument, bundledFace, chromeCss, frameStyle, settleHead, mount, settleFaces,
   });
 
   // ==== painting: layout, pages, headers and footers, line numbers, block ids and the layout check ===
@@ -5396,6 +5418,9 @@
     state.geom = mods.Paginate.geometry(manifest.page);
 
     state.ready = false;
+    // The stand-ins for the Word fonts the document names are read while its frame is made: the
+    // frame asks for the same faces once it is in.
+    if (mods.WordFonts && mods.WordFonts.load) mods.WordFonts.load(html + '\n' + JSON.stringify(furniture) + '\n' + JSON.stringify(sectionFurniture)).catch(() => null /* read again, or left out, by the frame */);
     const doc = await Frame.mount(html);
     if (!doc) return false;
     if (state.step) state.step('mounted');
@@ -5447,6 +5472,8 @@
     SetUp.applySpelling(); // the checker follows the opened document's box and language
     state.autoTitle = manifest.title === Services.headingTitle() ? manifest.title : null;
 
+    // This layout uses the faces that are in: only those that come after it move the pages.
+    state.fontsMoved = false;
     Painting.layout();
     Services.markDirty(repaired);
     Services.applyFormat();
@@ -7674,7 +7701,8 @@
   async function applySpelling() {
     if (!state.ready || !state.flow) return;
     const box = $('spellcheck');
-    const on = !!(box && box.checked);
+    // Nobody reads the marks of a conversion: its window is never shown.
+    const on = !!(box && box.checked) && !state.converting;
     const lang = state.manifest.lang || 'en';
     if (state.spellChecker) {
       state.flow.setAttribute('spellcheck', 'false');
@@ -8787,13 +8815,16 @@
     if (job && mods.TavlenConvert) {
       // The program's own faces are read while the input is read, not after its layout.
       bundledFonts();
-      Ribbon.loadInstalledFonts();
       state.converting = true;
       // The page's steps go into the host's record of step times when it keeps one.
       if (job.step_times === true) state.step = (name) => { Services.invoke('step_time', { name }).catch(() => null /* a record, nothing more */); };
-      await mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
+      const running = mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
         writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
-        savingLosses: Saving.savingLosses, redrawCharts: Saving.redrawCharts });
+        savingLosses: Saving.savingLosses, redrawCharts: Saving.redrawCharts, settleFaces: Frame.settleFaces });
+      // Asked after the job's input, which the run asks for before its first wait: the host
+      // answers one question at a time, and the font list is only the ribbon's.
+      Ribbon.loadInstalledFonts();
+      await running;
       return;
     }
     let launched = null;

@@ -64,6 +64,24 @@ test('backgrounds set the manifest only when the job says true or false', async 
   }
 });
 
+test('the output is written only once the faces still coming in have settled; a print lays out on its own', async () => {
+  for (const [to, write] of [['pdf', 'writePdf'], ['docx', 'writeDocx'], ['qtvn', 'writeQtvn']]) {
+    const { api, given } = page(to, null);
+    let release;
+    const held = new Promise((r) => { release = r; });
+    api.settleFaces = async (printing) => { api.calls.push(['settleFaces', printing]); await held; api.calls.push(['settled']); };
+    const running = C.run(given, api);
+    await new Promise((r) => setTimeout(r, 10));
+    assert.equal(api.calls.some((c) => c[0] === write), false, to + ': written before the faces settled');
+    release();
+    await running;
+    const names = api.calls.map((c) => c[0]);
+    assert.deepEqual(api.calls.find((c) => c[0] === 'settleFaces'), ['settleFaces', to === 'pdf'], to);
+    assert.ok(names.indexOf('openPath') < names.indexOf('settleFaces') && names.indexOf('settled') < names.indexOf(write), to + ': ' + names.join(' '));
+    assert.equal(outcome(api).ok, true, to);
+  }
+});
+
 test('a refused report is the caller\'s to handle', async () => {
   const { api, given } = page('qtvn', null);
   api.invoke = async () => { throw new Error('cannot write the result r.json: No such file or directory'); };
