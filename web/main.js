@@ -1281,12 +1281,15 @@
   }
 
   // Before a conversion writes: the faces still coming in are waited for (a while), and the pages
-  // laid out again if any came after the layout; a print lays them out again in any case.
+  // laid out again if any came after the layout. A print lays them out again itself, in the faces
+  // that are in by then, as Export PDF does: waiting there held the job up by more than the
+  // passes it saved while the browser started beside it.
   async function settleFaces(printing) {
+    if (printing) return;
     if (state.facesLoading) await Promise.race([state.facesLoading, new Promise((r) => setTimeout(r, FACES_WAIT_MS))]);
     if (!state.fontsMoved) return;
     state.fontsMoved = false;
-    if (!printing) Painting.layout();
+    Painting.layout();
   }
 
   // The faces a Word document carries, and stand-ins for the Word fonts it names; settles once
