@@ -146,8 +146,11 @@ def pdf_lines(pdf):
     out = subprocess.run(['pdftotext', '-bbox', pdf, '-'], capture_output=True, text=True).stdout
     lines = []
     for page in out.split('<page ')[1:]:
-        words = [(float(y), float(x), html.unescape(t)) for x, y, t in
-                 re.findall(r'<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)"[^>]*>([^<]*)</word>', page)]
+        found = re.findall(r'<word xMin="(-?[0-9.]+)" yMin="(-?[0-9.]+)" xMax="-?[0-9.]+" yMax="(-?[0-9.]+)">([^<]*)</word>', page)
+        # Letters far taller than the page's text (a watermark's, drawn across it) are no line's.
+        heights = sorted(float(y1) - float(y) for _, y, y1, _ in found)
+        tall = 3 * heights[len(heights) // 2] if heights else 0
+        words = [(float(y), float(x), html.unescape(t)) for x, y, y1, t in found if float(y1) - float(y) <= tall]
         words.sort()
         rows = []
         for y, x, t in words:

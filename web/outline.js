@@ -19,6 +19,7 @@
   // The one formatter of Word's numbering formats the page's heading numbers use too.
   const WordNumbers = root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
   const formatCounter = (n, fmt) => WordNumbers.format(n, fmt);
+  const legalFormat = (fmt) => WordNumbers.legalFormat(fmt);
 
   const startOf = (lv) => { const s = lv && Number.isInteger(lv.start) && lv.start >= 0 ? lv.start : 1; return s; };
 
@@ -42,7 +43,7 @@
       }
       const def = defs[i] || {};
       if (typeof def.text !== 'string' || !def.text) return '';
-      return def.text.replace(/%([1-6])/g, (m, k) => formatCounter(c[k - 1], def.legal ? 'decimal' : (defs[k - 1] || {}).fmt)).trim();
+      return def.text.replace(/%([1-6])/g, (m, k) => formatCounter(c[k - 1], def.legal ? legalFormat((defs[k - 1] || {}).fmt) : (defs[k - 1] || {}).fmt)).trim();
     });
   }
 

@@ -151,7 +151,13 @@
     return parts.join(' ');
   }
 
-  const WordNumbers = { format, counterStyle, counterStyleRules, listLabelContent, levelEntry, roman, letters };
+  // The format a level shows in a legal-style number: Arabic numerals, kept zero-padded
+  // where the level pads them ("Section 1.01" under "Article I").
+  function legalFormat(fmt) {
+    return fmt === 'decimalZero' ? 'decimalZero' : 'decimal';
+  }
+
+  const WordNumbers = { format, legalFormat, counterStyle, counterStyleRules, listLabelContent, levelEntry, roman, letters };
   root.WordNumbers = WordNumbers;
   if (typeof module === 'object' && module.exports) module.exports = WordNumbers;
 })(typeof window !== 'undefined' ? window : globalThis);

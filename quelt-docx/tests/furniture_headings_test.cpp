@@ -96,6 +96,8 @@ TEST(FurnitureHeadings, ListsCountersAndTexts) {
   EXPECT_EQ(docx::heading_number_text(roman, c, 2), "III.b");
   roman[1].legal = true;
   EXPECT_EQ(docx::heading_number_text(roman, c, 2), "3.2");
+  roman[1].fmt = "decimalZero";
+  EXPECT_EQ(docx::heading_number_text(roman, c, 2), "3.02") << "a padded level stays padded in a legal number";
   // Counters saturate rather than wrap.
   docx::HeadingCounters top{INT64_MAX, 0, 0, 0, 0, 0};
   docx::step_heading_counters(top, levels, 1);

@@ -252,6 +252,12 @@ TEST(ListNumberText, CountingTable) {
        abstract("a", lvl(0, fmt("upperRoman", "%1.")) + lvl(1, fmt("decimal", "%1.%2") + "<w:isLgl/>")) +
            num("1", "a"),
        {{"1", 0}, {"1", 1}}, {"I.", "1.1"}},
+      {"legal numbering keeps a padded level padded",
+       abstract("a", lvl(0, fmt("upperRoman", "Article %1.")) +
+                         lvl(1, fmt("decimalZero", "Section %1.%2") + "<w:isLgl/>") +
+                         lvl(2, fmt("lowerLetter", "%1.%2.%3") + "<w:isLgl/>")) +
+           num("1", "a"),
+       {{"1", 0}, {"1", 1}, {"1", 2}, {"1", 0}, {"1", 1}}, {"Article I.", "Section 1.01", "1.01.1", "Article II.", "Section 2.01"}},
       {"a bullet level counts but shows nothing",
        abstract("a", lvl(0, fmt("bullet", "\xE2\x80\xA2")) + lvl(1, fmt("decimal", "%1.%2"))) + num("1", "a"),
        {{"1", 0}, {"1", 0}, {"1", 1}}, {"", "", ".1"}},  // the bullet level's placeholder writes nothing

@@ -46,6 +46,13 @@ test('the outline numbers headings in the same formats', () => {
   const main = [lv('%1', 'ordinalText'), lv('%1-%2', 'chineseCounting'), lv('', 'decimal'), lv('', 'decimal'), lv('', 'decimal'), lv('', 'decimal')];
   const e = (level) => ({ level, off: false, at: null, list: null, numLevel: null });
   assert.deepEqual(O.numberLabels(main, [e('h1'), e('h2'), e('h2'), e('h1'), e('h2')], []), ['First', 'First-一', 'First-二', 'Second', 'Second-一']);
+  // Legal style: the levels above in Arabic numerals, a zero-padded level still padded.
+  const legal = [lv('Article %1.', 'upperRoman'), Object.assign(lv('Section %1.%2', 'decimalZero'), { legal: true }), lv('(%3)', 'lowerLetter'),
+    Object.assign(lv('%1.%2.%3.%4', 'lowerRoman'), { legal: true }), lv('', 'decimal'), lv('', 'decimal')];
+  assert.deepEqual(O.numberLabels(legal, [e('h1'), e('h2'), e('h3'), e('h4'), e('h1'), e('h2')], []),
+    ['Article I.', 'Section 1.01', '(a)', '1.01.1.1', 'Article II.', 'Section 2.01']);
+  const css = M.styleCss({ headingNumbers: legal, blocks: [{ kind: 'p', style: 'Heading2' }] });
+  assert.match(css, /\.s-h2:not\(\[data-tavlen-nonumber\]\)::before \{ content: "Section " counter\(tvhn1, decimal\) "\." counter\(tvhn2, decimal-leading-zero\) " "; \}/);
 });
 
 test('a Word list level draws its number as its level text says, on per-level counters', () => {

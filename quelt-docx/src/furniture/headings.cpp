@@ -126,7 +126,9 @@ std::string heading_number_text(const std::vector<HeadingLevel>& levels, const H
   for (std::uint32_t d = 6; d >= 1; --d) {
     const std::string placeholder = "%" + std::to_string(d);
     if (t.find(placeholder) == std::string::npos) continue;
-    const std::string& fmt = levels[l - 1].legal ? std::string("decimal") : levels[d - 1].fmt;
+    // Legal style: Arabic numerals, zero-padded where the level pads them.
+    const std::string& fmt =
+        levels[l - 1].legal && levels[d - 1].fmt != "decimalZero" ? std::string("decimal") : levels[d - 1].fmt;
     const std::int64_t n = counters[d - 1] > 0 ? counters[d - 1] : 0;
     const std::string number = format_list_number(static_cast<std::uint64_t>(n), fmt);
     std::string out;

@@ -197,11 +197,12 @@ std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t le
     if (text.find(placeholder) == std::string::npos) continue;
     std::string format = "decimal";
     std::string_view custom;
-    if (!def.is_lgl) {
-      if (auto above = levels.find(r - 1); above != levels.end()) {
-        format = above->second.num_fmt;
-        custom = above->second.custom_format;
-      }
+    if (auto above = levels.find(r - 1); above != levels.end()) {
+      // A legal-style number shows every level in Arabic numerals, zero-padded where the
+      // level pads them.
+      if (!def.is_lgl || above->second.num_fmt == "decimalZero") format = above->second.num_fmt;
+      custom = above->second.custom_format;
+      if (def.is_lgl && custom_list_number(1, custom) == std::nullopt) custom = {};
     }
     const std::int64_t value = counter[r - 1] < 1 ? 0 : counter[r - 1];
     std::string shown = custom_list_number(static_cast<std::uint64_t>(value), custom)
