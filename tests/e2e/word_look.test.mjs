@@ -82,6 +82,44 @@ test('a nested level of its own definition stands nested, each level numbered as
   }
 });
 
+test('list numbers Word counts across paragraphs stand at their own levels, counting on, in their items\' size, and go back so', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('labels');
+  const saved = path.join(dir, 'labels saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Declaration') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const flow = d.getElementById('flow');
+      const scale = flow.getBoundingClientRect().width / flow.offsetWidth;
+      const depth = (li) => { let n = 0; for (let e = li.parentElement; e && e.id !== 'flow'; e = e.parentElement) if (e.tagName === 'LI') n++; return n; };
+      return Array.from(d.querySelectorAll('#flow li:not([data-tavlen-wrap])')).map((li) => {
+        const mark = getComputedStyle(li, '::before');
+        return [li.textContent.trim(), depth(li), li.parentElement.tagName, li.parentElement.style.getPropertyValue('--hang-start').trim(), mark.content,
+          mark.fontSize, Math.round((li.getBoundingClientRect().left - flow.getBoundingClientRect().left) / scale)];
+      });`);
+    const by = Object.fromEntries(seen.map((s) => [s[0], s]));
+    assert.deepEqual(seen.map((s) => s[0] + '@' + s[1]), ['Applicability@0', 'Faculty@1', 'Staff@1', 'Install@2', 'Access@1', 'Housing@1', 'Declaration@0']);
+    // "1.1" then "1.2" across the paragraph between; "(i)" two levels in; the bulleted list's
+    // numbered level draws "1." and "2.".
+    assert.match(by.Faculty[4], /counter\(tvl0(, decimal)?\) "\." counter\(tvl1(, decimal)?\)/);
+    assert.equal(by.Faculty[3], '');
+    assert.equal(by.Staff[3], '2');
+    assert.match(by.Install[4], /"\(" counter\(tvl2, lower-roman\) "\)"/);
+    assert.deepEqual([by.Access[2], by.Access[3], by.Housing[2], by.Housing[3]], ['OL', '', 'OL', '2']);
+    // Word's own indent: the text a quarter inch and a bit in (426 twips), the number in 9 points.
+    assert.equal(by.Declaration[5], '12px');
+    assert.ok(Math.abs(by.Declaration[6] - 28) <= 2, JSON.stringify(by.Declaration));
+    await shot(driver, 'word-look-list-labels-ours.png');
+    await saveAsWord(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    const levels = Array.from(body.matchAll(/<w:ilvl w:val="(\d)"\/>/g)).map((m) => m[1]).join('');
+    assert.equal(levels, '0112110');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('fonts the program does not carry fall back by their class, a light family drawn light', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('fonts');
   const session = await startEditor({}, { args: [file], ready: shown('open_gate') });

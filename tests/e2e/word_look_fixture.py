@@ -157,5 +157,27 @@ def fonts(out):
     make(out, body, fonts=table)
 
 
+def labels(out):
+    # Lists Word numbers across the paragraphs between their items: one going on at level 1
+    # and starting at level 2, a bulleted list that numbers its second level, and a list
+    # whose items carry Word's own indents, set small.
+    def lvl(k, f, t, left, hang):
+        return ('<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="%s"/><w:lvlText w:val="%s"/>'
+                '<w:pPr><w:ind w:left="%d" w:hanging="%d"/></w:pPr></w:lvl>' % (k, f, t, left, hang))
+    num = ('<w:abstractNum w:abstractNumId="0">' + lvl(0, 'decimal', '%1.', 720, 360) + lvl(1, 'decimal', '%1.%2', 1440, 360)
+           + lvl(2, 'lowerRoman', '(%3)', 2160, 360) + '</w:abstractNum>'
+           '<w:abstractNum w:abstractNumId="1">' + lvl(0, 'bullet', '-', 720, 360) + lvl(1, 'decimal', '%2.', 1440, 360) + '</w:abstractNum>'
+           '<w:abstractNum w:abstractNumId="2">' + lvl(0, 'decimal', '%1.', 426, 426) + '</w:abstractNum>'
+           '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>'
+           '<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num>')
+    small = '<w:sz w:val="18"/>'
+    body = p('Terms of use.') + p('Applicability', num='1') + p('Between the items.')
+    body += p('Faculty', num='1', ilvl=1) + p('Between the items.') + p('Staff', num='1', ilvl=1) + p('Between the items.')
+    body += p('Install', num='1', ilvl=2) + p('Between the lists.')
+    body += p('Access', num='2', ilvl=1) + p('A note.') + p('Housing', num='2', ilvl=1) + p('Between the lists.')
+    body += p('Declaration', num='3', rpr=small)
+    make(out, body, num)
+
+
 if __name__ == '__main__':
-    {'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating}[sys.argv[1]](sys.argv[2])
+    {'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels}[sys.argv[1]](sys.argv[2])
