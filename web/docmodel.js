@@ -2846,7 +2846,7 @@
     rules.push(...listCounterStyles(model));
     const tab = defaultTabCss(model.settings);
     if (tab) rules.push(tab);
-    rules.push(...wordTextCss());
+    rules.push(...wordTextCss(model.settings));
     return rules.filter(Boolean).join('\n');
   }
 
@@ -2854,9 +2854,14 @@
   // full stop are two, a row of them hangs past the line's end), no pair kerning unless a run
   // asks for it, no ligatures. The browser's defaults collapse spaces, kern and ligate, so
   // more words fit a line than Word puts on it.
-  function wordTextCss() {
+  function wordTextCss(settings) {
     const text = ['p', 'li', 'td', 'th', 'blockquote', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6'].map((t) => '.flow ' + t).join(', ');
+    // Word hyphenates only a document that turns automatic hyphenation on.
+    const item = settings && Array.isArray(settings.items) ? settings.items.find((kv) => Array.isArray(kv) && kv[0] === 'w:autoHyphenation') : null;
+    const hyphenate = !!item && isText(item[1]) && !/w:val="(?:0|false|off)"/.test(item[1]);
     return [
+      // The body look's own hyphenation is overruled in its own terms.
+      '.flow > .s-body, ' + text + ' { hyphens: ' + (hyphenate ? 'auto' : 'manual') + '; -webkit-hyphens: ' + (hyphenate ? 'auto' : 'manual') + '; }',
       '.flow { font-kerning: none; font-variant-ligatures: no-common-ligatures; }',
       text + ' { white-space: pre-wrap; }',
       '.flow [data-tavlen-kept*="kern="] { font-kerning: normal; }',

@@ -292,6 +292,11 @@ test('style looks go into the stylesheet and come back', () => {
   const numbered = M.styleCss({ headingNumbers: [lv('%1.'), lv('%1.%2'), lv(''), lv(''), lv(''), lv('')] });
   assert.match(numbered, /\.flow \.s-h2:not\(\[data-tavlen-nonumber\]\)::before \{ content: counter\(tvhn1, decimal\) "\." counter\(tvhn2, decimal\) " "; \}/);
   assert.match(M.styleCss({ settings: { attrs: [], items: [['w:defaultTabStop', '<w:defaultTabStop w:val="360"/>']] } }), /tab-size: 0\.25in/);
+  // Word hyphenates a document only when it says so.
+  const hyphens = (items) => /\.flow > \.s-body, \.flow p[^{]*\{ hyphens: (\w+);/.exec(M.styleCss({ settings: { attrs: [], items } }))[1];
+  assert.equal(hyphens([]), 'manual');
+  assert.equal(hyphens([['w:autoHyphenation', '<w:autoHyphenation/>']]), 'auto');
+  assert.equal(hyphens([['w:autoHyphenation', '<w:autoHyphenation w:val="false"/>']]), 'manual');
 });
 
 test('furniture: header lines from the model and back', { skip: NO_DOM }, () => {
