@@ -233,6 +233,40 @@ TEST(FurniturePictures, AFloatingPictureKeepsItsPlace) {
   }
 }
 
+// The unread-parts notice names a header's picture only when nothing shows it in its place.
+TEST(FurniturePictures, AFallbacksPictureIsNoLossBesideTheChoiceDrawnButAPassedOverChoicesIs) {
+  const std::string filled =
+      R"(<w:drawing><wp:inline><wp:extent cx="952500" cy="476250"/><wp:docPr id="3" name="Filled"/><a:graphic>)"
+      R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:spPr>)"
+      R"(<a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:blipFill><a:blip r:embed="rIdA"/><a:stretch/></a:blipFill></wps:spPr>)"
+      R"(<wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+  const std::string vml = R"(<w:pict><v:rect style="width:75pt;height:37.5pt"><v:fill r:id="rIdB" type="frame"/></v:rect></w:pict>)";
+  const auto alternate = [](std::string_view requires_value, const std::string& choice, const std::string& fallback) {
+    return "<w:r><mc:AlternateContent><mc:Choice Requires=\"" + std::string(requires_value) + "\">" + choice +
+           "</mc:Choice><mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent></w:r>";
+  };
+  // A picture's run without its w:r.
+  const auto drawing_of = [](const std::string& run) { return run.substr(5, run.size() - 11); };
+  struct Case {
+    const char* what;
+    std::string run;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases = {
+      {"a shape drawn from its choice", alternate("wps", filled, vml), {}},
+      {"a Mac PDF logo passed over for its fallback", alternate("ma", drawing_of(picture("rIdA")), drawing_of(picture("rIdB"))),
+       {"1 part of the file was not read, so it is not in the saved file: word/media/a.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string a = std::string(c.what).find("PDF") != std::string::npos ? "media/a.pdf" : "media/a.png";
+    auto d = import_parts(document(para(c.run + text("Acme")), rel("rIdA", a) + rel("rIdB", "media/b.png"),
+                                   {{"word/" + a, kPng}, {"word/media/b.png", kPng + "b"}}));
+    ASSERT_TRUE(d) << d.error();
+    EXPECT_EQ(d->importNotes, c.notes);
+  }
+}
+
 TEST(FurniturePictures, AMetafileLogoGetsItsSizeAndPreviewAndIsNotToldOf) {
   auto d = import_parts(document(para(picture("rIdE", "")), rel("rIdE", "media/logo.emf"), {{"word/media/logo.emf", emf()}}));
   ASSERT_TRUE(d) << d.error();

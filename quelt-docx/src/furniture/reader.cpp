@@ -94,10 +94,13 @@ class FurnitureWalk {
             break;
           }
           if (skipped_whole(e)) {
-            if (reader_.skip_element().kind != XmlEventKind::End) {
+            const XmlEvent closed = reader_.skip_element();
+            if (closed.kind != XmlEventKind::End) {
               flush_pending();
               return std::move(out_);
             }
+            // A fallback stands in for a choice that was read; a choice passed over is a loss.
+            if (e.name == "mc:Fallback" && services_.passed_over) services_.passed_over(e.begin, closed.end);
             break;
           }
           element(e, false);
@@ -466,6 +469,8 @@ std::vector<Block> FurnitureContext::read_xml(const std::string& path) {
     if (!found && folder != "word/") found = media(resolve_rel_target(*target));
     return found;
   };
+  // What a fallback the part passed over names is no loss when the part is weighed for unread pictures.
+  services.passed_over = [&](std::uint64_t start, std::uint64_t end) { push_part_skip_mark(path, start, end); };
   services.drawing = [&](std::string_view fragment) -> std::optional<Block> {
     if (kept_drawings_ >= kMaxFurnitureShapes) {
       shapes_beyond += std::max<std::uint64_t>(count_drawing_shapes(fragment).shapes, 1);

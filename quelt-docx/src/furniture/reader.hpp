@@ -28,6 +28,8 @@ struct FurnitureServices {
   FurnitureShape drawing;
   // A picture by the part's relationship id: its type and base64 bytes.
   FurnitureMedia media;
+  // Told the offsets (start tag to end tag) of each fallback the walk passed over.
+  std::function<void(std::uint64_t, std::uint64_t)> passed_over;
 };
 
 // The blocks of one header or footer part. Never fails: a malformed part gives the

@@ -23,6 +23,7 @@ struct ImportRecords {
   std::vector<PartProblem> part_problems;
   std::string document_language;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> fallback_marks;
+  std::vector<std::pair<std::string, std::pair<std::uint64_t, std::uint64_t>>> part_skip_marks;
 };
 
 ImportRecords& records() {
@@ -125,7 +126,20 @@ bool differs_from_document_language(std::string_view tag) {
   return ascii_lower(reference) != ascii_lower(tag);
 }
 
-void clear_fallback_marks() { records().fallback_marks.clear(); }
+void clear_fallback_marks() {
+  records().fallback_marks.clear();
+  records().part_skip_marks.clear();
+}
+void push_part_skip_mark(std::string_view part, std::uint64_t start, std::uint64_t end) {
+  // Bounded as the parts are: a mark per skipped element, and no more than a part can hold.
+  if (records().part_skip_marks.size() < 100000) records().part_skip_marks.push_back({std::string(part), {start, end}});
+}
+std::vector<std::pair<std::uint64_t, std::uint64_t>> copy_part_skip_marks(std::string_view part) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  for (const auto& [name, mark] : records().part_skip_marks)
+    if (name == part) out.push_back(mark);
+  return out;
+}
 void push_fallback_mark(std::uint64_t start, std::uint64_t end) { records().fallback_marks.emplace_back(start, end); }
 std::vector<std::pair<std::uint64_t, std::uint64_t>> copy_fallback_marks() { return records().fallback_marks; }
 

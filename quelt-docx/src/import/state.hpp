@@ -56,6 +56,9 @@ std::string doc_defaults_language(std::string_view styles_xml);
 void clear_fallback_marks();
 void push_fallback_mark(std::uint64_t start, std::uint64_t end);
 std::vector<std::pair<std::uint64_t, std::uint64_t>> copy_fallback_marks();
+// The same for a header or footer part, by its name: the fallbacks it passed over.
+void push_part_skip_mark(std::string_view part, std::uint64_t start, std::uint64_t end);
+std::vector<std::pair<std::uint64_t, std::uint64_t>> copy_part_skip_marks(std::string_view part);
 
 // One part's bytes within the import's limits, or nothing. A part that exists is
 // noted as read, also when refused; a refusal for size or ratio becomes a problem.

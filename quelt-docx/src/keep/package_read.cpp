@@ -243,8 +243,7 @@ std::unordered_set<std::string> quoted_values(std::string_view text) {
   return out;
 }
 
-std::string cut_fallbacks(std::string_view text) {
-  auto marks = copy_fallback_marks();
+std::string cut_marks(std::string_view text, std::vector<std::pair<std::uint64_t, std::uint64_t>> marks) {
   std::sort(marks.begin(), marks.end());
   const auto inside_char = [&](std::uint64_t at) {
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
@@ -391,7 +390,8 @@ std::vector<std::string> find_unneeded_media(const container::ZipArchive& packag
         std::optional<std::unordered_set<std::string>> values;
         if (auto text = read_text_quietly(package, *ref.source)) {
           std::string canonical = canonicalise_namespaces(*text).value_or(*text);
-          if (*ref.source == "word/document.xml") canonical = cut_fallbacks(canonical);
+          if (*ref.source == "word/document.xml") canonical = cut_marks(canonical, copy_fallback_marks());
+          else canonical = cut_marks(canonical, copy_part_skip_marks(*ref.source));
           values = quoted_values(canonical);
         }
         it = cache.emplace(*ref.source, std::move(values)).first;
