@@ -180,6 +180,7 @@
     ribbonTimer: 0,            // the pending ribbon update
     tabBeforeFile: null,       // the tab shown before the File page
     converting: false,         // a command-line conversion job runs: nobody is there to answer a question
+    convertTo: '',             // what that job writes ("pdf", "docx", "qtvn")
     newFormat: 'qtvn',         // the format a new document gets
     formatPicker: null,        // the File page's format picker
     accountNameSwitch: null,   // the Login section's "Put my name in documents I save" switch, when it mounted
@@ -5427,6 +5428,10 @@
     const doc = await Frame.mount(html);
     if (!doc) return false;
     if (state.step) state.step('mounted');
+    // A package or Word file is written from the one layout, made once the faces are in: laid
+    // out at once and again once they came, a long document took longer. A print lays out again
+    // anyway, and starts at once.
+    if (state.converting && state.convertTo !== 'pdf' && state.facesLoading) await Promise.race([state.facesLoading, new Promise((r) => setTimeout(r, FACES_WAIT_MS))]);
     // A picture comes in picked only from a file: the mark is the editor's own.
     state.pickedImg = null;
     for (const img of Array.from(state.flow.querySelectorAll('[data-tavlen-picked]'))) img.removeAttribute('data-tavlen-picked');
@@ -8819,6 +8824,7 @@
       // The program's own faces are read while the input is read, not after its layout.
       bundledFonts();
       state.converting = true;
+      state.convertTo = job.job && typeof job.job.to === 'string' ? job.job.to : '';
       // The page's steps go into the host's record of step times when it keeps one.
       if (job.step_times === true) state.step = (name) => { Services.invoke('step_time', { name }).catch(() => null /* a record, nothing more */); };
       const running = mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
