@@ -6362,7 +6362,7 @@
     const padding = parseFloat(state.doc.defaultView.getComputedStyle(flow).paddingBottom) || 0;
     const text = flow.getBoundingClientRect().bottom - state.doc.body.getBoundingClientRect().top - padding;
     const fill = Math.max(0, end - 1 - text);
-    return '@media print { ' + sheetBoxesCss(Painting.pageGeom(last)) + '\n.flow { padding-bottom: ' + fill + 'px !important; }\nbody { overflow-x: clip !important; } }';
+    return '@media print { ' + sheetBoxesCss(Painting.pageGeom(last)) + '\n.flow { padding-bottom: ' + fill + 'px !important; } }';
   }
 
   // Printers cut sheets a whole number of pixels tall (the engine one short of a page, the PDF
