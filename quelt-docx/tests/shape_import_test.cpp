@@ -175,6 +175,42 @@ TEST(ShapeImport, VmlPicturesSizesAndRules) {
   EXPECT_EQ(outline(ruled.blocks), (std::vector<std::string>{"rule:"}));
 }
 
+// A VML picture placed absolutely floats where its style says, with its w10:wrap; one in a
+// group is placed in the group's coordinates and stays in the line.
+TEST(ShapeImport, VmlPicturesPlacedAbsolutelyFloatAtTheirPlace) {
+  const std::string ns = R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:w10="urn:schemas-microsoft-com:office:word")";
+  const std::string placed = "<w:r><w:pict" + ns +
+                             R"(><v:shape style="position:absolute;margin-left:36pt;margin-top:9pt;width:144pt;height:72pt;z-index:-3;)"
+                             R"(mso-position-horizontal-relative:page;mso-position-vertical-relative:paragraph"><v:imagedata r:id="rIdP"/>)"
+                             R"(<w10:wrap type="tight" side="right"/></v:shape></w:pict></w:r>)";
+  auto doc = import_body("<w:p>" + text("Around") + placed + "</w:p>", media_parts());
+  ASSERT_EQ(outline(doc.blocks), (std::vector<std::string>{"image:", "p:Around"}));
+  ASSERT_TRUE(doc.blocks[0].wrap);
+  EXPECT_EQ(doc.blocks[0].wrap->mode, "tight");
+  EXPECT_EQ(doc.blocks[0].wrap->side, "right");
+  EXPECT_EQ(doc.blocks[0].wrap->h, (docx::Pos{"page", "", 48}));
+  EXPECT_EQ(doc.blocks[0].wrap->v, (docx::Pos{"paragraph", "", 12}));
+  EXPECT_FLOAT_EQ(doc.blocks[0].widthPx, 192);
+
+  const std::string behind = "<w:r><w:pict" + ns +
+                             R"(><v:shape style="position:absolute;margin-left:0;margin-top:0;width:144pt;height:72pt;z-index:-3">)"
+                             R"(<v:imagedata r:id="rIdP"/></v:shape></w:pict></w:r>)";
+  auto back = import_body("<w:p>" + text("Over") + behind + "</w:p>", media_parts());
+  ASSERT_FALSE(back.blocks.empty());
+  const docx::Block* picture = nullptr;
+  for (const auto& b : back.blocks)
+    if (b.kind == "image") picture = &b;
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(picture->wrap);
+  EXPECT_EQ(picture->wrap->mode, "behind") << "no w10:wrap: behind the text, by its z-index";
+
+  const std::string grouped = "<w:r><w:pict" + ns +
+                              R"(><v:group style="width:144pt;height:72pt" coordsize="2000,1000"><v:shape style="position:absolute;left:100;top:0;width:1900;height:1000">)"
+                              R"(<v:imagedata r:id="rIdP"/></v:shape></v:group></w:pict></w:r>)";
+  auto group = import_body("<w:p>" + grouped + "</w:p>", media_parts());
+  for (const auto& b : group.blocks) EXPECT_FALSE(b.wrap.has_value()) << b.kind;
+}
+
 TEST(ShapeImport, TextBoxesTakeWrapAndSize) {
   const std::string box =
       std::string("<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing") + kDrawingNs +

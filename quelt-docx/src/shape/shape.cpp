@@ -155,6 +155,11 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
   block.crop = p.crop;
   if (place == Place::Body) {
     block.wrap = anchor_reader_finish(d.anchor);
+    // A VML picture placed absolutely floats where its style says; its w10:wrap follows.
+    if (!block.wrap && vml_open && d.vml_wrap) {
+      block.wrap = d.vml_wrap;
+      d.vml_picture_at = s.paragraph_blocks.size();
+    }
     if (!block.wrap) {
       s.picture_slots.push_back(s.paragraph_blocks.size());
       Run placeholder = new_run();
@@ -332,8 +337,12 @@ bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
   } else if (name == "a:spAutoFit") {
     if (Block* box = made_box(s); box && !d.box_from_vml && !d.drawing_group) box->boxFit.clear();
   } else if (name == "w10:wrap") {
-    if (Block* box = made_box(s); box && d.box_from_vml && box->wrap)
-      vml_wrap_type(*box->wrap, attr_value(e, "type").value_or(""), attr_value(e, "side").value_or(""));
+    Block* placed = made_box(s);
+    if (placed && !d.box_from_vml) placed = nullptr;
+    if (!placed && d.vml_picture_at && *d.vml_picture_at < s.paragraph_blocks.size() && s.textbox_depth == 0)
+      placed = &s.paragraph_blocks[*d.vml_picture_at];
+    if (placed && placed->wrap)
+      vml_wrap_type(*placed->wrap, attr_value(e, "type").value_or(""), attr_value(e, "side").value_or(""));
   } else if (is_vml_shape(name)) {
     vml_shape(s, e, empty);
   } else if (name == "v:group") {
@@ -386,6 +395,7 @@ void drawing_closed(BodyState& s) {
   d.vml_look = BoxLook{};
   d.vml_groups = 0;
   d.drawing_group = false;
+  d.vml_picture_at.reset();
 }
 
 void settle_line_pictures(BodyState& s, bool caption) {

@@ -94,6 +94,8 @@ struct DrawingState {
   // wps:bodyPr and w10:wrap come after its text.
   std::optional<std::size_t> box_at;
   bool box_from_vml = false;
+  // The picture an absolutely placed VML shape made, in its paragraph's blocks.
+  std::optional<std::size_t> vml_picture_at;
   // Picture parts by name, read once (none: the part could not be read).
   std::unordered_map<std::string, std::shared_ptr<const ReadPicture>> pictures;
   std::uint64_t picture_bytes = 0;
