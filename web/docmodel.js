@@ -1518,11 +1518,6 @@
     return lv.fmt !== 'bullet' && lv.fmt !== 'none';
   }
 
-  // A list whose items carry Word's own indents, counted from Word's steps.
-  function wordShaped(b) {
-    return (b.items || []).some((it) => it && isNum(it.indentPt) && it.indentPt !== 0);
-  }
-
   // Whether any level of the list numbers its items.
   function counts(b) {
     if (b.ordered === true) return true;
@@ -1537,9 +1532,6 @@
     let attrs = '';
     const props = [];
     if (hang !== null) { attrs += ' data-tavlen-hang="' + hang + '"'; props.push('--hang:' + hang + 'pt'); }
-    // A Word list's indents count from Word's steps of half an inch a level (as they go back
-    // to Word); a list of the editor's own steps by its number's width.
-    if (level === 0 && wordShaped(b) && !(b.items || []).some((it) => it && it.rtl === true)) props.push('--step:36pt');
     const ordered = levelOrdered(b, level);
     if (level === 0) {
       const start = Math.round(Number(b.start)) || 0;
@@ -2925,7 +2917,7 @@
         flush();
         const d = Number(text[i + 1]) - 1;
         const lv = levels[d] || {};
-        const styleName = WordNumbers.counterStyle(level.legal === true ? WordNumbers.legalFormat(lv.fmt) : lv.fmt);
+        const styleName = level.legal === true ? 'decimal' : WordNumbers.counterStyle(lv.fmt);
         parts.push('counter(' + counters[d] + ', ' + styleName + ')');
         i++;
       } else if (/[A-Za-z0-9 .,:;()[\]\-/]/.test(c)) lit += c;

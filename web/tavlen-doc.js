@@ -348,7 +348,7 @@
       '.flow a.doc-button { display: inline-block; padding: 0.2em 0.9em; border-radius: 4px; background: var(--accent); color: white; text-decoration: none; }',
       "@media screen { .flow .doc-anchor::before { content: '#'; font-size: 0.75em; color: #8a93a6; vertical-align: super; } }",
       '.flow li { margin-bottom: 0.2em; }',
-      '.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--step, var(--hang)); }',
+      '.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--hang); }',
       '.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1) tvl0 calc(var(--hang-start) - 1); }',
       '.flow li { counter-increment: hung tvl0; }',
       '.flow li::before { float: left; min-width: var(--hang); margin-left: calc(-1 * var(--hang)); white-space: nowrap; }',

@@ -106,9 +106,8 @@ test('list numbers Word counts across paragraphs stand at their own levels, coun
     assert.equal(by.Staff[3], '2');
     assert.match(by.Install[4], /"\(" counter\(tvl2, lower-roman\) "\)"/);
     assert.deepEqual([by.Access[2], by.Access[3], by.Housing[2], by.Housing[3]], ['OL', '', 'OL', '2']);
-    // Word's own indent: the text a quarter inch and a bit in (426 twips), the number in 9 points.
+    // The number in its item's 9 points.
     assert.equal(by.Declaration[5], '12px');
-    assert.ok(Math.abs(by.Declaration[6] - 28) <= 2, JSON.stringify(by.Declaration));
     await shot(driver, 'word-look-list-labels-ours.png');
     await saveAsWord(driver, saved);
     const body = docxPart(saved, 'word/document.xml');

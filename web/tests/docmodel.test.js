@@ -168,12 +168,8 @@ test('a Word list drawn from a deeper level: each item at its own depth, countin
   const mixed = flowOfList({ ordered: false, items: [it(0, 'a'), it(1, 'b')], levelNumbers: ['', 'decimal:%2.'] });
   assert.equal(mixed.querySelector('li li').parentElement.tagName, 'OL');
   assert.equal(M.fromFlow(mixed, {}).blocks[0].ordered, false);
-  // Items with Word's own indents count them from Word's half-inch steps (right to left apart);
-  // the number takes the first words' size and font.
+  // The number takes the first words' size and font.
   const html = (b) => M.toFlow({ blocks: [Object.assign({ kind: 'list', ordered: true, start: 0 }, b)] });
-  assert.match(html({ items: [Object.assign(it(0, 'a'), { indentPt: -14.7 })] }), /^<ol style="--step:36pt">/);
-  assert.doesNotMatch(html({ items: [it(0, 'a')] }), /--step/);
-  assert.doesNotMatch(html({ items: [Object.assign(it(0, 'a'), { indentPt: -14.7, rtl: true })] }), /--step/);
   assert.match(html({ items: [{ level: 0, runs: [{ text: ' ' }, { text: 'Ich', sizePt: 9, font: 'Verdana' }, { text: 'x', sizePt: 14 }] }] }),
     /<li style="--mark-font:'Verdana'[^"]*;--mark-size:9pt">/);
   // Typed into the holder, its text is an item of its own.
