@@ -2917,7 +2917,7 @@
         flush();
         const d = Number(text[i + 1]) - 1;
         const lv = levels[d] || {};
-        const styleName = level.legal === true ? 'decimal' : WordNumbers.counterStyle(lv.fmt);
+        const styleName = WordNumbers.counterStyle(level.legal === true ? WordNumbers.legalFormat(lv.fmt) : lv.fmt);
         parts.push('counter(' + counters[d] + ', ' + styleName + ')');
         i++;
       } else if (/[A-Za-z0-9 .,:;()[\]\-/]/.test(c)) lit += c;
