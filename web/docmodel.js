@@ -234,6 +234,7 @@
       if (st.fontStyle === 'italic') m.i = true;
       const deco = st.textDecorationLine || st.textDecoration || '';
       if (deco.includes('underline')) m.u = true;
+      if (m.u && st.textDecorationColor && hex(st.textDecorationColor)) m.underlineColor = hex(st.textDecorationColor);
       if (deco.includes('line-through')) m.strike = true;
       if (st.color) m.color = hex(st.color);
       if (st.backgroundColor) m.highlight = hex(st.backgroundColor);
@@ -257,7 +258,7 @@
 
   const OBJECT_KEYS = ['br', 'math', 'noteId', 'field', 'picture', 'xref'];
   const MARK_KEYS = ['b', 'i', 'u', 'strike', 'sup', 'sub', 'mono', 'color', 'highlight', 'sizePt', 'font', 'link', 'change', 'cite',
-    'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept'];
+    'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept', 'underlineColor'];
   const isObject = (r) => OBJECT_KEYS.some((k) => r[k] !== undefined && r[k] !== false);
   const sameMarks = (a, b) => MARK_KEYS.every((k) => (a[k] === undefined ? undefined : a[k]) === (b[k] === undefined ? undefined : b[k]))
     && (a.comments || []).join(' ') === (b.comments || []).join(' ');
@@ -346,6 +347,8 @@
     if (first !== null && first >= -200 && first <= 200) b.firstLinePt = first;
     const lh = lineHeightOf(el, st.lineHeight);
     if (lh) b.lineHeight = lh;
+    const shade = hex(st.backgroundColor);
+    if (shade) b.shade = shade;
     const auto = el.getAttribute('data-tavlen-space-auto');
     if (auto === 'before' || auto === 'after' || auto === 'both') {
       const keepB = (auto === 'before' || auto === 'both') && before === 14;
@@ -473,7 +476,11 @@
       blocks.push(b);
       return;
     }
-    if (tag === 'HR') { blocks.push({ kind: 'rule' }); return; }
+    if (tag === 'HR') {
+      const colour = hex(el.style && el.style.borderTopColor);
+      blocks.push(colour ? { kind: 'rule', borderColor: colour } : { kind: 'rule' });
+      return;
+    }
     if (tag === 'UL' || tag === 'OL') { blocks.push(listBlock(el)); return; }
     if (tag === 'TABLE') { blocks.push(tableBlock(el)); return; }
     if (tag === 'DETAILS') {
@@ -1903,7 +1910,7 @@
     if (r.sup) h = '<sup>' + h + '</sup>';
     if (r.sub) h = '<sub>' + h + '</sub>';
     if (r.strike) h = '<s>' + h + '</s>';
-    if (r.u) h = '<u>' + h + '</u>';
+    if (r.u) h = /^[0-9A-Fa-f]{6}$/.test(r.underlineColor || '') ? '<u style="text-decoration-color:#' + r.underlineColor + '">' + h + '</u>' : '<u>' + h + '</u>';
     if (r.i) h = '<em>' + h + '</em>';
     if (r.b) h = '<strong>' + h + '</strong>';
     if (isText(r.link) && r.link) h = '<a href="' + esc(r.link) + '">' + h + '</a>';
@@ -2018,6 +2025,14 @@
     if (isNum(b.spaceAfterPt)) css.push('margin-bottom:' + clamp(tenth(b.spaceAfterPt), 0, 200) + 'pt');
     const lh = lineHeightCss(b.lineHeight);
     if (lh) css.push('line-height:' + lh);
+    if (/^[0-9A-Fa-f]{6}$/.test(b.shade || '')) {
+      const c = '#' + b.shade.toUpperCase();
+      css.push('background-color:' + c);
+      // Paragraphs of one shading are one band, the space between them shaded too: a copy of
+      // the box moved down by that space fills it, and the layout stays as it is.
+      const gap = call && call.bands ? call.bands.get(b) : 0;
+      if (gap > 0) css.push('box-shadow:0 ' + gap + 'pt 0 0 ' + c);
+    }
     // A paragraph set wholly in one font of its own, with the line of that font (the import gives
     // it one), takes that font itself: its lines are then that font's, as Word draws them, not
     // grown by the style font's line box beside the text's.
@@ -2085,7 +2100,7 @@
       }
       case 'sectionmark':
         return isText(b.section) && b.section ? '<div class="s-sectionmark" data-section="' + esc(b.section) + '" data-tavlen-continuous="1" contenteditable="false"></div>' : '';
-      case 'rule': return '<hr>';
+      case 'rule': return /^[0-9A-Fa-f]{6}$/.test(b.borderColor || '') ? '<hr style="border-top-color:#' + b.borderColor + '">' : '<hr>';
       case 'bibliography': return '<section data-cite-bibliography="" contenteditable="false"' + bibliographyAttrs(b) + '></section>';
       case 'contents':
         return '<nav class="s-contents" contenteditable="false"' + (isInt(b.levels, 1, 9) ? ' data-levels="' + b.levels + '"' : '')
@@ -2197,6 +2212,22 @@
     return { colWidth, marginLeft: mm(m[3]), marginRight: mm(m[1]), pageWidth: mm(p.widthMm) };
   }
 
+  // Each shaded paragraph followed by one of the same shading, with the space between them in
+  // points (the larger of the two, as their margins fold into one).
+  function shadeBands(blocks) {
+    const bands = new Map();
+    const list = Array.isArray(blocks) ? blocks : [];
+    const shade = (b) => b && b.kind === 'p' && /^[0-9A-Fa-f]{6}$/.test(b.shade || '') ? b.shade.toUpperCase() : '';
+    const space = (v) => isNum(v) ? clamp(tenth(v), 0, 200) : 0;
+    for (let i = 0; i + 1 < list.length; i++) {
+      const a = list[i], b = list[i + 1];
+      if (!shade(a) || shade(a) !== shade(b)) continue;
+      const gap = Math.max(space(a.spaceAfterPt), space(b.spaceBeforePt));
+      if (gap > 0) bands.set(a, gap);
+    }
+    return bands;
+  }
+
   function toFlow(model) {
     model = model && typeof model === 'object' ? model : {};
     fontClasses = classesOf(model);
@@ -2207,6 +2238,7 @@
       tableStyles: new Set((tableStylesOf({ tableStyles: model.tableStyles }).tableStyles || []).map((p) => p[0])),
       sections: new Map((model.sections || []).filter((s) => s && isText(s.id)).map((s) => [s.id, s.break])),
       geometry: pageGeometry(model.page),
+      bands: shadeBands(model.blocks),
     };
     try {
       const regions = regionMargins(model);

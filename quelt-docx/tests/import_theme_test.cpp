@@ -246,3 +246,104 @@ TEST(ThemeColours, ASavedFileKeepsTheThemedStyleAndOpensWithTheSameColours) {
   EXPECT_EQ(b.style, a.style);
   EXPECT_NE(b.style.find(R"(w:themeColor="accent2" w:themeShade="BF")"), std::string::npos) << b.style;
 }
+
+namespace {
+
+// One paragraph per case, in a package with the odd theme and a shaded paragraph style.
+Parts shaded_parts() {
+  return {
+      {"word/_rels/document.xml.rels",
+       relationships(
+           R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+           R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme" Target="theme/theme1.xml"/>)")},
+      {"word/styles.xml",
+       word_part("w:styles", R"(<w:style w:type="paragraph" w:styleId="Boxed"><w:name w:val="Boxed"/>)"
+                             R"(<w:pPr><w:shd w:val="clear" w:color="auto" w:fill="FFF2CC"/></w:pPr></w:style>)")},
+      {"word/theme/theme1.xml", theme_xml()},
+  };
+}
+
+struct ParagraphColours {
+  std::vector<std::string> shades, rules, underlines;
+  bool operator==(const ParagraphColours&) const = default;
+};
+
+// Each paragraph's shading, each rule's colour, each underlined run's underline colour.
+ParagraphColours paragraph_colours(const Document& doc) {
+  ParagraphColours out;
+  for (const Block& b : doc.blocks) {
+    if (b.kind == "rule") out.rules.push_back(b.borderColor);
+    if (b.kind != "p") continue;
+    out.shades.push_back(b.shade);
+    for (const Run& r : b.runs)
+      if (r.u) out.underlines.push_back(r.underlineColor);
+  }
+  return out;
+}
+
+struct ParagraphCase {
+  const char* what;
+  const char* ppr;
+  const char* rpr;
+  const char* shade;
+  std::vector<std::string> rules;
+  const char* underline;  // nullptr: the run is not underlined
+};
+
+const ParagraphCase kParagraphCases[] = {
+    {"theme fill with tint", R"(<w:shd w:val="clear" w:color="auto" w:fill="FFFFFF" w:themeFill="accent1" w:themeFillTint="33"/>)", "",
+     "C5EED8", {}, nullptr},
+    {"dotted theme colour", R"(<w:shd w:val="pct20" w:color="auto" w:themeColor="accent5" w:fill="FFFFFF"/>)", "", "DBEEF4", {}, nullptr},
+    {"from the style", R"(<w:pStyle w:val="Boxed"/>)", "", "FFF2CC", {}, nullptr},
+    {"style's hidden by nil", R"(<w:pStyle w:val="Boxed"/><w:shd w:val="nil"/>)", "", "", {}, nullptr},
+    {"stripes show their fill", R"(<w:shd w:val="horzStripe" w:color="000000" w:fill="abcdef"/>)", "", "ABCDEF", {}, nullptr},
+    {"rules in theme and stated colours",
+     R"(<w:pBdr><w:top w:val="single" w:sz="8" w:space="1" w:color="FF0000"/>)"
+     R"(<w:bottom w:val="single" w:sz="8" w:space="1" w:color="ED7D31" w:themeColor="accent2" w:themeShade="BF"/></w:pBdr>)",
+     "", "", {"FF0000", "943734"}, nullptr},
+    {"auto rule", R"(<w:pBdr><w:bottom w:val="single" w:sz="8" w:space="1" w:color="auto"/></w:pBdr>)", "", "", {""}, nullptr},
+    {"themed underline", "", R"(<w:u w:val="single" w:color="000000" w:themeColor="accent1" w:themeShade="BF"/>)", "", {}, "175232"},
+    {"stated underline", "", R"(<w:u w:val="double" w:color="c0504d"/>)", "", {}, "C0504D"},
+    {"auto underline", "", R"(<w:u w:val="single" w:color="auto"/>)", "", {}, ""},
+};
+
+std::string paragraph_case_body(const ParagraphCase& c) {
+  return std::string("<w:p><w:pPr>") + c.ppr + "</w:pPr><w:r><w:rPr>" + c.rpr + "</w:rPr><w:t>" + c.what + "</w:t></w:r></w:p>";
+}
+
+}  // namespace
+
+TEST(ThemeColours, ParagraphShadingRulesAndUnderlinesTakeTheirColours) {
+  for (const ParagraphCase& c : kParagraphCases) {
+    const ParagraphColours got = paragraph_colours(import_body(paragraph_case_body(c), shaded_parts()));
+    ParagraphColours want{{c.shade}, c.rules, {}};
+    if (c.underline) want.underlines.push_back(c.underline);
+    EXPECT_EQ(got.shades, want.shades) << c.what;
+    EXPECT_EQ(got.rules, want.rules) << c.what;
+    EXPECT_EQ(got.underlines, want.underlines) << c.what;
+  }
+}
+
+TEST(ThemeColours, ParagraphShadingRulesAndUnderlinesGoBackToWordAndOpenTheSame) {
+  std::string body;
+  for (const ParagraphCase& c : kParagraphCases) body += paragraph_case_body(c);
+  const Document first = import_body(body, shaded_parts());
+  const auto bytes = write_docx_package(first, "2026-03-04T05:06:07Z");
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+  const auto entries = build_docx_entries(first, "2026-03-04T05:06:07Z");
+  ASSERT_TRUE(entries.has_value());
+  std::string document;
+  for (const PackageEntry& e : *entries)
+    if (e.name == "word/document.xml") document = e.bytes;
+  for (const char* want : {R"(<w:shd w:val="clear" w:color="auto" w:fill="C5EED8"/>)", R"(w:fill="DBEEF4")", R"(w:fill="ABCDEF")",
+                           R"(<w:bottom w:val="single" w:sz="6" w:space="1" w:color="943734"/>)",
+                           R"(<w:u w:val="single" w:color="175232"/>)", R"(<w:u w:val="single" w:color="C0504D"/>)"})
+    EXPECT_NE(document.find(want), std::string::npos) << want;
+  ScratchDir dir;
+  const auto again = read_docx(dir.write("again.docx", *bytes));
+  ASSERT_TRUE(again.has_value()) << again.error();
+  const ParagraphColours a = paragraph_colours(first), b = paragraph_colours(*again);
+  EXPECT_EQ(b.shades, a.shades);
+  EXPECT_EQ(b.rules, a.rules);
+  EXPECT_EQ(b.underlines, a.underlines);
+}

@@ -1,7 +1,8 @@
 // Colours of a Word file come from its theme and its table style as Word draws them: the
 // table style's first and last rows and columns, bands and corners under each table's look,
-// theme colours with their tints and shades in cells, borders and runs; and Save as Word
-// keeps the style, the look and the theme names, so the file opens again the same.
+// theme colours with their tints and shades in cells, borders, runs, shaded paragraphs, rules and
+// underlines; and Save as Word keeps the style, the look and the theme names, so the file opens
+// again the same.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -29,6 +30,35 @@ const drawn = (driver) => driver.execute(`const d = document.getElementById('doc
       top: box.borderTopStyle + ' ' + box.borderTopColor };
   }
   return out;`);
+
+// Each paragraph's shading, as drawn and how far it reaches into its margins; the rules'
+// colours; each underline's colour.
+const painted = (driver) => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+  const out = { paragraphs: {}, rules: [], underlines: {} };
+  const px = (s, at) => { const m = (s || '').match(/-?[\\d.]+px/g); return m ? parseFloat(m[at]) : 0; };
+  for (const p of d.querySelectorAll('#flow p')) {
+    const cs = d.defaultView.getComputedStyle(p);
+    const r = p.getBoundingClientRect();
+    // Each shadow is the box moved down (or up) by its second length.
+    const shifts = cs.boxShadow === 'none' ? [] : cs.boxShadow.split(/,(?![^(]*\\))/).map((s) => px(s, 1));
+    out.paragraphs[p.textContent.trim()] = { fill: cs.backgroundColor, top: r.top + Math.min(0, ...shifts), bottom: r.bottom + Math.max(0, ...shifts) };
+  }
+  for (const hr of d.querySelectorAll('#flow hr')) out.rules.push(d.defaultView.getComputedStyle(hr).borderTopColor);
+  for (const u of d.querySelectorAll('#flow u')) out.underlines[u.textContent.trim()] = d.defaultView.getComputedStyle(u).textDecorationColor;
+  return out;`);
+
+function checkParagraphs(seen, when) {
+  const p = seen.paragraphs;
+  for (const [text, fill] of [['Band one.', 'rgb(197, 238, 216)'], ['Band two.', 'rgb(197, 238, 216)'], ['Styled shading.', 'rgb(219, 238, 244)'],
+    ['Ruled in accent two.', CLEAR]]) assert.equal(p[text] && p[text].fill, fill, when + ': ' + text + ' ' + JSON.stringify(p[text]));
+  // One band: the first paragraph's shading reaches down to the second's.
+  assert.ok(p['Band one.'].bottom >= p['Band two.'].top - 0.5, when + ': a gap in the band ' + JSON.stringify(p));
+  // The band ends with its last paragraph: the space after it is not shaded.
+  assert.ok(p['Band two.'].bottom < p['Styled shading.'].top - 10, when + ': the band runs on ' + JSON.stringify(p));
+  assert.deepEqual(seen.rules, ['rgb(148, 55, 52)', 'rgb(148, 55, 52)'], when + ': rules');
+  assert.equal(seen.underlines['underlined in accent one'], 'rgb(23, 82, 50)', when + ': themed underline');
+  assert.equal(seen.underlines['in red'], 'rgb(192, 80, 77)', when + ': stated underline');
+}
 
 const CLEAR = 'rgba(0, 0, 0, 0)';
 // [text, what, value]: the theme's accent1 is green (1F6E43), dk2 navy (1F497D).
@@ -63,6 +93,7 @@ test('a table style\'s parts and the theme\'s colours are drawn as Word draws th
   try {
     const { driver } = session;
     check(await drawn(driver), 'opened');
+    checkParagraphs(await painted(driver), 'opened');
     await shot(driver, 'word-colours.png');
     await saveAsWord(driver, saved);
   } finally {
@@ -77,9 +108,16 @@ test('a table style\'s parts and the theme\'s colours are drawn as Word draws th
   assert.match(styles, /<w:color w:val="943734" w:themeColor="accent2" w:themeShade="BF"\/>/);
   assert.match(styles, /w:fill="C5EED8" w:themeFill="accent1" w:themeFillTint="33"/);
   assert.match(docxPart(saved, 'word/theme/theme1.xml'), /<a:srgbClr val="1F6E43"\/>/);
+  // Paragraph shading, rules and underlines go as the colours Word works out.
+  assert.equal((document.match(/<w:shd w:val="clear" w:color="auto" w:fill="C5EED8"\/>/g) || []).length, 2);
+  assert.match(document, /<w:shd w:val="clear" w:color="auto" w:fill="DBEEF4"\/>/);
+  assert.equal((document.match(/<w:bottom w:val="single" w:sz="6" w:space="1" w:color="943734"\/>/g) || []).length, 2);
+  assert.match(document, /<w:u w:val="single" w:color="175232"\/>/);
+  assert.match(document, /<w:u w:val="single" w:color="C0504D"\/>/);
   session = await startEditor({}, { args: [saved], ready: shown('br5c4') });
   try {
     check(await drawn(session.driver), 'saved and opened again');
+    checkParagraphs(await painted(session.driver), 'saved and opened again');
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });

@@ -51,7 +51,9 @@ STYLES = f'''<?xml version="1.0"?><w:styles xmlns:w="{W}">
     part('band1Horz', fill('D9E2F3', 'w:themeFill="accent1" w:themeFillTint="33"')) + \
     part('band1Vert', '<w:tcPr><w:shd w:val="pct20" w:color="auto" w:themeColor="accent5" w:fill="FFFFFF"/></w:tcPr>') + \
     part('nwCell', fill('000000', 'w:themeFill="text2"')) + \
-    part('seCell', fill('FFC000', 'w:themeFill="accent6" w:themeFillTint="66"')) + '</w:style></w:styles>'
+    part('seCell', fill('FFC000', 'w:themeFill="accent6" w:themeFillTint="66"')) + '</w:style>' + \
+    '<w:style w:type="paragraph" w:styleId="Boxed"><w:name w:val="Boxed"/><w:basedOn w:val="Normal"/>' \
+    + '<w:pPr><w:shd w:val="pct20" w:color="auto" w:themeColor="accent5" w:fill="FFFFFF"/></w:pPr></w:style></w:styles>'
 
 
 def cell(text, extra=''):
@@ -69,6 +71,18 @@ BODY = ('<w:p><w:r><w:rPr><w:color w:val="000000" w:themeColor="accent1" w:theme
         '<w:r><w:rPr><w:color w:val="FF0000"/></w:rPr><w:t>plain red, </w:t></w:r>'
         '<w:r><w:rPr><w:color w:themeColor="text2"/><w:shd w:val="clear" w:color="auto" w:fill="FFFFFF" w:themeFill="accent3" w:themeFillTint="66"/></w:rPr>'
         '<w:t>text two on accent three.</w:t></w:r></w:p>'
+        # Two paragraphs of one shading (accent1 at tint 33) are one band; a third of another
+        # shading from its style; one ruled above and below in accent2 shaded BF; a run
+        # underlined in accent1 shaded BF.
+        + ''.join(f'<w:p><w:pPr><w:shd w:val="clear" w:color="auto" w:fill="FFFFFF" w:themeFill="accent1" w:themeFillTint="33"/>'
+                  f'<w:spacing w:after="240"/></w:pPr><w:r><w:t>Band {n}.</w:t></w:r></w:p>' for n in ('one', 'two'))
+        + '<w:p><w:pPr><w:pStyle w:val="Boxed"/></w:pPr><w:r><w:t>Styled shading.</w:t></w:r></w:p>'
+        + '<w:p><w:pPr><w:pBdr><w:top w:val="single" w:sz="12" w:space="1" w:color="ED7D31" w:themeColor="accent2" w:themeShade="BF"/>'
+          '<w:bottom w:val="single" w:sz="12" w:space="1" w:color="ED7D31" w:themeColor="accent2" w:themeShade="BF"/></w:pBdr></w:pPr>'
+          '<w:r><w:t>Ruled in accent two.</w:t></w:r></w:p>'
+        + '<w:p><w:r><w:t xml:space="preserve">Plain, then </w:t></w:r><w:r><w:rPr><w:u w:val="single" w:color="000000" w:themeColor="accent1" w:themeShade="BF"/></w:rPr>'
+          '<w:t>underlined in accent one</w:t></w:r><w:r><w:t xml:space="preserve"> and </w:t></w:r>'
+          '<w:r><w:rPr><w:u w:val="single" w:color="C0504D"/></w:rPr><w:t>in red</w:t></w:r><w:r><w:t>.</w:t></w:r></w:p>'
         # Header row, total row, both edge columns, row bands: Word's corners and edges.
         + table('<w:tblLook w:val="05E0" w:firstRow="1" w:lastRow="1" w:firstColumn="1" w:lastColumn="1" w:noHBand="0" w:noVBand="1"/>', 'a')
         # Only the total row and the column bands.
@@ -115,6 +129,9 @@ WORKED = [
     ('<w:color w:themeColor="text2"/>', '<w:color w:val="1F497D" w:themeColor="text2"/>'),
     ('w:fill="FFFFFF" w:themeFill="accent3"', 'w:fill="D7E3BC" w:themeFill="accent3"'),
     ('<w:tblLook w:val="0040"', '<w:tblLook w:val="0240"'),
+    ('w:fill="FFFFFF" w:themeFill="accent1" w:themeFillTint="33"', 'w:fill="C5EED8" w:themeFill="accent1" w:themeFillTint="33"'),
+    ('w:color="ED7D31" w:themeColor="accent2" w:themeShade="BF"', 'w:color="943734" w:themeColor="accent2" w:themeShade="BF"'),
+    ('<w:u w:val="single" w:color="000000" w:themeColor="accent1"', '<w:u w:val="single" w:color="175232" w:themeColor="accent1"'),
 ]
 if '--worked' in sys.argv[2:]:
     for name in ('word/styles.xml', 'word/document.xml'):

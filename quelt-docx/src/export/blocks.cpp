@@ -56,6 +56,12 @@ std::int64_t round_saturating(double value) {
   return static_cast<std::int64_t>(r);
 }
 
+bool six_hex(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
 std::string kept(std::string_view tokens, std::initializer_list<std::string_view> names) {
   return write_kept(tokens, KeptPlace::Paragraph, names);
 }
@@ -127,6 +133,7 @@ std::string paragraph_properties(const Block& block, std::string_view style_id, 
   else if (!state.widowControlOff && block.noWidowControl) p += "<w:widowControl w:val=\"0\"/>";
   p += heading_numbering(block, style_id, top_level);
   if (block.noLineNumbers) p += "<w:suppressLineNumbers/>";
+  if (six_hex(block.shade)) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + block.shade + "\"/>";
   p += write_tabs(block.tabs);
   p += kept(block.kept, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct", "autoSpaceDE",
                          "autoSpaceDN"});
@@ -311,8 +318,9 @@ std::string write_block(const Block& block, ExportRels& rels, MediaList& media, 
   if (kind == "list") return write_list(block, rels, media, width);
   if (kind == "table") return write_table(block, rels, media, width);
   if (kind == "rule")
-    return "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" "
-           "w:color=\"C9D0DC\"/></w:pBdr></w:pPr></w:p>";
+    return "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"" +
+           std::string(six_hex(block.borderColor) ? std::string_view(block.borderColor) : "C9D0DC") +
+           "\"/></w:pBdr></w:pPr></w:p>";
   if (kind == "pagebreak") return "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
   if (kind == "equation") return write_equation(block);
   // A chart as the reader makes it (no picture) goes the picture's way: as a chart or not at all.

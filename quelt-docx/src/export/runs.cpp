@@ -1,6 +1,7 @@
 #include "export/runs.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -387,7 +388,12 @@ std::string write_run_properties(const Run& run) {
     std::string v = std::to_string(value);
     p += "<w:sz w:val=\"" + v + "\"/><w:szCs w:val=\"" + v + "\"/>";
   }
-  if (run.u || !run.link.empty()) p += "<w:u w:val=\"single\"/>";
+  if (run.u && run.underlineColor.size() == 6 &&
+      std::all_of(run.underlineColor.begin(), run.underlineColor.end(),
+                  [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    p += "<w:u w:val=\"single\" w:color=\"" + run.underlineColor + "\"/>";
+  else if (run.u || !run.link.empty())
+    p += "<w:u w:val=\"single\"/>";
   kept({"effect", "bdr"});
   if (!run.highlight.empty()) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + escape_xml_text(run.highlight) + "\"/>";
   // One w:vertAlign only: superscript wins when both are set.

@@ -244,6 +244,13 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   block.noWidowControl = props.widow_control == false;
   block.kept = join_tokens(state.props.kept);
   block.tabs = collect_tab_stops(props.tabs);
+  block.shade = props.shade.value_or("");
+  // Word shades the space between two paragraphs of one shading: the page works that out from
+  // the blocks' own spacing, so a shaded block states it.
+  if (!block.shade.empty()) {
+    if (!block.spaceBeforePt) block.spaceBeforePt = base.before.value_or(0.0f);
+    if (!block.spaceAfterPt) block.spaceAfterPt = base.after.value_or(0.0f);
+  }
   if (style == "Body" && props.line_spacing.kind != LineSetting::Kind::Points) {
     if (auto height = body_size_line_height(runs, context)) block.lineHeight = std::move(*height);
   }

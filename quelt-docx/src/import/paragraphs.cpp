@@ -118,6 +118,14 @@ Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   return block;
 }
 
+// A rule in its border's colour.
+Block rule_block(const std::optional<std::string>& colour) {
+  Block block = kind_block("rule");
+  // The editor's own rule colour, as it writes it, is no colour of the rule's.
+  block.borderColor = colour && *colour != "C9D0DC" ? *colour : "";
+  return block;
+}
+
 // The border run the paragraph's borders join, if it has borders and the last bordered
 // paragraph, alike, is still the last block out (its bottom rule aside). A joining
 // paragraph takes that rule away: the box closes below the run's last paragraph.
@@ -140,7 +148,7 @@ void close_border_run(BodyState& s, const ParagraphFacts& f) {
   if (!top && !bottom) return;
   const std::size_t at = s.body_blocks.size() - 1;
   const bool rule = bottom && f.block_style != "Code";
-  if (rule) emit_body_block(s, kind_block("rule"));
+  if (rule) emit_body_block(s, rule_block(f.effective.border_bottom_colour));
   s.border_run = BodyState::BorderRun{top,   bottom, f.effective.indent_left, f.effective.indent_right, f.effective.border_key,
                                       f.block_style, at, rule};
 }
@@ -181,7 +189,7 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   if (!content && !breaks) return false;
   const bool joined = join_border_run(s, f);
   if (f.effective.border_top.value_or(false) && !joined && f.block_style != "Code") {
-    emit_body_block(s, kind_block("rule"));
+    emit_body_block(s, rule_block(f.effective.border_top_colour));
   }
   Block block = make_p_block(s, state, f);
   if (f.record && is_caption_paragraph(&block)) {
@@ -303,7 +311,8 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
     } else if (bordered) {
       // An empty paragraph with a border is how Word draws a line across the page, and how a
       // horizontal rule is written: read as an empty paragraph, a saved rule came back as none.
-      emit_body_block(s, kind_block("rule"));
+      emit_body_block(s, rule_block(f.effective.border_bottom.value_or(false) ? f.effective.border_bottom_colour
+                                                                             : f.effective.border_top_colour));
     } else if (!last_is_table) {
       empty_body_paragraph(s, f);
     }

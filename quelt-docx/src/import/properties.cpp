@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <unicode/ustring.h>
 #include <utility>
@@ -85,6 +86,15 @@ void read_spacing(ParaProps& props, const XmlEvent& tag) {
 bool border_drawn(const XmlEvent& tag) {
   const auto val = start_tag_attr(tag, "w:val");
   return val && *val != "nil" && *val != "none";
+}
+
+// A line's colour through the theme: "RRGGBB", or "" for auto and what does not read.
+std::string line_colour(const XmlEvent& tag, const ThemedAttrs& attrs) {
+  if (auto themed = themed_colour(import_theme(), tag, attrs)) return std::move(*themed);
+  const auto stated = start_tag_attr(tag, attrs.colour);
+  if (stated && stated->size() == 6 && std::all_of(stated->begin(), stated->end(), [](unsigned char c) { return std::isxdigit(c); }))
+    return unicode_upper(*stated);
+  return {};
 }
 
 void add_border_side(ParaProps& props, const XmlEvent& tag) {
@@ -212,9 +222,18 @@ bool read_para_prop(ParaProps& props, const XmlEvent& tag) {
   } else if (name == "w:top" && props.border_seen) {
     add_border_side(props, tag);
     props.border_top = border_drawn(tag);
+    props.border_top_colour = line_colour(tag, kThemedLine);
   } else if (name == "w:bottom" && props.border_seen) {
     add_border_side(props, tag);
     props.border_bottom = border_drawn(tag);
+    props.border_bottom_colour = line_colour(tag, kThemedLine);
+  } else if (name == "w:shd") {
+    // Stripes and crosses show as their fill.
+    bool patterned = false;
+    auto shade = shading_colour(import_theme(), tag, &patterned);
+    const auto fill = start_tag_attr(tag, "w:fill");
+    if (!shade && patterned && fill && fill->size() == 6) shade = unicode_upper(*fill);
+    props.shade = shade.value_or("");
   } else if (name == "w:tab") {
     read_tab_stop(props, tag);
   } else {
@@ -275,6 +294,9 @@ ParaProps overlay_para_props(const ParaProps& upper, const ParaProps& base) {
   overlay_member(out.border_top, upper.border_top, base.border_top);
   overlay_member(out.border_bottom, upper.border_bottom, base.border_bottom);
   overlay_member(out.border_key, upper.border_key, base.border_key);
+  overlay_member(out.border_top_colour, upper.border_top_colour, base.border_top_colour);
+  overlay_member(out.border_bottom_colour, upper.border_bottom_colour, base.border_bottom_colour);
+  overlay_member(out.shade, upper.shade, base.shade);
   return out;
 }
 
@@ -300,6 +322,7 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
     *flag = on_off_value(val);
   } else if (name == "w:u") {
     props.underline = !(val && *val == "none");
+    props.underline_color = line_colour(tag, kThemedLine);
   } else if (name == "w:sz") {
     if (auto half_points = finite_float(val)) props.size_pt = *half_points * 0.5f;
   } else if (name == "w:szCs") {
@@ -358,6 +381,7 @@ RunProps merge_run_props(const RunProps& overlay, const RunProps& base) {
   overlay_member(out.bold, overlay.bold, base.bold);
   overlay_member(out.italic, overlay.italic, base.italic);
   overlay_member(out.underline, overlay.underline, base.underline);
+  overlay_member(out.underline_color, overlay.underline_color, base.underline_color);
   overlay_member(out.strike, overlay.strike, base.strike);
   overlay_member(out.no_proof, overlay.no_proof, base.no_proof);
   overlay_member(out.hidden, overlay.hidden, base.hidden);

@@ -83,6 +83,11 @@ struct ParaProps {
   // Every side of the w:pBdr as written (kind, width, space, colour): paragraphs share one box
   // only where these agree.
   std::optional<std::string> border_key;
+  // The colours the top and bottom rules are drawn in ("RRGGBB", "" for auto), through the theme.
+  std::optional<std::string> border_top_colour;
+  std::optional<std::string> border_bottom_colour;
+  // The w:shd a paragraph shows ("RRGGBB"; "" unshaded, which hides a style's).
+  std::optional<std::string> shade;
   bool operator==(const ParaProps&) const = default;
 };
 
@@ -114,6 +119,7 @@ struct RunProps {
   std::optional<bool> bold;
   std::optional<bool> italic;
   std::optional<bool> underline;
+  std::optional<std::string> underline_color;  // "RRGGBB"; "" for auto (the text's colour)
   std::optional<bool> strike;
   std::optional<bool> no_proof;
   std::optional<bool> hidden;

@@ -56,6 +56,7 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   run.rtl = is_on(m.rtl);
   run.caps = is_on(m.caps);
   run.u = is_on(in_link ? own.underline : m.underline);
+  if (run.u) run.underlineColor = (in_link ? own.underline_color : m.underline_color).value_or("");
   run.color = run_colour(in_link ? own.color : m.color);
   run.smallCaps = is_on(m.small_caps) && !run.caps;
   run.sup = m.vert_align == "superscript";

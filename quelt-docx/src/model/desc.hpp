@@ -152,7 +152,7 @@ struct Desc<Run> {
       opt("citeOriginal", &Run::citeOriginal), opt("citeShown", &Run::citeShown),
       opt("citePrint", &Run::citePrint), opt("citeData", &Run::citeData), opt("sdt", &Run::sdt),
       opt("sdtPr", &Run::sdtPr), opt("mark", &Run::mark), opt("fld", &Run::fld), opt("fldCode", &Run::fldCode),
-      opt("fldForm", &Run::fldForm));
+      opt("fldForm", &Run::fldForm), opt("underlineColor", &Run::underlineColor));
 };
 
 template <>
@@ -259,7 +259,8 @@ struct Desc<Block> {
       opt("bibItems", &Block::bibItems), opt("bibPrint", &Block::bibPrint), opt("tocMarks", &Block::tocMarks),
       opt("shape", &Block::shape), opt("chartPart", &Block::chartPart), opt("pageBox", &Block::pageBox),
       opt("levelNumbers", &Block::levelNumbers), opt("levelStarts", &Block::levelStarts),
-      opt("boxFit", &Block::boxFit), opt("boxNoWrap", &Block::boxNoWrap), opt("boxInsets", &Block::boxInsets));
+      opt("boxFit", &Block::boxFit), opt("boxNoWrap", &Block::boxNoWrap), opt("boxInsets", &Block::boxInsets),
+      opt("shade", &Block::shade));
 };
 
 template <>
@@ -374,8 +375,8 @@ template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
 static_assert(kFieldCount<Document> == 39);
-static_assert(kFieldCount<Block> == 97);
-static_assert(kFieldCount<Run> == 42);
+static_assert(kFieldCount<Block> == 98);
+static_assert(kFieldCount<Run> == 43);
 static_assert(kFieldCount<Cell> == 17);
 static_assert(kFieldCount<Item> == 13);
 static_assert(kFieldCount<Section> == 11);

@@ -207,6 +207,8 @@ struct Run {
   Text fld;
   Text fldCode;
   Text fldForm;
+  // The underline's own colour, six hex digits; empty: the text's.
+  Text underlineColor;
   bool operator==(const Run&) const = default;
 };
 
@@ -356,7 +358,6 @@ struct Block {
   Text omml;
   std::uint32_t count = 0;
   float gapMm = 0;
-  bool rule = false;
   Text sidebar;
   std::uint32_t sideBlocks = 0;
   float sideWidthPct = 0;
@@ -401,6 +402,7 @@ struct Block {
   Text tocPrint;
   Text tocPlaceholder;
   bool tocBreakEnd = false;
+  bool rule = false;  // among the flags, where it costs no room
   // A text box whose lines do not wrap: it grows in width to its longest line (kept among
   // the flags, where it costs no room).
   bool boxNoWrap = false;
@@ -430,6 +432,8 @@ struct Block {
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // Caption paragraph this block was read from; 0 none.
   std::uint32_t paragraphIndex = 0;
+  // A paragraph's shading, six hex digits (Word's w:pPr w:shd); empty: none.
+  Text shade;
   // Defined in model/model.cpp: clang 16 crashes on a defaulted comparison of this
   // self-containing record when every includer instantiates it.
   bool operator==(const Block&) const;
