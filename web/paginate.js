@@ -1109,33 +1109,36 @@
     return markCut(block, cont);
   }
 
-  function textCut(block, height) {
-    const off = textCutOffset(block, height);
+  // `pre`: the offset for this height found already (widow control's search), with the boxes it read.
+  function textCut(block, height, pre) {
+    const off = pre && pre.off !== undefined ? pre.off : textCutOffset(block, height);
     return off > 0 ? textCutAt(block, off) : null;
   }
 
   // Widow and orphan control, as Word keeps it unless a paragraph turns it off: a paragraph cut
   // at a page's foot leaves at least two lines on either side, the cut moving a line up for a
-  // lone last line. Answers the room to cut the paragraph in, or 0 when it goes on whole.
+  // lone last line. Answers the room to cut the paragraph in (0 when it goes on whole) and, when
+  // it searched, the offset of the cut there with the boxes it read, for the cut to take.
   function widowRoom(block, room, cs) {
-    if (block.hasAttribute('data-tavlen-no-widow-control') || !VIRTUAL_TAGS.has(block.tagName)) return room;
+    if (block.hasAttribute('data-tavlen-no-widow-control') || !VIRTUAL_TAGS.has(block.tagName)) return { room };
     const lh = lineHeight(block);
-    if (!(lh > 1)) return room;
+    if (!(lh > 1)) return { room };
     const box = block.getBoundingClientRect();
     const contentTop = box.top + px(cs.borderTopWidth) + px(cs.paddingTop);
     const contentBottom = box.bottom - px(cs.borderBottomWidth) - px(cs.paddingBottom);
     const lines = (from, to) => Math.round((to - from) / lh);
     for (let tries = 0; tries < 2; tries++) {
-      const off = textCutOffset(block, room);
-      if (off <= 0) return room;
+      const boxes = new Map();
+      const off = textCutOffset(block, room, boxes);
+      if (off <= 0) return { room, off, boxes };
       const last = boxTo(block, off);
-      if (!last) return room;
-      if (lines(contentTop, last.bottom) < 2) return 0;
-      if (lines(last.bottom, contentBottom) >= 2) return room;
+      if (!last) return { room, off, boxes };
+      if (lines(contentTop, last.bottom) < 2) return { room: 0 };
+      if (lines(last.bottom, contentBottom) >= 2) return { room, off, boxes };
       // One line less on this page: the cut goes before the head's last line.
       room = last.bottom - box.top - 1;
     }
-    return 0;
+    return { room: 0 };
   }
 
   function containerRows(el) {
@@ -1787,14 +1790,15 @@
     // Cuts a plain paragraph on paper: where its lines are all one height, the head keeps the
     // first k lines and every later position moves by what the split adds, so nothing is
     // changed (and nothing laid out again) until the end of the walk.
-    const virtualCut = (x, room, r, cs) => {
+    const virtualCut = (x, room, r, cs, pre) => {
       if (mode !== 'virtual' || pageNotes.length || !VIRTUAL_TAGS.has(x.tagName) || x.querySelector(BLOCKISH)) return null;
       if (px(cs.textIndent) !== 0) return null;
       const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
       const real = x.getBoundingClientRect();
       const contentH = real.height - bt - pt - pb - bb;
-      const boxes = new Map();
-      const off = textCutOffset(x, room, boxes);
+      const known = pre && pre.off !== undefined;
+      const boxes = known ? pre.boxes : new Map();
+      const off = known ? pre.off : textCutOffset(x, room, boxes);
       if (off <= 0) return null;
       const text = plainText(x);
       if (!/\S/.test(text[off] || '')) return null;
@@ -2166,8 +2170,8 @@
         else if (isContents(el)) cont = containerCut(el, room, 1);
         else if (el.tagName === 'UL' || el.tagName === 'OL') { vc = own.length ? null : virtualListCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
         else {
-          const kept = atTop ? room : widowRoom(el, room, cs);
-          if (kept > 0) { vc = own.length ? null : virtualCut(el, kept, r, cs); if (!vc) cont = textCut(el, kept); }
+          const kept = atTop ? { room } : widowRoom(el, room, cs);
+          if (kept.room > 0) { vc = own.length ? null : virtualCut(el, kept.room, r, cs, kept); if (!vc) cont = textCut(el, kept.room, kept); }
         }
       }
       if (vc) {
