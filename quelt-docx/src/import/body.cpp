@@ -325,6 +325,7 @@ class BodyLoop {
   }
 
   void end(const XmlEvent& e) {
+    s_.at = e.begin;
     const std::string_view name = e.name;
     const BodyTag tag = body_tag(name);
     if (s_.fallback_depth > 0) {
@@ -630,6 +631,7 @@ std::size_t paragraph_estimate(std::string_view text, std::uint64_t budget) {
 std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
                                                  ImportCounts& counts) {
   BodyState s(inputs, counts, document_xml);
+  s.grids = read_line_grids(document_xml);
   s.citations = inputs.citations;
   s.body_blocks.reserve(paragraph_estimate(document_xml, inputs.record_budget));
   if (auto ran = BodyLoop(s).run(); !ran) return std::unexpected(ran.error());

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "chartkeep/chartkeep.hpp"
+#include "import/line_grid.hpp"
 #include "import/line_spacing.hpp"
 #include "import/list_blocks.hpp"
 #include "import/notes.hpp"
@@ -253,6 +254,12 @@ struct BodyState {
   ImportCounts& counts;
   std::string_view text;
   XmlReader reader;
+
+  // The sections' line grids, where the reader is (the last end tag's offset), and
+  // whether each paragraph style snaps to the grid.
+  std::vector<GridSection> grids;
+  std::size_t at = 0;
+  std::unordered_map<std::string, bool> style_snaps;
 
   // Output.
   std::vector<Block> body_blocks;

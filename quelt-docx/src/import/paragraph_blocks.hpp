@@ -65,6 +65,10 @@ struct FinishContext {
   std::optional<std::uint32_t> outline;
   std::string bodyFont;
   float bodySizePt = 10;
+  // The section's line grid pitch (points) when the paragraph snaps to it, else 0; the
+  // size of the paragraph style's text, for runs that state none.
+  float gridPitchPt = 0;
+  float styleSizePt = 10;
 };
 
 // The paragraph block. Empties the state's runs and bookmark lists and the heading cell.

@@ -7,6 +7,7 @@
 #include "fields/fields.hpp"
 #include "import/block_styles.hpp"
 #include "import/line_spacing.hpp"
+#include "import/style_sheet.hpp"
 #include "import/list_items.hpp"
 #include "import/list_numbers.hpp"
 #include "import/record_filters.hpp"
@@ -101,6 +102,20 @@ void settle_numbering(BodyState& s, ParagraphFacts& f) {
   runs.insert(runs.begin(), std::move(prefix));
 }
 
+// The line grid pitch of the paragraph's section when the paragraph snaps to it, else 0.
+float paragraph_grid_pitch(BodyState& s) {
+  const float pitch = grid_pitch_at(s.grids, s.at);
+  if (!(pitch > 0)) return 0;
+  auto cached = s.style_snaps.find(s.paragraph.style_id);
+  if (cached == s.style_snaps.end()) {
+    const bool snaps = snaps_to_grid({}, style_kept_para_attrs(*s.in.sheet, s.paragraph.style_id));
+    cached = s.style_snaps.emplace(s.paragraph.style_id, snaps).first;
+  }
+  const auto& own = s.paragraph.state.props.kept;
+  const bool snaps = snaps_to_grid(own, cached->second ? "" : "snapToGrid=0");
+  return snaps ? pitch : 0.0f;
+}
+
 Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   FinishContext context;
   context.blockStyle = f.block_style;
@@ -113,6 +128,8 @@ Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   context.bodyFont = s.in.body.font;
   context.bodySizePt = s.in.body.size_pt;
   context.caption = s.paragraph.caption;
+  context.gridPitchPt = paragraph_grid_pitch(s);
+  context.styleSizePt = style_number_or(*s.in.sheet, s.paragraph.style_id, s.in.body.size_pt);
   Block block = finish_paragraph(state, context);
   count_record(s, held_bytes(block));
   return block;
@@ -217,6 +234,9 @@ void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
     std::string font = face ? resolve_theme_font(*s.in.sheet, *face) : look_font(s, s.paragraph.style_id);
     const double multiple = kind == LineSetting::Kind::Multiple ? f.effective.line_spacing.value : 1.0;
     block.lineHeight = one_decimal_text(static_cast<double>(size) * font_line_factor(font) * multiple) + "pt";
+    const auto grid = grid_line_height(static_cast<double>(size) * font_line_factor(font), f.effective.line_spacing,
+                                       f.effective.line_at_least, paragraph_grid_pitch(s));
+    if (grid) block.lineHeight = one_decimal_text(*grid) + "pt";
   }
   s.body_blocks.push_back(std::move(block));
   contextual_spacing(s, f);
