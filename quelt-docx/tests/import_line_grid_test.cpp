@@ -1,0 +1,114 @@
+// A section's line grid: paragraphs that snap to it take whole pitches per line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "export/export.hpp"
+#include "import/line_grid.hpp"
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+
+namespace quelt::test {
+namespace {
+
+constexpr const char* kGrid = R"(<w:sectPr><w:docGrid w:type="lines" w:linePitch="312"/></w:sectPr>)";
+
+std::string para(std::string_view ppr, int half_points) {
+  return "<w:p><w:pPr>" + std::string(ppr) + "</w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/><w:sz w:val=\"" +
+         std::to_string(half_points) + "\"/></w:rPr><w:t>Line</w:t></w:r></w:p>";
+}
+
+std::string first_line_height(const std::string& body) {
+  const docx::Document d = import_body(body);
+  if (d.blocks.empty()) return "<none>";
+  return std::string(d.blocks.front().lineHeight);
+}
+
+TEST(LineGrid, ParagraphLinesTable) {
+  struct Row {
+    const char* name;
+    const char* ppr;
+    int half_points;
+    const char* section;
+    const char* expected;  // nullptr: as without a grid
+  };
+  const Row rows[] = {
+      {"10.5 pt text takes one pitch", "", 21, kGrid, "15.6pt"},
+      {"24 pt text takes two pitches", "", 48, kGrid, "31.2pt"},
+      {"one and a half lines of a pitch", R"(<w:spacing w:line="360" w:lineRule="auto"/>)", 21, kGrid, "23.4pt"},
+      {"at least 20 pt takes two pitches", R"(<w:spacing w:line="400" w:lineRule="atLeast"/>)", 21, kGrid, "31.2pt"},
+      {"snapToGrid off keeps the font's line", R"(<w:snapToGrid w:val="0"/>)", 21, kGrid, nullptr},
+      {"an exact line is not snapped", R"(<w:spacing w:line="240" w:lineRule="exact"/>)", 21, kGrid, nullptr},
+      {"linesAndChars is a line grid", "", 21, R"(<w:sectPr><w:docGrid w:type="linesAndChars" w:linePitch="312"/></w:sectPr>)",
+       "15.6pt"},
+      {"a default grid is none", "", 21, R"(<w:sectPr><w:docGrid w:type="default" w:linePitch="312"/></w:sectPr>)", nullptr},
+      {"a pitch of nothing is none", "", 21, R"(<w:sectPr><w:docGrid w:type="lines" w:linePitch="0"/></w:sectPr>)", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string got = first_line_height(para(row.ppr, row.half_points) + row.section);
+    const std::string plain = first_line_height(para(row.ppr, row.half_points) + "<w:sectPr/>");
+    if (row.expected) {
+      EXPECT_EQ(got, row.expected);
+    } else {
+      EXPECT_EQ(got, plain);
+    }
+  }
+}
+
+TEST(LineGrid, StyleTurnsSnappingOffAndTheParagraphOn) {
+  const std::string styles = word_part(
+      "w:styles", R"(<w:style w:type="paragraph" w:styleId="Loose"><w:name w:val="Loose"/><w:pPr><w:snapToGrid w:val="0"/></w:pPr></w:style>)");
+  const std::string body = para(R"(<w:pStyle w:val="Loose"/>)", 21) +
+                           para(R"(<w:pStyle w:val="Loose"/><w:snapToGrid/>)", 21) + kGrid;
+  const docx::Document d = import_body(body, {{"word/styles.xml", styles}});
+  ASSERT_EQ(d.blocks.size(), 2u);
+  EXPECT_NE(d.blocks[0].lineHeight, "15.6pt");
+  EXPECT_EQ(d.blocks[1].lineHeight, "15.6pt");
+}
+
+TEST(LineGrid, EachSectionItsOwnGrid) {
+  const std::string body = para(R"(<w:sectPr><w:docGrid w:type="lines" w:linePitch="360"/></w:sectPr>)", 21) +
+                           para("", 21) + "<w:sectPr/>";
+  const docx::Document d = import_body(body);
+  std::vector<std::string> lines;
+  for (const auto& b : d.blocks)
+    if (b.kind == "p") lines.emplace_back(b.lineHeight);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "18pt");
+  EXPECT_EQ(lines[1], first_line_height(para("", 21) + "<w:sectPr/>"));
+}
+
+TEST(LineGrid, ReadsSectionsNotTrackedOnes) {
+  const std::string xml =
+      R"(<w:p><w:pPr><w:sectPr><w:docGrid w:type="lines" w:linePitch="312"/>)"
+      R"(<w:sectPrChange><w:sectPr><w:docGrid w:type="default"/></w:sectPr></w:sectPrChange></w:sectPr></w:pPr></w:p>)"
+      R"(<w:p/><w:sectPr><w:docGrid w:linePitch="312"/></w:sectPr>)";
+  const auto grids = docx::read_line_grids(xml);
+  ASSERT_EQ(grids.size(), 2u);
+  EXPECT_FLOAT_EQ(grids[0].pitchPt, 15.6f);
+  EXPECT_FLOAT_EQ(grids[1].pitchPt, 0.0f);
+  EXPECT_FLOAT_EQ(docx::grid_pitch_at(grids, 10), 15.6f);
+  EXPECT_FLOAT_EQ(docx::grid_pitch_at(grids, xml.size()), 0.0f);
+}
+
+TEST(LineGrid, RoundTripKeepsTheGridAndSnapping) {
+  const docx::Document d = import_body(para(R"(<w:snapToGrid w:val="0"/>)", 21) + para("", 21) + kGrid);
+  auto package = docx::write_docx_package(d, "2026-03-04T05:06:07Z");
+  ASSERT_TRUE(package.has_value()) << package.error();
+  ScratchDir dir;
+  auto again = docx::read_docx(dir.write("again.docx", *package));
+  ASSERT_TRUE(again.has_value()) << again.error();
+  ASSERT_EQ(again->blocks.size(), 2u);
+  EXPECT_EQ(again->blocks[0].lineHeight, d.blocks[0].lineHeight);
+  EXPECT_EQ(again->blocks[0].kept, "snapToGrid=0");
+  EXPECT_EQ(again->blocks[1].lineHeight, "15.6pt");
+  std::string document;
+  for (const auto& [name, bytes] : export_test::unzip(*package))
+    if (name == "word/document.xml") document = bytes;
+  EXPECT_NE(document.find(R"(<w:docGrid w:type="lines" w:linePitch="312"/>)"), std::string::npos) << document;
+  EXPECT_NE(document.find(R"(<w:snapToGrid w:val="0"/>)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelt::test
