@@ -79,6 +79,27 @@ TEST(LineGrid, EachSectionItsOwnGrid) {
   EXPECT_EQ(lines[1], first_line_height(para("", 21) + "<w:sectPr/>"));
 }
 
+TEST(LineGrid, NumberedParagraphsSnapAndTextBoxesDoNot) {
+  const std::string numbering = word_part("w:numbering",
+      R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>)");
+  const std::string box =
+      R"(<w:p><w:r><w:pict><v:shape xmlns:v="urn:schemas-microsoft-com:vml"><v:textbox><w:txbxContent>)" +
+      para("", 21) + R"(</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>)";
+  const docx::Document d =
+      import_body(para(R"(<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>)", 21) + box + kGrid,
+                  {{"word/numbering.xml", numbering}});
+  std::vector<std::string> items, boxed;
+  for (const auto& b : d.blocks) {
+    for (const auto& item : b.items) items.emplace_back(item.lineHeight);
+    for (const auto& inner : b.blocks)
+      if (inner.kind == "p") boxed.emplace_back(inner.lineHeight);
+  }
+  EXPECT_EQ(items, std::vector<std::string>{"15.6pt"});
+  ASSERT_EQ(boxed.size(), 1u);
+  EXPECT_NE(boxed[0], "15.6pt");
+}
+
 TEST(LineGrid, ReadsSectionsNotTrackedOnes) {
   const std::string xml =
       R"(<w:p><w:pPr><w:sectPr><w:docGrid w:type="lines" w:linePitch="312"/>)"

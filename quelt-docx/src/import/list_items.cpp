@@ -43,6 +43,7 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   item.spaceBeforePt = spacing.spaceBeforePt;
   item.spaceAfterPt = spacing.spaceAfterPt;
   item.lineHeight = spacing.lineHeight;
+  if (auto grid = paragraph_grid_line(s, item.runs, f.effective)) item.lineHeight = std::move(*grid);
   item.indentPt = spacing.indentPt;
   item.hangPt = spacing.hangPt ? spacing.hangPt : level_hang(f.level);
   if (f.bullet_heading) item.style = f.block_style;

@@ -200,23 +200,23 @@ std::optional<std::string> at_least_line_height(const std::vector<Run>& runs, co
   return one_decimal_text(tallest) + "pt";
 }
 
-// The paragraph's line on its section's line grid: the tallest text's line in whole pitches.
-std::optional<std::string> grid_line(const std::vector<Run>& runs, const FinishContext& context) {
-  if (!(context.gridPitchPt > 0)) return std::nullopt;
+}  // namespace
+
+std::optional<std::string> grid_line_text(const std::vector<Run>& runs, std::string_view line_font, float style_size,
+                                          const ParaProps& props, float pitch) {
+  if (!(pitch > 0)) return std::nullopt;
   double tallest = 0;
   for (const Run& run : runs) {
     if (!run.noteId.empty() || !run.math.empty() || run.sup || run.sub || is_blank(run.text)) continue;
-    const float size = run.sizePt > 0 ? run.sizePt : context.styleSizePt;
-    const std::string_view font = run.font.empty() ? std::string_view(context.lineFont) : std::string_view(run.font);
+    const float size = run.sizePt > 0 ? run.sizePt : style_size;
+    const std::string_view font = run.font.empty() ? line_font : std::string_view(run.font);
     tallest = std::max(tallest, static_cast<double>(size) * font_line_factor(font));
   }
-  if (tallest <= 0) tallest = static_cast<double>(context.styleSizePt) * font_line_factor(context.lineFont);
-  const auto height = grid_line_height(tallest, context.props.line_spacing, context.props.line_at_least, context.gridPitchPt);
+  if (tallest <= 0) tallest = static_cast<double>(style_size) * font_line_factor(line_font);
+  const auto height = grid_line_height(tallest, props.line_spacing, props.line_at_least, pitch);
   if (!height) return std::nullopt;
   return one_decimal_text(*height) + "pt";
 }
-
-}  // namespace
 
 Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   std::vector<Run> runs = std::exchange(state.runs, {});
@@ -272,7 +272,9 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
     if (auto height = body_size_line_height(runs, context)) block.lineHeight = std::move(*height);
   }
   if (auto height = at_least_line_height(runs, context)) block.lineHeight = std::move(*height);
-  if (auto height = grid_line(runs, context)) block.lineHeight = std::move(*height);
+  if (auto height = grid_line_text(runs, context.lineFont, context.styleSizePt, props, context.gridPitchPt)) {
+    block.lineHeight = std::move(*height);
+  }
   block.runs = std::move(runs);
   return block;
 }

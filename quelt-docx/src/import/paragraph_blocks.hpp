@@ -71,6 +71,12 @@ struct FinishContext {
   float styleSizePt = 10;
 };
 
+// The line (as "{}pt") of a paragraph on a line grid of `pitch` points: its tallest text's
+// line (runs of no size have `style_size`, of no font `line_font`) in whole pitches; none
+// without a grid or for an exact line.
+std::optional<std::string> grid_line_text(const std::vector<Run>& runs, std::string_view line_font, float style_size,
+                                          const ParaProps& props, float pitch);
+
 // The paragraph block. Empties the state's runs and bookmark lists and the heading cell.
 Block finish_paragraph(ParagraphState& state, FinishContext& context);
 

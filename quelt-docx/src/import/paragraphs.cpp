@@ -17,6 +17,21 @@
 
 namespace quelt::docx {
 
+float paragraph_grid_pitch(BodyState& s) {
+  // A text box lays its lines out on its own, off the page's grid.
+  if (s.textbox_depth > 0) return 0;
+  const float pitch = grid_pitch_at(s.grids, s.at);
+  if (!(pitch > 0)) return 0;
+  auto cached = s.style_snaps.find(s.paragraph.style_id);
+  if (cached == s.style_snaps.end()) {
+    const bool snaps = snaps_to_grid({}, style_kept_para_attrs(*s.in.sheet, s.paragraph.style_id));
+    cached = s.style_snaps.emplace(s.paragraph.style_id, snaps).first;
+  }
+  const auto& own = s.paragraph.state.props.kept;
+  const bool snaps = snaps_to_grid(own, cached->second ? "" : "snapToGrid=0");
+  return snaps ? pitch : 0.0f;
+}
+
 namespace {
 
 bool has_text_or_math(const std::vector<Run>& runs) {
@@ -100,20 +115,6 @@ void settle_numbering(BodyState& s, ParagraphFacts& f) {
   auto& runs = s.paragraph.state.runs;
   count_record(s, held_bytes(prefix));
   runs.insert(runs.begin(), std::move(prefix));
-}
-
-// The line grid pitch of the paragraph's section when the paragraph snaps to it, else 0.
-float paragraph_grid_pitch(BodyState& s) {
-  const float pitch = grid_pitch_at(s.grids, s.at);
-  if (!(pitch > 0)) return 0;
-  auto cached = s.style_snaps.find(s.paragraph.style_id);
-  if (cached == s.style_snaps.end()) {
-    const bool snaps = snaps_to_grid({}, style_kept_para_attrs(*s.in.sheet, s.paragraph.style_id));
-    cached = s.style_snaps.emplace(s.paragraph.style_id, snaps).first;
-  }
-  const auto& own = s.paragraph.state.props.kept;
-  const bool snaps = snaps_to_grid(own, cached->second ? "" : "snapToGrid=0");
-  return snaps ? pitch : 0.0f;
 }
 
 Block make_p_block(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
@@ -489,6 +490,13 @@ void finish_textbox(BodyState& s) {
   count_record(s, sizeof(Block));
   s.after_paragraph_blocks.push_back(std::move(box));
   textbox_made(s, s.after_paragraph_blocks.size() - 1);
+}
+
+std::optional<std::string> paragraph_grid_line(BodyState& s, const std::vector<Run>& runs, const ParaProps& effective) {
+  const float pitch = paragraph_grid_pitch(s);
+  if (!(pitch > 0)) return std::nullopt;
+  const float size = style_number_or(*s.in.sheet, s.paragraph.style_id, s.in.body.size_pt);
+  return grid_line_text(runs, look_font(s, s.paragraph.style_id), size, effective, pitch);
 }
 
 }  // namespace quelt::docx

@@ -44,6 +44,11 @@ void finish_textbox(BodyState& s);
 const ParaProps& style_props_of(BodyState& s, const std::string& style_id);
 // The block style a style id names, before the outline and title rules.
 std::string block_style_for(const StyleSheet& sheet, std::string_view style_id);
+// The line grid pitch (points) of the open paragraph's section when the paragraph snaps
+// to it, else 0.
+float paragraph_grid_pitch(BodyState& s);
+// The open paragraph's line on its section's grid (its runs given), if it snaps to one.
+std::optional<std::string> paragraph_grid_line(BodyState& s, const std::vector<Run>& runs, const ParaProps& effective);
 // The effective properties and the numbering reference of the open paragraph.
 ParagraphFacts paragraph_basics(BodyState& s);
 
