@@ -1556,6 +1556,9 @@
       props.push('--hang-start:' + firstNumber);
     }
     // The level's number as Word writes it ("(a)", "1.2.", "Article I"), when the file said.
+    // What follows the level's number: a space or nothing stands the text right after it.
+    const mark = Array.isArray(b.levelMarks) && isText(b.levelMarks[level]) && LEVEL_MARK.test(b.levelMarks[level]) ? b.levelMarks[level].split(':')[1] : '';
+    if (mark === 'space' || mark === 'nothing') attrs += ' data-tavlen-suff="' + mark + '"';
     const label = ordered ? WordNumbers.listLabelContent(levelNumbers(JSON.stringify(b.levelNumbers || [])), level) : '';
     if (label) props.push('--tavlen-label:' + label);
     if (props.length) attrs += ' style="' + esc(props.join(';')) + '"';
@@ -2938,7 +2941,7 @@
     return out;
   }
 
-  function numberString(level, counters, levels) {
+  function numberString(level, counters, levels, suffix) {
     const text = isText(level.text) ? level.text : '';
     const parts = [];
     let lit = '';
@@ -2955,9 +2958,21 @@
       } else if (/[A-Za-z0-9 .,:;()[\]\-/]/.test(c)) lit += c;
       else lit += '\\' + c.codePointAt(0).toString(16) + ' ';
     }
-    lit += ' ';
+    if (suffix !== '') lit += ' ';
     flush();
     return parts.join(' ');
+  }
+
+  // A heading number's ::before: its content and what follows it as the level's w:suff says.
+  function headingBefore(sel, lv, counters, levels, defaultTab) {
+    const left = isInt(lv.left, 0, 14400) ? lv.left : 0;
+    const hanging = isInt(lv.hanging, 0, 7200) ? lv.hanging : 0;
+    // The model leaves out the usual suffix: a tab under a hanging indent, else a space.
+    const suff = ['tab', 'space', 'nothing'].includes(lv.suff) ? lv.suff : hanging > 0 ? 'tab' : 'space';
+    const gap = WordNumbers.suffixGap(suff, left - hanging, hanging, [], defaultTab);
+    const content = numberString(lv, counters, levels, gap.kind === 'space' ? ' ' : '');
+    const look = WordNumbers.suffixCss(gap);
+    return sel + '::before { content: ' + content + ';' + (look ? ' ' + look + ';' : '') + ' }';
   }
 
   // Counter styles for the written formats ("1st", "One") Word lists number in; headings bring their own.
@@ -2977,9 +2992,18 @@
     return formats.size ? WordNumbers.counterStyleRules([...formats], longest + 20) : [];
   }
 
+  // w:defaultTabStop in twips (720 where the file does not say).
+  function defaultTabTwips(settings) {
+    const item = settings && Array.isArray(settings.items) ? settings.items.find((kv) => Array.isArray(kv) && kv[0] === 'w:defaultTabStop') : null;
+    const m = item && isText(item[1]) ? /^<w:defaultTabStop\s+w:val="(\d{1,5})"\s*\/>$/.exec(item[1]) : null;
+    const v = m ? Number(m[1]) : 720;
+    return v >= 120 && v <= 14400 ? v : 720;
+  }
+
   function headingNumberCss(model) {
     const six = (l) => Array.isArray(l) && l.length === 6;
     if (!six(model.headingNumbers)) return [];
+    const defaultTab = defaultTabTwips(model.settings);
     const lists = [model.headingNumbers].concat((Array.isArray(model.headingLists) ? model.headingLists : []).filter(six)).slice(0, 12);
     const many = lists.length > 1;
     const counterOf = (k, n) => 'tvh' + (k ? 'l' + k : '') + 'n' + n;
@@ -3024,7 +3048,7 @@
         const sel = '.flow .s-h' + n + listSel(k) + ':not([data-tavlen-nonumber])';
         const reset = deeper(k, levels, n);
         rules.push(sel + ' { counter-increment: ' + counterOf(k, n) + (reset.length ? '; counter-set: ' + reset.join(' ') : '') + '; }');
-        if (isText(lv && lv.text) && lv.text) rules.push(sel + '::before { content: ' + numberString(lv, counters, levels) + '; }');
+        if (isText(lv && lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab));
       });
     });
     for (const [k, step] of stepped.values()) {
@@ -3038,7 +3062,7 @@
       if (isInt(lv.left, 1, 14400)) d.push('padding-left: ' + num(lv.left / 20) + 'pt');
       if (isInt(lv.hanging, 1, 7200)) d.push('text-indent: -' + num(lv.hanging / 20) + 'pt');
       rules.push(sel + ' { ' + d.join('; ') + '; }');
-      if (isText(lv.text) && lv.text) rules.push(sel + '::before { content: ' + numberString(lv, counters, levels) + '; }');
+      if (isText(lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab));
     }
     for (const [k, h, counting] of others.values()) {
       const levels = lists[k];
@@ -3047,7 +3071,7 @@
       const reset = deeper(k, levels, counting);
       rules.push(sel + ' { counter-increment: ' + counterOf(k, counting) + (reset.length ? '; counter-set: ' + reset.join(' ') : '') + '; }');
       const lv = levels[counting - 1] || {};
-      if (isText(lv.text) && lv.text) rules.push(sel + '::before { content: ' + numberString(lv, counters, levels) + '; }');
+      if (isText(lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab));
     }
     return rules;
   }

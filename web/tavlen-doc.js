@@ -351,7 +351,10 @@
       '.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--hang); }',
       '.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1) tvl0 calc(var(--hang-start) - 1); }',
       '.flow li { counter-increment: hung tvl0; }',
-      '.flow li::before { float: left; min-width: var(--hang); margin-left: calc(-1 * var(--hang)); white-space: nowrap; }',
+      // A tab after the number: the text starts at the hanging indent, or a space past a wider number.
+      '.flow li::before { float: left; box-sizing: border-box; min-width: var(--hang); padding-right: 0.25em; margin-left: calc(-1 * var(--hang)); white-space: nowrap; }',
+      '.flow [data-tavlen-suff] > li::before { float: none; display: inline; min-width: 0; padding-right: 0; }',
+      '.flow [data-tavlen-suff="space"] > li::before { padding-right: 0.25em; }',
       ".flow ul > li::before { content: var(--bullet-0, '\\2022'); }",
       ".flow li ul > li::before { content: var(--bullet-1, 'o'); }",
       ".flow li li ul > li::before { content: var(--bullet-2, '\\25AA'); }",

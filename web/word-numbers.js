@@ -157,7 +157,33 @@
     return fmt === 'decimalZero' ? 'decimalZero' : 'decimal';
   }
 
-  const WordNumbers = { format, legalFormat, counterStyle, counterStyleRules, listLabelContent, levelEntry, roman, letters };
+  // What follows a level's number (w:suff): 'tab' (Word's default, also for '' or an unknown
+  // value), 'space' or 'nothing'. For a tab, `width` is how far the text starts from where the
+  // number starts, in twips, taking the number as ending before the stop: the level's own tab
+  // stop past the number's start, else the hanging indent, else the next default stop. Positions
+  // are twips from the margin; `start` is where the number starts (left indent less the hanging).
+  function suffixGap(suff, start, hanging, tabs, defaultTab) {
+    if (suff === 'space' || suff === 'nothing') return { kind: suff, width: 0 };
+    const at = Number.isFinite(start) ? start : 0;
+    const hang = Number.isFinite(hanging) && hanging > 0 ? hanging : 0;
+    const dt = Number.isFinite(defaultTab) && defaultTab >= 120 ? defaultTab : 720;
+    const own = (Array.isArray(tabs) ? tabs : []).filter((t) => Number.isFinite(t) && t > at).sort((a, b) => a - b)[0];
+    let to;
+    if (own !== undefined && (!hang || own < at + hang)) to = own;
+    else if (hang) to = at + hang;
+    else to = (Math.floor(at / dt) + 1) * dt;
+    return { kind: 'tab', width: to - at };
+  }
+
+  // CSS declarations for an inline number box (a heading's ::before) with suffix `gap`: a
+  // tab's box reaches its stop, and a number wider than that keeps a space's gap after it.
+  function suffixCss(gap) {
+    if (!gap || gap.kind !== 'tab') return '';
+    const pt = Math.round(gap.width / 2) / 10;
+    return 'display: inline-block; box-sizing: border-box; min-width: ' + pt + 'pt; padding-right: 0.25em; text-indent: 0; white-space: nowrap';
+  }
+
+  const WordNumbers = { format, legalFormat, counterStyle, counterStyleRules, listLabelContent, levelEntry, suffixGap, suffixCss, roman, letters };
   root.WordNumbers = WordNumbers;
   if (typeof module === 'object' && module.exports) module.exports = WordNumbers;
 })(typeof window !== 'undefined' ? window : globalThis);

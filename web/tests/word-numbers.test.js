@@ -2,7 +2,7 @@
 // Word's numbering formats: one formatter for heading numbers in the page's CSS and in the outline.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load } = require('./helpers');
+const { load, dom, NO_DOM } = require('./helpers');
 const N = load('word-numbers.js');
 const M = load('docmodel.js');
 const O = load('outline.js');
@@ -73,4 +73,58 @@ test('a Word list level draws its number as its level text says, on per-level co
   assert.match(html, /<ol[^>]*style="--tavlen-label:counter\(tvl0, decimal\) &quot;\)&quot;"/);
   assert.match(html, /<ol style="--tavlen-label:counter\(tvl1, tvn-ordinal\) &quot; step&quot;">/);
   assert.match(M.styleCss({ blocks: [{ kind: 'list', ordered: true, levelNumbers: ['ordinal:%1'], items: [] }] }), /@counter-style tvn-ordinal /);
+});
+
+test("what follows a level's number: a tab to its stop, a space, or nothing", () => {
+  // [suff, start, hanging, level tabs, default stop] -> [kind, twips from the number's start to the text]
+  const cases = [
+    ['tab', 0, 360, [], 720, 'tab', 360], // the hanging indent
+    ['', 360, 360, [], 720, 'tab', 360], // absent is a tab
+    ['bogus', 0, 0, [], 720, 'tab', 720], // no hanging: the next default stop
+    ['tab', 500, 0, [], 720, 'tab', 220], // default stops count from the margin
+    ['tab', 720, 0, [], 720, 'tab', 720], // a stop at the number's start is not past it
+    ['tab', 0, 0, [], undefined, 'tab', 720], // 720 when the file says none
+    ['tab', 0, 0, [], 567, 'tab', 567],
+    ['tab', 0, 720, [400], 720, 'tab', 400], // the level's own stop before the hanging indent
+    ['tab', 0, 720, [900], 720, 'tab', 720], // one past the hanging indent: the indent first
+    ['tab', 0, 0, [1000, 300], 720, 'tab', 300], // the nearest own stop, past the default one's place
+    ['tab', 400, 0, [200], 720, 'tab', 320], // an own stop behind the number counts for nothing
+    ['space', 0, 360, [400], 720, 'space', 0],
+    ['nothing', 0, 360, [], 720, 'nothing', 0],
+  ];
+  for (const [suff, start, hang, tabs, dt, kind, width] of cases) {
+    assert.deepEqual(N.suffixGap(suff, start, hang, tabs, dt), { kind, width }, JSON.stringify([suff, start, hang, tabs, dt]));
+  }
+  assert.match(N.suffixCss({ kind: 'tab', width: 360 }), /display: inline-block; box-sizing: border-box; min-width: 18pt; padding-right: 0.25em; text-indent: 0/);
+  assert.equal(N.suffixCss({ kind: 'space', width: 0 }), '');
+});
+
+test('a heading number is followed as its level says; a list level that says space or nothing draws its number inline', () => {
+  const blank = () => ({ fmt: 'decimal', text: '', start: 1 });
+  const css = (lv, settings) => M.styleCss({ headingNumbers: [Object.assign({ fmt: 'decimal', text: '%1', start: 1 }, lv), blank(), blank(), blank(), blank(), blank()],
+    blocks: [{ kind: 'p', style: 'Heading1' }], settings });
+  const before = (c) => (/\.s-h1:not\(\[data-tavlen-nonumber\]\)::before \{([^}]*)\}/.exec(c) || [])[1];
+  const cases = [
+    // [level, settings, what the ::before holds]
+    [{ suff: 'tab' }, undefined, ' content: counter(tvhn1, decimal); display: inline-block; box-sizing: border-box; min-width: 36pt; padding-right: 0.25em; text-indent: 0; white-space: nowrap; '],
+    [{ suff: 'tab' }, { items: [['w:defaultTabStop', '<w:defaultTabStop w:val="567"/>']] }, ' content: counter(tvhn1, decimal); display: inline-block; box-sizing: border-box; min-width: 28.4pt; padding-right: 0.25em; text-indent: 0; white-space: nowrap; '],
+    [{ left: 432, hanging: 432 }, undefined, ' content: counter(tvhn1, decimal); display: inline-block; box-sizing: border-box; min-width: 21.6pt; padding-right: 0.25em; text-indent: 0; white-space: nowrap; '],
+    [{}, undefined, ' content: counter(tvhn1, decimal) " "; '], // the model's usual suffix without a hanging indent
+    [{ suff: 'space', left: 432, hanging: 432 }, undefined, ' content: counter(tvhn1, decimal) " "; '],
+    [{ suff: 'nothing', left: 432, hanging: 432 }, undefined, ' content: counter(tvhn1, decimal); '],
+  ];
+  for (const [lv, settings, want] of cases) assert.equal(before(css(lv, settings)), want, JSON.stringify(lv));
+  const html = M.toFlow({ blocks: [{ kind: 'list', ordered: true, levelNumbers: ['decimal:%1.', 'decimal:%1.%2'], levelMarks: ['', ':space:', ':nothing:'],
+    items: [{ level: 0, runs: [{ text: 'A' }] }, { level: 1, runs: [{ text: 'B' }] }, { level: 2, runs: [{ text: 'C' }] }] }] });
+  assert.doesNotMatch(/^<ol[^>]*>/.exec(html)[0], /data-tavlen-suff/);
+  assert.match(html, /<ol data-tavlen-suff="space" style=/);
+  assert.match(html, /<ol data-tavlen-suff="nothing"><li>C/);
+  // The marks go back as read.
+  if (!NO_DOM) {
+    const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
+    globalThis.window = win;
+    const flow = win.document.querySelector('.flow');
+    flow.innerHTML = html;
+    assert.deepEqual(M.fromFlow(flow, {}).blocks[0].levelMarks, ['', ':space:', ':nothing:']);
+  }
 });
