@@ -119,6 +119,52 @@ test('list numbers Word counts across paragraphs stand at their own levels, coun
   }
 });
 
+test('the text after a number starts at its tab stop, after a space, or right after it, and the suffixes go back to Word', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('suffixes');
+  const saved = path.join(dir, 'suffixes saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Fords') });
+  try {
+    const { driver } = session;
+    // Where the first letter of the text stands, in CSS pixels from the line's own box.
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const flow = d.getElementById('flow');
+      const scale = flow.getBoundingClientRect().width / flow.offsetWidth;
+      const textLeft = (el) => { const t = Array.from(el.childNodes).find((n) => n.nodeType === 3 && n.textContent.trim()) || el.querySelector('*').firstChild;
+        const r = d.createRange(); r.setStart(t, 0); r.setEnd(t, 1); return r.getBoundingClientRect().left; };
+      const out = {};
+      for (const li of d.querySelectorAll('#flow li:not([data-tavlen-wrap])')) {
+        const own = Array.from(li.childNodes).filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim();
+        const label = d.createElement('span');
+        label.textContent = { Rivers: '1.', Banks: '1.1', Fords: '1.1.1' }[own] || '';
+        li.appendChild(label);
+        const labelWidth = label.getBoundingClientRect().width / scale;
+        label.remove();
+        const hang = (li.getBoundingClientRect().left - li.parentElement.getBoundingClientRect().left) / scale;
+        // From the item's box (the hanging indent); the label drawn alone, where the number starts.
+        out[own] = [(textLeft(li) - li.getBoundingClientRect().left) / scale, labelWidth - hang];
+      }
+      const h = d.querySelector('#flow .s-h1');
+      out.heading = [(textLeft(h) - h.getBoundingClientRect().left) / scale, getComputedStyle(h, '::before').content];
+      return out;`);
+    // "1." then a tab: the text at the hanging indent, where the item's box starts.
+    assert.ok(Math.abs(seen.Rivers[0]) <= 1, JSON.stringify(seen));
+    // "1.1" then a space: the text a space's width past the number's end, not at a stop.
+    const space = seen.Banks[0] - seen.Banks[1];
+    assert.ok(space >= 2 && space <= 6, JSON.stringify(seen));
+    // "1.1.1" and nothing: the text right at the number's end.
+    assert.ok(Math.abs(seen.Fords[0] - seen.Fords[1]) <= 1, JSON.stringify(seen));
+    // A heading's "1" and a tab with no hanging indent: the text at the first default stop, half an inch.
+    assert.ok(Math.abs(seen.heading[0] - 48) <= 1, JSON.stringify(seen));
+    await shot(driver, 'word-look-suffixes-ours.png');
+    await saveAsWord(driver, saved);
+    const numbering = docxPart(saved, 'word/numbering.xml');
+    for (const suff of ['space', 'nothing']) assert.ok(numbering.includes(`<w:suff w:val="${suff}"/>`), suff + ' ' + numbering);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('fonts the program does not carry fall back by their class, a light family drawn light', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('fonts');
   const session = await startEditor({}, { args: [file], ready: shown('open_gate') });

@@ -179,5 +179,21 @@ def labels(out):
     make(out, body, num)
 
 
+def suffixes(out):
+    # What follows a number: a tab (Word's default), a space, nothing; and a numbered
+    # heading with no hanging indent, whose tab goes to the first default stop.
+    def lvl(k, t, suff, left, hang):
+        return ('<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="decimal"/>%s<w:lvlText w:val="%s"/>'
+                '<w:pPr><w:ind w:left="%d" w:hanging="%d"/></w:pPr></w:lvl>' % (k, suff and '<w:suff w:val="%s"/>' % suff, t, left, hang))
+    num = ('<w:abstractNum w:abstractNumId="0">' + lvl(0, '%1.', '', 720, 360) + lvl(1, '%1.%2', 'space', 1440, 360)
+           + lvl(2, '%1.%2.%3', 'nothing', 2160, 360) + '</w:abstractNum>'
+           '<w:abstractNum w:abstractNumId="1">' + lvl(0, '%1', 'tab', 0, 0) + '</w:abstractNum>'
+           '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>')
+    st = ('<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:pPr><w:keepNext/>'
+          '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>')
+    body = p('Introduction', 'Heading1') + p('The waters.') + p('Rivers', num='1') + p('Banks', num='1', ilvl=1) + p('Fords', num='1', ilvl=2)
+    make(out, body, num, st)
+
+
 if __name__ == '__main__':
-    {'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels}[sys.argv[1]](sys.argv[2])
