@@ -1327,6 +1327,7 @@
       }).join('');
     } else {
       content = runsHtml(c.runs || []);
+      attrs += spacesAttr(c.runs);
     }
     return '<' + tag + attrs + '>' + content + '</' + tag + '>';
   }
@@ -1610,7 +1611,7 @@
       }
       while (depth > level) { out += (itemOpen ? '</li>' : '') + '</' + tags[depth] + '>'; depth--; itemOpen = true; }
       if (itemOpen) out += '</li>';
-      out += '<li' + itemAttrs(it) + '>';
+      out += '<li' + itemAttrs(it) + spacesAttr(it.runs) + '>';
       const h = HEADING_STYLES.indexOf(it.style) + 1;
       const content = runsHtml(it.runs || []);
       out += h ? '<h' + h + '>' + content + '</h' + h + '>' : content;
@@ -1950,6 +1951,14 @@
     return esc(tex);
   }
 
+  // Text that holds spaces the engine would fold (two in a row, or at its start or end) is set
+  // with every space standing, as Word sets it; other text keeps the ordinary white space,
+  // which breaks its lines alike and lays a long document out in half the time.
+  function spacesAttr(runs) {
+    const text = (runs || []).map((r) => (r && isText(r.text) ? r.text : '')).join('');
+    return / {2}|^ | $/.test(text) ? ' data-tavlen-spaces="1"' : '';
+  }
+
   function runsHtml(runs) {
     let out = '';
     let control = null, field = null;
@@ -2078,7 +2087,7 @@
     if (b.keepTogether === true) attrs += ' data-keep-together="1"';
     if (b.noLineNumbers === true) attrs += ' data-tavlen-no-line-number="1"';
     if (b.noWidowControl === true) attrs += ' data-tavlen-no-widow-control="1"';
-    attrs += tabsAttr(b.tabs);
+    attrs += tabsAttr(b.tabs) + spacesAttr(b.runs);
     attrs += paragraphStyleGroup(b, row.cls);
     return '<' + row.tag + attrs + '>' + runsHtml(b.runs) + '</' + row.tag + '>';
   }
@@ -2890,7 +2899,7 @@
       // The body look's own hyphenation is overruled in its own terms.
       '.flow > .s-body, ' + text + ' { hyphens: ' + (hyphenate ? 'auto' : 'manual') + '; -webkit-hyphens: ' + (hyphenate ? 'auto' : 'manual') + '; }',
       '.flow { font-kerning: none; font-variant-ligatures: no-common-ligatures; }',
-      text + ' { white-space: pre-wrap; }',
+      '.flow [data-tavlen-spaces] { white-space: pre-wrap; }',
       '.flow [data-tavlen-kept*="kern="] { font-kerning: normal; }',
       // Raised and lowered text rides on its line, as in Word, without making it taller.
       '.flow sup, .flow sub { line-height: 0; }',
