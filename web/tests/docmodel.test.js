@@ -171,7 +171,7 @@ test('a Word list drawn from a deeper level: each item at its own depth, countin
   // The number takes the first words' size and font.
   const html = (b) => M.toFlow({ blocks: [Object.assign({ kind: 'list', ordered: true, start: 0 }, b)] });
   assert.match(html({ items: [{ level: 0, runs: [{ text: ' ' }, { text: 'Ich', sizePt: 9, font: 'Verdana' }, { text: 'x', sizePt: 14 }] }] }),
-    /<li style="--mark-font:'Verdana'[^"]*;--mark-size:9pt">/);
+    /<li style="--mark-font:'Verdana'[^"]*;--mark-size:9pt"[^>]*>/);
   // Typed into the holder, its text is an item of its own.
   const typed = flowOfList({ items: [it(1, 'b')] });
   typed.querySelector('li[data-tavlen-wrap]').insertBefore(typed.ownerDocument.createTextNode('new'), typed.querySelector('li[data-tavlen-wrap]').firstChild);
@@ -463,4 +463,20 @@ test('runs nested thousands deep read without exhausting the stack, their text w
   const runs = model.blocks[0].runs;
   assert.equal(runs.map((r) => r.text).join(''), 'deeper after');
   assert.equal(runs[0].b, true);
+});
+
+test('Word text sets its spaces standing only where the engine would fold them', () => {
+  const cases = [
+    ['two spaces after a full stop', 'End.  Next', true],
+    ['a row of spaces', 'Name:        ', true],
+    ['a leading space', ' indented', true],
+    ['single spaces between words', 'one two three', false],
+  ];
+  for (const [what, text, stands] of cases) {
+    const html = M.toFlow({ blocks: [{ kind: 'p', style: 'Normal', runs: [{ text }] }] });
+    assert.equal(/data-tavlen-spaces="1"/.test(html), stands, what);
+  }
+  const css = M.styleCss({ blocks: [], styles: [] });
+  assert.match(css, /\.flow \[data-tavlen-spaces\] \{ white-space: pre-wrap; \}/);
+  assert.doesNotMatch(css, /\.flow p, [^{]*\{ white-space: pre-wrap/);
 });
