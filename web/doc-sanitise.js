@@ -29,8 +29,6 @@
   const DATA_PICTURE = /^\s*data:image\/(png|jpeg|jpg|gif|webp|bmp|avif|svg\+xml|x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
   const SAME_DOC_HREF = /^\s*#[A-Za-z0-9_:.-]+\s*$/;
   const KEPT_LINK = /^(https?:|mailto:|tel:|#.)/i;
-  // A source with a scheme of its own (other than data or blob) or one that names another host.
-  const REMOTE_SOURCE = /^\s*(\/\/|\\\\|(?!data:|blob:)[a-z][a-z0-9+.-]*:)/i;
   const PART_START = /^\s*(<!doctype|<html|<head|<meta|<style|<title|<!--)/i;
 
   // The addresses of a srcset, read as a browser reads them: each candidate's address runs to
@@ -58,11 +56,29 @@
     return out;
   }
 
+  // A source is part of the package only as data, a blob, or a relative path that never climbs
+  // above the package. Everything else is read as a browser would read it from a hosted copy or a
+  // file: a scheme, a rooted path and a host ("/\host" and "\/host" are "//host" to it), a drive.
+  function insidePackage(url) {
+    const u = url.replace(/[\t\n\r]/g, '').replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '');
+    if (/^(data|blob):/i.test(u)) return true;
+    if (/^[a-z][a-z0-9+.-]*:/i.test(u)) return false;
+    const path = u.split(/[?#]/)[0];
+    if (/^[\/\\]/.test(path) || /^[a-z]\|/i.test(path)) return false;
+    let depth = 1; // the parts sit one folder down, in "content/": "../assets/x" is the package's own
+    for (const segment of path.split(/[\/\\]/)) {
+      const s = segment.replace(/%2e/gi, '.');
+      if (s === '..') { if (--depth < 0) return false; }
+      else if (s !== '.' && s !== '') depth++;
+    }
+    return true;
+  }
+
   // Inside the program the page's policy blocks these, but a saved part opened in a browser
   // would fetch them (a tracking pixel), so they never stay in a document.
   function fetchesSource(name, url) {
-    if (name === 'src') return REMOTE_SOURCE.test(url);
-    if (name === 'srcset') return srcsetUrls(url).some((u) => REMOTE_SOURCE.test(u) || (DATA_URL.test(u) && !DATA_PICTURE.test(u)));
+    if (name === 'src') return !insidePackage(url);
+    if (name === 'srcset') return srcsetUrls(url).some((u) => !insidePackage(u) || (DATA_URL.test(u) && !DATA_PICTURE.test(u)));
     return false;
   }
 

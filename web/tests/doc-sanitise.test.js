@@ -167,6 +167,31 @@ test('a picture source that would be fetched from elsewhere is removed and count
   assert.deepEqual(items(around), { 'attribute src that fetches': 1 });
 });
 
+test('only data, blobs and relative paths that stay inside the package are kept as sources; every other form is remote', { skip: NO_DOM }, () => {
+  dom();
+  const pic = 'data:image/png;base64,QUJD';
+  // [source, kept]: what a browser would resolve to another host, a rooted path or a drive, or
+  // above the package (whose parts sit in "content/"), goes; written with backslashes, tabs, line breaks and escaped dots too.
+  const sources = [
+    ['/\\tracker.example/p.gif', false], ['\\/tracker.example/p.gif', false], ['\\\\tracker.example\\p.gif', false],
+    ['/\ttracker.example/p.gif', false], ['/\n/tracker.example/p.gif', false], [' \\\\/tracker.example/p.gif', false],
+    ['/media/image1.png', false], ['\\media\\image1.png', false], ['../../image1.png', false],
+    ['assets/../../../image1.png', false], ['..\\..\\x.png', false], ['%2e%2e/%2E%2e/x.png', false], ['../.%2E/x.png', false],
+    ['C:/x.png', false], ['c|/x.png', false], ['file:x.png', false], ['h\ttps://tracker.example/p.gif', false],
+    ['media/image1.png', true], ['./media/image1.png', true], ['../assets/image1.png', true], ['media/../../image1.png', true],
+    ['media/image1.png?x=/../..', true], ['blob:abc', true], [' ' + pic, true],
+  ];
+  for (const [src, kept] of sources) {
+    const r = S.cleanFragment('<p class="s-body"><img src="' + src + '"></p>', vocab());
+    assert.equal(/src=/.test(r.html), kept, JSON.stringify(src));
+    assert.deepEqual(items(r), kept ? {} : { 'attribute src that fetches': 1 }, JSON.stringify(src));
+    const set = S.clean(part('<div class="s-chart"><img src="' + pic + '" srcset="' + pic + ' 1x, ' + src + ' 2x"></div>'), vocab());
+    assert.equal(set.html.includes('srcset'), kept, 'srcset ' + JSON.stringify(src));
+  }
+  const one = S.clean(part('<div class="s-chart"><img src="' + pic + '" srcset="/\\t.example/e.png 2x"></div>'), vocab());
+  assert.deepEqual(items(one), { 'attribute srcset that fetches': 1 });
+});
+
 test('a deeply nested part is swept whole: what is generated is known at any depth, unknown tags unwrap in place', { skip: NO_DOM }, () => {
   dom();
   const depth = 2000;
