@@ -2828,6 +2828,22 @@
     return d;
   }
 
+  // A look from the file draws its style as the file says and nothing more: what the editor's
+  // own look of that class adds (a code box's shade, border and padding, a caption's or
+  // subtitle's grey, a quote's italics, the smaller code and caption text) is taken back
+  // where the file does not say it. A shade or rule the file gives comes with its paragraphs.
+  function fileLookResets(name, l, size, colour) {
+    const d = [];
+    if (!colour) d.push('color: inherit');
+    if (typeof l.italic !== 'boolean' && name !== 'Body') d.push('font-style: inherit');
+    if (size === null && name !== 'Body') d.push('font-size: 1em');
+    if (name === 'Code') {
+      if (!fontName(l.font)) d.push('font-family: var(--body-font)');
+      d.push('background: none', 'border: 0', 'border-radius: 0', 'padding: 0');
+    }
+    return d;
+  }
+
   function styleCss(model) {
     model = model || {};
     fontClasses = classesOf(model);
@@ -2875,6 +2891,7 @@
       if (first !== null && first !== 0) d.push('text-indent: ' + first + 'pt');
       if (pass(STYLE_KEPT, l.kept)) d.push('--tavlen-kept: ' + l.kept.replace(/;/g, '|'));
       if (heading) d.push('text-transform: none', 'letter-spacing: normal');
+      d.push(...fileLookResets(name, l, size, colour));
       const r = rule('.flow > .' + cls, d);
       if (r) rules.push(r);
     }
@@ -2938,7 +2955,7 @@
         else if (key === 'font-size') { const s = /^(-?\d+(?:\.\d+)?)pt$/.exec(value); if (s) look.sizePt = Number(s[1]); }
         else if (key === 'color') { if (/^#[0-9A-Fa-f]{6}$/.test(value)) look.color = value.slice(1); }
         else if (key === 'font-weight') look.bold = value === '700';
-        else if (key === 'font-style') look.italic = value === 'italic';
+        else if (key === 'font-style') { if (value !== 'inherit') look.italic = value === 'italic'; }
         else if (key === 'text-align') look.align = value;
         else if (key === 'margin') { const s = /^(-?\d+(?:\.\d+)?)pt 0 (-?\d+(?:\.\d+)?)pt$/.exec(value); if (s) { look.beforePt = Number(s[1]); look.afterPt = Number(s[2]); } }
         else if (key === 'line-height') look.lineHeight = value;

@@ -274,7 +274,7 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
          EXPECT_EQ(d.blocks[2].spaceAfterPt, 6.0f);
          EXPECT_EQ(d.blocks[3].spaceBeforePt, 6.0f);
        }},
-      {"code paragraphs draw their own box", p("x = 1", "<w:pStyle w:val=\"SourceCode\"/>" + kBox) +
+      {"code paragraphs' borders make no rules", p("x = 1", "<w:pStyle w:val=\"SourceCode\"/>" + kBox) +
            p("y = 2", "<w:pStyle w:val=\"SourceCode\"/>" + kBox),
        {"p:x = 1", "p:y = 2"},
        [](const Document& d) { EXPECT_EQ(d.blocks[0].style, "Code"); }},

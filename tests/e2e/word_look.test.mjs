@@ -281,3 +281,36 @@ test('floating pictures stand at their offsets from the column, the page and the
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a Word code style is drawn as the file gives it: no box, shade or padding of the editor\'s, and it goes back to Word so', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('styles');
+  const saved = path.join(dir, 'styles saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('B.ByteString') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const code = d.querySelector('#flow .s-code');
+      const body = Array.from(d.querySelectorAll('#flow p')).find((p) => p.textContent.startsWith('This is some code'));
+      const c = getComputedStyle(code);
+      return { bg: c.backgroundColor, border: c.borderTopWidth, padding: [c.paddingTop, c.paddingLeft], radius: c.borderTopLeftRadius,
+        left: code.getBoundingClientRect().left - body.getBoundingClientRect().left, gap: code.getBoundingClientRect().top - body.getBoundingClientRect().bottom,
+        size: c.fontSize, bodySize: getComputedStyle(body).fontSize };`);
+    assert.equal(seen.bg, 'rgba(0, 0, 0, 0)', JSON.stringify(seen));
+    assert.deepEqual([seen.border, seen.padding, seen.radius], ['0px', ['0px', '0px'], '0px'], JSON.stringify(seen));
+    // The listing starts at the margin, right under the line before it, in the body's size.
+    assert.ok(Math.abs(seen.left) < 0.5 && Math.abs(seen.gap) < 1, JSON.stringify(seen));
+    assert.equal(seen.size, seen.bodySize, JSON.stringify(seen));
+    await shot(driver, 'word-look-code-style-ours.png');
+    await saveAsWord(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    const styles = docxPart(saved, 'word/styles.xml');
+    const id = /<w:pPr><w:pStyle w:val="([^"]+)"\/>(?:(?!<\/w:p>).)*readDocx/.exec(body);
+    assert.ok(id, body.slice(0, 2000));
+    // The paragraph's style goes back with no shading or border the file did not have.
+    const own = new RegExp('<w:style [^>]*w:styleId="' + id[1] + '"[^>]*>(?:(?!</w:style>).)*</w:style>').exec(styles);
+    assert.ok(own && !/<w:shd |<w:pBdr>/.test(own[0]), own && own[0]);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -195,5 +195,23 @@ def suffixes(out):
     make(out, body, num, st)
 
 
+def styles(out):
+    # As pandoc writes a code listing: "Source Code" paragraphs that say nothing of shading,
+    # borders or size, their runs in a character style with a fixed-pitch font.
+    st = ('<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Liberation Serif" w:hAnsi="Liberation Serif"/><w:sz w:val="24"/>'
+          '</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="0"/></w:pPr></w:pPrDefault></w:docDefaults>'
+          '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
+          '<w:style w:type="paragraph" w:customStyle="1" w:styleId="SourceCode"><w:name w:val="Source Code"/><w:basedOn w:val="Normal"/>'
+          '<w:link w:val="VerbatimChar"/><w:pPr><w:wordWrap w:val="off"/></w:pPr></w:style>'
+          '<w:style w:type="character" w:customStyle="1" w:styleId="VerbatimChar"><w:name w:val="Verbatim Char"/>'
+          '<w:rPr><w:rFonts w:ascii="Liberation Mono" w:hAnsi="Liberation Mono"/><w:sz w:val="22"/></w:rPr></w:style>')
+    def code(text):
+        return ('<w:p><w:pPr><w:pStyle w:val="SourceCode"/></w:pPr><w:r><w:rPr><w:rStyle w:val="VerbatimChar"/></w:rPr>'
+                '<w:t xml:space="preserve">%s</w:t></w:r></w:p>' % text)
+    body = p('This is some code:') + code('readDocx :: ReaderOptions') + code('         -&gt; B.ByteString') + code('         -&gt; Pandoc')
+    body += p('from the beginning of the docx reader.')
+    make(out, body, styles=st)
+
+
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles}[sys.argv[1]](sys.argv[2])

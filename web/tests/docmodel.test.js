@@ -295,6 +295,28 @@ test('style looks go into the stylesheet and come back', () => {
   assert.equal(hyphens([['w:autoHyphenation', '<w:autoHyphenation w:val="false"/>']]), 'manual');
 });
 
+test('a Word style is drawn only by what the file gives it, not by the editor look of its class', () => {
+  const ruleOf = (css, cls) => (new RegExp('\\.flow > \\.' + cls + ' \\{([^}]*)\\}').exec(css) || [])[1] || '';
+  const cases = [
+    // [look, class, declarations wanted, declarations not wanted]
+    [{ style: 'Code', beforePt: 0, afterPt: 0 }, 's-code',
+      ['background: none', 'border: 0', 'padding: 0', 'border-radius: 0', 'font-family: var(--body-font)', 'font-size: 1em', 'color: inherit', 'font-style: inherit'], []],
+    [{ style: 'Code', font: 'Courier New', sizePt: 10 }, 's-code', ['background: none', 'font-size: 10pt', "font-family: 'Courier New'"], ['font-family: var(--body-font)', 'font-size: 1em']],
+    [{ style: 'Caption', italic: true, color: '44546A', sizePt: 9 }, 's-caption', ['color: #44546A', 'font-style: italic', 'font-size: 9pt'], ['color: inherit', 'font-size: 1em']],
+    [{ style: 'Quote' }, 's-quote', ['font-style: inherit', 'color: inherit'], ['background: none']],
+    [{ style: 'Subtitle', sizePt: 15 }, 's-subtitle', ['color: inherit'], []],
+    // The body's size is the document's own; its rule names none.
+    [{ style: 'Body' }, 's-body', ['color: inherit'], ['font-size', 'font-style']],
+  ];
+  for (const [look, cls, want, not] of cases) {
+    const decls = ruleOf(M.styleCss({ looks: [look] }), cls);
+    for (const w of want) assert.ok(decls.includes(w), JSON.stringify(look) + ' wants ' + w + ' in ' + decls);
+    for (const n of not) assert.ok(!decls.includes(n), JSON.stringify(look) + ' has ' + n + ' in ' + decls);
+  }
+  // The look still reads back as it came.
+  assert.deepEqual(M.looksOfCss(M.styleCss({ looks: [{ style: 'Code', beforePt: 0, afterPt: 0 }] })), [{ style: 'Code', beforePt: 0, afterPt: 0 }]);
+});
+
 test('furniture: header lines from the model and back', { skip: NO_DOM }, () => {
   flowOf('');
   globalThis.TavlenDoc = load('tavlen-doc.js');

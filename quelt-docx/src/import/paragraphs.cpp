@@ -160,7 +160,8 @@ bool join_border_run(BodyState& s, const ParagraphFacts& f) {
 }
 
 // A bordered paragraph's block is out: its bottom rule follows, and it is the run's last.
-// The code look draws its own box, so its borders become no rules.
+// A code style's borders become no rules: a rule stands a line's room off its paragraph,
+// which would pull a listing's box of thin lines far apart.
 void close_border_run(BodyState& s, const ParagraphFacts& f) {
   const bool top = f.effective.border_top.value_or(false), bottom = f.effective.border_bottom.value_or(false);
   if (!top && !bottom) return;
