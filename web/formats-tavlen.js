@@ -78,7 +78,10 @@
       'page-notes', 'pg-background', 'pg-foot', 'pg-head', 's-accordion', 's-body', 's-caption', 's-card', 's-chart',
       's-code', 's-columns', 's-contents', 's-equation', 's-figure', 's-footnotes', 's-gallery', 's-h1', 's-h2', 's-h3',
       's-h4', 's-h5', 's-h6', 's-math', 's-pagebreak', 's-quote', 's-sectionbreak', 's-sectionmark', 's-subtitle',
-      's-textbox', 's-shape', 's-title', 'furniture', 'left', 'right', 'line', 'center'],
+      's-textbox', 's-shape', 's-title', 'furniture', 'left', 'right', 'line', 'center',
+      // Written by the editor as well: a reference list's own heading, the number and text of
+      // its entries in a numbered style, and a sidebar's strip.
+      's-bibliography-heading', 'csl-left-margin', 'csl-right-inline', 's-side'],
     attrs: ['data-anchor-h', 'data-anchor-v', 'data-docx-anchor', 'type', 'data-tavlen-shape', 'data-tavlen-crop',
       'data-tavlen-rotate', 'data-tavlen-flip', 'data-tavlen-cite-data', 'data-tavlen-chart', 'data-tavlen-bullet',
       'data-tavlen-bullet-data', 'data-tavlen-chart-changed', 'data-tavlen-size', 'data-wrap', 'data-wrap-dist',
@@ -92,7 +95,7 @@
       'data-page-break', 'data-page-start', 'data-png', 'data-print-backgrounds', 'data-rule', 'data-section',
       'data-style', 'data-tab', 'data-tex', 'data-omml', 'data-theme', 'data-toc-target', 'data-xref', 'data-xref-broken',
       'data-xref-show', 'class', 'style', 'id', 'href', 'src', 'alt', 'start', 'colspan', 'rowspan', 'width', 'height',
-      'contenteditable', 'spellcheck', 'open', 'data-unpopulated'],
+      'contenteditable', 'spellcheck', 'open', 'data-unpopulated', 'data-sidebar'],
     attrPrefixes: ['aria-', 'data-tavlen-'],
     styleProps: ['text-align', 'color', 'background', 'background-color', 'font-family', 'font-size', 'font-style',
       'font-weight', 'text-decoration', 'margin-left', 'margin-right@img', 'float@img', 'clear@img', 'position@img',

@@ -719,6 +719,19 @@
   // document. Each call of the answer writes on until `enough()` says so and answers the whole
   // markup once every node is in it, null before. A block cut at page ends is made whole in
   // one go: the pieces, spacers and text after its head go with it.
+  // The view's own marks on the text (the comment in focus) are not the document's: a file
+  // never carries them.
+  const VIEW_CLASSES = ['comment-active'];
+  function withoutViewMarks(root) {
+    for (const cls of VIEW_CLASSES) {
+      for (const el of Array.from(root.getElementsByClassName(cls))) {
+        el.classList.remove(cls);
+        if (!el.classList.length) el.removeAttribute('class');
+      }
+    }
+    return root;
+  }
+
   function plainWriter(nodes, box, P, size) {
     const step = size || 300;
     const joined = (n) => n.nodeType !== 1 || layoutPiece(n);
@@ -729,6 +742,7 @@
         while (j < nodes.length && joined(nodes[j])) j++;
         box.append(...nodes.slice(i, j));
         if (P) P.normalise(box);
+        withoutViewMarks(box);
         out += box.innerHTML;
         box.textContent = '';
         i = j;
@@ -5996,6 +6010,12 @@
   async function writeQtvn(id) {
     if (state.cite) await state.cite.refreshCitationsPart();
     state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
+    // Blocks made since the document opened get their ids before it is written, so that the
+    // file names the block each page begins with and opens with the same ids and pages again.
+    const B = mods.BlockIds;
+    if (B && state.flow) {
+      try { B.ensureIds(state.flow); } catch (e) { /* without a secure random source the blocks stay as they are and the index names what it can */ }
+    }
     let html = Exports.documentHtml(false);
     let fontRecords;
     const FP = mods.FontProducer;
@@ -6120,6 +6140,7 @@
   function documentHtml(forExport) {
     const copy = state.flow.cloneNode(true);
     if (mods.Paginate) mods.Paginate.ungroup(mods.Paginate.normalise(copy));
+    withoutViewMarks(copy);
     if (forExport) for (const el of Array.from(copy.querySelectorAll('[data-tavlen-hidden]'))) el.remove();
     return fileText(copy.innerHTML);
   }
