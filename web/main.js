@@ -369,6 +369,10 @@
     return m ? m[1].toLowerCase() : null;
   }
 
+  // Replace opens on what is replaced, unless there is nothing to find yet: then the search
+  // word is typed first, into Find.
+  function replaceField(findText) { return findText ? 'find-with' : 'find-what'; }
+
   // ---- pages: numbers, positions and furniture (pure) -----------------------------------------------
 
   // Lower-case Roman numerals, greedily, with no upper limit; 0 and below are written as 1.
@@ -973,13 +977,14 @@
     hide() { const box = $('opening'); if (box) box.remove(); },
   };
 
-  function openModal(id) {
+  // `field`, when given, is where the person types first (the caption's text, not its label list).
+  function openModal(id, field) {
     const m = $(id);
     if (!m) return;
     m.classList.remove('hidden');
     // A dialog whose only field is a text area (a note's text) takes the keys there too, not
     // the document behind it.
-    setTimeout(() => { const f = m.querySelector('input, select') || m.querySelector('textarea'); if (f) f.focus(); }, 30);
+    setTimeout(() => { const f = (field && $(field)) || m.querySelector('input, select') || m.querySelector('textarea'); if (f) f.focus(); }, 30);
   }
   function closeModal(id) { const m = $(id); if (m) m.classList.add('hidden'); }
   function closeAllModals() {
@@ -3736,6 +3741,7 @@
     if (key === 'o') { Opening.openBrowse(); return done(); }
     if (key === 'p') { Exports.printDocument(); return done(); }
     if (key === 'f') { openFind('find-what'); return done(); }
+    if (key === 'h' && !e.altKey && !e.shiftKey) { openReplace(); return done(); }
     if (key === 'z') { if (e.shiftKey) redo(); else undo(); return done(); }
     if (key === 'y') { redo(); return done(); }
     if (C && (key === '1' || key === '2' || key === '3')) return formatting('paragraph-styles', 'style', () => C.applyStyle('h' + key));
@@ -3757,7 +3763,7 @@
     if (t.tagName === 'INPUT') return TEXT_INPUTS.test(t.type || 'text');
     return !!t.isContentEditable;
   }
-  const fieldShortcut = (e) => /^[sopf]$/.test(String(e.key).toLowerCase()) && !e.altKey;
+  const fieldShortcut = (e) => /^[sopfh]$/.test(String(e.key).toLowerCase()) && !e.altKey;
 
   function wireKeys() {
     document.addEventListener('keydown', (e) => {
@@ -3778,6 +3784,8 @@
   }
 
   // ---- find and replace -----------------------------------------------------------------------------
+
+  function openReplace() { openFind(replaceField($('find-what') ? $('find-what').value : '')); }
 
   function openFind(field) {
     Services.openModal('modal-find');
@@ -3979,7 +3987,7 @@
 
   // What the other regions may call.
   const Editing = Object.freeze({
-    runEdit, edit, insertPlainText, textNodeIn, wireFrame, undo, redo, wireKeys, openFind,
+    runEdit, edit, insertPlainText, textNodeIn, wireFrame, undo, redo, wireKeys, openFind, openReplace,
     findNext, replaceAll, wireFormatPainter, pasteRoute, phonePasteActive,
   });
 
@@ -4815,7 +4823,8 @@
       'btn-paste-text': act(pastePlainNow),
       'btn-undo': act(Editing.undo),
       'btn-redo': act(Editing.redo),
-      ...each(['btn-home-find', 'btn-home-replace'], (id) => act(() => Editing.openFind(id === 'btn-home-replace' ? 'find-with' : 'find-what'))),
+      'btn-home-find': act(() => Editing.openFind('find-what')),
+      'btn-home-replace': act(() => Editing.openReplace()),
       'select-menu': act((e) => {
         const v = e.target.value;
         e.target.value = '';
@@ -4958,7 +4967,7 @@
       'btn-cite-bibliography': act(() => { const S = mods.TavlenCiteSidebar; if (S && S.insertBibliography) S.insertBibliography(); }),
       'btn-reference-footnote': act(() => Insert.insertNote('foot')),
       'btn-footnote-2': act(() => Insert.insertNote('end')),
-      'btn-insert-caption': act(() => { $('caption-text').value = ''; Services.openModal('modal-caption'); }),
+      'btn-insert-caption': act(() => { $('caption-text').value = ''; Services.openModal('modal-caption', 'caption-text'); }),
       'caption-ok': act(() => {
         const L = mods.Live;
         if (!Services.featureAllowed('caption')) return;

@@ -1,0 +1,78 @@
+// Dialogs as a new user meets them, from the keyboard alone after one click: what is typed goes
+// into the box it is meant for, and what a dialog said goes when the document moves on.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot } from './session.mjs';
+
+// A real click in the middle of the element, as the mouse gives it.
+async function clickOn(driver, selector) {
+  const at = await driver.execute(`const el = document.querySelector(arguments[0]); if (!el) return null;
+    const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [selector]);
+  assert.ok(at, 'on screen: ' + selector);
+  await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+  await driver.request('DELETE', driver.s('/actions'));
+}
+
+const findBox = (driver) => driver.execute(`return { open: !document.getElementById('modal-find').classList.contains('hidden'),
+  what: document.getElementById('find-what').value, with: document.getElementById('find-with').value,
+  focus: document.activeElement && document.activeElement.id, status: document.getElementById('find-status').textContent };`);
+const modalOpen = (id) => `return !document.getElementById('${id}').classList.contains('hidden');`;
+const body = (driver) => driver.execute(`${FRAME} return f.querySelector('.s-body').textContent;`);
+
+test('Replace, by the button or Ctrl+H, takes the search word first when Find is empty, and the replacement when it is not', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await caretAt(driver, '.s-body', 0);
+    await typeText(driver, 'The cat sat. ');
+    const opens = [['the Replace button', () => clickOn(driver, '#btn-home-replace')], ['Ctrl+H', () => press(driver, 'Control+h')]];
+    for (const [how, open] of opens) {
+      await driver.execute(`document.getElementById('find-what').value = ''; document.getElementById('find-with').value = ''; return true;`);
+      await caretAt(driver, '.s-body', 0);
+      await open();
+      await driver.waitFor(modalOpen('modal-find'), 5000);
+      await sleep(150);
+      await typeText(driver, 'cat');
+      await press(driver, 'Tab');
+      await typeText(driver, 'dog');
+      const seen = await findBox(driver);
+      assert.deepEqual([seen.what, seen.with], ['cat', 'dog'], how + ': ' + JSON.stringify(seen));
+      await press(driver, 'Escape');
+      await driver.waitFor(`return document.getElementById('modal-find').classList.contains('hidden');`, 5000);
+    }
+    // With a search word kept from before, Replace opens on what it is replaced with.
+    await press(driver, 'Control+h');
+    await driver.waitFor(modalOpen('modal-find'), 5000);
+    await sleep(150);
+    await typeText(driver, 'bird');
+    const again = await findBox(driver);
+    assert.deepEqual([again.what, again.with, again.focus], ['cat', 'bird', 'find-with'], JSON.stringify(again));
+    await shot(driver, 'replace-typed.png');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('Insert caption takes the caption\'s text from the keyboard, and Enter puts it in', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await caretAt(driver, '.s-body', 0);
+    await typeText(driver, 'A river.');
+    await clickOn(driver, '.ribbon-tab[data-tab="references"]');
+    await sleep(200);
+    await clickOn(driver, '#btn-insert-caption');
+    await driver.waitFor(modalOpen('modal-caption'), 5000);
+    await sleep(150);
+    await typeText(driver, 'The river');
+    await shot(driver, 'caption-typed.png');
+    await press(driver, 'Enter');
+    await driver.waitFor(`${FRAME} return !!f.querySelector('.s-caption');`, 5000);
+    const caption = await driver.execute(`${FRAME} return f.querySelector('.s-caption').textContent;`);
+    assert.match(caption, /^Figure 1\W+The river$/);
+    assert.ok(await driver.execute(`return document.getElementById('modal-caption').classList.contains('hidden');`), 'the dialog closes');
+  } finally {
+    await endEditor(session);
+  }
+});
