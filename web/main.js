@@ -1247,6 +1247,17 @@
       '  body { min-height: 0; }',
       '  .tavlen-page { background: transparent; box-shadow: none; }',
       '  .tavlen-guides .tavlen-page::after, .s-pagebreak { display: none; }',
+      // The editor's marks are the screen's: a page prints as it would from Word, without the
+      // shade of fields and citations, the accent of note numbers, the warnings of unresolved
+      // citations and broken references, a picked picture's frame or a selection.
+      '  html .flow .doc-field { background: none; }',
+      '  html .flow .doc-field[data-cite-unresolved] { text-decoration: none; }',
+      '  html .flow .footnote-ref, html .flow [data-field="xref"][data-xref-broken] { color: inherit; }',
+      '  html .flow img[data-tavlen-picked] { outline: none; }',
+      '  html .flow ::selection { background: transparent; }',
+      // Notes print in the text's ink under a rule of it, as Word prints them.
+      '  html .flow .page-notes { color: inherit; }',
+      '  html .flow .page-notes::before { border-top-color: currentColor; }',
       '  .page-gap[data-page-start] { break-before: page; height: ' + g.top + 'px !important; }',
       '  ' + PAGE_FIRST + ' { margin-top: 0 !important; }',
       Painting.sectionPrintCss(),

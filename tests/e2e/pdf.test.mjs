@@ -220,6 +220,43 @@ test('Export PDF prints at scale 1: a line wider than its page, a row across pag
   }
 });
 
+// The fill colours a PDF's pages paint with, as "r g b" of its content streams' rg operators.
+function fillColours(pdf, dir) {
+  const plain = path.join(dir, 'plain.pdf');
+  tool('qpdf', ['--qdf', '--object-streams=disable', pdf, plain]);
+  const text = fs.readFileSync(plain, 'latin1');
+  return new Set(Array.from(text.matchAll(/(?:^|[\s\]])(\d*\.?\d+) (\d*\.?\d+) (\d*\.?\d+) rg\b/gm)).map((m) => m.slice(1, 4).map((v) => Math.round(+v * 255)).join(' ')));
+}
+
+test('Export PDF prints none of the editor\'s marks: no shaded fields or citations, no accent on note numbers or broken references, no comment highlight or picked frame', { skip, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-'));
+  const target = path.join(dir, 'Marks.pdf');
+  const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg==';
+    const flow = '<p class="s-body">As shown <span class="doc-field" data-field="cite" data-cite="k1" contenteditable="false">(Lovelace 1843)</span>'
+      + ' and <span class="doc-field" data-field="cite" data-cite="k2" data-cite-unresolved="1" contenteditable="false">(Babbage)</span>'
+      + ', see <span class="doc-field" data-field="xref" data-xref-broken="1" contenteditable="false">Error! Reference source not found.</span>'
+      + ' and a note<sup class="footnote-ref" data-note-id="n1" data-note-kind="foot" contenteditable="false">1</sup>.</p>'
+      + '<p class="s-body"><span data-comment="c1">A commented stretch.</span> <img src="' + png + '" data-tavlen-picked="1" width="40" height="40"></p>'
+      + '<p class="s-body"><span style="color: #1f3864">Navy words</span> stay navy.</p>'
+      + '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">The note.</li></ol>';
+    await setUp(driver, flow);
+    // A selection on the page prints as no shade either.
+    await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const r = d.createRange();
+      r.selectNodeContents(d.querySelector('#flow p')); d.getSelection().removeAllRanges(); d.getSelection().addRange(r); return true;`);
+    await exportPdf(driver, target);
+    const colours = fillColours(target, dir);
+    // The text's own colour prints; nothing but ink, paper and that colour is painted.
+    assert.ok(colours.has('31 56 100'), JSON.stringify([...colours]));
+    for (const c of colours) assert.ok(['0 0 0', '255 255 255', '31 56 100', '22 24 29'].includes(c), 'painted in ' + c + ' of ' + JSON.stringify([...colours]));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('the File page: Info counts, New templates, Export notes, and the tab highlight', { skip: missing, timeout: 120000 }, async () => {
   for (const [browser, note] of [[BROWSER, 'Ready.'], ['/nonexistent/browser', 'Needs Chromium, Chrome or Edge installed; without one, use Print.']]) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-file-page-'));

@@ -213,5 +213,40 @@ def styles(out):
     make(out, body, styles=st)
 
 
+def marks(out):
+    # What the editor marks on screen: a reference manager's citation, a field, a footnote
+    # and a comment.
+    import json
+    cite = json.dumps({'citationID': 'a1', 'properties': {'formattedCitation': '(Lovelace 1843)', 'plainCitation': '(Lovelace 1843)'},
+                       'citationItems': [{'id': 1, 'itemData': {'id': 1, 'type': 'book', 'title': 'Sketch of the Analytical Engine',
+                                                                  'author': [{'family': 'Lovelace', 'given': 'Ada'}], 'issued': {'date-parts': [['1843']]}}}],
+                       'schema': 'https://github.com/citation-style-language/schema/raw/master/csl-citation.json'})
+    def field(instr, shown):
+        return ('<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> %s </w:instrText></w:r>'
+                '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>%s</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>'
+                % (instr.replace('&', '&amp;').replace('<', '&lt;').replace('"', '&quot;'), shown))
+    def r(t): return '<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % t
+    body = ('<w:p>' + r('The engine was described early ') + field('ADDIN ZOTERO_ITEM CSL_CITATION ' + cite, '(Lovelace 1843)')
+            + r(', and its notes ran long.') + '<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteReference w:id="1"/></w:r>'
+            + r(' This page is page ') + field('PAGE', '1') + r('.') + '</w:p>')
+    body += ('<w:p><w:commentRangeStart w:id="0"/>' + r('A stretch the reviewer remarked on.') + '<w:commentRangeEnd w:id="0"/>'
+             '<w:r><w:commentReference w:id="0"/></w:r></w:p>')
+    body += p(LOREM)
+    notes = ('<?xml version="1.0" encoding="UTF-8"?><w:footnotes ' + W + '><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>'
+             '<w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>'
+             '<w:footnote w:id="1"><w:p><w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteRef/></w:r>'
+             '<w:r><w:t xml:space="preserve"> Her notes are three times the length of the paper they annotate.</w:t></w:r></w:p></w:footnote></w:footnotes>')
+    comments = ('<?xml version="1.0" encoding="UTF-8"?><w:comments ' + W + '><w:comment w:id="0" w:author="Reviewer" w:date="2026-01-01T00:00:00Z">'
+                '<w:p><w:r><w:t>Check this.</w:t></w:r></w:p></w:comment></w:comments>')
+    st = ('<w:style w:type="character" w:styleId="FootnoteReference"><w:name w:val="footnote reference"/><w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>')
+    rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+    ctp = 'application/vnd.openxmlformats-officedocument.wordprocessingml.'
+    make(out, body, styles=st, extra={
+        'word/footnotes.xml': ('<Override PartName="/word/footnotes.xml" ContentType="' + ctp + 'footnotes+xml"/>',
+                               '<Relationship Id="rFn" Type="' + rel + 'footnotes" Target="footnotes.xml"/>', notes),
+        'word/comments.xml': ('<Override PartName="/word/comments.xml" ContentType="' + ctp + 'comments+xml"/>',
+                              '<Relationship Id="rCm" Type="' + rel + 'comments" Target="comments.xml"/>', comments)})
+
+
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks}[sys.argv[1]](sys.argv[2])
