@@ -3761,8 +3761,11 @@
     return false;
   }
 
-  function undo() { if (state.history && state.ready) { state.history.undo(); } }
-  function redo() { if (state.history && state.ready) { state.history.redo(); } }
+  // What Find or Replace all last said ("923 replaced.") is about the text before the step
+  // moved; it goes with the step.
+  function forgetFindStatus() { const s = $('find-status'); if (s) s.textContent = ''; }
+  function undo() { if (state.history && state.ready) { state.history.undo(); forgetFindStatus(); } }
+  function redo() { if (state.history && state.ready) { state.history.redo(); forgetFindStatus(); } }
 
   // A field of the page that text is typed in (a dialog's, a comment's) owns the keys that edit:
   // its own undo, and no formatting, style or break of the document behind it. Save, Open,

@@ -76,3 +76,32 @@ test('Insert caption takes the caption\'s text from the keyboard, and Enter puts
     await endEditor(session);
   }
 });
+
+test('Replace all\'s count goes once its replacements are undone, and does not come back with the dialog', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await caretAt(driver, '.s-body', 0);
+    await typeText(driver, 'cat and cat and cat');
+    await sleep(900);
+    await press(driver, 'Control+h');
+    await driver.waitFor(modalOpen('modal-find'), 5000);
+    await sleep(150);
+    await typeText(driver, 'cat');
+    await press(driver, 'Tab');
+    await typeText(driver, 'dog');
+    await clickOn(driver, '#find-replace-all');
+    await until(async () => (await findBox(driver)).status === '3 replaced.', 5000, 'the count');
+    assert.match(await body(driver), /^dog and dog and dog/);
+    await press(driver, 'Escape');
+    await caretAt(driver, '.s-body', 0);
+    await press(driver, 'Control+z');
+    await until(async () => /^cat and cat and cat/.test(await body(driver)), 5000, 'the undo');
+    await press(driver, 'Control+h');
+    await driver.waitFor(modalOpen('modal-find'), 5000);
+    const seen = await findBox(driver);
+    assert.deepEqual([seen.what, seen.status], ['cat', ''], JSON.stringify(seen));
+  } finally {
+    await endEditor(session);
+  }
+});
