@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string_view>
 
 namespace tavlen {
 
@@ -12,5 +13,9 @@ inline std::atomic<bool>& conversion_mode_flag() {
 }
 inline bool conversion_mode() { return conversion_mode_flag().load(); }
 inline void set_conversion_mode() { conversion_mode_flag().store(true); }
+
+// A conversion run asks nothing of any server: the update feed, the dictionary site and the
+// account are refused with this sentence.
+inline constexpr std::string_view kNoServerInConversion = "A conversion job asks nothing of any server.";
 
 }  // namespace tavlen

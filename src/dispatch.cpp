@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "conversion_mode.hpp"
 #include "runtime.hpp"
 #include "step_times.hpp"
 
@@ -167,6 +168,10 @@ constexpr std::span<const ArgSpec> kNone{};
 
 constexpr CommandSpec sync(std::string_view name, std::span<const ArgSpec> args) { return {name, false, args}; }
 constexpr CommandSpec task(std::string_view name, std::span<const ArgSpec> args) { return {name, true, args}; }
+// A task that asks the maker's services (dictionary list and packs, the account).
+constexpr CommandSpec server_task(std::string_view name, std::span<const ArgSpec> args) {
+  return {name, true, args, true};
+}
 
 constexpr CommandSpec kCommands[] = {
     sync("now_iso", kNone),
@@ -239,8 +244,8 @@ constexpr CommandSpec kCommands[] = {
     task("spell_check_words", a_spell_check_words),
     task("spell_suggest", a_spell_suggest),
     task("spell_add", a_spell_add),
-    task("spell_languages", a_spell_languages),
-    task("spell_download", a_spell_download),
+    server_task("spell_languages", a_spell_languages),
+    server_task("spell_download", a_spell_download),
     task("spell_remove", a_spell_remove),
 
     task("open_document", a_open_document),
@@ -249,12 +254,12 @@ constexpr CommandSpec kCommands[] = {
     task("pick_files", a_pick_files),
     task("pick_save", a_pick_save),
 
-    task("begin_sign_in", a_begin_sign_in),
-    task("await_sign_in", a_await_sign_in),
-    task("account_exchange", a_account_exchange),
-    task("account_whoami", a_account_app),
-    task("account_destinations", a_account_app),
-    task("account_sign_out", a_account_app),
+    server_task("begin_sign_in", a_begin_sign_in),
+    server_task("await_sign_in", a_await_sign_in),
+    server_task("account_exchange", a_account_exchange),
+    server_task("account_whoami", a_account_app),
+    server_task("account_destinations", a_account_app),
+    server_task("account_sign_out", a_account_app),
 };
 static_assert(std::size(kCommands) == 78);
 
@@ -457,6 +462,8 @@ std::expected<Value, std::string> read_body(std::string_view body_json, bool bod
 
 Reply run_checked(const CommandSpec& command, const Body& body, std::string_view body_json, bool body_is_bytes,
                   CallContext& ctx) {
+  // Nobody is there to want a server's answer, and a hidden job must not be seen on the network.
+  if (command.asks_server && conversion_mode()) return std::unexpected(std::string(kNoServerInConversion));
   auto read = read_body(body_json, body_is_bytes);
   if (!read) {
     // Told at the first argument the page sends; a command that takes none runs.

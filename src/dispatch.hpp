@@ -75,6 +75,7 @@ struct CommandSpec {
   std::string_view name;
   bool async;
   std::span<const ArgSpec> args;
+  bool asks_server = false;  // reaches the maker's services: refused in a conversion run
 };
 
 // All 76 commands.

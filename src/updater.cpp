@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "conversion_mode.hpp"
+
 namespace tavlen {
 
 namespace fs = std::filesystem;
@@ -246,6 +248,7 @@ bool version_newer(std::string_view candidate, std::string_view current) {
 }
 
 std::expected<std::optional<FoundUpdate>, std::string> check_update_feed(const UpdateFeed& feed) {
+  if (conversion_mode()) return std::unexpected(std::string(kNoServerInConversion));
   if (feed.endpoint.empty()) return std::unexpected(std::string("no update feed is configured"));
   const std::string url = update_url(feed.endpoint, kTarget, kArch, feed.current_version);
   auto got = fetch(url, feed, kUpdateFeedLimit, "update check");
@@ -391,6 +394,7 @@ std::expected<void, std::string> replace_program(const fs::path& program, std::s
 
 std::expected<void, std::string> install_update(const FoundUpdate& update, const UpdateFeed& feed, const fs::path& program,
                                                 const UpdateProgress& progress) {
+  if (conversion_mode()) return std::unexpected(std::string(kNoServerInConversion));
   // Nothing is fetched that could not be checked or put in place.
   if (!update_key_configured(feed.pubkey)) return std::unexpected(std::string(kNoKey));
   if (update.signature.empty()) return std::unexpected(std::string("the update carries no signature, so it was not installed"));

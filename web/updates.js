@@ -184,15 +184,24 @@
     }
   }
 
+  // The one automatic check, a while after start-up; a window that runs a conversion job asks
+  // no server at all (nobody is there, and a hidden job must not be seen on the network).
+  async function startAutomatic() {
+    let job = null;
+    try { job = await env.invoke('convert_job', {}); } catch (e) { job = null; /* no host answer: not a conversion run */ }
+    if (job) return false;
+    env.later(async () => { await canUpdate(); await checkForUpdates({ interactive: false }); }, START_DELAY);
+    return true;
+  }
+
   // For tests: replace parts of the environment and forget what was asked.
   checkForUpdates.configure = (parts) => { Object.assign(env, parts); inPlace = true; inPlaceAsked = null; };
   checkForUpdates.offer = offer;
   checkForUpdates.canUpdate = canUpdate;
   checkForUpdates.hostUpdater = env.updater;
+  checkForUpdates.startAutomatic = startAutomatic;
 
   root.checkForUpdates = checkForUpdates;
   if (typeof module !== 'undefined' && module.exports) module.exports = checkForUpdates;
-  else if (typeof document !== 'undefined') {
-    env.later(async () => { await canUpdate(); await checkForUpdates({ interactive: false }); }, START_DELAY);
-  }
+  else if (typeof document !== 'undefined') startAutomatic();
 })(typeof window !== 'undefined' ? window : globalThis);

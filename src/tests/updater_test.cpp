@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "src/account_commands.hpp"
 #include "src/command.hpp"
+#include "src/conversion_mode.hpp"
 #include "src/dispatch.hpp"
 #include "src/tests/store_fixture.hpp"
 
@@ -327,4 +329,49 @@ TEST(Updater, ThisCopyUpdatesInPlaceOnlyWithAKeyAndNoPackageManager) {
   }
   EXPECT_TRUE(can_replace_program(running_program()));
   EXPECT_FALSE(can_replace_program(dir / "absent"));
+}
+
+// A conversion run asks nothing of any server: the update feed, the dictionary site and the
+// account are refused before any request, while the other commands run as ever. Checked in a
+// child, as the run's flag is never cleared.
+TEST(Updater, AConversionRunAsksNothingOfAnyServer) {
+  StandInFeed feed;
+  feed.routes["/updates/tavlen/linux/x86_64/0.8.1"] = {200, R"({"version":"0.9.0","url":"http://127.0.0.1/p","signature":"c2ln"})"};
+  const std::string origin = feed.origin();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    set_conversion_mode();
+    int faults = 0;
+    auto check = check_update_feed(feed_at(origin, ""));
+    if (check || check.error() != kNoServerInConversion) faults |= 1;
+    auto install = install_update({"0.9.0", origin + "/p", "c2ln"}, feed_at(origin, ""), "/nonexistent/tavlen");
+    if (install || install.error() != kNoServerInConversion) faults |= 2;
+    BodyTable bodies;
+    int reached = 0;
+    const char* server[] = {"spell_languages", "spell_download", "begin_sign_in", "await_sign_in",
+                            "account_exchange", "account_whoami", "account_destinations", "account_sign_out"};
+    for (const char* name : server) bodies.add(name, [&reached](const Args&, CallContext&) -> Reply { ++reached; return "null"; });
+    bodies.add("package_managed", [&reached](const Args&, CallContext&) -> Reply { return "false"; });
+    Services services;
+    for (const auto& c : command_table()) {
+      if (!bodies.find(c.name)) continue;
+      CallContext ctx{nullptr, "main", &services};
+      auto r = run_command(bodies, c.name, R"({"code":"en_US","verifier":"v","refresh":true})", false, ctx);
+      const bool refused = r && !*r && r->error() == kNoServerInConversion;
+      if (refused != c.asks_server) faults |= 4;
+    }
+    if (reached != 0) faults |= 8;
+    ::_exit(faults);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: feed checked, 2: update fetched, 4: a command's refusal, 8: a server body ran";
+  EXPECT_EQ(feed.requests.load(), 0);
+  // Outside a conversion the same feed is asked.
+  EXPECT_TRUE(check_update_feed(feed_at(origin, "")));
+  EXPECT_EQ(feed.requests.load(), 1);
+  int servers = 0;
+  for (const auto& c : command_table()) servers += c.asks_server;
+  EXPECT_EQ(servers, 8);
 }

@@ -225,6 +225,29 @@ test('an interactive check reports each outcome; a quiet one tells nothing', asy
   }
 });
 
+test('the automatic check is set for a while after start-up, never in a window that runs a conversion job', async () => {
+  const cases = [
+    // [what convert_job answers, check set]
+    [{ job: { to: 'pdf' } }, false],
+    [null, true],
+    [new Error('no host answer'), true],
+  ];
+  for (const [job, set] of cases) {
+    const later = [];
+    const asked = [];
+    checkForUpdates.configure({
+      gate: () => ({ managed: async () => false }),
+      invoke: async (name) => { asked.push(name); if (job instanceof Error) throw job; return name === 'convert_job' ? job : null; },
+      updater: async () => ({ check: async () => { asked.push('check'); return null; } }),
+      later: (fn, ms) => later.push([fn, ms]),
+      doc: () => null,
+    });
+    assert.equal(await checkForUpdates.startAutomatic(), set, JSON.stringify(job));
+    assert.deepEqual(later.map(([, ms]) => ms), set ? [45000] : []);
+    if (set) { await later[0][0](); assert.ok(asked.includes('check')); } else assert.deepEqual(asked, ['convert_job']);
+  }
+});
+
 test('with the host bridge the check asks the host updater even where this copy cannot replace itself', { skip: NO_DOM }, async () => {
   const cases = [
     // [bridge answers, in place, kind reported, install button shown]
