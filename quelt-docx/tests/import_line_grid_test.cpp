@@ -113,6 +113,27 @@ TEST(LineGrid, ReadsSectionsNotTrackedOnes) {
   EXPECT_FLOAT_EQ(docx::grid_pitch_at(grids, xml.size()), 0.0f);
 }
 
+// A document of many sections, each with a tracked change before it, is read in one pass:
+// the tracked sections stay out at every position, however far into the part.
+TEST(LineGrid, ManySectionsWithTrackedChangesAreReadInOnePass) {
+  constexpr int kSections = 200000;
+  std::string xml;
+  xml.reserve(kSections * 200);
+  for (int i = 0; i < kSections; ++i) {
+    const bool grid = i % 2 == 0;
+    xml += grid ? R"(<w:p><w:pPr><w:sectPr><w:docGrid w:type="lines" w:linePitch="240"/>)"
+                : R"(<w:p><w:pPr><w:sectPr><w:docGrid w:type="default"/>)";
+    xml += R"(<w:sectPrChange><w:sectPr><w:docGrid w:type="lines" w:linePitch="480"/></w:sectPr></w:sectPrChange>)";
+    xml += R"(</w:sectPr></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)";
+  }
+  const auto grids = docx::read_line_grids(xml);
+  ASSERT_EQ(grids.size(), static_cast<std::size_t>(kSections));
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{kSections - 2}, std::size_t{kSections - 1}}) {
+    EXPECT_FLOAT_EQ(grids[i].pitchPt, i % 2 == 0 ? 12.0f : 0.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(docx::grid_pitch_at(grids, xml.size() - 10), 0.0f);
+}
+
 TEST(LineGrid, RoundTripKeepsTheGridAndSnapping) {
   const docx::Document d = import_body(para(R"(<w:snapToGrid w:val="0"/>)", 21) + para("", 21) + kGrid);
   auto package = docx::write_docx_package(d, "2026-03-04T05:06:07Z");

@@ -8,6 +8,7 @@
 
 #include "export/export.hpp"
 #include "import/theme.hpp"
+#include "shape/shape.hpp"
 #include "import_test_support.hpp"
 
 using namespace quelt::docx;
@@ -51,6 +52,17 @@ TEST(ThemeColours, TintsAndShadesComeOutAsWordWritesThem) {
   for (const Case& c : cases)
     EXPECT_EQ(tint_shade_colour(c.hex, opt(c.tint), opt(c.shade)), c.want) << c.hex << " " << (c.tint ? c.tint : "-") << " "
                                                                             << (c.shade ? c.shade : "-");
+}
+
+// A scheme of many other children keeps its twelve slots and a few custom colours, and
+// the slots read as written.
+TEST(ThemeColours, ASchemeOfManyOtherChildrenKeepsTwelveSlots) {
+  std::string xml = std::string(R"(<a:theme xmlns:a=")") + kDrawingNs + R"("><a:themeElements><a:clrScheme name="Many">)";
+  for (int i = 0; i < 40000; ++i) xml += "<a:x" + std::to_string(i) + R"(><a:srgbClr val="123456"/></a:x)" + std::to_string(i) + ">";
+  xml += R"(<a:accent1><a:srgbClr val="1F6E43"/></a:accent1></a:clrScheme></a:themeElements></a:theme>)";
+  const WordTheme theme = read_word_theme(xml, std::nullopt);
+  EXPECT_EQ(theme.scheme.size(), kMaxSchemeColours);
+  EXPECT_EQ(theme_colour(theme, "accent1", std::nullopt, std::nullopt), std::optional<std::string>("1F6E43"));
 }
 
 TEST(ThemeColours, NamesGoThroughTheSettingsMapping) {

@@ -54,11 +54,16 @@ std::vector<GridSection> read_line_grids(std::string_view xml) {
   constexpr std::string_view kOpen = "<w:sectPr", kClose = "</w:sectPr>", kChange = "<w:sectPrChange",
                              kChangeEnd = "</w:sectPrChange>";
   std::vector<GridSection> out;
-  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at + kOpen.size())) {
+  // The last tracked-change start and end before the section, found walking forward so
+  // that a document of many sections is read in one pass.
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t change = npos, next_change = xml.find(kChange), change_end = npos, next_change_end = xml.find(kChangeEnd);
+  for (std::size_t at = xml.find(kOpen); at != npos; at = xml.find(kOpen, at + kOpen.size())) {
     if (!name_ends(xml, at + kOpen.size())) continue;
+    for (; next_change <= at; next_change = xml.find(kChange, next_change + 1)) change = next_change;
+    for (; next_change_end <= at; next_change_end = xml.find(kChangeEnd, next_change_end + 1)) change_end = next_change_end;
     // The section as it was before a tracked change is no section of the document.
-    const std::size_t change = xml.rfind(kChange, at), change_end = xml.rfind(kChangeEnd, at);
-    if (change != std::string_view::npos && (change_end == std::string_view::npos || change_end < change)) continue;
+    if (change != npos && (change_end == npos || change_end < change)) continue;
     const std::size_t tag_end = xml.find('>', at);
     if (tag_end == std::string_view::npos) break;
     std::size_t end = tag_end + 1;

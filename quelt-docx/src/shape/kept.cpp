@@ -289,9 +289,11 @@ std::vector<std::pair<std::string, std::string>> read_theme_colours(std::optiona
       auto colour = text ? parse_hex_colour(*text) : std::nullopt;
       if (!colour) continue;
       std::string hex = colour_text(*colour).substr(1);
+      // The twelve slots and a few custom colours after them: a scheme of many other
+      // children must not grow the list (each is looked up in it).
       auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == key; });
       if (it != out.end()) it->second = std::move(hex);
-      else out.emplace_back(std::string(key), std::move(hex));
+      else if (out.size() < kMaxSchemeColours) out.emplace_back(std::string(key), std::move(hex));
       break;
     }
   }

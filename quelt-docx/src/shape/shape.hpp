@@ -17,6 +17,7 @@
 // to the export and its relationship ids rewritten to the new ones.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -114,7 +115,9 @@ struct ShapeRelTarget {
 };
 using ShapeRels = std::vector<std::pair<std::string, ShapeRelTarget>>;
 ShapeRels read_shape_rels(std::string_view rels_xml);
-// The theme's colour scheme (dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink).
+// The theme's colour scheme (dk1, lt1, dk2, lt2, accent1..6, hlink, folHlink), then its
+// custom colours, at most kMaxSchemeColours in all.
+inline constexpr std::size_t kMaxSchemeColours = 64;
 std::vector<std::pair<std::string, std::string>> read_theme_colours(std::optional<std::string_view> theme_xml);
 
 // A w:drawing or w:pict of a body paragraph offered whole as one shape; true when the
