@@ -504,10 +504,10 @@ class BodyLoop {
     if (end.kind != XmlEventKind::End) return false;
     const std::string_view xml = s_.text.substr(start.begin, end.end - start.begin);
     const auto references = collect_note_references(xml);
-    if (xml.size() > kMaxMathBytes) {
-      // Too long to draw: its text for the page, its XML for Word.
+    if (!equation_converts(s_.counts.equation_bytes, xml.size())) {
+      // Too long to draw, alone or after the others: its text for the page, its XML for Word.
       EquationAsText kept = equation_as_text(xml);
-      ++s_.counts.equations_as_text;
+      ++(xml.size() > kMaxMathBytes ? s_.counts.equations_as_text : s_.counts.equations_over_budget);
       if (display && !in_table_cell(s_)) {
         Block block = new_block();
         block.kind = "equation";

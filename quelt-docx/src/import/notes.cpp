@@ -254,6 +254,18 @@ class NotesReader {
     if (end.kind != XmlEventKind::End) return;  // the error ends the part
     const std::string_view xml = reader_.text().substr(start.begin, end.end - start.begin);
     std::uint64_t approximations = 0;  // notes do not count toward the equations notice
+    // Notes' equations share the document's bound; one past it comes in as in the body.
+    if (!equation_converts(counts_ ? counts_->equation_bytes : note_equation_bytes_, xml.size())) {
+      if (!note_) return;
+      EquationAsText kept = equation_as_text(xml);
+      if (counts_) ++(xml.size() > kMaxMathBytes ? counts_->equations_as_text : counts_->equations_over_budget);
+      Run run = new_run();
+      run.math = std::move(kept.tex);
+      run.omml = std::move(kept.omml);
+      record_bytes_ += run.math.size() + run.omml.size();
+      push(std::move(run));
+      return;
+    }
     for (std::string& tex : read_omml(xml, display, approximations)) {
       if (!note_) continue;
       Run run = new_run();
@@ -278,6 +290,7 @@ class NotesReader {
   std::size_t ignored_fields_ = 0;
   CitationReading* citations_;
   ImportCounts* counts_;
+  std::uint64_t note_equation_bytes_ = 0;  // without counts: this part's equations
   std::uint64_t record_bytes_ = 0;
   std::map<std::string, Note> notes_;  // by Word id: a later note of one id replaces the earlier
 };

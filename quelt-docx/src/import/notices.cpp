@@ -257,6 +257,12 @@ void append_equation_notice(const ImportCounts& c, std::vector<std::string>& not
     notes.push_back(n == 1 ? std::string("1 equation was too long to draw and came in as its text; it goes back to Word as it came")
                            : std::to_string(n) + " equations were too long to draw and came in as their text; they go back to Word as they came");
   }
+  if (const auto n = c.equations_over_budget) {
+    notes.push_back(fill("{} in as {} text: the document's equations together are more than Tavlen draws in one "
+                         "document, and {} back to Word as {} came",
+                         {count_noun_text(n, "equation came", "equations came"), choose(n, "its", "their"),
+                          choose(n, "it goes", "they go"), choose(n, "it", "they")}));
+  }
 }
 
 void append_part_problem_notices(const std::vector<PartProblem>& problems, std::vector<std::string>& notes) {

@@ -62,6 +62,8 @@ struct ImportCounts {
   // Equations.
   std::uint64_t equation_symbols = 0;
   std::uint64_t equations_as_text = 0;  // past kMaxMathBytes
+  std::uint64_t equations_over_budget = 0;  // past what kMaxMathBytesInAll left
+  std::uint64_t equation_bytes = 0;  // the XML of the equations converted so far
   // Fields: links whose target is not http, https, mailto or an anchor.
   std::uint64_t refused_links = 0;
   // Pictures past the import's picture budget (drawings).

@@ -1,5 +1,6 @@
 #include "math/math.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -627,6 +628,12 @@ std::string flat_text(std::string_view xml) {
 }
 
 }  // namespace
+
+bool equation_converts(std::uint64_t& used, std::size_t bytes) {
+  if (bytes > kMaxMathBytes || bytes > kMaxMathBytesInAll - std::min<std::uint64_t>(used, kMaxMathBytesInAll)) return false;
+  used += bytes;
+  return true;
+}
 
 EquationAsText equation_as_text(std::string_view xml) {
   XmlReader reader(xml);

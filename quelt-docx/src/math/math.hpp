@@ -22,6 +22,14 @@ inline constexpr std::size_t kMaxMathDepth = 256;
 // An equation of more XML than this is not converted: it comes in as its text, and its
 // XML is kept to go back to Word as it came (`equation_as_text`).
 inline constexpr std::size_t kMaxMathBytes = 2 * 1024 * 1024;
+// The equations of one document together convert from at most this much XML, as one
+// may: past it each comes in as its text the same way, so that many equations just under
+// the bound of one cost no more than one.
+inline constexpr std::size_t kMaxMathBytesInAll = kMaxMathBytes;
+
+// Whether an equation of `bytes` XML is converted, given the document's equations so far
+// (`used`, which grows by `bytes` when it is).
+bool equation_converts(std::uint64_t& used, std::size_t bytes);
 
 // The LaTeX text of each equation of one m:oMath or m:oMathPara element; adds one to
 // `approximations` per piece converted approximately.
