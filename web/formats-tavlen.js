@@ -43,7 +43,6 @@
 
   const NOT_CARRIED = {
     'cross-reference-plain': { state: 'writer-gap', reason: "A reference to a heading's number, or to something that is gone, is not written as a field yet; it goes in as the text it shows, so Word will not update it.", detect: 'fact:xref-plain', element: 'a REF field with its number switch' },
-    'list-restart': { state: 'writer-gap', reason: 'Restarting or continuing a numbered list is not written into Word files yet.', detect: 'ol[start]', element: 'w:numPr, w:lvlOverride/w:startOverride' },
     'font-embedding': { state: 'writer-gap', reason: 'Fonts are not embedded in Word files yet.', detect: 'fact:embedded-fonts', element: 'w:embedRegular' },
     'form-protection': { state: 'unverified', note: "A Word form's lock is kept in the manifest and written back with its password hash as it came; whether an outside reader honours it is not checked.", undetectable: 'the lock is in the manifest and not in the markup', element: 'w:documentProtection' },
     'no-proofing': { state: 'unverified', note: "Text Word was told not to check goes back so; only the writer's own tests read it back.", detect: '[data-tavlen-noproof]', element: 'w:noProof' },
@@ -81,7 +80,9 @@
       's-textbox', 's-shape', 's-title', 'furniture', 'left', 'right', 'line', 'center',
       // Written by the editor as well: a reference list's own heading, the number and text of
       // its entries in a numbered style, and a sidebar's strip.
-      's-bibliography-heading', 'csl-left-margin', 'csl-right-inline', 's-side'],
+      's-bibliography-heading', 'csl-left-margin', 'csl-right-inline', 's-side',
+      // the editor's own marks on the text: the comment in focus
+      'comment-active'],
     attrs: ['data-anchor-h', 'data-anchor-v', 'data-docx-anchor', 'type', 'data-tavlen-shape', 'data-tavlen-crop',
       'data-tavlen-rotate', 'data-tavlen-flip', 'data-tavlen-cite-data', 'data-tavlen-chart', 'data-tavlen-bullet',
       'data-tavlen-bullet-data', 'data-tavlen-chart-changed', 'data-tavlen-size', 'data-wrap', 'data-wrap-dist',
@@ -95,7 +96,7 @@
       'data-page-break', 'data-page-start', 'data-png', 'data-print-backgrounds', 'data-rule', 'data-section',
       'data-style', 'data-tab', 'data-tex', 'data-omml', 'data-theme', 'data-toc-target', 'data-xref', 'data-xref-broken',
       'data-xref-show', 'class', 'style', 'id', 'href', 'src', 'alt', 'start', 'colspan', 'rowspan', 'width', 'height',
-      'contenteditable', 'spellcheck', 'open', 'data-unpopulated', 'data-sidebar'],
+      'contenteditable', 'spellcheck', 'open', 'data-unpopulated', 'data-sidebar', 'dir'],
     attrPrefixes: ['aria-', 'data-tavlen-'],
     styleProps: ['text-align', 'color', 'background', 'background-color', 'font-family', 'font-size', 'font-style',
       'font-weight', 'text-decoration', 'margin-left', 'margin-right@img', 'float@img', 'clear@img', 'position@img',
@@ -105,7 +106,9 @@
       'line-height', 'margin-top', 'margin-bottom', 'padding-left', 'table-layout', 'vertical-align', 'background-image',
       'background-size', 'background-repeat', 'border-top', 'border-left', 'border-bottom', 'border-right',
       'padding-top', 'padding-right', 'padding-bottom', '--region-left', '--region-right', '--hang', '--hang-start',
-      '--hang-format', '--bullet-picture'],
+      '--hang-format', '--bullet-picture',
+      // what the page itself draws a Word file's text boxes, columns and underlines with
+      'min-height', 'max-height', 'min-width', 'padding', 'display', 'column-fill', 'text-decoration-color'],
     ignoreInside: ['.s-chart', '.s-equation', '.s-math', '.s-shape', '[data-tavlen-generated]', '.s-contents'],
   };
 

@@ -6018,13 +6018,14 @@
     if (F && target !== 'qtvn') {
       const scan = Exports.scanForFormat(target);
       for (const row of scan.lost) add(row.id + ':' + row.count, F.lossSentences([row]));
-      const nc = scan.notChecked.filter((r) => !(target === 'docx' && r.id === 'chart'));
-      if (nc.length) add('nc:' + nc.map((r) => r.id + ':' + r.count).join(','), [F.notCheckedSentence(nc)]);
       if (target === 'docx' && state.flow) {
         const charts = chartNotice(Array.from(state.flow.querySelectorAll('.s-chart')), mods.TavlenCharts);
         add(charts.key, charts.sentences);
       }
       if (scan.pictures.length) add('pictures:' + scan.pictures.map((p) => p.n + ':' + p.left + ':' + p.detail).join('|'), F.leftOutSentences(scan.pictures));
+      // What nobody checked is said beside a loss, never as the only thing the question asks about.
+      const nc = scan.notChecked.filter((r) => !(target === 'docx' && r.id === 'chart'));
+      if (nc.length && sentences.length) add('nc:' + nc.map((r) => r.id + ':' + r.count).join(','), [F.notCheckedSentence(nc)]);
       if (scan.other.length) add('other:' + scan.other.map((o) => o.item + ':' + o.count).join('|'), [F.otherSentence(scan.other)]);
     }
     return { sentences, keys, losses };
@@ -6100,7 +6101,8 @@
     const notice = savingLosses(target, route.action === 'write' && Services.formatId() === 'docx');
     if (notice.sentences.length) {
       const answer = await F.confirmLoss({
-        intent: target !== Services.formatId() ? 'change' : 'save', sentences: notice.sentences, losses: notice.losses,
+        // Only a save over the open file replaces a file; Save as writes a new one.
+        intent: target !== Services.formatId() ? 'change' : route.action === 'write' ? 'save' : 'new', sentences: notice.sentences, losses: notice.losses,
         targetLabel: F.label('tavlen', target), fileLabel: 'Word file', offerCopy: route.action === 'write',
       });
       if (answer === 'cancel') return false;

@@ -377,7 +377,9 @@
   // ---- the notice before a loss -------------------------------------------------------------------
 
   function lossTitle(request) {
-    return request.intent === 'save' ? 'Before this replaces the ' + (request.fileLabel || 'file') : 'Before the format changes';
+    if (request.intent === 'save') return 'Before this replaces the ' + (request.fileLabel || 'file');
+    if (request.intent === 'new') return 'Before this is saved as ' + (request.targetLabel || 'a new file');
+    return 'Before the format changes';
   }
 
   function setPrompt(fn) { prompt = fn; }

@@ -20,7 +20,8 @@ test('the own format carries everything; Word blocks its writer gaps and unknown
   assert.equal(F.blockedReason('tavlen', 'docx', 'bold'), false);
   assert.equal(F.blockedReason('tavlen', 'docx', 'footnote'), false);
   assert.equal(F.blockedReason('tavlen', 'docx', 'card'), false);
-  assert.equal(F.blockedReason('tavlen', 'docx', 'list-restart'), 'Restarting or continuing a numbered list is not written into Word files yet.');
+  assert.equal(F.blockedReason('tavlen', 'docx', 'list-restart'), false, 'the writer numbers a restarted list from where it starts');
+  assert.equal(F.blockedReason('tavlen', 'docx', 'font-embedding'), 'Fonts are not embedded in Word files yet.');
   assert.equal(F.blockedReason('tavlen', 'docx', 'no-such'), 'This control is not in the Word document (.docx) feature list yet.');
   let told = null;
   assert.equal(F.allow('tavlen', 'docx', 'font-embedding', (reason, id) => { told = [reason, id]; }), false);
@@ -76,15 +77,16 @@ test('scans count what Word loses, what nobody checked, and markup no row accoun
     '<p style="border: 1px solid; border-radius: 2px; color: red; margin-right: 3px">p</p><img style="margin-right: 2px"><font>f</font></div>' +
     '<div id="head"><p class="s-card">h</p></div></body>');
   const scopes = [win.document.getElementById('flow'), win.document.getElementById('head')];
-  assert.deepEqual(F.findInDocument(scopes, 'tavlen', 'docx', {}).map((r) => [r.id, r.count]), [['list-restart', 1]]);
+  assert.deepEqual(F.findInDocument(scopes, 'tavlen', 'docx', {}).map((r) => [r.id, r.count]), []);
+  assert.deepEqual(F.findInDocument(scopes, 'tavlen', 'docx', { 'embedded-fonts': 2 }).map((r) => [r.id, r.count]), [['font-embedding', 2]]);
   assert.deepEqual(F.notChecked(scopes, 'tavlen', 'docx', { language: 1 }).map((r) => [r.id, r.count]),
     [['document-language', 1], ['card', 3], ['paragraph-border', 1]]);
   assert.deepEqual(F.otherContent(scopes, 'tavlen').map((o) => o.item), ['<font>', 'style border-radius', 'style margin-right']);
 });
 
 test('blocked controls stay on screen, say why, swallow clicks and restore exactly', { skip: NO_DOM }, () => {
-  const win = dom('<body><button id="b" data-feature="list-restart" title="Own">x</button><button id="c" data-feature="bold" disabled>y</button>' +
-    '<div id="m" data-feature="list-restart">menu</div></body>');
+  const win = dom('<body><button id="b" data-feature="font-embedding" title="Own">x</button><button id="c" data-feature="bold" disabled>y</button>' +
+    '<div id="m" data-feature="font-embedding">menu</div></body>');
   const d = win.document;
   let clicked = 0;
   d.getElementById('m').addEventListener('click', () => { clicked++; });
@@ -93,16 +95,39 @@ test('blocked controls stay on screen, say why, swallow clicks and restore exact
   assert.equal(r.blocked, 2);
   const b = d.getElementById('b');
   assert.equal(b.disabled, true);
-  assert.equal(b.title, 'Restarting or continuing a numbered list is not written into Word files yet.');
+  assert.equal(b.title, 'Fonts are not embedded in Word files yet.');
   assert.ok(b.classList.contains('mq-format-blocked'));
   const m = d.getElementById('m');
   assert.equal(m.getAttribute('aria-disabled'), 'true');
   m.click();
   assert.equal(clicked, 0);
-  assert.equal(told, 'list-restart');
+  assert.equal(told, 'font-embedding');
   F.apply(d, 'tavlen', 'qtvn');
   assert.equal(b.disabled, false);
   assert.equal(b.title, 'Own');
   assert.equal(d.getElementById('c').disabled, true);
   assert.equal(m.hasAttribute('title'), false);
+});
+
+test('the question names the file it replaces only when it replaces one', () => {
+  const cases = [
+    [{ intent: 'save', fileLabel: 'Word file' }, 'Before this replaces the Word file'],
+    [{ intent: 'new', targetLabel: 'Word document (.docx)', fileLabel: 'Word file' }, 'Before this is saved as Word document (.docx)'],
+    [{ intent: 'change', targetLabel: 'Word document (.docx)' }, 'Before the format changes'],
+  ];
+  for (const [request, heading] of cases) assert.equal(F.lossTitle(request), heading, request.intent);
+});
+
+test("the page's own markup of a Word file and its own marks are no formatting from elsewhere", { skip: NO_DOM }, () => {
+  const M = load('docmodel.js');
+  const run = (extra) => Object.assign({ text: 'x', br: false, b: false, i: false, u: false, strike: false, sup: false, sub: false, mono: false, color: '', highlight: '', sizePt: 0, font: '', link: '' }, extra);
+  const model = { title: 't', blocks: [
+    { kind: 'p', style: 'Body', rtl: true, runs: [run({ text: 'rtl', rtl: true }), run({ u: true, underlineColor: 'FF0000' })] },
+    { kind: 'textbox', blocks: [{ kind: 'p', style: 'Body', runs: [run({})] }], boxFit: 'fixed', heightPx: 40, widthPx: 100, boxInsets: [7, 4, 7, 4] },
+    { kind: 'list', ordered: true, start: 3, items: [{ runs: [run({})], level: 0, rtl: true }] },
+  ] };
+  const win = dom('<body><div id="flow"></div></body>');
+  const flow = win.document.getElementById('flow');
+  flow.innerHTML = M.toFlow(model) + '<p class="s-body"><span data-comment="c1" class="comment-active">said</span></p>';
+  assert.deepEqual(F.otherContent([flow], 'tavlen'), []);
 });

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Small Word files whose structure a save must give back: word_roundtrip_fixture.py KIND OUT.docx
+(KIND: plain)."""
+import sys
+import zipfile
+
+W = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+     'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+PKG = 'http://schemas.openxmlformats.org/package/2006'
+REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+MAIN = 'application/vnd.openxmlformats-officedocument.wordprocessingml.'
+SECT = ('<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" '
+        'w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr>')
+
+
+def make(out, body, styles='', parts=None, sect=SECT):
+    """parts: {name: (content type, relationship type, xml)} beside the main part."""
+    parts = dict(parts or {})
+    if styles:
+        parts['styles.xml'] = (MAIN + 'styles+xml', 'styles', '<w:styles ' + W + '>' + styles + '</w:styles>')
+    ct = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + PKG + '/content-types">'
+          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+          '<Default Extension="xml" ContentType="application/xml"/>'
+          '<Override PartName="/word/document.xml" ContentType="' + MAIN + 'document.main+xml"/>')
+    rels = ''
+    for i, (name, (ctype, rtype, _)) in enumerate(sorted(parts.items())):
+        ct += '<Override PartName="/word/' + name + '" ContentType="' + ctype + '"/>'
+        rels += '<Relationship Id="rP%d" Type="%s%s" Target="%s"/>' % (i, REL, rtype, name)
+    with zipfile.ZipFile(out, 'w') as z:
+        z.writestr('[Content_Types].xml', ct + '</Types>')
+        z.writestr('_rels/.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + PKG + '/relationships">'
+                   '<Relationship Id="rId1" Type="' + REL + 'officeDocument" Target="word/document.xml"/></Relationships>')
+        z.writestr('word/_rels/document.xml.rels', '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="'
+                   + PKG + '/relationships">' + rels + '</Relationships>')
+        z.writestr('word/document.xml', '<?xml version="1.0" encoding="UTF-8"?><w:document ' + W + '><w:body>'
+                   + body + sect + '</w:body></w:document>')
+        for name, (_, _, xml) in parts.items():
+            z.writestr('word/' + name, '<?xml version="1.0" encoding="UTF-8"?>' + xml)
+
+
+def p(text, ppr='', rpr=''):
+    return ('<w:p><w:pPr>%s</w:pPr><w:r><w:rPr>%s</w:rPr><w:t xml:space="preserve">%s</w:t></w:r></w:p>'
+            % (ppr, rpr, text))
+
+
+def plain(out):
+    # An English document as Word writes one: its language in the style defaults.
+    styles = ('<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/><w:sz w:val="22"/>'
+              '<w:lang w:val="en-US"/></w:rPr></w:rPrDefault></w:docDefaults>'
+              '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>')
+    make(out, p('A letter to a colleague.') + p('With a second paragraph.'), styles)
+
+
+KINDS = {'plain': plain}
+
+if __name__ == '__main__':
+    if len(sys.argv) != 3 or sys.argv[1] not in KINDS:
+        sys.exit(__doc__)
+    KINDS[sys.argv[1]](sys.argv[2])
