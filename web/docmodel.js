@@ -57,7 +57,8 @@
   const FIELD_CODE = /^[^\x00-\x08\x0A-\x1F]{1,1000}$/;
   // eslint-disable-next-line no-control-regex
   const FIELD_FORM = /^<w:ffData>[^\x00-\x08\x0B\x0C\x0E-\x1F]{0,16000}<\/w:ffData>$/;
-  const KEPT_OK = /^[A-Za-z0-9:=,;._-]{1,600}$/;
+  // Kept Word properties; a font name may hold spaces.
+  const KEPT_OK = /^[A-Za-z0-9 :=,;._-]{1,600}$/;
   const LANG_TAG = /^[A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8}){0,2}$/;
   const SHAPE_ID = /^[A-Za-z0-9_-]{1,64}$/;
   const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;

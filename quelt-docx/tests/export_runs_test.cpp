@@ -124,6 +124,15 @@ TEST(ExportRuns, RunProperties) {
       {R"({"b":true,"rtl":true,"kept":"bCs","sizePt":15})",
        "<w:rPr><w:b/><w:bCs/><w:sz w:val=\"30\"/><w:szCs w:val=\"30\"/><w:rtl/></w:rPr>"},
       {R"({"b":true,"i":true})", "<w:rPr><w:b/><w:i/></w:rPr>"},
+      // One w:rFonts and one w:lang: the modelled face and language with the scripts' own.
+      {R"({"font":"Cambria","lang":"en-GB","kept":"rFonts=hint:eastAsia,eastAsia:MS Mincho;lang=eastAsia:ja-JP"})",
+       "<w:rPr><w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\" w:cs=\"Cambria\" w:hint=\"eastAsia\" w:eastAsia=\"MS "
+       "Mincho\"/><w:lang w:val=\"en-GB\" w:eastAsia=\"ja-JP\"/></w:rPr>"},
+      {R"({"font":"Cambria","kept":"rFonts=cs:Arial"})",
+       "<w:rPr><w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\" w:cs=\"Arial\"/></w:rPr>"},
+      {R"({"kept":"rFonts=hint:eastAsia;lang=bidi:ar-SA;spacing=-10;w=90;kern=16","color":"112233"})",
+       "<w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:color w:val=\"112233\"/><w:spacing w:val=\"-10\"/><w:w w:val=\"90\"/>"
+       "<w:kern w:val=\"16\"/><w:lang w:bidi=\"ar-SA\"/></w:rPr>"},
   };
   for (const auto& c : cases) EXPECT_EQ(docx::write_run_properties(run(c.json)), c.xml) << c.json;
 }

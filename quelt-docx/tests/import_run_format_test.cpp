@@ -133,7 +133,7 @@ TEST_F(RunFormatTest, ResolvedFieldsTable) {
          EXPECT_TRUE(r.i);
          EXPECT_EQ(r.font, "Noto Naskh Arabic");
          EXPECT_TRUE(r.rtl);
-         EXPECT_EQ(r.kept, "iCs");
+         EXPECT_EQ(r.kept, "rFonts=cs:Noto Naskh Arabic;iCs");
        }},
       {"w:cs marks a complex-script run too", "", own_of(R"(<w:bCs/><w:sz w:val="20"/><w:szCs w:val="28"/><w:cs/>)"), false,
        [](const TextRun& r) {

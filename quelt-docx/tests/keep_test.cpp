@@ -244,6 +244,16 @@ TEST(KeptTokens, ReadingOneElement) {
       {"<w:docGrid w:linePitch=\"360\" w:type=\"lines\"/>", KeptPlace::Section, true,
        V{"docGrid=type:lines,linePitch:360"}},
       {"<w:b/>", KeptPlace::Run, false, V{}},
+      // The scripts' own fonts and languages; one that cannot travel is left out alone.
+      {"<w:rFonts w:ascii=\"Calibri\" w:hint=\"eastAsia\" w:eastAsia=\"MS Mincho\"/>", KeptPlace::Run, true,
+       V{"rFonts=hint:eastAsia,eastAsia:MS Mincho"}},
+      {"<w:rFonts w:eastAsia=\"A;B\" w:cstheme=\"minorBidi\"/>", KeptPlace::Run, true, V{"rFonts=cstheme:minorBidi"}},
+      {"<w:rFonts w:ascii=\"Calibri\"/>", KeptPlace::Run, true, V{}},
+      {"<w:lang w:val=\"en-GB\" w:eastAsia=\"zh-CN\" w:bidi=\"ar-SA\"/>", KeptPlace::Run, true,
+       V{"lang=eastAsia:zh-CN,bidi:ar-SA"}},
+      {"<w:lang w:eastAsia=\"x\" w:bidi=\"he-IL\"/>", KeptPlace::Run, true, V{"lang=bidi:he-IL"}},
+      {"<w:spacing w:val=\"-15\"/>", KeptPlace::Run, true, V{"spacing=-15"}},
+      {"<w:w w:val=\"601\"/>", KeptPlace::Run, true, V{}},
   };
   for (const auto& c : cases) {
     bool taken = false;
@@ -304,6 +314,9 @@ TEST(KeptTokens, Cleaning) {
       {"framePr=w:1,w:2", KeptPlace::Paragraph, ""},
       {"docGrid=charSpace:-100000000", KeptPlace::Section, "docGrid=charSpace:-100000000"},
       {"bdr=val:single,color:<&>\"", KeptPlace::Run, ""},
+      {"rFonts=eastAsia:A&B", KeptPlace::Run, ""},
+      {"rFonts=eastAsia: Mincho", KeptPlace::Run, ""},
+      {"lang=bidi:ar-SA;spacing=20;w=90", KeptPlace::Run, "lang=bidi:ar-SA;spacing=20;w=90"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_kept_properties(c.text, c.place), c.clean) << c.text;
 }
@@ -339,7 +352,8 @@ TEST(KeptTokens, EveryWrittenPropertyIsWellFormed) {
   for (const auto& spec : KEPT_PROPERTIES) all.push_back(spec.name);
   const char* texts[] = {
       "dstrike;position=-5;bdr=val:single,sz:4,space:0,color:auto,shadow:1,frame:0;outline=0;em=dot;"
-      "effect=shimmer;bCs;kern=28;w14:ligatures=all;w14:numForm=lining;w14:stylisticSets=1:1;w14:cntxtAlts",
+      "effect=shimmer;bCs;kern=28;w14:ligatures=all;w14:numForm=lining;w14:stylisticSets=1:1;w14:cntxtAlts;"
+      "rFonts=hint:eastAsia,eastAsia:MS Mincho,cstheme:minorBidi;lang=eastAsia:zh-CN,bidi:ar-SA;spacing=-10;w=90",
   };
   for (const char* text : texts) {
     const std::string xml = write_kept_properties(text, KeptPlace::Run, all);

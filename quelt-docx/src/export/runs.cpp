@@ -347,9 +347,17 @@ std::string write_run_properties(const Run& run) {
   auto kept = [&](std::initializer_list<std::string_view> names) {
     p += write_kept(run.kept, KeptPlace::Run, names);
   };
+  // One w:rFonts and one w:lang: the modelled font and language joined with the kept
+  // scripts' own ones.
+  const std::string scripts = write_kept(run.kept, KeptPlace::Run, {"rFonts"});
   if (!run.font.empty() || run.mono) {
     std::string font = escape_xml_text(run.font.empty() ? std::string_view("Consolas") : std::string_view(run.font));
-    p += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:cs=\"" + font + "\"/>";
+    std::string fonts = "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"";
+    const bool own_cs = scripts.find(" w:cs=") != std::string::npos || scripts.find(" w:cstheme=") != std::string::npos;
+    if (!own_cs) fonts += " w:cs=\"" + font + "\"";
+    p += scripts.empty() ? fonts + "/>" : fonts + scripts.substr(std::string_view("<w:rFonts").size());
+  } else {
+    p += scripts;
   }
   // Word sets right-to-left text in its complex-script bold and italic: a run shown so
   // says so in both.
@@ -380,7 +388,7 @@ std::string write_run_properties(const Run& run) {
                            : !run.link.empty() ? std::string_view("C23049")
                                                : std::string_view();
   if (!color.empty()) p += "<w:color w:val=\"" + escape_xml_text(color) + "\"/>";
-  kept({"kern", "position"});
+  kept({"spacing", "w", "kern", "position"});
   if (run.sizePt > 0 && std::isfinite(run.sizePt)) {
     double half_points = std::round(static_cast<double>(run.sizePt) * 2.0);
     std::int64_t value = half_points >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
@@ -401,7 +409,11 @@ std::string write_run_properties(const Run& run) {
   else if (run.sub) p += "<w:vertAlign w:val=\"subscript\"/>";
   if (run.rtl) p += "<w:rtl/>";
   kept({"em"});
-  if (is_language_tag(run.lang)) p += "<w:lang w:val=\"" + run.lang + "\"/>";
+  const std::string languages = write_kept(run.kept, KeptPlace::Run, {"lang"});
+  if (is_language_tag(run.lang))
+    p += "<w:lang w:val=\"" + run.lang + "\"" + (languages.empty() ? std::string("/>") : languages.substr(7));
+  else
+    p += languages;
   kept({"specVanish", "oMath", "w14:ligatures", "w14:numForm", "w14:numSpacing", "w14:stylisticSets", "w14:cntxtAlts"});
   if (p.empty()) return {};
   return "<w:rPr>" + p + "</w:rPr>";

@@ -351,9 +351,12 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
     const std::string colour = val.value_or("yellow");
     props.background = colour == "none" ? std::string() : highlight_hex(colour);
   } else if (name == "w:rFonts") {
+    // The East Asian and complex-script fonts and the hint are kept for the writer.
     read_fonts(tag, props);
+    read_kept_properties(tag, KeptPlace::Run, props.kept);
   } else if (name == "w:lang") {
     props.lang = val && is_language_tag(*val) ? val : std::nullopt;
+    read_kept_properties(tag, KeptPlace::Run, props.kept);
   } else if (name == "w:vertAlign") {
     props.vert_align = val;
   } else {

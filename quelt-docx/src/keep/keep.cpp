@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "model/value_texts.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
@@ -314,6 +315,23 @@ constexpr KeptAttrSpec kDocGrid[] = {
     {"charSpace", KeptAttrKind::Signed, 100000000},
 };
 
+// The scripts' own fonts and languages beside the ones the editor models (w:ascii, w:hAnsi
+// and w:val): Word picks them for East Asian and complex-script text.
+constexpr std::string_view kFontHint[] = {"default", "eastAsia", "cs"};
+constexpr std::string_view kThemeFonts[] = {"majorEastAsia", "majorBidi", "majorAscii", "majorHAnsi",
+                                            "minorEastAsia", "minorBidi", "minorAscii", "minorHAnsi"};
+constexpr KeptAttrSpec kFonts[] = {
+    {"hint", KeptAttrKind::Choice, 0, kFontHint},
+    {"eastAsia", KeptAttrKind::FontName},
+    {"eastAsiaTheme", KeptAttrKind::Choice, 0, kThemeFonts},
+    {"cs", KeptAttrKind::FontName},
+    {"cstheme", KeptAttrKind::Choice, 0, kThemeFonts},
+};
+constexpr KeptAttrSpec kLanguages[] = {
+    {"eastAsia", KeptAttrKind::Language},
+    {"bidi", KeptAttrKind::Language},
+};
+
 constexpr KeptPlaces kRun{.run = true};
 constexpr KeptPlaces kPara{.paragraph = true};
 constexpr KeptPlaces kSection{.section = true};
@@ -359,8 +377,12 @@ constexpr KeptPropertySpec kTable[] = {
     {"noEndnote", "w:noEndnote", kSection, KeptValueKind::OnOff},
     {"paperSrc", "w:paperSrc", kSection, KeptValueKind::Attributes, 0, {}, kPaperSrc},
     {"docGrid", "w:docGrid", kSection, KeptValueKind::Attributes, 0, {}, kDocGrid},
+    {"spacing", "w:spacing", kRun, KeptValueKind::Signed, 31680},
+    {"w", "w:w", kRun, KeptValueKind::Unsigned, 600},
+    {"rFonts", "w:rFonts", kRun, KeptValueKind::Attributes, 0, {}, kFonts},
+    {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
 };
-static_assert(std::size(kTable) == 38);
+static_assert(std::size(kTable) == 42);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
@@ -420,6 +442,15 @@ bool choice_ok(std::string_view v, Words choices) {
   return std::find(choices.begin(), choices.end(), v) != choices.end();
 }
 
+// A font name that needs no escaping and none of the separators of a kept text.
+bool is_kept_font_name(std::string_view v) {
+  if (v.empty() || v.size() > 64 || v.front() == ' ' || v.back() == ' ') return false;
+  return std::all_of(v.begin(), v.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '.' ||
+           c == '_' || c == '-';
+  });
+}
+
 bool attr_value_ok(const KeptAttrSpec& attr, std::string_view v) {
   switch (attr.kind) {
     case KeptAttrKind::OnOff: return v == "0" || v == "1";
@@ -428,6 +459,8 @@ bool attr_value_ok(const KeptAttrSpec& attr, std::string_view v) {
     case KeptAttrKind::Choice: return choice_ok(v, attr.choices);
     case KeptAttrKind::Signed: return signed_ok(v, attr.bound);
     case KeptAttrKind::Unsigned: return unsigned_ok(v, attr.bound);
+    case KeptAttrKind::Language: return is_language_tag(v);
+    case KeptAttrKind::FontName: return is_kept_font_name(v);
     case KeptAttrKind::Colour:
       return v == "auto" || (v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) {
                                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -583,6 +616,9 @@ bool read_kept_properties(const XmlEvent& start, KeptPlace place, std::vector<st
       for (const auto& attr : spec->attributes) {
         const auto value = attr_value(start, "w:" + std::string(attr.name));
         if (!value) continue;
+        // A script's font or language that cannot travel is left out on its own.
+        const bool alone = attr.kind == KeptAttrKind::Language || attr.kind == KeptAttrKind::FontName;
+        if (alone && !attr_value_ok(attr, *value)) continue;
         if (attr.kind == KeptAttrKind::OnOff) {
           const KeptOnOff flag = parse_kept_on_off(value);
           if (flag == KeptOnOff::Invalid) continue;
