@@ -31,11 +31,6 @@
   const FIRST_SLICE_MS = 30;
   // Page boxes built again in one turn after a pass in slices.
   const PAINT_BATCH = 8;
-  // What a part of the work after a layout answers when it has more for another turn.
-  const AGAIN = Object.freeze({ again: true });
-  const SLICE_MS = 3;
-  // How long a turn's message may take to arrive with the window free.
-  const TURN_WAY_MS = 1;
   // A slice is not begun within this of the engine's next frame (or half a frame, on a fast
   // display); without frames (a hidden window) one waits for a frame no longer than this.
   const FRAME_GUARD_MS = 6;
@@ -125,18 +120,13 @@
     pageShortfalls: null,      // the same, page by page
     layerPages: null,          // each page box's markup as last built, to build again only what changed
     layerOf: null,             // the page layer those boxes stand in
-    sliceEnd: null,            // a pass laid out in slices whose pages wait to be painted
     reserveKey: null,          // the furniture reserve of the last layout, to see a change
     documentHeight: 0,         // the height of all pages with their gaps
     tableCss: null,            // the table styles' rules in the frame
     lineDetach: null,          // removes the line numbers' watch, when it is on
     layoutTimer: null,         // the pending layout pass
-    layouts: 0,                // layout passes done, for checks
-    lastLayoutMs: 0,           // the last pagination's time
-    lastPassMs: 0,             // the last whole pass's time
-    lastPassEnd: 0,            // when the last pass ended
+    layout: null,              // the order of a layout, its passes in slices and its figures (TavlenLayout)
     lastKeyAt: 0,              // when the last key went down in the frame
-    lastSpan: null,            // the pages the last pass laid out again: [first, last] (from 0)
     // zoom
     zoom: 1,                   // the chosen zoom
     fitWidth: false,           // zoom follows the window's width
@@ -920,7 +910,7 @@
     'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenControls',
     'TavlenCharts', 'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
-    'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts',
+    'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts', 'TavlenLayout',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
     Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
@@ -1465,7 +1455,7 @@
     // A pass that can begin near the edit costs the pages around it: it runs as soon as the
     // edit's own work is done, before the engine paints, so the edit shows laid out.
     const quick = mods.Paginate && mods.Paginate.canResume(state.flow);
-    const timer = setTimeout(() => { if (state.layoutTimer !== timer) return; state.layoutTimer = null; repaginate(); }, quick ? 0 : state.lastLayoutMs > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
+    const timer = setTimeout(() => { if (state.layoutTimer !== timer) return; state.layoutTimer = null; repaginate(); }, quick ? 0 : layoutPipeline().lastLayoutMs() > SLOW_LAYOUT_MS ? SLOW_LAYOUT_PAUSE : LAYOUT_PAUSE);
     state.layoutTimer = timer;
     // Once a turn: a pass that asks for another (a part it rendered, a face it loaded) waits for
     // the next turn of the event loop, so nothing can hold the window in a chain of passes.
@@ -2158,200 +2148,94 @@
     root.requestAnimationFrame(() => { pageStatusDue = false; updatePageStatus(); });
   }
 
-  // One layout and painting pass.
+  // One layout and painting pass, in the order the layout module keeps (web/layout.js); the
+  // steps below are the page's own.
   function repaginate(options) {
-    const o = options || {};
-    if (!state.flow || !state.doc || !state.geom || !mods.Paginate) return null;
-    finishSlices();
-    if (!o.attempt) { state.longestSlice = 0; state.longestSliceWhat = ''; }
-    const P = mods.Paginate;
-    const gap = typeof o.gap === 'number' ? o.gap : GAP;
-    state.layoutGap = gap;
-    const attempt = o.attempt || 0;
-    const t0 = o.t0 || performance.now();
-    if (state.layoutTimer && !o.attempt) { clearTimeout(state.layoutTimer); state.layoutTimer = null; }
-    installTableStyles();
-    const pages = sectionPages();
-    state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
-    const flowStyle = Frame.frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
-      // More particular than the chrome's own width for the flow, which stands after it: that one
-      // held the flow to the document's width, and a wider section's text to a narrow strip.
-      ? 'html .flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
-    void flowStyle;
-    Frame.settleHead(state.doc);
-    installFurnitureCss();
-    let reserve = furnitureReserve(pages, null);
-    state.reserveKey = JSON.stringify(reserve);
-    if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
-    placeFirstPageTop(reserve);
-    const L = mods.Live;
-    const TT = mods.TavlenTabs;
-    const sections = {};
-    if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
-    // Printing and the PDF copy lay the flow out as one column of blocks: the print rules pair
-    // each page start with the block after it, and a copy carries the rules as written.
-    const grouped = gap === GAP;
-    if (!grouped) P.ungroup(state.flow);
-    const edits = takeChanges();
-    refitLater(edits);
-    dropSlices();
-    const changed = o.full || attempt || gap !== GAP ? null : edits;
-    if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { /* tabs stay as drawn */ } } });
-    const r = layingOut(() => P.repaginate(state.flow, state.geom, {
-      gap,
-      group: grouped,
-      changed,
-      // An edit lays out the pages the view shows (and the caret's) at once, the rest in slices.
-      slices: changed && !o.whole ? { until: Math.max(currentPage(), pageInView('to')) - 1, first: FIRST_SLICE_MS } : null,
-      reserve: reserve || undefined,
-      sections,
-      insets: state.sectionLayout ? state.sectionLayout.insets : null,
-      // Numbers, contents and tabs are the document's own: counted, not passed over. A pass over
-      // an edit names the blocks whose tabs may have moved; renumbered parts may move any.
-      beforeLayout: (flow, blocks) => {
-        blockMarkup.skip();
-        let renumbered = true;
-        if (L) { try { renumbered = L.structure(flow, state.doc) !== false; } catch (e) { /* parts stay as written */ } }
-        if (TT) {
-          try {
-            if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) TT.within(b); } else TT.apply(flow);
-          } catch (e) { /* tabs stay as written */ }
-        }
-        blockMarkup.note();
-      },
-      notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
-    }));
-    let out = r;
-    if (r.unchanged) {
-      // Nothing moved: the pages, their numbers and their furniture stand as painted.
-      finishLayout(r, t0);
-    } else if (r.partial) sliceOn(r, t0);
-    else out = afterPass(r, o, { gap, pages, attempt, t0 });
+    return layoutPipeline().run(options);
+  }
+
+  function layoutPipeline() {
+    if (!state.layout) state.layout = mods.TavlenLayout.create(layoutSteps);
+    return state.layout;
+  }
+
+  // The figures of the last layout, for the measures.
+  function layoutStats() { return layoutPipeline().stats(); }
+
+  const layoutSteps = {
+    GAP,
+    canLayOut: () => !!(state.flow && state.doc && state.geom && mods.Paginate),
+    // Everything the pass reads, set up: the table styles, the sections' pages and the flow's
+    // width, the furniture and the room it reserves; the edits since the last pass.
+    prepare(o, gap) {
+      const P = mods.Paginate;
+      state.layoutGap = gap;
+      if (state.layoutTimer && !o.attempt) { clearTimeout(state.layoutTimer); state.layoutTimer = null; }
+      installTableStyles();
+      const pages = sectionPages();
+      state.sectionLayout = pages ? P.sectionLayout(pages, gap === 0) : null;
+      Frame.frameStyle(state.doc, 'tavlen-section-flow', null, state.sectionLayout
+        // More particular than the chrome's own width for the flow, which stands after it: that one
+        // held the flow to the document's width, and a wider section's text to a narrow strip.
+        ? 'html .flow { width: ' + state.sectionLayout.flowWidth + 'px !important; left: ' + state.sectionLayout.flowLeft + 'px !important; }' : '');
+      Frame.settleHead(state.doc);
+      installFurnitureCss();
+      let reserve = furnitureReserve(pages, null);
+      state.reserveKey = JSON.stringify(reserve);
+      if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
+      placeFirstPageTop(reserve);
+      // Printing and the PDF copy lay the flow out as one column of blocks: the print rules pair
+      // each page start with the block after it, and a copy carries the rules as written.
+      if (gap !== GAP) P.ungroup(state.flow);
+      const edits = takeChanges();
+      refitLater(edits);
+      return { pages, reserve, edits };
+    },
+    pass(o, gap, plan, changed) {
+      const pages = plan.pages;
+      const P = mods.Paginate;
+      const L = mods.Live;
+      const TT = mods.TavlenTabs;
+      const sections = {};
+      if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
+      if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { /* tabs stay as drawn */ } } });
+      return layingOut(() => P.repaginate(state.flow, state.geom, {
+        gap,
+        group: gap === GAP,
+        changed,
+        // An edit lays out the pages the view shows (and the caret's) at once, the rest in slices.
+        slices: changed && !o.whole ? { until: Math.max(currentPage(), pageInView('to')) - 1, first: FIRST_SLICE_MS } : null,
+        reserve: plan.reserve || undefined,
+        sections,
+        insets: state.sectionLayout ? state.sectionLayout.insets : null,
+        // Numbers, contents and tabs are the document's own: counted, not passed over. A pass over
+        // an edit names the blocks whose tabs may have moved; renumbered parts may move any.
+        beforeLayout: (flow, blocks) => {
+          blockMarkup.skip();
+          let renumbered = true;
+          if (L) { try { renumbered = L.structure(flow, state.doc) !== false; } catch (e) { /* parts stay as written */ } }
+          if (TT) {
+            try {
+              if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) TT.within(b); } else TT.apply(flow);
+            } catch (e) { /* tabs stay as written */ }
+          }
+          blockMarkup.note();
+        },
+        notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
+      }));
+    },
     // A key's pass runs before the engine paints: the caret it moved is brought into view now,
     // in the same frame, not in a frame after the edit is painted, which paints the view twice.
-    Caret.revealAfterKeyPass();
-    return out;
-  }
-
-  // The job's next slice, clear of the engine's next frame.
-  function sliceAt(job, fn) {
-    job.timer = 0;
-    frameTurns.when(() => { if (state.slices === job && !job.timer) job.timer = nextTurn.at(fn); });
-  }
-
-  // The pages after the one in view, a slice at a time while nothing else waits; an edit in
-  // between leaves the rest to the pass it asks for.
-  function sliceOn(r, t0) {
-    noteLayout(r, t0);
-    const job = { r, timer: 0 };
-    state.slices = job;
-    const next = () => {
-      job.timer = 0;
-      if (state.slices !== job) return;
-      if (state.layoutTimer) return;
-      const t = performance.now();
-      // The engine's own work since the last turn (laying out what that turn changed, painting)
-      // holds a key as long as a slice would: past the message's way here, it counts as the slice's.
-      const busy = t - nextTurn.lastEnded() - TURN_WAY_MS;
-      const x = layingOut(() => job.r.more(SLICE_MS, busy));
-      if (!x) { if (state.slices === job) state.slices = null; return; }
-      if (x.partial) { job.r = x; noteLayout(x, t); sliceAt(job, next); sliceTurn(t, 'slice'); return; }
-      state.slices = null;
-      dropLayoutChanges();
-      // The pages' numbers, furniture and outline follow in turns of their own, so that neither
-      // those turns nor the last slice holds the window long.
-      const fin = { flow: state.flow, parts: afterPassParts(x, {}, { gap: GAP, pages: sectionPages(), attempt: 0, t0: t, sliced: true }), timer: 0 };
-      fin.count = fin.parts.length;
-      state.sliceEnd = fin;
-      const part = () => {
-        fin.timer = 0;
-        if (state.sliceEnd !== fin) return;
-        const t1 = performance.now();
-        // A part that lays out again finds no finish waiting.
-        state.sliceEnd = null;
-        const k = fin.count - fin.parts.length + 1;
-        if (fin.flow === state.flow) {
-          const x = fin.parts[0]();
-          if (x !== AGAIN) fin.parts.shift();
-          if ((!x || x === AGAIN) && fin.parts.length) { state.sliceEnd = fin; fin.timer = nextTurn.at(part); }
-        }
-        // What the part changed in the flow (numbers, pictures put in place) is the layout's,
-        // not an edit: the next pass would otherwise begin there.
-        dropLayoutChanges();
-        sliceTurn(t1, 'finish ' + k);
-      };
-      fin.timer = nextTurn.at(part);
-      sliceTurn(t, 'last slice');
-    };
-    sliceAt(job, next);
-  }
-
-  // The longest turn of layout work after a pass that began in slices and what it was, for the
-  // measures.
-  function sliceTurn(t, what) {
-    const ms = performance.now() - t;
-    if (ms > (state.longestSlice || 0)) { state.longestSlice = ms; state.longestSliceWhat = what; }
-  }
-
-  // What follows a pass laid out in slices, now if it is still waiting: a layout that begins
-  // meanwhile finds the pages painted as the pass left them.
-  function finishSlices() {
-    const fin = state.sliceEnd;
-    if (!fin) return;
-    state.sliceEnd = null;
-    nextTurn.drop(fin.timer);
-    // A document opened since has a layout of its own coming.
-    if (fin.flow === state.flow) runParts(fin.parts);
-  }
-
-  function dropSlices() {
-    const job = state.slices;
-    if (!job) return;
-    if (job.timer) nextTurn.drop(job.timer);
-    state.slices = null;
-  }
-
-  function noteLayout(r, t0) {
-    state.lastLayoutMs = r.ms;
-    state.layouts = (state.layouts || 0) + 1;
-    state.lastPassEnd = performance.now();
-    state.lastPassMs = state.lastPassEnd - t0;
-    state.lastSpan = r.span || null;
-    dropLayoutChanges();
-  }
-
-  // What follows a finished layout: the pages' numbers, furniture, pictures placed on them,
-  // line numbers and the outline.
-  function afterPass(r, o, ctx) {
-    return runParts(afterPassParts(r, o, ctx));
-  }
-
-  // Runs parts in order until one answers: the last always does. A part that answers AGAIN has
-  // more to do.
-  function runParts(parts) {
-    for (const part of parts) {
-      let x = part();
-      while (x === AGAIN) x = part();
-      if (x) return x.out;
-    }
-    return null;
-  }
-
-  // The parts of what follows a layout, in order: the pages' numbers; the live parts' page
-  // numbers; the running heads; the page boxes and what stands on them (or a layout again, when
-  // a header or footer did not fit: its answer ends the list); the frame, the outline and the
-  // status. A pass in slices runs them a turn each.
-  function afterPassParts(r, o, ctx) {
-    const { gap, pages, attempt, t0 } = ctx;
-    const L = mods.Live;
-    let heads = null;
-    const painting = {};
-    // After a pass in slices each part takes a turn of its own: the heavier ones are split so
-    // that no turn holds the window much longer than a slice.
-    return [() => {
-      markTableRows();
-      return null;
-    }, () => {
+    afterKeyPass: () => Caret.revealAfterKeyPass(),
+    flow: () => state.flow,
+    layingOut,
+    dropChanges: dropLayoutChanges,
+    pending: () => !!state.layoutTimer,
+    turns: nextTurn,
+    frames: frameTurns,
+    sections: sectionPages,
+    markRows: markTableRows,
+    takePages(r) {
       state.pages = r.pages;
       state.pageGeoms = r.pageGeoms || null;
       state.pageSections = r.pageSections || null;
@@ -2359,70 +2243,55 @@
       state.pageFirsts = r.pageFirsts || null;
       state.pageKinds = r.pageKinds || null;
       computePageInfo();
-      return null;
-    }, () => {
-      if (L) {
-        const n = L.takeRecoveredNotes();
-        if (n === 1) Services.toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
-        else if (n > 1) Services.toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
-        try {
-          mods.Paginate.wakeTouched(state.flow, () => {
-            // A contents line's number stands at a tab stop: a number of other digits moves its tab.
-            if (L.pages(state.flow, state.doc, pageLabelOf) && mods.TavlenTabs) mods.TavlenTabs.apply(state.flow);
-          });
-        } catch (e) { /* numbers stay */ }
+    },
+    livePages() {
+      const L = mods.Live;
+      if (!L) return;
+      const n = L.takeRecoveredNotes();
+      if (n === 1) Services.toast('A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.', 'info');
+      else if (n > 1) Services.toast(n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.', 'info');
+      try {
+        mods.Paginate.wakeTouched(state.flow, () => {
+          // A contents line's number stands at a tab stop: a number of other digits moves its tab.
+          if (L.pages(state.flow, state.doc, pageLabelOf) && mods.TavlenTabs) mods.TavlenTabs.apply(state.flow);
+        });
+      } catch (e) { /* numbers stay */ }
+    },
+    headings: () => (mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null),
+    trackHeadings,
+    paintPages,
+    placeOnPages(gap) { placeWrapped(); drawLineNumbers(gap); },
+    // The reserve the next pass takes for the headers and footers that did not fit: the last
+    // pass's and theirs, or null when all fit.
+    shortfalls(extraBefore, pages) {
+      if (!state.shortfalls || !state.shortfalls.length) return null;
+      const extra = (extraBefore || []).slice();
+      for (const s of state.shortfalls) {
+        const info = pageInfoAt(s.index);
+        const sect = info.section;
+        const target = sect && pages && pages[sect] ? sect : '';
+        const variant = info.first && (target !== '' || s.index === 0) ? 'first' : 'rest';
+        const x = { target, variant };
+        x[s.kind === 'header' ? 'top' : 'bottom'] = Math.ceil(s.need);
+        extra.push(x);
       }
-      return null;
-    }, () => {
-      // One reading of the headings serves the running heads and the outline.
-      heads = mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null;
-      return null;
-    }, () => {
-      mods.Paginate.wakeTouched(state.flow, () => trackHeadings(gap, heads));
-      return null;
-    }, () => {
-      // After a pass in slices the page boxes are built a few at a time, a turn each.
-      return mods.Paginate.wakeTouched(state.flow, () => paintPages(gap, ctx.sliced ? painting : null)) ? AGAIN : null;
-    }, () => {
-      mods.Paginate.wakeTouched(state.flow, () => { placeWrapped(); drawLineNumbers(gap); });
-      if (attempt < 2 && state.shortfalls && state.shortfalls.length) {
-        const extra = (o.extra || []).slice();
-        for (const s of state.shortfalls) {
-          const info = pageInfoAt(s.index);
-          const sect = info.section;
-          const target = sect && pages && pages[sect] ? sect : '';
-          const variant = info.first && (target !== '' || s.index === 0) ? 'first' : 'rest';
-          const x = { target, variant };
-          x[s.kind === 'header' ? 'top' : 'bottom'] = Math.ceil(s.need);
-          extra.push(x);
-        }
-        return { out: repaginate(Object.assign({}, o, { extra, attempt: attempt + 1, t0 })) };
+      return extra;
+    },
+    sizeFrame(gap, heads) { sizeFrame(gap); refreshOutline(heads); },
+    finished(r) {
+      restLater();
+      putText($('status-paginate'), r.ms.toFixed(1) + ' ms');
+      updateStatus();
+      dropLayoutChanges();
+      if (state.cite) {
+        // Opening records what the file shows; a change after that renders every citation again.
+        if (state.citeOpened) { state.citeOpened = false; state.cite.recordRendered(); } else state.cite.scheduleCitations(false, false);
       }
-      return null;
-    }, () => {
-      sizeFrame(gap);
-      refreshOutline(heads);
-      finishLayout(r, t0);
+    },
+    settled() {
       if (state.afterFirstLayout) { const fn = state.afterFirstLayout; state.afterFirstLayout = null; fn(); }
-      return { out: r };
-    }];
-  }
-
-  function finishLayout(r, t0) {
-    restLater();
-    state.lastLayoutMs = r.ms;
-    putText($('status-paginate'), r.ms.toFixed(1) + ' ms');
-    updateStatus();
-    dropLayoutChanges();
-    state.layouts = (state.layouts || 0) + 1;
-    state.lastPassEnd = performance.now();
-    state.lastPassMs = state.lastPassEnd - t0;
-    state.lastSpan = r.unchanged ? null : (r.span || [0, Math.max(0, (r.pages || 1) - 1)]);
-    if (state.cite) {
-      // Opening records what the file shows; a change after that renders every citation again.
-      if (state.citeOpened) { state.citeOpened = false; state.cite.recordRendered(); } else state.cite.scheduleCitations(false, false);
-    }
-  }
+    },
+  };
   const layout = repaginate;
 
   // The word count reads the whole document: it follows once typing pauses.
@@ -2478,7 +2347,7 @@
       return;
     }
     // Not while the layout has work left or keys are coming.
-    if (state.slices || state.sliceEnd || state.layoutTimer || performance.now() - (state.lastKeyAt || 0) < REST_PAUSE) { restLater(); return; }
+    if (layoutPipeline().busy() || state.layoutTimer || performance.now() - (state.lastKeyAt || 0) < REST_PAUSE) { restLater(); return; }
     const t0 = performance.now();
     const span = viewSpan();
     if (!span) return;
@@ -2587,7 +2456,7 @@
   const Painting = Object.freeze({
     watchChanges, scheduleLayout, sectionPages, sectionSettings, frameWidth, pageGeom, pageTop, pageIndexAt,
     pageInfoAt, furnitureChanged, sectionPrintCss, paintPages, attachLineNumbers, currentPage,
-    updatePageStatus, pageStatusSoon, repaginate, layout, scrollToElement, identifyBlocks, pageStartIds, compareLayoutStamp,
+    updatePageStatus, pageStatusSoon, repaginate, layout, layoutStats, scrollToElement, identifyBlocks, pageStartIds, compareLayoutStamp,
   });
 
   // ==== zoom: the zoom list, fitting the width or the page, the wheel ================================
@@ -8963,7 +8832,7 @@
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),
     // The editor's turns from now on, [begin, end, what ran] each, for the measures.
     recordTurns: (on) => nextTurn.record(on ? [] : null),
-    layoutStats: () => ({ layouts: state.layouts || 0, passMs: state.lastPassMs || 0, paginateMs: state.lastLayoutMs || 0, passEnd: state.lastPassEnd || 0, keyAt: state.lastKeyAt || 0, span: state.lastSpan, longestSlice: state.longestSlice || 0, longestSliceWhat: state.longestSliceWhat || '', lastTurnEnd: nextTurn.lastEnded(), sliceMs: SLICE_MS }),
+    layoutStats: () => Object.assign(Painting.layoutStats(), { keyAt: state.lastKeyAt || 0, lastTurnEnd: nextTurn.lastEnded(), sliceMs: mods.TavlenLayout.SLICE_MS }),
     scanForFormat: Exports.scanForFormat,
     redrawCharts: Saving.redrawCharts,
     openedWith: () => state.openedWithRemovals || '',

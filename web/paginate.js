@@ -1502,24 +1502,45 @@
     for (;;) { const x = steps.next(); if (x.done) return x.value; }
   }
 
-  // The pass itself. With `ctl` it pauses between blocks once `ctl.due(page)` says so, with
+  // The pass in steps. With `ctl` it pauses between blocks once `ctl.due(page)` says so, with
   // every spacer and cut so far in the flow, and goes on where it stopped when asked again.
-  function* walk(flow, geom, o, mode, resume, ctl) {
+  function walk(flow, geom, o, mode, resume, ctl) {
+    return new Pass(flow, geom, o, mode, resume, ctl).walk();
+  }
+
+  // What one step of the pass answers.
+  const NEXT = 'next';              // the block stands on its page, or is passed over: the walk goes on at `el`
+  const PAGE_FULL = 'page full';    // the page ended before `el` or inside the block: the walk goes on at `el`, on the next page
+  const AGAIN = 'lay out again';    // a block does not stand where the pass read it: the pass is run again another way
+  const DONE = 'done';              // the pages from here on come out as before, or the flow has ended
+  const WAIT = 'wait';              // `el` is left to the next slice
+
+  // The pass: its state in one place, one step per block, and per kind of block a method that
+  // places it, cuts it or ends the page before it.
+  function Pass(flow, geom, o, mode, resume, ctl) {
     const doc = docOf(flow);
-    const win = doc.defaultView;
-    const exactWay = mode === 'exact';
-    const gap = typeof o.gap === 'number' ? o.gap : 24;
-    const reserve = o.reserve || {};
-    const docSet = deriveSet(geom, reserve['']);
-    const sectionSets = {};
-    for (const id of Object.keys(o.sections || {})) if (id !== '') sectionSets[id] = deriveSet(o.sections[id], reserve[id]);
-    const hasOwn = (id) => Object.prototype.hasOwnProperty.call(sectionSets, id);
+    this.flow = flow;                 // the flow laid out
+    this.doc = doc;
+    this.win = doc.defaultView;
+    this.geom = geom;                 // the document's geometry
+    this.o = o;                       // the options of `repaginate`
+    this.mode = mode;                 // "virtual", "fast" or "exact"
+    this.resume = resume;             // where a pass over an edit begins (see `resumePoint`), or null
+    this.ctl = ctl;                   // when to pause, for a pass in slices; or null
+    this.exactWay = mode === 'exact';
+    this.gap = typeof o.gap === 'number' ? o.gap : 24;
+    this.reserve = o.reserve || {};
+    this.docSet = deriveSet(geom, this.reserve['']);
+    // Each section's geometry with its reserve, by id.
+    this.sectionSets = {};
+    for (const id of Object.keys(o.sections || {})) if (id !== '') this.sectionSets[id] = deriveSet(o.sections[id], this.reserve[id]);
     // A whole pass set them before the live parts were laid out (see `wholePass`).
     if (resume) placeSections(flow, o.insets || null, resume.blocks);
 
-    let flowTop = flow.getBoundingClientRect().top;
-    let probeTop = 0, probeBottom = 0;
-    if (!exactWay) {
+    this.flowTop = flow.getBoundingClientRect().top;
+    // A spacer's own margins.
+    this.probeTop = 0; this.probeBottom = 0;
+    if (!this.exactWay) {
       const probe = makeGap(doc, 1, true);
       // Not shown: its margins come from the rules alone, and putting a shown box in the flow
       // and taking it out again had the engine lay the flow out twice, some 3 ms before an
@@ -1527,742 +1548,870 @@
       probe.style.setProperty('display', 'none', 'important');
       flow.appendChild(probe);
       const m = marginsOf(probe);
-      probeTop = m.top; probeBottom = m.bottom;
+      this.probeTop = m.top; this.probeBottom = m.bottom;
       probe.remove();
     }
 
-    const held = [];
-    const pending = new Set();
-    const recorded = new Map();
+    this.held = [];                   // spacers made and not yet put in, each with the block it goes before
+    this.pending = new Set();         // paragraphs cut on paper, not yet cut
+    this.recorded = new Map();        // where blocks were read to stand while spacers were held
     // Old spacers the walk has passed, hidden at the next flush: what hiding one moves the blocks
     // after it by is known, so the engine need not lay the flow out for each of them.
-    const retiring = new Map();
-    let shift = 0;
-    let sectGeom = docSet;
-    let pageGeom = docSet.first || docSet;
-    let section = '';
-    let pageStart = pageGeom.top;
-    let H = pageGeom.contentHeight;
-    let pages = 1;
-    const pageGeoms = [pageGeom];
-    const pageSections = [''];
+    this.retiring = new Map();
+    this.shift = 0;                   // what the held spacers and paper cuts move the next block by
+    this.sectGeom = this.docSet;      // the section's geometry set
+    this.pageGeom = this.docSet.first || this.docSet;   // the page's own
+    this.section = '';                // the section's id
+    this.pageStart = this.pageGeom.top;
+    this.H = this.pageGeom.contentHeight;
+    this.pages = 1;
+    this.pageGeoms = [this.pageGeom];
+    this.pageSections = [''];
     // Each page's section set, as a pass that begins on the page takes it up.
-    const pageSects = [docSet];
+    this.pageSects = [this.docSet];
     // What begins each page, for a later pass to begin or stop there: kind "s" a page in
     // `startsWith`, "b" a blank one before its section's first block, "i" one that a block taller
     // than a page runs on to, "a" the one after such a block.
-    const firsts = [null];
-    const kinds = [''];
-    const begin = (x) => { firsts[pages - 1] = x; kinds[pages - 1] = 's'; };
-    let pageNotes = [];
+    this.firsts = [null];
+    this.kinds = [''];
+    this.pageNotes = [];              // the notes of the page so far
     // The notes so far on the page, as text, and what else decides the rest of the page: a pass
     // meets a block in the state an earlier one met it only with the same of these.
-    let noteSig = '';
-    let whereSig = null;
-    const where = () => {
-      if (whereSig === null) whereSig = [section, geomSig(sectGeom), geomSig(pageGeom), geomSig(pendingCont), noteSig].join('\u0002');
-      return whereSig;
-    };
-    const addNotes = (list) => {
-      for (const n of list) { pageNotes.push(n); noteSig += '\u0001' + n.outerHTML; }
-      if (list.length) whereSig = null;
-    };
-    let pageNotesH = null;
-    let pendingCont = null;
-    let lastMoved = null;
-    let lastBottom = pageStart;
-    let placed = false;
-    const notesFor = typeof o.notesFor === 'function' ? o.notesFor : null;
+    this.noteSig = '';
+    this.whereSig = null;
+    this.pageNotesH = null;           // the height of the page's notes as last measured
+    this.pendingCont = null;          // the geometry a continuous section gives the next page
+    this.lastMoved = null;            // the block last moved on to a page whole
+    this.lastBottom = this.pageStart; // where the page's content ends so far, its margin in
+    this.placed = false;              // the page holds a block
+    this.notesFor = typeof o.notesFor === 'function' ? o.notesFor : null;
     // Where each page begins, and the walk's state on reaching each block: a later pass that
     // reaches an unchanged block in the same state would decide the rest as this one did.
-    const pageTops = [pageStart];
-    const states = resume ? resume.states : new WeakMap();
+    this.pageTops = [this.pageStart];
+    this.states = resume ? resume.states : new WeakMap();
     // The blocks this pass measured: their heights stand as read, unless cut afterwards.
-    const measured = new Set();
-    let clean = true;
+    this.measured = new Set();
+    this.clean = true;
     if (resume) {
-      pages = resume.page + 1;
-      pageGeom = resume.pageGeom;
-      H = pageGeom.contentHeight;
-      pageStart = resume.pageTop;
-      lastBottom = pageStart;
-      section = resume.pageSections[resume.page];
-      sectGeom = resume.pageSects[resume.page];
+      this.pages = resume.page + 1;
+      this.pageGeom = resume.pageGeom;
+      this.H = this.pageGeom.contentHeight;
+      this.pageStart = resume.pageTop;
+      this.lastBottom = this.pageStart;
+      this.section = resume.pageSections[resume.page];
+      this.sectGeom = resume.pageSects[resume.page];
       for (let p = 1; p <= resume.page; p++) {
-        pageGeoms.push(resume.pageGeoms[p]); pageSections.push(resume.pageSections[p]); pageSects.push(resume.pageSects[p]); pageTops.push(resume.pageTops[p]);
-        firsts.push(resume.firsts[p]); kinds.push(resume.kinds[p]);
+        this.pageGeoms.push(resume.pageGeoms[p]); this.pageSections.push(resume.pageSections[p]); this.pageSects.push(resume.pageSects[p]); this.pageTops.push(resume.pageTops[p]);
+        this.firsts.push(resume.firsts[p]); this.kinds.push(resume.kinds[p]);
       }
     }
+    // The margins around a table's piece just cut off, as the table had them (see `table`).
+    this.pieceMargins = new Map();
+    this.failed = null;               // why the pass is to be laid out again
 
-    const rectOf = (el) => {
-      wake(el.parentNode);
-      const r = el.getBoundingClientRect();
-      return { top: r.top - flowTop + shift, bottom: r.bottom - flowTop + shift, height: r.height };
-    };
-
-    const notesBlock = (list, sect) => {
-      const box = doc.createElement('div');
-      box.className = 'page-notes';
-      box.setAttribute('data-tavlen-generated', 'notes');
-      box.setAttribute('contenteditable', 'false');
-      for (const n of list) box.appendChild(n.cloneNode(true));
-      if (o.insets) {
-        const inset = o.insets[sect] || o.insets[''];
-        box.setAttribute('data-tavlen-sect', sect);
-        const style = doc.getElementById('tavlen-section-insets');
-        const rule = setIn(box, inset, new Set());
-        if (style && rule && style.textContent.indexOf('"' + box.getAttribute('data-tavlen-inset') + '"') < 0) style.textContent += rule;
-      }
-      return box;
-    };
-    const notesHeight = (list, sect) => {
-      if (!list.length) return 0;
-      const box = notesBlock(list, sect === undefined ? section : sect);
-      flow.appendChild(box);
-      const h = box.getBoundingClientRect().height;
-      box.remove();
-      return h;
-    };
-
-    // A paragraph cut on paper becomes a real head and continuation.
-    const materialise = (vc) => {
-      pending.delete(vc);
-      vc.cont = vc.row ? containerCutAt(vc.x, vc.row) : textCutAt(vc.x, vc.offset);
-      shift -= vc.split;
-      if (!vc.cont) vc.failed = true;
-      return vc.cont;
-    };
-    const realOf = (b) => (b && b.x ? b.cont : b);
-    // Every block placed while spacers were held stands where the walk put it, or the pass is
-    // run again in another way.
-    const checkRecorded = () => {
-      let again = null;
-      for (const [key, rec] of recorded) {
-        const real = realOf(key);
-        if (key.x && key.failed) { again = { tag: key.x.tagName.toLowerCase(), className: key.x.className || '', index: -1, placed: [rec.top, rec.bottom], real: [0, 0] }; break; }
-        if (real) wake(real.parentNode);
-        if (!real || !real.isConnected || !real.getClientRects().length) continue;
-        const rr = real.getBoundingClientRect();
-        const top = rr.top - flowTop, bottom = rr.bottom - flowTop;
-        if (Math.abs(top - rec.top) > 0.1 || Math.abs(bottom - rec.bottom) > 0.1) {
-          const kids = tops(flow).filter((c) => !isGeneratedEl(c));
-          again = { tag: real.tagName.toLowerCase(), className: real.className || '', index: kids.indexOf(real),
-            placed: [rec.top, rec.bottom], real: [top, bottom] };
-          break;
-        }
-      }
-      recorded.clear();
-      return again;
-    };
-
-    const flushHeld = () => {
-      for (const g of retiring.keys()) if (g.isConnected) retire(g);
-      retiring.clear();
-      for (const vc of Array.from(pending)) materialise(vc);
-      for (const g of held) {
-        const before = realOf(g.before);
-        if (before && before.parentNode) before.parentNode.insertBefore(g.el, before);
-      }
-      held.length = 0;
-      shift = 0;
-    };
-
-    // What a spacer's own margins add between a block with bottom margin `a` and one with top
-    // margin `b`, over the two blocks' margins collapsed.
-    const aroundSpacer = (a, b) => collapse(a, probeTop) + collapse(probeBottom, b) - collapse(a, b);
-
-    // Holds back hiding the old spacer `g` the walk stands on, when it is a plain spacer between
-    // two blocks: hiding it moves what follows up by its height and the margins either side of
-    // it, less those margins collapsed. Answers whether it was held.
-    const holdRetire = (g, next) => {
-      if (exactWay || !g.classList.contains('page-gap') || !next || isGeneratedEl(next) || !g.getClientRects().length) return false;
-      wake(g.parentNode);
-      const h = g.getBoundingClientRect().height;
-      // An empty spacer lets the margins collapse through it: hiding it moves nothing.
-      const moved = h > 0 ? h + aroundSpacer(marginAbove(g, retiring), edgeMargin(next, true, win)) : 0;
-      retiring.set(g, moved);
-      shift -= moved;
-      return true;
-    };
-    // Hides at once the spacers held back, for a change that reads the flow as it stands.
-    const retireHeld = () => {
-      for (const [g, moved] of retiring) { if (g.isConnected) retire(g); shift += moved; }
-      retiring.clear();
-    };
-
-    // The margins around a table's piece just cut off, as the table had them (see the cut).
-    const pieceMargins = new Map();
-    const placeGap = (before, height, pageStartMark, hard) => {
-      const el = makeGap(doc, height, pageStartMark);
-      // Print keeps the first block's space before on such a page only.
-      if (hard) el.setAttribute('data-gap-hard', '1');
-      if (exactWay) { before.parentNode.insertBefore(el, before); return 0; }
-      const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
-      let a, b;
-      // A piece whose margins its cut carries (a cut on paper, a table's piece) is not read.
-      const carried = before.x ? { above: before.mb, top: before.mt } : pieceMargins.get(before);
-      if (carried) { a = carried.above; b = carried.top; } else { a = prevHeld ? probeBottom : marginAbove(before, retiring); b = edgeMargin(before, true, win); }
-      if (prevHeld) a = probeBottom;
-      const moved = gapHeight(height) + aroundSpacer(a, b);
-      shift += moved;
-      held.push({ el, before });
-      return moved;
-    };
-
-    const correctFill = (fill, box, pageEnd) => {
-      const miss = (box.getBoundingClientRect().bottom - flowTop) - pageEnd;
-      if (Math.abs(miss) > 0.5) fill.style.height = Math.max(0, parseFloat(fill.style.height) - miss - 1) + 'px';
-    };
-
-    // A note fill begins right under the last line: the block above gives up its bottom margin to
-    // it, so notes that just fit are never pushed past the foot by a margin.
-    const placeFill = (fill, box, nh, pageEnd) => {
-      fill.style.setProperty('margin-top', -marginAbove(fill) + 'px', 'important');
-      const from = fill.getBoundingClientRect().top - flowTop;
-      fill.style.height = Math.max(0, pageEnd - nh - from - 1) + 'px';
-      correctFill(fill, box, pageEnd);
-    };
-
-    // Ends the page before `el` with its content ending at `bottom`; answers how far the spacer
-    // moved what follows when it is held.
-    // A page a break element begins keeps its first block's space before, as Word keeps it after
-    // a page or section break; at a page the text ran on to, Word drops it, and so does the spacer.
-    const spaceDropped = (el) => {
-      if (el.x) return el.mt;
-      const cut = pieceMargins.get(el);
-      return cut ? cut.top : edgeMargin(el, true, win);
-    };
-    const endPage = (el, bottom, named, startsSection, hard) => {
-      const nextSect = named || pendingCont || sectGeom;
-      const nextGeom = startsSection && nextSect.first ? nextSect.first : nextSect;
-      const gapPx = gap + pageGeom.bottom + nextGeom.top;
-      const pageEnd = pageStart + H;
-      const dropped = hard ? 0 : spaceDropped(el);
-      let moved = 0;
-      if (!pageNotes.length) {
-        // `bottom` counts the last block's own bottom margin, which may reach past the foot: the
-        // spacer takes it in, so the next page's text still begins at its page top.
-        moved = placeGap(el, Math.max(0, pageEnd - bottom + gapPx - dropped), true, hard);
-      } else {
-        flushHeld();
-        const real = realOf(el);
-        // The notes go in before the block: where it was read to stand, while spacers above
-        // it were held, it stands no more. Checked against that reading, the pass took itself
-        // for wrong and the whole document was laid out again.
-        recorded.delete(el);
-        if (real !== el) recorded.delete(real);
-        // The page's own section: at a section break the walk has taken up the next one already,
-        // and the last page's notes were drawn at that section's width.
-        const own = pageSections[pages - 1];
-        const nh = notesHeight(pageNotes, own);
-        const fill = makeGap(doc, 0, false);
-        fill.className = 'page-note-fill';
-        const box = notesBlock(pageNotes, own);
-        real.parentNode.insertBefore(fill, real);
-        real.parentNode.insertBefore(box, real);
-        placeFill(fill, box, nh, pageEnd);
-        void bottom;
-        const nb = box.getBoundingClientRect().bottom - flowTop;
-        const after = makeGap(doc, Math.max(0, Math.max(0, pageEnd - nb) + gapPx - dropped), true);
-        if (hard) after.setAttribute('data-gap-hard', '1');
-        real.parentNode.insertBefore(after, real);
-      }
-      if (named || pendingCont) sectGeom = nextSect;
-      pendingCont = null;
-      pageGeom = nextGeom;
-      pageStart = pageEnd + gapPx;
-      H = pageGeom.contentHeight;
-      pages++;
-      pageGeoms.push(pageGeom);
-      pageSections.push(section);
-      pageSects.push(sectGeom);
-      pageTops.push(pageStart);
-      firsts.push(null);
-      kinds.push('b');
-      pageNotes = [];
-      noteSig = '';
-      whereSig = null;
-      lastBottom = pageStart;
-      placed = false;
-      return moved;
-    };
-
-    // Cuts a plain paragraph on paper: where its lines are all one height, the head keeps the
-    // first k lines and every later position moves by what the split adds, so nothing is
-    // changed (and nothing laid out again) until the end of the walk.
-    const virtualCut = (x, room, r, cs, pre) => {
-      if (mode !== 'virtual' || pageNotes.length || !VIRTUAL_TAGS.has(x.tagName) || x.querySelector(BLOCKISH)) return null;
-      if (px(cs.textIndent) !== 0) return null;
-      const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
-      const real = x.getBoundingClientRect();
-      const contentH = real.height - bt - pt - pb - bb;
-      const known = pre && pre.off !== undefined;
-      const boxes = known ? pre.boxes : new Map();
-      const off = known ? pre.off : textCutOffset(x, room, boxes);
-      if (off <= 0) return null;
-      const text = plainText(x);
-      if (!/\S/.test(text[off] || '')) return null;
-      let j = off - 1;
-      while (j >= 0 && /\s/.test(text[j])) j--;
-      let f = 0;
-      while (f < j && /\s/.test(text[f])) f++;
-      // The search read the boxes of the lines either side of the cut already: the text up to
-      // the cut ends in the last line the head keeps, and one character more in the next.
-      const rk = boxes.get(off + 1) || charRect(x, off), rj = boxes.get(off) || charRect(x, j), rf = charRect(x, f);
-      if (j < 0 || !rk || !rj || !rf) return null;
-      // The line pitch, from the two lines either side of the cut; every line must share it.
-      const P = rk.top - rj.top;
-      if (!(P > 1)) return null;
-      const N = Math.round(contentH / P);
-      const k = Math.round((rk.top - rf.top) / P);
-      if (N < 2 || k < 1 || k > N - 1 || Math.abs(N * P - contentH) > 0.02 || Math.abs(k * P - (rk.top - rf.top)) > 0.02) return null;
-      // The head's lines are counted from its first character: a line before it with none (a
-      // paragraph that begins with a line break) is one more than that count.
-      if (Math.round((rk.top - (real.top + bt + pt)) / P) !== k) return null;
-      const at = nodeAt(x, off, true);
-      const cp = cutPoint(x, off);
-      if (!at || !cp || cp.node !== at.node || cp.offset !== at.offset) return null;
-      const mt = px(cs.marginTop), mb = px(cs.marginBottom);
-      return {
-        x, offset: off, mt, mb,
-        headBottom: r.top + bt + pt + k * P + pb + bb,
-        split: pb + bb + collapse(mb, mt) + bt + pt,
-        realBottom: real.bottom - flowTop,
-        cont: null,
-      };
-    };
-
-    // A list of plain items is cut on paper between two items the same way.
-    const virtualListCut = (x, room, r, cs) => {
-      if (mode !== 'virtual' || pageNotes.length || (x.tagName !== 'UL' && x.tagName !== 'OL')) return null;
-      const split = containerSplit(x, room, 1);
-      if (split < 1) return null;
-      const rows = containerRows(x);
-      const a = rows[split - 1], b = rows[split];
-      if (a.tagName !== 'LI' || b.tagName !== 'LI') return null;
-      for (const li of [a, b]) {
-        const ls = win.getComputedStyle(li);
-        if (px(ls.marginTop) !== 0 || px(ls.marginBottom) !== 0) return null;
-      }
-      const ra = a.getBoundingClientRect(), rb = b.getBoundingClientRect();
-      if (Math.abs(rb.top - ra.bottom) > 0.01) return null;
-      const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
-      const mt = px(cs.marginTop), mb = px(cs.marginBottom);
-      const real = x.getBoundingClientRect();
-      return {
-        x, row: split, mt, mb,
-        headBottom: r.top + (ra.bottom - real.top) + pb + bb,
-        split: pb + bb + collapse(mb, mt) + bt + pt,
-        realBottom: real.bottom - flowTop,
-        cont: null,
-      };
-    };
-
-    // Where what keeps with the block before `f` must end on its page: through a chain of blocks
-    // that keep with their next, the first two lines of the block the chain ends on (all of it
-    // when it cannot be cut, or when widow control leaves it no two lines on each page).
-    const keptBelow = (f) => {
-      for (let n = 0; ; n++) {
-        const fr = rectOf(f);
-        if (keepWithNext(f) && n < 16) {
-          const g = nextContent(f);
-          if (g) { ready(g); if (g.getClientRects().length) { f = g; continue; } }
-        }
-        if (!breakable(f)) return fr.bottom;
-        const lh = lineHeight(f);
-        const two = f.hasAttribute('data-tavlen-no-widow-control') || fr.height > 3.5 * lh ? 2 * lh : fr.height;
-        return fr.top + Math.min(fr.height, two);
-      }
-    };
-
-    const limitSteps = flowSteps(flow);
-    let steps = 0;
-    let el = resume ? resume.start : firstTop(flow);
-    if (resume) lastMoved = el;
-    let piece = null;
+    this.limitSteps = flowSteps(flow);
+    this.steps = 0;
+    this.el = resume ? resume.start : firstTop(flow);   // the block the walk stands at
+    if (resume) this.lastMoved = this.el;
+    this.piece = null;                // the rest of a paragraph cut on paper, which the walk stands at
     // Resumed: the old layout after the walk is taken apart only as the walk reaches it, so
     // that it can stop where the pages come out as before and leave the rest standing.
-    let afterOld = false;
-    let passed = !resume;
-    let synced = -1;
+    this.afterOld = false;
+    this.passed = !resume;
+    this.synced = -1;
     // Where the pass met the old pages a whole number of pages from where they stood.
-    let syncShift = null;
+    this.syncShift = null;
     // The old pages may be met again pages earlier or later only where nothing after them
     // depends on a page's number: a section that asks for an odd or even page would begin on
     // the other side after an odd shift.
-    let sided = null;
-    const shiftable = (d) => {
-      if (d % 2 === 0) return true;
-      if (sided === null) sided = !!flow.querySelector('[data-break="oddPage"], [data-break="evenPage"]');
-      return !sided;
-    };
-    const readied = new Set();
-    // A block the walk looks at before it reaches it is made whole and put where it now stands.
-    const ready = (f) => {
-      if (!lazy || !f || readied.has(f)) return;
-      readied.add(f);
-      wakeAt(flow, f);
-      let n = prevTop(f);
-      while (n && isGeneratedEl(n)) {
-        const prev = prevTop(n);
-        if (resume.oldGen.has(n) && !retiring.has(n)) retire(n);
-        n = prev;
-      }
-      if (f.hasAttribute('data-tavlen-cut')) mergeOld(f, resume.oldGen);
-    };
-    let lazy = !!resume;
+    this.sided = null;
+    this.readied = new Set();         // blocks made whole before the walk reached them
+    this.lazy = !!resume;
     // Blocks measured since the last pause: a later slice pauses before a wrapper at rest (waking
     // one has the engine lay out all of its blocks), before merging an old cut back (the engine
     // then lays the block out again, and cutting it anew follows) and before a table (the engine
     // lays out its rows again when it is cut), unless that is the first thing it does, so that a
     // slice holds no more than one of them.
-    let sincePause = 0;
+    this.sincePause = 0;
     // A later slice that has spent a while already pauses before cutting a block, or before a
     // heading whose follower has to be woken or merged: the block is measured again after the
     // pause, and begins the next slice.
-    let pauseNext = false;
+    this.pauseNext = false;
     // Where the walk last paused of its own accord: each of a block's steps (1 waking its
     // wrapper, 2 merging its old cut, 3 cutting it or looking past it, 4 after readying the
     // block past it) waits at most once.
-    const waited = { el: null, stage: 0 };
-    const later = () => !!ctl && !ctl.first;
-    // A block whose wrapper is at rest, or an old cut not merged back yet.
-    const oldCut = (x) => lazy && !readied.has(x) && x.hasAttribute('data-tavlen-cut');
-    const unready = (x) => isResting(x.parentNode) || oldCut(x);
-    // A page break, or a heading (or what else keeps with the next block), whose next block must
-    // be woken or merged before it can be placed: readying that block is the costly step.
-    const aheadOf = (x) => (x.hasAttribute('data-page-break') || keepWithNext(x) ? nextContent(x) : null);
-    const readiesNext = (x) => { const f = aheadOf(x); return !!f && unready(f); };
-    const waitAt = (stage) => {
-      if (!later() || now() - ctl.start < Paginate.slicePause) return false;
-      if (waited.el === el && waited.stage >= stage) return false;
-      waited.el = el; waited.stage = stage;
-      pauseNext = true;
-      return true;
-    };
-    // Pauses before `el`; answers whether it is still in the flow when the walk goes on.
-    const pause = function* () {
-      yield { el, page: pages - 1 };
-      // The view may have scrolled meanwhile; the flow's own positions stand.
-      flowTop = flow.getBoundingClientRect().top;
-      return el.isConnected;
-    };
-    // An old cut the next slice would merge back first, merged now, when the walk cannot meet the
-    // old pages again at it wherever it stands: the engine lays the whole block out in its frame,
-    // and not in that slice's first step.
-    const mergeAhead = () => {
-      if (!later() || piece || !oldCut(el) || resume.oldGen.has(el) || isGeneratedEl(el)) return;
-      const was = (passed || el === resume.syncFrom) && !afterOld ? states.get(el) : null;
-      if (was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, null, where(), shiftable)) return;
-      mergeOld(el, resume.oldGen);
-    };
-    while (el && steps++ < limitSteps) {
-      const costly = later() && !piece && sincePause > 0 && (unready(el) || el.tagName === 'TABLE' || readiesNext(el));
-      if (ctl && !piece && (ctl.due(pages - 1) || costly || pauseNext)) {
-        pauseNext = false;
-        flushHeld();
-        // The block about to be laid out may have been measured before a page end moved it on.
-        recorded.delete(el);
-        // The wrapper the next slice begins in wakes now, and that of the block a heading or a
-        // page break there looks ahead to: the engine lays them out in its frame, with what the
-        // flush moved, and not in the next slice's first step.
-        wake(el.parentNode);
-        const ahead = aheadOf(el);
-        if (ahead) wake(ahead.parentNode);
-        mergeAhead();
-        // What the flush moved is checked in the next slice: laying it out costs the engine a
-        // few milliseconds, which on top of this slice's own work held the window too long.
-        if (!(yield* pause())) return { abandon: true };
-        // Reading the flow there laid out what the pause left (the flush, the wrappers woken):
-        // when that was most of the slice, the check waits for the next.
-        if (now() - ctl.start >= Paginate.slicePause && !(yield* pause())) return { abandon: true };
-        const off = checkRecorded();
-        if (off) return { failed: off };
-        // That check may have been most of this slice: the block waits for the next.
-        if (now() - ctl.start >= Paginate.slicePause && !(yield* pause())) return { abandon: true };
-        sincePause = 0;
-      }
-      if (wake(el.parentNode) && !piece) {
-        // What waking cost is the engine's layout of the whole wrapper, done here.
-        el.getClientRects();
-        if (waitAt(1)) continue;
-      }
-      if (lazy && !piece) {
-        if (resume.oldGen.has(el)) { const n = nextTop(el); if (!holdRetire(el, n)) retire(el); el = n; afterOld = true; continue; }
-        if (el === resume.syncFrom) passed = true;
-        // Taking the old pages apart one by one makes the engine lay out the rest each time: a
-        // pass that has not met the old pages again soon after the edit takes them all apart at once.
-        // A pass in slices keeps to one page at a time: in wrappers that costs the wrapper only.
-        if (!ctl && passed && pages - 1 > resume.to + 2) { lazy = false; retireHeld(); takeApartFrom(el, resume.oldGen); }
-      }
-      if (!piece) {
-        if (isGeneratedEl(el) || outOfFlow(el) || !el.getClientRects().length) { el = nextTop(el); continue; }
-      }
-      const cs = win.getComputedStyle(el);
-      if (!piece && (cs.position === 'absolute' || cs.position === 'fixed')) { el = nextTop(el); continue; }
+    this.waited = { el: null, stage: 0 };
+  }
 
-      if (lazy && !piece && !readied.has(el)) {
-        const was = passed && !afterOld ? states.get(el) : null;
-        const same = was && sameState(was, pages, pageStart, lastBottom, placed, lastMoved === el, rectOf(el).top, where(), shiftable);
-        if (same) {
-          synced = pages - 1;
-          if (same.pages) { syncShift = same; shiftStates(states, el, same); }
-          break;
-        }
-        if (el.hasAttribute('data-tavlen-cut')) {
-          if (waitAt(2)) continue;
-          mergeOld(el, resume.oldGen);
-        }
-      }
-      const wasAfterOld = afterOld;
-      afterOld = false;
-      const r = piece ? { top: piece.top, bottom: piece.vc.realBottom + shift } : rectOf(el);
-      if (piece) r.height = r.bottom - r.top;
-      const oldState = piece ? null : states.get(el);
-      // Leaves `el` to the next slice, to be measured there as if not reached yet.
-      const waitHere = (stage) => {
-        if (!waitAt(stage || 3)) return false;
-        if (oldState) states.set(el, oldState); else states.delete(el);
-        afterOld = wasAfterOld;
-        return true;
-      };
-      if (!piece) { states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top, where()]); measured.add(el); sincePause++; }
-      // The margin under the block as the next one meets it: a list's last item's counts too.
-      const marginBottom = edgeMargin(el, false, win, cs);
-      if (held.length || pending.size || retiring.size) recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
-      const own = !piece && notesFor ? (notesFor(el) || []) : [];
-      // The page's notes only change when a block brings its own: until then their height stands.
-      let notesH = 0;
-      if (own.length) notesH = notesHeight(pageNotes.concat(own));
-      else if (pageNotes.length) {
-        if (!pageNotesH || pageNotesH.list !== pageNotes || pageNotesH.count !== pageNotes.length || pageNotesH.section !== section) {
-          pageNotesH = { list: pageNotes, count: pageNotes.length, section, h: notesHeight(pageNotes) };
-        }
-        notesH = pageNotesH.h;
-      }
-      const limit = pageStart + H - notesH;
-      // A block that ends within a hair of the foot is read again where it finally stands. Read
-      // while spacers above it are held, far down a long document, it can stand a 64th of a pixel
-      // off, and passes that held different spacers (one over the whole document, one over an
-      // edit) would end the page in two ways.
-      if (!piece && (held.length || pending.size || retiring.size) && Math.abs(r.bottom - (limit + 0.5)) < NEAR_FOOT) {
-        flushHeld();
-        recorded.delete(el);
-        const fr = rectOf(el);
-        r.top = fr.top; r.bottom = fr.bottom; r.height = fr.height;
-        states.set(el, [pages, pageStart, lastBottom, placed, lastMoved === el, r.top, r.bottom - r.top, where()]);
-      }
-      const atTop = !placed || r.top <= pageStart + 0.5;
+  // ---- the walk and its steps ----
 
-      if (!piece) {
-        // A floating picture whose box would pass the foot moves on with its paragraph.
-        const fp = floatingPicture(el);
-        if (fp && !atTop && el !== lastMoved) {
-          const fr = fp.getBoundingClientRect();
-          const fBottom = fr.bottom - flowTop + shift + px(win.getComputedStyle(fp).marginBottom);
-          if (fBottom > limit + 0.5) {
-            endPage(el, lastBottom, null, false);
-            begin(el);
-            lastMoved = el;
-            continue;
-          }
-        }
-
-        if (el.classList.contains('s-sectionmark') && el.hasAttribute('data-tavlen-continuous')) {
-          const id = el.getAttribute('data-section') || '';
-          const ref = sectGeom;
-          const target = deriveSet(hasOwn(id) ? o.sections[id] : geom, reserve[section]);
-          if (Math.abs(target.width - ref.width) <= 1 && Math.abs(target.height - ref.height) <= 1 &&
-              ['marginTop', 'marginBottom', 'top', 'bottom'].some((k) => Math.abs(target[k] - ref[k]) > 0.5)) {
-            const mm = ref.marginsMm.slice();
-            mm[0] = target.marginsMm[0]; mm[2] = target.marginsMm[2];
-            pendingCont = derive(ref, { top: target.top, bottom: target.bottom, marginTop: target.marginTop, marginBottom: target.marginBottom, marginsMm: mm });
-            whereSig = null;
-          }
-          el = nextTop(el);
-          continue;
-        }
-
-        if (el.hasAttribute('data-page-break')) {
-          const follower = nextContent(el);
-          ready(follower);
-          const bottom = r.bottom + marginBottom;
-          if (!follower) { lastBottom = Math.max(lastBottom, bottom); el = nextTop(el); continue; }
-          let named = null, starts = false;
-          if (el.hasAttribute('data-section')) {
-            const id = el.getAttribute('data-section');
-            if (hasOwn(id)) { named = sectionSets[id]; starts = true; section = id; } else { named = docSet; section = ''; }
-          }
-          const kind = el.getAttribute('data-break');
-          const count = pages + 1;
-          if ((kind === 'oddPage' && count % 2 === 0) || (kind === 'evenPage' && count % 2 === 1)) {
-            // A blank page first, so that the section starts on the side it asks for.
-            endPage(follower, bottom, named, false, true);
-            endPage(follower, pageStart, null, starts, true);
-            firsts[pages - 2] = follower;
-          } else {
-            endPage(follower, bottom, named, starts, true);
-          }
-          begin(follower);
-          lastMoved = null;
-          el = follower;
-          continue;
-        }
+  Pass.prototype.walk = function* () {
+    while (this.el && this.steps++ < this.limitSteps) {
+      if (this.ctl && !this.piece && this.due()) {
+        const stop = yield* this.pauseHere();
+        if (stop) return stop;
       }
-
-      if (r.bottom <= limit + 0.5) {
-        if (!piece && keepWithNext(el) && !atTop && el !== lastMoved) {
-          const f = nextContent(el);
-          const readying = f && unready(f);
-          if (readying && waitHere()) continue;
-          ready(f);
-          // Woken or merged first thing in a slice: what that cost may leave the rest to the next.
-          if (readying && f.getClientRects().length && waitHere(4)) continue;
-          if (f && f.getClientRects().length) {
-            const need = keptBelow(f) - r.bottom;
-            // A chain taller than a page is cut where it falls, as Word cuts it.
-            if (limit - r.bottom < need - 0.5 && need + (r.bottom - r.top) <= H) {
-              endPage(el, lastBottom, null, false);
-              begin(el);
-              lastMoved = el;
-              continue;
-            }
-          }
-        }
-        addNotes(own);
-        lastBottom = r.bottom + marginBottom;
-        placed = true;
-        el = nextTop(el);
-        piece = null;
-        continue;
-      }
-
-      if (piece) {
-        // A piece cut on paper that still does not fit is made real and measured again.
-        const cont = materialise(piece.vc);
-        piece = null;
-        if (!cont) return { failed: { tag: el.tagName.toLowerCase(), className: el.className || '', index: -1, placed: [r.top, r.bottom], real: [r.top, r.bottom] } };
-        el = cont;
-        continue;
-      }
-
-      let cont = null, vc = null;
-      if (limit - r.top > MIN_CHUNK && breakable(el)) {
-        if (waitHere()) continue;
-        const room = limit - r.top;
-        if (isColumns(el)) cont = el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room);
-        else if (isBibliography(el)) cont = containerCut(el, room, 2);
-        // A table, and a list whose pieces cannot be told from its items, is cut at once: the
-        // engine then lays out the two pieces within their wrapper, which costs less than laying
-        // out a copy of them beside the text to learn their heights.
-        else if (el.tagName === 'TABLE') {
-          // Measured as laid out, then given those columns: reading them before anything changes
-          // costs no layout of its own.
-          const split = containerSplit(el, room, 1);
-          // A table's margins are its own (its rows take no part in them) and the piece cut off
-          // is a copy of it: read now, while the style is clean, they spare this step a style read
-          // after the cut, which would have the engine style and lay out the whole piece here,
-          // and not in the next slice or its own frame.
-          const edges = split > 0 && cs.display === 'table' ? { above: marginBottom, top: edgeMargin(el, true, win, cs) } : null;
-          if (split > 0) { fixColumns(el); cont = containerCutAt(el, split); }
-          if (cont && edges) pieceMargins.set(cont, edges);
-        }
-        else if (isContents(el)) cont = containerCut(el, room, 1);
-        else if (el.tagName === 'UL' || el.tagName === 'OL') { vc = own.length ? null : virtualListCut(el, room, r, cs); if (!vc) cont = containerCut(el, room, 1); }
-        else {
-          const kept = atTop ? { room } : widowRoom(el, room, cs);
-          if (kept.room > 0) { vc = own.length ? null : virtualCut(el, kept.room, r, cs, kept); if (!vc) cont = textCut(el, kept.room, kept); }
-        }
-      }
-      if (vc) {
-        pending.add(vc);
-        shift += vc.split;
-        recorded.set(el, { top: r.top, bottom: vc.headBottom });
-        const moved = endPage(vc, vc.headBottom + vc.mb, null, false);
-        begin(vc);
-        piece = { vc, top: vc.headBottom + collapse(vc.mb, vc.mt) + moved };
-        lastMoved = null;
-        continue;
-      }
-      if (cont) {
-        const hr = rectOf(el);
-        if (recorded.has(el)) recorded.set(el, { top: hr.top, bottom: hr.bottom });
-        addNotes(notesFor ? (notesFor(el) || []) : []);
-        const cut = pieceMargins.get(cont);
-        endPage(cont, hr.bottom + (cut ? cut.above : edgeMargin(el, false, win)), null, false);
-        begin(cont);
-        lastMoved = null;
-        el = cont;
-        continue;
-      }
-
-      if (!atTop && el !== lastMoved) {
-        endPage(el, lastBottom, null, false);
-        begin(el);
-        lastMoved = el;
-        continue;
-      }
-
-      // Taller than the page and whole: it spans pages, and the flow is realigned under it.
-      addNotes(own);
-      let under = r.bottom + marginBottom;
-      if (pageNotes.length) {
-        flushHeld();
-        const box = notesBlock(pageNotes, section);
-        el.after(box);
-        under = box.getBoundingClientRect().bottom - flowTop;
-        pageNotes = [];
-        noteSig = '';
-      }
-      whereSig = null;
-      const n = Math.max(1, Math.ceil(r.height / H));
-      const pitch = H + gap + pageGeom.bottom + pageGeom.top;
-      const nextStart = pageStart + n * pitch;
-      for (let k = 1; k < n; k++) {
-        pageGeoms.push(pageGeom); pageSections.push(section); pageSects.push(sectGeom);
-        pageTops.push(pageStart + k * pitch); firsts.push(el); kinds.push('i');
-      }
-      const after = nextContent(el);
-      if (!after) { pages += n - 1; lastBottom = under; break; }
-      // The old layout's spacer under the block goes before the new one comes.
-      ready(after);
-      // Never held: the realigning gap goes in at once, under the block.
-      after.parentNode.insertBefore(makeGap(doc, Math.max(0, nextStart - under), false), after);
-      pages += n;
-      pageGeoms.push(pageGeom);
-      pageSections.push(section);
-      pageSects.push(sectGeom);
-      pageTops.push(nextStart); firsts.push(after); kinds.push('a');
-      pageStart = nextStart;
-      lastBottom = pageStart;
-      placed = false;
-      lastMoved = null;
-      el = after;
+      const verdict = this.step();
+      if (verdict === DONE) break;
+      if (verdict === AGAIN) return { failed: this.failed };
     }
+    return this.finish();
+  };
 
-    flushHeld();
-    const again = checkRecorded();
+  // Whether a pass in slices pauses before `el`.
+  Pass.prototype.due = function () {
+    const el = this.el;
+    const costly = this.later() && this.sincePause > 0 && (this.unready(el) || el.tagName === 'TABLE' || this.readiesNext(el));
+    return this.ctl.due(this.pages - 1) || costly || this.pauseNext;
+  };
+
+  // Pauses before `el`, every spacer and cut so far put in; answers what ends the pass when the
+  // walk cannot go on, else null.
+  Pass.prototype.pauseHere = function* () {
+    const ctl = this.ctl;
+    this.pauseNext = false;
+    this.flushHeld();
+    // The block about to be laid out may have been measured before a page end moved it on.
+    this.recorded.delete(this.el);
+    // The wrapper the next slice begins in wakes now, and that of the block a heading or a
+    // page break there looks ahead to: the engine lays them out in its frame, with what the
+    // flush moved, and not in the next slice's first step.
+    wake(this.el.parentNode);
+    const ahead = this.aheadOf(this.el);
+    if (ahead) wake(ahead.parentNode);
+    this.mergeAhead();
+    // What the flush moved is checked in the next slice: laying it out costs the engine a
+    // few milliseconds, which on top of this slice's own work held the window too long.
+    if (!(yield* this.pause())) return { abandon: true };
+    // Reading the flow there laid out what the pause left (the flush, the wrappers woken):
+    // when that was most of the slice, the check waits for the next.
+    if (now() - ctl.start >= Paginate.slicePause && !(yield* this.pause())) return { abandon: true };
+    const off = this.checkRecorded();
+    if (off) return { failed: off };
+    // That check may have been most of this slice: the block waits for the next.
+    if (now() - ctl.start >= Paginate.slicePause && !(yield* this.pause())) return { abandon: true };
+    this.sincePause = 0;
+    return null;
+  };
+
+  // Pauses before `el`; answers whether it is still in the flow when the walk goes on.
+  Pass.prototype.pause = function* () {
+    yield { el: this.el, page: this.pages - 1 };
+    // The view may have scrolled meanwhile; the flow's own positions stand.
+    this.flowTop = this.flow.getBoundingClientRect().top;
+    return this.el.isConnected;
+  };
+
+  // One block: passed over, placed, cut or moved on, by its kind.
+  Pass.prototype.step = function () {
+    const el = this.el;
+    const piece = this.piece;
+    if (wake(el.parentNode) && !piece) {
+      // What waking cost is the engine's layout of the whole wrapper, done here.
+      el.getClientRects();
+      if (this.waitAt(1)) return WAIT;
+    }
+    if (this.lazy && !piece) {
+      const resume = this.resume;
+      if (resume.oldGen.has(el)) { const n = nextTop(el); if (!this.holdRetire(el, n)) retire(el); this.el = n; this.afterOld = true; return NEXT; }
+      if (el === resume.syncFrom) this.passed = true;
+      // Taking the old pages apart one by one makes the engine lay out the rest each time: a
+      // pass that has not met the old pages again soon after the edit takes them all apart at once.
+      // A pass in slices keeps to one page at a time: in wrappers that costs the wrapper only.
+      if (!this.ctl && this.passed && this.pages - 1 > resume.to + 2) { this.lazy = false; this.retireHeld(); takeApartFrom(el, resume.oldGen); }
+    }
+    if (!piece) {
+      if (isGeneratedEl(el) || outOfFlow(el) || !el.getClientRects().length) { this.el = nextTop(el); return NEXT; }
+    }
+    const cs = this.win.getComputedStyle(el);
+    if (!piece && (cs.position === 'absolute' || cs.position === 'fixed')) { this.el = nextTop(el); return NEXT; }
+
+    if (this.lazy && !piece && !this.readied.has(el)) {
+      const was = this.passed && !this.afterOld ? this.states.get(el) : null;
+      const same = was && sameState(was, this.pages, this.pageStart, this.lastBottom, this.placed, this.lastMoved === el, this.rectOf(el).top, this.where(), (d) => this.shiftable(d));
+      if (same) {
+        this.synced = this.pages - 1;
+        if (same.pages) { this.syncShift = same; shiftStates(this.states, el, same); }
+        return DONE;
+      }
+      if (el.hasAttribute('data-tavlen-cut')) {
+        if (this.waitAt(2)) return WAIT;
+        mergeOld(el, this.resume.oldGen);
+      }
+    }
+    const b = this.measure(el, cs);
+    if (!piece) {
+      const verdict = this.floating(b) || this.sectionMark(b) || this.pageBreak(b);
+      if (verdict) return verdict;
+    }
+    if (b.r.bottom <= b.limit + 0.5) return this.fits(b);
+    if (piece) return this.pieceOver(b);
+    return this.cut(b) || this.moveWhole(b) || this.oversized(b);
+  };
+
+  // The block as the walk meets it: where it stands (`r`, read as if the held spacers were in),
+  // its computed style, the margin under it, its own notes, the page's limit with the notes,
+  // whether it begins its page, and the state an earlier pass met it in.
+  Pass.prototype.measure = function (el, cs) {
+    const piece = this.piece;
+    const wasAfterOld = this.afterOld;
+    this.afterOld = false;
+    const r = piece ? { top: piece.top, bottom: piece.vc.realBottom + this.shift } : this.rectOf(el);
+    if (piece) r.height = r.bottom - r.top;
+    const oldState = piece ? null : this.states.get(el);
+    if (!piece) { this.states.set(el, [this.pages, this.pageStart, this.lastBottom, this.placed, this.lastMoved === el, r.top, r.bottom - r.top, this.where()]); this.measured.add(el); this.sincePause++; }
+    // The margin under the block as the next one meets it: a list's last item's counts too.
+    const marginBottom = edgeMargin(el, false, this.win, cs);
+    if (this.holding()) this.recorded.set(piece ? piece.vc : el, { top: r.top, bottom: r.bottom });
+    const own = !piece && this.notesFor ? (this.notesFor(el) || []) : [];
+    // The page's notes only change when a block brings its own: until then their height stands.
+    let notesH = 0;
+    if (own.length) notesH = this.notesHeight(this.pageNotes.concat(own));
+    else if (this.pageNotes.length) {
+      const known = this.pageNotesH;
+      if (!known || known.list !== this.pageNotes || known.count !== this.pageNotes.length || known.section !== this.section) {
+        this.pageNotesH = { list: this.pageNotes, count: this.pageNotes.length, section: this.section, h: this.notesHeight(this.pageNotes) };
+      }
+      notesH = this.pageNotesH.h;
+    }
+    const limit = this.pageStart + this.H - notesH;
+    // A block that ends within a hair of the foot is read again where it finally stands. Read
+    // while spacers above it are held, far down a long document, it can stand a 64th of a pixel
+    // off, and passes that held different spacers (one over the whole document, one over an
+    // edit) would end the page in two ways.
+    if (!piece && this.holding() && Math.abs(r.bottom - (limit + 0.5)) < NEAR_FOOT) {
+      this.flushHeld();
+      this.recorded.delete(el);
+      const fr = this.rectOf(el);
+      r.top = fr.top; r.bottom = fr.bottom; r.height = fr.height;
+      this.states.set(el, [this.pages, this.pageStart, this.lastBottom, this.placed, this.lastMoved === el, r.top, r.bottom - r.top, this.where()]);
+    }
+    const atTop = !this.placed || r.top <= this.pageStart + 0.5;
+    return { el, cs, r, marginBottom, own, limit, atTop, oldState, wasAfterOld };
+  };
+
+  // Leaves the block `b` to the next slice, to be measured there as if not reached yet.
+  Pass.prototype.waitHere = function (b, stage) {
+    if (!this.waitAt(stage || 3)) return false;
+    if (b.oldState) this.states.set(b.el, b.oldState); else this.states.delete(b.el);
+    this.afterOld = b.wasAfterOld;
+    return true;
+  };
+
+  // ---- kinds of block ----
+
+  // A floating picture whose box would pass the foot moves on with its paragraph.
+  Pass.prototype.floating = function (b) {
+    const el = b.el;
+    const fp = floatingPicture(el);
+    if (!fp || b.atTop || el === this.lastMoved) return null;
+    const fr = fp.getBoundingClientRect();
+    const fBottom = fr.bottom - this.flowTop + this.shift + px(this.win.getComputedStyle(fp).marginBottom);
+    return fBottom > b.limit + 0.5 ? this.moveOn(el) : null;
+  };
+
+  // A continuous section mark takes no room: the next page takes the section's top and bottom
+  // where its paper is the same.
+  Pass.prototype.sectionMark = function (b) {
+    const el = b.el;
+    if (!el.classList.contains('s-sectionmark') || !el.hasAttribute('data-tavlen-continuous')) return null;
+    const id = el.getAttribute('data-section') || '';
+    const ref = this.sectGeom;
+    const target = deriveSet(this.hasOwn(id) ? this.o.sections[id] : this.geom, this.reserve[this.section]);
+    if (Math.abs(target.width - ref.width) <= 1 && Math.abs(target.height - ref.height) <= 1 &&
+        ['marginTop', 'marginBottom', 'top', 'bottom'].some((k) => Math.abs(target[k] - ref[k]) > 0.5)) {
+      const mm = ref.marginsMm.slice();
+      mm[0] = target.marginsMm[0]; mm[2] = target.marginsMm[2];
+      this.pendingCont = derive(ref, { top: target.top, bottom: target.bottom, marginTop: target.marginTop, marginBottom: target.marginBottom, marginsMm: mm });
+      this.whereSig = null;
+    }
+    this.el = nextTop(el);
+    return NEXT;
+  };
+
+  // A page or section break ends the page before the block after it; a section that must begin
+  // on an odd or even page gets a blank page first when it would fall on the other side.
+  Pass.prototype.pageBreak = function (b) {
+    const el = b.el;
+    if (!el.hasAttribute('data-page-break')) return null;
+    const follower = nextContent(el);
+    this.ready(follower);
+    const bottom = b.r.bottom + b.marginBottom;
+    if (!follower) { this.lastBottom = Math.max(this.lastBottom, bottom); this.el = nextTop(el); return NEXT; }
+    let named = null, starts = false;
+    if (el.hasAttribute('data-section')) {
+      const id = el.getAttribute('data-section');
+      if (this.hasOwn(id)) { named = this.sectionSets[id]; starts = true; this.section = id; } else { named = this.docSet; this.section = ''; }
+    }
+    const kind = el.getAttribute('data-break');
+    const count = this.pages + 1;
+    if ((kind === 'oddPage' && count % 2 === 0) || (kind === 'evenPage' && count % 2 === 1)) {
+      // A blank page first, so that the section starts on the side it asks for.
+      this.endPage(follower, bottom, named, false, true);
+      this.endPage(follower, this.pageStart, null, starts, true);
+      this.firsts[this.pages - 2] = follower;
+    } else {
+      this.endPage(follower, bottom, named, starts, true);
+    }
+    this.begin(follower);
+    this.lastMoved = null;
+    this.el = follower;
+    return PAGE_FULL;
+  };
+
+  // The block fits: it stays, unless it keeps with the next block and that cannot follow it here.
+  Pass.prototype.fits = function (b) {
+    const el = b.el;
+    if (!this.piece && keepWithNext(el) && !b.atTop && el !== this.lastMoved) {
+      const f = nextContent(el);
+      const readying = f && this.unready(f);
+      if (readying && this.waitHere(b)) return WAIT;
+      this.ready(f);
+      // Woken or merged first thing in a slice: what that cost may leave the rest to the next.
+      if (readying && f.getClientRects().length && this.waitHere(b, 4)) return WAIT;
+      if (f && f.getClientRects().length) {
+        const need = this.keptBelow(f) - b.r.bottom;
+        // A chain taller than a page is cut where it falls, as Word cuts it.
+        if (b.limit - b.r.bottom < need - 0.5 && need + (b.r.bottom - b.r.top) <= this.H) return this.moveOn(el);
+      }
+    }
+    this.addNotes(b.own);
+    this.lastBottom = b.r.bottom + b.marginBottom;
+    this.placed = true;
+    this.el = nextTop(el);
+    this.piece = null;
+    return NEXT;
+  };
+
+  // A piece cut on paper that still does not fit is made real and measured again.
+  Pass.prototype.pieceOver = function (b) {
+    const cont = this.materialise(this.piece.vc);
+    this.piece = null;
+    if (!cont) {
+      this.failed = { tag: b.el.tagName.toLowerCase(), className: b.el.className || '', index: -1, placed: [b.r.top, b.r.bottom], real: [b.r.top, b.r.bottom] };
+      return AGAIN;
+    }
+    this.el = cont;
+    return NEXT;
+  };
+
+  // A block that does not fit and can be cut is cut where the page ends, by its kind.
+  Pass.prototype.cut = function (b) {
+    const el = b.el;
+    const room = b.limit - b.r.top;
+    if (!(room > MIN_CHUNK) || !breakable(el)) return null;
+    if (this.waitHere(b)) return WAIT;
+    let cut;
+    if (isColumns(el)) cut = { cont: el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room) };
+    else if (isBibliography(el)) cut = { cont: containerCut(el, room, 2) };
+    else if (el.tagName === 'TABLE') cut = this.table(b, room);
+    else if (isContents(el)) cut = { cont: containerCut(el, room, 1) };
+    else if (el.tagName === 'UL' || el.tagName === 'OL') cut = this.list(b, room);
+    else cut = this.paragraph(b, room);
+    if (cut.vc) return this.cutOnPaper(b, cut.vc);
+    if (cut.cont) return this.cutInFlow(b, cut.cont);
+    return null;
+  };
+
+  // A table is cut between rows at once: the engine then lays out the two pieces within their
+  // wrapper, which costs less than laying out a copy of them beside the text to learn their heights.
+  Pass.prototype.table = function (b, room) {
+    const el = b.el;
+    // Measured as laid out, then given those columns: reading them before anything changes
+    // costs no layout of its own.
+    const split = containerSplit(el, room, 1);
+    // A table's margins are its own (its rows take no part in them) and the piece cut off
+    // is a copy of it: read now, while the style is clean, they spare this step a style read
+    // after the cut, which would have the engine style and lay out the whole piece here,
+    // and not in the next slice or its own frame.
+    const edges = split > 0 && b.cs.display === 'table' ? { above: b.marginBottom, top: edgeMargin(el, true, this.win, b.cs) } : null;
+    let cont = null;
+    if (split > 0) { fixColumns(el); cont = containerCutAt(el, split); }
+    if (cont && edges) this.pieceMargins.set(cont, edges);
+    return { cont };
+  };
+
+  // A list of plain items is cut on paper between two items; one whose pieces cannot be told
+  // from its items is cut at once.
+  Pass.prototype.list = function (b, room) {
+    const vc = b.own.length ? null : this.virtualListCut(b.el, room, b.r, b.cs);
+    return vc ? { vc } : { cont: containerCut(b.el, room, 1) };
+  };
+
+  // A paragraph is cut at a line, widow control permitting: on paper where it can be.
+  Pass.prototype.paragraph = function (b, room) {
+    const el = b.el;
+    const kept = b.atTop ? { room } : widowRoom(el, room, b.cs);
+    if (!(kept.room > 0)) return {};
+    const vc = b.own.length ? null : this.virtualCut(el, kept.room, b.r, b.cs, kept);
+    return vc ? { vc } : { cont: textCut(el, kept.room, kept) };
+  };
+
+  // The page ends under the head of a block cut on paper; the walk goes on at its rest.
+  Pass.prototype.cutOnPaper = function (b, vc) {
+    this.pending.add(vc);
+    this.shift += vc.split;
+    this.recorded.set(b.el, { top: b.r.top, bottom: vc.headBottom });
+    const moved = this.endPage(vc, vc.headBottom + vc.mb, null, false);
+    this.begin(vc);
+    this.piece = { vc, top: vc.headBottom + collapse(vc.mb, vc.mt) + moved };
+    this.lastMoved = null;
+    return PAGE_FULL;
+  };
+
+  // The page ends where the head of a cut block really ends; the continuation begins the next.
+  Pass.prototype.cutInFlow = function (b, cont) {
+    const el = b.el;
+    const hr = this.rectOf(el);
+    if (this.recorded.has(el)) this.recorded.set(el, { top: hr.top, bottom: hr.bottom });
+    this.addNotes(this.notesFor ? (this.notesFor(el) || []) : []);
+    const cut = this.pieceMargins.get(cont);
+    this.endPage(cont, hr.bottom + (cut ? cut.above : edgeMargin(el, false, this.win)), null, false);
+    this.begin(cont);
+    this.lastMoved = null;
+    this.el = cont;
+    return PAGE_FULL;
+  };
+
+  // A block that does not fit whole and was not cut begins the next page, once.
+  Pass.prototype.moveWhole = function (b) {
+    return !b.atTop && b.el !== this.lastMoved ? this.moveOn(b.el) : null;
+  };
+
+  // Taller than the page and whole: it spans pages, and the flow is realigned under it.
+  Pass.prototype.oversized = function (b) {
+    const el = b.el;
+    this.addNotes(b.own);
+    let under = b.r.bottom + b.marginBottom;
+    if (this.pageNotes.length) {
+      this.flushHeld();
+      const box = this.notesBlock(this.pageNotes, this.section);
+      el.after(box);
+      under = box.getBoundingClientRect().bottom - this.flowTop;
+      this.pageNotes = [];
+      this.noteSig = '';
+    }
+    this.whereSig = null;
+    const n = Math.max(1, Math.ceil(b.r.height / this.H));
+    const pitch = this.H + this.gap + this.pageGeom.bottom + this.pageGeom.top;
+    const nextStart = this.pageStart + n * pitch;
+    for (let k = 1; k < n; k++) {
+      this.pageGeoms.push(this.pageGeom); this.pageSections.push(this.section); this.pageSects.push(this.sectGeom);
+      this.pageTops.push(this.pageStart + k * pitch); this.firsts.push(el); this.kinds.push('i');
+    }
+    const after = nextContent(el);
+    if (!after) { this.pages += n - 1; this.lastBottom = under; return DONE; }
+    // The old layout's spacer under the block goes before the new one comes.
+    this.ready(after);
+    // Never held: the realigning gap goes in at once, under the block.
+    after.parentNode.insertBefore(makeGap(this.doc, Math.max(0, nextStart - under), false), after);
+    this.pages += n;
+    this.pageGeoms.push(this.pageGeom);
+    this.pageSections.push(this.section);
+    this.pageSects.push(this.sectGeom);
+    this.pageTops.push(nextStart); this.firsts.push(after); this.kinds.push('a');
+    this.pageStart = nextStart;
+    this.lastBottom = this.pageStart;
+    this.placed = false;
+    this.lastMoved = null;
+    this.el = after;
+    return PAGE_FULL;
+  };
+
+  // The end of the walk: everything held put in and checked, the last page's notes, the answer.
+  Pass.prototype.finish = function () {
+    const flow = this.flow;
+    this.flushHeld();
+    const again = this.checkRecorded();
     if (again) return { failed: again };
 
     // Stopped where the pages come out as before, the page's notes stand as they were.
-    if (pageNotes.length && synced < 0) {
-      const nh = notesHeight(pageNotes);
-      const pageEnd = pageStart + H;
-      let last = null;
-      for (let c = lastTop(flow); c; c = prevTop(c)) if (!isGeneratedEl(c) && c.getClientRects().length) { last = c; break; }
-      const fill = makeGap(doc, 0, false);
+    if (this.pageNotes.length && this.synced < 0) {
+      const nh = this.notesHeight(this.pageNotes);
+      const pageEnd = this.pageStart + this.H;
+      const fill = makeGap(this.doc, 0, false);
       fill.className = 'page-note-fill';
-      const box = notesBlock(pageNotes, section);
+      const box = this.notesBlock(this.pageNotes, this.section);
       endOf(flow).appendChild(fill);
       endOf(flow).appendChild(box);
-      placeFill(fill, box, nh, pageEnd);
-      void last;
+      this.placeFill(fill, box, nh, pageEnd);
     }
-    if (o.insets) markGeneratedSections(flow);
-    const real = firsts.map((x) => (x ? realOf(x) : null));
-    if (real.length !== pages || pageTops.length !== pages || real.some((x, p) => p > 0 && !x)) clean = false;
-    return { pages, startsWith: startsOf(real, kinds), firsts: real, kinds, pageGeoms: pageGeoms.slice(0, pages), pageSections: pageSections.slice(0, pages), pageSects: pageSects.slice(0, pages), pageTops, states, measured, resumed: !!resume, clean, synced, syncShift };
-  }
+    if (this.o.insets) markGeneratedSections(flow);
+    const pages = this.pages, kinds = this.kinds, pageTops = this.pageTops;
+    const real = this.firsts.map((x) => (x ? this.realOf(x) : null));
+    if (real.length !== pages || pageTops.length !== pages || real.some((x, p) => p > 0 && !x)) this.clean = false;
+    return { pages, startsWith: startsOf(real, kinds), firsts: real, kinds, pageGeoms: this.pageGeoms.slice(0, pages), pageSections: this.pageSections.slice(0, pages),
+      pageSects: this.pageSects.slice(0, pages), pageTops, states: this.states, measured: this.measured, resumed: !!this.resume, clean: this.clean,
+      synced: this.synced, syncShift: this.syncShift };
+  };
+
+  // ---- ending pages ----
+
+  // Ends the page before `el`, which begins the next one whole.
+  Pass.prototype.moveOn = function (el) {
+    this.endPage(el, this.lastBottom, null, false);
+    this.begin(el);
+    this.lastMoved = el;
+    return PAGE_FULL;
+  };
+
+  // `x` begins the page just begun.
+  Pass.prototype.begin = function (x) { this.firsts[this.pages - 1] = x; this.kinds[this.pages - 1] = 's'; };
+
+  // A page a break element begins keeps its first block's space before, as Word keeps it after
+  // a page or section break; at a page the text ran on to, Word drops it, and so does the spacer.
+  Pass.prototype.spaceDropped = function (el) {
+    if (el.x) return el.mt;
+    const cut = this.pieceMargins.get(el);
+    return cut ? cut.top : edgeMargin(el, true, this.win);
+  };
+
+  // Ends the page before `el` with its content ending at `bottom`; answers how far the spacer
+  // moved what follows when it is held.
+  Pass.prototype.endPage = function (el, bottom, named, startsSection, hard) {
+    const nextSect = named || this.pendingCont || this.sectGeom;
+    const nextGeom = startsSection && nextSect.first ? nextSect.first : nextSect;
+    const gapPx = this.gap + this.pageGeom.bottom + nextGeom.top;
+    const pageEnd = this.pageStart + this.H;
+    const dropped = hard ? 0 : this.spaceDropped(el);
+    let moved = 0;
+    if (!this.pageNotes.length) {
+      // `bottom` counts the last block's own bottom margin, which may reach past the foot: the
+      // spacer takes it in, so the next page's text still begins at its page top.
+      moved = this.placeGap(el, Math.max(0, pageEnd - bottom + gapPx - dropped), true, hard);
+    } else {
+      this.flushHeld();
+      const real = this.realOf(el);
+      // The notes go in before the block: where it was read to stand, while spacers above
+      // it were held, it stands no more. Checked against that reading, the pass took itself
+      // for wrong and the whole document was laid out again.
+      this.recorded.delete(el);
+      if (real !== el) this.recorded.delete(real);
+      // The page's own section: at a section break the walk has taken up the next one already,
+      // and the last page's notes were drawn at that section's width.
+      const own = this.pageSections[this.pages - 1];
+      const nh = this.notesHeight(this.pageNotes, own);
+      const fill = makeGap(this.doc, 0, false);
+      fill.className = 'page-note-fill';
+      const box = this.notesBlock(this.pageNotes, own);
+      real.parentNode.insertBefore(fill, real);
+      real.parentNode.insertBefore(box, real);
+      this.placeFill(fill, box, nh, pageEnd);
+      const nb = box.getBoundingClientRect().bottom - this.flowTop;
+      const after = makeGap(this.doc, Math.max(0, Math.max(0, pageEnd - nb) + gapPx - dropped), true);
+      if (hard) after.setAttribute('data-gap-hard', '1');
+      real.parentNode.insertBefore(after, real);
+    }
+    if (named || this.pendingCont) this.sectGeom = nextSect;
+    this.pendingCont = null;
+    this.pageGeom = nextGeom;
+    this.pageStart = pageEnd + gapPx;
+    this.H = this.pageGeom.contentHeight;
+    this.pages++;
+    this.pageGeoms.push(this.pageGeom);
+    this.pageSections.push(this.section);
+    this.pageSects.push(this.sectGeom);
+    this.pageTops.push(this.pageStart);
+    this.firsts.push(null);
+    this.kinds.push('b');
+    this.pageNotes = [];
+    this.noteSig = '';
+    this.whereSig = null;
+    this.lastBottom = this.pageStart;
+    this.placed = false;
+    return moved;
+  };
+
+  // ---- what the walk reads ----
+
+  Pass.prototype.hasOwn = function (id) { return Object.prototype.hasOwnProperty.call(this.sectionSets, id); };
+
+  // Spacers, paper cuts or old spacers are held: what the flow reads now is shifted.
+  Pass.prototype.holding = function () { return this.held.length > 0 || this.pending.size > 0 || this.retiring.size > 0; };
+
+  Pass.prototype.where = function () {
+    if (this.whereSig === null) this.whereSig = [this.section, geomSig(this.sectGeom), geomSig(this.pageGeom), geomSig(this.pendingCont), this.noteSig].join('\u0002');
+    return this.whereSig;
+  };
+
+  Pass.prototype.addNotes = function (list) {
+    for (const n of list) { this.pageNotes.push(n); this.noteSig += '\u0001' + n.outerHTML; }
+    if (list.length) this.whereSig = null;
+  };
+
+  Pass.prototype.rectOf = function (el) {
+    wake(el.parentNode);
+    const r = el.getBoundingClientRect();
+    return { top: r.top - this.flowTop + this.shift, bottom: r.bottom - this.flowTop + this.shift, height: r.height };
+  };
+
+  Pass.prototype.notesBlock = function (list, sect) {
+    const doc = this.doc, o = this.o;
+    const box = doc.createElement('div');
+    box.className = 'page-notes';
+    box.setAttribute('data-tavlen-generated', 'notes');
+    box.setAttribute('contenteditable', 'false');
+    for (const n of list) box.appendChild(n.cloneNode(true));
+    if (o.insets) {
+      const inset = o.insets[sect] || o.insets[''];
+      box.setAttribute('data-tavlen-sect', sect);
+      const style = doc.getElementById('tavlen-section-insets');
+      const rule = setIn(box, inset, new Set());
+      if (style && rule && style.textContent.indexOf('"' + box.getAttribute('data-tavlen-inset') + '"') < 0) style.textContent += rule;
+    }
+    return box;
+  };
+
+  Pass.prototype.notesHeight = function (list, sect) {
+    if (!list.length) return 0;
+    const box = this.notesBlock(list, sect === undefined ? this.section : sect);
+    this.flow.appendChild(box);
+    const h = box.getBoundingClientRect().height;
+    box.remove();
+    return h;
+  };
+
+  // Where what keeps with the block before `f` must end on its page: through a chain of blocks
+  // that keep with their next, the first two lines of the block the chain ends on (all of it
+  // when it cannot be cut, or when widow control leaves it no two lines on each page).
+  Pass.prototype.keptBelow = function (f) {
+    for (let n = 0; ; n++) {
+      const fr = this.rectOf(f);
+      if (keepWithNext(f) && n < 16) {
+        const g = nextContent(f);
+        if (g) { this.ready(g); if (g.getClientRects().length) { f = g; continue; } }
+      }
+      if (!breakable(f)) return fr.bottom;
+      const lh = lineHeight(f);
+      const two = f.hasAttribute('data-tavlen-no-widow-control') || fr.height > 3.5 * lh ? 2 * lh : fr.height;
+      return fr.top + Math.min(fr.height, two);
+    }
+  };
+
+  // ---- held spacers and cuts on paper ----
+
+  // A paragraph cut on paper becomes a real head and continuation.
+  Pass.prototype.materialise = function (vc) {
+    this.pending.delete(vc);
+    vc.cont = vc.row ? containerCutAt(vc.x, vc.row) : textCutAt(vc.x, vc.offset);
+    this.shift -= vc.split;
+    if (!vc.cont) vc.failed = true;
+    return vc.cont;
+  };
+
+  Pass.prototype.realOf = function (b) { return b && b.x ? b.cont : b; };
+
+  // Every block placed while spacers were held stands where the walk put it, or the pass is
+  // run again in another way.
+  Pass.prototype.checkRecorded = function () {
+    let again = null;
+    for (const [key, rec] of this.recorded) {
+      const real = this.realOf(key);
+      if (key.x && key.failed) { again = { tag: key.x.tagName.toLowerCase(), className: key.x.className || '', index: -1, placed: [rec.top, rec.bottom], real: [0, 0] }; break; }
+      if (real) wake(real.parentNode);
+      if (!real || !real.isConnected || !real.getClientRects().length) continue;
+      const rr = real.getBoundingClientRect();
+      const top = rr.top - this.flowTop, bottom = rr.bottom - this.flowTop;
+      if (Math.abs(top - rec.top) > 0.1 || Math.abs(bottom - rec.bottom) > 0.1) {
+        const kids = tops(this.flow).filter((c) => !isGeneratedEl(c));
+        again = { tag: real.tagName.toLowerCase(), className: real.className || '', index: kids.indexOf(real),
+          placed: [rec.top, rec.bottom], real: [top, bottom] };
+        break;
+      }
+    }
+    this.recorded.clear();
+    return again;
+  };
+
+  Pass.prototype.flushHeld = function () {
+    for (const g of this.retiring.keys()) if (g.isConnected) retire(g);
+    this.retiring.clear();
+    for (const vc of Array.from(this.pending)) this.materialise(vc);
+    for (const g of this.held) {
+      const before = this.realOf(g.before);
+      if (before && before.parentNode) before.parentNode.insertBefore(g.el, before);
+    }
+    this.held.length = 0;
+    this.shift = 0;
+  };
+
+  // What a spacer's own margins add between a block with bottom margin `a` and one with top
+  // margin `b`, over the two blocks' margins collapsed.
+  Pass.prototype.aroundSpacer = function (a, b) { return collapse(a, this.probeTop) + collapse(this.probeBottom, b) - collapse(a, b); };
+
+  // Holds back hiding the old spacer `g` the walk stands on, when it is a plain spacer between
+  // two blocks: hiding it moves what follows up by its height and the margins either side of
+  // it, less those margins collapsed. Answers whether it was held.
+  Pass.prototype.holdRetire = function (g, next) {
+    if (this.exactWay || !g.classList.contains('page-gap') || !next || isGeneratedEl(next) || !g.getClientRects().length) return false;
+    wake(g.parentNode);
+    const h = g.getBoundingClientRect().height;
+    // An empty spacer lets the margins collapse through it: hiding it moves nothing.
+    const moved = h > 0 ? h + this.aroundSpacer(marginAbove(g, this.retiring), edgeMargin(next, true, this.win)) : 0;
+    this.retiring.set(g, moved);
+    this.shift -= moved;
+    return true;
+  };
+
+  // Hides at once the spacers held back, for a change that reads the flow as it stands.
+  Pass.prototype.retireHeld = function () {
+    for (const [g, moved] of this.retiring) { if (g.isConnected) retire(g); this.shift += moved; }
+    this.retiring.clear();
+  };
+
+  Pass.prototype.placeGap = function (before, height, pageStartMark, hard) {
+    const el = makeGap(this.doc, height, pageStartMark);
+    // Print keeps the first block's space before on such a page only.
+    if (hard) el.setAttribute('data-gap-hard', '1');
+    if (this.exactWay) { before.parentNode.insertBefore(el, before); return 0; }
+    const held = this.held;
+    const prevHeld = held.length && held[held.length - 1].before === before ? held[held.length - 1] : null;
+    let a, b;
+    // A piece whose margins its cut carries (a cut on paper, a table's piece) is not read.
+    const carried = before.x ? { above: before.mb, top: before.mt } : this.pieceMargins.get(before);
+    if (carried) { a = carried.above; b = carried.top; } else { a = prevHeld ? this.probeBottom : marginAbove(before, this.retiring); b = edgeMargin(before, true, this.win); }
+    if (prevHeld) a = this.probeBottom;
+    const moved = gapHeight(height) + this.aroundSpacer(a, b);
+    this.shift += moved;
+    held.push({ el, before });
+    return moved;
+  };
+
+  Pass.prototype.correctFill = function (fill, box, pageEnd) {
+    const miss = (box.getBoundingClientRect().bottom - this.flowTop) - pageEnd;
+    if (Math.abs(miss) > 0.5) fill.style.height = Math.max(0, parseFloat(fill.style.height) - miss - 1) + 'px';
+  };
+
+  // A note fill begins right under the last line: the block above gives up its bottom margin to
+  // it, so notes that just fit are never pushed past the foot by a margin.
+  Pass.prototype.placeFill = function (fill, box, nh, pageEnd) {
+    fill.style.setProperty('margin-top', -marginAbove(fill) + 'px', 'important');
+    const from = fill.getBoundingClientRect().top - this.flowTop;
+    fill.style.height = Math.max(0, pageEnd - nh - from - 1) + 'px';
+    this.correctFill(fill, box, pageEnd);
+  };
+
+  // Cuts a plain paragraph on paper: where its lines are all one height, the head keeps the
+  // first k lines and every later position moves by what the split adds, so nothing is
+  // changed (and nothing laid out again) until the end of the walk.
+  Pass.prototype.virtualCut = function (x, room, r, cs, pre) {
+    if (this.mode !== 'virtual' || this.pageNotes.length || !VIRTUAL_TAGS.has(x.tagName) || x.querySelector(BLOCKISH)) return null;
+    if (px(cs.textIndent) !== 0) return null;
+    const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
+    const real = x.getBoundingClientRect();
+    const contentH = real.height - bt - pt - pb - bb;
+    const known = pre && pre.off !== undefined;
+    const boxes = known ? pre.boxes : new Map();
+    const off = known ? pre.off : textCutOffset(x, room, boxes);
+    if (off <= 0) return null;
+    const text = plainText(x);
+    if (!/\S/.test(text[off] || '')) return null;
+    let j = off - 1;
+    while (j >= 0 && /\s/.test(text[j])) j--;
+    let f = 0;
+    while (f < j && /\s/.test(text[f])) f++;
+    // The search read the boxes of the lines either side of the cut already: the text up to
+    // the cut ends in the last line the head keeps, and one character more in the next.
+    const rk = boxes.get(off + 1) || charRect(x, off), rj = boxes.get(off) || charRect(x, j), rf = charRect(x, f);
+    if (j < 0 || !rk || !rj || !rf) return null;
+    // The line pitch, from the two lines either side of the cut; every line must share it.
+    const P = rk.top - rj.top;
+    if (!(P > 1)) return null;
+    const N = Math.round(contentH / P);
+    const k = Math.round((rk.top - rf.top) / P);
+    if (N < 2 || k < 1 || k > N - 1 || Math.abs(N * P - contentH) > 0.02 || Math.abs(k * P - (rk.top - rf.top)) > 0.02) return null;
+    // The head's lines are counted from its first character: a line before it with none (a
+    // paragraph that begins with a line break) is one more than that count.
+    if (Math.round((rk.top - (real.top + bt + pt)) / P) !== k) return null;
+    const at = nodeAt(x, off, true);
+    const cp = cutPoint(x, off);
+    if (!at || !cp || cp.node !== at.node || cp.offset !== at.offset) return null;
+    const mt = px(cs.marginTop), mb = px(cs.marginBottom);
+    return {
+      x, offset: off, mt, mb,
+      headBottom: r.top + bt + pt + k * P + pb + bb,
+      split: pb + bb + collapse(mb, mt) + bt + pt,
+      realBottom: real.bottom - this.flowTop,
+      cont: null,
+    };
+  };
+
+  // A list of plain items is cut on paper between two items the same way.
+  Pass.prototype.virtualListCut = function (x, room, r, cs) {
+    if (this.mode !== 'virtual' || this.pageNotes.length || (x.tagName !== 'UL' && x.tagName !== 'OL')) return null;
+    const split = containerSplit(x, room, 1);
+    if (split < 1) return null;
+    const rows = containerRows(x);
+    const a = rows[split - 1], b = rows[split];
+    if (a.tagName !== 'LI' || b.tagName !== 'LI') return null;
+    for (const li of [a, b]) {
+      const ls = this.win.getComputedStyle(li);
+      if (px(ls.marginTop) !== 0 || px(ls.marginBottom) !== 0) return null;
+    }
+    const ra = a.getBoundingClientRect(), rb = b.getBoundingClientRect();
+    if (Math.abs(rb.top - ra.bottom) > 0.01) return null;
+    const bt = px(cs.borderTopWidth), pt = px(cs.paddingTop), pb = px(cs.paddingBottom), bb = px(cs.borderBottomWidth);
+    const mt = px(cs.marginTop), mb = px(cs.marginBottom);
+    const real = x.getBoundingClientRect();
+    return {
+      x, row: split, mt, mb,
+      headBottom: r.top + (ra.bottom - real.top) + pb + bb,
+      split: pb + bb + collapse(mb, mt) + bt + pt,
+      realBottom: real.bottom - this.flowTop,
+      cont: null,
+    };
+  };
+
+  // ---- a pass over an edit: the old pages, readied as the walk reaches them ----
+
+  Pass.prototype.shiftable = function (d) {
+    if (d % 2 === 0) return true;
+    if (this.sided === null) this.sided = !!this.flow.querySelector('[data-break="oddPage"], [data-break="evenPage"]');
+    return !this.sided;
+  };
+
+  // A block the walk looks at before it reaches it is made whole and put where it now stands.
+  Pass.prototype.ready = function (f) {
+    if (!this.lazy || !f || this.readied.has(f)) return;
+    this.readied.add(f);
+    wakeAt(this.flow, f);
+    let n = prevTop(f);
+    while (n && isGeneratedEl(n)) {
+      const prev = prevTop(n);
+      if (this.resume.oldGen.has(n) && !this.retiring.has(n)) retire(n);
+      n = prev;
+    }
+    if (f.hasAttribute('data-tavlen-cut')) mergeOld(f, this.resume.oldGen);
+  };
+
+  Pass.prototype.later = function () { return !!this.ctl && !this.ctl.first; };
+  // A block whose wrapper is at rest, or an old cut not merged back yet.
+  Pass.prototype.oldCut = function (x) { return this.lazy && !this.readied.has(x) && x.hasAttribute('data-tavlen-cut'); };
+  Pass.prototype.unready = function (x) { return isResting(x.parentNode) || this.oldCut(x); };
+  // A page break, or a heading (or what else keeps with the next block), whose next block must
+  // be woken or merged before it can be placed: readying that block is the costly step.
+  Pass.prototype.aheadOf = function (x) { return x.hasAttribute('data-page-break') || keepWithNext(x) ? nextContent(x) : null; };
+  Pass.prototype.readiesNext = function (x) { const f = this.aheadOf(x); return !!f && this.unready(f); };
+
+  Pass.prototype.waitAt = function (stage) {
+    const ctl = this.ctl;
+    if (!this.later() || now() - ctl.start < Paginate.slicePause) return false;
+    if (this.waited.el === this.el && this.waited.stage >= stage) return false;
+    this.waited.el = this.el; this.waited.stage = stage;
+    this.pauseNext = true;
+    return true;
+  };
+
+  // An old cut the next slice would merge back first, merged now, when the walk cannot meet the
+  // old pages again at it wherever it stands: the engine lays the whole block out in its frame,
+  // and not in that slice's first step.
+  Pass.prototype.mergeAhead = function () {
+    const el = this.el, resume = this.resume;
+    if (!this.later() || this.piece || !this.oldCut(el) || resume.oldGen.has(el) || isGeneratedEl(el)) return;
+    const was = (this.passed || el === resume.syncFrom) && !this.afterOld ? this.states.get(el) : null;
+    if (was && sameState(was, this.pages, this.pageStart, this.lastBottom, this.placed, this.lastMoved === el, null, this.where(), (d) => this.shiftable(d))) return;
+    mergeOld(el, resume.oldGen);
+  };
 
   // The blocks that begin pages, as a layout answers them: the pages a block runs on to, a blank
   // page and the one after a block taller than a page have none of their own.

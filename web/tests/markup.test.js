@@ -24,7 +24,7 @@ test('the head: charset, viewport, title and the stylesheets in their order', { 
 test('the modules load in their fixed order, the editor wiring last, each one served', { skip: NO_DOM }, () => {
   const ORDER = ['shell/titlebar.js', 'shell/icons.js', 'shell/context-menu.js', 'shell/account.js', 'shell/ulid.js',
     'shell/block-ids.js', 'tavlen-doc.js', 'equations.js', 'charts.js', 'wrap.js', 'word-numbers.js', 'docmodel.js', 'markdown.js', 'spelling.js',
-    'spelling-dialog.js', 'paste.js', 'doc-sanitise.js', 'paginate.js', 'tavlen-view.js', 'margin-select.js', 'tables.js',
+    'spelling-dialog.js', 'paste.js', 'doc-sanitise.js', 'paginate.js', 'layout.js', 'tavlen-view.js', 'margin-select.js', 'tables.js',
     'table-resize.js', 'table-styles.js', 'commands.js', 'dialogs.js', 'history.js', 'shell/clipboard-images.js', 'font-embed.js',
     'font-producer.js', 'layout-stamp.js', 'docio.js', 'docx-payload.js', 'docx-parts.js', 'outline.js', 'content-controls.js',
     'doc-protect.js', 'line-numbers.js', 'tabs.js', 'live.js', 'comments.js', 'track.js', 'shell/update-gate.js', 'updates.js',
