@@ -254,6 +254,9 @@ TEST(KeptTokens, ReadingOneElement) {
       {"<w:lang w:eastAsia=\"x\" w:bidi=\"he-IL\"/>", KeptPlace::Run, true, V{"lang=bidi:he-IL"}},
       {"<w:spacing w:val=\"-15\"/>", KeptPlace::Run, true, V{"spacing=-15"}},
       {"<w:w w:val=\"601\"/>", KeptPlace::Run, true, V{}},
+      {"<w:pgMar w:top=\"1440\" w:header=\"708\" w:footer=\"709\" w:gutter=\"0\"/>", KeptPlace::Section, true,
+       V{"pgMar=header:708,footer:709,gutter:0"}},
+      {"<w:pgMar w:header=\"-1\"/>", KeptPlace::Section, true, V{}},
   };
   for (const auto& c : cases) {
     bool taken = false;

@@ -45,6 +45,28 @@ std::string sect_pr_kept(const std::optional<SectionDirection>& direction, std::
   return write_kept(direction->kept, KeptPlace::Section, names);
 }
 
+// The header and footer distances and the gutter the file gave the section, over the
+// ones the page's margins imply.
+std::string with_kept_margins(std::string page_xml, const std::optional<SectionDirection>& direction) {
+  if (!direction) return page_xml;
+  const std::size_t margins = page_xml.find("<w:pgMar ");
+  if (margins == std::string::npos) return page_xml;
+  const std::string kept = parse_kept_properties(direction->kept, KeptPlace::Section);
+  for (std::string_view entry : split_text(kept, ';')) {
+    if (!entry.starts_with("pgMar=")) continue;
+    for (std::string_view piece : split_text(entry.substr(6), ',')) {
+      const std::size_t colon = piece.find(':');
+      if (colon == std::string_view::npos) continue;
+      const std::string attr = " w:" + std::string(piece.substr(0, colon)) + "=\"";
+      const std::size_t at = page_xml.find(attr, margins);
+      if (at == std::string::npos) continue;
+      const std::size_t from = at + attr.size();
+      page_xml.replace(from, page_xml.find('"', from) - from, piece.substr(colon + 1));
+    }
+  }
+  return page_xml;
+}
+
 const std::string& references_for(const SectionProps& props, const SectionReferences& refs) {
   if (props.hidden) return refs.hidden;
   if (!props.ownReferences.empty()) return props.ownReferences;
@@ -100,7 +122,7 @@ class BodyWalk {
     if (doc_.numberFrom >= 2) props_.restart = doc_.numberFrom;
     props_.breakKind = "nextPage";
     props_.pageNumberFormat = doc_.numberFormat;
-    props_.pageXml = page_.xml + sect_pr_kept(direction, {"paperSrc"});
+    props_.pageXml = with_kept_margins(page_.xml, direction) + sect_pr_kept(direction, {"paperSrc"});
     props_.lineNumbersXml = write_line_numbering(doc_.lineNumbers);
     props_.keptXml = sect_pr_kept(direction, {"formProt", "noEndnote"});
     props_.directionXml = write_section_text_direction(direction);
@@ -120,7 +142,7 @@ class BodyWalk {
     props_.hidden = section.hidden;
     if (auto own = refs_.sections.find(section.id); own != refs_.sections.end()) props_.ownReferences = own->second;
     PageText page = section.page ? write_page_size(*section.page) : page_;
-    props_.pageXml = page.xml + sect_pr_kept(direction, {"paperSrc"});
+    props_.pageXml = with_kept_margins(page.xml, direction) + sect_pr_kept(direction, {"paperSrc"});
     props_.textWidth = page.textWidth;
     if (!section.noLineNumbers)
       props_.lineNumbersXml = write_line_numbering(section.lineNumbers ? section.lineNumbers : doc_.lineNumbers);

@@ -110,6 +110,18 @@ void read_reference(SectionProps& p, const XmlEvent& e, std::string role) {
   if (auto id = attr_value(e, "r:id")) p.furniture_refs.emplace_back(std::move(role), std::move(*id));
 }
 
+void keep_section_property(SectionProps& p, const XmlEvent& e) {
+  std::vector<std::string> tokens;
+  for (std::string_view rest = p.direction.kept; !rest.empty();) {
+    const auto cut = rest.find(';');
+    const std::string_view piece = rest.substr(0, cut);
+    if (!piece.empty()) tokens.emplace_back(piece);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+  }
+  read_kept_properties(e, KeptPlace::Section, tokens);
+  p.direction.kept = join_kept(tokens);
+}
+
 void read_section_child(SectionProps& p, const XmlEvent& e) {
   const std::string_view name = e.name;
   if (name == "w:type") {
@@ -118,6 +130,7 @@ void read_section_child(SectionProps& p, const XmlEvent& e) {
     read_page_size(p, e);
   } else if (name == "w:pgMar") {
     read_margins(p, e);
+    keep_section_property(p, e);
   } else if (name == "w:cols") {
     read_columns(p, e);
   } else if (name == "w:col") {
@@ -138,15 +151,7 @@ void read_section_child(SectionProps& p, const XmlEvent& e) {
   } else if (name == "w:bidi") {
     p.direction.bidi = flag_on(e);
   } else if (name == "w:formProt" || name == "w:paperSrc" || name == "w:docGrid" || name == "w:noEndnote") {
-    std::vector<std::string> tokens;
-    for (std::string_view rest = p.direction.kept; !rest.empty();) {
-      const auto cut = rest.find(';');
-      const std::string_view piece = rest.substr(0, cut);
-      if (!piece.empty()) tokens.emplace_back(piece);
-      rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-    }
-    read_kept_properties(e, KeptPlace::Section, tokens);
-    p.direction.kept = join_kept(tokens);
+    keep_section_property(p, e);
   } else if (name == "w:headerReference") {
     read_reference(p, e, "header");
   } else if (name == "w:footerReference") {

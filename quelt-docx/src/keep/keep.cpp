@@ -332,6 +332,14 @@ constexpr KeptAttrSpec kLanguages[] = {
     {"bidi", KeptAttrKind::Language},
 };
 
+// The distances of the header and footer from the page's edge and the gutter: the
+// editor places them by the margins alone.
+constexpr KeptAttrSpec kPageMargins[] = {
+    {"header", KeptAttrKind::Unsigned, 31680},
+    {"footer", KeptAttrKind::Unsigned, 31680},
+    {"gutter", KeptAttrKind::Unsigned, 31680},
+};
+
 constexpr KeptPlaces kRun{.run = true};
 constexpr KeptPlaces kPara{.paragraph = true};
 constexpr KeptPlaces kSection{.section = true};
@@ -381,8 +389,9 @@ constexpr KeptPropertySpec kTable[] = {
     {"w", "w:w", kRun, KeptValueKind::Unsigned, 600},
     {"rFonts", "w:rFonts", kRun, KeptValueKind::Attributes, 0, {}, kFonts},
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
+    {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
 };
-static_assert(std::size(kTable) == 42);
+static_assert(std::size(kTable) == 43);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
