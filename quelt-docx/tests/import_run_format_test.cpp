@@ -103,6 +103,14 @@ TEST_F(RunFormatTest, ResolvedFieldsTable) {
       {"heading run keeps its character style", "Heading1", own_of("", "Strong"), false,
        [](const TextRun& r) { EXPECT_TRUE(r.b); }},
       {"body paragraph style colour", "Red", own_of(""), false, [](const TextRun& r) { EXPECT_EQ(r.color, "FF0000"); }},
+      {"black over a coloured style stays black", "Red", own_of(R"(<w:color w:val="000000"/>)"), false,
+       [](const TextRun& r) { EXPECT_EQ(r.color, "000000"); }},
+      {"automatic over a coloured style is black", "Red", own_of(R"(<w:color w:val="auto"/>)"), false,
+       [](const TextRun& r) { EXPECT_EQ(r.color, "000000"); }},
+      {"black in a coloured heading stays black", "Heading1", own_of(R"(<w:color w:val="000000"/>)"), false,
+       [](const TextRun& r) { EXPECT_EQ(r.color, "000000"); }},
+      {"black over an uncoloured style needs no colour", "", own_of(R"(<w:color w:val="000000"/>)"), false,
+       [](const TextRun& r) { EXPECT_EQ(r.color, ""); }},
       {"hyperlink style outside a link", "", own_of("", "Hyperlink"), false,
        [](const TextRun& r) {
          EXPECT_EQ(r.color, "0563C1");
