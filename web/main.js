@@ -8129,6 +8129,21 @@
     showTracking();
     Services.markDirty(true);
     Services.toast(on ? 'Tracking changes. Typing and deletions are marked for review; formatting and paragraph breaks are not tracked yet.' : 'Changes are no longer tracked.');
+    if (on) nameBeforeTracking();
+  }
+
+  // Tracking turned on with no name known asks for it there and then (the account's, else the
+  // one given on this device, else the bar), so the first change is recorded under it rather
+  // than as "Unknown". The bar takes the keyboard only while the person has not gone on to
+  // type or click elsewhere in the meantime: keys meant for the text never land in it.
+  function nameBeforeTracking() {
+    if (state.commentAuthor || deviceReviewer()) return;
+    const since = performance.now();
+    const focus = document.activeElement;
+    let clicked = false;
+    if (state.doc) state.doc.addEventListener('pointerdown', () => { clicked = true; }, { capture: true, once: true });
+    const untouched = () => !clicked && (state.lastKeyAt || 0) < since && document.activeElement === focus;
+    whoIsCommenting(untouched).catch(() => { /* the changes stay "Unknown" and the first one asks again */ });
   }
 
   function tellUntracked(what) {

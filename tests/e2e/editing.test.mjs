@@ -571,7 +571,8 @@ test('a space typed where a run of formatting ends, or before a word in a tracke
   await typeText(driver, ' ');
   assert.equal(await text(0), 'Start hello world again' + NB);
   await caret(driver, 'p + p', 10);
-  await driver.execute(`document.getElementById('btn-track').click(); return true;`);
+  // A name known, so that tracking asks nothing before the typing.
+  await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Ann'); document.getElementById('btn-track').click(); return true;`);
   await typeText(driver, 'very ');
   assert.equal(await text(1), 'The quick very brown fox.');
   assert.match(await markup(driver), /<ins [^>]*>very <\/ins>brown/);

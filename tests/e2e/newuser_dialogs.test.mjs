@@ -105,3 +105,28 @@ test('Replace all\'s count goes once its replacements are undone, and does not c
     await endEditor(session);
   }
 });
+
+test('Track changes with no name known asks for it at once, and the first change is recorded under it', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await caretAt(driver, '.s-body', 0);
+    await typeText(driver, 'The fox.');
+    await clickOn(driver, '.ribbon-tab[data-tab="review"]');
+    await sleep(200);
+    await clickOn(driver, '#btn-track');
+    await driver.waitFor(`return !document.getElementById('reviewer-bar').classList.contains('hidden')
+      && document.activeElement === document.getElementById('reviewer-name-input');`, 10000);
+    await shot(driver, 'tracking-asks-name.png');
+    await typeText(driver, 'Cy');
+    await press(driver, 'Enter');
+    await driver.waitFor(`return document.getElementById('reviewer-bar').classList.contains('hidden');`, 5000);
+    await caretAt(driver, '.s-body', -1);
+    await typeText(driver, ' Quick.');
+    await until(async () => (await driver.execute(`${FRAME} const i = f.querySelector('ins'); return i && i.textContent;`)) === ' Quick.', 5000, 'the typing');
+    assert.equal(await driver.execute(`${FRAME} return f.querySelector('ins').getAttribute('data-author');`), 'Cy');
+    assert.equal(await driver.execute(`return localStorage.getItem('tavlen.reviewer-name');`), 'Cy');
+  } finally {
+    await endEditor(session);
+  }
+});

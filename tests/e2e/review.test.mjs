@@ -229,10 +229,12 @@ test('typing before a name is given is Unknown, and takes the name once it is gi
     await twoParagraphs(driver);
     await tab(driver, 'review');
     await clickId(driver, 'btn-track');
+    // Tracking asks for the name as it starts; the person goes back to the text instead.
+    await driver.waitFor(`return !document.getElementById('reviewer-bar').classList.contains('hidden');`, 10000);
     await caretAt(driver, 'p', -1);
     await typeText(driver, 'xy');
     await until(async () => (await driver.execute(`${FRAME} const i = f.querySelector('ins'); return i && i.textContent;`)) === 'xy', 5000, 'the typing');
-    // The bar shows without taking the keyboard: the keys went to the document.
+    // The bar stays without holding the keyboard: the keys went to the document.
     const seen = await driver.execute(`${FRAME} return { bar: !document.getElementById('reviewer-bar').classList.contains('hidden'),
       field: document.getElementById('reviewer-name-input').value, author: f.querySelector('ins').getAttribute('data-author') };`);
     assert.deepEqual(seen, { bar: true, field: '', author: 'Unknown' });
