@@ -111,6 +111,8 @@ TEST_F(RunFormatTest, ResolvedFieldsTable) {
        [](const TextRun& r) { EXPECT_EQ(r.color, "000000"); }},
       {"black over an uncoloured style needs no colour", "", own_of(R"(<w:color w:val="000000"/>)"), false,
        [](const TextRun& r) { EXPECT_EQ(r.color, ""); }},
+      {"a link's own black stays", "", own_of(R"(<w:color w:val="000000"/>)", "Hyperlink"), true,
+       [](const TextRun& r) { EXPECT_EQ(r.color, "000000"); }},
       {"hyperlink style outside a link", "", own_of("", "Hyperlink"), false,
        [](const TextRun& r) {
          EXPECT_EQ(r.color, "0563C1");

@@ -58,12 +58,14 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   run.u = is_on(in_link ? own.underline : m.underline);
   if (run.u) run.underlineColor = (in_link ? own.underline_color : m.underline_color).value_or("");
   run.color = run_colour(in_link ? own.color : m.color);
-  // Black or automatic text in a style of another colour stays black: without a colour of
-  // its own it would take the style's.
-  // A heading's own colour counts too: its class draws it.
-  if (run.color.empty() && !in_link && own.color &&
-      !run_colour(body_run_props(sheet, para_style, own.char_style).color).empty())
-    run.color = "000000";
+  // Black or automatic text in a style of another colour (a heading's too, which its class
+  // draws) stays black: with no colour of its own it would take the style's. So does a
+  // link's own black, which the writer would give the link colour.
+  if (run.color.empty() && own.color) {
+    const bool styled = in_link ? *own.color == "000000"
+                                : !run_colour(body_run_props(sheet, para_style, own.char_style).color).empty();
+    if (styled) run.color = "000000";
+  }
   run.smallCaps = is_on(m.small_caps) && !run.caps;
   run.sup = m.vert_align == "superscript";
   run.sub = m.vert_align == "subscript";
