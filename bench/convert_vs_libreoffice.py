@@ -2,7 +2,8 @@
 """Conversion jobs beside LibreOffice on the same Word files, interleaved, medians of RUNS.
 
     xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/convert_vs_libreoffice.py \
-        [--runs 5] [--pages 1,20,100,300] [--corpus 5] [--binary build/release/src/tavlen]
+        [--runs 5] [--pages 1,20,100,300] [--corpus 5] [--files /abs/a.docx,...]
+        [--binary build/release/src/tavlen] [--baseline OTHER_BUILD]
 
 (bench/convert_vs_libreoffice.sh builds and runs it so.) LibreOffice must be installed: on
 Debian `apt-get install libreoffice-writer-nogui` when `which soffice` finds nothing.
@@ -198,6 +199,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--pages", default="1,20,100,300")
     ap.add_argument("--corpus", type=int, default=5, help="the N largest Word files of the shared corpus")
+    ap.add_argument("--files", default="", help="more Word files, comma-separated absolute paths")
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "release", "src", "tavlen"))
     ap.add_argument("--baseline", default="", help="another build of Tavlen, run in the same rounds (before/after)")
     ap.add_argument("--only", default="", help="pdf or qtvn: run only that job")
@@ -225,6 +227,7 @@ def main():
         files += found[:a.corpus]
     elif a.corpus:
         print(f"no corpus at {corpus}: generated files only")
+    files += [f for f in a.files.split(",") if f]
 
     home = os.path.join(work, "home")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",

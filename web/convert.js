@@ -31,9 +31,9 @@
       throw step('unreadable', 'Tavlen could not open ' + job.input + ': ' + sentence(e));
     }
     if (!api.state.ready) throw step('unreadable', 'Tavlen read nothing from ' + job.input);
-    // The output comes from a layout in the document's own faces, not the fallback drawn while
-    // they came in.
-    if (api.settleFaces) await api.settleFaces(job.to === 'pdf');
+    // Nothing is laid out on opening: a print lays the pages out for itself, once the faces are
+    // in; a package or Word file stores none.
+    if (api.beforeOutput) await api.beforeOutput(job.to);
     if (api.state.step) api.state.step('opened');
     try {
       if (job.to === 'pdf') {

@@ -93,11 +93,15 @@
     const bundled = o.bundled || o.bundledFace;
     const doc = o.doc;
     const flow = o.flow;
-    let anchor = null;
-    try {
-      const sel = doc && doc.getSelection ? doc.getSelection() : null;
-      anchor = sel && sel.anchorNode ? (sel.anchorNode.nodeType === 3 ? sel.anchorNode.parentElement : sel.anchorNode) : null;
-    } catch (e) { anchor = null; /* the flow's own style serves */ }
+    // The selected face is the caret's: `anchor` names the element it stands in when no
+    // selection can say (a frame nobody sees has none).
+    let anchor = o.anchor || null;
+    if (!anchor) {
+      try {
+        const sel = doc && doc.getSelection ? doc.getSelection() : null;
+        anchor = sel && sel.anchorNode ? (sel.anchorNode.nodeType === 3 ? sel.anchorNode.parentElement : sel.anchorNode) : null;
+      } catch (e) { anchor = null; /* the flow's own style serves */ }
+    }
     if (!anchor || !flow || !flow.contains(anchor)) anchor = flow;
     const style = anchor && doc && doc.defaultView ? doc.defaultView.getComputedStyle(anchor) : null;
     const requested = style ? style.fontFamily : '';

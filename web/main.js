@@ -98,7 +98,7 @@
     flow: null,                // the editable body in the frame
     ready: false,              // a document is on screen and may be edited
     unlocked: false,           // a protected document was opened for editing
-    fontsMoved: false,         // fonts arrived before the document was ready (or, in a conversion, after its layout): lay out again
+    fontsMoved: false,         // fonts arrived before the document was ready: lay out again
     facesLoading: null,        // the faces the mounted document is loading, settled once all are in or failed
     afterFirstLayout: null,    // what to do once the first layout of a document is done
     viewReady: false,          // the paged view has its hooks
@@ -1295,22 +1295,10 @@
     facesMoved();
   }
 
-  // Faces came in: the pages are laid out again, now or (before the document is ready, and in a
-  // conversion, which lays out once more only before it writes) when that layout comes.
+  // Faces came in: the pages are laid out again, now or (before the document is ready) when that
+  // layout comes. A conversion's print lays out in the faces that are in by then.
   function facesMoved() {
     if (state.ready && !state.converting) Painting.scheduleLayout(); else state.fontsMoved = true;
-  }
-
-  // Before a conversion writes: the faces still coming in are waited for (a while), and the pages
-  // laid out again if any came after the layout. A print lays them out again itself, in the faces
-  // that are in by then, as Export PDF does: waiting there held the job up by more than the
-  // passes it saved while the browser started beside it.
-  async function settleFaces(printing) {
-    if (printing) return;
-    if (state.facesLoading) await Promise.race([state.facesLoading, new Promise((r) => setTimeout(r, FACES_WAIT_MS))]);
-    if (!state.fontsMoved) return;
-    state.fontsMoved = false;
-    Painting.layout();
   }
 
   // The faces a Word document carries, and stand-ins for the Word fonts it names; settles once
@@ -1352,6 +1340,30 @@
     return Promise.all(loads);
   }
 
+  // The program's faces and the document's own in the frame, loading; settles once all are in
+  // (or failed).
+  function frameFaces(doc) {
+    const bundledIn = bundledFonts().then(async () => {
+      if (state.doc !== doc || !state.bundledCss) return;
+      const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', state.bundledCss);
+      doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
+      if (doc.fonts && doc.fonts.load) {
+        await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null /* a face that fails to load is drawn in a fallback */)));
+      }
+      if (state.doc !== doc) return;
+      facesMoved();
+    });
+    return Promise.all([bundledIn, documentFonts(doc)]).catch(() => null /* a face that failed is drawn in a fallback */);
+  }
+
+  // Whether the frame's text is ever drawn or measured in its faces. A conversion to a package
+  // measures nothing, and one to a Word file only the heights of its text boxes: loading the
+  // faces (megabytes of data read on the page's one thread) only held its save up.
+  function drawsText(markup) {
+    if (!state.converting || state.convertTo === 'pdf') return true;
+    return state.convertTo === 'docx' && /class="[^"]*\bs-textbox\b/.test(markup);
+  }
+
   function mount(html) {
     const frame = $('doc-frame');
     return new Promise((resolve) => {
@@ -1381,17 +1393,7 @@
         if (mods.TavlenView && state.viewReady) mods.TavlenView.mount(doc);
         if (mods.Commands) mods.Commands.init(flow, doc);
         frameStyle(doc, 'tavlen-chrome', 'chrome', chromeCss());
-        const bundledIn = bundledFonts().then(async () => {
-          if (state.doc !== doc || !state.bundledCss) return;
-          const el = frameStyle(doc, 'tavlen-bundled-fonts', 'fonts', state.bundledCss);
-          doc.head.insertBefore(el, doc.getElementById('tavlen-chrome'));
-          if (doc.fonts && doc.fonts.load) {
-            await Promise.all(BUNDLED_FACES.map((f) => doc.fonts.load((f.style === 'italic' ? 'italic ' : '') + f.weight + ' 16px "' + BUNDLED_FAMILY + '"', 'A').catch(() => null /* a face that fails to load is drawn in a fallback */)));
-          }
-          if (state.doc !== doc) return;
-          facesMoved();
-        });
-        state.facesLoading = Promise.all([bundledIn, documentFonts(doc)]).catch(() => null /* a face that failed is drawn in a fallback */);
+        state.facesLoading = drawsText(html) ? frameFaces(doc) : Promise.resolve(null);
         const pagesLayer = doc.createElement('div');
         pagesLayer.id = 'tavlen-pages';
         pagesLayer.setAttribute('data-tavlen-generated', 'pages');
@@ -1416,7 +1418,7 @@
 
   // What the other regions may call.
   const Frame = Object.freeze({
-    setDocument, bundledFace, chromeCss, frameStyle, settleHead, mount, settleFaces,
+    setDocument, bundledFace, chromeCss, frameStyle, settleHead, mount, drawsText,
   });
 
   // ==== painting: layout, pages, headers and footers, line numbers, block ids and the layout check ===
@@ -1451,6 +1453,8 @@
   }
 
   function scheduleRepaginate() {
+    // A conversion lays out only where its output needs pages (a print lays out for itself).
+    if (state.converting) return;
     if (state.layoutTimer) clearTimeout(state.layoutTimer);
     // A pass that can begin near the edit costs the pages around it: it runs as soon as the
     // edit's own work is done, before the engine paints, so the edit shows laid out.
@@ -5330,14 +5334,10 @@
     state.ready = false;
     // The stand-ins for the Word fonts the document names are read while its frame is made: the
     // frame asks for the same faces once it is in.
-    if (mods.WordFonts && mods.WordFonts.load) mods.WordFonts.load(html + '\n' + JSON.stringify(furniture) + '\n' + JSON.stringify(sectionFurniture)).catch(() => null /* read again, or left out, by the frame */);
+    if (mods.WordFonts && mods.WordFonts.load && Frame.drawsText(html)) mods.WordFonts.load(html + '\n' + JSON.stringify(furniture) + '\n' + JSON.stringify(sectionFurniture)).catch(() => null /* read again, or left out, by the frame */);
     const doc = await Frame.mount(html);
     if (!doc) return false;
     if (state.step) state.step('mounted');
-    // A package or Word file is written from the one layout, made once the faces are in: laid
-    // out at once and again once they came, a long document took longer. A print lays out again
-    // anyway, and starts at once.
-    if (state.converting && state.convertTo !== 'pdf' && state.facesLoading) await Promise.race([state.facesLoading, new Promise((r) => setTimeout(r, FACES_WAIT_MS))]);
     // A picture comes in picked only from a file: the mark is the editor's own.
     state.pickedImg = null;
     for (const img of Array.from(state.flow.querySelectorAll('[data-tavlen-picked]'))) img.removeAttribute('data-tavlen-picked');
@@ -5386,14 +5386,19 @@
     SetUp.applySpelling(); // the checker follows the opened document's box and language
     state.autoTitle = manifest.title === Services.headingTitle() ? manifest.title : null;
 
-    // This layout uses the faces that are in: only those that come after it move the pages.
+    // This layout uses the faces that are in: only those that come after it move the pages. A
+    // conversion lays out for its output alone: a print for itself, a package or Word file not at all.
     state.fontsMoved = false;
-    Painting.layout();
+    if (!state.converting) Painting.layout();
     Services.markDirty(repaired);
     Services.applyFormat();
-    if (state.path) remember(state.path, manifest.title);
-    if (state.reveal) state.reveal.refresh();
-    try { state.flow.focus(); } catch (e) { /* focus stays */ }
+    // A conversion's window is never seen: its input goes in no recent list, and focus would lay
+    // the whole flow out in the engine for a caret nobody sees.
+    if (!state.converting) {
+      if (state.path) remember(state.path, manifest.title);
+      if (state.reveal) state.reveal.refresh();
+      try { state.flow.focus(); } catch (e) { /* focus stays */ }
+    }
     if (state.discarding !== null) {
       const old = state.discarding;
       state.discarding = null;
@@ -5900,6 +5905,20 @@
     return { sentences, keys, losses };
   }
 
+  // The element a focused flow's caret first stands in: that of its first text that shows, or
+  // of its first line break, outside the parts nobody edits.
+  function caretStart(flow) {
+    if (!flow) return null;
+    const skip = (el) => el.closest('[contenteditable="false"], [data-tavlen-hidden], [data-tavlen-generated]');
+    const walker = flow.ownerDocument.createTreeWalker(flow, 5 /* elements and text */);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const el = n.nodeType === 3 ? n.parentElement : n;
+      if (!el || el === flow || !flow.contains(el) || skip(el)) continue;
+      if (n.nodeType === 3 ? /\S/.test(n.data) : n.tagName === 'BR') return n.nodeType === 3 ? el : el.parentElement;
+    }
+    return null;
+  }
+
   async function writeQtvn(id) {
     if (state.cite) await state.cite.refreshCitationsPart();
     state.manifest.fontEmbedding = { embedSelected: $('embed-selected-font').checked };
@@ -5913,7 +5932,9 @@
     let fontRecords;
     const FP = mods.FontProducer;
     if (FP && typeof FP.prepare === 'function') {
-      const r = await FP.prepare({ html, manifest: state.manifest, doc: state.doc, flow: state.flow, invoke: Services.invoke, bundledFace: Frame.bundledFace, fontEmbed: mods.FontEmbed });
+      // A conversion's caret stands where opening puts it, though its frame was never focused.
+      const anchor = state.converting ? caretStart(state.flow) : null;
+      const r = await FP.prepare({ html, manifest: state.manifest, doc: state.doc, flow: state.flow, anchor, invoke: Services.invoke, bundledFace: Frame.bundledFace, fontEmbed: mods.FontEmbed });
       html = r.html;
       fontRecords = r.fontRecords;
     }
@@ -5938,7 +5959,8 @@
       changes: Review.liveChanges(),
       carried,
       carriedAssets,
-      pageStarts: Painting.pageStartIds(),
+      // A conversion that laid nothing out has no page index to give.
+      pageStarts: state.pageStarts ? Painting.pageStartIds() : undefined,
     });
   }
 
@@ -8686,6 +8708,20 @@
     root.addEventListener('resize', build);
   }
 
+  // Before a conversion writes. A print is laid out in the document's faces, and a Word file
+  // measures its text boxes in them: those still coming in are waited for (a while). A package
+  // or Word file stores no pages: the parts derived from the rest that need no page number
+  // (captions, notes, contents entries, cross-references) are brought up to date, as a layout's
+  // first step would; page numbers are the layout's of whoever opens or prints the file. The
+  // font record names the program's own faces once read.
+  async function beforeOutput(to) {
+    if (state.bundledPromise) await state.bundledPromise;
+    if (to !== 'qtvn' && state.facesLoading) await Promise.race([state.facesLoading, new Promise((r) => setTimeout(r, FACES_WAIT_MS))]);
+    if (to === 'pdf') return;
+    const L = mods.Live;
+    if (L && state.flow) { try { L.structure(state.flow, state.doc); } catch (e) { /* the parts stay as they were written */ } }
+  }
+
   // Whether this window runs a conversion is asked as soon as this module runs, so the answer is
   // in by the time the page is wired.
   const conversionAsked = Promise.resolve().then(() => Services.invoke('convert_job', {})).catch(() => null /* no host answer: not a conversion run */);
@@ -8757,9 +8793,15 @@
       state.convertTo = job.job && typeof job.job.to === 'string' ? job.job.to : '';
       // The page's steps go into the host's record of step times when it keeps one.
       if (job.step_times === true) state.step = (name) => { Services.invoke('step_time', { name }).catch(() => null /* a record, nothing more */); };
+      // Nobody sees the document frame: the engine draws it only when the output needs its layout
+      // (the print's pages, the sizes a Word file keeps), not once for the screen after each turn.
+      const frame = $('doc-frame');
+      if (frame) frame.style.display = 'none';
+      const drawn = () => { if (frame) frame.style.display = ''; };
       const running = mods.TavlenConvert.run(job, { invoke: Services.invoke, state, fileNames: Services.fileNames, openPath: Opening.openPath,
-        writePdf: Exports.writePdf, writeDocx: (id, o) => Exports.writeDocx(id, !(o && o.convert)), writeQtvn: Saving.writeQtvn,
-        savingLosses: Saving.savingLosses, redrawCharts: Saving.redrawCharts, settleFaces: Frame.settleFaces });
+        writePdf: (id, o) => { drawn(); return Exports.writePdf(id, o); },
+        writeDocx: (id, o) => { drawn(); return Exports.writeDocx(id, !(o && o.convert)); }, writeQtvn: Saving.writeQtvn,
+        savingLosses: Saving.savingLosses, redrawCharts: Saving.redrawCharts, beforeOutput });
       // Asked after the job's input, which the run asks for before its first wait: the host
       // answers one question at a time, and the font list is only the ribbon's.
       Ribbon.loadInstalledFonts();

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { binary, missing, folders, startEditor, endEditor, until } from './session.mjs';
+import { binary, missing, folders, startEditor, endEditor, until, toasts, writeDocx, saveAsWord } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -153,6 +153,77 @@ test('docx on three papers to pdf: every run printed by the one browser started 
   assert.match(info, /ModDate: +\S/);
   assert.deepEqual(fs.readdirSync(tmp), []);
   assert.ok(!tool('ps', ['-eo', 'args']).includes(tmp), 'a browser of the job still runs');
+});
+
+// A Word file whose first line is set in a face of its own above pages of body text in a Word
+// font with a stand-in: the job lays nothing out on opening and never focuses its window.
+function facesDocx(file) {
+  const ns = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  const run = (font, text, bold) => `<w:r><w:rPr><w:rFonts w:ascii="${font}" w:hAnsi="${font}"/>${bold ? '<w:b/>' : ''}</w:rPr><w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const words = 'planning review season numbers compare gather questions figures support rhythm '.repeat(9);
+  const paras = [`<w:p>${run('Liberation Mono', 'Faces report', true)}</w:p>`];
+  for (let i = 0; i < 60; i++) paras.push(`<w:p>${run('Calibri', `${i + 1}. ${words}`)}</w:p>`);
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${ns}><w:body>${paras.join('')}</w:body></w:document>`,
+  });
+}
+
+// A package's document and manifest, its block ids numbered in order of appearance.
+function packageOf(file) {
+  const out = tool('python3', ['-c', `import sys, json, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({'html': z.read('content/document.html').decode('utf-8'), 'manifest': json.loads(z.read('manifest.json'))}))`, file]);
+  const p = JSON.parse(out);
+  const ids = new Map();
+  p.html = p.html.replace(/\b01[0-9A-HJKMNP-TV-Z]{24}\b/g, (id) => { if (!ids.has(id)) ids.set(id, 'id' + ids.size); return ids.get(id); });
+  return p;
+}
+
+test('a job writes what the editor writes from the same Word file: the PDF page for page, the package but for its page index', { skip, timeout: 300000 }, async () => {
+  const input = path.join(dir, 'faces.docx');
+  facesDocx(input);
+  const jobPdf = path.join(dir, 'faces-job.pdf');
+  const jobQtvn = path.join(dir, 'faces-job.qtvn');
+  for (const [out, to] of [[jobPdf, 'pdf'], [jobQtvn, 'qtvn']]) {
+    const r = await convert(job(input, out, 'docx', to), { name: 'faces-' + to });
+    assert.equal(r.status, 0, r.stderr);
+    assert.equal(JSON.parse(r.result).ok, true, r.result);
+  }
+  const editorPdf = path.join(dir, 'faces-editor.pdf');
+  const editorQtvn = path.join(dir, 'faces-editor.qtvn');
+  const laidOut = `return !!(window.Tavlen && window.Tavlen.pages() > 2 && document.getElementById('doc-frame').contentDocument.fonts.status === 'loaded');`;
+  for (const target of [editorPdf, editorQtvn]) {
+    const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target }, { args: [input], ready: laidOut, readyTimeout: 60000 });
+    try {
+      const { driver } = session;
+      if (target === editorPdf) {
+        await driver.execute(`document.getElementById('toast-container').textContent = '';
+          document.querySelector('.ribbon-tab[data-tab="file"]').click();
+          document.querySelector('.backstage-item[data-page="export"]').click();
+          document.getElementById('btn-export-pdf').click(); return true;`);
+        const said = await until(async () => (await toasts(driver)).find((t) => t.startsWith('Saved ') || /PDF|browser/.test(t) && !t.startsWith('Rendering')), 60000, 'the export');
+        assert.ok(said.startsWith('Saved '), said);
+      } else {
+        await saveAsWord(driver, target);
+      }
+    } finally {
+      await endEditor(session);
+    }
+  }
+  const pages = +tool('qpdf', ['--show-npages', jobPdf]).trim();
+  assert.ok(pages > 2, `pages ${pages}`);
+  assert.equal(pages, +tool('qpdf', ['--show-npages', editorPdf]).trim());
+  tool('qpdf', ['--check', jobPdf]);
+  assert.equal(tool('pdftotext', [jobPdf, '-']), tool('pdftotext', [editorPdf, '-']));
+  const a = packageOf(jobQtvn), b = packageOf(editorQtvn);
+  assert.equal(a.html, b.html);
+  // The selected face is the first line's, where opening puts the caret.
+  assert.deepEqual(a.manifest.layout.fonts, b.manifest.layout.fonts);
+  assert.match(a.manifest.layout.fonts[0].requested, /Liberation Mono/);
+  assert.ok(Array.isArray(b.manifest.layout.pages) && b.manifest.layout.pages.length > 2, JSON.stringify(b.manifest.layout));
+  assert.equal(a.manifest.layout.pages, undefined, 'a job that laid nothing out gives no page index');
 });
 
 test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {

@@ -64,20 +64,20 @@ test('backgrounds set the manifest only when the job says true or false', async 
   }
 });
 
-test('the output is written only once the faces still coming in have settled; a print lays out on its own', async () => {
+test('the output is written only once the page has made ready for what it writes, after the open', async () => {
   for (const [to, write] of [['pdf', 'writePdf'], ['docx', 'writeDocx'], ['qtvn', 'writeQtvn']]) {
     const { api, given } = page(to, null);
     let release;
     const held = new Promise((r) => { release = r; });
-    api.settleFaces = async (printing) => { api.calls.push(['settleFaces', printing]); await held; api.calls.push(['settled']); };
+    api.beforeOutput = async (what) => { api.calls.push(['beforeOutput', what]); await held; api.calls.push(['ready']); };
     const running = C.run(given, api);
     await new Promise((r) => setTimeout(r, 10));
-    assert.equal(api.calls.some((c) => c[0] === write), false, to + ': written before the faces settled');
+    assert.equal(api.calls.some((c) => c[0] === write), false, to + ': written before the page was ready');
     release();
     await running;
     const names = api.calls.map((c) => c[0]);
-    assert.deepEqual(api.calls.find((c) => c[0] === 'settleFaces'), ['settleFaces', to === 'pdf'], to);
-    assert.ok(names.indexOf('openPath') < names.indexOf('settleFaces') && names.indexOf('settled') < names.indexOf(write), to + ': ' + names.join(' '));
+    assert.deepEqual(api.calls.find((c) => c[0] === 'beforeOutput'), ['beforeOutput', to], to);
+    assert.ok(names.indexOf('openPath') < names.indexOf('beforeOutput') && names.indexOf('ready') < names.indexOf(write), to + ': ' + names.join(' '));
     assert.equal(outcome(api).ok, true, to);
   }
 });

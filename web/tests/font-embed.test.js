@@ -158,3 +158,29 @@ test('prepare embeds the cut face once, releases the id, and refuses without ask
   assert.equal(refused.records[0].reason, 'No installed face matches the selected font');
   assert.equal(refused.html, '<p>x</p>');
 });
+
+test('prepare asks for the face of the element it is given, else of the selection, else of the flow', { skip: NO_DOM }, async () => {
+  const win = dom('<!DOCTYPE html><html><head></head><body><div id="flow"><h1 style="font-family: Title Face; font-weight: 700">Top</h1><p style="font-family: Body Face; font-style: italic">Text</p></div><p id="out" style="font-family: Outside">x</p></body></html>');
+  const doc = win.document;
+  const flow = doc.getElementById('flow');
+  const [h1, p] = flow.children;
+  const asked = async (anchor, selectIn) => {
+    const sel = doc.getSelection();
+    sel.removeAllRanges();
+    if (selectIn) sel.collapse(selectIn.firstChild, 1);
+    let args = null;
+    const invoke = async (name, a) => { if (name === 'resolve_system_font') { args = a; throw 'stop'; } return null; };
+    await FontProducer.prepare({ html: '<p>x</p>', manifest: {}, doc, flow, anchor, invoke, fontEmbed: FontEmbed });
+    return args && [args.families[0], args.weight, args.italic];
+  };
+  const cases = [
+    [h1, p, ['Title Face', 700, false]],
+    [null, p, ['Body Face', 400, true]],
+    [null, doc.getElementById('out'), [undefined, 400, false]], // a selection outside the flow: the flow's own
+    [null, null, [undefined, 400, false]],
+  ];
+  for (const [anchor, selectIn, want] of cases) {
+    const got = await asked(anchor, selectIn);
+    assert.deepEqual(got, want, String(anchor && anchor.tagName) + ' ' + String(selectIn && selectIn.textContent));
+  }
+});
