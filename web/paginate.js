@@ -1870,7 +1870,7 @@
       // Woken or merged first thing in a slice: what that cost may leave the rest to the next.
       if (readying && f.getClientRects().length && this.waitHere(b, 4)) return WAIT;
       if (f && f.getClientRects().length) {
-        const need = this.keptBelow(f) - b.r.bottom;
+        const need = this.keptBelow(f, b.r.top) - b.r.bottom;
         // A chain taller than a page is cut where it falls, as Word cuts it.
         if (b.limit - b.r.bottom < need - 0.5 && need + (b.r.bottom - b.r.top) <= this.H) return this.moveOn(el);
       }
@@ -2174,10 +2174,12 @@
   // Where what keeps with the block before `f` must end on its page: through a chain of blocks
   // that keep with their next, the first two lines of the block the chain ends on (all of it
   // when it cannot be cut, or when widow control leaves it no two lines on each page).
-  Pass.prototype.keptBelow = function (f) {
-    for (let n = 0; ; n++) {
+  Pass.prototype.keptBelow = function (f, top) {
+    for (;;) {
       const fr = this.rectOf(f);
-      if (keepWithNext(f) && n < 16) {
+      // A chain already taller than a page below `top` cannot stand on one page: followed no
+      // further, it is cut where the page is full.
+      if (keepWithNext(f) && fr.bottom - top <= this.H) {
         const g = nextContent(f);
         if (g) { this.ready(g); if (g.getClientRects().length) { f = g; continue; } }
       }

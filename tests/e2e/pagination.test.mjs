@@ -493,6 +493,11 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
     out.three = run(fill(2) + para(3));
     const head = (tag, id) => '<' + tag + ' id="' + id + '" style="margin:0;line-height:20px;font-size:14px">' + id + '</' + tag + '>';
     out.chain = run(fill(3) + head('h2', 'h2') + head('h3', 'h3') + para(8));
+    // A chain of headings taller than a page: it cannot go over whole, so the page is filled.
+    const longChain = Array.from({ length: Math.ceil(H / 20) + 8 }, (_, i) => head('h3', 'c' + i)).join('');
+    out.longChain = run(fill(3) + longChain + para(3));
+    // Shorter than a page but longer than sixteen headings: it goes over whole.
+    out.midChain = run(fill(3) + Array.from({ length: 24 }, (_, i) => head('h3', 'c' + i)).join('') + para(3));
     // A paragraph with 40 px before it, moved to the next page by the page's foot, and after a page break.
     const spaced = '<p id="s" style="margin:40px 0 0;line-height:20px;font-size:14px">spaced</p>';
     const pageTop = g.height + 24 + g.top;
@@ -512,6 +517,8 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
   assert.deepEqual([r.three.starts, r.three.carried], ['x', 0]);
   // Two headings and two lines of their paragraph do not fit: both headings go over with it.
   assert.equal(r.chain.starts, 'h2');
+  assert.equal(r.longChain.starts, 'c3');
+  assert.equal(r.midChain.starts, 'c0');
   assert.equal(r.ranOn, 0);
   assert.equal(r.afterBreak, 40);
   assert.equal(r.hardMarked, true);
