@@ -1004,10 +1004,29 @@
     return rects.length ? rects[rects.length - 1] : null;
   }
 
-  function backToWord(text, lo) {
+  // Back to the start of the word at `lo` in `block`'s text, never past a line break: the text
+  // holds nothing for a <br>, and what follows one begins a line whatever it follows.
+  function backToWord(text, lo, block) {
     let i = lo;
-    while (i > 0 && !/\s/.test(text[i - 1])) i--;
+    if (i > 0 && !/\s/.test(text[i - 1])) {
+      const stops = block ? breakOffsets(block) : null;
+      while (i > 0 && !/\s/.test(text[i - 1]) && !(stops && stops.has(i))) i--;
+    }
     return i > 0 ? i : lo;
+  }
+
+  // The offsets of `block`'s text where a line break stands.
+  function breakOffsets(block) {
+    const out = new Set();
+    const walker = docOf(block).createTreeWalker(block, 5 /* SHOW_ELEMENT | SHOW_TEXT */);
+    let total = 0;
+    let n;
+    while ((n = walker.nextNode())) {
+      if (isGenerated(n)) continue;
+      if (n.nodeType === 3) total += n.data.length;
+      else if (n.tagName === 'BR') out.add(total);
+    }
+    return out;
   }
 
   // Where the text up to `offset` ends: the last box of the range from the block's start. A
@@ -1071,7 +1090,7 @@
       }
     }
     if (lo <= 0 || lo >= text.length) return 0;
-    return backToWord(text, lo);
+    return backToWord(text, lo, block);
   }
 
   // Where the cut really goes: inside inline wrappers only, because a merge rejoins inline wrappers
@@ -1279,7 +1298,7 @@
       if (!startsPast(mid)) lo = mid; else hi = mid - 1;
     }
     if (lo <= 0 || lo >= text.length) return 0;
-    return backToWord(text, lo);
+    return backToWord(text, lo, child);
   }
 
   function columnCut(el, height) {

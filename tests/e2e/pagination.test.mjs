@@ -491,6 +491,8 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
     out.orphan = run(fill(1) + para(5));
     out.orphanOff = run(fill(1) + para(5, ' data-tavlen-no-widow-control="1"'));
     out.three = run(fill(2) + para(3));
+    // Lines of words ended by line breaks: the cut falls at the start of a line, not before its last word.
+    out.brWords = run(fill(5) + '<p id="x" style="margin:0;line-height:20px;font-size:14px">' + Array.from({ length: 6 }, (_, i) => 'using w' + i + ';').join('<br>') + '</p>');
     const head = (tag, id) => '<' + tag + ' id="' + id + '" style="margin:0;line-height:20px;font-size:14px">' + id + '</' + tag + '>';
     out.chain = run(fill(3) + head('h2', 'h2') + head('h3', 'h3') + para(8));
     // A chain of headings taller than a page: it cannot go over whole, so the page is filled.
@@ -515,6 +517,7 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
   assert.deepEqual([r.orphanOff.starts, r.orphanOff.carried], ['+line1', 4]);
   // Three lines with room for two: neither one nor two can stay alone.
   assert.deepEqual([r.three.starts, r.three.carried], ['x', 0]);
+  assert.deepEqual([r.brWords.starts, r.brWords.carried], ['+using', 2]);
   // Two headings and two lines of their paragraph do not fit: both headings go over with it.
   assert.equal(r.chain.starts, 'h2');
   assert.equal(r.longChain.starts, 'c3');
