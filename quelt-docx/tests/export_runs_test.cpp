@@ -141,6 +141,11 @@ TEST(ExportRuns, TextPiecesAndChecks) {
   EXPECT_EQ(docx::write_text_with_tabs("\t", "t"), "<w:t xml:space=\"preserve\"></w:t><w:tab/><w:t xml:space=\"preserve\"></w:t>");
   EXPECT_EQ(docx::write_text_with_tabs("", "t"), "<w:t xml:space=\"preserve\"></w:t>");
   EXPECT_EQ(docx::write_text_with_tabs("a\x01\x0c" "b", "t"), "<w:t xml:space=\"preserve\">ab</w:t>");
+  // Optional and non-breaking hyphens as Word's own elements, in deleted text too.
+  EXPECT_EQ(docx::write_text_with_tabs("co\u00ADop\u2011\tx\u00AD", "t"),
+            "<w:t xml:space=\"preserve\">co</w:t><w:softHyphen/><w:t xml:space=\"preserve\">op</w:t><w:noBreakHyphen/>"
+            "<w:tab/><w:t xml:space=\"preserve\">x</w:t><w:softHyphen/>");
+  EXPECT_EQ(docx::write_text_with_tabs("\u00AD", "delText"), "<w:softHyphen/>");
 
   for (auto [name, ok] : std::vector<std::pair<std::string, bool>>{
            {"_Toc123456", true}, {"a", true}, {"1a", false}, {"ab-c", false}, {"", false}, {std::string(41, 'a'), false},

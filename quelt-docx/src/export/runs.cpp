@@ -434,13 +434,39 @@ std::vector<std::string> write_text_pieces(std::string_view text, std::string_vi
   return pieces;
 }
 
+namespace {
+
+// The optional and the non-breaking hyphen, which the reader made characters, go back as
+// Word's own elements between the text pieces.
+std::string with_hyphen_elements(std::string piece, std::string_view element) {
+  static constexpr std::pair<std::string_view, std::string_view> kHyphens[] = {
+      {"\u00AD", "<w:softHyphen/>"}, {"\u2011", "<w:noBreakHyphen/>"}};
+  const std::string open = "<w:" + std::string(element) + " xml:space=\"preserve\">";
+  const std::string close = "</w:" + std::string(element) + ">";
+  const std::string empty = open + close;
+  bool changed = false;
+  for (const auto& [character, mark] : kHyphens) {
+    for (std::size_t at = piece.find(character); at != std::string::npos; at = piece.find(character, at)) {
+      const std::string between = close + std::string(mark) + open;
+      piece.replace(at, character.size(), between);
+      at += between.size();
+      changed = true;
+    }
+  }
+  if (!changed) return piece;
+  for (std::size_t at = piece.find(empty); at != std::string::npos; at = piece.find(empty, at)) piece.erase(at, empty.size());
+  return piece;
+}
+
+}  // namespace
+
 std::string write_text_with_tabs(std::string_view text, std::string_view element) {
   std::string out;
   bool first = true;
   for (auto& piece : write_text_pieces(text, element)) {
     if (!first) out += "<w:tab/>";
     first = false;
-    out += piece;
+    out += with_hyphen_elements(std::move(piece), element);
   }
   return out;
 }
