@@ -402,17 +402,24 @@
     return m && Number(m[1]) > 0 ? Number(m[1]) : 6;
   }
 
-  function collect(container, passOver) {
-    const blocks = [];
-    const groups = [];
-    // Layout wrappers of the flow's blocks (see Paginate) are read through.
+  // The flow's own blocks, through the layout wrappers of the flow (see Paginate).
+  function flowChildren(container) {
     const children = [];
     const add = (el) => { for (const c of Array.from(el.children)) { if (c.hasAttribute('data-tavlen-group')) add(c); else children.push(c); } };
     add(container);
-    for (const child of children) {
+    return children;
+  }
+
+  // `sourceKey` (the top level only): a block that reads as it read when its Word file was
+  // opened names the body children it came from, so that the save gives them back as they came.
+  function collect(container, passOver, sourceKey) {
+    const blocks = [];
+    const groups = [];
+    for (const child of flowChildren(container)) {
       if (child === passOver) continue;
       const start = blocks.length;
       readBlock(child, blocks);
+      if (sourceKey && blocks.length > start) claimSource(child, blocks.slice(start), sourceKey);
       const sdt = child.getAttribute('data-tavlen-sdt');
       if (pass(SDT_ID, sdt) && blocks.length > start) groups.push([child, start, blocks.length, sdt]);
     }
@@ -423,6 +430,76 @@
       if (!firstHadOwn && pass(SDT_PR, pr)) blocks[start].sdtPr = pr;
     }
     return blocks;
+  }
+
+  // ---- reading the flow: the Word source of a block --------------------------------------------
+
+  const SOURCE_RANGE = /^(\d{1,9})-(\d{1,9})-(\d{1,9})$/;
+  const SOURCE_PRINT = /^[0-9a-f]{16}$/;
+
+  // A quick 64-bit print of a text (two 32-bit FNV-1a lanes): it tells whether a block still
+  // reads as it did, so it must be fast on a long document, not secret.
+  function quickPrint(text) {
+    let a = 0x811c9dc5, b = 0x050c5d1f;
+    for (let i = 0; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      a = Math.imul(a ^ c, 0x01000193);
+      b = Math.imul(b ^ c, 0x01000193) ^ (b >>> 15);
+    }
+    return (a >>> 0).toString(16).padStart(8, '0') + (b >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // The print of the blocks one flow element reads as, under the document's source key.
+  // A block's id is the page's own name for it (given again on every opening), not its content.
+  function sourcePrint(key, blocks) {
+    const content = (Array.isArray(blocks) ? blocks : [blocks]).map((b) => {
+      if (!b || typeof b !== 'object' || !has(b, 'id')) return b;
+      const copy = Object.assign({}, b);
+      delete copy.id;
+      return copy;
+    });
+    return quickPrint(String(key) + '\n' + JSON.stringify(content));
+  }
+
+  function sourceRange(el) {
+    const m = SOURCE_RANGE.exec(el.getAttribute('data-tavlen-source') || '');
+    if (!m) return null;
+    const from = Number(m[1]), to = Number(m[2]), count = Number(m[3]);
+    return to > from && count >= 1 ? { from, to, count } : null;
+  }
+
+  function claimSource(el, read, key) {
+    const range = sourceRange(el);
+    const print = el.getAttribute('data-tavlen-print');
+    if (!range || !pass(SOURCE_PRINT, print) || sourcePrint(key, read) !== print) return;
+    for (const b of read) {
+      b.sourceFrom = range.from;
+      b.sourceTo = range.to;
+      if (range.count > 1) b.sourceCount = range.count;
+    }
+  }
+
+  // The flow markup of a Word file with each block that names its source printed as it reads
+  // now; the save compares (`fromFlow` with `sourceKey`).
+  function stampSources(html, key) {
+    if (!key || typeof root.DOMParser !== 'function' || !/data-tavlen-source=/.test(html)) return html;
+    const body = new root.DOMParser().parseFromString('<!DOCTYPE html><html><body>' + html + '</body></html>', 'text/html').body;
+    for (const el of flowChildren(body)) {
+      if (!sourceRange(el)) continue;
+      const read = [];
+      readBlock(el, read);
+      if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, read));
+      else el.removeAttribute('data-tavlen-source');
+    }
+    return body.innerHTML;
+  }
+
+  function withSource(b, html) {
+    // The model leaves out a range's start of 0.
+    const from = b.sourceFrom === undefined ? 0 : b.sourceFrom;
+    if (!html || !isInt(b.sourceTo, 1, 999999999) || !isInt(from, 0, b.sourceTo - 1)) return html;
+    const count = isInt(b.sourceCount, 2, 999999999) ? b.sourceCount : 1;
+    return html.replace(/^(\s*<[A-Za-z0-9]+)/, '$1 data-tavlen-source="' + from + '-' + b.sourceTo + '-' + count + '"');
   }
 
   function readBlock(el, blocks) {
@@ -2257,7 +2334,7 @@
       const regions = regionMargins(model);
       const parts = [];
       (model.blocks || []).forEach((b, i) => {
-        const html = withRegion(regions[i], withSdt(b, blockHtml(b)));
+        const html = withRegion(regions[i], withSource(b, withSdt(b, blockHtml(b))));
         if (html) parts.push(html);
       });
       for (const kind of ['foot', 'end']) {
@@ -2279,7 +2356,7 @@
     manifest = manifest && typeof manifest === 'object' ? manifest : {};
     drawings = options.drawings instanceof Map ? options.drawings : null;
     try {
-      const blocks = flow ? collect(flow) : [];
+      const blocks = flow ? collect(flow, null, isText(options.sourceKey) ? options.sourceKey : '') : [];
       const notes = [];
       if (flow) {
         for (const ol of Array.from(flow.querySelectorAll('ol.s-footnotes'))) {
@@ -3113,7 +3190,7 @@
     imgTags, fillPreviews, tabsOf,
     citePrint, bibPrint, citeFits, keptBibliography, fnvHex, locatorsFor,
     furnitureFromModel, sectionFurnitureFromModel, furnitureToModel,
-    bodyLook, styleCss, looksOfCss,
+    bodyLook, styleCss, looksOfCss, stampSources, sourcePrint,
   };
 
   if (typeof module === 'object' && module.exports) module.exports = DocModel;

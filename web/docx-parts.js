@@ -6,6 +6,10 @@
   'use strict';
 
   const INDEX = 'docx-parts/index.json';
+  const SOURCE = 'docx-parts/source/';
+  const MAIN = 'word/document.xml';
+  const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
+  const PRINT = /^[0-9a-f]{16}$/;
   const SHAPES = 'docx-parts/shapes/';
   const CHARTS = 'docx-parts/charts/';
   const DRAWING_ID = /^[A-Za-z0-9_-]{1,64}$/;
@@ -62,11 +66,20 @@
     return { shapes, charts: charts.concat(chartPictures) };
   }
 
+  // The Word file's own parts (see `sourceOf`), each stored under a numbered path so that no
+  // part name has to be a safe file name of the package.
+  function sourceParts(model) {
+    const list = Array.isArray(model.sourceParts) ? model.sourceParts : [];
+    const ok = list.every((p) => p && isText(p.name) && p.name.length >= 1 && p.name.length <= 299 && isText(p.data) && BASE64.test(p.data));
+    return ok && list.some((p) => p.name === MAIN) ? list : [];
+  }
+
   function fromModel(model) {
     model = model || {};
     const kept = (Array.isArray(model.keptParts) ? model.keptParts : []).filter((p) => p && safeName(p.name) && isText(p.data));
     const { shapes, charts } = drawingsOf(model);
-    if (!kept.length && !shapes.length && !charts.length) return { carried: {}, carriedAssets: {}, parts: [] };
+    const source = sourceParts(model);
+    if (!kept.length && !shapes.length && !charts.length && !source.length) return { carried: {}, carriedAssets: {}, parts: [] };
     const assets = {};
     const entry = (d, folder) => {
       const path = folder + d.id + '.xml';
@@ -91,6 +104,11 @@
     for (const p of kept) assets['docx-parts/' + p.name] = 'data:application/octet-stream;base64,' + p.data;
     const fragments = shapes.map((s) => entry(s, SHAPES));
     const chartEntries = charts.map((c) => entry(c, CHARTS));
+    if (source.length) {
+      const main = source.find((p) => p.name === MAIN);
+      index.source = { key: quickKey(main.data), parts: source.map((p, i) => ({ name: p.name, path: SOURCE + i + '.part' })) };
+      source.forEach((p, i) => { assets[SOURCE + i + '.part'] = 'data:application/octet-stream;base64,' + p.data; });
+    }
     if (fragments.length) index.fragments = fragments;
     if (chartEntries.length) index.charts = chartEntries;
     return { carried: { [INDEX]: JSON.stringify(index, null, 2) + '\n' }, carriedAssets: assets, parts: [{ file: INDEX, role: 'docx-parts' }] };
@@ -116,8 +134,58 @@
     return segments.join('/');
   }
 
+  // A document's source key: a print of its main part, so that a block printed under one Word
+  // file never names the body of another.
+  function quickKey(data) {
+    let a = 0x811c9dc5, b = 0x2f3a9b41;
+    for (let i = 0; i < data.length; i++) {
+      const c = data.charCodeAt(i);
+      a = Math.imul(a ^ c, 0x01000193);
+      b = Math.imul(b ^ c, 0x01000193) ^ (b >>> 13);
+    }
+    return (a >>> 0).toString(16).padStart(8, '0') + (b >>> 0).toString(16).padStart(8, '0');
+  }
+
+  // The Word file's source as the package carries it: its key, the print of everything beside
+  // the body as the page read it when the file was opened (once set), and its parts; null when
+  // there is none or a part is missing.
+  function sourceOf(carried, carriedAssets) {
+    const index = readIndex(carried);
+    const s = index && index.source;
+    if (!s || !PRINT.test(s.key || '') || !Array.isArray(s.parts) || !s.parts.length) return null;
+    const assets = carriedAssets || {};
+    const parts = [];
+    for (const [i, p] of s.parts.entries()) {
+      const url = p && p.path === SOURCE + i + '.part' ? assets[p.path] : null;
+      const data = isText(url) && url.indexOf(',') >= 0 ? url.slice(url.indexOf(',') + 1) : null;
+      if (!isText(p.name) || data === null || !BASE64.test(data)) return null;
+      parts.push({ name: p.name, data });
+    }
+    return { key: s.key, print: PRINT.test(s.print || '') ? s.print : '', parts };
+  }
+
+  // The carried files with the print of what the page read beside the body when it opened the file.
+  function withSourcePrint(carried, print) {
+    const index = readIndex(carried);
+    if (!index || !index.source || !PRINT.test(print || '')) return carried;
+    index.source.print = print;
+    return Object.assign({}, carried, { [INDEX]: JSON.stringify(index, null, 2) + '\n' });
+  }
+
+  // What a Word save sends beside the body, printed: everything but the blocks and the parts
+  // that travel as they are.
+  const NOT_PRINTED = new Set(['blocks', 'sourceParts', 'sourceUnedited', 'keptParts', 'keptRels', 'keptFragments', 'keptCharts']);
+  function restPrint(doc, key) {
+    const rest = {};
+    for (const k of Object.keys(doc || {})) if (!NOT_PRINTED.has(k)) rest[k] = doc[k];
+    // The plain header and footer texts stand in only for a document without furniture
+    // (the editor's own package does not carry them beside it).
+    if (Array.isArray(rest.furniture) && rest.furniture.length) { delete rest.header; delete rest.footer; }
+    return quickKey(String(key) + '\n' + JSON.stringify(rest));
+  }
+
   function toPayload(carried, carriedAssets) {
-    const empty = { keptParts: [], keptRels: [], keptFragments: [], keptCharts: [] };
+    const empty = { keptParts: [], keptRels: [], keptFragments: [], keptCharts: [], sourceParts: [] };
     const index = readIndex(carried);
     if (!index) return empty;
     const assets = carriedAssets || {};
@@ -142,7 +210,9 @@
         .map((r) => Object.assign({ id: r.id, type: isText(r.type) ? r.type : '', target: r.target }, r.external === true ? { external: true } : {}));
       return { id: d.id, xml, rels, media };
     }).filter(Boolean);
-    return { keptParts, keptRels, keptFragments: drawings(index.fragments, SHAPES), keptCharts: drawings(index.charts, CHARTS) };
+    const source = sourceOf(carried, carriedAssets);
+    return { keptParts, keptRels, keptFragments: drawings(index.fragments, SHAPES), keptCharts: drawings(index.charts, CHARTS),
+      sourceParts: source ? source.parts : [] };
   }
 
   function shapeIds(flow, parts) {
@@ -182,7 +252,7 @@
     return { carried: Object.assign({}, carried, { [INDEX]: JSON.stringify(index, null, 2) + '\n' }), carriedAssets: assets };
   }
 
-  const DocxParts = { INDEX, fromModel, toPayload, shapeIds, prune };
+  const DocxParts = { INDEX, fromModel, toPayload, shapeIds, prune, sourceOf, withSourcePrint, restPrint };
   if (typeof module === 'object' && module.exports) module.exports = DocxParts;
   root.DocxParts = DocxParts;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -26,7 +26,7 @@
     for (const key of ['lineNumbers', 'sectionDirection', 'lang', 'protection', 'settings', 'tableStyles', 'widowDefault']) {
       if (usable(ctx[key])) model[key] = ctx[key];
     }
-    for (const key of ['keptParts', 'keptRels', 'keptFragments', 'keptCharts']) model[key] = usable(ctx[key]) && Array.isArray(ctx[key]) ? ctx[key] : [];
+    for (const key of ['keptParts', 'keptRels', 'keptFragments', 'keptCharts', 'sourceParts']) model[key] = usable(ctx[key]) && Array.isArray(ctx[key]) ? ctx[key] : [];
     return model;
   }
 

@@ -5517,12 +5517,16 @@
       const now = await Services.invoke('now_iso', {});
       const manifest = M.toManifest(model, now);
       const furniture = M.furnitureFromModel ? M.furnitureFromModel(model) : null;
+      // What the Word file holds that the editor does not edit, kept for the next Word save,
+      // and the file itself, which the save gives back where nothing was edited.
+      const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };
+      const source = mods.DocxParts && mods.DocxParts.sourceOf ? mods.DocxParts.sourceOf(kept.carried, kept.carriedAssets) : null;
+      let flow = await wordFlow(model);
+      if (source && M.stampSources) flow = M.stampSources(flow, source.key);
       const T = mods.TavlenDoc;
       const part = T.serialise(T.parse(T.blank(Object.assign({ title: manifest.title, page: manifest.page }, M.bodyLook ? M.bodyLook(model) : {}))),
-        { flow: '\n' + (await wordFlow(model)) + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
+        { flow: '\n' + flow + '\n', documentCss: '\n' + (M.styleCss ? M.styleCss(model) : '') + '\n' });
       const notes = (model.importNotes || []).filter((n) => typeof n === 'string' && n.trim());
-      // What the Word file holds that the editor does not edit, kept for the next Word save.
-      const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };
       manifest.parts = (manifest.parts || []).concat(kept.parts);
       // The works and style of the file's reference-manager citations travel as the document's own.
       if (typeof model.citationsPart === 'string' && model.citationsPart) {
@@ -5537,6 +5541,9 @@
         carried: kept.carried, carriedAssets: kept.carriedAssets, comments: review.comments, changes: review.changes,
         furniture: furniture || mods.DocIO.furnitureFromText(model.headerText, model.footerText, model.pageNumbers !== false),
         sectionFurniture: M.sectionFurnitureFromModel ? M.sectionFurnitureFromModel(model) : {} });
+      // What a save would send beside the body, as it reads now: a later save that reads the
+      // same gives those parts back as they came.
+      if (source) state.carried = mods.DocxParts.withSourcePrint(state.carried, mods.DocxParts.restPrint(wordDocument(null), source.key));
       FilePage.hideBackstage();
       if (options.convert) {
         for (const n of notes) if (options.collect) options.collect.push({ kind: 'lost', what: n });
@@ -6224,7 +6231,9 @@
       });
     }
     if (mods.Paginate) mods.Paginate.ungroup(mods.Paginate.normalise(copy));
-    const doc = M.fromFlow(copy, state.manifest, { drawings });
+    const DP = mods.DocxParts;
+    const source = DP && DP.sourceOf ? DP.sourceOf(state.carried, state.carriedAssets) : null;
+    const doc = M.fromFlow(copy, state.manifest, { drawings, sourceKey: source ? source.key : '' });
     const P = mods.DocxPayload;
     if (!P || typeof P.build !== 'function') return doc;
     const parser = new DOMParser();
@@ -6233,7 +6242,7 @@
     for (const sid of Object.keys(state.sectionFurniture || {})) sectionFurniture[sid] = M.furnitureToModel(state.sectionFurniture[sid] || {}, parse);
     const m = state.manifest || {};
     const body = firstBodyLook();
-    return P.build(doc, Object.assign({
+    const ctx = Object.assign({
       citationStyle: m.citationStyle || (m.citations && m.citations.style) || '',
       citationsPart: state.cite ? state.cite.citationsPart() || '' : '',
       bodyFont: body.bodyFont, bodySizePt: body.bodySizePt,
@@ -6245,7 +6254,11 @@
       lang: M.wordLanguage(m),
       comments: Review.savedComments(), changes: Object.values(Review.liveChanges()),
     }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.settingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m),
-    mods.DocxParts ? mods.DocxParts.toPayload(state.carried, state.carriedAssets) : {}));
+    DP ? DP.toPayload(state.carried, state.carriedAssets) : {});
+    const out = P.build(doc, ctx);
+    // Beside the body, the file goes back as it came when the page reads it as it did on opening.
+    if (source) out.sourceUnedited = !!source.print && DP.restPrint(out, source.key) === source.print;
+    return out;
   }
 
   async function writeDocx(id, keepOriginal) {

@@ -68,8 +68,8 @@ const Case kCases[] = {
      nullptr},
     {"Document",
      R"(["","","","","",[100,200,[1,2,3,4]],"","",false,"","","",0,[],[],[],0,"",false,null,null,false,null,)"
-     R"(null,[],[],[],[],[],[],"","",[],[],[],[],[],[],[],"extra"])",
-     nullptr, "invalid length 40, expected fewer elements in array"},
+     R"(null,[],[],[],[],[],[],"","",[],[],[],[],[],[],[],[],false,"extra"])",
+     nullptr, "invalid length 42, expected fewer elements in array"},
     {"Document", R"({"generator":"g","lastSavedBy":"s","lang":"en-US","numberFormat":"lowerRoman"})",
      R"({"title":"","author":"","generator":"g","lastSavedBy":"s","page":{"widthMm":210.0,"heightMm":297.0,)"
      R"("margins":[25.0,25.0,25.0,25.0],"landscape":false},"header":"","footer":"","pageNumbers":false,)"
@@ -87,7 +87,7 @@ const Case kCases[] = {
     // ---- Block
     {"Block", R"({"kind":"p"})", BLOCK_P, nullptr},
     {"Block", "{}", nullptr, "missing field `kind`"},
-    {"Block", "[]", nullptr, "invalid length 0, expected struct Block with 98 elements"},
+    {"Block", "[]", nullptr, "invalid length 0, expected struct Block with 101 elements"},
     {"Block", R"(["rule"])",
      R"({"kind":"rule","style":"","align":"","indentEm":0.0,"keepNext":false,"keepTogether":false,"runs":[],)"
      R"("ordered":false,"start":0,"items":[],"head":[],"rows":[],"mime":"","data":"","alt":"","widthPx":0.0,)"

@@ -20,6 +20,7 @@
 #include "quelt-container/src/atomic_write.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "settings/settings.hpp"
+#include "source/source.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
@@ -287,6 +288,10 @@ std::expected<std::string, std::string> assemble_docx_package(const std::vector<
 }
 
 std::expected<std::string, std::string> write_docx_package(const Document& doc, std::string_view export_time) {
+  // A document as it came goes back as its source; a source that fails the package's
+  // check is written from the model instead.
+  if (auto source = source_package_entries(doc, export_time))
+    if (auto package = assemble_docx_package(*source)) return package;
   auto entries = build_docx_entries(doc, export_time);
   if (!entries) return std::unexpected(entries.error());
   return assemble_docx_package(*entries);

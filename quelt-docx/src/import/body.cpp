@@ -127,10 +127,12 @@ class BodyLoop {
           return {};
         case XmlEventKind::Start:
         case XmlEventKind::Empty:
+          body_child(e, e.kind == XmlEventKind::Empty);
           if (!element(e, e.kind == XmlEventKind::Empty)) return read_error();
           break;
         case XmlEventKind::End:
           end(e);
+          if (e.name == "w:body" && s_.children.depth == s_.reader.depth() + 1) close_body_child();
           break;
         case XmlEventKind::Text:
           if (s_.fallback_depth == 0 && wants_text()) text(utf8_lossy(e.body));
@@ -150,6 +152,40 @@ class BodyLoop {
   }
 
   bool wants_text() const { return s_.in_text || s_.in_instr || s_.in_field_data; }
+
+  // A new child of w:body closes the one before it.
+  void body_child(const XmlEvent& e, bool empty) {
+    auto& c = s_.children;
+    if (c.depth == 0) {
+      if (e.name == "w:body" && !empty) c.depth = s_.reader.depth();
+      return;
+    }
+    if ((empty ? s_.reader.depth() : s_.reader.depth() - 1) != c.depth) return;
+    close_body_child();
+    c.open = true;
+    c.content = e.name == "w:p" || e.name == "w:tbl" || e.name == "w:sdt" || e.name == "w:customXml" ||
+                e.name == "w:altChunk" || e.name == "mc:AlternateContent";
+    c.mark = s_.body_blocks.size();
+    ++c.count;
+  }
+
+  // The blocks the child made take it as their last; a paragraph or table that made no
+  // block of its own went into the block before it (a list, a joined paragraph), and a
+  // marker that made none (a bookmark, a proofing mark) goes with the block after it.
+  void close_body_child() {
+    auto& c = s_.children;
+    if (!c.open) return;
+    c.open = false;
+    bool stamped = false;
+    for (std::size_t k = std::min(c.mark, s_.body_blocks.size()); k < s_.body_blocks.size(); ++k) {
+      if (s_.body_blocks[k].sourceTo != 0) continue;
+      s_.body_blocks[k].sourceTo = c.count;
+      stamped = true;
+    }
+    if (stamped || !c.content) return;
+    if (s_.pending_list) s_.pending_list->source_end = c.count;
+    else if (!s_.body_blocks.empty()) s_.body_blocks.back().sourceTo = c.count;
+  }
 
   // False when an element read whole stopped at a read error.
   bool element(const XmlEvent& e, bool empty) {

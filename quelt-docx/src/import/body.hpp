@@ -122,6 +122,7 @@ struct PendingList {
   // level as a list of its own): (level, numId), first come first kept.
   std::vector<std::pair<std::uint32_t, std::string>> joined_levels;
   std::string last_num_id;  // of the last item
+  std::uint32_t source_end = 0;  // the body child of its last item, plus one
 };
 
 // ---- Tables ---------------------------------------------------------------------------
@@ -306,6 +307,16 @@ struct BodyState {
 
   // Lists.
   std::optional<PendingList> pending_list;
+  // The body's children as the reader meets them: each block is stamped with the last
+  // one it took from (`Block::sourceTo`), so that a save can give unedited blocks back
+  // as they came.
+  struct BodyChildren {
+    std::size_t depth = 0;    // w:body's depth once it is open
+    std::uint32_t count = 0;  // children met so far; the open one is count - 1
+    std::size_t mark = 0;     // body_blocks' size when the open child began
+    bool open = false;
+    bool content = false;  // a paragraph, table or control, not a marker between them
+  } children;
   std::vector<NumberedRecord> numbered_records;
   // Picture bullets by w:numId, each read from the package once.
   std::unordered_map<std::string, std::optional<BulletPicture>> picture_bullets;

@@ -29,6 +29,7 @@
 #include "quelt-container/src/zip_end.hpp"
 #include "shape/kept.hpp"
 #include "shape/shape.hpp"
+#include "source/source.hpp"
 #include "xml/attributes.hpp"
 
 namespace quelt::docx {
@@ -220,6 +221,12 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   auto [author, created] = read_core_properties(core ? std::optional<std::string_view>(*core) : std::nullopt);
   doc.author = std::move(author);
   doc.created = std::move(created);
+  // The file's own parts, for a save that gives back what was not edited as it came.
+  if (!result.cut_short) {
+    doc.sourceParts = collect_source_parts(zip, opened->entry_names, main_name, doc.keptParts, kept.left_out);
+  }
+  if (doc.sourceParts.empty()) clear_source_ranges(doc.blocks);
+  else mark_source_ranges(doc.blocks);
   return doc;
 }
 

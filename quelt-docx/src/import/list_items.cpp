@@ -62,6 +62,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
     compare_hang(s, s.pending_list->first_hangs, item);
     s.pending_list->last_num_id = num_id;
     s.pending_list->items.push_back(std::move(item));
+    s.pending_list->source_end = s.children.count;
     return;
   }
   // An item of another definition one level under the list's last item, or going on with
@@ -78,6 +79,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
       compare_hang(s, list.first_hangs, item);
       list.last_num_id = num_id;
       list.items.push_back(std::move(item));
+      list.source_end = s.children.count;
       return;
     }
   }
@@ -95,6 +97,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   compare_hang(s, list.first_hangs, item);
   list.last_num_id = num_id;
   list.items.push_back(std::move(item));
+  list.source_end = s.children.count;
   s.pending_list = std::move(list);
 }
 
@@ -156,6 +159,7 @@ void flush_pending_list(BodyState& s) {
     adopt_level(list, *s.in.numbering, num_id, level);
     list.items = std::move(items);
   }
+  list.sourceTo = group.source_end;
   count_record(s, sizeof(Block));
   s.body_blocks.push_back(std::move(list));
 }

@@ -260,7 +260,8 @@ struct Desc<Block> {
       opt("shape", &Block::shape), opt("chartPart", &Block::chartPart), opt("pageBox", &Block::pageBox),
       opt("levelNumbers", &Block::levelNumbers), opt("levelStarts", &Block::levelStarts),
       opt("boxFit", &Block::boxFit), opt("boxNoWrap", &Block::boxNoWrap), opt("boxInsets", &Block::boxInsets),
-      opt("shade", &Block::shade));
+      opt("shade", &Block::shade), opt("sourceFrom", &Block::sourceFrom),
+      opt("sourceTo", &Block::sourceTo), opt("sourceCount", &Block::sourceCount));
 };
 
 template <>
@@ -367,15 +368,16 @@ struct Desc<Document> {
       opt("headingNumbers", &Document::headingNumbers), opt("headingLists", &Document::headingLists),
       opt("keptParts", &Document::keptParts), opt("keptRels", &Document::keptRels),
       opt("keptFragments", &Document::keptFragments), opt("keptCharts", &Document::keptCharts),
-      opt("fontClasses", &Document::fontClasses));
+      opt("fontClasses", &Document::fontClasses), opt("sourceParts", &Document::sourceParts),
+      opt("sourceUnedited", &Document::sourceUnedited));
 };
 
 // Member counts as the records' own texts give them.
 template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
-static_assert(kFieldCount<Document> == 39);
-static_assert(kFieldCount<Block> == 98);
+static_assert(kFieldCount<Document> == 41);
+static_assert(kFieldCount<Block> == 101);
 static_assert(kFieldCount<Run> == 43);
 static_assert(kFieldCount<Cell> == 17);
 static_assert(kFieldCount<Item> == 13);

@@ -374,10 +374,18 @@ struct Block {
   std::uint32_t numberList = 0;
   std::uint32_t numberLevel = 0;
   std::uint32_t numberStep = 0;
+  // The body children of the Word file this top-level block came from: `sourceFrom` up
+  // to `sourceTo` (not included), shared by `sourceCount` blocks in a row when several
+  // came from them together (0 or 1: this one alone). `sourceTo` 0: none, the block is
+  // written from the model; only a block the editor left as it came has one. While the
+  // reader reads, `sourceTo` is the last child a block took from, plus one. (The three
+  // fill room the members before them leave.)
+  std::uint32_t sourceFrom = 0;
   Text borderColor;
   Vec<std::uint32_t> colWidths;
   Vec<std::uint32_t> rowHeights;
   std::int32_t tableIndent = 0;
+  std::uint32_t sourceTo = 0;
   Vec<std::int32_t> cellMargins;
   Vec<std::uint32_t> rowExact;
   Text tableWidth;
@@ -432,6 +440,7 @@ struct Block {
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // Caption paragraph this block was read from; 0 none.
   std::uint32_t paragraphIndex = 0;
+  std::uint32_t sourceCount = 0;  // see `sourceFrom`
   // A paragraph's shading, six hex digits (Word's w:pPr w:shd); empty: none.
   Text shade;
   // Defined in model/model.cpp: clang 16 crashes on a defaulted comparison of this
@@ -592,6 +601,13 @@ struct Document {
   std::vector<KeptRel> keptRels;
   std::vector<Shape> keptFragments;
   std::vector<Shape> keptCharts;
+  // The Word file's own parts that the writer would otherwise make itself (the main part
+  // as "word/document.xml", styles, numbering, notes, headers, footers, their relationships,
+  // pictures...), each as it came: a save gives back what the editor did not change.
+  std::vector<KeptPart> sourceParts;
+  // Set by the page when everything beside the body blocks is as it came from that file;
+  // each block says for itself (`Block::sourceTo`).
+  bool sourceUnedited = false;
   // Not in JSON: contents lists and reference lists, the texts of the paragraphs an
   // import replaced with them, in order.
   std::vector<std::string> replaced_field_texts;

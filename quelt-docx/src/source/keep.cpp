@@ -1,0 +1,114 @@
+// The reading side: which parts travel as the source, and the body range of each block.
+#include <algorithm>
+#include <charconv>
+#include <unordered_set>
+
+#include "keep/keep.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "quelt-container/src/limits.hpp"
+#include "quelt-container/src/zip.hpp"
+#include "source/source.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::string_view kContentTypes = "[Content_Types].xml";
+
+// Parts the writer makes afresh whatever the source holds: the package's own
+// relationships and its properties (author, dates, the program that wrote it).
+bool is_written_afresh(std::string_view name) { return name == "_rels/.rels" || name.starts_with("docProps/"); }
+
+bool contains(const std::vector<std::string>& list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// The highest stamp of a block and of the blocks a section's columns gathered into it.
+std::uint32_t stamp_of(const Block& block, int depth = 0) {
+  std::uint32_t end = block.sourceTo;
+  if (depth < kMaxBlockDepth && block.kind == "columns")
+    for (const Block& inner : block.blocks) end = std::max(end, stamp_of(inner, depth + 1));
+  return end;
+}
+
+void clear_stamps(std::vector<Block>& blocks, int depth) {
+  for (Block& block : blocks) {
+    block.sourceFrom = block.sourceTo = block.sourceCount = 0;
+    if (depth < kMaxBlockDepth) clear_stamps(block.blocks, depth + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
+                                           const std::vector<std::string>& entry_names, std::string_view main_name,
+                                           const std::vector<KeptPart>& kept, const std::vector<std::string>& left_out) {
+  if (main_name != "word/document.xml") return {};
+  std::unordered_set<std::string_view> carried;
+  for (const KeptPart& part : kept) carried.insert(part.name);
+  std::vector<KeptPart> out;
+  std::uint64_t total = 0;
+  for (const std::string& name : entry_names) {
+    if (name.ends_with('/') || is_written_afresh(name) || carried.contains(name) || contains(left_out, name) ||
+        is_activex_part(name))
+      continue;
+    if (name != kContentTypes && !is_safe_part_name(name)) {
+      // A part of the document's own that cannot travel: the source would be incomplete.
+      if (name.starts_with("word/")) return {};
+      continue;
+    }
+    auto bytes = container::read_archive_part(package, name, container::DOCX_LIMITS);
+    if (!bytes) return {};
+    total += bytes->size();
+    if (total > kSourceBudget) return {};
+    KeptPart part;
+    part.name = name;
+    container::base64_encode(*bytes, part.data);
+    out.push_back(std::move(part));
+  }
+  const bool has_main = std::any_of(out.begin(), out.end(), [](const KeptPart& p) { return p.name == "word/document.xml"; });
+  if (!has_main) return {};
+  return out;
+}
+
+void mark_source_ranges(std::vector<Block>& blocks) {
+  struct Group {
+    std::uint32_t first = 0, end = 0;
+    std::size_t from = 0, to = 0;
+  };
+  std::vector<Group> groups;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const std::uint32_t end = stamp_of(blocks[k]);
+    if (end == 0) {
+      if (!groups.empty()) groups.back().to = k + 1;
+      continue;
+    }
+    if (groups.empty() || end > groups.back().end) {
+      const std::uint32_t first = groups.empty() ? 0 : groups.back().end;
+      groups.push_back({first, end, groups.empty() ? 0 : k, k + 1});
+      continue;
+    }
+    groups.back().to = k + 1;
+    // A block from children an earlier range holds: everything from there on is one.
+    while (groups.size() > 1 && end <= groups.back().first) {
+      Group last = groups.back();
+      groups.pop_back();
+      groups.back().end = std::max(groups.back().end, last.end);
+      groups.back().to = last.to;
+    }
+  }
+  // The blocks inside a section's columns are written with it: they name nothing.
+  clear_stamps(blocks, 0);
+  for (const Group& g : groups) {
+    const auto count = static_cast<std::uint32_t>(g.to - g.from);
+    for (std::size_t k = g.from; k < g.to; ++k) {
+      blocks[k].sourceFrom = g.first;
+      blocks[k].sourceTo = g.end;
+      blocks[k].sourceCount = count > 1 ? count : 0;
+    }
+  }
+}
+
+void clear_source_ranges(std::vector<Block>& blocks) { clear_stamps(blocks, 0); }
+
+}  // namespace quelt::docx

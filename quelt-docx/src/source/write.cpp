@@ -1,0 +1,174 @@
+// The writing side: a document that is as it came goes back as its source.
+#include <algorithm>
+#include <unordered_set>
+
+#include "export/doc_properties.hpp"
+#include "export/export.hpp"
+#include "export/rels.hpp"
+#include "keep/keep.hpp"
+#include "quelt-container/src/base64.hpp"
+#include "source/source.hpp"
+#include "xml/attributes.hpp"
+#include "xml/reader.hpp"
+#include "xml/writer.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::string_view kContentTypes = "[Content_Types].xml";
+constexpr std::string_view kMainPart = "word/document.xml";
+
+std::string_view local_name(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool is_content(std::string_view name) {
+  const std::string_view local = local_name(name);
+  return local == "p" || local == "tbl" || local == "sdt" || local == "customXml" || local == "altChunk" ||
+         local == "AlternateContent";
+}
+
+std::optional<std::string> decoded(const KeptPart& part) {
+  std::string bytes;
+  if (!container::base64_decode(part.data, bytes)) return std::nullopt;
+  return bytes;
+}
+
+// The source's content types, each override naming a part the package holds, with the
+// package properties written afresh named too.
+std::optional<std::string> patched_content_types(std::string_view text, const std::unordered_set<std::string>& names) {
+  XmlReader reader(text);
+  std::string out;
+  std::size_t copied = 0;
+  std::unordered_set<std::string> named;
+  std::optional<std::size_t> close;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind == XmlEventKind::End && reader.depth() == 0) close = e.begin;
+    if (e.kind != XmlEventKind::Empty || local_name(e.name) != "Override" || reader.depth() != 1) continue;
+    const auto part = attr_value(e, "PartName");
+    if (!part || !part->starts_with('/')) continue;
+    const std::string name(part->substr(1));
+    named.insert(name);
+    if (names.contains(name)) continue;
+    out.append(text.substr(copied, e.begin - copied));
+    copied = e.end;
+  }
+  if (reader.error() != XmlError::None || !close) return std::nullopt;
+  out.append(text.substr(copied, *close - copied));
+  static constexpr std::pair<std::string_view, std::string_view> kProperties[] = {
+      {"docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
+      {"docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml"},
+      {"docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml"},
+  };
+  for (const auto& [name, type] : kProperties)
+    if (names.contains(std::string(name)) && !named.contains(std::string(name)))
+      out += "<Override PartName=\"/" + std::string(name) + "\" ContentType=\"" + std::string(type) + "\"/>";
+  out.append(text.substr(*close));
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<SourceChild>> source_body_children(std::string_view main_text) {
+  XmlReader reader(main_text);
+  std::vector<SourceChild> out;
+  std::size_t body = 0;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (body == 0) {
+      if (e.kind == XmlEventKind::Start && local_name(e.name) == "body" && reader.depth() == 2) body = reader.depth();
+      continue;
+    }
+    if (e.kind == XmlEventKind::End) {
+      if (reader.depth() < body) return out;
+      continue;
+    }
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    SourceChild child{e.begin, e.end, is_content(e.name)};
+    if (e.kind == XmlEventKind::Start) {
+      const XmlEvent end = reader.skip_element();
+      if (end.kind != XmlEventKind::End) return std::nullopt;
+      child.end = end.end;
+    }
+    out.push_back(child);
+  }
+  return std::nullopt;
+}
+
+bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<SourceChild>& children) {
+  std::uint32_t next = 0;
+  for (std::size_t k = 0; k < blocks.size();) {
+    const Block& first = blocks[k];
+    if (first.sourceTo == 0 || first.sourceFrom != next || first.sourceTo <= first.sourceFrom) return false;
+    const std::size_t count = std::max<std::uint32_t>(first.sourceCount, 1);
+    if (k + count > blocks.size()) return false;
+    for (std::size_t j = k; j < k + count; ++j)
+      if (blocks[j].sourceFrom != first.sourceFrom || blocks[j].sourceTo != first.sourceTo ||
+          std::max<std::uint32_t>(blocks[j].sourceCount, 1) != count)
+        return false;
+    if (k + count < blocks.size() && blocks[k + count].sourceFrom == first.sourceFrom &&
+        blocks[k + count].sourceTo == first.sourceTo)
+      return false;
+    next = first.sourceTo;
+    k += count;
+  }
+  if (next > children.size()) return false;
+  return std::none_of(children.begin() + next, children.end(), [](const SourceChild& c) { return c.content; });
+}
+
+std::optional<std::vector<PackageEntry>> source_package_entries(const Document& doc, std::string_view export_time) {
+  if (!doc.sourceUnedited || doc.sourceParts.empty() || doc.blocks.empty()) return std::nullopt;
+  std::vector<PackageEntry> parts;
+  std::optional<std::string> types;
+  for (const KeptPart& part : doc.sourceParts) {
+    if (part.name != kContentTypes && !is_safe_part_name(part.name)) return std::nullopt;
+    auto bytes = decoded(part);
+    if (!bytes) return std::nullopt;
+    if (part.name == kContentTypes) types = std::move(*bytes);
+    else parts.push_back({part.name, std::move(*bytes)});
+  }
+  const auto main = std::find_if(parts.begin(), parts.end(), [](const PackageEntry& p) { return p.name == kMainPart; });
+  if (!types || main == parts.end()) return std::nullopt;
+  const auto children = source_body_children(main->bytes);
+  if (!children || !blocks_cover_source(doc.blocks, *children)) return std::nullopt;
+
+  KeptPartsOutput kept = write_kept_parts(doc);
+  std::optional<std::string> custom;
+  if (kept.customProperties) custom = custom_properties_text(false, kept.customProperties, doc.citationStyle, "");
+  std::unordered_set<std::string> names;
+  for (const auto& p : parts) names.insert(p.name);
+  for (const auto& p : kept.parts) names.insert(p.name);
+  names.insert("docProps/core.xml");
+  names.insert("docProps/app.xml");
+  if (custom) names.insert("docProps/custom.xml");
+  auto content_types = patched_content_types(*types, names);
+  if (!content_types) return std::nullopt;
+
+  PackageFacts facts;
+  facts.customProperties = custom.has_value();
+  std::unordered_set<std::string> ids = {"rId1", "rId2", "rId3", "rId4"};
+  for (const KeptRel& rel : kept.rels) {
+    if (rel.from != "package" || (custom && rel.target == "docProps/custom.xml")) continue;
+    std::string_view bare = rel.id;
+    while (bare.starts_with("rId")) bare.remove_prefix(3);
+    std::string id = "rIdK" + escape_xml_text(bare);
+    for (int n = 2; ids.contains(id); ++n) id = "rIdK" + escape_xml_text(bare) + "_" + std::to_string(n);
+    ids.insert(id);
+    facts.keptPackageRels += "<Relationship Id=\"" + id + "\" Type=\"" + escape_xml_text(rel.type) +
+                             "\" Target=\"" + escape_xml_text(rel.target) + "\"/>";
+  }
+
+  std::vector<PackageEntry> entries;
+  entries.push_back({std::string(kContentTypes), std::move(*content_types)});
+  entries.push_back({"_rels/.rels", write_package_rels(facts)});
+  entries.push_back({"docProps/core.xml", core_properties_text(doc, export_time)});
+  entries.push_back({"docProps/app.xml", app_properties_text(doc.generator)});
+  if (custom) entries.push_back({"docProps/custom.xml", std::move(*custom)});
+  for (auto& p : kept.parts)
+    if (p.name != "docProps/custom.xml") entries.push_back({p.name, std::move(p.bytes)});
+  for (auto& p : parts) entries.push_back(std::move(p));
+  return entries;
+}
+
+}  // namespace quelt::docx

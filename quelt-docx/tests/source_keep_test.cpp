@@ -1,0 +1,144 @@
+// The reading side of the source: which parts travel, and which body children each
+// top-level block came from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+#include "source/source.hpp"
+
+namespace quelt::docx {
+namespace {
+
+using test::import_body;
+using test::import_parts;
+
+constexpr const char* kNumbering =
+    R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+    R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)";
+
+std::string para(std::string_view text) { return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>"; }
+std::string item(std::string_view text) {
+  return R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><w:r><w:t>)" +
+         std::string(text) + "</w:t></w:r></w:p>";
+}
+
+std::vector<std::string> sources(const Document& doc) {
+  std::vector<std::string> out;
+  for (const Block& b : doc.blocks) {
+    std::string text = b.kind + " " + std::to_string(b.sourceFrom) + "-" + std::to_string(b.sourceTo);
+    if (b.sourceCount) text += "/" + std::to_string(b.sourceCount);
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(SourceRanges, EachBlockNamesTheBodyChildrenItCameFrom) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> want;
+  };
+  const std::string table = "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  const std::vector<Case> cases = {
+      {"paragraphs", para("a") + para("b"), {"p 0-1", "p 1-2"}},
+      {"a list spans its items", para("a") + item("1") + item("2") + para("b"), {"p 0-1", "list 1-3", "p 3-4"}},
+      {"a marker goes with the block after it",
+       para("a") + R"(<w:bookmarkStart w:id="0" w:name="x"/>)" + para("b") + R"(<w:bookmarkEnd w:id="0"/>)" + para("c"),
+       {"p 0-1", "p 1-3", "p 3-5"}},
+      {"a table", para("a") + table + para("b"), {"p 0-1", "table 1-2", "p 2-3"}},
+      {"the final section is no block's", para("a") + "<w:sectPr/>", {"p 0-1"}},
+      {"a list at the end", para("a") + item("1") + item("2"), {"p 0-1", "list 1-3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document doc = import_body(c.body, {{"word/numbering.xml", test::word_part("w:numbering", kNumbering)}});
+    EXPECT_EQ(sources(doc), c.want);
+    EXPECT_FALSE(doc.sourceParts.empty());
+  }
+}
+
+// ---- writing
+
+const char* const kTypes =
+    R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+    R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+    R"(<Override PartName="/word/gone.xml" ContentType="application/xml"/></Types>)";
+
+const char* const kDocRels =
+    R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)";
+
+// A Word file as another program wrote it: odd spacing, its own ids, a style the writer would not make.
+test::Parts word_file(const std::string& body) {
+  return {{"[Content_Types].xml", kTypes},
+          {"_rels/.rels", test::relationships(R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)")},
+          {"word/document.xml", test::document_xml(body)},
+          {"word/_rels/document.xml.rels", test::relationships(kDocRels)},
+          {"word/styles.xml", test::word_part("w:styles", R"(<w:style w:type="paragraph" w:styleId="Odd"><w:name w:val="Odd"/></w:style>)")}};
+}
+
+std::string part_of(const std::vector<std::pair<std::string, std::string>>& parts, std::string_view name) {
+  for (const auto& [n, bytes] : parts)
+    if (n == name) return bytes;
+  return "(none)";
+}
+
+TEST(SourceWrite, AnUneditedDocumentGoesBackAsItCame) {
+  const std::string body = para("a") + "\n  " + item("1") + item("2") + R"(<w:bookmarkEnd w:id="9"/>)" + para("b") +
+                           R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>)";
+  const test::Parts file = word_file(body);
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  const auto parts = export_test::unzip(*archive);
+  for (const char* name : {"word/document.xml", "word/styles.xml", "word/_rels/document.xml.rels"})
+    EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+  const std::string types = part_of(parts, "[Content_Types].xml");
+  EXPECT_EQ(types.find("/word/gone.xml"), std::string::npos);
+  EXPECT_NE(types.find(R"(<Override PartName="/docProps/core.xml")"), std::string::npos);
+  EXPECT_NE(types.find("/word/styles.xml"), std::string::npos);
+  EXPECT_NE(part_of(parts, "docProps/core.xml"), "(none)");
+}
+
+TEST(SourceWrite, AnyChangeToTheBodyWritesItFromTheModel) {
+  struct Case {
+    const char* name;
+    void (*edit)(Document&);
+  };
+  const Case cases[] = {
+      {"beside the body (the page says)", [](Document& d) { d.sourceUnedited = false; }},
+      {"an edited block", [](Document& d) { d.blocks[1].sourceTo = d.blocks[1].sourceFrom = 0; }},
+      {"the last children's blocks deleted", [](Document& d) { d.blocks.resize(2); }},
+      {"the first block deleted", [](Document& d) { d.blocks.erase(d.blocks.begin()); }},
+      {"two blocks swapped", [](Document& d) { std::swap(d.blocks[0], d.blocks[2]); }},
+      {"a block copied", [](Document& d) { d.blocks.insert(d.blocks.begin() + 1, d.blocks[1]); }},
+      {"one of two blocks from the same children deleted", [](Document& d) { d.blocks.pop_back(); }},
+  };
+  // The last two paragraphs came from one child together (a paragraph and its drawing, say).
+  const std::string body = para("a") + para("b") + para("c") + para("d");
+  auto base = test::import_parts(word_file(body));
+  ASSERT_TRUE(base.has_value());
+  base->sourceUnedited = true;
+  base->blocks[3].sourceFrom = base->blocks[2].sourceFrom;
+  base->blocks[3].sourceTo = base->blocks[2].sourceTo = 4;
+  base->blocks[2].sourceCount = base->blocks[3].sourceCount = 2;
+  auto children = source_body_children(test::document_xml(body));
+  ASSERT_TRUE(children.has_value());
+  EXPECT_TRUE(blocks_cover_source(base->blocks, *children));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = *base;
+    c.edit(d);
+    EXPECT_FALSE(source_package_entries(d, export_test::kTime).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace quelt::docx

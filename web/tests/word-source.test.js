@@ -1,0 +1,68 @@
+'use strict';
+// A Word file's own parts carried for the next Word save, and the prints that tell which
+// blocks still read as they did when the file was opened.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { load, dom, NO_DOM } = require('./helpers');
+
+const M = load('docmodel.js');
+const K = load('docx-parts.js');
+
+const p = (text, extra) => Object.assign({ kind: 'p', style: 'Body', align: '', indentEm: 0, keepNext: false, keepTogether: false, runs: [{ text }] }, extra || {});
+
+function flowOf(html) {
+  const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
+  globalThis.window = win;
+  const flow = win.document.querySelector('.flow');
+  flow.innerHTML = html;
+  return flow;
+}
+
+const ranges = (doc) => doc.blocks.map((b) => (b.sourceTo ? b.sourceFrom + '-' + b.sourceTo + (b.sourceCount ? '/' + b.sourceCount : '') : 'none'));
+
+test('a block names its Word source only while it reads as it did on opening, under its own file', { skip: NO_DOM }, () => {
+  const model = { blocks: [p('one', { sourceTo: 2 }), p('two', { sourceFrom: 2, sourceTo: 3, sourceCount: 2 }),
+    p('three', { sourceFrom: 2, sourceTo: 3, sourceCount: 2 }), p('new')] };
+  flowOf('');
+  const html = M.stampSources(M.toFlow(model), 'k1');
+  const cases = [
+    ['as opened', (flow) => flow, 'k1', ['0-2', '2-3/2', '2-3/2', 'none']],
+    ['a word typed into the second', (flow) => { flow.children[1].textContent = 'two!'; }, 'k1', ['0-2', 'none', '2-3/2', 'none']],
+    ['made bold', (flow) => { flow.children[0].innerHTML = '<strong>one</strong>'; }, 'k1', ['none', '2-3/2', '2-3/2', 'none']],
+    ['read under another file', () => {}, 'k2', ['none', 'none', 'none', 'none']],
+    ['a damaged range', (flow) => { flow.children[0].setAttribute('data-tavlen-source', '3-1-1'); }, 'k1', ['none', '2-3/2', '2-3/2', 'none']],
+  ];
+  for (const [name, edit, key, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow);
+    assert.deepEqual(ranges(M.fromFlow(flow, {}, { sourceKey: key })), want, name);
+  }
+  // Without a key nothing is claimed: other readers of the flow see no source.
+  assert.deepEqual(ranges(M.fromFlow(flowOf(html), {})), ['none', 'none', 'none', 'none']);
+});
+
+test('the source parts travel in the package under numbered paths, with the print beside the body', () => {
+  const main = Buffer.from('<w:document/>').toString('base64');
+  const model = { sourceParts: [{ name: '[Content_Types].xml', data: 'PFR5cGVzLz4=' }, { name: 'word/document.xml', data: main }] };
+  const kept = K.fromModel(model);
+  assert.deepEqual(Object.keys(kept.carriedAssets), ['docx-parts/source/0.part', 'docx-parts/source/1.part']);
+  const source = K.sourceOf(kept.carried, kept.carriedAssets);
+  assert.match(source.key, /^[0-9a-f]{16}$/);
+  assert.equal(source.print, '');
+  assert.deepEqual(source.parts, model.sourceParts);
+  assert.deepEqual(K.toPayload(kept.carried, kept.carriedAssets).sourceParts, model.sourceParts);
+
+  const doc = { blocks: [p('a')], furniture: [{ role: 'header', blocks: [p('h')] }], sourceParts: model.sourceParts };
+  const print = K.restPrint(doc, source.key);
+  const carried = K.withSourcePrint(kept.carried, print);
+  assert.equal(K.sourceOf(carried, kept.carriedAssets).print, print);
+  // The body is printed block by block: the rest's print leaves it out; a header is in it.
+  assert.equal(K.restPrint(Object.assign({}, doc, { blocks: [] }), source.key), print);
+  assert.notEqual(K.restPrint(Object.assign({}, doc, { furniture: [] }), source.key), print);
+
+  // A missing part or a file without its main part carries no source.
+  const lost = Object.assign({}, kept.carriedAssets);
+  delete lost['docx-parts/source/1.part'];
+  assert.equal(K.sourceOf(kept.carried, lost), null);
+  assert.deepEqual(K.fromModel({ sourceParts: [model.sourceParts[0]] }).carriedAssets, {});
+});
