@@ -120,6 +120,8 @@ TEST(SourceWrite, AnyChangeToTheBodyWritesItFromTheModel) {
       {"two blocks swapped", [](Document& d) { std::swap(d.blocks[0], d.blocks[2]); }},
       {"a block copied", [](Document& d) { d.blocks.insert(d.blocks.begin() + 1, d.blocks[1]); }},
       {"one of two blocks from the same children deleted", [](Document& d) { d.blocks.pop_back(); }},
+      {"a part the relationships name did not come back",
+       [](Document& d) { std::erase_if(d.sourceParts, [](const KeptPart& p) { return p.name == "word/styles.xml"; }); }},
   };
   // The last two paragraphs came from one child together (a paragraph and its drawing, say).
   const std::string body = para("a") + para("b") + para("c") + para("d");

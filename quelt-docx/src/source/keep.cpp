@@ -49,9 +49,9 @@ std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
   std::vector<KeptPart> out;
   std::uint64_t total = 0;
   for (const std::string& name : entry_names) {
-    if (name.ends_with('/') || is_written_afresh(name) || carried.contains(name) || contains(left_out, name) ||
-        is_activex_part(name))
-      continue;
+    if (name.ends_with('/') || is_written_afresh(name) || carried.contains(name)) continue;
+    // A part that must not travel (macros, controls) is still named by the parts that do.
+    if (contains(left_out, name) || is_activex_part(name)) return {};
     if (name != kContentTypes && !is_safe_part_name(name)) {
       // A part of the document's own that cannot travel: the source would be incomplete.
       if (name.starts_with("word/")) return {};

@@ -1,11 +1,14 @@
 // The writing side: a document that is as it came goes back as its source.
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <unordered_set>
 
 #include "export/doc_properties.hpp"
 #include "export/export.hpp"
 #include "export/rels.hpp"
 #include "keep/keep.hpp"
+#include "quelt-container/src/ascii.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "source/source.hpp"
 #include "xml/attributes.hpp"
@@ -67,6 +70,70 @@ std::optional<std::string> patched_content_types(std::string_view text, const st
       out += "<Override PartName=\"/" + std::string(name) + "\" ContentType=\"" + std::string(type) + "\"/>";
   out.append(text.substr(*close));
   return out;
+}
+
+// The part a relationship's target names, from the folder of the part the relationships
+// belong to; part names compare without case, as the package format has it.
+std::string resolve_target(std::string_view rels_name, std::string_view target) {
+  std::vector<std::string> segments;
+  if (!target.starts_with('/')) {
+    // "word/_rels/document.xml.rels" belongs to "word/document.xml": its folder is "word".
+    const std::size_t rels = rels_name.rfind("_rels/");
+    const std::string_view folder = rels_name.substr(0, rels == std::string_view::npos ? 0 : rels);
+    std::size_t at = 0;
+    while (at < folder.size()) {
+      const std::size_t slash = folder.find('/', at);
+      const std::size_t end = slash == std::string_view::npos ? folder.size() : slash;
+      if (end > at) segments.emplace_back(folder.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  std::size_t at = 0;
+  while (at <= target.size()) {
+    const std::size_t slash = target.find('/', at);
+    const std::size_t end = slash == std::string_view::npos ? target.size() : slash;
+    const std::string_view seg = target.substr(at, end - at);
+    if (seg == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      segments.emplace_back(seg);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const auto& seg : segments) out += (out.empty() ? "" : "/") + seg;
+  std::string decoded_name;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (out[i] == '%' && i + 2 < out.size() && hex(out[i + 1]) && hex(out[i + 2])) {
+      decoded_name += static_cast<char>(std::stoi(out.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded_name += out[i];
+    }
+  }
+  return container::ascii_lower(decoded_name);
+}
+
+// Every relationship inside the package names a part it holds: a source part that did
+// not come back (a kept part that failed its check) would leave Word a broken file.
+bool relationships_resolve(const std::vector<PackageEntry>& entries) {
+  std::unordered_set<std::string> names;
+  for (const auto& e : entries) names.insert(container::ascii_lower(e.name));
+  for (const auto& e : entries) {
+    if (!e.name.ends_with(".rels")) continue;
+    XmlReader reader(e.bytes);
+    for (XmlEvent ev = reader.next(); ev.kind != XmlEventKind::Eof; ev = reader.next()) {
+      if ((ev.kind != XmlEventKind::Empty && ev.kind != XmlEventKind::Start) || local_name(ev.name) != "Relationship")
+        continue;
+      const auto mode = attr_value(ev, "TargetMode");
+      if (mode && *mode == "External") continue;
+      const auto target = attr_value(ev, "Target");
+      if (!target || !names.contains(resolve_target(e.name, *target))) return false;
+    }
+    if (reader.error() != XmlError::None) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -168,6 +235,7 @@ std::optional<std::vector<PackageEntry>> source_package_entries(const Document& 
   for (auto& p : kept.parts)
     if (p.name != "docProps/custom.xml") entries.push_back({p.name, std::move(p.bytes)});
   for (auto& p : parts) entries.push_back(std::move(p));
+  if (!relationships_resolve(entries)) return std::nullopt;
   return entries;
 }
 
