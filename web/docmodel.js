@@ -892,7 +892,26 @@
       const four = insets.split(',').map(Number);
       if (four.every(boxSide)) out.boxInsets = four;
     }
+    const fill = el.getAttribute('data-tavlen-box-fill') || '';
+    const line = BOX_LINE.exec(el.getAttribute('data-tavlen-box-line') || '');
+    if (BOX_PAINT.test(fill) && line) {
+      out.boxFill = fill;
+      out.boxLine = line[1] || line[2];
+      if (!line[1]) out.boxLineWidth = Number(line[3]);
+    }
+    const anchor = el.getAttribute('data-tavlen-box-anchor');
+    if (anchor === 'ctr' || anchor === 'b') out.boxAnchor = anchor;
     return out;
+  }
+
+  // A Word box's own fill and outline: six hex digits or "none"; an outline with its width.
+  const BOX_PAINT = /^([0-9A-Fa-f]{6}|none)$/;
+  const BOX_LINE = /^(none)$|^([0-9A-Fa-f]{6}) (\d{1,3}(?:\.\d+)?)$/;
+  function boxPaint(b) {
+    if (!BOX_PAINT.test(b.boxFill || '') || !BOX_PAINT.test(b.boxLine || '')) return null;
+    const width = b.boxLine !== 'none' && isNum(b.boxLineWidth) && b.boxLineWidth > 0 && b.boxLineWidth < 200 ? Math.round(b.boxLineWidth * 100) / 100 : 0;
+    const line = width ? b.boxLine.toUpperCase() : 'none';
+    return { fill: b.boxFill === 'none' ? 'none' : b.boxFill.toUpperCase(), line, width };
   }
 
   // The attributes of a text box's look, and the style that draws it: a fixed box its height
@@ -918,6 +937,14 @@
       attrs += ' data-tavlen-box-insets="' + insets.map(r2).join(',') + '"';
       style += ';padding:' + [1, 2, 3, 0].map((i) => r2(insets[i]) + 'px').join(' ');
     }
+    // The file's own fill and outline, the line centred on the box's edge as Word draws it.
+    const paint = boxPaint(b);
+    if (paint) {
+      attrs += ' data-tavlen-box-fill="' + paint.fill + '" data-tavlen-box-line="' + (paint.width ? paint.line + ' ' + num(paint.width) : 'none') + '"';
+      if (paint.fill !== 'none') style += ';background-color:#' + paint.fill;
+      if (paint.width) style += ';outline:' + num(paint.width) + 'px solid #' + paint.line + ';outline-offset:' + num(-paint.width / 2) + 'px';
+    }
+    if (b.boxAnchor === 'ctr' || b.boxAnchor === 'b') attrs += ' data-tavlen-box-anchor="' + b.boxAnchor + '"';
     return { attrs, style };
   }
 

@@ -1209,6 +1209,10 @@
       'html { overflow: hidden; }',
       '.flow.painting, .flow.painting * { cursor: cell; }',
       '.flow > .s-textbox { border: 1px solid #d5dbe6; padding: 6px 10px; box-sizing: border-box; background: #fff; }',
+      // A Word box paints only what the file gives it, its text at the top, middle or bottom.
+      '.flow > .s-textbox[data-tavlen-box-fill] { border: 0; background: none; }',
+      '.flow > .s-textbox[data-tavlen-box-anchor] { display: flex !important; flex-direction: column; justify-content: center; }',
+      '.flow > .s-textbox[data-tavlen-box-anchor="b"] { justify-content: flex-end; }',
       // A Word text box whose lines do not wrap (its width grows to them, or they run past it).
       '.flow .s-textbox[data-tavlen-box-nowrap] > * { white-space: pre; }',
       '.flow .doc-field[data-cite-unresolved] { text-decoration: underline dotted rgba(178, 106, 0, 0.9); text-underline-offset: 2px; }',

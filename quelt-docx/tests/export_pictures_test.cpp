@@ -183,15 +183,24 @@ TEST(ExportPictures, FloatingPicturesAndTextBoxesInAPackage) {
   EXPECT_EQ(count(rels, "media/image"), 2u);
 }
 
-// A text box goes back with its size, its place and how it fits its text.
+// A text box goes back with its size, its place, how it fits its text and its paint.
 TEST(ExportPictures, TextBoxesKeepTheirFitLinesAndInsets) {
   struct Case {
     const char* what;
     std::string members;
     std::string body_pr;
+    std::string paint = "";
   };
   const Case cases[] = {
-      {"the editor's own box", "", R"(wrap="square" lIns="91440" tIns="45720" rIns="91440" bIns="45720" anchor="t"><a:spAutoFit/>)"},
+      {"the editor's own box", "", R"(wrap="square" lIns="91440" tIns="45720" rIns="91440" bIns="45720" anchor="t"><a:spAutoFit/>)",
+       R"(<a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill><a:ln w="9525"><a:solidFill><a:srgbClr val="D5DBE6"/></a:solidFill></a:ln></wps:spPr>)"},
+      {"a frame's own fill and line, its text in the middle",
+       R"("boxFit":"fixed","boxInsets":[0,0,0,0],"boxFill":"FFE699","boxLine":"1F4E79","boxLineWidth":2.6667,"boxAnchor":"ctr",)",
+       R"(lIns="0" tIns="0" rIns="0" bIns="0" anchor="ctr"><a:noAutofit/>)",
+       R"(<a:solidFill><a:srgbClr val="FFE699"/></a:solidFill><a:ln w="25400"><a:solidFill><a:srgbClr val="1F4E79"/></a:solidFill></a:ln></wps:spPr>)"},
+      {"a box with neither", R"("boxFill":"none","boxLine":"none","boxAnchor":"b",)", R"(anchor="b">)", "<a:noFill/><a:ln><a:noFill/></a:ln></wps:spPr>"},
+      {"paint that is not a colour is the editor's", R"("boxFill":"#12","boxLine":"red","boxLineWidth":1e30,"boxAnchor":"middle",)", R"(anchor="t">)",
+       R"(<a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill><a:ln w="9525">)"},
       {"a fixed box without insets", R"("boxFit":"fixed","boxInsets":[0,0,0,0],)", R"(wrap="square" lIns="0" tIns="0" rIns="0" bIns="0" anchor="t"><a:noAutofit/>)"},
       {"lines that do not wrap", R"("boxNoWrap":true,"boxInsets":[20,4.8,9.6,4.8],)", R"(wrap="none" lIns="190500" tIns="45720" rIns="91440" bIns="45720" anchor="t"><a:spAutoFit/>)"},
       {"insets out of range take Word's", R"("boxInsets":[-1,1e30,3,4],)", R"(lIns="91440" tIns="45720" rIns="28575" bIns="38100")"},
@@ -205,6 +214,7 @@ TEST(ExportPictures, TextBoxesKeepTheirFitLinesAndInsets) {
                                       "word/document.xml");
     EXPECT_EQ(xmllint(document), "");
     EXPECT_TRUE(contains(document, c.body_pr)) << document;
+    EXPECT_TRUE(contains(document, c.paint)) << document;
     EXPECT_TRUE(contains(document, R"(<wp:positionH relativeFrom="column"><wp:posOffset>2160270</wp:posOffset></wp:positionH>)"));
     EXPECT_TRUE(contains(document, R"(<wp:extent cx="1800225" cy="701993"/>)")) << document;
     EXPECT_TRUE(contains(document, R"(<wp:wrapSquare wrapText="bothSides"/>)"));

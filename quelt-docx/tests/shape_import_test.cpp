@@ -304,6 +304,73 @@ TEST(ShapeImport, TextBoxesKeepTheirSizeOrFitTheirTextAsWordSays) {
   }
 }
 
+// A text box is painted as its file says: DrawingML's own fill and line, else its style's
+// references; VML's colours and stroke, white and black where it says nothing.
+TEST(ShapeImport, TextBoxesTakeTheirFillOutlineAndTextAnchorFromTheFile) {
+  auto drawing = [](const std::string& sp_pr, const std::string& style, const std::string& body_pr) {
+    return std::string("<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing") + kDrawingNs +
+           R"(><wp:anchor distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="2" behindDoc="1" locked="0" layoutInCell="0" allowOverlap="1">)"
+           R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>914400</wp:posOffset></wp:positionH>)"
+           R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="1435100" cy="533400"/>)"
+           R"(<wp:wrapTopAndBottom/><wp:docPr id="3" name="Frame"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)"
+           "<wps:wsp><wps:cNvSpPr/>" + sp_pr + style + "<wps:txbx><w:txbxContent><w:p><w:r><w:t>Buoy B-7</w:t></w:r></w:p></w:txbxContent></wps:txbx>" +
+           body_pr + "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice></mc:AlternateContent></w:r>";
+  };
+  auto vml = [](const std::string& attrs, const std::string& inside, const std::string& style = "") {
+    return "<w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\">"
+           "<v:rect style=\"position:absolute;width:113pt;height:42pt;" + style + "\" " + attrs + ">" + inside +
+           "<v:textbox><w:txbxContent><w:p><w:r><w:t>Buoy B-7</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+           "<w10:wrap type=\"topAndBottom\"/></v:rect></w:pict></w:r>";
+  };
+  const std::string fixed = R"(<wps:bodyPr lIns="0" tIns="0" rIns="0" bIns="0" anchor="ctr"><a:noAutofit/></wps:bodyPr>)";
+  const std::string prst = R"(<a:xfrm><a:off x="0" y="0"/><a:ext cx="1435100" cy="533400"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>)";
+  struct Case {
+    const char* what;
+    std::string run;
+    std::string fill, line;
+    float width;
+    std::string anchor;
+  };
+  const Case cases[] = {
+      {"LibreOffice's frame, its text in the middle",
+       drawing("<wps:spPr>" + prst + R"(<a:solidFill><a:srgbClr val="ffe699"/></a:solidFill><a:ln w="25400"><a:solidFill><a:srgbClr val="1f4e79"/></a:solidFill></a:ln></wps:spPr>)",
+               R"(<wps:style><a:lnRef idx="0"/><a:fillRef idx="0"/><a:effectRef idx="0"/><a:fontRef idx="minor"/></wps:style>)", fixed),
+       "FFE699", "1F4E79", 2.6667f, "ctr"},
+      {"Word's text box: the theme's light colour, a thin black line",
+       drawing("<wps:spPr>" + prst + R"(<a:solidFill><a:schemeClr val="lt1"/></a:solidFill><a:ln w="6350"><a:solidFill><a:prstClr val="black"/></a:solidFill></a:ln></wps:spPr>)",
+               R"(<wps:style><a:lnRef idx="0"><a:scrgbClr r="0" g="0" b="0"/></a:lnRef><a:fillRef idx="0"><a:scrgbClr r="0" g="0" b="0"/></a:fillRef><a:effectRef idx="0"/><a:fontRef idx="minor"/></wps:style>)",
+               "<wps:bodyPr anchor=\"b\"><a:spAutoFit/></wps:bodyPr>"),
+       "FFFFFF", "000000", 0.6667f, "b"},
+      {"a shape that leaves its paint to its style",
+       drawing("<wps:spPr>" + prst + R"(<a:ln><a:prstDash val="dash"/></a:ln></wps:spPr>)",
+               R"(<wps:style><a:lnRef idx="2"><a:srgbClr val="2F528F"/></a:lnRef><a:fillRef idx="1"><a:srgbClr val="4472C4"/></a:fillRef><a:effectRef idx="0"/><a:fontRef idx="minor"/></wps:style>)", fixed),
+       "4472C4", "2F528F", 1.3333f, "ctr"},
+      {"neither fill nor line", drawing("<wps:spPr>" + prst + "<a:noFill/><a:ln><a:noFill/></a:ln></wps:spPr>", "", fixed), "none", "none", 0, "ctr"},
+      {"nothing said", drawing("<wps:spPr/>", "", "<wps:bodyPr/>"), "none", "none", 0, ""},
+      {"VML's colours and a stroke of its own weight", vml(R"(fillcolor="#C6E0B4" strokecolor="#375623")", R"(<v:stroke weight="1.5pt"/>)"),
+       "C6E0B4", "375623", 2, ""},
+      {"LibreOffice's VML: a stroke in EMU, the text in the middle",
+       vml(R"(fillcolor="#ffe699" stroked="t")", R"(<v:fill type="solid" color2="#001966"/><v:stroke color="#1f4e79" weight="25560" joinstyle="round"/>)",
+           "v-text-anchor:middle"),
+       "FFE699", "1F4E79", 2.6835f, "ctr"},
+      {"VML that says nothing: white, a black line of three quarters of a point", vml("", ""), "FFFFFF", "000000", 1, ""},
+      {"VML neither filled nor stroked", vml(R"(filled="f" stroked="f")", ""), "none", "none", 0, ""},
+      {"VML whose fill and stroke are off", vml(R"(fillcolor="red")", R"(<v:fill on="false"/><v:stroke on="f"/>)"), "none", "none", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = import_body("<w:p>" + text("Harbour") + c.run + "</w:p>");
+    const docx::Block* box = nullptr;
+    for (const auto& b : doc.blocks)
+      if (b.kind == "textbox") box = &b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(box->boxFill), c.fill);
+    EXPECT_EQ(std::string(box->boxLine), c.line);
+    EXPECT_NEAR(box->boxLineWidth.value_or(0), c.width, 0.01);
+    EXPECT_EQ(std::string(box->boxAnchor), c.anchor);
+  }
+}
+
 TEST(ShapeImport, ATableInATextBoxStaysATable) {
   const std::string box =
       "<w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape style=\"width:144pt;height:72pt\"><v:textbox><w:txbxContent>"

@@ -7,13 +7,25 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, until, saveAsWord, docxPart, shot } from './session.mjs';
+import { missing, startEditor, endEditor, until, saveAsWord, docxPart, shot, caretAt, typeText } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 const shown = (words) => `const f = document.getElementById('doc-frame');
   const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
   return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes(${JSON.stringify(words)}));`;
+
+// A file saved unedited goes back as it came: a word typed at the end has the save write it
+// from what the page holds.
+async function editAndSave(driver, saved) {
+  await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+    const p = Array.from(d.querySelectorAll('#flow p')).filter((e) => !e.closest('.s-textbox')).pop();
+    p.setAttribute('data-test-last', '1'); return true;`);
+  await caretAt(driver, 'p[data-test-last]', -1);
+  await driver.execute(`document.getElementById('doc-frame').contentDocument.querySelector('p[data-test-last]').removeAttribute('data-test-last'); return true;`);
+  await typeText(driver, ' Edited.');
+  await saveAsWord(driver, saved);
+}
 
 function fixture(kind) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-look-'));
@@ -226,7 +238,7 @@ test('text boxes keep their width and height or grow as their fit says, and go b
     // The VML box: 200pt wide, centred between the margins.
     assert.ok(Math.abs(seen.vml.width - 266.67) < 1.5 && Math.abs(seen.vml.left - seen.vml.right) < 2, JSON.stringify(seen.vml));
     await shot(driver, 'word-look-text-boxes-ours.png');
-    await saveAsWord(driver, saved);
+    await editAndSave(driver, saved);
     const body = docxPart(saved, 'word/document.xml');
     const offset = /<wp:positionH relativeFrom="column"><wp:posOffset>(\d+)<\/wp:posOffset>/.exec(body);
     assert.ok(offset && Math.abs(Number(offset[1]) - 2160270) <= 95, offset && offset[0]);
@@ -309,6 +321,41 @@ test('a Word code style is drawn as the file gives it: no box, shade or padding 
     // The paragraph's style goes back with no shading or border the file did not have.
     const own = new RegExp('<w:style [^>]*w:styleId="' + id[1] + '"[^>]*>(?:(?!</w:style>).)*</w:style>').exec(styles);
     assert.ok(own && !/<w:shd |<w:pBdr>/.test(own[0]), own && own[0]);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a text box is painted as its file says: fill, outline on its edge, its text in the middle, and goes back to Word so', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('frames');
+  const saved = path.join(dir, 'frames saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Below the VML box') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const look = (b) => { const c = getComputedStyle(b); const r = b.getBoundingClientRect();
+        const t = d.createRange(); t.selectNodeContents(b.querySelector('p')); const tr = t.getBoundingClientRect();
+        return { bg: c.backgroundColor, border: c.borderTopWidth, display: c.display, outline: [c.outlineStyle, c.outlineColor, c.outlineWidth, c.outlineOffset],
+          width: r.width, height: r.height, textMid: (tr.top + tr.bottom) / 2 - r.top, textTop: tr.top - r.top }; };
+      return Array.from(d.querySelectorAll('#flow .s-textbox')).map(look);`);
+    const [frame, vml] = seen;
+    // 113 by 42 pt, its own yellow and a 2 pt navy line centred on its edge, its text in the middle.
+    assert.ok(Math.abs(frame.width - 150.67) < 1.5 && frame.height >= 55 && frame.height < 60, JSON.stringify(frame));
+    assert.equal(frame.bg, 'rgb(255, 230, 153)');
+    assert.deepEqual([frame.border, frame.outline[0], frame.outline[1]], ['0px', 'solid', 'rgb(31, 78, 121)'], JSON.stringify(frame));
+    // The engine draws a line in whole device pixels on screen.
+    assert.ok(Math.abs(parseFloat(frame.outline[2]) - 2.67) < 0.7 && Math.abs(parseFloat(frame.outline[3]) + 1.33) < 0.1, JSON.stringify(frame));
+    assert.ok(Math.abs(frame.textMid - frame.height / 2) < 2, JSON.stringify(frame));
+    // The VML box: its fill colour and stroke, its text from the top.
+    assert.equal(vml.bg, 'rgb(198, 224, 180)');
+    assert.deepEqual([vml.outline[1], vml.outline[2], vml.display], ['rgb(55, 86, 35)', '2px', 'block'], JSON.stringify(vml));
+    await shot(driver, 'word-look-frames-ours.png');
+    await editAndSave(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    for (const piece of ['<a:solidFill><a:srgbClr val="FFE699"/></a:solidFill><a:ln w="25400"><a:solidFill><a:srgbClr val="1F4E79"/></a:solidFill></a:ln>',
+      'anchor="ctr"><a:noAutofit/>', '<a:solidFill><a:srgbClr val="C6E0B4"/></a:solidFill><a:ln w="19050"><a:solidFill><a:srgbClr val="375623"/>'])
+      assert.ok(body.includes(piece), piece + ' in ' + body.slice(0, 3000));
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });

@@ -248,5 +248,33 @@ def marks(out):
                               '<Relationship Id="rCm" Type="' + rel + 'comments" Target="comments.xml"/>', comments)})
 
 
+def frames(out):
+    # As LibreOffice writes its frames: a fixed box of 113 by 42 pt, no insets, behind the
+    # text with text above and below it, filled and outlined, its text at the middle; the
+    # VML fallback beside it. Then a VML-only box with a fill colour and a stroke.
+    spPr = ('<wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1435100" cy="533400"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>'
+            '<a:solidFill><a:srgbClr val="FFE699"/></a:solidFill><a:ln w="25400"><a:solidFill><a:srgbClr val="1F4E79"/></a:solidFill></a:ln></wps:spPr>')
+    text = '<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>Buoy B-7</w:t></w:r></w:p>'
+    graphic = ('<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:cNvSpPr/>' + spPr
+               + '<wps:txbx><w:txbxContent>' + text + '</w:txbxContent></wps:txbx>'
+               '<wps:bodyPr lIns="0" tIns="0" rIns="0" bIns="0" anchor="ctr"><a:noAutofit/></wps:bodyPr></wps:wsp></a:graphicData>')
+    drawing = anchor(graphic, 1435100, 533400, pos('H', 'column', 'posOffset', 914400), pos('V', 'paragraph', 'posOffset', 0),
+                     wrap='<wp:wrapTopAndBottom/>', behind='1', name='Frame', n=1)
+    fallback = ('<w:r><w:pict><v:rect style="position:absolute;margin-left:72pt;margin-top:0pt;width:113pt;height:42pt;z-index:-1" '
+                'fillcolor="#FFE699" stroked="t"><v:stroke color="#1F4E79" weight="2pt"/><v:textbox inset="0,0,0,0"><w:txbxContent>' + text
+                + '</w:txbxContent></v:textbox><w10:wrap type="topAndBottom"/></v:rect></w:pict></w:r>')
+    alternate = ('<mc:AlternateContent><mc:Choice Requires="wps">' + drawing[len('<w:r>'):-len('</w:r>')] + '</mc:Choice><mc:Fallback>'
+                 + fallback[len('<w:r>'):-len('</w:r>')] + '</mc:Fallback></mc:AlternateContent>')
+    vml = ('<w:r><w:pict><v:rect style="position:absolute;margin-left:0;margin-top:0;width:150pt;height:36pt;z-index:5;'
+           'mso-position-horizontal-relative:margin" fillcolor="#C6E0B4" strokecolor="#375623"><v:stroke weight="1.5pt"/>'
+           '<v:textbox inset="4pt,4pt,4pt,4pt"><w:txbxContent><w:p><w:r><w:t>Tide table</w:t></w:r></w:p></w:txbxContent></v:textbox>'
+           '<w10:wrap type="topAndBottom"/></v:rect></w:pict></w:r>')
+    body = p('Harbour marks.')
+    body += '<w:p><w:r>' + alternate + '</w:r><w:r><w:t xml:space="preserve">Below the frame.</w:t></w:r></w:p>'
+    body += '<w:p>' + vml + '<w:r><w:t xml:space="preserve">Below the VML box.</w:t></w:r></w:p>'
+    body += p(LOREM)
+    make(out, body)
+
+
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames}[sys.argv[1]](sys.argv[2])

@@ -206,6 +206,10 @@ test('text boxes: their fit, lines and insets drawn and read back, placed from t
     ['lines that do not wrap', { boxNoWrap: true, boxInsets: [20, 4.8, 9.6, 4.8] }, /data-tavlen-box-nowrap="1" data-tavlen-box-insets="20,4\.8,9\.6,4\.8" style="width:189px;min-width:max-content;padding:4\.8px 9\.6px 4\.8px 20px/],
     ['the editor\'s own box', {}, /<div class="s-textbox" style="width:189px"/],
     ['insets that cannot be drawn', { boxInsets: [1, -2, 3, 4] }, /<div class="s-textbox" style="width:189px"/],
+    ['a frame\'s own fill and outline, the line on its edge, its text in the middle', { boxFill: 'FFE699', boxLine: '1F4E79', boxLineWidth: 2.6667, boxAnchor: 'ctr' },
+      /data-tavlen-box-fill="FFE699" data-tavlen-box-line="1F4E79 2.67" data-tavlen-box-anchor="ctr" style="width:189px;background-color:#FFE699;outline:2.67px solid #1F4E79;outline-offset:-1.335px"/],
+    ['neither fill nor outline', { boxFill: 'none', boxLine: 'none', boxAnchor: 'b' }, /data-tavlen-box-fill="none" data-tavlen-box-line="none" data-tavlen-box-anchor="b" style="width:189px"/],
+    ['paint that is not a colour', { boxFill: 'red;x', boxLine: '1F4E79', boxLineWidth: 2, boxAnchor: 'middle' }, /<div class="s-textbox" style="width:189px"/],
   ];
   for (const [what, look, html] of cases) {
     const b = Object.assign({ kind: 'textbox', widthPx: 189, heightPx: 73.7, blocks: inner }, look);
@@ -213,6 +217,10 @@ test('text boxes: their fit, lines and insets drawn and read back, placed from t
     assert.match(drawn, html, what);
     const back = M.fromFlow(flowOf(drawn), {}).blocks[0];
     for (const k of ['boxFit', 'boxNoWrap']) assert.equal(back[k], look[k], what + ': ' + k);
+    const drawable = /^([0-9A-F]{6}|none)$/.test(look.boxFill || '');
+    for (const k of ['boxFill', 'boxLine']) assert.equal(back[k], drawable ? look[k] : undefined, what + ': ' + k);
+    assert.equal(back.boxLineWidth, drawable && look.boxLine !== 'none' ? 2.67 : undefined, what);
+    assert.equal(back.boxAnchor, look.boxAnchor === 'ctr' || look.boxAnchor === 'b' ? look.boxAnchor : undefined, what);
     assert.deepEqual(back.boxInsets, look.boxInsets && look.boxInsets.every((v) => v >= 0) ? look.boxInsets : undefined, what);
   }
   // 4 cm from the column's left on an A4 page with inch margins: left of the middle, so a left

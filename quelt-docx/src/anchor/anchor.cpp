@@ -1,6 +1,8 @@
 #include "anchor/anchor.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -433,8 +435,30 @@ std::string box_body_properties(const Block& block) {
     }
   return std::string("<wps:bodyPr rot=\"0\" vert=\"horz\" wrap=\"") + (block.boxNoWrap ? "none" : "square") +
          "\" lIns=\"" + std::to_string(insets[0]) + "\" tIns=\"" + std::to_string(insets[1]) + "\" rIns=\"" +
-         std::to_string(insets[2]) + "\" bIns=\"" + std::to_string(insets[3]) + "\" anchor=\"t\">" +
+         std::to_string(insets[2]) + "\" bIns=\"" + std::to_string(insets[3]) + "\" anchor=\"" +
+         (block.boxAnchor == "ctr" || block.boxAnchor == "b" ? std::string(block.boxAnchor) : std::string("t")) + "\">" +
          (block.boxFit == "fixed" ? "<a:noAutofit/>" : "<a:spAutoFit/>") + "</wps:bodyPr>";
+}
+
+bool is_hex6(std::string_view v) {
+  return v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// A text box's fill and outline: its own, as the file gave them, else the editor's white
+// box with its grey line.
+std::string box_paint_xml(const Block& block) {
+  const bool own = is_hex6(block.boxFill) || block.boxFill == "none" || is_hex6(block.boxLine) || block.boxLine == "none";
+  const std::string fill = own ? std::string(block.boxFill) : std::string("FFFFFF");
+  const std::string line = own ? std::string(block.boxLine) : std::string("D5DBE6");
+  const float width = own ? block.boxLineWidth.value_or(0.0f) : 1.0f;
+  std::string out = is_hex6(fill) ? "<a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill>" : "<a:noFill/>";
+  if (is_hex6(line) && std::isfinite(width) && width > 0 && width < 200)
+    // The page keeps a line's width to a hundredth of a pixel: back in whole twentieths of a point.
+    out += "<a:ln w=\"" + std::to_string(round_to_i64(px_to_emu(width) / 635.0) * 635) + "\"><a:solidFill><a:srgbClr val=\"" + line +
+           "\"/></a:solidFill></a:ln>";
+  else
+    out += "<a:ln><a:noFill/></a:ln>";
+  return out;
 }
 
 }  // namespace
@@ -468,9 +492,8 @@ std::string write_anchored_drawing(const Block& block, std::int64_t width, Expor
       "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp>"
       "<wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
       std::to_string(cx) + "\" cy=\"" + std::to_string(cy) +
-      "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"FFFFFF\"/>"
-      "</a:solidFill><a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"D5DBE6\"/></a:solidFill></a:ln></wps:spPr>"
-      "<wps:txbx><w:txbxContent>" +
+      "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>" +
+      box_paint_xml(block) + "</wps:spPr><wps:txbx><w:txbxContent>" +
       content +
       "</w:txbxContent></wps:txbx>" + box_body_properties(block) + "</wps:wsp></a:graphicData></a:graphic>";
   const std::string anchor =

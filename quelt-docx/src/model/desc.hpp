@@ -260,6 +260,8 @@ struct Desc<Block> {
       opt("shape", &Block::shape), opt("chartPart", &Block::chartPart), opt("pageBox", &Block::pageBox),
       opt("levelNumbers", &Block::levelNumbers), opt("levelStarts", &Block::levelStarts),
       opt("boxFit", &Block::boxFit), opt("boxNoWrap", &Block::boxNoWrap), opt("boxInsets", &Block::boxInsets),
+      opt("boxFill", &Block::boxFill), opt("boxLine", &Block::boxLine), opt("boxLineWidth", &Block::boxLineWidth),
+      opt("boxAnchor", &Block::boxAnchor),
       opt("shade", &Block::shade), opt("sourceFrom", &Block::sourceFrom),
       opt("sourceTo", &Block::sourceTo), opt("sourceCount", &Block::sourceCount));
 };
@@ -377,7 +379,7 @@ template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
 static_assert(kFieldCount<Document> == 41);
-static_assert(kFieldCount<Block> == 101);
+static_assert(kFieldCount<Block> == 105);
 static_assert(kFieldCount<Run> == 43);
 static_assert(kFieldCount<Cell> == 17);
 static_assert(kFieldCount<Item> == 13);

@@ -329,12 +329,14 @@ struct Block {
   bool keepTogether = false;
   bool noLineNumbers = false;
   bool noWidowControl = false;
-  Vec<TabStop> tabs;
+  // Flags kept together, where they cost no room.
   bool rtl = false;
-  Text kept;
   bool tableRtl = false;
-  std::vector<Run> runs;
   bool ordered = false;
+  bool numberOff = false;
+  Vec<TabStop> tabs;
+  Text kept;
+  std::vector<Run> runs;
   std::int64_t start = 0;
   Text bulletMime;
   Text bulletData;
@@ -369,7 +371,6 @@ struct Block {
   std::optional<float> firstLinePt;
   Boxed<Chart> chart;
   Text spaceAuto;
-  bool numberOff = false;
   std::optional<std::int64_t> numberAt;
   std::uint32_t numberList = 0;
   std::uint32_t numberLevel = 0;
@@ -405,15 +406,15 @@ struct Block {
   Text captionKind;
   std::uint32_t levels = 0;
   bool unpopulated = false;
-  Text tocInstr;
-  Vec<TocLine> tocLines;
-  Text tocPrint;
-  Text tocPlaceholder;
   bool tocBreakEnd = false;
   bool rule = false;  // among the flags, where it costs no room
   // A text box whose lines do not wrap: it grows in width to its longest line (kept among
   // the flags, where it costs no room).
   bool boxNoWrap = false;
+  Text tocInstr;
+  Vec<TocLine> tocLines;
+  Text tocPrint;
+  Text tocPlaceholder;
   Text sdt;
   Text sdtPr;
   Text bibOriginal;
@@ -437,6 +438,13 @@ struct Block {
   Text boxFit;
   // A text box's inner margins, left, top, right, bottom in CSS pixels; empty: the editor's own.
   Vec<float> boxInsets;
+  // A Word text box's own paint: its fill and its outline as six hex digits or "none", the
+  // outline's width in CSS pixels, and where its text stands in its height ("ctr", "b"; ""
+  // the top). An empty fill and outline: the editor's own look.
+  Text boxFill;
+  Text boxLine;
+  std::optional<float> boxLineWidth;
+  Text boxAnchor;
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // Caption paragraph this block was read from; 0 none.
   std::uint32_t paragraphIndex = 0;

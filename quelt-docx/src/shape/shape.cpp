@@ -13,6 +13,7 @@
 #include "model/values.hpp"
 #include "preview/preview.hpp"
 #include "quelt-container/src/base64.hpp"
+#include "shape/kept.hpp"
 #include "xml/attributes.hpp"
 
 namespace quelt::docx {
@@ -203,6 +204,124 @@ void turn(BodyState& s, const XmlEvent& e) {
   }
 }
 
+// ---- a text box's paint
+
+// Six upper-case hex digits of a colour, "none" for no colour or a transparent one.
+std::string paint_hex(const std::optional<ShapeColour>& c) {
+  if (!c || !(c->alpha > 0)) return "none";
+  return ascii_upper(colour_text(*c).substr(1));
+}
+
+// The element that starts at the event, as a kept tree (none when it cannot be read).
+std::optional<XmlNode> element_tree(const BodyState& s, const XmlEvent& e) {
+  if (e.begin >= s.text.size() || s.text[e.begin] != '<') return std::nullopt;
+  auto length = first_element_end(s.text.substr(e.begin));
+  if (!length) return std::nullopt;
+  return parse_xml_tree(s.text.substr(e.begin, *length));
+}
+
+const ThemeColours& theme_of(const BodyState& s) {
+  static const ThemeColours fallback = default_theme_colours();
+  return s.in.drawing ? s.in.drawing->theme : fallback;
+}
+
+// A Word 2010 shape's wps:spPr or wps:style: its fill and outline as Word draws them, the
+// shape's own properties first, then the style's references (index 0 paints nothing).
+void wsp_paint_part(BodyState& s, const XmlEvent& e, bool style) {
+  DrawingState& d = s.drawing;
+  if (s.textbox_depth != 0 || d.drawing_group || d.vml != DrawingState::Vml::None) return;
+  auto tree = element_tree(s, e);
+  if (!tree) return;
+  const ThemeColours& theme = theme_of(s);
+  BoxPaint& p = d.wsp_paint;
+  if (!style) {
+    p = BoxPaint{};
+    p.known = true;
+    const ShapeFill fill = resolve_shape_fill(tree->children, theme);
+    if (fill.kind != ShapeFill::Kind::Unstated)
+      p.fill = fill.kind == ShapeFill::Kind::Colour ? paint_hex(fill.colour) : "none";
+    if (const XmlNode* ln = find_child(*tree, "a:ln")) {
+      const ShapeStyle line = read_line_style(ln, std::nullopt, false, theme);
+      // An a:ln that names no fill leaves the colour to the style.
+      bool coloured = false;
+      for (const auto& c : ln->children) coloured = coloured || c.name == "a:noFill" || c.name == "a:solidFill" || c.name == "a:gradFill";
+      if (coloured) p.line = paint_hex(line.stroke);
+      if (attr_number(*ln, "w")) p.line_px = static_cast<float>(line.width / kEmuPerPx);
+    }
+    return;
+  }
+  if (!p.known) {
+    p = BoxPaint{};
+    p.known = true;
+  }
+  auto ref_colour = [&](std::string_view name) -> std::optional<ShapeColour> {
+    const XmlNode* ref = find_child(*tree, name);
+    if (!ref || !(attr_number(*ref, "idx").value_or(0) > 0)) return std::nullopt;
+    return resolve_scheme_colour(ref->children, theme);
+  };
+  if (p.fill.empty()) p.fill = paint_hex(ref_colour("a:fillRef"));
+  if (p.line.empty()) {
+    const XmlNode* ref = find_child(*tree, "a:lnRef");
+    p.line = paint_hex(ref_colour("a:lnRef"));
+    // The theme's three line widths: thin, medium and thick.
+    const double idx = ref ? attr_number(*ref, "idx").value_or(0) : 0;
+    if (p.line != "none" && !(p.line_px > 0)) p.line_px = static_cast<float>((idx >= 3 ? 19050 : idx >= 2 ? 12700 : 6350) / kEmuPerPx);
+  }
+}
+
+// A VML shape's fill and stroke from its attributes: VML fills in white and strokes in
+// black, three quarters of a point wide, unless it says otherwise.
+void vml_paint_start(BoxPaint& p, const XmlEvent& e) {
+  p = BoxPaint{};
+  p.known = true;
+  auto off = [&](std::string_view name) {
+    auto v = attr_value(e, name);
+    return v && (*v == "f" || *v == "false" || *v == "0");
+  };
+  auto colour = [&](std::string_view name, std::string_view unsaid) {
+    auto v = attr_value(e, name);
+    auto c = vml_colour(v ? std::string_view(*v) : unsaid);
+    return c ? paint_hex(c) : paint_hex(vml_colour(unsaid));
+  };
+  p.fill = off("filled") ? "none" : colour("fillcolor", "white");
+  p.line = off("stroked") ? "none" : colour("strokecolor", "black");
+  auto weight = attr_value(e, "strokeweight");
+  auto px = weight ? vml_length_px(*weight) : std::nullopt;
+  p.line_px = p.line == "none" ? 0 : static_cast<float>(px && *px >= 0 && *px < 200 ? *px : 1.0);
+  const std::string style = attr_value(e, "style").value_or("");
+  if (style.find("v-text-anchor:middle") != std::string::npos) p.anchor = "ctr";
+  else if (style.find("v-text-anchor:bottom") != std::string::npos) p.anchor = "b";
+}
+
+// A v:fill or v:stroke inside the shape: its colour, weight and whether it is on.
+void vml_paint_child(BoxPaint& p, const XmlEvent& e, bool stroke) {
+  if (!p.known) return;
+  std::string& target = stroke ? p.line : p.fill;
+  auto on = attr_value(e, "on");
+  if (on && (*on == "f" || *on == "false" || *on == "0")) {
+    target = "none";
+    if (stroke) p.line_px = 0;
+    return;
+  }
+  if (auto v = attr_value(e, "color"))
+    if (auto c = vml_colour(*v)) target = paint_hex(c);
+  if (stroke)
+    if (auto w = attr_value(e, "weight")) {
+      // A bare number is EMU here, as Word and LibreOffice write it.
+      auto n = parse_f64_text(*w);
+      auto px = n ? std::optional<double>(*n / kEmuPerPx) : vml_length_px(*w);
+      if (px && *px >= 0 && *px < 200) p.line_px = static_cast<float>(*px);
+    }
+}
+
+void apply_paint(Block& box, const BoxPaint& p) {
+  if (!p.known) return;
+  box.boxFill = p.fill.empty() ? "none" : p.fill;
+  box.boxLine = p.line.empty() ? "none" : p.line;
+  if (box.boxLine != "none") box.boxLineWidth = p.line_px > 0 ? p.line_px : 1.0f;
+  if (!p.anchor.empty()) box.boxAnchor = p.anchor;
+}
+
 void vml_shape(BodyState& s, const XmlEvent& e, bool empty) {
   DrawingState& d = s.drawing;
   if (d.vml != DrawingState::Vml::None) return;
@@ -223,6 +342,7 @@ void vml_shape(BodyState& s, const XmlEvent& e, bool empty) {
     d.vml_wrap = d.vml_groups == 0 ? vml_wrap(style) : std::nullopt;
     d.vml_look = BoxLook{};
     d.vml_look.no_wrap = style.find("mso-wrap-style:none") != std::string::npos;
+    vml_paint_start(d.vml_paint, e);
   }
   if (empty) {
     count_left_out(s, 1);
@@ -271,6 +391,8 @@ void body_properties(BodyState& s, const XmlEvent& e) {
     insets.push_back(static_cast<float>(emu / kEmuPerPx));
   }
   box->boxInsets = std::move(insets);
+  const std::string anchor = attr_value(e, "anchor").value_or("");
+  if (anchor == "ctr" || anchor == "b") box->boxAnchor = anchor;
 }
 
 thread_local std::uint64_t g_picture_budget = kPictureBudget;
@@ -325,6 +447,11 @@ bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
     turn(s, e);
   } else if (name == "wps:wsp") {
     count_left_out(s, 1);
+    if (s.textbox_depth == 0) d.wsp_paint = BoxPaint{};
+  } else if (name == "wps:spPr" || name == "wps:style") {
+    wsp_paint_part(s, e, name == "wps:style");
+  } else if (name == "v:fill" || name == "v:stroke") {
+    if (s.textbox_depth == 0 && d.vml == DrawingState::Vml::Open && d.vml_groups == 0) vml_paint_child(d.vml_paint, e, name == "v:stroke");
   } else if (name == "wps:txbx") {
     count_left_out(s, -1);
   } else if (name == "v:textbox") {
@@ -381,6 +508,9 @@ void textbox_placement(BodyState& s, Block& box) {
     box.boxFit = d.vml_look.fit;
     box.boxNoWrap = d.vml_look.no_wrap;
     box.boxInsets = d.vml_look.insets;
+    apply_paint(box, d.vml_paint);
+  } else if (!d.box_from_vml && !d.drawing_group) {
+    apply_paint(box, d.wsp_paint);
   }
 }
 
@@ -393,6 +523,8 @@ void drawing_closed(BodyState& s) {
   d.box_from_vml = false;
   d.vml_wrap.reset();
   d.vml_look = BoxLook{};
+  d.vml_paint = BoxPaint{};
+  d.wsp_paint = BoxPaint{};
   d.vml_groups = 0;
   d.drawing_group = false;
   d.vml_picture_at.reset();

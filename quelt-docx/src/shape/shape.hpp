@@ -69,6 +69,15 @@ struct BoxLook {
   std::vector<float> insets;
 };
 
+// A text box's paint, as the block's `boxFill`, `boxLine`, `boxLineWidth` and `boxAnchor`.
+struct BoxPaint {
+  bool known = false;
+  std::string fill;  // six hex digits or "none"
+  std::string line;
+  float line_px = 0;
+  std::string anchor;
+};
+
 // What the body reader keeps while it reads drawings.
 struct DrawingState {
   enum class Vml : std::uint8_t { None, Open, Used };
@@ -87,6 +96,9 @@ struct DrawingState {
   // fits its text (v:textbox comes before the shape's w10:wrap).
   std::optional<Wrap> vml_wrap;
   BoxLook vml_look;
+  BoxPaint vml_paint;
+  // The paint of the open drawing's Word 2010 shape, read at its wps:wsp.
+  BoxPaint wsp_paint;
   // Open v:group elements: a shape inside one is placed in the group's own coordinates.
   std::uint32_t vml_groups = 0;
   // The open drawing is a group or canvas: its extent is the whole group's, not a box's.
