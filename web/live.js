@@ -259,14 +259,18 @@
     for (const [list, order, isEnd] of [[lists.foot, footOrder, false], [lists.end, endOrder, true]]) {
       if (!list) continue;
       const items = Array.from(list.children).filter((li) => li.tagName === 'LI');
+      const ordered = new Set(order);
       for (const li of items) {
         const id = li.getAttribute('data-note-id');
-        if (id && order.indexOf(id) < 0) { li.remove(); changed = true; }
+        if (id && !ordered.has(id)) { li.remove(); changed = true; }
       }
       const left = Array.from(list.children).filter((li) => li.tagName === 'LI' && li.hasAttribute('data-note-id'));
       const ids = left.map((li) => li.getAttribute('data-note-id'));
-      const want = order.filter((id) => ids.indexOf(id) >= 0);
-      if (ids.join(' ') !== want.join(' ')) { for (const id of want) list.appendChild(left[ids.indexOf(id)]); changed = true; }
+      // Each id's first item, as a search from the front finds it.
+      const at = new Map();
+      ids.forEach((id, i) => { if (!at.has(id)) at.set(id, i); });
+      const want = order.filter((id) => at.has(id));
+      if (ids.join(' ') !== want.join(' ')) { for (const id of want) list.appendChild(left[at.get(id)]); changed = true; }
       if (isEnd) { if (setAttr(list, 'type', hasFoot ? 'i' : null)) changed = true; }
       if (!list.children.length) { list.remove(); changed = true; }
     }
@@ -317,7 +321,38 @@
     return Array.from(flow.querySelectorAll('ol.s-footnotes li[data-note-id]')).find((li) => li.getAttribute('data-note-id') === id) || null;
   }
 
-  function footnotesIn(flow, doc, block) {
+  // The notes' items by id for one layout pass: a scan of all items for each marker made a pass
+  // quadratic in the notes. An item that no longer stands in a list makes the index again; a
+  // miss does so only when the index is not new.
+  function noteFinder(flow) {
+    let items = null, fresh = false;
+    const build = () => {
+      items = new Map();
+      for (const li of Array.from(flow.querySelectorAll('ol.s-footnotes li[data-note-id]'))) {
+        const id = li.getAttribute('data-note-id');
+        if (!items.has(id)) items.set(id, li);
+      }
+      fresh = true;
+    };
+    return (marker) => {
+      const id = marker && marker.getAttribute('data-note-id');
+      if (!id) return null;
+      if (!items) build();
+      const li = items.get(id);
+      if (li && li.isConnected && li.getAttribute('data-note-id') === id && flow.contains(li) && li.matches('ol.s-footnotes li')) return li;
+      if (!li && fresh) return null;
+      build();
+      return items.get(id) || null;
+    };
+  }
+
+  // What a layout pass asks for each block: its footnotes, found through one index.
+  function notesForPass(flow, doc) {
+    const find = noteFinder(flow);
+    return (block) => footnotesIn(flow, doc, block, find);
+  }
+
+  function footnotesIn(flow, doc, block, find) {
     const out = [];
     const marks = [];
     if (block.matches && block.matches('[data-field="cite"][data-cite-note]')) marks.push(block);
@@ -336,7 +371,7 @@
         num.textContent = m.textContent;
         const id = m.getAttribute('data-note-id');
         p.setAttribute('data-note-id', id);
-        const li = noteFor(flow, m);
+        const li = find ? find(m) : noteFor(flow, m);
         if (li) for (const c of Array.from(li.childNodes)) p.appendChild(c.cloneNode(true));
       }
       out.push(p);
@@ -824,7 +859,7 @@
 
   const Live = {
     XREF_SHOW, CAPTION_KINDS, structure, pages, pageFinder, contents, newContents, placeAtCaret, notes, insertNote, noteFor,
-    footnotesIn, takeRecoveredNotes, captions, insertCaption, targets, xrefs, insertXref, citationGroups, applyCitations,
+    footnotesIn, notesForPass, takeRecoveredNotes, captions, insertCaption, targets, xrefs, insertXref, citationGroups, applyCitations,
     newBibliography, cleanHtml, shownAs, typedBeside, caretBesideField,
   };
   root.Live = Live;

@@ -2229,7 +2229,7 @@
           }
           blockMarkup.note();
         },
-        notesFor: L ? (el) => L.footnotesIn(state.flow, state.doc, el) : undefined,
+        notesFor: L ? L.notesForPass(state.flow, state.doc) : undefined,
       }));
     },
     // A key's pass runs before the engine paints: the caret it moved is brought into view now,

@@ -71,6 +71,38 @@ test('notes: deleting a marker takes its note and renumbers; endnotes turn Roman
   assert.equal(para.length, 0, 'endnotes are not drawn at the foot of a page');
 });
 
+test('a layout pass finds each block\'s footnotes through one scan of the notes, and again only when they changed', { skip: NO_DOM }, () => {
+  const count = 200;
+  let html = '';
+  for (let i = 0; i < count; i++) html += '<p>t<sup class="footnote-ref" data-note-id="n' + i + '" data-note-kind="foot">' + (i + 1) + '</sup></p>';
+  html += '<p>lost<sup class="footnote-ref" data-note-id="gone" data-note-kind="foot">*</sup></p><ol class="s-footnotes" data-note-kind="foot">';
+  for (let i = 0; i < count; i++) html += '<li data-note-id="n' + i + '">note ' + i + '</li>';
+  html += '<li data-note-id="n0">a second item of the same id</li></ol>';
+  const { doc, flow } = setUp(html);
+  let scans = 0;
+  const scan = flow.querySelectorAll.bind(flow);
+  flow.querySelectorAll = (sel) => { if (sel.includes('li[data-note-id]')) scans++; return scan(sel); };
+  const texts = (notes) => notes.map((p) => p.textContent);
+  const blocks = Array.from(flow.querySelectorAll(':scope > p'));
+  const pass = L.notesForPass(flow, doc);
+  scans = 0;
+  const drawn = blocks.map((b) => texts(pass(b)));
+  assert.equal(scans, 1, 'one scan for the pass, the miss included');
+  assert.deepEqual(drawn.slice(0, 3), [['1note 0'], ['2note 1'], ['3note 2']]);
+  assert.deepEqual(drawn[count], ['*'], 'a marker without its note draws its number alone');
+  assert.deepEqual(drawn, blocks.map((b) => texts(L.footnotesIn(flow, doc, b))), 'as each block asked alone');
+  const cases = [
+    // [what changes between two asks, block asked, note drawn]
+    ['an item taken out', () => flow.querySelector('li[data-note-id="n5"]').remove(), 5, ['6']],
+    ['an item given another id', () => flow.querySelector('li[data-note-id="n6"]').setAttribute('data-note-id', 'm6'), 6, ['7']],
+    ['an item replaced by a new one', () => { const li = flow.querySelector('li[data-note-id="n7"]'); const n = doc.createElement('li'); n.setAttribute('data-note-id', 'n7'); n.textContent = 'new'; li.replaceWith(n); }, 7, ['8new']],
+  ];
+  for (const [what, change, at, want] of cases) {
+    change();
+    assert.deepEqual(texts(pass(blocks[at])), want, what);
+  }
+});
+
 test('a note whose marker the file lost gets one at the end of the document, once', { skip: NO_DOM }, () => {
   const { doc, flow } = setUp('<p>text</p><ol class="s-footnotes" data-note-kind="foot"><li data-note-id="x">orphan</li></ol>');
   L.takeRecoveredNotes();
