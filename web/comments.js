@@ -37,6 +37,21 @@
     return elementsFor(flow, id).map((el) => el.textContent).join(' ').replace(/\s+/g, ' ').trim();
   }
 
+  // What textFor gives, for every comment in one scan of the flow: a list of many comments
+  // asked one by one scanned the flow once for each.
+  function textsFor(flow) {
+    const parts = new Map();
+    if (flow) {
+      for (const el of Array.from(flow.querySelectorAll('[' + ATTR + ']'))) {
+        if (generated(el)) continue;
+        for (const id of new Set(idsOf(el))) { if (!parts.has(id)) parts.set(id, []); parts.get(id).push(el.textContent); }
+      }
+    }
+    const out = new Map();
+    for (const [id, list] of parts) out.set(id, list.join(' ').replace(/\s+/g, ' ').trim());
+    return out;
+  }
+
   // The text nodes a range touches, cut to the range, leaving out generated and locked content.
   function isolate(D, range, skipLocked) {
     let anc = range.commonAncestorContainer;
@@ -161,7 +176,7 @@
     return (threads || []).filter((t) => t && ((typeof t.text === 'string' && t.text.trim()) || (Array.isArray(t.replies) && t.replies.length)));
   }
 
-  const Comments = { ATTR, idsOf, newId, elementsFor, textFor, wrap, unwrap, select, focus, idsAt, ordered, saved, isolate };
+  const Comments = { ATTR, idsOf, newId, elementsFor, textFor, textsFor, wrap, unwrap, select, focus, idsAt, ordered, saved, isolate };
   root.Comments = Comments;
   if (typeof module === 'object' && module.exports) module.exports = Comments;
 })(typeof window !== 'undefined' ? window : globalThis);

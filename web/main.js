@@ -8022,11 +8022,12 @@
     list.textContent = '';
     const el = (tag, cls, text) => { const e = document.createElement(tag); if (cls) e.className = cls; if (text !== undefined) e.textContent = text; return e; };
     let focusBox = null;
+    const quotes = K.textsFor(state.flow);
     for (const t of shown) {
       const draft = !(t.text || '').trim() && !(t.replies || []).length;
       const art = el('article', 'comment-thread' + (t.id === state.activeComment ? ' is-active' : '') + (t.resolved ? ' is-resolved' : ''));
       art.setAttribute('data-comment-id', t.id);
-      const quote = K.textFor(state.flow, t.id);
+      const quote = quotes.get(t.id) || '';
       art.appendChild(el('div', 'comment-quote' + (quote ? '' : ' is-detached'), quote ? (quote.length > 140 ? quote.slice(0, 140) + '\u2026' : quote) : 'The text this was about has been deleted.'));
       for (const entry of draft ? [] : [t].concat(t.replies || [])) {
         const box = el('div', 'comment-entry');

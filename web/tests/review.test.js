@@ -46,6 +46,15 @@ test('unwrap, text, ids at a node, order with detached threads last', { skip: NO
   const { D, flow } = setUp('<p>a<span data-comment="A B">bc</span> d</p><p><span data-comment="B">e  f</span><span data-tavlen-generated="n"><span data-comment="G">g</span></span></p>');
   assert.equal(C.textFor(flow, 'B'), 'bc e f');
   assert.deepEqual(C.elementsFor(flow, 'G'), []);
+  // All comments' texts in one scan are what each asked alone gives.
+  let scans = 0;
+  const scan = flow.querySelectorAll.bind(flow);
+  flow.querySelectorAll = (sel) => { scans++; return scan(sel); };
+  const texts = C.textsFor(flow);
+  assert.equal(scans, 1);
+  assert.deepEqual([...texts.entries()].sort(), [['A', 'bc'], ['B', 'bc e f']]);
+  for (const id of ['A', 'B', 'G']) assert.equal(texts.get(id) || '', C.textFor(flow, id), id);
+  flow.querySelectorAll = scan;
   assert.deepEqual(C.idsAt(flow.querySelector('[data-comment="B"]').firstChild), ['B']);
   assert.deepEqual(C.idsAt(flow.querySelector('span').firstChild), ['B', 'A']);
   const threads = [{ id: 'gone', at: '2024-01-01' }, { id: 'B', at: '2024-03-01' }, { id: 'A', at: '2024-02-01' }, { id: 'G', at: '1' }, { id: 'lost', at: '2023-01-01' }];
