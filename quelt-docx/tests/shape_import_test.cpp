@@ -406,4 +406,31 @@ TEST(ShapeImport, EachPartIsReadOnceAndPicturesShareOneBudget) {
             "(512 MiB)");
 }
 
+// A part whose directory gives more than the budget has left is left out before it is
+// read (here it could not be: its bytes are damaged), counted once per use; a smaller
+// picture after it still comes in.
+TEST(ShapeImport, APicturePastWhatTheBudgetLeftIsCountedBeforeItIsRead) {
+  const std::string big = kPng + std::string(3000, 'x');
+  Parts parts = media_parts(R"(<Relationship Id="rIdB" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/big.png"/>)");
+  parts.push_back({"word/media/big.png", big});
+  const std::string body = "<w:p>" + inline_picture() + inline_picture(R"(r:embed="rIdB")") + inline_picture() +
+                           inline_picture(R"(r:embed="rIdB")") + "</w:p>";
+  parts.insert(parts.begin(), std::pair<std::string, std::string>("word/document.xml", quelt::test::document_xml(body)));
+  std::string bytes = quelt::test::package_bytes(parts);
+  // The large part's data, a byte of it changed: reading it would fail its check.
+  const std::size_t name = bytes.find("word/media/big.png");
+  ASSERT_NE(name, std::string::npos);
+  const std::size_t extra = static_cast<unsigned char>(bytes[name - 2]) | static_cast<unsigned char>(bytes[name - 1]) << 8;
+  bytes[name + 18 + extra + 2] ^= 0x55;
+  docx::set_picture_budget(b64(kPng).size() * 2 + b64(big).size() / 2);
+  quelt::test::ScratchDir dir;
+  auto doc = docx::read_docx(dir.write("t.docx", bytes));
+  docx::set_picture_budget(docx::kPictureBudget);
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  EXPECT_EQ(outline(doc->blocks), (std::vector<std::string>{"image:", "image:"}));
+  for (const auto& b : doc->blocks) EXPECT_EQ(b.data, b64(kPng));
+  EXPECT_EQ(doc->importNotes, (std::vector<std::string>{"2 pictures were left out: the document's pictures together take "
+                                                         "more than Tavlen reads from one file (512 MiB)"}));
+}
+
 }  // namespace

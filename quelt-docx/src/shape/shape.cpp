@@ -61,6 +61,23 @@ std::shared_ptr<const ReadPicture> read_picture_part(BodyState& s, const std::st
   DrawingState& d = s.drawing;
   if (auto it = d.pictures.find(part); it != d.pictures.end()) return it->second;
   std::shared_ptr<const ReadPicture> read;
+  // Counted before it is read: a part whose directory gives more than the budget has left is
+  // neither unpacked nor encoded (nor kept here), so that many large parts cost nothing.
+  if (s.in.package) {
+    std::uint64_t declared = 0;
+    if (auto index = s.in.package->find(part); index && *index)
+      if (auto entry = s.in.package->entry(**index)) declared = entry->size;
+    const std::uint64_t encoded = declared / 3 * 4 + (declared % 3 ? 4 : 0);
+    if (declared > 0 && (d.picture_bytes > d.picture_budget || encoded > d.picture_budget - d.picture_bytes)) {
+      note_part_read(part);
+      auto picture = std::make_shared<ReadPicture>();
+      picture->mime = image_content_type(part);
+      picture->unread_size = encoded;
+      read = std::move(picture);
+      d.pictures.emplace(part, read);
+      return read;
+    }
+  }
   if (s.in.package)
     if (auto bytes = read_part_limited(*s.in.package, part)) {
       auto picture = std::make_shared<ReadPicture>();
@@ -109,7 +126,7 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
   }
   d.crop_ready = true;
   d.turn_ready = blip;
-  if (d.picture_bytes + read->data.size() > d.picture_budget) {
+  if (read->unread_size || d.picture_bytes + read->data.size() > d.picture_budget) {
     // Past the budget the picture is left out; the crop and turn after it go nowhere.
     ++s.counts.pictures_over_budget;
     d.crop_ready = d.turn_ready = false;

@@ -53,6 +53,9 @@ struct ReadPicture {
   std::string data;  // base64
   std::optional<std::pair<float, float>> natural;  // metafiles only
   std::string preview;  // a drawable stand-in for a picture the page cannot show, when one could be made
+  // A part left unread because its declared size is past what the budget had left: the
+  // base64 size it would take (data stays empty).
+  std::uint64_t unread_size = 0;
 };
 
 // The picture budget of the imports this thread starts from now on (tests make it small).
