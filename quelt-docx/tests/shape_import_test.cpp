@@ -433,4 +433,40 @@ TEST(ShapeImport, APicturePastWhatTheBudgetLeftIsCountedBeforeItIsRead) {
                                                          "more than Tavlen reads from one file (512 MiB)"}));
 }
 
+// What a picture says it holds is read from its header; one past the bound is left out
+// with a notice before it is encoded, whatever its bytes after the header.
+TEST(ShapeImport, APictureOfTooManyPixelsIsLeftOut) {
+  auto be = [](std::uint32_t v, int n) { std::string out; for (int k = n - 1; k >= 0; --k) out += static_cast<char>(v >> (8 * k) & 0xFF); return out; };
+  auto png = [&](std::uint32_t w, std::uint32_t h) { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + be(w, 4) + be(h, 4) + std::string(8, '\0'); };
+  auto gif = [&](std::uint16_t w, std::uint16_t h) { return std::string("GIF89a") + static_cast<char>(w & 0xFF) + static_cast<char>(w >> 8) + static_cast<char>(h & 0xFF) + static_cast<char>(h >> 8) + std::string(8, '\0'); };
+  auto jpeg = [&](std::uint16_t w, std::uint16_t h) {
+    return std::string("\xFF\xD8\xFF\xE0", 4) + be(16, 2) + std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14) + std::string("\xFF\xC0", 2) + be(17, 2) + "\x08" + be(h, 2) + be(w, 2) + std::string(12, '\0');
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::uint64_t> pixels;
+  };
+  const Case cases[] = {
+      {"PNG", png(100, 50), 5000},
+      {"PNG past the bound", png(20000, 20000), 400000000},
+      {"GIF past the bound", gif(65535, 65535), 4294836225ull},
+      {"JPEG after its APP0", jpeg(640, 480), 307200},
+      {"JPEG past the bound", jpeg(60000, 60000), 3600000000ull},
+      {"no header", std::string(64, '\0'), std::nullopt},
+      {"a JPEG cut short", std::string("\xFF\xD8\xFF\xE0\x00\x10JF", 10), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(docx::declared_pixels(c.bytes), c.pixels);
+    Parts parts = media_parts();
+    parts[1].second = c.bytes;
+    auto doc = import_body("<w:p>" + inline_picture() + "</w:p>", parts);
+    const bool out = c.pixels && *c.pixels > docx::kMaxPicturePixels;
+    EXPECT_EQ(outline(doc.blocks), out ? std::vector<std::string>{} : std::vector<std::string>{"image:"});
+    const std::vector<std::string> told = {"1 picture was left out: drawing it would take more than Tavlen gives one picture (512 MiB)"};
+    EXPECT_EQ(doc.importNotes, out ? told : std::vector<std::string>{});
+  }
+}
+
 }  // namespace

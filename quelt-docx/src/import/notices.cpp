@@ -154,6 +154,11 @@ void append_body_notices(const ImportCounts& c, std::vector<std::string>& notes)
     notes.push_back(count_noun_text(n, "picture was", "pictures were") +
                     " left out: the document's pictures together take more than Tavlen reads from one file (512 MiB)");
   }
+  if (const auto n = c.pictures_too_many_pixels) {
+    notes.push_back(count_noun_text(n, "picture was", "pictures were") +
+                    " left out: drawing " + std::string(choose(n, "it", "each")) +
+                    " would take more than Tavlen gives one picture (512 MiB)");
+  }
   if (const auto n = c.width_mismatch_tables) {
     notes.push_back(count_noun_text(n, "table", "tables") +
                     " had columns of different widths in Word that do not match the table's cells, and came in with "

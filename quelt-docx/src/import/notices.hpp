@@ -68,6 +68,8 @@ struct ImportCounts {
   std::uint64_t refused_links = 0;
   // Pictures past the import's picture budget (drawings).
   std::uint64_t pictures_over_budget = 0;
+  // Pictures whose header gives more pixels than kMaxPicturePixels.
+  std::uint64_t pictures_too_many_pixels = 0;
   // Header and footer pictures past what the body left of that budget.
   std::uint64_t furniture_pictures_over_budget = 0;
 };

@@ -82,6 +82,13 @@ std::shared_ptr<const ReadPicture> read_picture_part(BodyState& s, const std::st
     if (auto bytes = read_part_limited(*s.in.package, part)) {
       auto picture = std::make_shared<ReadPicture>();
       picture->mime = image_content_type(part);
+      if (const auto pixels = declared_pixels(*bytes); pixels && *pixels > kMaxPicturePixels) {
+        // Decoding it would take more than the page can give one picture.
+        picture->too_many_pixels = true;
+        read = std::move(picture);
+        d.pictures.emplace(part, read);
+        return read;
+      }
       picture->natural = metafile_size_px(picture->mime, *bytes);
       // Metafiles and TIFF pictures get their preview once per part, however often it is used.
       if (auto preview = metafile_preview(picture->mime, *bytes, 0)) picture->preview = std::move(*preview);
@@ -126,9 +133,9 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
   }
   d.crop_ready = true;
   d.turn_ready = blip;
-  if (read->unread_size || d.picture_bytes + read->data.size() > d.picture_budget) {
+  if (read->too_many_pixels || read->unread_size || d.picture_bytes + read->data.size() > d.picture_budget) {
     // Past the budget the picture is left out; the crop and turn after it go nowhere.
-    ++s.counts.pictures_over_budget;
+    ++(read->too_many_pixels ? s.counts.pictures_too_many_pixels : s.counts.pictures_over_budget);
     d.crop_ready = d.turn_ready = false;
     d.pending_size.reset();
     d.pending_alt.reset();
@@ -415,6 +422,30 @@ void body_properties(BodyState& s, const XmlEvent& e) {
 thread_local std::uint64_t g_picture_budget = kPictureBudget;
 
 }  // namespace
+
+std::optional<std::uint64_t> declared_pixels(std::string_view b) {
+  auto at = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(b[i])); };
+  auto be16 = [&](std::size_t i) { return at(i) << 8 | at(i + 1); };
+  if (b.size() >= 24 && b.starts_with("\x89PNG\r\n\x1a\n") && b.substr(12, 4) == "IHDR") {
+    return (at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19)) * (at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23));
+  }
+  if (b.size() >= 10 && (b.starts_with("GIF87a") || b.starts_with("GIF89a"))) {
+    return (at(6) | at(7) << 8) * (at(8) | at(9) << 8);
+  }
+  if (b.size() >= 4 && at(0) == 0xFF && at(1) == 0xD8) {
+    // The markers up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC).
+    for (std::size_t i = 2; i + 9 <= b.size();) {
+      if (at(i) != 0xFF) return std::nullopt;
+      const std::uint64_t m = at(i + 1);
+      if (m == 0xFF) { ++i; continue; }
+      if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) { i += 2; continue; }
+      if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return be16(i + 5) * be16(i + 7);
+      if (m == 0xD9 || m == 0xDA) return std::nullopt;
+      i += 2 + be16(i + 2);
+    }
+  }
+  return std::nullopt;
+}
 
 void set_picture_budget(std::uint64_t bytes) { g_picture_budget = bytes; }
 std::uint64_t picture_budget() { return g_picture_budget; }

@@ -56,7 +56,16 @@ struct ReadPicture {
   // A part left unread because its declared size is past what the budget had left: the
   // base64 size it would take (data stays empty).
   std::uint64_t unread_size = 0;
+  // A PNG, JPEG or GIF whose header gives more than kMaxPicturePixels: left out, not encoded.
+  bool too_many_pixels = false;
 };
+
+// The pixels one picture may say it holds: what decoding it at four bytes a pixel takes
+// stays within 512 MiB.
+inline constexpr std::uint64_t kMaxPicturePixels = (512ull << 20) / 4;
+// The pixels a PNG, JPEG or GIF says it holds in its header; none for other bytes or a
+// header that cannot be read.
+std::optional<std::uint64_t> declared_pixels(std::string_view bytes);
 
 // The picture budget of the imports this thread starts from now on (tests make it small).
 void set_picture_budget(std::uint64_t bytes);
