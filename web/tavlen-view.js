@@ -118,6 +118,9 @@
     if (!doc) return;
     const flow = doc.getElementById('flow');
     if (flow) { flow.setAttribute('contenteditable', 'false'); flow.setAttribute('spellcheck', 'false'); flow.style.cursor = 'text'; }
+    // The live document's rules reach its blocks through the pagination's wrappers once their
+    // selectors are rewritten, which its markup does not carry: the copy's are rewritten too.
+    if (root.Paginate && root.Paginate.groupRules) root.Paginate.groupRules(doc);
     const MS = root.MarginSelect;
     if (MS) MS.mount(doc);
     doc.addEventListener('mousedown', (e) => {

@@ -315,3 +315,27 @@ test('the view of two pages is centred on the spread, and shows the last page wh
     await endEditor(session);
   }
 });
+
+test('the facing page in Two pages sets its text where the live page sets it', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
+    await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
+    await driver.execute(`document.getElementById('btn-view-two').click(); return true;`);
+    // Each paragraph's top in the live frame and in the copy, in the document's own pixels.
+    const tops = () => driver.execute(`const out = {};
+      for (const id of ['doc-frame', 'doc-facing']) { const fr = document.getElementById(id); const d = fr && !fr.hidden && fr.contentDocument;
+        const f = d && d.getElementById('flow');
+        out[id] = f ? Array.from(f.querySelectorAll('p')).map((p) => Math.round(p.getBoundingClientRect().top)) : [];
+        if (id === 'doc-facing') out.wired = !!f && f.getAttribute('contenteditable') === 'false'; }
+      return out;`);
+    let seen = null;
+    await until(async () => { seen = await tops(); return seen.wired && seen['doc-facing'].length > 10; }, 10000, 'the facing copy');
+    await until(async () => { seen = await tops(); return JSON.stringify(seen['doc-facing']) === JSON.stringify(seen['doc-frame']); }, 3000, 'the same tops')
+      .catch(() => { throw new Error('the copy sets its paragraphs elsewhere: ' + JSON.stringify(seen)); });
+    await shot(driver, 'two-pages-facing.png');
+  } finally {
+    await endEditor(session);
+  }
+});
