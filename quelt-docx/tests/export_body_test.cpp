@@ -121,6 +121,8 @@ TEST(ExportBody, Columns) {
        {"<w:p><w:pPr><w:sectPr><w:type w:val=\"oddPage\"/><w:pgSz", "<w:cols w:num=\"2\" w:space=\"567\" w:equalWidth=\"1\"/>",
         "</w:pPr></w:p><w:sectPr><w:type w:val=\"continuous\"/>"},
        {}},
+      {"a gap of Word's own twips goes back as it came", R"({"blocks":[{"kind":"columns","gapMm":12.7,"blocks":[{"kind":"p"}]}]})",
+       {"<w:cols w:num=\"2\" w:space=\"720\" w:equalWidth=\"1\"/>"}, {}},
       {"a right sidebar",
        R"({"blocks":[{"kind":"columns","sidebar":"right","sideBlocks":1,"sideWidthPct":5,"blocks":[{"kind":"p","runs":[{"text":"main"}]},{"kind":"p","runs":[{"text":"side"}]}]}]})",
        {"<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:br w:type=\"column\"/></w:r><w:r><w:t xml:space=\"preserve\">side",

@@ -105,7 +105,7 @@ TEST(FurnitureSections, LaterSectionsBecomeMarksAndRecords) {
   EXPECT_FALSE(d.sections[2].page);  // back to the document's page: nothing to keep
   const docx::Block& columns = d.blocks.back();
   EXPECT_EQ(columns.count, 4u);
-  EXPECT_FLOAT_EQ(columns.gapMm, 12);
+  EXPECT_FLOAT_EQ(columns.gapMm, 12.49f);  // 708 twips, to the hundredth of a millimetre
   ASSERT_EQ(columns.blocks.size(), 1u);
   // The continuous section that only numbers lines differently is told, not marked.
   bool told = false;

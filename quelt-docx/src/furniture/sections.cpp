@@ -80,7 +80,11 @@ void read_columns(SectionProps& p, const XmlEvent& e) {
   p.columns = num ? parse_u32_owned(*num).value_or(1) : 1;
   const auto space = attr_value(e, "w:space");
   const auto space_f = space ? parse_f32_text(*space) : std::nullopt;
-  p.gap_mm = space_f && std::isfinite(*space_f) ? static_cast<float>(std::round(*space_f * 25.4f / 1440.0f)) : 0.0f;
+  // Hundredths of a millimetre give every whole twip back: whole millimetres made Word's 720
+  // twips 737.
+  p.gap_mm = space_f && std::isfinite(*space_f)
+                 ? static_cast<float>(std::round(static_cast<double>(*space_f) * 2540.0 / 1440.0) / 100.0)
+                 : 0.0f;
   if (!std::isfinite(p.gap_mm)) p.gap_mm = 0;
   const auto sep = attr_value(e, "w:sep");
   p.rule = sep == "1" || sep == "on" || sep == "true";
