@@ -1,5 +1,7 @@
 #include "export/export.hpp"
 
+#include <cstdlib>
+#include <string_view>
 #include <unordered_set>
 
 #include "export/body.hpp"
@@ -289,9 +291,12 @@ std::expected<std::string, std::string> assemble_docx_package(const std::vector<
 
 std::expected<std::string, std::string> write_docx_package(const Document& doc, std::string_view export_time) {
   // A document as it came goes back as its source; a source that fails the package's
-  // check is written from the model instead.
-  if (auto source = source_package_entries(doc, export_time))
-    if (auto package = assemble_docx_package(*source)) return package;
+  // check is written from the model instead. TAVLEN_DOCX_NO_SOURCE=1 writes every file from
+  // the model, so that measuring the writer sees what an edited file would lose.
+  const char* no_source = std::getenv("TAVLEN_DOCX_NO_SOURCE");
+  if (!no_source || std::string_view(no_source) != "1")
+    if (auto source = source_package_entries(doc, export_time))
+      if (auto package = assemble_docx_package(*source)) return package;
   auto entries = build_docx_entries(doc, export_time);
   if (!entries) return std::unexpected(entries.error());
   return assemble_docx_package(*entries);
