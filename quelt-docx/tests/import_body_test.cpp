@@ -109,10 +109,10 @@ TEST(BodyLoop, ReadsThroughWrappersAndSkipsRecordedChanges) {
       {"a recorded paragraph change does not reach the paragraph",
        p("x", "<w:pPrChange w:id=\"2\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:pPrChange>"), {"p:x"},
        [](const Document& d) { EXPECT_EQ(d.blocks[0].align, ""); }},
-      {"an empty paragraph after a table adds nothing, elsewhere it is kept",
+      {"an empty paragraph is kept, after a table too, where Word gives it a line",
        "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>" + p("x") + "<w:p/>" +
-           p("y"),
-       {"table:", "p:x", "p:", "p:y"}},
+           p("y") + "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>d</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:pPr/></w:p>" + p("z"),
+       {"table:", "p:", "p:x", "p:", "p:y", "table:", "p:", "p:z"}},
       {"a paragraph that carries a section break and no text adds nothing",
        p("a") + "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr></w:p>" + p("b"),
        {"p:a", "p:b"}},
@@ -515,5 +515,8 @@ TEST(BodyTextBoxes, ATextBoxInACellFollowsTheFirstParagraphAfterTheTable) {
   const Document doc = styled("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r>" + box +
                               "</w:p></w:tc></w:tr></w:tbl>" + p("after") + p("later"));
   EXPECT_EQ(outline(doc.blocks), (std::vector<std::string>{"table:", "p:after", "textbox:", "p:later"}));
-  EXPECT_EQ(run_texts(doc.blocks[0].rows[0][0].runs), "cell");
+  // The styles' space after makes the cell a paragraph block.
+  const Cell& cell = doc.blocks[0].rows[0][0];
+  ASSERT_EQ(cell.blocks.size(), 1u);
+  EXPECT_EQ(run_texts(cell.blocks[0].runs), "cell");
 }

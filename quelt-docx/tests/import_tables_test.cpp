@@ -423,6 +423,38 @@ TEST(BodyTables, CellParagraphsTakeTheTableStylesSpacing) {
   }
 }
 
+// Word adds a cell paragraph's space before and after to its row, one paragraph or several, an
+// empty one too: a cell that has it keeps it in the block form; one without stays runs.
+TEST(BodyTables, ACellKeepsTheSpaceAroundItsParagraphs) {
+  const auto para = [](std::string_view spacing, std::string_view text) {
+    std::string out = "<w:p><w:pPr><w:spacing " + std::string(spacing) + "/></w:pPr>";
+    if (!text.empty()) out += "<w:r><w:t>" + std::string(text) + "</w:t></w:r>";
+    return out + "</w:p>";
+  };
+  struct Case {
+    const char* name;
+    std::string cell;
+    std::size_t blocks;
+    float before, after;
+  };
+  const Case cases[] = {
+      {"one paragraph, space before and after", para("w:before=\"240\" w:after=\"120\"", "a"), 1, 12, 6},
+      {"one paragraph, space after only", para("w:after=\"160\"", "a"), 1, 0, 8},
+      {"an empty paragraph", para("w:before=\"100\"", ""), 1, 5, 0},
+      {"no space", para("w:before=\"0\" w:after=\"0\"", "a"), 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Block t = table_of(tbl(tr("<w:tc>" + c.cell + "</w:tc>" + tc("x"))));
+    ASSERT_EQ(t.rows.size(), 1u);
+    const Cell& cell = t.rows[0][0];
+    ASSERT_EQ(cell.blocks.size(), c.blocks);
+    if (!c.blocks) continue;
+    EXPECT_EQ(cell.blocks[0].spaceBeforePt.value_or(-1), c.before);
+    EXPECT_EQ(cell.blocks[0].spaceAfterPt.value_or(-1), c.after);
+  }
+}
+
 // Cells show the Table look's line; a cell paragraph whose own line differs (a single-spaced
 // style in a double-spaced grid style) says so, and its cell takes the block form to hold it.
 TEST(BodyTables, ACellParagraphOfAnotherLineKeepsIt) {

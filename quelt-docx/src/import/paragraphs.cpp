@@ -322,7 +322,6 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
     return;
   }
   if (!emit_body_piece(s, state, f)) {
-    const bool last_is_table = !s.body_blocks.empty() && s.body_blocks.back().kind == "table";
     const bool bordered = f.effective.border_top.value_or(false) || f.effective.border_bottom.value_or(false);
     if (had_page_breaks || s.paragraph.section_break || s.paragraph.holds_object) {
       // Empty: dropped.
@@ -335,7 +334,8 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
       // horizontal rule is written: read as an empty paragraph, a saved rule came back as none.
       emit_body_block(s, rule_block(f.effective.border_bottom.value_or(false) ? f.effective.border_bottom_colour
                                                                              : f.effective.border_top_colour));
-    } else if (!last_is_table) {
+    } else {
+      // After a table too: Word gives the paragraph below a table its line.
       empty_body_paragraph(s, f);
     }
   }
@@ -473,12 +473,10 @@ void empty_paragraph(BodyState& s) {
   }
   if (s.textbox_depth > 0) return;
   flush_pending_list(s);
-  if (s.body_blocks.empty() || s.body_blocks.back().kind != "table") {
-    Block block = kind_block("p");
-    block.style = "Body";
-    count_record(s, sizeof(Block));
-    s.body_blocks.push_back(std::move(block));
-  }
+  Block block = kind_block("p");
+  block.style = "Body";
+  count_record(s, sizeof(Block));
+  s.body_blocks.push_back(std::move(block));
   emit_after_paragraph_blocks(s);
 }
 

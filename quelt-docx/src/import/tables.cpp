@@ -331,6 +331,9 @@ bool takes_block_form(const std::vector<PendingParagraph>& entries) {
     if (c->numId || !c->tabs.empty() || !c->kept.empty() || c->rtl || !c->sdt.empty()) return true;
     if (c->outline && *c->outline <= 8 && any_run_with_text_or_math(c->runs)) return true;
     if (!c->style.empty() || !c->bodyLineHeight.empty()) return true;
+    // Word adds the space before a cell's first paragraph and after its last to the row: only
+    // a paragraph block holds it.
+    if (c->bodyBeforePt > 0.05f || c->bodyAfterPt > 0.05f) return true;
   }
   return paragraphs >= 2;
 }
@@ -811,7 +814,13 @@ void cell_paragraph_end(BodyState& s, bool empty) {
       }
     }
     if (f.num_id && own.outline_level && has_text) ++s.counts.outline_dropped;
-    if (empty) c = ListCandidate{};
+    if (empty) {
+      // An empty paragraph is a line of the cell all the same, with its spacing.
+      const float before = c.bodyBeforePt, after = c.bodyAfterPt;
+      c = ListCandidate{};
+      c.bodyBeforePt = before;
+      c.bodyAfterPt = after;
+    }
     for (Block& chart : charts) t.cell_entries.emplace_back(std::move(chart));
     // A paragraph that held only its charts leaves no empty paragraph behind them.
     if (charts.empty() || has_text || std::any_of(c.runs.begin(), c.runs.end(), [](const Run& r) { return r.picture || r.br; })) {
