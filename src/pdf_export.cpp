@@ -77,12 +77,17 @@ bool face_file_name(std::string_view name) {
 
 }  // namespace
 
-std::string with_served_faces(std::string html) {
+namespace {
+
+// Each url(tavlen-asset:fonts/NAME.ttf) in the head given to `named`, which answers what the
+// address becomes (none: left as written).
+template <typename Named>
+std::string replace_faces(std::string html, Named&& named) {
   constexpr std::string_view marker = "url(tavlen-asset:";
   const std::size_t head_end = html.find("</head>");
   if (head_end == std::string::npos || html.find(marker) >= head_end) return html;
   std::string out;
-  out.reserve(html.size() + (4u << 20));
+  out.reserve(html.size());
   std::size_t at = 0;
   for (;;) {
     std::size_t found = html.find(marker, at);
@@ -91,7 +96,7 @@ std::string with_served_faces(std::string html) {
     const std::size_t close = html.find(')', name_at);
     if (close == std::string::npos || close >= head_end) break;
     const std::string name = html.substr(name_at, close - name_at);
-    std::optional<std::string> url = face_file_name(name) ? served_face(name) : std::nullopt;
+    std::optional<std::string> url = face_file_name(name) ? named(name) : std::nullopt;
     out.append(html, at, found - at);
     if (url) {
       out.append("url(").append(*url).append(")");
@@ -102,6 +107,26 @@ std::string with_served_faces(std::string html) {
   }
   out.append(html, at, std::string::npos);
   return out;
+}
+
+}  // namespace
+
+std::string with_served_faces(std::string html) {
+  return replace_faces(std::move(html), [](const std::string& name) { return served_face(name); });
+}
+
+std::string with_face_files(std::string html, const std::string& folder) {
+  std::error_code ec;
+  return replace_faces(std::move(html), [&](const std::string& name) -> std::optional<std::string> {
+    const std::string path = folder + "/" + name;
+    if (fs::exists(path, ec)) return "\"" + name + "\"";
+    auto bytes = read_asset(embedded_assets(), "/" + name);
+    if (!bytes) return std::nullopt;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (write_new_file(path, *bytes)) return "\"" + name + "\"";
+    fs::remove(path, ec);  // a part written is never taken for the face by a later print
+    return served_face(name);  // not written: the data itself
+  });
 }
 
 namespace {
@@ -140,7 +165,7 @@ std::expected<void, SessionFailure> print_in_session(BrowserSession& session, co
   std::error_code ec;
   for (std::size_t i = 0; i < docs.size(); ++i) {
     const std::string page = session.folder() + "/print" + std::to_string(i) + ".html";
-    if (auto written = write_new_file(page, docs[i]); !written)
+    if (auto written = write_new_file(page, with_face_files(docs[i], session.folder())); !written)
       return std::unexpected(SessionFailure{false, "cannot stage the document: " + written.error()});
     paths.push_back(runs ? runs->path() + "/run" + std::to_string(i) + ".pdf" : target + ".tmp");
     fs::remove(paths.back(), ec);  // an old file here is never taken for the new PDF
@@ -189,9 +214,11 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
   if (printed_ahead) {
     // printed in the browser started ahead
   } else if (request.runs.size() < 2) {
-    if (auto printed = print_html_to_pdf(request.html, target, options.print); !printed) return printed;
+    if (auto printed = print_html_to_pdf(with_served_faces(request.html), target, options.print); !printed) return printed;
   } else {
-    if (auto printed = print_runs(request.runs, target, options.print); !printed) return printed;
+    std::vector<std::string> runs;
+    for (const auto& run : request.runs) runs.push_back(with_served_faces(run));
+    if (auto printed = print_runs(runs, target, options.print); !printed) return printed;
   }
 
   step_time("printed");
@@ -250,11 +277,9 @@ Reply export_pdf(const Args& args, CallContext& ctx) {
   auto target = path_text(*path);
   if (!target) return std::unexpected(target.error());
   PdfRequest request;
-  request.html = with_served_faces(args.text("html"));
-  if (args.has("runs")) {
-    request.runs = args.text_list("runs");
-    for (auto& run : request.runs) run = with_served_faces(std::move(run));
-  }
+  // The faces stay named: the print puts them back as files beside the staged page, or as data.
+  request.html = args.text("html");
+  if (args.has("runs")) request.runs = args.text_list("runs");
   read_meta(args.value("meta"), request);
   const auto stamp = save_stamp(ctx, "Tavlen");
   PdfProperties properties;

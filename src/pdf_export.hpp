@@ -46,6 +46,10 @@ struct PdfExportOptions {
 // rather than sending their data; this puts each back as the data URL of the file the program
 // carries (other names, and anything after the head, stay as they are).
 std::string with_served_faces(std::string html);
+// The same for a print staged in `folder`: each face is written there once, as fonts/NAME.ttf,
+// and named by that address relative to the staged page, so the printing browser reads a file
+// and not megabytes of data URL in the page (a face that cannot be written goes as its data).
+std::string with_face_files(std::string html, const std::string& folder);
 
 // Prints, joins and stamps to `target`. A failed stamp is no failure: its line is added
 // to `notes` (the body writes them to standard error).

@@ -6418,14 +6418,15 @@
     const carried = html.querySelector('#tavlen-embedded-fonts');
     if (carried) { if (state.embeddedPrintCss) carried.textContent = state.embeddedPrintCss; else carried.remove(); }
     // The program's own faces go to the host by their file's name, not as megabytes of data
-    // URL per print: the host puts the same data URLs back from the files it carries.
+    // URL per print: the host stages the files it carries beside the page (or their data), and
+    // the page may read those ('self': the staged page's own folder, a file address).
     for (const id of ['tavlen-bundled-fonts', 'tavlen-word-fonts']) {
       const el = html.querySelector('#' + id);
       if (el) el.textContent = namedFaces(el.textContent);
     }
     const policy = state.doc.createElement('meta');
     policy.setAttribute('http-equiv', 'Content-Security-Policy');
-    policy.setAttribute('content', "default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:");
+    policy.setAttribute('content', "default-src 'none'; style-src 'unsafe-inline' data:; font-src data: 'self'; img-src data:");
     head.insertBefore(policy, head.firstChild);
     const style = state.doc.createElement('style');
     style.textContent = css;

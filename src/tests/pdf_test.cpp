@@ -622,6 +622,34 @@ TEST(ExportPdf, TheProgramsOwnFacesComeBackAsTheirDataUrlsInTheHeadOnly) {
   for (const auto& c : cases) EXPECT_EQ(with_served_faces(c.html), c.expected) << c.html;
 }
 
+TEST(ExportPdf, AStagedPrintReadsTheProgramsOwnFacesAsFilesBesideIt) {
+  auto bytes = read_asset(embedded_assets(), "/fonts/NotoSans-Regular.ttf");
+  if (!bytes) GTEST_SKIP() << "this build carries no Noto Sans (fonts-noto-core)";
+  auto folder = WorkFolder::make("faces-test");
+  ASSERT_TRUE(folder) << folder.error();
+  const std::string ours = "url(tavlen-asset:fonts/NotoSans-Regular.ttf)";
+  const std::string file = "url(\"fonts/NotoSans-Regular.ttf\")";
+  struct Case {
+    std::string html, expected;
+  };
+  const Case cases[] = {
+      {"<html><head><style>@font-face{src:" + ours + "}</style></head><body>x</body></html>",
+       "<html><head><style>@font-face{src:" + file + "}</style></head><body>x</body></html>"},
+      // A second print of the session finds the file written.
+      {"<head>" + ours + " " + ours + "</head>", "<head>" + file + " " + file + "</head>"},
+      {"<html><head></head><body>" + ours + "</body></html>", "<html><head></head><body>" + ours + "</body></html>"},
+      {"<head>url(tavlen-asset:index.html) url(tavlen-asset:fonts/../main.js.ttf) url(tavlen-asset:fonts/Nope.ttf)</head>",
+       "<head>url(tavlen-asset:index.html) url(tavlen-asset:fonts/../main.js.ttf) url(tavlen-asset:fonts/Nope.ttf)</head>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_face_files(c.html, folder->path()), c.expected) << c.html;
+  std::ifstream in(folder->path() + "/fonts/NotoSans-Regular.ttf", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(written == *bytes) << written.size() << " bytes written of " << bytes->size();
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder->path())) names.insert(fs::relative(e.path(), folder->path()).string());
+  EXPECT_EQ(names, (std::set<std::string>{"fonts", "fonts/NotoSans-Regular.ttf"}));
+}
+
 TEST(ExportPdf, PropertiesAsPdfinfoReadsThem) {
   FakeBrowser fake;
   Host host;

@@ -226,6 +226,32 @@ test('a job writes what the editor writes from the same Word file: the PDF page 
   assert.equal(a.manifest.layout.pages, undefined, 'a job that laid nothing out gives no page index');
 });
 
+// The print reads the program's own faces from the files it stages beside the page: a browser
+// that sees one unrelated installed face still prints the document in them, never in that one.
+test('a pdf job prints in the faces staged beside the page, with no installed face of the document to fall back on', { skip, timeout: 180000 }, async () => {
+  const input = path.join(dir, 'staged-faces.docx');
+  facesDocx(input);
+  const bare = path.join(dir, 'no-faces');
+  fs.mkdirSync(bare, { recursive: true });
+  fs.copyFileSync('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', path.join(bare, 'DejaVuSans.ttf'));
+  const conf = path.join(bare, 'fonts.conf');
+  fs.writeFileSync(conf, `<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd"><fontconfig><dir>${bare}</dir><cachedir>${bare}/cache</cachedir></fontconfig>`);
+  const wrapper = path.join(bare, 'browser.sh');
+  fs.writeFileSync(wrapper, `#!/bin/sh\nFONTCONFIG_FILE='${conf}' exec '${BROWSER}' "$@"\n`, { mode: 0o755 });
+  const outs = {};
+  for (const [name, browser] of [['usual', BROWSER], ['bare', wrapper]]) {
+    outs[name] = path.join(dir, `staged-faces-${name}.pdf`);
+    const r = await convert(job(input, outs[name], 'docx', 'pdf'), { name: 'staged-' + name, env: { TAVLEN_BROWSER: browser } });
+    assert.equal(r.status, 0, r.stderr);
+    assert.equal(JSON.parse(r.result).ok, true, r.result);
+  }
+  tool('qpdf', ['--check', outs.bare]);
+  const faces = (pdf) => tool('pdffonts', [pdf]).split('\n').slice(2).filter((l) => l.trim()).map((l) => l.split(/\s+/)[0].replace(/^[A-Z]{6}\+/, '')).sort();
+  assert.deepEqual(faces(outs.bare), faces(outs.usual));
+  assert.deepEqual(faces(outs.bare), ['Carlito', 'LiberationMono-Bold']);
+  assert.equal(tool('qpdf', ['--show-npages', outs.bare]), tool('qpdf', ['--show-npages', outs.usual]));
+});
+
 test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {
   const existing = path.join(dir, 'exists.pdf');
   fs.writeFileSync(existing, 'x');

@@ -147,9 +147,9 @@ test('Export PDF of a document with a landscape section: three runs joined, each
     const runs = await driver.execute(`return window.Tavlen.paginatedDocuments();`);
     assert.equal(runs.length, 3);
     for (const html of runs) {
-      // No script, and nothing the printed page could fetch.
+      // No script, and nothing the printed page could fetch but faces from files.
       assert.ok(!/<script/i.test(html));
-      assert.match(html, /<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline' data:; font-src data:; img-src data:">/);
+      assert.match(html, /<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline' data:; font-src data: 'self'; img-src data:">/);
     }
     await exportPdf(driver, target);
     tool('qpdf', ['--check', target]);
