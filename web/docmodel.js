@@ -68,6 +68,12 @@
   const FURNITURE_FIELDS = ['page', 'pages', 'title', 'author', 'date', 'heading'];
   const HEADING_STYLES = ['Heading1', 'Heading2', 'Heading3', 'Heading4', 'Heading5', 'Heading6'];
 
+  // Tracked changes: text inserted or deleted, or moved away from or to a place (drawn as a
+  // deletion and an insertion, written back as a move).
+  const CHANGE_KINDS = ['ins', 'del', 'moveFrom', 'moveTo'];
+  const DELETING = ['del', 'moveFrom'];
+  // eslint-disable-next-line no-control-regex
+  const MOVE_NAME = /^[^\x00-\x1F<>&"]{1,255}$/;
   const isText = (v) => typeof v === 'string';
   const isNum = (v) => typeof v === 'number' && isFinite(v);
   const isInt = (v, lo, hi) => Number.isInteger(v) && v >= lo && v <= hi;
@@ -113,6 +119,7 @@
 
   let call = null; // toFlow's state: note kinds, id map, changes, kept table styles, sections
   let drawings = null; // fromFlow's pictures of inline drawings, held for one call
+  let struckDeletions = false; // fromFlow: tracked deletions read as struck text (Markdown)
 
   function idFor(id) {
     if (!call || !isText(id) || !id) return id;
@@ -176,7 +183,9 @@
     if (generated(el) || isSvg(el)) return;
     if (options.skipLists && (tag === 'UL' || tag === 'OL')) return;
     const m = Object.assign({}, marks);
-    if (MARK_TAGS[tag]) m[MARK_TAGS[tag]] = true;
+    // A tracked deletion is a change, not struck text: struck, it would come back struck
+    // when the deletion is rejected in Word. Markdown, which has no changes, asks for it.
+    if (MARK_TAGS[tag] && !(tag === 'DEL' && el.hasAttribute('data-change') && !struckDeletions)) m[MARK_TAGS[tag]] = true;
     if (tag === 'BR') { out.push(Object.assign({}, m, { text: '', br: true })); return; }
     if (tag === 'IMG') { const r = inlinePictureRun(el); if (r) out.push(r); return; }
     if (tag === 'SUP' && el.classList.contains('footnote-ref') && el.hasAttribute('data-note-id')) {
@@ -2025,7 +2034,7 @@
     if (isText(r.link) && r.link) h = '<a href="' + esc(r.link) + '">' + h + '</a>';
     const change = call && isText(r.change) ? call.changes.get(r.change) : null;
     if (change) {
-      const tag = change.kind === 'del' ? 'del' : 'ins';
+      const tag = DELETING.includes(change.kind) ? 'del' : 'ins';
       h = '<' + tag + ' data-change="' + esc(r.change) + '" data-author="' + esc(change.author || '') + '">' + h + '</' + tag + '>';
     }
     const comments = Array.isArray(r.comments) ? r.comments.filter((c) => isText(c) && c) : [];
@@ -2382,6 +2391,7 @@
     options = options || {};
     manifest = manifest && typeof manifest === 'object' ? manifest : {};
     drawings = options.drawings instanceof Map ? options.drawings : null;
+    struckDeletions = options.struckDeletions === true;
     try {
       const blocks = flow ? collect(flow, null, isText(options.sourceKey) ? options.sourceKey : '') : [];
       const notes = [];
@@ -2430,6 +2440,7 @@
       return doc;
     } finally {
       drawings = null;
+      struckDeletions = false;
     }
   }
 
@@ -2638,7 +2649,9 @@
     const changes = {};
     for (const ch of (model && model.changes) || []) {
       if (!ch || !isText(ch.id)) continue;
-      changes[ch.id] = { id: ch.id, kind: ch.kind === 'del' ? 'del' : 'ins', author: t(ch.author), at: t(ch.at) };
+      const c = { id: ch.id, kind: CHANGE_KINDS.includes(ch.kind) ? ch.kind : 'ins', author: t(ch.author), at: t(ch.at) };
+      if (MOVE_NAME.test(t(ch.move)) && c.kind.startsWith('move')) c.move = ch.move;
+      changes[ch.id] = c;
     }
     return { comments, changes };
   }

@@ -6132,7 +6132,7 @@
     if (!M || typeof M.fromFlow !== 'function') throw new Error('this build cannot turn a document into Markdown yet');
     if (!state.ready || !state.flow) throw new Error('There is no document open');
     if (mods.Paginate) mods.Paginate.normalise(state.flow);
-    const model = M.fromFlow(state.flow, state.manifest);
+    const model = M.fromFlow(state.flow, state.manifest, { struckDeletions: true });
     if (furniture) {
       const has = (kind) => Object.keys(state.furniture || {}).some((r) => r.startsWith(kind) && String(state.furniture[r] || '').trim() !== '');
       model.header = has('header') ? 'set' : '';

@@ -174,6 +174,40 @@ TEST(ExportReview, ChangesInCellsAndNotesStayChanges) {
                        "<w:r><w:t xml:space=\"preserve\">x</w:t></w:r>"));
 }
 
+// Moved text goes back as a move: w:moveFrom and w:moveTo, each side's named range opened
+// before its first run and closed after its last, across paragraphs; a move without a
+// name has no range, and a line break in a move does not close its range.
+TEST(ExportReview, MovesGoBackWithTheirRanges) {
+  const std::string who = R"( w:author="A" w:date="2024-05-06T07:08:09Z")";
+  auto xml = body(doc(R"({"changes":[{"id":"f1","kind":"moveFrom","author":"A","at":"2024-05-06T07:08:09Z","move":"move1"},
+                                      {"id":"f2","kind":"moveFrom","author":"A","at":"2024-05-06T07:08:09Z","move":"move1"},
+                                      {"id":"t1","kind":"moveTo","author":"A","at":"2024-05-06T07:08:09Z","move":"move1"},
+                                      {"id":"u","kind":"moveTo","author":"A","at":"2024-05-06T07:08:09Z"}],
+      "blocks":[{"kind":"p","runs":[{"text":"a","change":"f1"},{"text":"-"}]},
+                {"kind":"p","runs":[{"text":"b","change":"f2"},{"br":true,"change":"f2"}]},
+                {"kind":"p","runs":[{"text":"ab","change":"t1"},{"text":"c","change":"u"}]}]})"));
+  EXPECT_EQ(xmllint("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + xml +
+                    "</w:body></w:document>"),
+            "");
+  struct Case {
+    const char* name;
+    std::string part;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"range of the text moved away opens", "<w:moveFromRangeStart w:id=\"5\"" + who + " w:name=\"move1\"/><w:moveFrom w:id=\"1\"" + who +
+                                                     "><w:r><w:delText xml:space=\"preserve\">a</w:delText></w:r></w:moveFrom><w:r>"},
+           {"and closes after its last run", "<w:moveFrom w:id=\"2\"" + who + "><w:r><w:delText xml:space=\"preserve\">b</w:delText></w:r></w:moveFrom>"
+                                             "<w:moveFromRangeEnd w:id=\"5\"/><w:r><w:br/></w:r>"},
+           {"the other side has its own range", "<w:moveToRangeStart w:id=\"6\"" + who + " w:name=\"move1\"/><w:moveTo w:id=\"3\"" + who +
+                                                   "><w:r><w:t xml:space=\"preserve\">ab</w:t></w:r></w:moveTo><w:moveToRangeEnd w:id=\"6\"/>"},
+           {"no name, no range", "<w:moveToRangeEnd w:id=\"6\"/><w:moveTo w:id=\"4\"" + who + "><w:r><w:t xml:space=\"preserve\">c</w:t></w:r></w:moveTo></w:p>"},
+       }) {
+    EXPECT_TRUE(contains(xml, c.part)) << c.name << "\n" << xml;
+  }
+  EXPECT_EQ(count(xml, "RangeStart "), 2u);
+  EXPECT_EQ(count(xml, "RangeEnd "), 2u);
+}
+
 TEST(ExportReview, HeadersAndFootersArePreparedLikeTheBody) {
   auto d = doc(R"({"changes":[{"id":"c1","kind":"del","author":"A"}],
       "furniture":[{"role":"header","blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"p","runs":[{"text":"x","change":"c1"},{"text":"n","noteId":"f"}]}]}]]}]}],

@@ -59,7 +59,8 @@ std::vector<std::string> marks(const Document& doc) {
 }
 std::vector<std::string> records(const Document& doc) {
   std::vector<std::string> out;
-  for (const Change& c : doc.changes) out.push_back(c.id + ":" + c.kind + ":" + c.author + ":" + c.at);
+  for (const Change& c : doc.changes)
+    out.push_back(c.id + ":" + c.kind + ":" + c.author + ":" + c.at + (c.move.empty() ? "" : "@" + c.move));
   return out;
 }
 
@@ -76,7 +77,14 @@ TEST(ImportReview, TrackedChanges) {
       {"insertion", p(r("a") + ins(3, r("x"))), {"a", "x@wt3"}, {"wt3:ins" + ann}},
       {"deletion", p(del(4, dr("old")) + r("new")), {"old@wt4", "new"}, {"wt4:del" + ann}},
       {"moves", p("<w:moveFrom w:id=\"5\">" + dr("m") + "</w:moveFrom><w:moveTo w:id=\"6\">" + r("n") + "</w:moveTo>"),
-       {"m@wt5", "n@wt6"}, {"wt5:del::", "wt6:ins::"}},
+       {"m@wt5", "n@wt6"}, {"wt5:moveFrom::", "wt6:moveTo::"}},
+      // A move takes the name of the range it stands in; the ranges of the two sides pair it.
+      {"moves in named ranges",
+       p("<w:moveFromRangeStart w:id=\"20\" w:name=\"move7\"" + std::string(kDate) + "/><w:moveFrom w:id=\"21\">" + dr("m") +
+         "</w:moveFrom><w:moveFromRangeEnd w:id=\"20\"/>" + r("x") + "<w:moveFrom w:id=\"24\">" + dr("o") + "</w:moveFrom>") +
+           p("<w:moveToRangeStart w:id=\"22\" w:name=\"move7\"/><w:moveTo w:id=\"23\">" + r("m") +
+             "</w:moveTo><w:moveToRangeEnd w:id=\"22\"/>"),
+       {"m@wt21", "x", "o@wt24", "m@wt23"}, {"wt21:moveFrom::@move7", "wt24:moveFrom::", "wt23:moveTo::@move7"}},
       {"one record per id", p(ins(7, r("a")) + r("-") + ins(7, r("b"))), {"a@wt7", "-", "b@wt7"}, {"wt7:ins" + ann}},
       // The rest of the outer revision stays in it after a nested one ends.
       {"deletion inside insertion", p(ins(1, r("a") + del(2, dr("b")) + r("c"))), {"a@wt1", "b@wt2", "c@wt1"},
@@ -85,7 +93,7 @@ TEST(ImportReview, TrackedChanges) {
       {"insertion inside deletion", p(del(1, dr("a") + ins(2, r("b")) + dr("c")) + r("d")),
        {"abc@wt1", "d"}, {"wt1:del" + ann}},
       {"insertion inside a move away", p("<w:moveFrom w:id=\"6\">" + ins(7, r("b")) + "</w:moveFrom>" + r("e")),
-       {"b@wt6", "e"}, {"wt6:del::"}},
+       {"b@wt6", "e"}, {"wt6:moveFrom::"}},
       {"deletion in a cell of two paragraphs", cell_table(p(r("k")) + p(del(8, dr("gone")))) + p(r("z")),
        {"k", "gone@wt8", "z"}, {"wt8:del" + ann}},
       {"deletion in a cell of one paragraph", cell_table(p(del(9, dr("gone")))) + p(r("z")), {"gone@wt9", "z"},

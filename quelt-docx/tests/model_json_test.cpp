@@ -258,8 +258,10 @@ const Case kCases[] = {
     // ---- Change, Thread, Reply
     {"Change", R"({"id":"wt7","kind":"del"})", R"({"id":"wt7","kind":"del","author":"","at":""})", nullptr},
     {"Change", R"({"id":"wt7"})", nullptr, "missing field `kind`"},
-    {"Change", R"(["wt7","move","A","2026-01-01T00:00:00Z","x"])", nullptr,
-     "invalid length 5, expected fewer elements in array"},
+    {"Change", R"(["wt7","moveTo","A","2026-01-01T00:00:00Z","move1"])",
+     R"({"id":"wt7","kind":"moveTo","author":"A","at":"2026-01-01T00:00:00Z","move":"move1"})", nullptr},
+    {"Change", R"(["wt7","moveTo","A","2026-01-01T00:00:00Z","move1","x"])", nullptr,
+     "invalid length 6, expected fewer elements in array"},
     {"Thread", R"({"id":"wc1"})", R"({"id":"wc1","author":"","at":"","text":"","replies":[],"resolved":false})",
      nullptr},
     {"Thread", R"({"id":"wc1","para":"1a2b3c4d","replies":[["wc2"]]})",

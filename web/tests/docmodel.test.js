@@ -26,7 +26,7 @@ test('runs read from the flow: marks, sizes, merging and group properties', { sk
     ['<p class="s-body"><b>bold <i>both</i></b></p>', [{ text: 'bold ', b: true }, { text: 'both', b: true, i: true }]],
     ['<p class="s-body">one<span>two</span><br>three</p>', [{ text: 'onetwo' }, { text: '', br: true }, { text: 'three' }]],
     ['<p class="s-body"><span style="font-size:16px">a</span><span style="font-size:10.5pt">b</span></p>', [{ text: 'a', sizePt: 12 }, { text: 'b', sizePt: 10.5 }]],
-    ['<p class="s-body"><del data-change="c1">x</del><ins data-change="c2">y</ins></p>', [{ text: 'x', strike: true, change: 'c1' }, { text: 'y', change: 'c2' }]],
+    ['<p class="s-body"><del data-change="c1">x</del><ins data-change="c2">y</ins><del>z</del></p>', [{ text: 'x', change: 'c1' }, { text: 'y', change: 'c2' }, { text: 'z', strike: true }]],
     ['<p class="s-body"><span data-comment="a b"><span data-comment="b c">t</span></span></p>', [{ text: 't', comments: ['a', 'b', 'c'] }]],
     ['<p class="s-body"><b><span style="font-weight:normal">still</span></b></p>', [{ text: 'still', b: true }]],
     ['<p class="s-body"><span data-tavlen-field-code="REF a">1</span><span data-tavlen-field-code="REF b">2</span></p>',

@@ -60,18 +60,49 @@ std::string initials(std::string_view author) {
 
 std::unordered_map<std::string, std::string> make_change_records(const std::vector<Change>& changes) {
   std::unordered_map<std::string, std::string> records;
+  std::unordered_map<std::string, std::size_t> ranges;  // side and name -> range number
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const Change& change = changes[i];
-    std::string record = change.kind == "del" ? "del" : "ins";
+    const bool moved = change.kind == "moveFrom" || change.kind == "moveTo";
+    std::string record = change.kind == "del" || moved ? change.kind : "ins";
     record += kChangeFieldSeparator;
     record += std::to_string(i + 1);
     record += kChangeFieldSeparator;
     record += change.author;
     record += kChangeFieldSeparator;
     record += change.at.empty() ? std::string(kFixedReviewDate) : change.at;
+    if (moved && !change.move.empty() && change.move.find(kChangeFieldSeparator) == std::string::npos) {
+      auto range = ranges.try_emplace(change.kind + kChangeFieldSeparator + change.move,
+                                      changes.size() + ranges.size() + 1);
+      record += kChangeFieldSeparator;
+      record += std::to_string(range.first->second);
+      record += kChangeFieldSeparator;
+      record += change.move;
+    }
     records[change.id] = std::move(record);
   }
   return records;
+}
+
+namespace {
+
+// The side and name of a prepared move record with a range, or "".
+std::string move_range_key(std::string_view record) {
+  auto parts = split_text(record, kChangeFieldSeparator);
+  if (parts.size() != 6) return {};
+  return std::string(parts[0]) + kChangeFieldSeparator + std::string(parts[5]);
+}
+
+}  // namespace
+
+void note_move_run(const Run& run, ReviewContext& context, std::uint64_t number) {
+  if (run.change.empty() || !writes_change_mark(run)) return;
+  auto record = context.changes.find(run.change);
+  if (record == context.changes.end()) return;
+  std::string key = move_range_key(record->second);
+  if (key.empty()) return;
+  context.firstMoveRun.try_emplace(key, number);
+  context.lastMoveRun[key] = number;
 }
 
 CommentNumbers number_comments(const std::vector<Thread>& threads) {
@@ -95,6 +126,14 @@ void mark_review_runs(std::vector<Run>& runs, ReviewContext& context) {
     if (!run.change.empty()) {
       auto change = context.changes.find(run.change);
       run.change = change == context.changes.end() ? std::string() : change->second;
+      if (std::string key = move_range_key(run.change); !key.empty()) {
+        std::string ends;
+        if (auto first = context.firstMoveRun.find(key); first != context.firstMoveRun.end() && first->second == context.counter)
+          ends += '<';
+        if (auto last = context.lastMoveRun.find(key); last != context.lastMoveRun.end() && last->second == context.counter)
+          ends += '>';
+        if (!ends.empty()) run.change += kChangeFieldSeparator + ends;
+      }
     }
     if (run.comments.empty()) {
       ++context.counter;

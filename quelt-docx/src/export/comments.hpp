@@ -18,7 +18,9 @@ namespace quelt::docx {
 // The date written for a comment or change that has none.
 inline constexpr std::string_view kFixedReviewDate = "2026-01-01T00:00:00Z";
 
-// Change id -> kind ("del" or "ins"), 1-based number, author and date joined by U+0001.
+// Change id -> kind ("del", "moveFrom", "moveTo", else "ins"), 1-based number, author
+// and date joined by U+0001; a move with a name adds the number of its side's range
+// (counted on after the changes, one per side and name) and the name.
 std::unordered_map<std::string, std::string> make_change_records(const std::vector<Change>& changes);
 
 // Thread and reply ids -> numbers from 0 (each thread before its replies), and each
@@ -36,11 +38,18 @@ struct ReviewContext {
   const CommentNumbers* comments = nullptr;
   std::unordered_map<std::string, std::uint64_t> firstRun;
   std::unordered_map<std::string, std::uint64_t> lastRun;
+  // The first and last run of each move range (by side and name) that writes its mark.
+  std::unordered_map<std::string, std::uint64_t> firstMoveRun;
+  std::unordered_map<std::string, std::uint64_t> lastMoveRun;
   std::uint64_t counter = 0;
 };
 
-// Rewrites each run's `change` to its record (empty when the id names no change) and
-// its `comments` to range marks "<N" and ">N".
+// Notes the run, numbered `number` in the review pass's order, against its move's range.
+void note_move_run(const Run& run, ReviewContext& context, std::uint64_t number);
+
+// Rewrites each run's `change` to its record (empty when the id names no change; the
+// first and last run of a move range add "<" and ">") and its `comments` to range marks
+// "<N" and ">N".
 void mark_review_runs(std::vector<Run>& runs, ReviewContext& context);
 
 // Gives the comment a paragraph id unless it has one: the kept one when it is usable

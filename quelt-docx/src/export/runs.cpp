@@ -176,13 +176,43 @@ std::optional<std::string_view> simple_field_keyword(std::string_view field) {
   return std::nullopt;
 }
 
+// The run's tracked change as the writer puts it around the run: the wrapping element
+// (w:ins, w:del, w:moveFrom or w:moveTo) and, for the first and last run of a named move,
+// the start and end of its range.
+struct TrackedMark {
+  std::string element;
+  bool deletion = false;
+  std::string open, close;              // the element's tags
+  std::string range_start, range_end;  // empty unless the run opens or closes its move's range
+};
+
+std::optional<TrackedMark> tracked_mark(const Run& run) {
+  auto parts = split_text(run.change, kChangeFieldSeparator);
+  if (parts.size() != 4 && parts.size() != 6 && parts.size() != 7) return std::nullopt;
+  const std::string_view kind = parts[0];
+  TrackedMark mark;
+  mark.element = kind == "del" || kind == "moveFrom" || kind == "moveTo" ? std::string(kind) : "ins";
+  mark.deletion = kind == "del" || kind == "moveFrom";
+  const std::string who = "\" w:author=\"" + escape_xml_text(parts[2]) + "\" w:date=\"" + escape_xml_text(parts[3]) + "\"";
+  mark.open = "<w:" + mark.element + " w:id=\"" + escape_xml_text(parts[1]) + who + ">";
+  mark.close = "</w:" + mark.element + ">";
+  if (parts.size() == 7 && mark.element.starts_with("move")) {
+    const std::string range = escape_xml_text(parts[4]);
+    if (parts[6].find('<') != std::string_view::npos)
+      mark.range_start = "<w:" + mark.element + "RangeStart w:id=\"" + range + who + " w:name=\"" +
+                         escape_xml_text(parts[5]) + "\"/>";
+    if (parts[6].find('>') != std::string_view::npos)
+      mark.range_end = "<w:" + mark.element + "RangeEnd w:id=\"" + range + "\"/>";
+  }
+  return mark;
+}
+
 // A field's runs under the run's tracked insertion or deletion, if it has one: a deleted
 // field's texts become deleted texts, or Word shows the field as standing.
 std::string tracked_field(const Run& run, std::string runs) {
-  auto parts = split_text(run.change, kChangeFieldSeparator);
-  if (parts.size() != 4 || (parts[0] != "del" && parts[0] != "ins")) return runs;
-  bool deletion = parts[0] == "del";
-  if (deletion) {
+  auto mark = tracked_mark(run);
+  if (!mark) return runs;
+  if (mark->deletion) {
     auto swap = [&runs](std::string_view from, std::string_view to) {
       for (std::size_t at = runs.find(from); at != std::string::npos; at = runs.find(from, at + to.size()))
         runs.replace(at, from.size(), to);
@@ -192,29 +222,21 @@ std::string tracked_field(const Run& run, std::string runs) {
     swap("<w:instrText xml:space=", "<w:delInstrText xml:space=");
     swap("</w:instrText>", "</w:delInstrText>");
   }
-  std::string element = deletion ? "del" : "ins";
-  return "<w:" + element + " w:id=\"" + escape_xml_text(parts[1]) + "\" w:author=\"" + escape_xml_text(parts[2]) +
-         "\" w:date=\"" + escape_xml_text(parts[3]) + "\">" + runs + "</w:" + element + ">";
+  return mark->range_start + mark->open + runs + mark->close + mark->range_end;
 }
 
 std::string text_run(const Run& run, std::string_view props, std::optional<std::string_view> hyperlink_id) {
-  auto parts = split_text(run.change, kChangeFieldSeparator);
-  bool tracked = parts.size() == 4;
-  bool deletion = tracked && parts[0] == "del";
+  const auto mark = tracked_mark(run);
 
   std::string inner = "<w:r>";
   inner += props;
-  inner += write_text_with_tabs(run.text, deletion ? "delText" : "t");
+  inner += write_text_with_tabs(run.text, mark && mark->deletion ? "delText" : "t");
   inner += "</w:r>";
-  if (tracked) {
-    std::string_view element = deletion ? "del" : "ins";
-    inner = "<w:" + std::string(element) + " w:id=\"" + escape_xml_text(parts[1]) + "\" w:author=\"" +
-            escape_xml_text(parts[2]) + "\" w:date=\"" + escape_xml_text(parts[3]) + "\">" + inner + "</w:" +
-            std::string(element) + ">";
-  }
+  if (mark) inner = mark->open + inner + mark->close;
   // The change goes inside the link: a w:del or w:ins holds runs, never a link, and a
   // reader drops a link it finds there, text and all.
   if (hyperlink_id) inner = "<w:hyperlink r:id=\"" + std::string(*hyperlink_id) + "\">" + inner + "</w:hyperlink>";
+  if (mark) inner = mark->range_start + inner + mark->range_end;
 
   std::string starts, ends;
   for (const auto& entry : run.comments) {
@@ -232,6 +254,12 @@ std::string text_run(const Run& run, std::string_view props, std::optional<std::
 }
 
 }  // namespace
+
+bool writes_change_mark(const Run& run) {
+  if (run.br || run.noteId.find(':') != std::string::npos || run.picture) return false;
+  if (!run.omml.empty() || !run.math.empty()) return false;
+  return run.field.empty() || simple_field_keyword(run.field).has_value();
+}
 
 std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_id) {
   if (run.br) return "<w:r><w:br/></w:r>";

@@ -5,7 +5,9 @@
 // run properties.
 //
 // The runs arrive in the forms the package writer prepares: `noteId` "f:N" or "e:N",
-// `change` as kind, number, author and date joined by U+0001, `comments` as "<N"
+// `change` as kind, number, author and date joined by U+0001 (a named move adds its
+// range's number and name, and "<", ">" or "<>" on the run that opens or closes the
+// range), `comments` as "<N"
 // (range starts) and ">N" (range ends), a citation's `cite` as its whole field
 // instruction beginning "ADDIN ".
 #pragma once
@@ -24,6 +26,10 @@ namespace quelt::docx {
 
 // One run; with a relationship id the text run is wrapped in a hyperlink.
 std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_id = std::nullopt);
+
+// Whether `write_run` puts the run's tracked change around what it writes (a line break,
+// note reference, picture or equation goes without it).
+bool writes_change_mark(const Run& run);
 
 // The runs of one paragraph or table cell, with fields, content controls and kept
 // bookmarks opened and closed around them; every grouping is closed at the end.

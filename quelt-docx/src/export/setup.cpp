@@ -166,6 +166,12 @@ ExportLocals fill_export_state(const Document& doc) {
       ++counter;
     }
   });
+  std::uint64_t moves = 0;
+  auto note_moves = [&](std::vector<Run>& runs) {
+    for (const Run& run : runs) note_move_run(run, review, moves++);
+  };
+  for_each_run_list(locals.blocks, note_moves);
+  other_run_lists(note_moves);
   auto mark = [&](std::vector<Run>& runs) { mark_review_runs(runs, review); };
   for_each_run_list(locals.blocks, mark);
   other_run_lists(mark);

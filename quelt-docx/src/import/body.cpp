@@ -58,6 +58,8 @@ const std::vector<TagPair>& tag_pairs() {
       {"w:right", Right}, {"w:end", Right}, {"w:insideH", InsideH}, {"w:insideV", InsideV}, {"w:tl2br", Tl2br},
       {"w:tr2bl", Tr2bl},
       {"w:ins", Ins}, {"w:del", Del}, {"w:moveFrom", MoveFrom}, {"w:moveTo", MoveTo},
+      {"w:moveFromRangeStart", MoveRange}, {"w:moveFromRangeEnd", MoveRange}, {"w:moveToRangeStart", MoveRange},
+      {"w:moveToRangeEnd", MoveRange},
       {"w:commentRangeStart", CommentRangeStart}, {"w:commentRangeEnd", CommentRangeEnd},
       {"w:commentReference", CommentReference},
       {"w:sectPr", SectPr},
@@ -345,6 +347,9 @@ class BodyLoop {
       case MoveFrom:
       case MoveTo:
         if (!s_.in_ppr && !s_.in_rpr) change_start(s_, e, empty);
+        break;
+      case MoveRange:
+        move_range(s_, e);
         break;
       case CommentRangeStart:
       case CommentRangeEnd:

@@ -364,6 +364,9 @@ struct BodyState {
   // run already carries.
   std::vector<std::pair<std::string, bool>> open_changes;
   std::unordered_map<std::string, bool> change_kinds;  // id -> a deletion
+  // The move ranges open here: (range w:id, w:name), those of text moved away and of text
+  // moved to; a move takes the name of the innermost range of its side.
+  std::vector<std::pair<std::string, std::string>> open_moves_from, open_moves_to;
   std::unordered_set<std::string> commented_ids;
   std::optional<std::string> link;
   // Open fields and content controls; while either is open every run is stamped and
@@ -441,7 +444,7 @@ enum class BodyTag : std::uint8_t {
   GridAfter, CnfStyle, Tc, TcPr, TcW, GridSpan, VMergeTag, VAlign, TcBorders, TcMar, Shd, NoWrap, HideMark,
   TextDirection, Top, Left, Bottom, Right, InsideH, InsideV, Tl2br, Tr2bl,
   // Review.
-  Ins, Del, MoveFrom, MoveTo, CommentRangeStart, CommentRangeEnd, CommentReference,
+  Ins, Del, MoveFrom, MoveTo, MoveRange, CommentRangeStart, CommentRangeEnd, CommentReference,
   // Sections.
   SectPr, SectionPart,
 };

@@ -63,14 +63,18 @@ bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
   if (empty) return true;  // a mark with nothing in it opens nothing
   const std::string_view name = e.name;
   const bool deletion = name == "w:del" || name == "w:moveFrom";
+  const bool moved = name == "w:moveFrom" || name == "w:moveTo";
   std::string id = "wt" + attr_value(e, "w:id").value_or("");
   // An insertion and a deletion that share a w:id (as some writers number them) stay two
   // changes: one record per id would let the deleted text in as inserted, live text.
   if (auto seen = s.change_kinds.find(id); seen != s.change_kinds.end() && seen->second != deletion)
     id += deletion ? "-del" : "-ins";
   if (s.change_kinds.emplace(id, deletion).second) {
-    s.changes.push_back(Change{id, deletion ? "del" : "ins", attr_value(e, "w:author").value_or(""),
-                               attr_value(e, "w:date").value_or("")});
+    Change change{id, std::string(name.substr(2)), attr_value(e, "w:author").value_or(""),
+                  attr_value(e, "w:date").value_or(""), {}};
+    const auto& ranges = name == "w:moveFrom" ? s.open_moves_from : s.open_moves_to;
+    if (moved && !ranges.empty()) change.move = ranges.back().second;
+    s.changes.push_back(std::move(change));
     count_record(s, sizeof(Change));
   }
   s.open_changes.emplace_back(std::move(id), deletion);
@@ -81,6 +85,20 @@ bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
 void change_end(BodyState& s, std::string_view) {
   if (!s.open_changes.empty()) s.open_changes.pop_back();
   reopen_top(s);
+}
+
+void move_range(BodyState& s, const XmlEvent& e) {
+  const std::string_view name = e.name;
+  auto& ranges = name.starts_with("w:moveFrom") ? s.open_moves_from : s.open_moves_to;
+  std::string id = attr_value(e, "w:id").value_or("");
+  if (name.ends_with("RangeEnd")) {
+    std::erase_if(ranges, [&](const auto& range) { return range.first == id; });
+    return;
+  }
+  // A name is what pairs the two sides; a range without one pairs nothing.
+  std::string move = attr_value(e, "w:name").value_or("");
+  if (move.empty() || move.size() > 255 || ranges.size() >= 64) return;
+  ranges.emplace_back(std::move(id), std::move(move));
 }
 
 bool comment_start(BodyState& s, const XmlEvent& e, bool) {

@@ -17,10 +17,13 @@ namespace quelt::docx {
 
 struct BodyState;
 
-// Tracked changes: w:ins, w:del, w:moveFrom, w:moveTo outside w:rPr and w:pPr. Revisions
-// nest: the one around an inner revision is open again when the inner one ends.
+// Tracked changes: w:ins, w:del, w:moveFrom, w:moveTo outside w:rPr and w:pPr, each a
+// `Change` of its own kind; a move carries the name of its range. Revisions nest: the one
+// around an inner revision is open again when the inner one ends.
 bool change_start(BodyState& s, const XmlEvent& e, bool empty);
 void change_end(BodyState& s, std::string_view name);
+// w:moveFromRangeStart, w:moveToRangeStart and their ends: the named range a move lies in.
+void move_range(BodyState& s, const XmlEvent& e);
 
 // Comments: w:commentRangeStart, w:commentRangeEnd, w:commentReference.
 bool comment_start(BodyState& s, const XmlEvent& e, bool empty);

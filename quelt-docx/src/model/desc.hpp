@@ -319,7 +319,8 @@ template <>
 struct Desc<Change> {
   static constexpr std::string_view name = "struct Change";
   static constexpr auto fields = std::make_tuple(  //
-      req("id", &Change::id), req("kind", &Change::kind), all("author", &Change::author), all("at", &Change::at));
+      req("id", &Change::id), req("kind", &Change::kind), all("author", &Change::author), all("at", &Change::at),
+      opt("move", &Change::move));
 };
 
 template <>

@@ -522,9 +522,13 @@ struct Note {
 
 struct Change {
   std::string id;    // required
-  std::string kind;  // required: "ins" or "del"
+  // required: "ins" or "del" (text, a paragraph mark, a table row), "moveFrom" or "moveTo"
+  // (text moved away or to here)
+  std::string kind;
   std::string author;
   std::string at;
+  // A move's name: it pairs the text moved away with the text it became.
+  std::string move;
   bool operator==(const Change&) const = default;
 };
 
