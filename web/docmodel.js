@@ -209,6 +209,10 @@
       return;
     }
     if (tag === 'A' && el.hasAttribute('href')) m.link = el.getAttribute('href');
+    if ((tag === 'INS' || tag === 'DEL') && el.hasAttribute('data-change') && el.hasAttribute('data-tavlen-para-mark')) {
+      out.push({ text: '', paraMark: true, change: el.getAttribute('data-change') });
+      return;
+    }
     if ((tag === 'INS' || tag === 'DEL') && el.hasAttribute('data-change')) m.change = el.getAttribute('data-change');
     if (el.hasAttribute('data-comment')) {
       const ids = (m.comments || []).slice();
@@ -266,7 +270,7 @@
 
   const MAX_RUN_DEPTH = 200;
 
-  const OBJECT_KEYS = ['br', 'math', 'noteId', 'field', 'picture', 'xref'];
+  const OBJECT_KEYS = ['br', 'math', 'noteId', 'field', 'picture', 'xref', 'paraMark'];
   const MARK_KEYS = ['b', 'i', 'u', 'strike', 'sup', 'sub', 'mono', 'color', 'highlight', 'sizePt', 'font', 'link', 'change', 'cite',
     'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept', 'underlineColor'];
   const isObject = (r) => OBJECT_KEYS.some((k) => r[k] !== undefined && r[k] !== false);
@@ -1992,6 +1996,13 @@
 
   function runHtml(r) {
     if (!r) return '';
+    if (r.paraMark) {
+      // The paragraph's end inserted or deleted: a mark of no text, drawn as a pilcrow.
+      const change = call && isText(r.change) ? call.changes.get(r.change) : null;
+      if (!change) return '';
+      const tag = DELETING.includes(change.kind) ? 'del' : 'ins';
+      return '<' + tag + ' data-change="' + esc(r.change) + '" data-author="' + esc(change.author || '') + '" data-tavlen-para-mark="1" contenteditable="false"></' + tag + '>';
+    }
     if (r.br) return '<br>';
     if (isText(r.xref) && r.xref) {
       const show = XREF_SHOW.includes(r.xrefShow) ? r.xrefShow : 'label';
@@ -2094,6 +2105,8 @@
     }
     if (field !== null) out += '</span>';
     if (control !== null) out += '</span>';
+    // A paragraph that holds only its end's mark still needs its line.
+    if (out && (runs || []).every((r) => r && r.paraMark)) out += '<br>';
     return out || '<br>';
   }
 

@@ -1204,6 +1204,8 @@
       '.flow del[data-change] { color: #b42318; text-decoration: line-through; }',
       'body.changes-final .flow del[data-change] { display: none; }',
       'body.changes-final .flow ins[data-change] { color: inherit; text-decoration: none; }',
+      '.flow [data-tavlen-para-mark]::after { content: "\\00b6"; }',
+      'body.changes-final .flow [data-tavlen-para-mark] { display: none; }',
       '@media print { .flow [data-comment] { background: none; border: none; } }',
       'html, body { background: transparent !important; }',
       'html { overflow: hidden; }',

@@ -192,11 +192,51 @@
     p.normalize();
   }
 
+  const PARAGRAPHS = 'p, h1, h2, h3, h4, h5, h6, pre, li, td, th';
+  const JOINS = ['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'PRE', 'LI'];
+
+  // The paragraph after `block`: beside it in a list or a cell, else the next block of the flow
+  // (read through the page groups, whole again when pagination cut it).
+  function paragraphAfter(flow, block) {
+    const P = root.Paginate;
+    if (block.parentNode !== flow && !(P && P.isTop && P.isTop(flow, block))) {
+      const next = block.nextElementSibling;
+      return next && JOINS.includes(next.tagName) ? next : null;
+    }
+    let next = P && P.nextTop ? P.nextTop(block) : block.nextElementSibling;
+    while (next && generated(next)) next = P && P.nextTop ? P.nextTop(next) : next.nextElementSibling;
+    if (next && P && P.joinPieces) next = P.joinPieces(flow, next);
+    return next && JOINS.includes(next.tagName) ? next : null;
+  }
+
+  // A paragraph's end taken away: its text goes to the start of the paragraph after it, which
+  // keeps its own look, as the end that remains does in Word. Without a paragraph after it
+  // (the last one, or the end of a cell) only the mark goes.
+  function removeParagraphEnd(flow, mark) {
+    const P = root.Paginate;
+    let block = mark.closest(PARAGRAPHS);
+    mark.remove();
+    if (!block || !flow.contains(block) || !JOINS.includes(block.tagName)) return;
+    if (P && P.joinPieces && (block.parentNode === flow || (P.isTop && P.isTop(flow, block)))) block = P.joinPieces(flow, block);
+    const next = paragraphAfter(flow, block);
+    if (!next) return;
+    const kids = Array.from(block.childNodes);
+    // The line break that held an empty paragraph open is not text.
+    if (kids.length && kids[kids.length - 1].nodeName === 'BR') kids.pop().remove();
+    const first = next.firstChild;
+    for (const k of kids) next.insertBefore(k, first);
+    block.remove();
+    next.normalize();
+  }
+
   function decide(flow, id, keep) {
     const els = elementsFor(flow, id);
     for (const el of els) {
       if (!el.parentNode) continue;
-      if (el.tagName.toLowerCase() === keep) unwrapElement(el);
+      if (el.hasAttribute('data-tavlen-para-mark')) {
+        if (el.tagName.toLowerCase() === keep) el.remove();
+        else removeParagraphEnd(flow, el);
+      } else if (el.tagName.toLowerCase() === keep) unwrapElement(el);
       else el.remove();
     }
     return els.length;

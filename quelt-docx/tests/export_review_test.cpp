@@ -208,6 +208,43 @@ TEST(ExportReview, MovesGoBackWithTheirRanges) {
   EXPECT_EQ(count(xml, "RangeEnd "), 2u);
 }
 
+// A paragraph's end inserted or deleted goes back in the paragraph mark's properties, ahead
+// of what the mark already holds, in paragraphs with and without properties, in cells and in
+// notes; a paragraph of a text box before the mark is not taken for the mark's paragraph.
+TEST(ExportReview, ParagraphEndsGoBackInTheirMarks) {
+  const std::string who = R"( w:author="A" w:date="2024-05-06T07:08:09Z")";
+  auto d = doc(R"({"changes":[{"id":"i","kind":"ins","author":"A","at":"2024-05-06T07:08:09Z"},
+                              {"id":"d","kind":"del","author":"A","at":"2024-05-06T07:08:09Z"}],
+      "blocks":[{"kind":"p","runs":[{"text":"a"},{"text":"","paraMark":true,"change":"i"}]},
+                {"kind":"p","style":"Heading1","runs":[{"text":"h","change":"d"},{"text":"","paraMark":true,"change":"d"}]},
+                {"kind":"table","rows":[[{"runs":[{"text":"c"},{"text":"","paraMark":true,"change":"i"}]}]]},
+                {"kind":"p","runs":[{"text":"n","noteId":"f"},{"text":"","paraMark":true,"change":"nothing"}]}],
+      "notes":[{"id":"f","kind":"foot","runs":[{"text":"x"},{"text":"","paraMark":true,"change":"d"}]}]})");
+  auto list = entries(d);
+  const std::string xml = part(list, "word/document.xml");
+  const std::string foot = part(list, "word/footnotes.xml");
+  EXPECT_EQ(xmllint(xml), "");
+  EXPECT_EQ(xmllint(foot), "");
+  EXPECT_EQ(xml.find('\x02'), std::string::npos);
+  EXPECT_EQ(xml.find('\x03'), std::string::npos);
+  EXPECT_EQ(count(xml, "<w:ins w:id=\"1\"" + who + "/>"), 2u) << xml;
+  EXPECT_EQ(count(xml, "<w:del w:id=\"2\"" + who + "/>"), 1u) << xml;
+  EXPECT_EQ(count(foot, "<w:del w:id=\"2\"" + who + "/>"), 1u) << foot;
+  // Each sits first in the w:rPr of a w:pPr, and that w:rPr ends the w:pPr.
+  for (const std::string* text : {&xml, &foot})
+    for (std::size_t at = text->find("/>"); at != std::string::npos; at = text->find("/>", at + 2)) {
+      const std::size_t open = text->rfind('<', at);
+      const std::string_view tag = std::string_view(*text).substr(open, at - open);
+      if (!tag.starts_with("<w:ins ") && !tag.starts_with("<w:del ")) continue;
+      EXPECT_EQ(text->substr(open - 7, 7), "<w:rPr>") << tag;
+      const std::size_t props = text->rfind("<w:pPr>", open);
+      EXPECT_NE(props, std::string::npos) << tag;
+      const std::size_t run = text->rfind("<w:r>", open);
+      EXPECT_TRUE(run == std::string::npos || run < props) << tag;
+      EXPECT_EQ(text->find("</w:pPr>", props), text->find("</w:rPr>", open) + 8) << tag;
+    }
+}
+
 TEST(ExportReview, HeadersAndFootersArePreparedLikeTheBody) {
   auto d = doc(R"({"changes":[{"id":"c1","kind":"del","author":"A"}],
       "furniture":[{"role":"header","blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"p","runs":[{"text":"x","change":"c1"},{"text":"n","noteId":"f"}]}]}]]}]}],

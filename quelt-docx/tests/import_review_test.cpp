@@ -31,8 +31,8 @@ std::string cell_table(std::string_view cell) {
 
 void flatten(const std::vector<Run>& runs, std::vector<std::string>& out) {
   for (const Run& run : runs) {
-    if (run.text.empty() || run.br) continue;
-    std::string mark = run.text;
+    if ((run.text.empty() && !run.paraMark) || run.br) continue;
+    std::string mark = run.paraMark ? "\xC2\xB6" : run.text;
     if (!run.change.empty()) mark += "@" + run.change;
     for (const auto& c : run.comments) mark += "#" + c;
     out.push_back(mark);
@@ -99,7 +99,10 @@ TEST(ImportReview, TrackedChanges) {
       {"deletion in a cell of one paragraph", cell_table(p(del(9, dr("gone")))) + p(r("z")), {"gone@wt9", "z"},
        {"wt9:del" + ann}},
       {"paragraph mark revision", "<w:p><w:pPr><w:rPr><w:ins w:id=\"10\" w:author=\"B\"/></w:rPr></w:pPr>" + r("q") + "</w:p>",
-       {"q"}, {}},
+       {"q", "\xC2\xB6@wt10"}, {"wt10:ins:B:"}},
+      {"paragraph mark deleted in a cell, and empty", cell_table(p(r("k")) + "<w:p><w:pPr><w:rPr>" + del(12, "") +
+                                                      "</w:rPr></w:pPr></w:p>") + p(r("z")),
+       {"k", "\xC2\xB6@wt12", "z"}, {"wt12:del" + ann}},
       {"empty mark", p("<w:ins w:id=\"11\"/>" + r("e")), {"e"}, {}},
       {"insertion and deletion sharing an id", p(ins(1, r("moved")) + r("-") + del(1, dr("moved"))),
        {"moved@wt1", "-", "moved@wt1-del"}, {"wt1:ins" + ann, "wt1-del:del" + ann}},

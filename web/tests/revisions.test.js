@@ -47,3 +47,34 @@ test('moved text is drawn as deleted and inserted, and read back as the same mov
   T.accept(flow, 'd');
   assert.equal(flow.innerHTML, '<p class="s-body"> here</p>');
 });
+
+test('a paragraph end inserted or deleted is drawn as its mark and read back as the paragraph\'s last run', { skip: NO_DOM }, () => {
+  const model = { changes: [{ id: 'i', kind: 'ins', author: 'A', at }, { id: 'd', kind: 'del', author: 'B', at }],
+    blocks: [p([{ text: 'one' }, { text: '', paraMark: true, change: 'd' }]), p([{ text: '', paraMark: true, change: 'i' }]), p([{ text: 'two' }])] };
+  const html = M.toFlow(model);
+  assert.equal(html, '<p class="s-body">one<del data-change="d" data-author="B" data-tavlen-para-mark="1" contenteditable="false"></del></p>\n'
+    + '<p class="s-body"><ins data-change="i" data-author="A" data-tavlen-para-mark="1" contenteditable="false"></ins><br></p>\n<p class="s-body">two</p>');
+  const flow = flowOf(html);
+  assert.deepEqual(M.fromFlow(flow, {}).blocks.map((b) => b.runs), [
+    [{ text: 'one' }, { text: '', paraMark: true, change: 'd' }], [{ text: '', paraMark: true, change: 'i' }], [{ text: 'two' }]]);
+  assert.deepEqual(T.ids(flow), ['d', 'i']);
+});
+
+test('deciding on a paragraph end joins the paragraphs only where the end goes', { skip: NO_DOM }, () => {
+  const mark = (tag, id) => '<' + tag + ' data-change="' + id + '" data-author="A" data-tavlen-para-mark="1" contenteditable="false"></' + tag + '>';
+  const cases = [
+    // [flow, decision, id, flow after]
+    ['<p>one' + mark('del', 'd') + '</p><h2>two</h2>', 'accept', 'd', '<h2>onetwo</h2>'],
+    ['<p>one' + mark('del', 'd') + '</p><h2>two</h2>', 'reject', 'd', '<p>one</p><h2>two</h2>'],
+    ['<p>one</p><p>' + mark('ins', 'i') + '<br></p><p>two</p>', 'reject', 'i', '<p>one</p><p>two</p>'],
+    ['<p>one</p><p>' + mark('ins', 'i') + '<br></p><p>two</p>', 'accept', 'i', '<p>one</p><p><br></p><p>two</p>'],
+    ['<ul><li>a' + mark('del', 'd') + '</li><li>b</li></ul>', 'accept', 'd', '<ul><li>ab</li></ul>'],
+    ['<table><tbody><tr><td>a' + mark('del', 'd') + '</td></tr></tbody></table><p>b</p>', 'accept', 'd', '<table><tbody><tr><td>a</td></tr></tbody></table><p>b</p>'],
+    ['<p>last' + mark('del', 'd') + '</p>', 'accept', 'd', '<p>last</p>'],
+  ];
+  for (const [html, decision, id, after] of cases) {
+    const flow = flowOf(html);
+    T[decision](flow, id);
+    assert.equal(flow.innerHTML, after, html + ' ' + decision);
+  }
+});

@@ -12,6 +12,7 @@
 #include "export/pictures.hpp"
 #include "export/rels.hpp"
 #include "export/root_xml.hpp"
+#include "export/runs.hpp"
 #include "export/setup.hpp"
 #include "export/styles.hpp"
 #include "export/tables.hpp"
@@ -224,6 +225,8 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
 
   std::vector<PackageEntry> entries;
   auto add = [&](std::string name, std::string bytes) { entries.push_back({std::move(name), std::move(bytes)}); };
+  settle_paragraph_marks(document);
+  for (auto& part : furniture.parts) settle_paragraph_marks(part.text);
   add("[Content_Types].xml", write_content_types(facts));
   add("_rels/.rels", write_package_rels(facts));
   if (custom) add("docProps/custom.xml", std::move(*custom));
@@ -257,13 +260,18 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
     for (std::size_t i = 0; i < notes.size(); ++i) out.emplace_back(static_cast<std::uint32_t>(i + 1), &notes[i]);
     return out;
   };
-  if (!locals.footnotes.empty()) add("word/footnotes.xml", write_notes_part("foot", numbered(locals.footnotes)));
+  auto notes_part = [&](std::string_view kind, const std::vector<Note>& notes) {
+    std::string text = write_notes_part(kind, numbered(notes));
+    settle_paragraph_marks(text);
+    return text;
+  };
+  if (!locals.footnotes.empty()) add("word/footnotes.xml", notes_part("foot", locals.footnotes));
   if (!doc.comments.empty()) {
     auto [comments, extended] = write_comments_parts(doc.comments, locals.comments);
     add("word/comments.xml", std::move(comments));
     add("word/commentsExtended.xml", std::move(extended));
   }
-  if (!locals.endnotes.empty()) add("word/endnotes.xml", write_notes_part("end", numbered(locals.endnotes)));
+  if (!locals.endnotes.empty()) add("word/endnotes.xml", notes_part("end", locals.endnotes));
   if (settings) add("word/settings.xml", std::move(*settings));
   for (auto& entry : media) add("word/media/" + entry.name, std::move(entry.bytes));
   return entries;

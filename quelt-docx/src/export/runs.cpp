@@ -255,13 +255,80 @@ std::string text_run(const Run& run, std::string_view props, std::optional<std::
 
 }  // namespace
 
+std::string paragraph_mark(const Run& run) {
+  auto mark = tracked_mark(run);
+  if (!mark) return {};
+  std::string element = mark->open;
+  element.insert(element.size() - 1, "/");
+  return kParagraphMarkOpen + element + kParagraphMarkClose;
+}
+
+void settle_paragraph_marks(std::string& xml) {
+  if (xml.find(kParagraphMarkOpen) == std::string::npos) return;
+  // From the last mark back: what is put in before a mark moves only the marks after it.
+  for (std::size_t from = xml.size(); from > 0;) {
+    const std::size_t open = xml.rfind(kParagraphMarkOpen, from - 1);
+    if (open == std::string::npos) break;
+    const std::size_t close = xml.find(kParagraphMarkClose, open);
+    if (close == std::string::npos) {
+      xml.erase(open, 1);
+      from = open;
+      continue;
+    }
+    std::string element = xml.substr(open + 1, close - open - 1);
+    xml.erase(open, close + 1 - open);
+    from = open;
+    // The paragraph the mark stands in: its start, past the paragraphs of text boxes before it.
+    std::optional<std::size_t> start;
+    int depth = 0;
+    for (std::size_t i = open; i-- > 0;) {
+      if (xml[i] != '<') continue;
+      const std::string_view at = std::string_view(xml).substr(i, 6);
+      if (at == "</w:p>") {
+        ++depth;
+      } else if (at.starts_with("<w:p>") || at.starts_with("<w:p ")) {
+        if (depth == 0) {
+          start = i;
+          break;
+        }
+        --depth;
+      }
+    }
+    if (!start) continue;
+    const std::size_t body = xml.find('>', *start) + 1;
+    std::string insert;
+    std::size_t point = body;
+    if (xml.compare(body, 7, "<w:pPr>") == 0) {
+      const std::size_t props = body + 7;
+      std::size_t stop = xml.find("</w:pPr>", props);
+      for (std::string_view later : {"<w:sectPr", "<w:pPrChange"})
+        stop = std::min(stop, xml.find(later, props));
+      const std::size_t rpr = xml.find("<w:rPr>", props);
+      if (rpr != std::string::npos && rpr < stop) {
+        point = rpr + 7;  // the marks come first in the mark's w:rPr
+        insert = element;
+      } else {
+        point = stop;
+        insert = "<w:rPr>" + element + "</w:rPr>";
+      }
+    } else {
+      insert = "<w:pPr><w:rPr>" + element + "</w:rPr></w:pPr>";
+    }
+    if (point == std::string::npos || point > open) continue;
+    xml.insert(point, insert);
+    from = open + insert.size();
+  }
+}
+
 bool writes_change_mark(const Run& run) {
+  if (run.paraMark) return false;
   if (run.br || run.noteId.find(':') != std::string::npos || run.picture) return false;
   if (!run.omml.empty() || !run.math.empty()) return false;
   return run.field.empty() || simple_field_keyword(run.field).has_value();
 }
 
 std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_id) {
+  if (run.paraMark) return paragraph_mark(run);
   if (run.br) return "<w:r><w:br/></w:r>";
   if (run.noteId.find(':') != std::string::npos) return note_reference(run.noteId);
 

@@ -54,4 +54,13 @@ bool is_omml_fragment(std::string_view text);
 // The U+0001 that joins the fields of a prepared change.
 inline constexpr char kChangeFieldSeparator = '\x01';
 
+// A paragraph mark's change (`Run::paraMark`) is written between U+0002 and U+0003 where
+// the run stands, and `settle_paragraph_marks` moves it into its paragraph's w:pPr w:rPr.
+inline constexpr char kParagraphMarkOpen = '\x02';
+inline constexpr char kParagraphMarkClose = '\x03';
+std::string paragraph_mark(const Run& run);
+// Moves each written paragraph mark change into the mark properties of the paragraph it
+// stands in; one that stands in no paragraph is dropped.
+void settle_paragraph_marks(std::string& xml);
+
 }  // namespace quelt::docx

@@ -347,6 +347,7 @@ class BodyLoop {
       case MoveFrom:
       case MoveTo:
         if (!s_.in_ppr && !s_.in_rpr) change_start(s_, e, empty);
+        else if (s_.in_ppr && s_.in_rpr && !s_.in_run) paragraph_mark_change(s_, e);
         break;
       case MoveRange:
         move_range(s_, e);

@@ -88,6 +88,7 @@ struct OpenParagraph {
   std::string style_id;  // w:pStyle, "" when none
   ParagraphState state;  // its runs, its own w:pPr (`props`), bookmarks, prefix length
   RunProps mark;         // the w:rPr of the paragraph mark
+  std::string mark_change;  // the change the paragraph mark is in (inserted, deleted, moved), or ""
   bool holds_object = false;  // a drawing, picture, object, alternate content, field or column break
   bool section_break = false;  // a w:sectPr in its w:pPr
   std::optional<CaptionMark> caption;  // fields: where its caption number field ended

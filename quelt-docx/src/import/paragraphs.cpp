@@ -420,6 +420,14 @@ void paragraph_end(BodyState& s) {
   s.in_paragraph = false;
   s.in_ppr = false;
   s.in_rpr = false;
+  if (!s.paragraph.mark_change.empty()) {
+    // The paragraph's end as a run of no text, last: it goes wherever the paragraph's runs go.
+    Run end = new_run();
+    end.paraMark = true;
+    end.change = std::move(s.paragraph.mark_change);
+    run_target(s).push_back(std::move(end));
+    count_record(s, sizeof(Run));
+  }
   if (in_table_cell(s)) {
     cell_paragraph_end(s, false);
     reset_paragraph(s);

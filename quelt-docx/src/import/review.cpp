@@ -59,10 +59,12 @@ void collect_changes(const std::vector<Run>& runs, std::unordered_set<std::strin
 
 }  // namespace
 
-bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
-  if (empty) return true;  // a mark with nothing in it opens nothing
+namespace {
+
+// The change record of a w:ins, w:del, w:moveFrom or w:moveTo, made the first time its id
+// is met; answers the id runs refer to.
+std::string note_change(BodyState& s, const XmlEvent& e, bool deletion) {
   const std::string_view name = e.name;
-  const bool deletion = name == "w:del" || name == "w:moveFrom";
   const bool moved = name == "w:moveFrom" || name == "w:moveTo";
   std::string id = "wt" + attr_value(e, "w:id").value_or("");
   // An insertion and a deletion that share a w:id (as some writers number them) stay two
@@ -77,9 +79,24 @@ bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
     s.changes.push_back(std::move(change));
     count_record(s, sizeof(Change));
   }
+  return id;
+}
+
+}  // namespace
+
+bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
+  if (empty) return true;  // a mark with nothing in it opens nothing
+  const bool deletion = e.name == "w:del" || e.name == "w:moveFrom";
+  std::string id = note_change(s, e, deletion);
   s.open_changes.emplace_back(std::move(id), deletion);
   reopen_top(s);
   return true;
+}
+
+void paragraph_mark_change(BodyState& s, const XmlEvent& e) {
+  // The first mark wins: Word writes one, and a second would only move the first.
+  if (!s.paragraph.mark_change.empty()) return;
+  s.paragraph.mark_change = note_change(s, e, e.name == "w:del" || e.name == "w:moveFrom");
 }
 
 void change_end(BodyState& s, std::string_view) {

@@ -22,6 +22,9 @@ struct BodyState;
 // around an inner revision is open again when the inner one ends.
 bool change_start(BodyState& s, const XmlEvent& e, bool empty);
 void change_end(BodyState& s, std::string_view name);
+// The same marks in the paragraph mark's w:rPr: the paragraph's end itself inserted,
+// deleted or moved, which the paragraph's last run (`Run::paraMark`) carries.
+void paragraph_mark_change(BodyState& s, const XmlEvent& e);
 // w:moveFromRangeStart, w:moveToRangeStart and their ends: the named range a move lies in.
 void move_range(BodyState& s, const XmlEvent& e);
 

@@ -152,7 +152,7 @@ struct Desc<Run> {
       opt("citeOriginal", &Run::citeOriginal), opt("citeShown", &Run::citeShown),
       opt("citePrint", &Run::citePrint), opt("citeData", &Run::citeData), opt("sdt", &Run::sdt),
       opt("sdtPr", &Run::sdtPr), opt("mark", &Run::mark), opt("fld", &Run::fld), opt("fldCode", &Run::fldCode),
-      opt("fldForm", &Run::fldForm), opt("underlineColor", &Run::underlineColor));
+      opt("fldForm", &Run::fldForm), opt("underlineColor", &Run::underlineColor), opt("paraMark", &Run::paraMark));
 };
 
 template <>
@@ -381,7 +381,7 @@ inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t
 
 static_assert(kFieldCount<Document> == 41);
 static_assert(kFieldCount<Block> == 105);
-static_assert(kFieldCount<Run> == 43);
+static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 17);
 static_assert(kFieldCount<Item> == 13);
 static_assert(kFieldCount<Section> == 11);

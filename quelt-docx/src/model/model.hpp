@@ -180,6 +180,8 @@ struct Run {
   bool noProof = false;
   bool hidden = false;
   bool rtl = false;
+  // The paragraph's own end, inserted, deleted or moved (`change`); no text, the paragraph's last run.
+  bool paraMark = false;
   Text kept;
   bool caps = false;
   bool smallCaps = false;
