@@ -116,6 +116,34 @@ TEST(ImportReview, TrackedChanges) {
   }
 }
 
+// Tracked changes the editor does not keep are named, once each kind with its count, so a
+// save over the Word file says what it loses; the kinds it keeps are not named.
+TEST(ImportReview, ChangesNotKeptAreNamed) {
+  const std::string format = "<w:r><w:rPr><w:b/><w:rPrChange w:id=\"1\"><w:rPr/></w:rPrChange></w:rPr><w:t>b</w:t></w:r>";
+  const std::string paragraph = "<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"2\"><w:pPr/></w:pPrChange></w:pPr>" + r("c") + "</w:p>";
+  const std::string row = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:ins w:id=\"3\"" + std::string(kDate) +
+                          "/></w:trPr><w:tc><w:tcPr><w:cellIns w:id=\"4\"/></w:tcPr>" + p(r("x")) + "</w:tc></w:tr></w:tbl>";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> notes;
+  };
+  const std::string formats = " (of text, paragraphs, tables, sections or numbering) came in as the document now looks: ";
+  for (const auto& c : std::vector<Case>{
+           {"kept kinds", p(ins(1, r("a")) + del(2, dr("b"))) + "<w:p><w:pPr><w:rPr>" + ins(5, "") + "</w:rPr></w:pPr></w:p>", {}},
+           {"one formatting change", p(format), {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
+           {"two, and a row and a cell", p(format) + paragraph + row + p(r("z")),
+            {"2 tracked formatting changes" + formats + "the changes will not go back to Word, where they could no longer be rejected",
+             "2 tracked insertions or deletions of table rows or cells came in as ordinary rows and cells: the changes will not go back to Word"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> notes;
+    for (const std::string& note : import_body(c.body).importNotes)
+      if (note.find("tracked") != std::string::npos) notes.push_back(note);
+    EXPECT_EQ(notes, c.notes);
+  }
+}
+
 struct AnchorCase {
   const char* name;
   std::string body;

@@ -193,9 +193,12 @@ class BodyLoop {
   // False when an element read whole stopped at a read error.
   bool element(const XmlEvent& e, bool empty) {
     if (is_skipped_whole(e.name)) {
+      if (s_.fallback_depth == 0) ++s_.counts.unkept_property_changes;
       if (!empty && s_.reader.skip_element().kind != XmlEventKind::End) return false;
       return true;
     }
+    if (s_.fallback_depth == 0 && (e.name == "w:cellIns" || e.name == "w:cellDel" || e.name == "w:cellMerge"))
+      ++s_.counts.unkept_table_changes;
     const BodyTag tag = body_tag(e.name);
     if (s_.fallback_depth > 0) {
       if (tag == BodyTag::Fallback && !empty) ++s_.fallback_depth;
@@ -346,8 +349,14 @@ class BodyLoop {
       case Del:
       case MoveFrom:
       case MoveTo:
-        if (!s_.in_ppr && !s_.in_rpr) change_start(s_, e, empty);
-        else if (s_.in_ppr && s_.in_rpr && !s_.in_run) paragraph_mark_change(s_, e);
+        if (!s_.in_ppr && !s_.in_rpr) {
+          // An empty mark in a table outside any run marks its row inserted or deleted (w:trPr).
+          if (empty && s_.table && !s_.in_run && !s_.in_paragraph && (tag == Ins || tag == Del))
+            ++s_.counts.unkept_table_changes;
+          change_start(s_, e, empty);
+        } else if (s_.in_ppr && s_.in_rpr && !s_.in_run) {
+          paragraph_mark_change(s_, e);
+        }
         break;
       case MoveRange:
         move_range(s_, e);

@@ -200,6 +200,18 @@ void append_body_notices(const ImportCounts& c, std::vector<std::string>& notes)
                     " are written again from the citations in the document's style, so their wording may differ from "
                     "the file's");
   }
+  if (const auto n = c.unkept_property_changes) {
+    notes.push_back(fill("{} (of text, paragraphs, tables, sections or numbering) came in as the document now looks: "
+                         "{} will not go back to Word, where {} could no longer be rejected",
+                         {count_noun_text(n, "tracked formatting change", "tracked formatting changes"),
+                          choose(n, "the change", "the changes"), choose(n, "it", "they")}));
+  }
+  if (const auto n = c.unkept_table_changes) {
+    notes.push_back(fill("{} came in as ordinary rows and cells: {} will not go back to Word",
+                         {count_noun_text(n, "tracked insertion or deletion of a table row or cell",
+                                          "tracked insertions or deletions of table rows or cells"),
+                          choose(n, "the change", "the changes")}));
+  }
 }
 
 void append_furniture_notices(const ImportCounts& c, std::vector<std::string>& notes) {

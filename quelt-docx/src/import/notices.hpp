@@ -49,6 +49,10 @@ struct ImportCounts {
   std::uint64_t unread_citations = 0;
   std::uint64_t redrawn_citations = 0;
   std::uint64_t rewritten_entries = 0;
+  // Tracked changes the editor does not keep: of looks and properties (text, paragraphs,
+  // tables, sections, numbering), and of table rows and cells.
+  std::uint64_t unkept_property_changes = 0;
+  std::uint64_t unkept_table_changes = 0;
   // Headers and footers.
   std::uint64_t sections_own_furniture = 0;
   std::uint64_t furniture_shapes_with_text = 0;
