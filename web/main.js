@@ -1206,6 +1206,7 @@
       'body.changes-final .flow ins[data-change] { color: inherit; text-decoration: none; }',
       '.flow [data-tavlen-para-mark]::after { content: "\\00b6"; }',
       'body.changes-final .flow [data-tavlen-para-mark] { display: none; }',
+      '@media print { .flow [data-tavlen-para-mark]::after { content: none; } }',
       '@media print { .flow [data-comment] { background: none; border: none; } }',
       'html, body { background: transparent !important; }',
       'html { overflow: hidden; }',
