@@ -1678,7 +1678,7 @@
     // What follows the level's number: a space or nothing stands the text right after it.
     const mark = Array.isArray(b.levelMarks) && isText(b.levelMarks[level]) && LEVEL_MARK.test(b.levelMarks[level]) ? b.levelMarks[level].split(':')[1] : '';
     if (mark === 'space' || mark === 'nothing') attrs += ' data-tavlen-suff="' + mark + '"';
-    const label = ordered ? WordNumbers.listLabelContent(levelNumbers(JSON.stringify(b.levelNumbers || [])), level) : '';
+    const label = ordered ? WordNumbers.listLabelContent(levelNumbers(JSON.stringify(b.levelNumbers || [])), level, listLang(b, call && call.lang)) : '';
     if (label) props.push('--tavlen-label:' + label);
     if (props.length) attrs += ' style="' + esc(props.join(';')) + '"';
     return attrs;
@@ -2130,6 +2130,24 @@
     return out;
   }
 
+  // The language every run with text names, or '' when one names none or another: a run names
+  // one only where it is not the document's.
+  function sharedRunLang(runs) {
+    let lang = '';
+    for (const r of Array.isArray(runs) ? runs : []) {
+      if (!r || !isText(r.text) || !r.text.trim()) continue;
+      if (!pass(LANG_TAG, r.lang) || (lang && r.lang !== lang)) return '';
+      lang = r.lang;
+    }
+    return lang;
+  }
+
+  // The language a list's numbers are spelt in: its items' own, else the document's.
+  function listLang(b, docLang) {
+    const own = sharedRunLang((b.items || []).flatMap((it) => (it && Array.isArray(it.runs) ? it.runs : [])));
+    return own || (isText(docLang) ? docLang : '');
+  }
+
   // The font every run with text names, or '' when one names none or another.
   function sharedRunFont(runs) {
     let font = '';
@@ -2195,6 +2213,9 @@
     if (pass(KEPT_OK, b.kept)) attrs += ' data-tavlen-kept="' + esc(b.kept) + '"';
     if (['before', 'after', 'both'].includes(b.spaceAuto)) attrs += ' data-tavlen-space-auto="' + b.spaceAuto + '"';
     attrs += numberingAttrs(b, cls);
+    // A heading in a language of its own spells its number in it.
+    const lang = /^s-h[1-6]$/.test(cls) ? sharedRunLang(b.runs) : '';
+    if (lang) attrs += ' lang="' + esc(lang) + '"';
     const marks = Array.isArray(b.tocMarks) ? b.tocMarks.filter((n) => isText(n) && TOC_MARK.test(n)).slice(0, 4) : [];
     if (marks.length) attrs += ' data-tavlen-toc-marks="' + esc(marks.join(' ')) + '"';
     if (isInt(b.outline, 0, 8) && !/^s-h[1-6]$/.test(cls)) attrs += ' data-tavlen-outline="' + b.outline + '"';
@@ -2378,6 +2399,7 @@
       sections: new Map((model.sections || []).filter((s) => s && isText(s.id)).map((s) => [s.id, s.break])),
       geometry: pageGeometry(model.page),
       bands: shadeBands(model.blocks),
+      lang: model.lang,
     };
     try {
       const regions = regionMargins(model);
@@ -3098,7 +3120,7 @@
     return out;
   }
 
-  function numberString(level, counters, levels, suffix) {
+  function numberString(level, counters, levels, suffix, lang) {
     const text = isText(level.text) ? level.text : '';
     const parts = [];
     let lit = '';
@@ -3109,7 +3131,7 @@
         flush();
         const d = Number(text[i + 1]) - 1;
         const lv = levels[d] || {};
-        const styleName = WordNumbers.counterStyle(level.legal === true ? WordNumbers.legalFormat(lv.fmt) : lv.fmt);
+        const styleName = WordNumbers.counterStyle(level.legal === true ? WordNumbers.legalFormat(lv.fmt) : lv.fmt, lang);
         parts.push('counter(' + counters[d] + ', ' + styleName + ')');
         i++;
       } else if (/[A-Za-z0-9 .,:;()[\]\-/]/.test(c)) lit += c;
@@ -3121,15 +3143,33 @@
   }
 
   // A heading number's ::before: its content and what follows it as the level's w:suff says.
-  function headingBefore(sel, lv, counters, levels, defaultTab) {
+  // `langs`: the document's language first, then those of headings in languages of their own.
+  function headingBefore(sel, lv, counters, levels, defaultTab, langs) {
     const left = isInt(lv.left, 0, 14400) ? lv.left : 0;
     const hanging = isInt(lv.hanging, 0, 7200) ? lv.hanging : 0;
     // The model leaves out the usual suffix: a tab under a hanging indent, else a space.
     const suff = ['tab', 'space', 'nothing'].includes(lv.suff) ? lv.suff : hanging > 0 ? 'tab' : 'space';
     const gap = WordNumbers.suffixGap(suff, left - hanging, hanging, [], defaultTab);
-    const content = numberString(lv, counters, levels, gap.kind === 'space' ? ' ' : '');
+    const content = (lang) => numberString(lv, counters, levels, gap.kind === 'space' ? ' ' : '', lang);
     const look = WordNumbers.suffixCss(gap);
-    return sel + '::before { content: ' + content + ';' + (look ? ' ' + look + ';' : '') + ' }';
+    const [doc, ...own] = langs && langs.length ? langs : [''];
+    const out = sel + '::before { content: ' + content(doc) + ';' + (look ? ' ' + look + ';' : '') + ' }';
+    // The heading's own attribute: the frame's root names the editor's language, not the file's.
+    return [out].concat(own.map((l) => sel + '[lang|="' + l + '"]::before { content: ' + content(l) + '; }')).join('\n');
+  }
+
+  // The languages heading numbers are spelt in: the document's first (its tag, '' where it has
+  // none), then the primary languages of headings whose text is in another one.
+  function headingLangs(model) {
+    const doc = pass(LANG_TAG, model.lang) ? model.lang : '';
+    const docNumbers = WordNumbers.numberLanguage(doc);
+    const out = [doc];
+    for (const b of model.blocks || []) {
+      if (!b || b.kind !== 'p' || HEADING_STYLES.indexOf(b.style) < 0) continue;
+      const own = sharedRunLang(b.runs).split('-')[0].toLowerCase();
+      if (own && WordNumbers.numberLanguage(own) !== docNumbers && !out.includes(own)) out.push(own);
+    }
+    return out.slice(0, 9);
   }
 
   // Counter styles for the written formats ("1st", "One") Word lists number in; headings bring their own.
@@ -3137,16 +3177,25 @@
     const heading = new Set();
     for (const levels of [model.headingNumbers].concat(model.headingLists || [])) for (const lv of Array.isArray(levels) ? levels : []) if (lv && isText(lv.fmt)) heading.add(lv.fmt);
     const formats = new Set();
+    const langs = new Set();
     let longest = 0;
     for (const b of model.blocks || []) {
       if (!b || b.kind !== 'list' || !b.ordered) continue;
       longest = Math.max(longest, (b.items || []).length + (Math.round(Number(b.start)) || 0));
+      langs.add(listLang(b, model.lang));
       for (const e of levelNumbers(JSON.stringify(b.levelNumbers || []))) {
         const lv = WordNumbers.levelEntry(e);
-        if (lv && !heading.has(lv.fmt)) formats.add(lv.fmt);
+        if (lv) formats.add(lv.fmt);
       }
     }
-    return formats.size ? WordNumbers.counterStyleRules([...formats], longest + 20) : [];
+    // A heading's counter style serves a list only in the same language.
+    const headings = headingLangs(model).map((l) => WordNumbers.numberLanguage(l));
+    const out = [];
+    for (const lang of langs) {
+      const own = [...formats].filter((f) => !(heading.has(f) && headings.includes(WordNumbers.numberLanguage(lang))));
+      if (own.length) out.push(...WordNumbers.counterStyleRules(own, longest + 20, [lang]));
+    }
+    return out;
   }
 
   // w:defaultTabStop in twips (720 where the file does not say).
@@ -3161,6 +3210,7 @@
     const six = (l) => Array.isArray(l) && l.length === 6;
     if (!six(model.headingNumbers)) return [];
     const defaultTab = defaultTabTwips(model.settings);
+    const langs = headingLangs(model);
     const lists = [model.headingNumbers].concat((Array.isArray(model.headingLists) ? model.headingLists : []).filter(six)).slice(0, 12);
     const many = lists.length > 1;
     const counterOf = (k, n) => 'tvh' + (k ? 'l' + k : '') + 'n' + n;
@@ -3177,7 +3227,7 @@
     for (const levels of lists) for (const lv of levels) if (lv && isText(lv.fmt)) formats.add(lv.fmt);
     // Spelled out as far as this document could count: its blocks, past the highest start.
     const reach = Math.max(0, ...lists.flat().map((lv) => startOf(lv))) + (model.blocks || []).length + 20;
-    rules.push(...WordNumbers.counterStyleRules([...formats], reach));
+    rules.push(...WordNumbers.counterStyleRules([...formats], reach, langs));
     rules.push('.flow { counter-reset: ' + lists.map((levels, k) => levels.map((lv, i) => counterOf(k, i + 1) + ' ' + (startOf(lv) - 1)).join(' ')).join(' ') + '; }');
     const listOf = (b) => (isInt(b.numberList, 1, lists.length - 1) ? b.numberList : 0);
     const restartRules = new Map(), stepped = new Map(), others = new Map();
@@ -3205,7 +3255,7 @@
         const sel = '.flow .s-h' + n + listSel(k) + ':not([data-tavlen-nonumber])';
         const reset = deeper(k, levels, n);
         rules.push(sel + ' { counter-increment: ' + counterOf(k, n) + (reset.length ? '; counter-set: ' + reset.join(' ') : '') + '; }');
-        if (isText(lv && lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab));
+        if (isText(lv && lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab, langs));
       });
     });
     for (const [k, step] of stepped.values()) {
@@ -3219,7 +3269,7 @@
       if (isInt(lv.left, 1, 14400)) d.push('padding-left: ' + num(lv.left / 20) + 'pt');
       if (isInt(lv.hanging, 1, 7200)) d.push('text-indent: -' + num(lv.hanging / 20) + 'pt');
       rules.push(sel + ' { ' + d.join('; ') + '; }');
-      if (isText(lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab));
+      if (isText(lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab, langs));
     }
     for (const [k, h, counting] of others.values()) {
       const levels = lists[k];
@@ -3228,7 +3278,7 @@
       const reset = deeper(k, levels, counting);
       rules.push(sel + ' { counter-increment: ' + counterOf(k, counting) + (reset.length ? '; counter-set: ' + reset.join(' ') : '') + '; }');
       const lv = levels[counting - 1] || {};
-      if (isText(lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab));
+      if (isText(lv.text) && lv.text) rules.push(headingBefore(sel, lv, counters, levels, defaultTab, langs));
     }
     return rules;
   }

@@ -5335,7 +5335,7 @@
     state.carriedAssets = record.carriedAssets || {};
 
     state.parsed = mods.TavlenDoc.parse(html);
-    if (mods.Outline) mods.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
+    if (mods.Outline) mods.Outline.setNumbering(manifest.headingNumbers, manifest.headingLists, manifest.wordLang || manifest.lang || '');
     state.geom = mods.Paginate.geometry(manifest.page);
 
     state.ready = false;

@@ -8,17 +8,20 @@
 
   let main = null;
   let further = [];
+  let docLang = '';
 
   const sixLevels = (list) => Array.isArray(list) && list.length === 6;
 
-  function setNumbering(mainList, furtherLists) {
+  // `lang`: the document's language, which numbers in words are spelt in.
+  function setNumbering(mainList, furtherLists, lang) {
     main = sixLevels(mainList) ? mainList : null;
+    docLang = typeof lang === 'string' ? lang : '';
     further = Array.isArray(furtherLists) ? furtherLists.filter(sixLevels).slice(0, 11) : [];
   }
 
   // The one formatter of Word's numbering formats the page's heading numbers use too.
   const WordNumbers = root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
-  const formatCounter = (n, fmt) => WordNumbers.format(n, fmt);
+  const formatCounter = (n, fmt, lang) => WordNumbers.format(n, fmt, lang);
   const legalFormat = (fmt) => WordNumbers.legalFormat(fmt);
 
   const startOf = (lv) => { const s = lv && Number.isInteger(lv.start) && lv.start >= 0 ? lv.start : 1; return s; };
@@ -43,7 +46,7 @@
       }
       const def = defs[i] || {};
       if (typeof def.text !== 'string' || !def.text) return '';
-      return def.text.replace(/%([1-6])/g, (m, k) => formatCounter(c[k - 1], def.legal ? legalFormat((defs[k - 1] || {}).fmt) : (defs[k - 1] || {}).fmt)).trim();
+      return def.text.replace(/%([1-6])/g, (m, k) => formatCounter(c[k - 1], def.legal ? legalFormat((defs[k - 1] || {}).fmt) : (defs[k - 1] || {}).fmt, e.lang)).trim();
     });
   }
 
@@ -99,6 +102,8 @@
         at: intIn(el.getAttribute('data-tavlen-number-at'), 0, 999999),
         list: intIn(el.getAttribute('data-tavlen-number-list'), 0, 99),
         numLevel: intIn(el.getAttribute('data-tavlen-number-level'), 1, 6),
+        // Its number in words is spelt in its own language, else the document's.
+        lang: el.getAttribute('lang') || docLang,
       };
       const item = Object.assign({ el, level, text: (el.textContent || '').replace(/\s+/g, ' ').trim() || '(empty)', number: '' }, marks);
       items.push(item);

@@ -361,3 +361,29 @@ test('a text box is painted as its file says: fill, outline on its edge, its tex
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('heading numbers in words are spelt in the document\'s language, and in a heading\'s own', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('languages');
+  const session = await startEditor({}, { args: [file], ready: shown('The rivers') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`return document.querySelectorAll('#outline-list .outline-item').length >= 32;`), 10000, 'the outline');
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const hs = Array.from(d.querySelectorAll('#flow .s-h1'));
+      return { before: [0, 29, 30, 31].map((i) => getComputedStyle(hs[i], '::before').content),
+        outline: Array.from(document.querySelectorAll('#outline-list .outline-item')).map((b) => b.textContent) };`);
+    assert.match(seen.before[0], /tvn-ordinalText-fr/, JSON.stringify(seen));
+    assert.match(seen.before[1], /tvn-ordinalText-fr/);
+    assert.match(seen.before[2], /tvn-ordinalText-de/);
+    assert.match(seen.before[3], /tvn-ordinalText\)/);
+    const label = (i) => seen.outline.find((t) => t.includes(['Les rivières, partie 1', 'Les rivières, partie 30', 'Die Flüsse', 'The rivers'][i]));
+    assert.match(label(0), /^Premier chapitre/);
+    assert.match(label(1), /^Trentième chapitre/);
+    assert.match(label(2), /^Einunddreißigste chapitre/);
+    assert.match(label(3), /^Thirty-second chapitre/);
+    await shot(driver, 'word-look-languages-ours.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -25,6 +25,53 @@ test('every format the Word reader writes, as it writes it', () => {
   assert.equal(N.format(100000, 'chineseCounting'), '100000');
 });
 
+test('numbers in words are spelt in the language of their text, English where it is not known', () => {
+  const cases = [
+    ['fr', 'ordinalText', [1, 2, 5, 9, 11, 17, 21, 30, 71, 80, 81, 100, 200], ['Premier', 'Deuxième', 'Cinquième', 'Neuvième', 'Onzième', 'Dix-septième', 'Vingt et unième',
+      'Trentième', 'Soixante et onzième', 'Quatre-vingtième', 'Quatre-vingt-unième', 'Centième', 'Deux centième']],
+    ['fr-CA', 'cardinalText', [1, 21, 70, 80, 91, 200, 201, 1000, 2000], ['Un', 'Vingt et un', 'Soixante-dix', 'Quatre-vingts', 'Quatre-vingt-onze', 'Deux cents', 'Deux cent un', 'Mille', 'Deux mille']],
+    ['fr', 'ordinal', [1, 2, 21], ['1er', '2e', '21e']],
+    ['de-DE', 'ordinalText', [1, 3, 7, 8, 12, 19, 20, 21, 100, 101], ['Erste', 'Dritte', 'Siebte', 'Achte', 'Zwölfte', 'Neunzehnte', 'Zwanzigste', 'Einundzwanzigste', 'Einhundertste', 'Einhunderterste']],
+    ['de', 'cardinalText', [1, 21, 30, 101, 1001], ['Eins', 'Einundzwanzig', 'Dreißig', 'Einhunderteins', 'Eintausendeins']],
+    ['de', 'ordinal', [3], ['3.']],
+    ['es', 'ordinalText', [1, 3, 11, 13, 20, 21, 100], ['Primero', 'Tercero', 'Undécimo', 'Decimotercero', 'Vigésimo', 'Vigésimo primero', 'Centésimo']],
+    ['es-MX', 'cardinalText', [16, 21, 31, 100, 101, 500, 21000], ['Dieciséis', 'Veintiuno', 'Treinta y uno', 'Cien', 'Ciento uno', 'Quinientos', 'Veintiún mil']],
+    ['it', 'ordinalText', [1, 10, 11, 21, 23, 26, 30], ['Primo', 'Decimo', 'Undicesimo', 'Ventunesimo', 'Ventitreesimo', 'Ventiseiesimo', 'Trentesimo']],
+    ['it', 'cardinalText', [21, 23, 28, 2000], ['Ventuno', 'Ventitré', 'Ventotto', 'Duemila']],
+    ['nl-NL', 'ordinalText', [1, 30], ['First', 'Thirtieth']],
+    ['', 'cardinalText', [21], ['Twenty-one']],
+  ];
+  for (const [lang, fmt, ns, want] of cases) assert.deepEqual(ns.map((n) => N.format(n, fmt, lang)), want, lang + ' ' + fmt);
+  // A language spelt here has counter styles of its own; one that is not, the English ones.
+  assert.deepEqual([N.counterStyle('ordinalText', 'fr-FR'), N.counterStyle('ordinal', 'de'), N.counterStyle('ordinalText', 'nl'), N.counterStyle('upperRoman', 'fr')],
+    ['tvn-ordinalText-fr', 'tvn-ordinal-de', 'tvn-ordinalText', 'upper-roman']);
+});
+
+test('heading numbers follow the document\'s language, and a heading in another language its own', () => {
+  const lv = (text, fmt) => ({ fmt, text, start: 1, legal: false });
+  const blank = () => lv('', 'decimal');
+  const model = { lang: 'fr-FR', headingNumbers: [lv('%1 partie', 'ordinalText'), blank(), blank(), blank(), blank(), blank()],
+    blocks: [{ kind: 'p', style: 'Heading1', runs: [{ text: 'Les lacs' }] }, { kind: 'p', style: 'Heading1', runs: [{ text: 'Die Flüsse', lang: 'de-DE' }] },
+      { kind: 'p', style: 'Heading1', runs: [{ text: 'Mixed ', lang: 'en-GB' }, { text: 'mots' }] }] };
+  const css = M.styleCss(model);
+  assert.match(css, /\.flow \.s-h1:not\(\[data-tavlen-nonumber\]\)::before \{ content: counter\(tvhn1, tvn-ordinalText-fr\) " partie " ?;/);
+  assert.match(css, /\.flow \.s-h1:not\(\[data-tavlen-nonumber\]\)\[lang\|="de"\]::before \{ content: counter\(tvhn1, tvn-ordinalText-de\)/);
+  assert.doesNotMatch(css, /lang\|="en"/);
+  assert.match(css, /@counter-style tvn-ordinalText-fr \{ system: fixed 0; symbols: "0" "Premier" "Deuxième"/);
+  assert.match(css, /@counter-style tvn-ordinalText-de \{ system: fixed 0; symbols: "0" "Erste"/);
+  // The heading in a language of its own says so on the page; one of mixed text does not.
+  const flow = M.toFlow(model);
+  assert.match(flow, /<h1 class="s-h1"[^>]* lang="de-DE"[^>]*>/);
+  assert.equal((flow.match(/<h1[^>]* lang=/g) || []).length, 1, flow);
+  // A list in the document's language counts in its words.
+  const list = M.styleCss({ lang: 'fr-FR', blocks: [{ kind: 'list', ordered: true, levelNumbers: ['ordinalText:%1'], items: [{ runs: [{ text: 'un' }] }] }] });
+  assert.match(list, /@counter-style tvn-ordinalText-fr /);
+  assert.match(M.toFlow({ lang: 'fr-FR', blocks: [{ kind: 'list', ordered: true, levelNumbers: ['ordinalText:%1'], items: [{ runs: [{ text: 'un' }] }] }] }), /counter\(tvl0, tvn-ordinalText-fr\)/);
+  // The outline spells them the same.
+  const e = (lang) => ({ level: 'h1', off: false, at: null, list: null, numLevel: null, lang });
+  assert.deepEqual(O.numberLabels(model.headingNumbers, [e('fr-FR'), e('de-DE'), e('en')], []), ['Premier partie', 'Zweite partie', 'Third partie']);
+});
+
 test('heading numbers in a written format get a counter style of their own', () => {
   const lv = (text, fmt) => ({ fmt, text, start: 1, legal: false });
   const blank = () => lv('', 'decimal');
