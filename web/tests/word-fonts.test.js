@@ -40,6 +40,47 @@ test('the rules: the Word name and the open name per style, installed first unle
   assert.deepEqual(WordFonts.loads([calibri]), ['400 16px "Calibri"', '700 16px "Calibri"', 'italic 400 16px "Calibri"', 'italic 700 16px "Calibri"']);
 });
 
+test('a Word font set wider or narrower than its open face takes the scaled copy; the open name keeps the face as it is', () => {
+  const byWord = (w) => WordFonts.STAND_INS.find((e) => e.word === w);
+  const served = (scaled) => (f) => (f.startsWith('fonts/CaladeaCambria-') ? (scaled ? 'data:scaled' : null) : f.startsWith('fonts/Caladea-') ? 'data:plain' : null);
+  const rules = WordFonts.css([byWord('Cambria')], served(true), { local: false }).split('\n');
+  assert.equal(rules.length, 8);
+  for (const r of rules) assert.ok(r.includes(r.includes('"Cambria"') ? 'url("data:scaled")' : 'url("data:plain")'), r);
+  const installed = WordFonts.css([byWord('Cambria')], served(true)).split('\n');
+  assert.ok(installed.every((r) => r.includes('"Cambria"') !== r.includes('local(')), 'the scaled copy is never an installed face');
+  const fallback = WordFonts.css([byWord('Cambria')], served(false), { local: false }).split('\n');
+  assert.equal(fallback.length, 8, 'a build without the scaled copy still draws Cambria');
+  assert.ok(fallback.every((r) => r.includes('data:plain')));
+  const shared = WordFonts.css([byWord('Courier New'), byWord('Consolas')], () => 'data:x', { local: false });
+  assert.equal((shared.match(/font-family:"Liberation Mono"/g) || []).length, 4, 'a shared open face is declared once per style');
+  const cases = [
+    ['font-family:Consolas', ['Consolas']],
+    ["'Courier New', 'Liberation Mono', monospace", ['Courier New']],
+    ["font-family:'Liberation Mono'", ['Courier New']],
+    ['font-family:Aptos', ['Aptos']],
+    ["font-family:'Liberation Sans'", ['Arial']],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(WordFonts.needed(text).map((e) => e.word), want, text);
+});
+
+test('the family list of a Word font: each font of a written list with its stand-ins, then the first known class', () => {
+  const cases = [
+    ['Liberation Sans;Arial', "'Liberation Sans', 'Arial', 'DejaVu Sans', sans-serif"],
+    ['Unknown Face; Cambria', "'Unknown Face', 'Cambria', 'Caladea', 'DejaVu Serif', serif"],
+    ['Aptos', "'Aptos', 'Liberation Sans', 'DejaVu Sans', sans-serif"],
+    ['Segoe UI', "'Segoe UI', 'Noto Sans Display', 'Noto Sans', 'DejaVu Sans', sans-serif"],
+    ['Consolas', "'Consolas', 'Liberation Mono', 'DejaVu Sans Mono', monospace"],
+    ['Times New Roman', "'Times New Roman', 'Liberation Serif', 'DejaVu Serif', serif"],
+    ['Made Up', "'Made Up', var(--page-font)"],
+    ['微软雅黑', "'微软雅黑', 'Noto Sans CJK SC', 'DejaVu Sans', sans-serif"],
+    ['宋体', "'宋体', 'Noto Serif CJK SC', 'DejaVu Serif', serif"],
+    ['等线 Light', "'等线 Light', '等线', 'Noto Sans CJK SC', 'DejaVu Sans', sans-serif"],
+    ['MS Mincho', "'MS Mincho', 'Noto Serif CJK JP', 'DejaVu Serif', serif"],
+    [' ; ', ''],
+  ];
+  for (const [name, want] of cases) assert.equal(WordFonts.familyCss(name, {}, 'var(--page-font)'), want, name);
+});
+
 test('load reads each face file once per page, and a face not served is left out', async () => {
   const asked = [];
   const saved = globalThis.fetch;
