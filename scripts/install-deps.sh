@@ -36,6 +36,8 @@ PACKAGES=(
   fonts-crosextra-carlito fonts-crosextra-caladea libharfbuzz-bin fonttools
   # the page's own body face (Noto Sans), embedded at build time
   fonts-noto-core
+  # Chinese, Japanese and Korean text: faces for SimSun, YaHei, DengXian, MS Mincho and their kin
+  fonts-noto-cjk
   # the built-in citation styles and locales, embedded at build time
   citation-style-language-styles citation-style-language-locales
 )

@@ -59,11 +59,11 @@
       for (const s of STYLES) {
         const plain = urlOf(fileOf(e, s));
         for (const name of [e.word, e.open]) {
-          // A build without the scaled copy serves the open face as it is. The scaled copy is
-          // not looked for among installed faces: fontconfig answers the Word name with the
-          // open face itself, at its own widths.
-          const scaled = name === e.word && e.wordFile ? urlOf(fileOf(e, s, true)) : null;
-          const url = scaled || plain;
+          // A build without the scaled copy serves the open face as it is. Where there is a
+          // scaled copy neither name is looked for among installed faces: fontconfig answers
+          // the Word name with the open face itself, at its own widths.
+          const scaled = e.wordFile ? urlOf(fileOf(e, s, true)) : null;
+          const url = (name === e.word && scaled) || plain;
           const key = name + '|' + s.name;
           if (!url || declared.has(key)) continue;
           declared.add(key);

@@ -47,7 +47,7 @@ test('a Word font set wider or narrower than its open face takes the scaled copy
   assert.equal(rules.length, 8);
   for (const r of rules) assert.ok(r.includes(r.includes('"Cambria"') ? 'url("data:scaled")' : 'url("data:plain")'), r);
   const installed = WordFonts.css([byWord('Cambria')], served(true)).split('\n');
-  assert.ok(installed.every((r) => r.includes('"Cambria"') !== r.includes('local(')), 'the scaled copy is never an installed face');
+  assert.ok(installed.every((r) => !r.includes('local(')), 'the scaled copy is never an installed face');
   const fallback = WordFonts.css([byWord('Cambria')], served(false), { local: false }).split('\n');
   assert.equal(fallback.length, 8, 'a build without the scaled copy still draws Cambria');
   assert.ok(fallback.every((r) => r.includes('data:plain')));
