@@ -1,11 +1,13 @@
 #include "face_widths.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string>
 
 namespace tavlen::tools {
 namespace {
@@ -37,7 +39,69 @@ struct Table {
   size_t record = 0, offset = 0, length = 0;
 };
 
+// The bytes a name record holds for `text` (ASCII): UTF-16BE on the Unicode and Windows
+// platforms, single bytes on the Mac's.
+std::string encoded(const std::string& text, uint16_t platform) {
+  if (platform == 1) return text;
+  std::string out;
+  for (char c : text) { out += '\0'; out += c; }
+  return out;
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  if (from.empty()) return s;
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
 }  // namespace
+
+std::string rename_family(std::string& face, const std::string& from, const std::string& to) {
+  if (face.size() < 12) return "not an sfnt file";
+  const size_t tables = u16(face, 4);
+  if (12 + tables * 16 > face.size()) return "the table directory is cut short";
+  size_t record = 0, offset = 0, length = 0;
+  for (size_t i = 0; i < tables; ++i) {
+    const size_t rec = 12 + i * 16;
+    if (face.compare(rec, 4, "name") != 0) continue;
+    record = rec, offset = u32(face, rec + 8), length = u32(face, rec + 12);
+  }
+  if (!record || offset > face.size() || length > face.size() - offset || length < 6) return "the face has no name table";
+  const std::string name = face.substr(offset, length);
+  const size_t count = u16(name, 2), storage = u16(name, 4);
+  if (6 + count * 12 > name.size() || storage > name.size()) return "the name table is cut short";
+  auto squeeze = [](std::string s) { std::erase(s, ' '); return s; };
+  std::string records, strings;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t r = 6 + i * 12;
+    const uint16_t platform = u16(name, r), id = u16(name, r + 6);
+    const size_t len = u16(name, r + 8), at = storage + u16(name, r + 10);
+    if (at > name.size() || len > name.size() - at) return "a name lies outside its table";
+    std::string text = name.substr(at, len);
+    // Family, full, PostScript and typographic family names: none may be an installed face's.
+    if (id == 1 || id == 4 || id == 16) text = replaced(text, encoded(from, platform), encoded(to, platform));
+    if (id == 6) text = replaced(text, encoded(squeeze(from), platform), encoded(squeeze(to), platform));
+    if (text.size() > 0xffff || strings.size() > 0xffff) return "the names grow too long";
+    std::string rec = name.substr(r, 8);
+    rec += static_cast<char>(text.size() >> 8); rec += static_cast<char>(text.size() & 0xff);
+    rec += static_cast<char>(strings.size() >> 8); rec += static_cast<char>(strings.size() & 0xff);
+    records += rec;
+    strings += text;
+  }
+  std::string table = name.substr(0, 4);
+  const size_t start = 6 + records.size();
+  table += static_cast<char>(start >> 8); table += static_cast<char>(start & 0xff);
+  table += records + strings;
+  // The new table goes at the end of the file; the old one stays unreferenced.
+  while (face.size() % 4) face += '\0';
+  const size_t moved = face.size();
+  face += table;
+  while (face.size() % 4) face += '\0';
+  put32(face, record + 4, checksum(face, moved, table.size()));
+  put32(face, record + 8, static_cast<uint32_t>(moved));
+  put32(face, record + 12, static_cast<uint32_t>(table.size()));
+  return {};
+}
 
 std::string scale_advances(std::string& face, double factor) {
   if (!(factor > 0.5 && factor < 2.0)) return "the factor is out of range";
@@ -81,8 +145,8 @@ std::string scale_advances(std::string& face, double factor) {
 
 #ifndef TAVLEN_FACE_WIDTHS_NO_MAIN
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: face_widths IN.ttf OUT.ttf FACTOR\n";
+  if (argc != 4 && argc != 6) {
+    std::cerr << "usage: face_widths IN.ttf OUT.ttf FACTOR [FAMILY NEW-FAMILY]\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -90,6 +154,12 @@ int main(int argc, char** argv) {
   if (!in.good() && !in.eof()) {
     std::cerr << "face_widths: cannot read " << argv[1] << "\n";
     return 1;
+  }
+  if (argc == 6) {
+    if (auto why = tavlen::tools::rename_family(face, argv[4], argv[5]); !why.empty()) {
+      std::cerr << "face_widths: " << argv[1] << ": " << why << "\n";
+      return 1;
+    }
   }
   if (auto why = tavlen::tools::scale_advances(face, std::strtod(argv[3], nullptr)); !why.empty()) {
     std::cerr << "face_widths: " << argv[1] << ": " << why << "\n";

@@ -10,4 +10,9 @@ namespace tavlen::tools {
 // checksums right. Returns an empty string, or why the face cannot be scaled.
 std::string scale_advances(std::string& face, double factor);
 
+// Renames the family `from` to `to` (ASCII) in the family, full, PostScript and typographic
+// names, so the copy is never mistaken for the installed face it came from. The name table
+// is written anew at the file's end; scale_advances (or any checksum pass) runs after it.
+std::string rename_family(std::string& face, const std::string& from, const std::string& to);
+
 }  // namespace tavlen::tools

@@ -81,12 +81,38 @@ TEST(FaceWidths, RefusesWhatItCannotRead) {
   }
 }
 
-TEST(FaceWidths, AnInstalledFaceStaysValid) {
-  std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
+// The Windows names (UTF-16BE, ASCII only here) of one name id.
+std::vector<std::string> names(const std::string& face, uint16_t id) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < u16(face, 4); ++i) {
+    const size_t rec = 12 + i * 16;
+    if (face.compare(rec, 4, "name") != 0) continue;
+    const size_t t = u32(face, rec + 8), count = u16(face, t + 2), storage = t + u16(face, t + 4);
+    for (size_t r = t + 6; r < t + 6 + count * 12; r += 12) {
+      if (u16(face, r) != 3 || u16(face, r + 6) != id) continue;
+      std::string text;
+      for (size_t k = 0; k < u16(face, r + 8); k += 2) text += face[storage + u16(face, r + 10) + k + 1];
+      out.push_back(text);
+    }
+  }
+  return out;
+}
+
+TEST(FaceWidths, AnInstalledFaceStaysValidUnderANameOfItsOwn) {
+  std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf", std::ios::binary);
   if (!in) GTEST_SKIP() << "Liberation Mono is not installed";
   std::string face((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(tavlen::tools::rename_family(face, "Liberation Mono", "Liberation Mono Consolas"), "");
   ASSERT_EQ(tavlen::tools::scale_advances(face, 0.918), "");
   EXPECT_EQ(sum(face, 0, face.size()), 0xB1B0AFBAu);
+  for (auto [id, want] : {std::pair<uint16_t, std::string>{1, "Liberation Mono Consolas"}, {4, "Liberation Mono Consolas Bold"},
+                          {6, "LiberationMonoConsolas-Bold"}, {2, "Bold"}}) {
+    const auto got = names(face, id);
+    ASSERT_FALSE(got.empty()) << id;
+    for (const auto& n : got) EXPECT_EQ(n, want) << id;
+  }
+  std::string none = tiny_face({1000});
+  EXPECT_NE(tavlen::tools::rename_family(none, "A", "B"), "") << "a face with no names";
 }
 
 }  // namespace

@@ -185,12 +185,13 @@ test('fonts the program does not carry fall back by their class, a light family 
     const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
       const span = (t) => Array.from(d.querySelectorAll('#flow span')).find((s) => s.textContent === t);
       const look = (t) => { const s = span(t); const c = getComputedStyle(s); return [c.fontFamily, c.fontWeight, Math.round(s.getBoundingClientRect().width), parseFloat(c.fontSize)]; };
-      return { code: look('open_gate(north)'), title: look('Harbour report'), house: look('Set in the house face, which is a sans.') };`);
+      return d.fonts.ready.then(() => ({ code: look('open_gate(north)'), title: look('Harbour report'), house: look('Set in the house face, which is a sans.') }));`);
     assert.match(seen.code[0], /Consolas.*Liberation Mono.*monospace/, JSON.stringify(seen));
     assert.match(seen.house[0], /Harbour Grotesk.*sans-serif/);
     assert.equal(seen.title[1], '300');
-    // Drawn in a fixed-pitch face: 16 characters of 0.6 em each.
-    assert.ok(Math.abs(seen.code[2] - 16 * 0.6 * seen.code[3]) < 6, JSON.stringify(seen));
+    // Drawn in a fixed-pitch face at Consolas's own pitch: 16 characters of 0.55 em each (the
+    // frame may set each advance on a whole pixel).
+    assert.ok(Math.abs(seen.code[2] - 16 * 0.55 * seen.code[3]) <= 8, JSON.stringify(seen));
     await shot(driver, 'word-look-fonts-ours.png');
   } finally {
     await endEditor(session);
