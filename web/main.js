@@ -47,8 +47,10 @@
   const WORD_COUNT_PAUSE = 150;
   const WORD_COUNT_SLICE = 3; // ms the status bar's count takes in one turn
   const SLOW_LAYOUT_MS = 150;
-  // How long a conversion waits for the document's faces before it lays the pages out without them.
-  const FACES_WAIT_MS = 3000;
+  // The most a conversion waits for the document's faces. They are read from memory, so the wait
+  // is long only on a machine that is itself slow; cut short there, the same file printed with
+  // other faces and pages from run to run.
+  const FACES_WAIT_MS = 60000;
   const SLOW_LAYOUT_PAUSE = 600;
   const HEADER_CLEARANCE_PX = 6;
   const ZOOM_MIN = 0.25;
@@ -8731,7 +8733,7 @@
   }
 
   // Before a conversion writes. A print is laid out in the document's faces, and a Word file
-  // measures its text boxes in them: those still coming in are waited for (a while). A package
+  // measures its text boxes in them: those still coming in are waited for. A package
   // or Word file stores no pages: the parts derived from the rest that need no page number
   // (captions, notes, contents entries, cross-references) are brought up to date, as a layout's
   // first step would; page numbers are the layout's of whoever opens or prints the file. The

@@ -182,6 +182,9 @@ test('fonts the program does not carry fall back by their class, a light family 
   const session = await startEditor({}, { args: [file], ready: shown('open_gate') });
   try {
     const { driver } = session;
+    // The stand-ins come in after the document shows: their rules first, then the faces.
+    await driver.waitFor(`const d = document.getElementById('doc-frame').contentDocument;
+      return !!d.getElementById('tavlen-word-fonts') && d.fonts.status === 'loaded';`, 20000);
     const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
       const span = (t) => Array.from(d.querySelectorAll('#flow span')).find((s) => s.textContent === t);
       const look = (t) => { const s = span(t); const c = getComputedStyle(s); return [c.fontFamily, c.fontWeight, Math.round(s.getBoundingClientRect().width), parseFloat(c.fontSize)]; };
