@@ -218,7 +218,8 @@ const placed = `const d = document.getElementById('doc-frame').contentDocument;
 test('text boxes keep their width and height or grow as their fit says, and go back to Word so', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('boxes');
   const saved = path.join(dir, 'boxes saved.docx');
-  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Below the VML box') });
+  // The writer is what is tried here: an unedited file would go back as it came.
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('Below the VML box') });
   try {
     const { driver } = session;
     const seen = await driver.execute(`const g = (function () { ${placed} })();
@@ -334,7 +335,8 @@ test('a Word code style is drawn as the file gives it: no box, shade or padding 
 test('a text box is painted as its file says: fill, outline on its edge, its text in the middle, and goes back to Word so', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('frames');
   const saved = path.join(dir, 'frames saved.docx');
-  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Below the VML box') });
+  // The writer is what is tried here: an unedited file would go back as it came.
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('Below the VML box') });
   try {
     const { driver } = session;
     const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
