@@ -5529,7 +5529,9 @@
       // What the Word file holds that the editor does not edit, kept for the next Word save,
       // and the file itself, which the save gives back where nothing was edited.
       const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };
-      const source = mods.DocxParts && mods.DocxParts.sourceOf ? mods.DocxParts.sourceOf(kept.carried, kept.carriedAssets) : null;
+      // A print is no Word save: the blocks are not read for one (their source is the save's).
+      const printing = options.convert && state.convertTo === 'pdf';
+      const source = !printing && mods.DocxParts && mods.DocxParts.sourceOf ? mods.DocxParts.sourceOf(kept.carried, kept.carriedAssets) : null;
       let flow = await wordFlow(model);
       if (source && M.stampSources) flow = M.stampSources(flow, source.key);
       const T = mods.TavlenDoc;
@@ -8826,9 +8828,8 @@
         writePdf: (id, o) => { drawn(); return Exports.writePdf(id, o); },
         writeDocx: (id, o) => { drawn(); return Exports.writeDocx(id, !(o && o.convert)); }, writeQtvn: Saving.writeQtvn,
         savingLosses: Saving.savingLosses, redrawCharts: Saving.redrawCharts, beforeOutput });
-      // Asked after the job's input, which the run asks for before its first wait: the host
-      // answers one question at a time, and the font list is only the ribbon's.
-      Ribbon.loadInstalledFonts();
+      // The installed fonts are not listed: the list is only the ribbon's, and the host answers
+      // one question at a time.
       await running;
       return;
     }
