@@ -155,11 +155,23 @@
     return 'left';
   }
 
+  // Word's effect extent, what a drawing's shadow, glow or outline reaches past its edges
+  // (EMU, left, top, right, bottom, kept with the anchor), as top, bottom, left, right in px.
+  function effectOf(wrap) {
+    let e = null;
+    try { e = isText(wrap.extra) && wrap.extra ? JSON.parse(wrap.extra).effect : null; } catch (err) { e = null; } // foreign JSON: none
+    if (!Array.isArray(e) || e.length !== 4) return [0, 0, 0, 0];
+    const [l, t, r, b] = e.map((v) => { const n = Number(v); return Number.isFinite(n) && n > 0 && n <= 9525 * 2000 ? n / 9525 : 0; });
+    return [t, b, l, r];
+  }
+
   function styleFor(wrap, options) {
     const out = {};
     if (!wrap || !validMode(wrap.mode)) return out;
     const d = Array.isArray(wrap.dist) ? wrap.dist : [];
-    const [t, b, l, r] = [0, 1, 2, 3].map((i) => finite(d[i]));
+    // The text keeps its distance from the effects' edges, as from the drawing's own.
+    const effect = effectOf(wrap);
+    const [t, b, l, r] = [0, 1, 2, 3].map((i) => finite(d[i]) + effect[i]);
     const o = options || {};
     if (FLOATS.has(wrap.mode)) {
       const side = floatSide(wrap, o);

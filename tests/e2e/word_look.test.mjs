@@ -393,3 +393,31 @@ test('heading numbers in words are spelt in the document\'s language, and in a h
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a picture\'s effect extent takes room beside it and below it, as the picture does', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('effects');
+  const session = await startEditor({}, { args: [file], ready: shown('Below the shadowed picture') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const i = d.querySelectorAll('#flow img[data-wrap]'); return i.length === 2 && Array.from(i).every((x) => x.complete);`), 10000, 'the pictures');
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const [square, between] = Array.from(d.querySelectorAll('#flow img[data-wrap]')).map((i) => i.getBoundingClientRect());
+      const ps = Array.from(d.querySelectorAll('#flow p'));
+      const around = ps.find((p) => p.textContent.startsWith('Lorem'));
+      const below = ps.find((p) => p.textContent.startsWith('Below the shadowed'));
+      const range = d.createRange(); range.selectNodeContents(around);
+      const lefts = Array.from(range.getClientRects()).filter((r) => r.width > 1 && r.top >= square.top && r.top < square.bottom).map((r) => r.left);
+      const t = d.createRange(); t.selectNodeContents(below);
+      return { right: square.right, lefts, bottom: between.bottom, belowTop: t.getBoundingClientRect().top,
+        room: getComputedStyle(d.querySelectorAll('#flow img[data-wrap]')[1]).marginBottom };`);
+    // 10 px of wrap distance and 20 px of shadow on the text's side; 10 px of shadow below.
+    assert.ok(seen.lefts.length >= 3, JSON.stringify(seen));
+    for (const l of seen.lefts) assert.ok(Math.abs(l - (seen.right + 30)) < 1.5, JSON.stringify(seen));
+    assert.equal(seen.room, '10px', JSON.stringify(seen));
+    assert.ok(seen.belowTop - seen.bottom >= 6, JSON.stringify(seen));
+    await shot(driver, 'word-look-effects-ours.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

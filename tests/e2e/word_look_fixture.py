@@ -82,11 +82,11 @@ def png(width, height, rgb):
             + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
 
 
-def anchor(inner, cx, cy, h, v, wrap='<wp:wrapSquare wrapText="bothSides"/>', behind='0', name='Box', n=1):
+def anchor(inner, cx, cy, h, v, wrap='<wp:wrapSquare wrapText="bothSides"/>', behind='0', name='Box', n=1, effect=(0, 0, 0, 0)):
     return ('<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="95250" distR="95250" simplePos="0" relativeHeight="%d" '
             'behindDoc="%s" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>%s%s'
-            '<wp:extent cx="%d" cy="%d"/><wp:effectExtent l="0" t="0" r="0" b="0"/>%s<wp:docPr id="%d" name="%s %d"/>'
-            '<a:graphic>%s</a:graphic></wp:anchor></w:drawing></w:r>' % (n + 2, behind, h, v, cx, cy, wrap, n, name, n, inner))
+            '<wp:extent cx="%d" cy="%d"/><wp:effectExtent l="%d" t="%d" r="%d" b="%d"/>%s<wp:docPr id="%d" name="%s %d"/>'
+            '<a:graphic>%s</a:graphic></wp:anchor></w:drawing></w:r>' % ((n + 2, behind, h, v, cx, cy) + tuple(effect) + (wrap, n, name, n, inner)))
 
 
 def pos(axis, frm, what, value):
@@ -141,6 +141,27 @@ def floating(out):
     body += '<w:p>' + behind + '<w:r><w:t xml:space="preserve">' + LOREM + '</w:t></w:r></w:p>'
     img = lambda rid, name, rgb: ('word/media/' + name, (None, '<Relationship Id="%s" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/%s"/>' % (rid, name), png(40, 30, rgb)))
     make(out, body, extra=dict([img('rIdRed', 'red.png', (200, 60, 50)), img('rIdBlue', 'blue.png', (50, 90, 200)), img('rIdGreen', 'green.png', (40, 160, 80))]))
+
+
+def effects(out):
+    # A picture at the column's left edge with a shadow reaching 20 px past its right edge and
+    # 10 px below it (as Word writes a picture style's shadow), the text on its right; a picture
+    # with the same shadow, text above and below it.
+    def picture(n):
+        return ('<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr>'
+                '<pic:cNvPr id="%d" name="p%d.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdRed"/>'
+                '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1079500" cy="809625"/>'
+                '</a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:effectLst><a:outerShdw blurRad="50800" dist="152400" dir="2700000">'
+                '<a:srgbClr val="000000"><a:alpha val="40000"/></a:srgbClr></a:outerShdw></a:effectLst></pic:spPr></pic:pic></a:graphicData>' % (n, n))
+    shadow = (0, 0, 190500, 95250)
+    square = anchor(picture(1), 1079500, 809625, pos('H', 'column', 'align', 'left'), pos('V', 'paragraph', 'posOffset', 0),
+                    wrap='<wp:wrapSquare wrapText="right"/>', name='Picture', n=1, effect=shadow)
+    between = anchor(picture(2), 1079500, 809625, pos('H', 'column', 'align', 'left'), pos('V', 'paragraph', 'posOffset', 0),
+                     wrap='<wp:wrapTopAndBottom/>', name='Picture', n=2, effect=shadow)
+    body = p('Pictures with shadows.')
+    body += '<w:p>' + square + '<w:r><w:t xml:space="preserve">' + LOREM + '</w:t></w:r></w:p>'
+    body += '<w:p>' + between + '<w:r><w:t xml:space="preserve">Below the shadowed picture.</w:t></w:r></w:p>'
+    make(out, body, extra=dict([('word/media/red.png', (None, '<Relationship Id="rIdRed" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/red.png"/>', png(40, 30, (200, 60, 50))))]))
 
 
 def fonts(out):
@@ -294,4 +315,4 @@ def languages(out):
 
 
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects}[sys.argv[1]](sys.argv[2])

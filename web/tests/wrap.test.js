@@ -77,6 +77,26 @@ test('a floating drawing stands where its position says, measured from what it n
   assert.equal(W.hPlace({ from: 'rightMargin', align: 'left' }, {}), null);
 });
 
+test('a drawing\'s effect extent takes room beside it as the drawing does', () => {
+  // 95250 EMU is 10 px: a shadow 10 px to the right and below, 5 px on the other sides.
+  const effect = (l, t, r, b) => JSON.stringify({ effect: [String(l), String(t), String(r), String(b)] });
+  const cases = [
+    ['text on its right', wrap('square', { dist: [0, 0, 12, 12], h: { from: 'column', align: '', offset: 200 }, extra: effect(47625, 47625, 95250, 95250) }),
+      { float: 'left', 'margin-left': '200px', 'margin-right': '22px', 'margin-top': '5px', 'margin-bottom': '10px' }],
+    ['text on its left', wrap('square', { side: 'left', dist: [0, 0, 9, 0], extra: effect(95250, 0, 0, 0) }), { float: 'right', 'margin-left': '19px' }],
+    ['above and below', wrap('top-bottom', { dist: [6, 6, 0, 0], extra: effect(0, 95250, 0, 47625) }), { 'margin-top': '16px', 'margin-bottom': '11px' }],
+    ['an effect that is not a length', wrap('square', { dist: [0, 0, 12, 12], extra: effect('x', -95250, 'NaN', 1e12) }), { 'margin-right': '12px', 'margin-top': '0px', 'margin-bottom': '0px' }],
+    ['a tight wrap\'s outline keeps it off the text too', wrap('tight', { dist: [0, 0, 5, 7], extra: JSON.stringify({ poly: [[0, 0], [0, 21600], [21600, 21600]], effect: ['0', '0', '95250', '0'] }) }),
+      { 'shape-margin': '17px' }],
+  ];
+  for (const [what, w, want] of cases) {
+    const got = W.styleFor(w, { colWidth: 600, width: 100 });
+    for (const [k, v] of Object.entries(want)) assert.equal(got[k], v, what + ': ' + k);
+  }
+  // The wrap's distances stay as the file gave them.
+  assert.equal(W.attrsOf(cases[0][1])['data-wrap-dist'], '0,0,12,12');
+});
+
 test('outlines of tight and through wraps', () => {
   const square = JSON.stringify({ poly: [[0, 0], [0, 21600], [21600, 21600], [21600, 0]] });
   assert.equal(W.shapeFor(wrap('tight', { extra: square })), 'polygon(0% 0%, 0% 100%, 100% 100%, 100% 0%)');
