@@ -376,12 +376,15 @@ test('heading numbers in words are spelt in the document\'s language, and in a h
     await until(() => driver.execute(`return document.querySelectorAll('#outline-list .outline-item').length >= 32;`), 10000, 'the outline');
     const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
       const hs = Array.from(d.querySelectorAll('#flow .s-h1'));
-      return { before: [0, 29, 30, 31].map((i) => getComputedStyle(hs[i], '::before').content),
+      const items = Array.from(d.querySelectorAll('#flow ol > li')).map((li) => getComputedStyle(li, '::before').content);
+      return { items, before: [0, 29, 30, 31].map((i) => getComputedStyle(hs[i], '::before').content),
         outline: Array.from(document.querySelectorAll('#outline-list .outline-item')).map((b) => b.textContent) };`);
     assert.match(seen.before[0], /tvn-ordinalText-fr/, JSON.stringify(seen));
     assert.match(seen.before[1], /tvn-ordinalText-fr/);
     assert.match(seen.before[2], /tvn-ordinalText-de/);
     assert.match(seen.before[3], /tvn-ordinalText\)/);
+    // A list's numbers in the document's language too.
+    assert.ok(seen.items.length === 2 && seen.items.every((c) => /tvn-ordinalText-fr/.test(c)), JSON.stringify(seen.items));
     const label = (i) => seen.outline.find((t) => t.includes(['Les rivières, partie 1', 'Les rivières, partie 30', 'Die Flüsse', 'The rivers'][i]));
     assert.match(label(0), /^Premier chapitre/);
     assert.match(label(1), /^Trentième chapitre/);

@@ -302,7 +302,10 @@ def languages(out):
     # one in German and one in English text.
     lv = ('<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="ordinalText"/><w:lvlText w:val="%1 chapitre"/>'
           '<w:pPr><w:ind w:left="0" w:hanging="0"/></w:pPr></w:lvl>')
-    num = '<w:abstractNum w:abstractNumId="0">' + lv + '</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>'
+    item = ('<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="ordinalText"/><w:lvlText w:val="%1 :"/>'
+            '<w:pPr><w:ind w:left="1440" w:hanging="1080"/></w:pPr></w:lvl>')
+    num = ('<w:abstractNum w:abstractNumId="0">' + lv + '</w:abstractNum><w:abstractNum w:abstractNumId="1">' + item + '</w:abstractNum>'
+           '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>')
     st = ('<w:docDefaults><w:rPrDefault><w:rPr><w:lang w:val="fr-FR"/></w:rPr></w:rPrDefault></w:docDefaults>'
           '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:pPr><w:keepNext/>'
           '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>')
@@ -310,7 +313,7 @@ def languages(out):
     for k in range(1, 31):
         body += p('Les rivières, partie %d' % k, 'Heading1')
     body += p('Die Flüsse', 'Heading1', rpr='<w:lang w:val="de-DE"/>') + p('The rivers', 'Heading1', rpr='<w:lang w:val="en-US"/>')
-    body += p('Fin.')
+    body += p('Une liste.') + p('le nord', num=2) + p('le sud', num=2)
     make(out, body, num, st)
 
 
