@@ -568,8 +568,15 @@
       return;
     }
     if (tag === 'HR') {
-      const colour = hex(el.style && el.style.borderTopColor);
-      blocks.push(colour ? { kind: 'rule', borderColor: colour } : { kind: 'rule' });
+      const st = el.style || {};
+      const colour = hex(st.borderTopColor);
+      const b = colour ? { kind: 'rule', borderColor: colour } : { kind: 'rule' };
+      const pt = (v) => { const m = /^(\d+(?:\.\d+)?)pt$/.exec(v || ''); return m ? Number(m[1]) : null; };
+      const width = pt(st.borderTopWidth), before = pt(st.marginTop), after = pt(st.marginBottom);
+      if (width !== null && width >= 0.25 && width <= 12) b.ruleEighths = Math.round(width * 8);
+      if (before !== null && before <= 200) b.spaceBeforePt = before;
+      if (after !== null && after <= 200) b.spaceAfterPt = after;
+      blocks.push(b);
       return;
     }
     if (tag === 'UL' || tag === 'OL') { blocks.push(listBlock(el)); return; }
@@ -2260,7 +2267,7 @@
       }
       case 'sectionmark':
         return isText(b.section) && b.section ? '<div class="s-sectionmark" data-section="' + esc(b.section) + '" data-tavlen-continuous="1" contenteditable="false"></div>' : '';
-      case 'rule': return /^[0-9A-Fa-f]{6}$/.test(b.borderColor || '') ? '<hr style="border-top-color:#' + b.borderColor + '">' : '<hr>';
+      case 'rule': return ruleHtml(b);
       case 'bibliography': return '<section data-cite-bibliography="" contenteditable="false"' + bibliographyAttrs(b) + '></section>';
       case 'contents':
         return '<nav class="s-contents" contenteditable="false"' + (isInt(b.levels, 1, 9) ? ' data-levels="' + b.levels + '"' : '')
@@ -2995,6 +3002,17 @@
       d.push('background: none', 'border: 0', 'border-radius: 0', 'padding: 0');
     }
     return d;
+  }
+
+  // A paragraph's border line: its colour, its width, and the space above and below it as the
+  // paragraph's spacing and the border's distance from the text give them.
+  function ruleHtml(b) {
+    const css = [];
+    if (/^[0-9A-Fa-f]{6}$/.test(b.borderColor || '')) css.push('border-top-color:#' + b.borderColor);
+    if (isInt(b.ruleEighths, 2, 96)) css.push('border-top-width:' + b.ruleEighths / 8 + 'pt');
+    if (isNum(b.spaceBeforePt)) css.push('margin-top:' + clamp(tenth(b.spaceBeforePt), 0, 200) + 'pt');
+    if (isNum(b.spaceAfterPt)) css.push('margin-bottom:' + clamp(tenth(b.spaceAfterPt), 0, 200) + 'pt');
+    return css.length ? '<hr style="' + esc(css.join(';')) + '">' : '<hr>';
   }
 
   function styleCss(model) {

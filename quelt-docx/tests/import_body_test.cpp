@@ -256,6 +256,23 @@ TEST(BodyParagraphs, BlockStylesBreaksRulesAndSpacing) {
        p("a", kBox) + p("b", kUnder) + p("c", kBox + "<w:ind w:left=\"720\"/>") + p("d", kBox) + p("e") + p("f", kBox),
        {"rule:", "p:a", "rule:", "p:b", "rule:", "rule:", "p:c", "rule:", "rule:", "p:d", "rule:", "p:e", "rule:", "p:f",
         "rule:"}},
+      // Word puts a line its border's space from the text and the paragraph's spacing beyond the
+      // line: a rule carries the line's width, and stands in the space above and below it.
+      {"a rule stands in its border's space and its paragraph's spacing",
+       p("title", "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"8\" w:space=\"4\"/></w:pBdr><w:spacing w:before=\"400\" w:after=\"200\"/>") +
+           p("boxed", "<w:pBdr><w:top w:val=\"single\" w:sz=\"18\" w:space=\"1\"/><w:bottom w:val=\"single\" w:sz=\"18\" w:space=\"1\"/></w:pBdr>" + kSpaced) +
+           p("one", kBox + kSpaced) + p("two", kBox + kSpaced),
+       {"p:title", "rule:", "rule:", "p:boxed", "rule:", "rule:", "p:one", "p:two", "rule:"},
+       [](const Document& d) {
+         struct Want { std::size_t at; float before, after; std::uint32_t eighths; };
+         for (const Want& w : {Want{0, 20, 0, 0}, Want{1, 4, 10, 8}, Want{2, 6, 1, 18}, Want{3, 0, 0, 0}, Want{4, 1, 6, 18},
+                               Want{5, 6, 0, 4}, Want{6, 0, 6, 0}, Want{7, 6, 0, 0}, Want{8, 0, 6, 4}}) {
+           SCOPED_TRACE(w.at);
+           EXPECT_EQ(d.blocks[w.at].spaceBeforePt.value_or(-1), w.before);
+           EXPECT_EQ(d.blocks[w.at].spaceAfterPt.value_or(-1), w.after);
+           EXPECT_EQ(d.blocks[w.at].ruleEighths, w.eighths);
+         }
+       }},
       {"borders of another width make a box of their own",
        p("a", kBox) + p("b", "<w:pBdr><w:top w:val=\"single\" w:sz=\"12\"/><w:left w:val=\"single\" w:sz=\"12\"/>"
                              "<w:bottom w:val=\"single\" w:sz=\"12\"/><w:right w:val=\"single\" w:sz=\"12\"/></w:pBdr>"),

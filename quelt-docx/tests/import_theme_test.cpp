@@ -348,7 +348,7 @@ TEST(ThemeColours, ParagraphShadingRulesAndUnderlinesGoBackToWordAndOpenTheSame)
   for (const PackageEntry& e : *entries)
     if (e.name == "word/document.xml") document = e.bytes;
   for (const char* want : {R"(<w:shd w:val="clear" w:color="auto" w:fill="C5EED8"/>)", R"(w:fill="DBEEF4")", R"(w:fill="ABCDEF")",
-                           R"(<w:bottom w:val="single" w:sz="6" w:space="1" w:color="943734"/>)",
+                           R"(<w:bottom w:val="single" w:sz="8" w:space="1" w:color="943734"/>)",
                            R"(<w:u w:val="single" w:color="175232"/>)", R"(<w:u w:val="single" w:color="C0504D"/>)"})
     EXPECT_NE(document.find(want), std::string::npos) << want;
   ScratchDir dir;

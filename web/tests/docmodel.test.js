@@ -112,6 +112,21 @@ test('a model goes through the flow and back with its members', { skip: NO_DOM }
   assert.equal(back.title, 'Report');
 });
 
+test('a paragraph border\'s rule goes through the flow and back with its width and the space it stands in', { skip: NO_DOM }, () => {
+  const cases = [
+    [{ kind: 'rule', borderColor: '7CB342', ruleEighths: 18, spaceBeforePt: 4, spaceAfterPt: 10 }, 'border-top-color:#7CB342;border-top-width:2.25pt;margin-top:4pt;margin-bottom:10pt'],
+    [{ kind: 'rule', spaceBeforePt: 0, spaceAfterPt: 6 }, 'margin-top:0pt;margin-bottom:6pt'],
+    [{ kind: 'rule' }, null],
+  ];
+  for (const [rule, style] of cases) {
+    const html = M.toFlow({ blocks: [rule] });
+    const hr = /<hr(?: style="([^"]*)")?>/.exec(html);
+    assert.ok(hr, html);
+    assert.equal(hr[1] || null, style);
+    assert.deepEqual(roundTrip({ blocks: [rule] }).blocks[0], rule);
+  }
+});
+
 test('lists: levels back into nesting, and the attributes a Word list carries', () => {
   const list = (items, extra) => M.toFlow({ blocks: [Object.assign({ kind: 'list', ordered: false, start: 0, items }, extra || {})] });
   const it = (level, text) => ({ level, runs: [{ text }] });

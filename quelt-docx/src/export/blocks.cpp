@@ -269,6 +269,27 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
   return out;
 }
 
+// A rule as an empty paragraph with a bottom border, of its width, and with the space it
+// stands in as the paragraph's spacing.
+std::string write_rule(const Block& block) {
+  const auto finite = [](const std::optional<float>& v, float lo, float hi) -> std::optional<float> {
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return std::clamp(*v, lo, hi);
+  };
+  const long sz = block.ruleEighths >= 2 && block.ruleEighths <= 96 ? static_cast<long>(block.ruleEighths) : 6L;
+  std::string spacing;
+  const auto before = finite(block.spaceBeforePt, 0.0f, 200.0f), after = finite(block.spaceAfterPt, 0.0f, 200.0f);
+  if (before || after) {
+    spacing = "<w:spacing";
+    if (before) spacing += " w:before=\"" + std::to_string(std::lround(*before * 20.0f)) + "\"";
+    if (after) spacing += " w:after=\"" + std::to_string(std::lround(*after * 20.0f)) + "\"";
+    spacing += "/>";
+  }
+  return "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"" + std::to_string(sz) + "\" w:space=\"1\" w:color=\"" +
+         std::string(six_hex(block.borderColor) ? std::string_view(block.borderColor) : "C9D0DC") + "\"/></w:pBdr>" + spacing +
+         "</w:pPr></w:p>";
+}
+
 std::string write_equation(const Block& block) {
   std::string_view omml = block.omml;
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -317,10 +338,7 @@ std::string write_block(const Block& block, ExportRels& rels, MediaList& media, 
   const std::string& kind = block.kind;
   if (kind == "list") return write_list(block, rels, media, width);
   if (kind == "table") return write_table(block, rels, media, width);
-  if (kind == "rule")
-    return "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"" +
-           std::string(six_hex(block.borderColor) ? std::string_view(block.borderColor) : "C9D0DC") +
-           "\"/></w:pBdr></w:pPr></w:p>";
+  if (kind == "rule") return write_rule(block);
   if (kind == "pagebreak") return "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
   if (kind == "equation") return write_equation(block);
   // A chart as the reader makes it (no picture) goes the picture's way: as a chart or not at all.

@@ -295,6 +295,7 @@ struct BodyState {
     std::string style;
     std::size_t at = 0;       // its block in body_blocks
     bool rule_after = false;  // the rule of its bottom border follows it
+    bool moved_after = false; // and holds the paragraph's space after
   };
   std::optional<BorderRun> border_run;
   // The last body paragraph's Word style, whether it leaves out spacing beside paragraphs of

@@ -155,8 +155,22 @@ bool join_border_run(BodyState& s, const ParagraphFacts& f) {
                       run->right == f.effective.indent_right && run->key == f.effective.border_key &&
                       run->style == f.block_style &&
                       s.body_blocks.size() == run->at + 1 + (run->rule_after ? 1 : 0);
-  if (joined && run->rule_after) s.body_blocks.pop_back();
+  if (joined && run->rule_after) {
+    // Inside one box the paragraphs keep the space between them.
+    const std::optional<float> after = s.body_blocks.back().spaceAfterPt;
+    s.body_blocks.pop_back();
+    if (run->moved_after) s.body_blocks[run->at].spaceAfterPt = after;
+  }
   return joined;
+}
+
+std::uint32_t rule_eighths(const std::optional<float>& width_pt) {
+  return width_pt ? static_cast<std::uint32_t>(std::lround(std::clamp(*width_pt, 0.25f, 12.0f) * 8.0f)) : 0;
+}
+
+// A paragraph's space before or after as it stands on the page: its own, or its look's.
+float space_of(const std::optional<float>& own, const std::optional<float>& effective) {
+  return own.value_or(effective.value_or(0.0f));
 }
 
 // A bordered paragraph's block is out: its bottom rule follows, and it is the run's last.
@@ -167,9 +181,23 @@ void close_border_run(BodyState& s, const ParagraphFacts& f) {
   if (!top && !bottom) return;
   const std::size_t at = s.body_blocks.size() - 1;
   const bool rule = bottom && f.block_style != "Code";
-  if (rule) emit_body_block(s, rule_block(f.effective.border_bottom_colour));
+  bool moved = false;
+  if (rule) {
+    // Word draws the line its border's space below the text and puts the paragraph's space
+    // after below the line: the rule takes that space from its paragraph.
+    Block line = rule_block(f.effective.border_bottom_colour);
+    line.ruleEighths = rule_eighths(f.effective.border_bottom_width);
+    Block& paragraph = s.body_blocks[at];
+    if (paragraph.kind == "p") {
+      line.spaceBeforePt = f.effective.border_bottom_space.value_or(0.0f);
+      line.spaceAfterPt = space_of(paragraph.spaceAfterPt, f.effective.space_after);
+      paragraph.spaceAfterPt = 0.0f;
+      moved = true;
+    }
+    emit_body_block(s, std::move(line));
+  }
   s.border_run = BodyState::BorderRun{top,   bottom, f.effective.indent_left, f.effective.indent_right, f.effective.border_key,
-                                      f.block_style, at, rule};
+                                      f.block_style, at, rule, moved};
 }
 
 // Word leaves out the space between two paragraphs of one style on the side of each that asks
@@ -207,13 +235,20 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
   flush_pending_list(s);
   if (!content && !breaks) return false;
   const bool joined = join_border_run(s, f);
-  if (f.effective.border_top.value_or(false) && !joined && f.block_style != "Code") {
-    emit_body_block(s, rule_block(f.effective.border_top_colour));
-  }
   Block block = make_p_block(s, state, f);
   if (f.record && is_caption_paragraph(&block)) {
     s.numbered_records[*f.record].taken = true;
     block.paragraphIndex = static_cast<std::uint32_t>(*f.record + 1);
+  }
+  if (f.effective.border_top.value_or(false) && !joined && f.block_style != "Code") {
+    // The paragraph's space before stands above the line, its border's space between the line
+    // and the text.
+    Block line = rule_block(f.effective.border_top_colour);
+    line.ruleEighths = rule_eighths(f.effective.border_top_width);
+    line.spaceBeforePt = space_of(block.spaceBeforePt, f.effective.space_before);
+    line.spaceAfterPt = f.effective.border_top_space.value_or(0.0f);
+    block.spaceBeforePt = 0.0f;
+    emit_body_block(s, std::move(line));
   }
   s.body_blocks.push_back(std::move(block));
   contextual_spacing(s, f);

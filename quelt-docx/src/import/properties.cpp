@@ -88,6 +88,13 @@ bool border_drawn(const XmlEvent& tag) {
   return val && *val != "nil" && *val != "none";
 }
 
+// A border side's width (w:sz, eighths of a point, as Word bounds it) and its distance from
+// the text (w:space, points), when they read.
+void read_border_extent(const XmlEvent& tag, std::optional<float>& width, std::optional<float>& space) {
+  if (auto sz = finite_float(start_tag_attr(tag, "w:sz"))) width = std::clamp(*sz, 2.0f, 96.0f) / 8.0f;
+  if (auto sp = finite_float(start_tag_attr(tag, "w:space"))) space = std::clamp(*sp, 0.0f, 31.0f);
+}
+
 // A line's colour through the theme: "RRGGBB", or "" for auto and what does not read.
 std::string line_colour(const XmlEvent& tag, const ThemedAttrs& attrs) {
   if (auto themed = themed_colour(import_theme(), tag, attrs)) return std::move(*themed);
@@ -223,10 +230,12 @@ bool read_para_prop(ParaProps& props, const XmlEvent& tag) {
     add_border_side(props, tag);
     props.border_top = border_drawn(tag);
     props.border_top_colour = line_colour(tag, kThemedLine);
+    read_border_extent(tag, props.border_top_width, props.border_top_space);
   } else if (name == "w:bottom" && props.border_seen) {
     add_border_side(props, tag);
     props.border_bottom = border_drawn(tag);
     props.border_bottom_colour = line_colour(tag, kThemedLine);
+    read_border_extent(tag, props.border_bottom_width, props.border_bottom_space);
   } else if (name == "w:shd") {
     // Stripes and crosses show as their fill.
     bool patterned = false;
@@ -296,6 +305,10 @@ ParaProps overlay_para_props(const ParaProps& upper, const ParaProps& base) {
   overlay_member(out.border_key, upper.border_key, base.border_key);
   overlay_member(out.border_top_colour, upper.border_top_colour, base.border_top_colour);
   overlay_member(out.border_bottom_colour, upper.border_bottom_colour, base.border_bottom_colour);
+  overlay_member(out.border_top_width, upper.border_top_width, base.border_top_width);
+  overlay_member(out.border_top_space, upper.border_top_space, base.border_top_space);
+  overlay_member(out.border_bottom_width, upper.border_bottom_width, base.border_bottom_width);
+  overlay_member(out.border_bottom_space, upper.border_bottom_space, base.border_bottom_space);
   overlay_member(out.shade, upper.shade, base.shade);
   return out;
 }

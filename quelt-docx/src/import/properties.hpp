@@ -86,6 +86,11 @@ struct ParaProps {
   // The colours the top and bottom rules are drawn in ("RRGGBB", "" for auto), through the theme.
   std::optional<std::string> border_top_colour;
   std::optional<std::string> border_bottom_colour;
+  // The top and bottom lines' width and their distance from the text, in points.
+  std::optional<float> border_top_width;
+  std::optional<float> border_top_space;
+  std::optional<float> border_bottom_width;
+  std::optional<float> border_bottom_space;
   // The w:shd a paragraph shows ("RRGGBB"; "" unshaded, which hides a style's).
   std::optional<std::string> shade;
   bool operator==(const ParaProps&) const = default;

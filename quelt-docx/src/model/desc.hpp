@@ -263,7 +263,8 @@ struct Desc<Block> {
       opt("boxFill", &Block::boxFill), opt("boxLine", &Block::boxLine), opt("boxLineWidth", &Block::boxLineWidth),
       opt("boxAnchor", &Block::boxAnchor),
       opt("shade", &Block::shade), opt("sourceFrom", &Block::sourceFrom),
-      opt("sourceTo", &Block::sourceTo), opt("sourceCount", &Block::sourceCount));
+      opt("sourceTo", &Block::sourceTo), opt("sourceCount", &Block::sourceCount),
+      opt("ruleEighths", &Block::ruleEighths));
 };
 
 template <>
@@ -380,7 +381,7 @@ template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
 static_assert(kFieldCount<Document> == 41);
-static_assert(kFieldCount<Block> == 105);
+static_assert(kFieldCount<Block> == 106);
 static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 17);
 static_assert(kFieldCount<Item> == 13);

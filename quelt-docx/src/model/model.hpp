@@ -336,6 +336,8 @@ struct Block {
   bool tableRtl = false;
   bool ordered = false;
   bool numberOff = false;
+  // A rule's line width in eighths of a point, as Word gives it (0: the editor's own).
+  std::uint32_t ruleEighths = 0;
   Vec<TabStop> tabs;
   Text kept;
   std::vector<Run> runs;
