@@ -50,7 +50,10 @@
     const rows = Array.isArray(s.rows)
       ? s.rows.map((r) => columns.map((_, i) => (Array.isArray(r) ? text(r[i]) : '')))
       : [];
-    return { type: TYPES.includes(s.type) ? s.type : 'column', title: text(s.title), columns, rows };
+    const out = { type: TYPES.includes(s.type) ? s.type : 'column', title: text(s.title), columns, rows };
+    // A chart of more points than are drawn came with only the drawn ones; the file holds them all.
+    if (Number.isSafeInteger(s.rowsInFile) && s.rowsInFile > rows.length) out.rowsInFile = s.rowsInFile;
+    return out;
   }
 
   function seriesOf(spec) {
@@ -365,7 +368,7 @@
 
   function wordChart(spec) {
     const s = normalise(spec);
-    if (!WORD_TYPES.includes(s.type)) return false;
+    if (!WORD_TYPES.includes(s.type) || s.rowsInFile) return false;
     const d = seriesOf(s);
     if (d.series.length < 1 || d.series.length > 255 || d.labels.length < 1 || d.labels.length > 4000) return false;
     if (s.type === 'pie' && !d.series[0].values.some((v) => v > 0)) return false;

@@ -176,9 +176,10 @@
     if (type === 'more') setTimeout(() => $('chart-type').focus(), 40);
   }
 
-  function cellInput(doc, value, row, col, label, numeric) {
+  function cellInput(doc, value, row, col, label, numeric, fixed) {
     const input = doc.createElement('input');
     input.value = value;
+    if (fixed) input.readOnly = true;
     input.dataset.row = String(row);
     input.dataset.col = String(col);
     input.setAttribute('aria-label', label);
@@ -203,12 +204,16 @@
     const doc = grid.ownerDocument;
     const spec = chartState.spec;
     const scatter = spec.type === 'scatter';
+    // Only the drawn points of a large chart are here: editing them would stand for all.
+    const fixed = !!spec.rowsInFile;
+    $('chart-add-row').disabled = fixed;
+    $('chart-add-series').disabled = fixed;
     grid.textContent = '';
     const head = doc.createElement('thead');
     const names = doc.createElement('tr');
     spec.columns.forEach((name, col) => {
       const th = doc.createElement('th');
-      th.appendChild(cellInput(doc, name, -1, col, 'Name of column ' + (col + 1), false));
+      th.appendChild(cellInput(doc, name, -1, col, 'Name of column ' + (col + 1), false, fixed));
       names.appendChild(th);
     });
     names.appendChild(doc.createElement('th'));
@@ -217,7 +222,7 @@
     const oneSeries = spec.columns.length <= 2;
     spec.columns.slice(1).forEach((name, i) => {
       const th = doc.createElement('th');
-      th.appendChild(removeButton(doc, 'Remove series ' + name, oneSeries, () => {
+      th.appendChild(removeButton(doc, 'Remove series ' + name, oneSeries || fixed, () => {
         spec.columns.splice(i + 1, 1);
         for (const r of spec.rows) r.splice(i + 1, 1);
         buildGrid();
@@ -234,11 +239,11 @@
       const tr = doc.createElement('tr');
       rowCells.forEach((value, col) => {
         const td = doc.createElement('td');
-        td.appendChild(cellInput(doc, value, row, col, 'Row ' + (row + 1) + ', column ' + (col + 1), col > 0 || scatter));
+        td.appendChild(cellInput(doc, value, row, col, 'Row ' + (row + 1) + ', column ' + (col + 1), col > 0 || scatter, fixed));
         tr.appendChild(td);
       });
       const td = doc.createElement('td');
-      td.appendChild(removeButton(doc, 'Remove row ' + (row + 1), oneRow, () => {
+      td.appendChild(removeButton(doc, 'Remove row ' + (row + 1), oneRow || fixed, () => {
         spec.rows.splice(row, 1);
         buildGrid();
         drawPreview();
@@ -251,6 +256,10 @@
   }
 
   function noteText(spec, data) {
+    if (spec.rowsInFile) {
+      return 'The Word file holds ' + spec.rowsInFile.toLocaleString('en-US') + ' points of this chart; the ' +
+        spec.rows.length.toLocaleString('en-US') + ' drawn are shown here and cannot be edited.';
+    }
     const notes = [];
     if (data.skipped === 1) notes.push('1 row has no number and is left out');
     else if (data.skipped > 1) notes.push(data.skipped + ' rows have no number and are left out');

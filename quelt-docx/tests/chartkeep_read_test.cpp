@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "chartkeep/chartkeep.hpp"
@@ -76,6 +77,40 @@ TEST(ChartRead, PointIndexAttribute) {
                                 "<c:pt><c:v>2</c:v></c:pt><c:pt idx=\"x\"><c:v>3</c:v></c:pt></c:numCache></c:val>"
                                 "</c:ser></c:lineChart>");
   EXPECT_EQ(read_chart_part(text), (Chart{"line", "", {"Category", "Series 1"}, Rows{{"1", "3"}, {"3", "1"}}}));
+}
+
+// Past the points the page draws, it is given those it draws: evenly spaced ones with the
+// first and the last, and each series' least and greatest wherever they stand; the count says
+// how many the file holds. At the bound the table is whole.
+TEST(ChartRead, ALargeChartGivesThePointsItDraws) {
+  auto line = [](int n, int peak, int trough) {
+    std::vector<std::pair<int, std::string>> cats, a, b;
+    for (int i = 0; i < n; ++i) {
+      cats.push_back({i, "c" + std::to_string(i)});
+      a.push_back({i, i == peak ? "900" : i == trough ? "-900" : std::to_string(i % 10)});
+      b.push_back({i, i == trough ? "1e6" : "5"});
+    }
+    return part("<c:lineChart>" + ser("A", cats, a) + ser("B", {}, b) + "</c:lineChart>");
+  };
+  const auto whole = read_chart_part(line(static_cast<int>(kChartRowsGiven), 7, 9));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->rows.size(), kChartRowsGiven);
+  EXPECT_FALSE(whole->rowsInFile);
+
+  const int n = 100003, peak = 50001, trough = 77777;
+  const auto big = read_chart_part(line(n, peak, trough));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->rowsInFile, n);
+  EXPECT_GE(big->rows.size(), kChartRowsGiven);
+  EXPECT_LE(big->rows.size(), kChartRowsGiven + 4);
+  EXPECT_EQ(big->rows.front(), (std::vector<std::string>{"c0", "0", "5"}));
+  EXPECT_EQ(big->rows.back(), (std::vector<std::string>{"c100002", "2", "5"}));
+  auto has = [&](const std::vector<std::string>& row) { return std::find(big->rows.begin(), big->rows.end(), row) != big->rows.end(); };
+  EXPECT_TRUE(has({"c50001", "900", "5"}));
+  EXPECT_TRUE(has({"c77777", "-900", "1000000"}));
+  // In the file's order, every row once.
+  for (std::size_t i = 1; i < big->rows.size(); ++i)
+    EXPECT_LT(std::stoi(big->rows[i - 1][0].substr(1)), std::stoi(big->rows[i][0].substr(1)));
 }
 
 TEST(ChartRead, NumberTexts) {

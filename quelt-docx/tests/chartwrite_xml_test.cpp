@@ -46,6 +46,7 @@ TEST(ChartWriteXml, Refusals) {
       {"4000 rows", chart("line", one, numbered_rows(4000)), true},
       {"4001 rows", chart("line", one, numbered_rows(4001)), false},
       {"pie of values 0 or less", chart("pie", one, {{"a", "0"}, {"b", "-2"}}), false},
+      {"the drawn points of a larger chart", [&] { Chart c = chart("line", one, numbered_rows(10)); c.rowsInFile = 20000; return c; }(), false},
   };
   for (const auto& c : cases) EXPECT_EQ(write_chart_xml(c.c).has_value(), c.written) << c.what;
   EXPECT_TRUE(has(write_chart_xml(chart("line", series_columns(255), {{"x", "1"}})), "<c:f>Sheet1!$IV$1</c:f>"));

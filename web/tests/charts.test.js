@@ -52,6 +52,7 @@ test('which charts go to Word as charts, and which texts the writer cuts', () =>
     [spec('stacked-column', ['C', 'A'], [['a', '1']]), false, false],
     [spec('line', many, [['a', '1']]), false, false],
     [spec('line', ['C', 'A'], rows4001), false, false],
+    [Object.assign(spec('line', ['C', 'A'], [['a', '1']]), { rowsInFile: 1000000 }), false, false],
     [spec('column', ['C', 'A'], [[long, '1']]), true, true],
     [spec('pie', ['C', 'A'], [[long, '0'], ['b', '2']]), true, false],
     [spec('bar', ['C', 'A'], [['a', '1']], ' ' + '😀'.repeat(255) + ' '), true, false],
@@ -60,6 +61,13 @@ test('which charts go to Word as charts, and which texts the writer cuts', () =>
     assert.equal(C.wordChart(s), word, JSON.stringify(s).slice(0, 60));
     assert.equal(C.wordCuts(s), cuts, JSON.stringify(s).slice(0, 60));
   }
+});
+
+test('a chart given only its drawn points keeps the count of the file\'s, and only a count past its rows', () => {
+  const rows = [['a', '1'], ['b', '2']];
+  const cases = [[1000000, 1000000], [2, undefined], [1, undefined], ['9', undefined], [1.5, undefined], [2 ** 60, undefined]];
+  for (const [given, kept] of cases) assert.equal(C.normalise(Object.assign(spec('line', ['C', 'A'], rows), { rowsInFile: given })).rowsInFile, kept, String(given));
+  assert.equal(C.normalise(spec('line', ['C', 'A'], rows)).rowsInFile, undefined);
 });
 
 test('sizes from the box attribute', () => {

@@ -88,6 +88,25 @@ test('switching to scatter swaps a sample table, keeps a typed one; notes count 
   assert.equal(note.textContent, '1 row has no number and is left out; a pie shows only the first series.');
 });
 
+test('a chart given only its drawn points is shown, not edited, in the grid', { skip: NO_DOM }, () => {
+  const p = page();
+  const box = p.doc.createElement('div');
+  box.className = 's-chart';
+  box.setAttribute('data-chart', JSON.stringify({ type: 'line', title: 'T', columns: ['C', 'S', 'U'], rows: [['a', '1', '2'], ['b', '3', '4']], rowsInFile: 1000000 }));
+  p.flow.appendChild(box);
+  p.D.chart(box);
+  const inputs = Array.from(p.doc.querySelectorAll('#chart-grid input'));
+  assert.equal(inputs.length, 9);
+  assert.ok(inputs.every((i) => i.readOnly));
+  assert.ok(Array.from(p.doc.querySelectorAll('#chart-grid .chart-remove')).every((b) => b.disabled));
+  assert.ok(p.doc.getElementById('chart-add-row').disabled && p.doc.getElementById('chart-add-series').disabled);
+  assert.equal(p.doc.getElementById('chart-note').textContent, 'The Word file holds 1,000,000 points of this chart; the 2 drawn are shown here and cannot be edited.');
+  // Another chart opened after it is edited as before.
+  p.D.chart(null, 'column');
+  assert.ok(!p.doc.getElementById('chart-add-row').disabled);
+  assert.ok(!p.doc.querySelector('#chart-grid input').readOnly);
+});
+
 test('a chart label from a file is drawn as text in the preview', { skip: NO_DOM }, () => {
   const p = page();
   const box = p.doc.createElement('div');

@@ -174,7 +174,31 @@ std::optional<Chart> read_chart_part(std::string_view text) {
     const std::string_view name = trim_white_space(kept[k].name);
     chart.columns.push_back(name.empty() ? "Series " + std::to_string(k + 1) : std::string(name));
   }
-  chart.rows = build_chart_rows(kept, std::vector<std::uint64_t>(all.begin(), all.end()));
+  std::vector<std::uint64_t> indices(all.begin(), all.end());
+  if (indices.size() > kChartRowsGiven) {
+    // The page is given what it draws: a million points in its table and attribute took gigabytes.
+    const std::size_t n = indices.size();
+    std::set<std::uint64_t> picked;
+    for (std::size_t j = 0; j < kChartRowsGiven; ++j)
+      picked.insert(indices[static_cast<std::size_t>(std::llround(static_cast<double>(j) * static_cast<double>(n - 1) /
+                                                                  static_cast<double>(kChartRowsGiven - 1)))]);
+    for (const auto& s : kept) {
+      std::optional<std::pair<double, std::uint64_t>> lo, hi;
+      for (const auto& [i, v] : s.values) {
+        const std::string_view t = trim_white_space(v);
+        double x = 0;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
+        if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(x)) continue;
+        if (!lo || x < lo->first) lo = std::pair(x, i);
+        if (!hi || x > hi->first) hi = std::pair(x, i);
+      }
+      if (lo) picked.insert(lo->second);
+      if (hi) picked.insert(hi->second);
+    }
+    chart.rowsInFile = static_cast<std::int64_t>(n);
+    indices.assign(picked.begin(), picked.end());
+  }
+  chart.rows = build_chart_rows(kept, indices);
   chart.title = std::string(trim_white_space(w.title));
   return chart;
 }

@@ -32,8 +32,13 @@ struct CachedSeries {
 };
 
 // The chart's type ("column", "bar", "line", "area", "pie"), title, columns and rows;
-// nothing when the part has no type the editor draws or no series with a value.
+// nothing when the part has no type the editor draws or no series with a value. Past
+// kChartRowsGiven points the rows are those the page draws: evenly spaced ones, the first and
+// the last among them, with each series' least and greatest (its axis), and rowsInFile says
+// how many there were.
 std::optional<Chart> read_chart_part(std::string_view text);
+// As many points as the page draws of a chart (web/charts.js, DRAWN_POINTS).
+inline constexpr std::size_t kChartRowsGiven = 4000;
 // A point's value: numbers rounded to 12 decimals in their shortest plain form, other
 // texts trimmed.
 std::string chart_number_text(std::string_view text);

@@ -125,6 +125,8 @@ std::optional<std::string> write_string_cache(std::string_view reference, const 
 }
 
 std::optional<std::string> write_chart_xml(const Chart& chart) {
+  // Only some of its points are here: written from them, the chart would say it had no more.
+  if (chart.rowsInFile) return std::nullopt;
   const std::string& type = chart.type;
   if (type != "bar" && type != "column" && type != "line" && type != "area" && type != "pie") return std::nullopt;
   const std::vector<std::string> names = chart_series_names(chart.columns);

@@ -112,7 +112,7 @@ struct Desc<Chart> {
   static constexpr std::string_view name = "struct Chart";
   static constexpr auto fields = std::make_tuple(  //
       req("type", &Chart::type), all("title", &Chart::title), req("columns", &Chart::columns),
-      req("rows", &Chart::rows));
+      req("rows", &Chart::rows), opt("rowsInFile", &Chart::rowsInFile));
 };
 
 template <>

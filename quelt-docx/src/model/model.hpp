@@ -136,6 +136,8 @@ struct Chart {
   std::string title;
   std::vector<std::string> columns;            // required
   std::vector<std::vector<std::string>> rows;  // required
+  // The points the file holds when rows are only those drawn of them (the file's part keeps all).
+  std::optional<std::int64_t> rowsInFile;
   bool operator==(const Chart&) const = default;
 };
 
