@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Word files that ask much of one reader, made at run time, for bench/reliability_bench.py.
+
+    reliability_docs.py OUT_DIR KIND[:N] ...
+
+KIND is one of
+  pictures:N     N picture parts of 60 MiB of zeros each (a 1.2 MB file for 20), each drawn once
+  footnotes:N    N paragraphs, each with a footnote of its own
+  comments:N     N paragraphs, each with a comment over a word of it
+  chart:N        one line chart whose one series has N points (numbers as categories)
+  equation:N     one display equation of N runs (bench/equation_docs.py's)
+and writes OUT_DIR/KIND-N.docx, printing each path.
+"""
+import os
+import sys
+import zipfile
+
+W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+WP = 'http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing'
+A = 'http://schemas.openxmlformats.org/drawingml/2006/main'
+PIC = 'http://schemas.openxmlformats.org/drawingml/2006/picture'
+C = 'http://schemas.openxmlformats.org/drawingml/2006/chart'
+MAIN = 'application/vnd.openxmlformats-officedocument.wordprocessingml'
+
+
+def types(overrides, defaults=''):
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>' + defaults +
+            f'<Override PartName="/word/document.xml" ContentType="{MAIN}.document.main+xml"/>' + overrides + '</Types>')
+
+
+def rels(items):
+    inner = ''.join(f'<Relationship Id="{i}" Type="{R}/{t}" Target="{target}"/>' for i, t, target in items)
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            f'<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">{inner}</Relationships>')
+
+
+def document(body):
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            f'<w:document xmlns:w="{W}" xmlns:r="{R}" xmlns:wp="{WP}" xmlns:a="{A}" xmlns:pic="{PIC}" xmlns:c="{C}">'
+            f'<w:body>{body}<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" '
+            'w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>')
+
+
+def write(path, parts):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts:
+            z.writestr(name, data)
+
+
+def text(i):
+    return f'Paragraph {i} says a few words about the matter at hand.'
+
+
+def pictures(path, n):
+    size = 60 << 20
+    body, items, media = [], [], []
+    for i in range(1, n + 1):
+        body.append(f'<w:p><w:r><w:drawing><wp:inline><wp:extent cx="914400" cy="914400"/><wp:docPr id="{i}" name="p{i}"/>'
+                    f'<a:graphic><a:graphicData uri="{PIC}"><pic:pic><pic:nvPicPr><pic:cNvPr id="{i}" name="p{i}"/>'
+                    f'<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdP{i}"/></pic:blipFill><pic:spPr>'
+                    '<a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm><a:prstGeom prst="rect"/>'
+                    '</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>')
+        items.append((f'rIdP{i}', 'image', f'media/image{i}.png'))
+        media.append(f'word/media/image{i}.png')
+    zeros = b'\0' * size
+    parts = [('[Content_Types].xml', types('', '<Default Extension="png" ContentType="image/png"/>')),
+             ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+             ('word/document.xml', document(f'<w:p><w:r><w:t>{n} pictures.</w:t></w:r></w:p>' + ''.join(body))),
+             ('word/_rels/document.xml.rels', rels(items))]
+    write(path, parts + [(m, zeros) for m in media])
+
+
+def footnotes(path, n):
+    body = ''.join(f'<w:p><w:r><w:t>{text(i)}</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
+                   f'<w:footnoteReference w:id="{i + 1}"/></w:r></w:p>' for i in range(n))
+    notes = (f'<w:footnotes xmlns:w="{W}"><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>'
+             '<w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>'
+             + ''.join(f'<w:footnote w:id="{i + 1}"><w:p><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteRef/></w:r>'
+                       f'<w:r><w:t xml:space="preserve"> Note {i + 1} gives its source.</w:t></w:r></w:p></w:footnote>' for i in range(n))
+             + '</w:footnotes>')
+    write(path, [('[Content_Types].xml', types(f'<Override PartName="/word/footnotes.xml" ContentType="{MAIN}.footnotes+xml"/>')),
+                 ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', document(body)),
+                 ('word/_rels/document.xml.rels', rels([('rId1', 'footnotes', 'footnotes.xml')])),
+                 ('word/footnotes.xml', notes)])
+
+
+def comments(path, n):
+    body = ''.join(f'<w:p><w:r><w:t xml:space="preserve">Paragraph {i} says </w:t></w:r><w:commentRangeStart w:id="{i}"/>'
+                   f'<w:r><w:t>a few words</w:t></w:r><w:commentRangeEnd w:id="{i}"/>'
+                   f'<w:r><w:commentReference w:id="{i}"/></w:r><w:r><w:t xml:space="preserve"> about the matter.</w:t></w:r></w:p>'
+                   for i in range(n))
+    notes = (f'<w:comments xmlns:w="{W}">'
+             + ''.join(f'<w:comment w:id="{i}" w:author="Reviewer {i % 7}" w:date="2024-03-01T10:00:00Z" w:initials="R">'
+                       f'<w:p><w:r><w:t>Comment {i}: is this so?</w:t></w:r></w:p></w:comment>' for i in range(n))
+             + '</w:comments>')
+    write(path, [('[Content_Types].xml', types(f'<Override PartName="/word/comments.xml" ContentType="{MAIN}.comments+xml"/>')),
+                 ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', document(body)),
+                 ('word/_rels/document.xml.rels', rels([('rId1', 'comments', 'comments.xml')])),
+                 ('word/comments.xml', notes)])
+
+
+def chart(path, n):
+    cats = ''.join(f'<c:pt idx="{k}"><c:v>{k + 1}</c:v></c:pt>' for k in range(n))
+    vals = ''.join(f'<c:pt idx="{k}"><c:v>{(k * 37) % 1000 / 10}</c:v></c:pt>' for k in range(n))
+    part = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><c:chartSpace xmlns:c="{C}" xmlns:a="{A}" xmlns:r="{R}">'
+            '<c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Readings</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea>'
+            '<c:lineChart><c:grouping val="standard"/><c:ser><c:idx val="0"/><c:order val="0"/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f>'
+            '<c:strCache><c:ptCount val="1"/><c:pt idx="0"><c:v>Reading</c:v></c:pt></c:strCache></c:strRef></c:tx>'
+            f'<c:cat><c:numRef><c:f>Sheet1!$A$2:$A${n + 1}</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val="{n}"/>{cats}'
+            f'</c:numCache></c:numRef></c:cat><c:val><c:numRef><c:f>Sheet1!$B$2:$B${n + 1}</c:f><c:numCache><c:formatCode>General</c:formatCode>'
+            f'<c:ptCount val="{n}"/>{vals}</c:numCache></c:numRef></c:val></c:ser><c:axId val="1"/><c:axId val="2"/></c:lineChart>'
+            '<c:catAx><c:axId val="1"/><c:crossAx val="2"/></c:catAx><c:valAx><c:axId val="2"/><c:crossAx val="1"/></c:valAx>'
+            '</c:plotArea></c:chart></c:chartSpace>')
+    body = ('<w:p><w:r><w:t>A chart of many points.</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline><wp:extent cx="5486400" cy="3200400"/>'
+            f'<wp:docPr id="1" name="Chart 1"/><a:graphic><a:graphicData uri="{C}"><c:chart r:id="rIdC1"/></a:graphicData></a:graphic>'
+            '</wp:inline></w:drawing></w:r></w:p>')
+    write(path, [('[Content_Types].xml', types('<Override PartName="/word/charts/chart1.xml" '
+                                               'ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml"/>')),
+                 ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', document(body)),
+                 ('word/_rels/document.xml.rels', rels([('rIdC1', 'chart', 'charts/chart1.xml')])),
+                 ('word/charts/chart1.xml', part)])
+
+
+def equation(path, n):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import equation_docs
+    equation_docs.write(path, '<w:p><w:r><w:t>Before.</w:t></w:r></w:p><w:p>' + equation_docs.equation(n) +
+                        '</w:p><w:p><w:r><w:t>After.</w:t></w:r></w:p>')
+
+
+KINDS = {'pictures': pictures, 'footnotes': footnotes, 'comments': comments, 'chart': chart, 'equation': equation}
+
+if __name__ == '__main__':
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for arg in sys.argv[2:]:
+        kind, _, n = arg.partition(':')
+        path = os.path.join(out, f'{kind}-{n}.docx')
+        KINDS[kind](path, int(n))
+        print(path)
