@@ -59,6 +59,10 @@
   const FIELD_FORM = /^<w:ffData>[^\x00-\x08\x0B\x0C\x0E-\x1F]{0,16000}<\/w:ffData>$/;
   // Kept Word properties; a font name may hold spaces.
   const KEPT_OK = /^[A-Za-z0-9 :=,;._-]{1,600}$/;
+  // Word's tracked changes of a table kept as read on its cells: their elements, which the
+  // writer reads again and checks.
+  // eslint-disable-next-line no-control-regex
+  const REV_OK = /^<w:[A-Za-z]{2,20}[ />][^\x00-\x08\x0B\x0C\x0E-\x1F]{0,65000}$/;
   const LANG_TAG = /^[A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8}){0,2}$/;
   const SHAPE_ID = /^[A-Za-z0-9_-]{1,64}$/;
   const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
@@ -1170,6 +1174,8 @@
     if (['tbRl', 'btLr', 'lrTbV', 'tbRlV', 'tbLrV'].includes(dir)) cell.textDirection = dir;
     const kept = td.getAttribute('data-tavlen-kept');
     if (pass(KEPT_OK, kept)) cell.kept = kept;
+    const rev = td.getAttribute('data-tavlen-rev');
+    if (pass(REV_OK, rev)) cell.rev = rev;
     if (td.hasAttribute('data-tavlen-hide-mark')) cell.hideMark = true;
     const layers = layersOf(td.getAttribute('data-tavlen-sdt-wrap'));
     if (layers.length) cell.sdtWrap = layers;
@@ -1440,6 +1446,7 @@
     if (c.noWrap === true) attrs += ' data-tavlen-nowrap="1"';
     if (['tbRl', 'btLr', 'lrTbV', 'tbRlV', 'tbLrV'].includes(c.textDirection)) attrs += ' data-tavlen-text-direction="' + c.textDirection + '"';
     if (pass(KEPT_OK, c.kept)) attrs += ' data-tavlen-kept="' + esc(c.kept) + '"';
+    if (pass(REV_OK, c.rev)) attrs += ' data-tavlen-rev="' + esc(c.rev) + '"';
     if (c.hideMark === true) attrs += ' data-tavlen-hide-mark="1"';
     const layers = layersAttr(c.sdtWrap);
     if (layers) attrs += ' data-tavlen-sdt-wrap="' + esc(layers) + '"';

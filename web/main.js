@@ -1207,8 +1207,12 @@
       'body.changes-final .flow del[data-change] { display: none; }',
       'body.changes-final .flow ins[data-change] { color: inherit; text-decoration: none; }',
       '.flow [data-tavlen-para-mark]::after { content: "\\00b6"; }',
+      // Word's row, cell and table changes: the cells that carry them are marked.
+      '.flow td[data-tavlen-rev], .flow th[data-tavlen-rev] { box-shadow: inset 3px 0 0 #7a3db8; }',
+      'body.changes-final .flow [data-tavlen-rev] { box-shadow: none; }',
       'body.changes-final .flow [data-tavlen-para-mark] { display: none; }',
       '@media print { .flow [data-tavlen-para-mark]::after { content: none; } }',
+      '@media print { .flow [data-tavlen-rev] { box-shadow: none; } }',
       '@media print { .flow [data-comment] { background: none; border: none; } }',
       'html, body { background: transparent !important; }',
       'html { overflow: hidden; }',
@@ -8410,12 +8414,18 @@
       const one = here || (ids.includes(state.activeChange) ? state.activeChange : null);
       targets = one ? [one] : [];
     }
-    if (!targets.length) { Services.toast(all ? 'There are no tracked changes.' : 'Put the caret in a change, or use Next to find one.'); return; }
+    const kept = all && state.flow ? state.flow.querySelectorAll('td[data-tavlen-rev], th[data-tavlen-rev]').length : 0;
+    if (!targets.length && !kept) { Services.toast(all ? 'There are no tracked changes.' : 'Put the caret in a change, or use Next to find one.'); return; }
     const next = all ? null : ids[ids.indexOf(targets[0]) + 1] || null;
-    const done = runEdit(accept ? 'accept change' : 'reject change', () => { for (const id of targets) (accept ? T.accept : T.reject)(state.flow, id); return true; });
+    let keptCount = 0;
+    const done = runEdit(accept ? 'accept change' : 'reject change', () => {
+      for (const id of targets) (accept ? T.accept : T.reject)(state.flow, id);
+      if (all && T.decideKept) keptCount = T.decideKept(state.flow, accept ? 'ins' : 'del');
+      return true;
+    });
     if (!done) return;
     if (!all) { if (next) showChange(next); else state.activeChange = null; }
-    else Services.toast((accept ? 'Accepted ' : 'Rejected ') + targets.length + (targets.length === 1 ? ' change.' : ' changes.'));
+    else { const n = targets.length + keptCount; Services.toast((accept ? 'Accepted ' : 'Rejected ') + n + (n === 1 ? ' change.' : ' changes.')); }
   }
 
   // ---- the form lock ----------------------------------------------------------------------------

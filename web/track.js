@@ -242,6 +242,27 @@
     return els.length;
   }
 
+  // ---- Word's table changes kept as read (a cell's data-tavlen-rev) ------------------------
+
+  // Accepting all drops each kept change and takes away the rows it deleted; rejecting all
+  // takes away the rows it inserted. A cell inserted or deleted keeps its place in the row
+  // (the table keeps its grid) and loses its text where it goes. Property changes keep the
+  // present look either way.
+  function decideKept(flow, keep) {
+    if (!flow) return 0;
+    let count = 0;
+    for (const cell of Array.from(flow.querySelectorAll('td[data-tavlen-rev], th[data-tavlen-rev]'))) {
+      if (generated(cell) || !flow.contains(cell)) continue;
+      const rev = cell.getAttribute('data-tavlen-rev') || '';
+      count += (rev.match(/<w:(?:ins|del|cellIns|cellDel|cellMerge|[A-Za-z]+Change)\b/g) || []).length;
+      cell.removeAttribute('data-tavlen-rev');
+      const row = cell.closest('tr');
+      if (row && (keep === 'ins' ? /<w:del\b/ : /<w:ins\b/).test(rev)) { row.remove(); continue; }
+      if ((keep === 'ins' ? /<w:cellDel\b/ : /<w:cellIns\b/).test(rev)) cell.innerHTML = '<br>';
+    }
+    return count;
+  }
+
   function accept(flow, id) { return decide(flow, id, 'ins'); }
   function reject(flow, id) { return decide(flow, id, 'del'); }
 
@@ -283,7 +304,7 @@
     return count;
   }
 
-  const Track = { SELECTOR, newId, pointOf, nodeAt, markInserted, markDeleted, markElement, elementsFor, accept, reject, ids, idAt, live, rename };
+  const Track = { SELECTOR, newId, pointOf, nodeAt, markInserted, markDeleted, markElement, elementsFor, accept, reject, decideKept, ids, idAt, live, rename };
   root.Track = Track;
   if (typeof module === 'object' && module.exports) module.exports = Track;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -132,9 +132,10 @@ TEST(ImportReview, ChangesNotKeptAreNamed) {
   for (const auto& c : std::vector<Case>{
            {"kept kinds", p(ins(1, r("a")) + del(2, dr("b"))) + "<w:p><w:pPr><w:rPr>" + ins(5, "") + "</w:rPr></w:pPr></w:p>", {}},
            {"one formatting change", p(format), {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
-           {"two, and a row and a cell", p(format) + paragraph + row + p(r("z")),
-            {"2 tracked formatting changes" + formats + "the changes will not go back to Word, where they could no longer be rejected",
-             "2 tracked insertions or deletions of table rows or cells came in as ordinary rows and cells: the changes will not go back to Word"}},
+           {"two, and a row and a cell, which are kept", p(format) + paragraph + row + p(r("z")),
+            {"2 tracked formatting changes" + formats + "the changes will not go back to Word, where they could no longer be rejected"}},
+           {"a row of a nested table", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + row + p(r("y")) + "</w:tc></w:tr></w:tbl>",
+            {"2 tracked insertions or deletions of table rows or cells came in as ordinary rows and cells: the changes will not go back to Word"}},
        }) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> notes;

@@ -78,3 +78,36 @@ test('deciding on a paragraph end joins the paragraphs only where the end goes',
     assert.equal(flow.innerHTML, after, html + ' ' + decision);
   }
 });
+
+test('a table\'s changes kept on its cells go to the page and back whole', { skip: NO_DOM }, () => {
+  const row = '<w:ins w:id="3" w:author="A" w:date="' + at + '"/>';
+  const cell = '<w:tcPrChange w:id="4" w:author="B" w:date="' + at + '"><w:tcPr><w:shd w:val="clear" w:fill="FF0000"/></w:tcPr></w:tcPrChange>';
+  const model = { blocks: [{ kind: 'table', head: [], rows: [[{ runs: [{ text: 'a' }], rev: row + cell }, { runs: [{ text: 'b' }] }]] }] };
+  const flow = flowOf(M.toFlow(model));
+  assert.equal(flow.querySelector('td').getAttribute('data-tavlen-rev'), row + cell);
+  assert.deepEqual(M.fromFlow(flow, {}).blocks[0].rows[0].map((c) => c.rev), [row + cell, undefined]);
+  // What is not an element of Word's stays on neither side.
+  const odd = { blocks: [{ kind: 'table', head: [], rows: [[{ runs: [{ text: 'a' }], rev: 'text<w:ins/>' }]] }] };
+  assert.equal(flowOf(M.toFlow(odd)).querySelector('td').hasAttribute('data-tavlen-rev'), false);
+});
+
+test('accepting or rejecting all decides the kept row and cell changes too', { skip: NO_DOM }, () => {
+  const td = (text, rev) => '<td' + (rev ? ' data-tavlen-rev="' + rev.replace(/"/g, '&quot;') + '"' : '') + '>' + text + '</td>';
+  const table = (rows) => '<table><tbody>' + rows.map((r) => '<tr>' + r.join('') + '</tr>').join('') + '</tbody></table>';
+  const ins = '<w:ins w:id="1" w:author="A"/>', del = '<w:del w:id="2" w:author="A"/>';
+  const cellIns = '<w:cellIns w:id="3"/>', format = '<w:tcPrChange w:id="4"><w:tcPr/></w:tcPrChange>';
+  const flow = table([[td('new row', ins), td('x')], [td('old row', del), td('y')], [td('kept'), td('new cell', cellIns)], [td('shaded', format), td('z')]]);
+  const cases = [
+    // [decision, rows' first texts after, count]
+    ['ins', ['new row', 'kept', 'shaded'], 4],
+    ['del', ['old row', 'kept', 'shaded'], 4],
+  ];
+  for (const [keep, rows, count] of cases) {
+    const f = flowOf(flow);
+    assert.equal(T.decideKept(f, keep), count, keep);
+    assert.deepEqual(Array.from(f.querySelectorAll('tr')).map((tr) => tr.cells[0].textContent), rows, keep);
+    assert.equal(f.querySelectorAll('[data-tavlen-rev]').length, 0, keep);
+    const inserted = f.querySelectorAll('tr')[1].cells[1];
+    assert.equal(inserted.textContent, keep === 'ins' ? 'new cell' : '', keep);
+  }
+});

@@ -165,8 +165,19 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
   out += table_look(table.tableLook);
   out += write_table_text_property("w:tblCaption", table.tableCaption);
   out += write_table_text_property("w:tblDescription", table.tableDescription);
+  // The table's and each row's kept changes ride on their first cell.
+  auto first_cell = [&](std::size_t r) -> const Cell* {
+    if (r >= grid.rows.size()) return nullptr;
+    for (const auto& entry : grid.rows[r])
+      if (const auto* cell = std::get_if<const Cell*>(&entry)) return *cell;
+    return nullptr;
+  };
+  const Cell* table_first = first_cell(0);
+  const std::string table_rev = table_first ? table_first->rev : std::string();
+  out += kept_revisions(table_rev, {"w:tblPrChange"});
   out += "</w:tblPr><w:tblGrid>";
   for (auto w : widths) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
+  out += kept_revisions(table_rev, {"w:tblGridChange"});
   out += "</w:tblGrid>";
 
   auto span_width = [&](std::size_t g, std::size_t span) {
@@ -215,6 +226,8 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
       props += "<w:trHeight w:val=\"" + std::to_string(table.rowHeights[r]) + "\"" +
                (contains(table.rowExact, r) ? " w:hRule=\"exact\"" : "") + "/>";
     if (header_row) props += "<w:tblHeader/>";
+    if (const Cell* row_first = first_cell(r))
+      props += kept_revisions(row_first->rev, {"w:ins", "w:del"}) + kept_revisions(row_first->rev, {"w:trPrChange"});
     out += "<w:tr>";
     if (!props.empty()) out += "<w:trPr>" + props + "</w:trPr>";
 
@@ -254,6 +267,8 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
         out += "<w:textDirection w:val=\"" + direction + "\"/>";
       if (cell.valign == "center" || cell.valign == "bottom") out += "<w:vAlign w:val=\"" + cell.valign + "\"/>";
       if (cell.hideMark) out += "<w:hideMark/>";
+      out += kept_revisions(cell.rev, {"w:cellIns", "w:cellDel", "w:cellMerge"});
+      out += kept_revisions(cell.rev, {"w:tcPrChange"});
       std::int64_t inner = std::max<std::int64_t>(cell_width - 216, 720);
       if (!cell.blocks.empty()) {
         out += "</w:tcPr>";

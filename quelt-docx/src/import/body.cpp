@@ -192,13 +192,18 @@ class BodyLoop {
 
   // False when an element read whole stopped at a read error.
   bool element(const XmlEvent& e, bool empty) {
-    if (is_skipped_whole(e.name)) {
-      if (s_.fallback_depth == 0) ++s_.counts.unkept_property_changes;
-      if (!empty && s_.reader.skip_element().kind != XmlEventKind::End) return false;
+    const bool cell_change = e.name == "w:cellIns" || e.name == "w:cellDel" || e.name == "w:cellMerge";
+    if (is_skipped_whole(e.name) || cell_change) {
+      std::size_t to = e.end;
+      if (!empty) {
+        const XmlEvent close = s_.reader.skip_element();
+        if (close.kind != XmlEventKind::End) return false;
+        to = close.end;
+      }
+      if (s_.fallback_depth == 0 && !keep_revision(s_, e.name, s_.reader.text().substr(e.begin, to - e.begin)))
+        ++(cell_change ? s_.counts.unkept_table_changes : s_.counts.unkept_property_changes);
       return true;
     }
-    if (s_.fallback_depth == 0 && (e.name == "w:cellIns" || e.name == "w:cellDel" || e.name == "w:cellMerge"))
-      ++s_.counts.unkept_table_changes;
     const BodyTag tag = body_tag(e.name);
     if (s_.fallback_depth > 0) {
       if (tag == BodyTag::Fallback && !empty) ++s_.fallback_depth;
@@ -350,9 +355,12 @@ class BodyLoop {
       case MoveFrom:
       case MoveTo:
         if (!s_.in_ppr && !s_.in_rpr) {
-          // An empty mark in a table outside any run marks its row inserted or deleted (w:trPr).
-          if (empty && s_.table && !s_.in_run && !s_.in_paragraph && (tag == Ins || tag == Del))
-            ++s_.counts.unkept_table_changes;
+          // An empty mark in a row's w:trPr: the row inserted or deleted.
+          if (empty && s_.table && !s_.in_run && !s_.in_paragraph && (tag == Ins || tag == Del)) {
+            if (!keep_revision(s_, e.name, s_.reader.text().substr(e.begin, e.end - e.begin)))
+              ++s_.counts.unkept_table_changes;
+            break;
+          }
           change_start(s_, e, empty);
         } else if (s_.in_ppr && s_.in_rpr && !s_.in_run) {
           paragraph_mark_change(s_, e);

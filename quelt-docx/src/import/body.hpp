@@ -176,6 +176,7 @@ struct TableState {
   bool hide_mark = false;
   std::string cell_text_direction;
   std::vector<std::string> cell_kept;
+  std::string cell_rev;  // tracked changes kept as read (Cell::rev)
   // Merging and widths.
   std::unordered_map<std::uint32_t, MergeTarget> merge_targets;
   std::vector<std::uint32_t> grid_cols;
@@ -189,6 +190,7 @@ struct TableState {
   std::vector<std::uint32_t> row_exact_rows;
   std::vector<std::uint32_t> row_no_split_rows;
   std::vector<RowKept> row_kept_pairs;
+  std::string row_rev;
   std::vector<std::vector<SdtLayer>> row_sdt;
   // The table.
   std::string table_width;
@@ -206,6 +208,7 @@ struct TableState {
   bool no_border_seen = false;
   std::array<std::int32_t, 4> table_cell_margins{-1, -1, -1, -1};
   std::vector<std::string> table_kept;
+  std::string table_rev;
   bool in_table_borders = false;
   bool in_table_cell_margins = false;
   // Tables open inside the current top-level cell.

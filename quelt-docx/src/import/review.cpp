@@ -8,6 +8,7 @@
 #include "import/body.hpp"
 #include "import/record_filters.hpp"
 #include "import/state.hpp"
+#include "keep/keep.hpp"
 #include "xml/attributes.hpp"
 
 namespace quelt::docx {
@@ -90,6 +91,29 @@ bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
   std::string id = note_change(s, e, deletion);
   s.open_changes.emplace_back(std::move(id), deletion);
   reopen_top(s);
+  return true;
+}
+
+bool keep_revision(BodyState& s, std::string_view name, std::string_view xml) {
+  std::string* target = nullptr;
+  TableState* t = s.table && s.table_depth == 1 ? &*s.table : nullptr;
+  if (!t) {
+  } else if (name == "w:tblPrChange" || name == "w:tblGridChange") {
+    if (!t->row_open) target = &t->table_rev;
+  } else if (name == "w:trPrChange" || name == "w:ins" || name == "w:del") {
+    if (s.in_row_props) target = &t->row_rev;
+  } else if (name == "w:tcPrChange" || name == "w:cellIns" || name == "w:cellDel" || name == "w:cellMerge") {
+    if (s.in_cell_props) target = &t->cell_rev;
+  }
+  if (!target) return false;
+  // One of each kind where it stands.
+  if (target->find("<" + std::string(name) + " ") != std::string::npos ||
+      target->find("<" + std::string(name) + ">") != std::string::npos ||
+      target->find("<" + std::string(name) + "/>") != std::string::npos)
+    return false;
+  const std::string clean = kept_revisions(xml, {name});
+  if (clean.empty() || target->size() + clean.size() > kKeptRevisionsMaxBytes) return false;
+  *target += clean;
   return true;
 }
 

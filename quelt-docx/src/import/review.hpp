@@ -25,6 +25,11 @@ void change_end(BodyState& s, std::string_view name);
 // The same marks in the paragraph mark's w:rPr: the paragraph's end itself inserted,
 // deleted or moved, which the paragraph's last run (`Run::paraMark`) carries.
 void paragraph_mark_change(BodyState& s, const XmlEvent& e);
+// A table's tracked change the editor keeps as read (`Cell::rev`): w:tblPrChange,
+// w:tblGridChange, w:trPrChange, w:tcPrChange, a row's w:ins or w:del, a cell's
+// w:cellIns, w:cellDel or w:cellMerge, with `xml` the element whole. False where it has
+// no place to go (another kind, a nested table), and the caller names it lost.
+bool keep_revision(BodyState& s, std::string_view name, std::string_view xml);
 // w:moveFromRangeStart, w:moveToRangeStart and their ends: the named range a move lies in.
 void move_range(BodyState& s, const XmlEvent& e);
 

@@ -313,6 +313,7 @@ void cell_start(TableState& t, bool empty) {
   t.hide_mark = false;
   t.cell_text_direction.clear();
   t.cell_kept.clear();
+  t.cell_rev.clear();
   t.cell_borders = {};
   t.cell_margins = {-1, -1, -1, -1};
   t.grid_span = 1;
@@ -399,6 +400,7 @@ void cell_end(BodyState& s, TableState& t) {
   cell.hideMark = t.hide_mark;
   cell.textDirection = t.cell_text_direction;
   cell.kept = join_kept(t.cell_kept);
+  cell.rev = std::move(t.cell_rev);
   cell.borders = std::move(borders);
   if (std::any_of(t.cell_margins.begin(), t.cell_margins.end(), [](std::int32_t m) { return m >= 0; })) {
     cell.margins.assign(t.cell_margins.begin(), t.cell_margins.end());
@@ -432,6 +434,9 @@ void row_end(TableState& t) {
     t.row_kept_pairs.emplace_back(row_index, join_kept(t.row_kept));
     t.row_kept.clear();
   }
+  // The row's changes ride on its first cell.
+  if (!t.row_rev.empty() && !t.current_row.empty()) t.current_row.front().rev += t.row_rev;
+  t.row_rev.clear();
   if (t.row_cant_split) t.row_no_split_rows.push_back(row_index);
   if (t.row_exact) t.row_exact_rows.push_back(row_index);
   t.row_heights.push_back(t.row_height);
@@ -547,6 +552,10 @@ void top_table_end(BodyState& s) {
   }
   block.rowNoSplit = std::move(t.row_no_split_rows);
   block.rowKept = std::move(t.row_kept_pairs);
+  // The table's changes ride on its first cell.
+  auto& first_rows = !block.head.empty() ? block.head : block.rows;
+  if (!t.table_rev.empty() && !first_rows.empty() && !first_rows.front().empty())
+    first_rows.front().front().rev.insert(0, t.table_rev);
   if (std::any_of(t.row_sdt.begin(), t.row_sdt.end(), [](const auto& layers) { return !layers.empty(); })) {
     block.rowSdt = std::move(t.row_sdt);
   }

@@ -120,6 +120,18 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
 // The w:rPr of a numbering level, or "".
 std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font);
 
+// ---- Kept tracked changes ------------------------------------------------------------
+
+// The most a record's kept tracked changes (Run::rev and the like) may hold.
+inline constexpr std::size_t kKeptRevisionsMaxBytes = 65536;
+// The elements of a kept-revisions text whose names are among `names`, in the text's
+// order, written again from their tree; a text that is not well-formed gives "", an
+// element naming anything outside WordprocessingML is left out.
+std::string kept_revisions(std::string_view text, std::span<const std::string_view> names);
+inline std::string kept_revisions(std::string_view text, std::initializer_list<std::string_view> names) {
+  return kept_revisions(text, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
 // Kept-token entries joined into one kept text (";" between them).
 std::string join_kept(const std::vector<std::string>& tokens);
 // Removes the entries of that name (the text before the first "=") and appends `entry`.

@@ -214,7 +214,7 @@ struct Desc<Cell> {
       opt("margins", &Cell::margins), opt("borders", &Cell::borders), opt("underBorders", &Cell::underBorders),
       opt("valign", &Cell::valign), opt("noWrap", &Cell::noWrap), opt("hideMark", &Cell::hideMark),
       opt("textDirection", &Cell::textDirection), opt("kept", &Cell::kept), opt("ragged", &Cell::ragged),
-      opt("blocks", &Cell::blocks), opt("sdtWrap", &Cell::sdtWrap));
+      opt("blocks", &Cell::blocks), opt("sdtWrap", &Cell::sdtWrap), opt("rev", &Cell::rev));
 };
 
 template <>
@@ -383,7 +383,7 @@ inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t
 static_assert(kFieldCount<Document> == 41);
 static_assert(kFieldCount<Block> == 106);
 static_assert(kFieldCount<Run> == 44);
-static_assert(kFieldCount<Cell> == 17);
+static_assert(kFieldCount<Cell> == 18);
 static_assert(kFieldCount<Item> == 13);
 static_assert(kFieldCount<Section> == 11);
 static_assert(kFieldCount<StyleLook> == 12);

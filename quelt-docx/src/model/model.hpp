@@ -304,6 +304,11 @@ struct Cell {
   bool hideMark = false;
   std::string textDirection;
   std::string kept;
+  // Word's tracked changes kept as read, given back to Word as changes though the editor
+  // does not draw them: the cell's w:cellIns, w:cellDel, w:cellMerge and w:tcPrChange; on
+  // a row's first cell the row's w:ins, w:del and w:trPrChange; on the table's first the
+  // table's w:tblPrChange and w:tblGridChange.
+  std::string rev;
   std::string ragged;
   std::vector<Block> blocks;
   std::vector<SdtLayer> sdtWrap;
