@@ -126,7 +126,18 @@
     return { bodyFont: generic ? '' : first, bodySizePt: px > 0 && isFinite(px) ? Math.round(px * 0.75 * 2) / 2 : 0 };
   }
 
-  const DocxPayload = { build, facts, pictureSource, picturesLeftOut, base64Utf8, bodyLook };
+  // The body paragraph whose look is the style's own for one CSS property: the first that does
+  // not set it on itself (a centred 11 pt line at the top of a 12 pt document is not the
+  // body's size); the flow itself when every one does.
+  function plainBodyParagraph(flow, property) {
+    if (!flow) return null;
+    for (const el of flow.querySelectorAll('.s-body')) {
+      if (!el.style || !el.style.getPropertyValue(property)) return el;
+    }
+    return flow;
+  }
+
+  const DocxPayload = { build, facts, pictureSource, picturesLeftOut, base64Utf8, bodyLook, plainBodyParagraph };
   if (typeof module === 'object' && module.exports) module.exports = DocxPayload;
   root.DocxPayload = DocxPayload;
 })(typeof window !== 'undefined' ? window : globalThis);

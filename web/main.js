@@ -6222,13 +6222,15 @@
 
   // A save over a Word file first keeps the file as it was beside itself (once); when that copy
   // cannot be made, nothing is written.
-  // The body font and size Word is told: the look of the first body paragraph as drawn.
+  // The body font and size Word is told: the look of the body paragraphs as drawn, from ones
+  // that do not set their own.
   function firstBodyLook() {
-    const el = state.flow && (state.flow.querySelector('.s-body') || state.flow);
+    const P = mods.DocxPayload;
+    const family = P.plainBodyParagraph(state.flow, 'font-family');
+    const size = P.plainBodyParagraph(state.flow, 'font-size');
     const view = state.doc && state.doc.defaultView;
-    if (!el || !view) return { bodyFont: '', bodySizePt: 0 };
-    const cs = view.getComputedStyle(el);
-    return mods.DocxPayload.bodyLook(cs.fontFamily, cs.fontSize);
+    if (!family || !size || !view) return { bodyFont: '', bodySizePt: 0 };
+    return P.bodyLook(view.getComputedStyle(family).fontFamily, view.getComputedStyle(size).fontSize);
   }
 
   // The Document a Word save sends: the model of the flow, completed with what the page keeps

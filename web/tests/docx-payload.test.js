@@ -78,6 +78,20 @@ test('prune drops drawings no longer shown and never changes the maps it was giv
   assert.deepEqual(Object.keys(pruned.carriedAssets).sort(), ['docx-parts/shapes/a.xml']);
 });
 
+test('plainBodyParagraph: the body look comes from a paragraph that does not set it itself', { skip: NO_DOM }, () => {
+  const win = dom();
+  const flow = win.document.createElement('article');
+  flow.innerHTML = '<h1>T</h1><p class="s-body" style="font-size:11pt;text-align:center">small</p>' +
+    '<p class="s-body" style="font-family:Cambria">own font</p><p class="s-body">plain</p>';
+  const [small, ownFont, plain] = flow.querySelectorAll('.s-body');
+  assert.equal(P.plainBodyParagraph(flow, 'font-size'), ownFont);
+  assert.equal(P.plainBodyParagraph(flow, 'font-family'), small);
+  plain.style.fontSize = '9pt';
+  ownFont.style.fontSize = '9pt';
+  assert.equal(P.plainBodyParagraph(flow, 'font-size'), flow, 'every one sets it: the flow');
+  assert.equal(P.plainBodyParagraph(null, 'font-size'), null);
+});
+
 test('bodyLook: the first family of the first body paragraph, none for a generic one, points to the half', () => {
   const cases = [
     ['"Times New Roman", serif', '16px', { bodyFont: 'Times New Roman', bodySizePt: 12 }],
