@@ -363,6 +363,9 @@
     if (after !== null && after >= 0 && after <= 200) b.spaceAfterPt = after;
     const first = spacingOf(el, st.textIndent);
     if (first !== null && first >= -200 && first <= 200) b.firstLinePt = first;
+    // In twips, as Word has it: points to the tenth would move 85 twips to 86.
+    const rightPt = /^-?\d+(?:\.\d+)?pt$/.test(String(st.marginRight || '').trim()) ? parseFloat(st.marginRight) : spacingOf(el, st.marginRight);
+    if (rightPt !== null && rightPt !== 0 && rightPt >= -200 && rightPt <= 200) b.indentRightTwips = Math.round(rightPt * 20);
     const lh = lineHeightOf(el, st.lineHeight);
     if (lh) b.lineHeight = lh;
     const shade = hex(st.backgroundColor);
@@ -2192,6 +2195,7 @@
     // The model's em is the Word file's 240 twips, whatever the paragraph's own size: drawn in
     // points, an indented 11 pt (or 26 pt) paragraph stands where Word puts it.
     if (isNum(b.indentEm) && b.indentEm !== 0) css.push('margin-left:' + tenth(b.indentEm * 12) + 'pt');
+    if (isNum(b.indentRightTwips) && b.indentRightTwips !== 0) css.push('margin-right:' + clamp(b.indentRightTwips / 20, -200, 200) + 'pt');
     if (isNum(b.spaceBeforePt)) css.push('margin-top:' + clamp(tenth(b.spaceBeforePt), 0, 200) + 'pt');
     if (isNum(b.spaceAfterPt)) css.push('margin-bottom:' + clamp(tenth(b.spaceAfterPt), 0, 200) + 'pt');
     const lh = lineHeightCss(b.lineHeight);

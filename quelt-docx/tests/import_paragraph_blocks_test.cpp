@@ -165,7 +165,15 @@ TEST(FinishParagraph, SpacingAgainstTheBaseLook) {
        [](const Block& b) { EXPECT_EQ(b.indentEm, 3.0f); }},
       {"indent 300", "Body", [](ParaProps& p) { p.indent_left = 300.0f; },
        [](const Block& b) { EXPECT_EQ(b.indentEm, 1.3f); }},
-      {"no indent", "Body", [](ParaProps&) {}, [](const Block& b) { EXPECT_EQ(b.indentEm, 0.0f); }},
+      {"no indent", "Body", [](ParaProps&) {},
+       [](const Block& b) {
+         EXPECT_EQ(b.indentEm, 0.0f);
+         EXPECT_EQ(b.indentRightTwips, 0);
+       }},
+      {"right indent 85", "Body", [](ParaProps& p) { p.indent_right = 85.0f; },
+       [](const Block& b) { EXPECT_EQ(b.indentRightTwips, 85); }},
+      {"right indent -113", "Body", [](ParaProps& p) { p.indent_right = -113.0f; },
+       [](const Block& b) { EXPECT_EQ(b.indentRightTwips, -113); }},
       {"flags", "Body",
        [](ParaProps& p) {
          p.keep_next = true;

@@ -73,6 +73,9 @@ test('paragraphs written to the flow: numbering attributes, indents and clamps',
   // The model's em is 240 twips: in points, so a paragraph of another size stands at Word's indent.
   assert.match(html(p([], { indentEm: 1.5 })), /margin-left:18pt/);
   assert.match(html(p([], { indentEm: -2.5 })), /margin-left:-30pt/);
+  assert.match(html(p([], { indentRightTwips: 85 })), /margin-right:4.25pt/);
+  assert.doesNotMatch(html(p([], { indentRightTwips: 0 })), /margin-right/);
+  assert.equal(roundTrip({ blocks: [p([{ text: 'x' }], { indentRightTwips: -113 })] }).blocks[0].indentRightTwips, -113);
   assert.equal(M.toFlow({ blocks: [p([{ text: 'x', caps: true, smallCaps: true }])] }), '<p class="s-body"><span data-tavlen-caps="1">x</span></p>');
   assert.equal(M.toFlow({ blocks: [p([{ text: 'x', change: 'nope' }])] }), '<p class="s-body">x</p>', 'an unknown change draws no mark');
   assert.equal(M.toFlow({}), '');

@@ -98,16 +98,21 @@ std::string paragraph_indentation(const Block& block) {
   std::optional<float> first;
   if (block.firstLinePt && std::isfinite(*block.firstLinePt) && std::fabs(*block.firstLinePt) <= 200)
     first = block.firstLinePt;
+  std::string right;
+  if (block.indentRightTwips != 0 && std::abs(block.indentRightTwips) <= 4000)
+    right = " w:right=\"" + std::to_string(block.indentRightTwips) + "\"";
   if (first && *first > 0)
-    return "<w:ind w:left=\"" + std::to_string(left) + "\" w:firstLine=\"" +
+    return "<w:ind w:left=\"" + std::to_string(left) + "\"" + right + " w:firstLine=\"" +
            std::to_string(round_saturating(20.0 * *first)) + "\"/>";
   if (first && *first < 0) {
     std::int64_t hanging = round_saturating(20.0 * -*first);
     std::int64_t value = block.indentEm > 0 && left >= hanging ? left : hanging;
-    return "<w:ind w:left=\"" + std::to_string(value) + "\" w:hanging=\"" + std::to_string(hanging) + "\"/>";
+    return "<w:ind w:left=\"" + std::to_string(value) + "\"" + right + " w:hanging=\"" + std::to_string(hanging) +
+           "\"/>";
   }
-  if (first) return "<w:ind w:left=\"" + std::to_string(left) + "\" w:firstLine=\"0\"/>";
-  if (block.indentEm > 0) return "<w:ind w:left=\"" + std::to_string(left) + "\"/>";
+  if (first) return "<w:ind w:left=\"" + std::to_string(left) + "\"" + right + " w:firstLine=\"0\"/>";
+  if (block.indentEm > 0) return "<w:ind w:left=\"" + std::to_string(left) + "\"" + right + "/>";
+  if (!right.empty()) return "<w:ind" + right + "/>";
   return {};
 }
 

@@ -253,6 +253,8 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   if (block.align.empty() && !base.align.empty() && !props.bidi.value_or(false)) block.align = "left";
   const double left = props.indent_left.value_or(0.0f);
   block.indentEm = static_cast<float>(std::round(left / 240.0 * 10.0) / 10.0);
+  if (const float right = props.indent_right.value_or(0.0f); std::fabs(right) <= 4000)
+    block.indentRightTwips = static_cast<std::int16_t>(std::lround(right));
   block.outline = context.outline;
   block.keepNext = props.keep_next.value_or(false);
   block.keepTogether = props.keep_lines.value_or(false);

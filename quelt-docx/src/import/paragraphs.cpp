@@ -164,8 +164,8 @@ bool join_border_run(BodyState& s, const ParagraphFacts& f) {
   return joined;
 }
 
-std::uint32_t rule_eighths(const std::optional<float>& width_pt) {
-  return width_pt ? static_cast<std::uint32_t>(std::lround(std::clamp(*width_pt, 0.25f, 12.0f) * 8.0f)) : 0;
+std::uint16_t rule_eighths(const std::optional<float>& width_pt) {
+  return width_pt ? static_cast<std::uint16_t>(std::lround(std::clamp(*width_pt, 0.25f, 12.0f) * 8.0f)) : 0;
 }
 
 // A paragraph's space before or after as it stands on the page: its own, or its look's.

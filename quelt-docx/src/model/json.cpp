@@ -156,6 +156,8 @@ bool read_integer(I& out, const Value& v, Ctx& c, std::string_view expected) {
   return invalid_type(c, v, expected);
 }
 
+bool read(std::int16_t& out, const Value& v, Ctx& c) { return read_integer(out, v, c, "i16"); }
+bool read(std::uint16_t& out, const Value& v, Ctx& c) { return read_integer(out, v, c, "u16"); }
 bool read(std::int32_t& out, const Value& v, Ctx& c) { return read_integer(out, v, c, "i32"); }
 bool read(std::uint32_t& out, const Value& v, Ctx& c) { return read_integer(out, v, c, "u32"); }
 bool read(std::int64_t& out, const Value& v, Ctx& c) { return read_integer(out, v, c, "i64"); }
@@ -424,6 +426,8 @@ void write(bool b, std::string& out) {
 }
 void write(float f, std::string& out) { quelt::json::write_f32(f, out); }
 void write(double d, std::string& out) { quelt::json::write_f64(d, out); }
+void write(std::int16_t i, std::string& out) { quelt::json::write_i64(i, out); }
+void write(std::uint16_t u, std::string& out) { quelt::json::write_u64(u, out); }
 void write(std::int32_t i, std::string& out) { quelt::json::write_i64(i, out); }
 void write(std::uint32_t u, std::string& out) { quelt::json::write_u64(u, out); }
 void write(std::int64_t i, std::string& out) { quelt::json::write_i64(i, out); }

@@ -344,7 +344,9 @@ struct Block {
   bool ordered = false;
   bool numberOff = false;
   // A rule's line width in eighths of a point, as Word gives it (0: the editor's own).
-  std::uint32_t ruleEighths = 0;
+  std::uint16_t ruleEighths = 0;
+  // The right indent in twips (0: none); beside ruleEighths, where it costs no room.
+  std::int16_t indentRightTwips = 0;
   Vec<TabStop> tabs;
   Text kept;
   std::vector<Run> runs;
