@@ -94,7 +94,9 @@ std::string heading_numbering(const Block& block, std::string_view style_id, boo
 }
 
 std::string paragraph_indentation(const Block& block) {
-  std::int64_t left = block.indentEm > 0 ? round_saturating(240.0 * block.indentEm) : 0;
+  // A negative left indent (text out into the margin) goes back too.
+  std::int64_t left =
+      std::isfinite(block.indentEm) && std::fabs(block.indentEm) <= 100 ? round_saturating(240.0 * block.indentEm) : 0;
   std::optional<float> first;
   if (block.firstLinePt && std::isfinite(*block.firstLinePt) && std::fabs(*block.firstLinePt) <= 200)
     first = block.firstLinePt;
@@ -111,7 +113,7 @@ std::string paragraph_indentation(const Block& block) {
            "\"/>";
   }
   if (first) return "<w:ind w:left=\"" + std::to_string(left) + "\"" + right + " w:firstLine=\"0\"/>";
-  if (block.indentEm > 0) return "<w:ind w:left=\"" + std::to_string(left) + "\"" + right + "/>";
+  if (left != 0) return "<w:ind w:left=\"" + std::to_string(left) + "\"" + right + "/>";
   if (!right.empty()) return "<w:ind" + right + "/>";
   return {};
 }
