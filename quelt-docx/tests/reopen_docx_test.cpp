@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 
 #include "export/export.hpp"
 #include "import_test_support.hpp"
 #include "model/model.hpp"
+#include "quelt-container/src/zip.hpp"
 
 using namespace quelt::test;
 namespace docx = quelt::docx;
@@ -120,4 +122,33 @@ TEST(ReopenDocx, RandomParagraphsSurviveExportAndImport) {
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_EQ(marked_text(again->blocks), marked_text(d.blocks));
   }
+}
+
+// A file written from the model (an edited one) gives each paragraph the indents it came with:
+// left, right (negative too) and first line, element for element.
+TEST(ReopenDocx, ParagraphIndentsGoBackAsTheyCame) {
+  const std::vector<std::string> indents = {
+      R"(<w:ind w:right="720"/>)",
+      R"(<w:ind w:left="-360"/>)",
+      R"(<w:ind w:left="480" w:right="-113"/>)",
+      R"(<w:ind w:left="-240" w:right="85" w:firstLine="240"/>)",
+  };
+  std::string body;
+  for (const auto& ind : indents) body += "<w:p><w:pPr>" + ind + "</w:pPr><w:r><w:t>Text</w:t></w:r></w:p>";
+  docx::Document doc = import_body(body);
+  ASSERT_FALSE(doc.sourceUnedited);
+  auto package = docx::write_docx_package(doc, kTime);
+  ASSERT_TRUE(package.has_value()) << package.error();
+  auto zip = quelt::container::ZipArchive::open_bytes(*package);
+  ASSERT_TRUE(zip);
+  std::string main;
+  for (std::uint64_t i = 0; i < zip->entry_count(); ++i) {
+    auto e = zip->entry(i);
+    if (e && e->name == "word/document.xml") main = zip->read(i, 1u << 20).value_or("");
+  }
+  std::vector<std::string> saved;
+  const std::regex ind("<w:ind [^>]*/>");
+  for (auto it = std::sregex_iterator(main.begin(), main.end(), ind); it != std::sregex_iterator(); ++it)
+    saved.push_back(it->str());
+  EXPECT_EQ(saved, indents);
 }
