@@ -6404,6 +6404,7 @@
   // script, nothing it could fetch, and the paper rules last in its head.
   function printableClone(css, cut) {
     const html = state.doc.documentElement.cloneNode(true);
+    wholeLineHeights(state.doc.documentElement, html);
     // The copy is written without the layout's wrappers (its rules name the flow's own children),
     // and a run is cut while it still matches the flow block for block.
     const copiedFlow = html.querySelector('#flow');
@@ -6445,6 +6446,24 @@
     style.textContent = css;
     head.appendChild(style);
     return html;
+  }
+
+  // The page's engine sets a line a whole pixel high (a line height of 19.8px is 19px), and the
+  // pages were broken so; the printing browser keeps the fraction, and a page's text then ran
+  // past its foot, over the footer, by as much as a line. The copy takes the heights the pages
+  // were broken with. `copy` is a fresh clone of `live`: element for element the same.
+  function wholeLineHeights(live, copy) {
+    const from = live.getElementsByTagName('*');
+    const to = copy.getElementsByTagName('*');
+    if (from.length !== to.length) return;
+    const view = state.doc.defaultView;
+    for (let i = 0; i < from.length; i++) {
+      const lh = view.getComputedStyle(from[i]).lineHeight;
+      if (!lh || lh.slice(-2) !== 'px') continue;
+      const v = parseFloat(lh);
+      if (!(v > 0) || Number.isInteger(v)) continue;
+      to[i].style.setProperty('line-height', Math.floor(v) + 'px', 'important');
+    }
   }
 
   function namedFaces(css) {

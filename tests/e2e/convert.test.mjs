@@ -252,6 +252,35 @@ test('a pdf job prints in the faces staged beside the page, with no installed fa
   assert.equal(tool('qpdf', ['--show-npages', outs.bare]), tool('qpdf', ['--show-npages', outs.usual]));
 });
 
+test('a PDF page\'s text ends above its bottom margin where lines are a fraction of a pixel high', { skip, timeout: 180000 }, async () => {
+  // Cambria 11pt at 1.15 lines: 19.8px a line. Paragraphs of four lines cut at every page's foot.
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  const text = 'Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor. '.repeat(4);
+  const body = Array.from({ length: 50 }, (_, i) => `<w:p><w:r><w:t>${i} ${text}</w:t></w:r></w:p>`).join('');
+  const file = path.join(dir, 'fractional lines.docx');
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+    'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Cambria" w:hAnsi="Cambria"/><w:sz w:val="22"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="200" w:line="276" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults></w:styles>`,
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>${body}<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>`,
+  });
+  const out = path.join(dir, 'fractional lines.pdf');
+  const r = await convert(job(file, out, 'docx', 'pdf'), { name: 'fractional' });
+  assert.equal(r.status, 0, r.stderr);
+  const pages = Number(tool('qpdf', ['--show-npages', out]).trim());
+  assert.ok(pages >= 4, `pages ${pages}`);
+  // The lowest word of each page, in points: the margin's edge is 792 - 72.
+  const lowest = [];
+  for (let p = 1; p <= pages; p++) {
+    const words = [...tool('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), out, '-']).matchAll(/yMax="([\d.]+)"/g)];
+    lowest.push(Math.max(...words.map((m) => Number(m[1]))));
+  }
+  for (const y of lowest) assert.ok(y <= 720.5, JSON.stringify(lowest));
+  // Full pages all the same: widow control leaves at most two lines and a paragraph's space free.
+  for (const y of lowest.slice(0, -1)) assert.ok(y > 720 - 3 * 15, JSON.stringify(lowest));
+});
+
 test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {
   const existing = path.join(dir, 'exists.pdf');
   fs.writeFileSync(existing, 'x');
