@@ -2593,6 +2593,19 @@
     paintCommentMarks();
   }
 
+  // Two pages opens on the whole spread: the person's zoom where the spread fits at it, else the
+  // zoom that fits it; leaving Two pages keeps whatever zoom it had.
+  function fitSpread() {
+    const scroll = $('doc-scroll');
+    if (!state.geom || state.fitPage || !scroll || !scroll.clientWidth) { applyZoom(); return; }
+    const width = Painting.frameWidth();
+    const across = (scroll.clientWidth - 56 - 24) / 2 / width;
+    const fit = Math.min(across, (scroll.clientHeight - 32) / state.geom.height);
+    const z = state.fitWidth ? across : state.zoom;
+    if (!(fit > 0) || z <= fit + 0.000001) { applyZoom(); return; }
+    setZoom(Math.max(ZOOM_MIN, Math.floor(fit * 100) / 100));
+  }
+
   function setZoom(z) {
     state.paneFit = false;
     state.fitWidth = z === 'fit';
@@ -2628,7 +2641,7 @@
 
   // What the other regions may call.
   const Zoom = Object.freeze({
-    applyZoom, setZoom, watchFrameWheel, fitExtentNearEnd, centreSideways,
+    applyZoom, setZoom, fitSpread, watchFrameWheel, fitExtentNearEnd, centreSideways,
   });
 
   // ==== editing: input, paste, drop, copy, keys, find and replace, the format painter ================
@@ -8732,7 +8745,7 @@
         const html = state.doc.documentElement.outerHTML;
         Frame.setDocument(frame, (state.doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html);
       },
-      relayout: () => Zoom.applyZoom(),
+      relayout: (entered) => { if (entered === 'two') Zoom.fitSpread(); else Zoom.applyZoom(); },
       afterLayout: () => { Zoom.centreSideways(); paintCommentMarks(); Painting.pageStatusSoon(); },
       revealCaret: () => {
         const stage = $('doc-stage');

@@ -218,7 +218,7 @@
     if (active()) { shown = hooks ? hooks.caretPage() : 0; }
     if (m === 'two') refresh(); else if (facing) facing.hidden = true;
     if (!active()) { const frame = $('doc-frame'); if (frame && hooks) frame.style.transform = 'scale(' + (hooks.zoom() || 1) + ')'; }
-    if (changed && hooks) { hooks.relayout(); if (!active()) hooks.revealCaret(); }
+    if (changed && hooks) { hooks.relayout(m); if (!active()) hooks.revealCaret(); }
     layout();
   }
 

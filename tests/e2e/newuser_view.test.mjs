@@ -299,6 +299,8 @@ test('the view of two pages is centred on the spread, and shows the last page wh
     await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
     await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
     await driver.execute(`document.getElementById('btn-view-two').click(); return true;`);
+    // Zoomed in past the spread's width by hand.
+    await driver.execute(`const z = document.getElementById('zoom-select'); z.value = '1.25'; z.dispatchEvent(new Event('change')); return true;`);
     const spread = () => driver.execute(`const sc = document.getElementById('doc-scroll'); const st = document.getElementById('doc-stage').getBoundingClientRect();
       const fr = document.getElementById('doc-frame'); const z = fr.getBoundingClientRect().width / fr.offsetWidth; const w = fr.offsetWidth * z;
       const facing = document.getElementById('doc-facing'); const view = sc.getBoundingClientRect();
@@ -311,6 +313,41 @@ test('the view of two pages is centred on the spread, and shows the last page wh
     // The counter names the page turned to, the caret left on the first.
     await until(() => driver.execute(`return document.getElementById('status-page').textContent === 'Page 3 of 3';`), 3000, 'the counter on the page shown');
     await shot(driver, 'two-pages-last-alone.png');
+  } finally {
+    await endEditor(session);
+  }
+});
+
+test('Two pages opens at a zoom that shows the whole spread, and keeps a zoom at which it fits', { skip: missing, timeout: 120000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
+    await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
+    const seen = () => driver.execute(`const sc = document.getElementById('doc-scroll').getBoundingClientRect();
+      const boxes = ['doc-frame', 'doc-facing'].map((id) => document.getElementById(id)).filter((f) => f && !f.hidden).map((f) => f.getBoundingClientRect());
+      const st = document.getElementById('doc-stage').getBoundingClientRect();
+      return { zoom: document.getElementById('zoom-label').textContent, pages: boxes.length,
+        whole: st.left >= sc.left - 1 && st.right <= sc.right + 1 && st.top >= sc.top - 1 && st.bottom <= sc.bottom + 1 };`);
+    const cases = [
+      // [zoom before, view, zoom wanted, whole]: 100% cuts the spread off at this window's size.
+      ['1', 'btn-view-two', (z) => z < 100 && z >= 40, true],
+      // Back in the scroll view the zoom stays as Two pages set it.
+      [null, 'btn-view-scroll', (z, was) => z === was, null],
+      // A zoom at which the spread fits is the person's and stays.
+      ['0.5', 'btn-view-two', (z) => z === 50, true],
+    ];
+    let was = null;
+    for (const [zoom, button, wanted, whole] of cases) {
+      if (zoom) await driver.execute(`document.getElementById('btn-view-scroll').click(); const z = document.getElementById('zoom-select'); z.value = arguments[0]; z.dispatchEvent(new Event('change')); return true;`, [zoom]);
+      await driver.execute(`document.getElementById(arguments[0]).click(); return true;`, [button]);
+      let s = null;
+      await until(async () => { s = await seen(); return whole === null || (s.pages === 2 && s.whole); }, 5000, 'the spread').catch((e) => { throw new Error(e.message + ': ' + JSON.stringify(s)); });
+      const z = parseInt(s.zoom, 10);
+      assert.ok(wanted(z, was), JSON.stringify([zoom, button, s, was]));
+      if (button === 'btn-view-two' && zoom === '1') await shot(driver, 'two-pages-opens-whole.png');
+      was = z;
+    }
   } finally {
     await endEditor(session);
   }
