@@ -128,12 +128,15 @@ TEST(ImportReview, ChangesNotKeptAreNamed) {
     std::string body;
     std::vector<std::string> notes;
   };
-  const std::string formats = " (of text, paragraphs, tables, sections or numbering) came in as the document now looks: ";
+  const std::string formats = " (of text, paragraphs, sections, numbering or tables inside tables) came in as the document now looks: ";
   for (const auto& c : std::vector<Case>{
            {"kept kinds", p(ins(1, r("a")) + del(2, dr("b"))) + "<w:p><w:pPr><w:rPr>" + ins(5, "") + "</w:rPr></w:pPr></w:p>", {}},
            {"one formatting change", p(format), {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
            {"two, and a row and a cell, which are kept", p(format) + paragraph + row + p(r("z")),
             {"2 tracked formatting changes" + formats + "the changes will not go back to Word, where they could no longer be rejected"}},
+           {"a nested table's own", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:tbl><w:tblPr><w:tblPrChange w:id=\"6\"><w:tblPr/></w:tblPrChange></w:tblPr>"
+                                     "<w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + p(r("n")) + "</w:tc></w:tr></w:tbl>" + p(r("y")) + "</w:tc></w:tr></w:tbl>",
+            {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
            {"a row of a nested table", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + row + p(r("y")) + "</w:tc></w:tr></w:tbl>",
             {"2 tracked insertions or deletions of table rows or cells came in as ordinary rows and cells: the changes will not go back to Word"}},
        }) {
