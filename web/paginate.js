@@ -897,7 +897,11 @@
       let body = null;
       for (const c of Array.from(head.children)) if (c.tagName === 'TBODY') body = c;
       if (!body) { body = doc.createElement('tbody'); head.appendChild(body); }
-      for (const r of ownRows(cont)) body.appendChild(r);
+      for (const r of ownRows(cont)) {
+        for (const cell of Array.from(r.cells)) if (cell.getAttribute('data-tavlen-generated') === 'span') cell.remove();
+        body.appendChild(r);
+      }
+      wholeSpans(head);
       return head;
     }
     if (head.hasAttribute('data-sidebar')) {
@@ -946,6 +950,7 @@
     for (const a of CUT_MARKS) {
       for (const el of Array.from(flow.querySelectorAll('[' + a + ']'))) el.removeAttribute(a);
     }
+    wholeSpans(flow);
     return flow;
   }
 
@@ -1191,6 +1196,56 @@
     return split > 0 ? containerCutAt(el, split) : null;
   }
 
+  // A cell merged down across the cut ends with the page, and the next piece begins with a cell
+  // of the layout's own in its column for the rows it has left, so that the cells after it keep
+  // their columns. The cell's own span is kept in SPAN_ATTR until the table is whole again.
+  const SPAN_ATTR = 'data-tavlen-rowspan';
+  function spanOf(cell, r, count) { return cell.rowSpan > 0 ? cell.rowSpan : count - r; }
+  function carrySpans(rows, split) {
+    if (split <= 0 || split >= rows.length) return;
+    const taken = [], at = new Map();
+    for (let r = 0; r <= split; r++) {
+      let c = 0;
+      for (const cell of Array.from(rows[r].cells)) {
+        while (taken[r] && taken[r][c]) c++;
+        at.set(cell, c);
+        const down = spanOf(cell, r, rows.length), across = Math.max(1, cell.colSpan || 1);
+        for (let i = r; i < Math.min(r + down, split + 1); i++) {
+          taken[i] = taken[i] || [];
+          for (let j = c; j < c + across; j++) taken[i][j] = true;
+        }
+        if (r < split && r + down > split) {
+          if (!cell.hasAttribute(SPAN_ATTR)) cell.setAttribute(SPAN_ATTR, String(cell.rowSpan));
+          const rest = stripIds(cell.cloneNode(false));
+          rest.removeAttribute(SPAN_ATTR);
+          rest.rowSpan = r + down - split;
+          rest.setAttribute('data-tavlen-generated', 'span');
+          rest.setAttribute('contenteditable', 'false');
+          cell.rowSpan = split - r;
+          (at.rests = at.rests || []).push([rest, c]);
+        }
+        c += across;
+      }
+    }
+    const row = rows[split];
+    for (const [rest, c] of at.rests || []) {
+      let before = null;
+      for (const x of Array.from(row.cells)) if (at.has(x) && at.get(x) > c) { before = x; break; }
+      row.insertBefore(rest, before);
+    }
+  }
+
+  // The cells a cut shortened take their own span again.
+  function wholeSpans(table) {
+    for (const cell of Array.from(table.querySelectorAll('[' + SPAN_ATTR + ']'))) {
+      const n = Number(cell.getAttribute(SPAN_ATTR));
+      if (Number.isInteger(n) && n >= 0) {
+        if (n === 1) cell.removeAttribute('rowspan'); else cell.rowSpan = n;
+      }
+      cell.removeAttribute(SPAN_ATTR);
+    }
+  }
+
   function containerCutAt(el, split) {
     const rows = containerRows(el);
     const doc = docOf(el);
@@ -1216,6 +1271,7 @@
         cont.appendChild(copy);
         break;
       }
+      carrySpans(rows, split);
       const body = doc.createElement('tbody');
       for (const r of rows.slice(split)) body.appendChild(r);
       cont.appendChild(body);

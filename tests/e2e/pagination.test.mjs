@@ -261,6 +261,41 @@ test('cuts at page ends: a table repeats its header row, a numbered list numbers
   assert.equal(r.same, true);
 });
 
+test('a table cut inside cells merged down: the cells after them keep their columns on the next page, and the markup comes back whole', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  // Groups of twelve rows whose first and third cells are merged down, so that each page ends
+  // inside a group.
+  let rows = '';
+  for (let g = 1; g <= 12; g++) {
+    for (let i = 0; i < 12; i++) {
+      const merged = (text) => (i === 0 ? '<td rowspan="12">' + text + '</td>' : '');
+      rows += '<tr>' + merged('group ' + g) + '<td>row ' + g + '.' + i + '</td>' + merged('side ' + g) + '<td>value</td></tr>';
+    }
+  }
+  const html = '<p class="s-body">Before the table.</p><table style="table-layout:fixed;width:400px"><tbody>' + rows + '</tbody></table>';
+  const r = await inFlow(driver, html, `
+    const before = f.innerHTML;
+    P.repaginate(f, P.geometry({}), { gap: 24, keepCaret: false });
+    const tables = P.tops(f).filter((e) => e.tagName === 'TABLE');
+    const columns = (t) => { const first = t.querySelector('tbody tr'); return Array.from(first.cells).map((c) => Math.round(c.getBoundingClientRect().left - t.getBoundingClientRect().left)); };
+    const out = {
+      pieces: tables.length,
+      firstCells: tables.map((t) => Array.from(t.querySelector('tbody tr').cells).map((c) => c.textContent)),
+      columns: tables.map(columns),
+      whole: columns(tables[0]),
+    };
+    out.same = P.normalise(f.cloneNode(true)).innerHTML === before;
+    return out;`);
+  assert.ok(r.pieces >= 2, 'table pieces ' + r.pieces);
+  // A later piece that begins inside a group begins with the two merged columns empty, the rows'
+  // own cells in their second and fourth columns.
+  const inside = r.firstCells.slice(1).filter((cells) => cells.length === 4 && cells[0] === '');
+  assert.ok(inside.length >= 1, JSON.stringify(r.firstCells));
+  for (const cells of inside) assert.match(cells[1], /^row /);
+  for (const cols of r.columns) assert.deepEqual(cols.length === 4 ? cols : r.whole, r.whole);
+  assert.equal(r.same, true);
+});
+
 test('a paragraph cut at a page end: a justified head stretches its last line to the edge as the lines before it, a left-aligned one and a head ending in a line break keep theirs, and the markup keeps no mark', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const words = 'the survey reached every branch this quarter and the answers came back sooner than in any year before while several teams asked for'.split(' ');
