@@ -126,12 +126,14 @@
     return { bodyFont: generic ? '' : first, bodySizePt: px > 0 && isFinite(px) ? Math.round(px * 0.75 * 2) / 2 : 0 };
   }
 
-  // The body paragraph whose look is the style's own for one CSS property: the first that does
-  // not set it on itself (a centred 11 pt line at the top of a 12 pt document is not the
-  // body's size); the flow itself when every one does.
+  // The body paragraph whose look is the style's own for one CSS property: the first of the
+  // flow's own paragraphs that does not set it on itself (a centred 11 pt line at the top of a
+  // 12 pt document is not the body's size; a cell's paragraph takes its table's look); the
+  // flow itself when every one does.
   function plainBodyParagraph(flow, property) {
     if (!flow) return null;
-    for (const el of flow.querySelectorAll('.s-body')) {
+    for (const el of flow.children || []) {
+      if (!el.classList || !el.classList.contains('s-body')) continue;
       if (!el.style || !el.style.getPropertyValue(property)) return el;
     }
     return flow;

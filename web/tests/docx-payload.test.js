@@ -81,9 +81,10 @@ test('prune drops drawings no longer shown and never changes the maps it was giv
 test('plainBodyParagraph: the body look comes from a paragraph that does not set it itself', { skip: NO_DOM }, () => {
   const win = dom();
   const flow = win.document.createElement('article');
-  flow.innerHTML = '<h1>T</h1><p class="s-body" style="font-size:11pt;text-align:center">small</p>' +
+  flow.innerHTML = '<table><tbody><tr><td><p class="s-body">in a cell</p></td></tr></tbody></table>' +
+    '<h1>T</h1><p class="s-body" style="font-size:11pt;text-align:center">small</p>' +
     '<p class="s-body" style="font-family:Cambria">own font</p><p class="s-body">plain</p>';
-  const [small, ownFont, plain] = flow.querySelectorAll('.s-body');
+  const [, small, ownFont, plain] = flow.querySelectorAll('.s-body');
   assert.equal(P.plainBodyParagraph(flow, 'font-size'), ownFont);
   assert.equal(P.plainBodyParagraph(flow, 'font-family'), small);
   plain.style.fontSize = '9pt';
