@@ -552,13 +552,21 @@
     }
   }
 
-  function underPolicy(html) {
+  function underPolicy(html, chrome) {
     const doc = new root.DOMParser().parseFromString(String(html), 'text/html');
     withoutSelfNavigation(doc);
     const meta = doc.createElement('meta');
     meta.setAttribute('http-equiv', 'Content-Security-Policy');
     meta.setAttribute('content', DOCUMENT_POLICY);
     doc.head.insertBefore(meta, doc.head.firstChild);
+    if (chrome) {
+      // The first rules of the chrome sheet, there from the first layout; the frame's mount fills it.
+      const style = doc.createElement('style');
+      style.id = 'tavlen-chrome';
+      style.setAttribute('data-tavlen-generated', 'chrome');
+      style.textContent = chrome;
+      doc.head.appendChild(style);
+    }
     return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
   }
 
@@ -1123,8 +1131,13 @@
 
   // ==== frame: the document frame, its fonts and style sheets, putting markup into it ================
 
+  // The footnotes' own list is never drawn in the page (each page draws its notes): laid out
+  // before the chrome came, its items took seconds each thousand (the engine numbers list items
+  // in time that grows faster than their count).
+  const EARLY_CSS = 'ol.s-footnotes[data-note-kind="foot"] { display: none; }';
+
   function setDocument(frame, html) {
-    frame.srcdoc = underPolicy(html);
+    frame.srcdoc = underPolicy(html, EARLY_CSS);
   }
 
   function bundledFonts() {

@@ -64,6 +64,19 @@ test('the document policy is the first child of the real head, whatever stands b
   }
 });
 
+test('the chrome\'s first rules stand in the frame\'s head from its first layout, last and marked as the editor\'s own', { skip: NO_DOM }, () => {
+  const win = dom();
+  const html = '<html><head><style>p { color: red; }</style></head><body><ol class="s-footnotes" data-note-kind="foot"><li>n</li></ol></body></html>';
+  const doc = new win.DOMParser().parseFromString(M.underPolicy(html, 'ol.s-footnotes { display: none; }'), 'text/html');
+  const last = doc.head.lastElementChild;
+  assert.equal(last.id, 'tavlen-chrome');
+  assert.equal(last.getAttribute('data-tavlen-generated'), 'chrome');
+  assert.equal(last.textContent, 'ol.s-footnotes { display: none; }');
+  assert.equal(doc.head.querySelectorAll('style').length, 2, 'the document\'s own sheet stays');
+  const plain = new win.DOMParser().parseFromString(M.underPolicy(html), 'text/html');
+  assert.equal(plain.getElementById('tavlen-chrome'), null);
+});
+
 test('what navigates the frame or connects on its own is taken out, and nothing else', { skip: NO_DOM }, () => {
   const win = dom();
   const out = M.underPolicy('<html><head><meta http-equiv=" Refresh " content="0;url=http://x"><meta http-equiv="content-language" content="en">' +
