@@ -79,7 +79,9 @@
     const kept = (Array.isArray(model.keptParts) ? model.keptParts : []).filter((p) => p && safeName(p.name) && isText(p.data));
     const { shapes, charts } = drawingsOf(model);
     const source = sourceParts(model);
-    if (!kept.length && !shapes.length && !charts.length && !source.length) return { carried: {}, carriedAssets: {}, parts: [] };
+    // Word's tracked changes of a look, as read: runs and paragraphs name them by number.
+    const changes = Array.isArray(model.keptChanges) && model.keptChanges.length <= 1000000 && model.keptChanges.every(isText) ? model.keptChanges : [];
+    if (!kept.length && !shapes.length && !charts.length && !source.length && !changes.length) return { carried: {}, carriedAssets: {}, parts: [] };
     const assets = {};
     const entry = (d, folder) => {
       const path = folder + d.id + '.xml';
@@ -110,6 +112,7 @@
       source.forEach((p, i) => { assets[SOURCE + i + '.part'] = 'data:application/octet-stream;base64,' + p.data; });
     }
     if (fragments.length) index.fragments = fragments;
+    if (changes.length) index.changes = changes;
     if (chartEntries.length) index.charts = chartEntries;
     return { carried: { [INDEX]: JSON.stringify(index, null, 2) + '\n' }, carriedAssets: assets, parts: [{ file: INDEX, role: 'docx-parts' }] };
   }
@@ -174,7 +177,7 @@
 
   // What a Word save sends beside the body, printed: everything but the blocks and the parts
   // that travel as they are.
-  const NOT_PRINTED = new Set(['blocks', 'sourceParts', 'sourceUnedited', 'keptParts', 'keptRels', 'keptFragments', 'keptCharts']);
+  const NOT_PRINTED = new Set(['blocks', 'sourceParts', 'sourceUnedited', 'keptParts', 'keptRels', 'keptFragments', 'keptCharts', 'keptChanges']);
   function restPrint(doc, key) {
     const rest = {};
     for (const k of Object.keys(doc || {})) if (!NOT_PRINTED.has(k)) rest[k] = doc[k];
@@ -185,7 +188,7 @@
   }
 
   function toPayload(carried, carriedAssets) {
-    const empty = { keptParts: [], keptRels: [], keptFragments: [], keptCharts: [], sourceParts: [] };
+    const empty = { keptParts: [], keptRels: [], keptFragments: [], keptCharts: [], sourceParts: [], keptChanges: [] };
     const index = readIndex(carried);
     if (!index) return empty;
     const assets = carriedAssets || {};
@@ -212,7 +215,8 @@
     }).filter(Boolean);
     const source = sourceOf(carried, carriedAssets);
     return { keptParts, keptRels, keptFragments: drawings(index.fragments, SHAPES), keptCharts: drawings(index.charts, CHARTS),
-      sourceParts: source ? source.parts : [] };
+      sourceParts: source ? source.parts : [],
+      keptChanges: Array.isArray(index.changes) && index.changes.every(isText) ? index.changes : [] };
   }
 
   function shapeIds(flow, parts) {

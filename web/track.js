@@ -246,8 +246,8 @@
 
   // Accepting all drops each kept change and takes away the rows it deleted; rejecting all
   // takes away the rows it inserted. A cell inserted or deleted keeps its place in the row
-  // (the table keeps its grid) and loses its text where it goes. Property changes keep the
-  // present look either way.
+  // (the table keeps its grid) and loses its text where it goes. Property changes, a table's
+  // and those of runs and paragraphs, keep the present look either way.
   function decideKept(flow, keep) {
     if (!flow) return 0;
     let count = 0;
@@ -259,6 +259,16 @@
       const row = cell.closest('tr');
       if (row && (keep === 'ins' ? /<w:del\b/ : /<w:ins\b/).test(rev)) { row.remove(); continue; }
       if ((keep === 'ins' ? /<w:cellDel\b/ : /<w:cellIns\b/).test(rev)) cell.innerHTML = '<br>';
+    }
+    // A run's or paragraph's change of look (its kept token "rev=N"): the present look stays.
+    for (const el of Array.from(flow.querySelectorAll('[data-tavlen-kept*="rev="]'))) {
+      if (generated(el) || !flow.contains(el)) continue;
+      const tokens = (el.getAttribute('data-tavlen-kept') || '').split(';');
+      const rest = tokens.filter((t) => !/^rev=/.test(t));
+      if (rest.length === tokens.length) continue;
+      count += 1;
+      if (rest.length) el.setAttribute('data-tavlen-kept', rest.join(';'));
+      else el.removeAttribute('data-tavlen-kept');
     }
     return count;
   }

@@ -123,16 +123,18 @@ TEST(ImportReview, ChangesNotKeptAreNamed) {
   const std::string paragraph = "<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"2\"><w:pPr/></w:pPrChange></w:pPr>" + r("c") + "</w:p>";
   const std::string row = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:ins w:id=\"3\"" + std::string(kDate) +
                           "/></w:trPr><w:tc><w:tcPr><w:cellIns w:id=\"4\"/></w:tcPr>" + p(r("x")) + "</w:tc></w:tr></w:tbl>";
+  const std::string section = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:sectPrChange w:id=\"7\"><w:sectPr/></w:sectPrChange></w:sectPr>";
+  const std::string in_cell = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + paragraph + "</w:tc></w:tr></w:tbl>";
   struct Case {
     const char* name;
     std::string body;
     std::vector<std::string> notes;
   };
-  const std::string formats = " (of text, paragraphs, sections, numbering or tables inside tables) came in as the document now looks: ";
+  const std::string formats = " (of sections, of paragraphs in tables or text boxes, or of tables inside tables) came in as the document now looks: ";
   for (const auto& c : std::vector<Case>{
-           {"kept kinds", p(ins(1, r("a")) + del(2, dr("b"))) + "<w:p><w:pPr><w:rPr>" + ins(5, "") + "</w:rPr></w:pPr></w:p>", {}},
-           {"one formatting change", p(format), {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
-           {"two, and a row and a cell, which are kept", p(format) + paragraph + row + p(r("z")),
+           {"kept kinds", p(ins(1, r("a")) + del(2, dr("b")) + format) + paragraph + "<w:p><w:pPr><w:rPr>" + ins(5, "") + "</w:rPr></w:pPr></w:p>", {}},
+           {"one formatting change", p(r("s")) + section, {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
+           {"two, and a row and a cell, which are kept", in_cell + row + p(r("z")) + section,
             {"2 tracked formatting changes" + formats + "the changes will not go back to Word, where they could no longer be rejected"}},
            {"a nested table's own", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:tbl><w:tblPr><w:tblPrChange w:id=\"6\"><w:tblPr/></w:tblPrChange></w:tblPr>"
                                      "<w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + p(r("n")) + "</w:tc></w:tr></w:tbl>" + p(r("y")) + "</w:tc></w:tr></w:tbl>",

@@ -63,8 +63,10 @@ TEST(KeptRevisions, EveryKindGoesBackAsItCame) {
   const docx::Document read = quelt::test::import_body(kBody, {{"word/numbering.xml", quelt::test::word_part("w:numbering", kNumbering)}});
   const std::string saved = export_test::part(export_test::entries(saved_again(read)), "word/document.xml");
   const std::string original = kBody;
-  // A table's property changes and its cells' changes: the same elements, byte for byte.
-  for (const std::string kind : {"tblPrChange", "tblGridChange", "trPrChange", "tcPrChange", "cellIns", "cellDel", "cellMerge"}) {
+  // Property changes of runs, paragraphs, their marks, numbering and tables, and cells'
+  // changes: the same elements, byte for byte.
+  for (const std::string kind : {"rPrChange", "pPrChange", "numberingChange", "tblPrChange", "tblGridChange", "trPrChange",
+                                 "tcPrChange", "cellIns", "cellDel", "cellMerge"}) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(elements(saved, kind), elements(original, kind));
   }
@@ -85,6 +87,11 @@ TEST(KeptRevisions, EveryKindGoesBackAsItCame) {
     EXPECT_EQ(who(elements(saved, kind)), who(elements(original, kind)));
   }
   EXPECT_TRUE(export_test::contains(saved, R"(<w:trPr><w:cantSplit/><w:trPrChange )"));
+  // Each in its place: the run's last in its w:rPr, the mark's in the paragraph's w:rPr before
+  // the paragraph's own, the numbering's in w:numPr.
+  EXPECT_TRUE(export_test::contains(saved, R"(<w:rPrChange w:id="11" w:author="Dee" w:date="2024-01-05T08:00:00Z"><w:rPr><w:i/></w:rPr></w:rPrChange></w:rPr><w:t)")) << saved;
+  EXPECT_TRUE(export_test::contains(saved, R"(<w:rPr><w:rPrChange w:id="9" w:author="Dee" w:date="2024-01-05T08:00:00Z"><w:rPr/></w:rPrChange></w:rPr><w:pPrChange w:id="10" )")) << saved;
+  EXPECT_TRUE(export_test::contains(saved, R"(<w:numberingChange w:id="12" w:author="Eve" w:date="2024-01-06T08:00:00Z" w:original="%1."/></w:numPr>)")) << saved;
   EXPECT_TRUE(export_test::contains(saved, R"(<w:trPr><w:ins w:id="18" )"));
   EXPECT_TRUE(export_test::contains(saved, R"(<w:trPr><w:del w:id="20" )"));
 }

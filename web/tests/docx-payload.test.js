@@ -63,7 +63,7 @@ test('kept parts: carried into the package and back as the writer takes them', (
   assert.deepEqual(back.keptRels.map((r) => r.id), ['rId9'], 'a relationship to a part that is not kept goes');
   assert.deepEqual(back.keptFragments, [{ id: 'shape1', xml, rels: [{ id: 'r1', type: '', target: 'media/a.png' }], media: [{ name: 'a.png', contentType: '', data: 'QUJD' }] }]);
   assert.deepEqual(K.fromModel({ blocks: [] }), { carried: {}, carriedAssets: {}, parts: [] });
-  assert.deepEqual(K.toPayload({ [K.INDEX]: '{not json' }, {}), { keptParts: [], keptRels: [], keptFragments: [], keptCharts: [], sourceParts: [] });
+  assert.deepEqual(K.toPayload({ [K.INDEX]: '{not json' }, {}), { keptParts: [], keptRels: [], keptFragments: [], keptCharts: [], sourceParts: [], keptChanges: [] });
 });
 
 test('prune drops drawings no longer shown and never changes the maps it was given', () => {

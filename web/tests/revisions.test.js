@@ -111,3 +111,26 @@ test('accepting or rejecting all decides the kept row and cell changes too', { s
     assert.equal(inserted.textContent, keep === 'ins' ? 'new cell' : '', keep);
   }
 });
+
+// Word's changes of a look stay beside the runs and paragraphs ("rev=N" among their kept
+// tokens naming the document's keptChanges): through the page and the editor's own package,
+// and gone with accepting or rejecting all, which keep the present look.
+test('kept changes of a look travel with their runs and paragraphs and go with deciding all', { skip: NO_DOM }, () => {
+  const K = load('docx-parts.js');
+  const change = '<w:rPrChange w:id="1" w:author="A"><w:rPr><w:i/></w:rPr></w:rPrChange>';
+  const model = { blocks: [p([{ text: 'bold now', b: true, kept: 'rev=1' }, { text: ' plain' }], { kept: 'rev=2;snapToGrid=0' }), p([{ text: 'other' }])],
+    keptChanges: [change, '<w:pPrChange w:id="2"><w:pPr/></w:pPrChange>'] };
+  const kept = K.fromModel(model);
+  assert.deepEqual(K.toPayload(kept.carried, kept.carriedAssets).keptChanges, model.keptChanges);
+  for (const keep of ['ins', 'del']) {
+    const flow = flowOf(M.toFlow(model));
+    flow.querySelectorAll('p')[1].textContent = 'other, edited';
+    const back = M.fromFlow(flow, {}).blocks;
+    assert.equal(back[0].kept, 'rev=2;snapToGrid=0');
+    assert.deepEqual(back[0].runs.map((r) => [r.text, r.kept]), [['bold now', 'rev=1'], [' plain', undefined]]);
+    assert.equal(T.decideKept(flow, keep), 2, keep);
+    const decided = M.fromFlow(flow, {}).blocks;
+    assert.equal(decided[0].kept, 'snapToGrid=0', keep);
+    assert.deepEqual(decided[0].runs.map((r) => [r.text, r.b, r.kept]), [['bold now', true, undefined], [' plain', undefined, undefined]], keep);
+  }
+});

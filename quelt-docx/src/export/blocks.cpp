@@ -14,6 +14,7 @@
 #include "export/spacing.hpp"
 #include "export/tables.hpp"
 #include "fields/fields.hpp"
+#include "export/state.hpp"
 #include "keep/keep.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/shape.hpp"
@@ -154,6 +155,7 @@ std::string paragraph_properties(const Block& block, std::string_view style_id, 
   if (block.outline && *block.outline < 9 && !style_id.starts_with("Heading"))
     p += "<w:outlineLvl w:val=\"" + std::to_string(*block.outline) + "\"/>";
   p += kept(block.kept, {"cnfStyle"});
+  add_paragraph_look_changes(p, block.kept);
   return "<w:p><w:pPr>" + p + "</w:pPr>";
 }
 
@@ -245,7 +247,9 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
   std::string out;
   for (const Item& item : block.items) {
     std::string style = is_numbered_heading_style(item.style) ? item.style : std::string("ListParagraph");
-    out += "<w:p><w:pPr><w:pStyle w:val=\"" + escape_xml_text(style) + "\"/>";
+    out += "<w:p><w:pPr>";
+    const std::size_t props_at = out.size();
+    out += "<w:pStyle w:val=\"" + escape_xml_text(style) + "\"/>";
     out += kept(item.kept, {"framePr"});
     out += num_pr(std::min<std::uint32_t>(item.level, 8), num_id);
     if (item.noLineNumbers) out += "<w:suppressLineNumbers/>";
@@ -259,6 +263,12 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
     out += kept(item.kept, {"mirrorIndents"});
     out += kept(item.kept, {"textAlignment"});
     out += kept(item.kept, {"cnfStyle"});
+    if (item.kept.find("rev=") != std::string::npos) {
+      std::string props = out.substr(props_at);
+      out.resize(props_at);
+      add_paragraph_look_changes(props, item.kept);
+      out += props;
+    }
     out += "</w:pPr>";
     for (const Run& run : item.runs) {
       if (run.picture) {

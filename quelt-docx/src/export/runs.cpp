@@ -9,6 +9,7 @@
 #include "export/pictures.hpp"
 #include "export/verify.hpp"
 #include "fields/fields.hpp"
+#include "export/state.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
 #include "xml/attributes.hpp"
@@ -510,6 +511,7 @@ std::string write_run_properties(const Run& run) {
   else
     p += languages;
   kept({"specVanish", "oMath", "w14:ligatures", "w14:numForm", "w14:numSpacing", "w14:stylisticSets", "w14:cntxtAlts"});
+  p += kept_look_changes(run.kept, {"w:rPrChange"});  // last in w:rPr
   if (p.empty()) return {};
   return "<w:rPr>" + p + "</w:rPr>";
 }

@@ -119,6 +119,7 @@ ExportLocals fill_export_state(const Document& doc) {
   state.sectionLineNumbers = write_line_numbering(doc.lineNumbers);
   state.drawingCounter = 0;
   state.keptFragments = clone_shapes(doc.keptFragments);
+  state.keptChanges = &doc.keptChanges;
   state.keptCharts = clone_shapes(doc.keptCharts);
   state.chartParts.clear();
   state.chartBytes = 0;

@@ -1,13 +1,41 @@
 #include "export/state.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
+
+#include "keep/keep.hpp"
 
 namespace quelt::docx {
 
 DocxExportState& export_state() {
   thread_local DocxExportState state;
   return state;
+}
+
+std::string kept_look_changes(std::string_view kept, std::initializer_list<std::string_view> names) {
+  const auto* list = export_state().keptChanges;
+  if (!list || kept.empty()) return {};
+  for (std::size_t at = 0; at <= kept.size();) {
+    std::size_t end = std::min(kept.find(';', at), kept.size());
+    const std::string_view entry = kept.substr(at, end - at);
+    at = end + 1;
+    if (!entry.starts_with("rev=")) continue;
+    std::size_t n = 0;
+    const auto value = entry.substr(4);
+    if (std::from_chars(value.data(), value.data() + value.size(), n).ptr != value.data() + value.size()) return {};
+    if (n < 1 || n > list->size()) return {};
+    return kept_revisions((*list)[n - 1], names);
+  }
+  return {};
+}
+
+void add_paragraph_look_changes(std::string& props, std::string_view kept) {
+  if (kept.find("rev=") == std::string_view::npos) return;
+  if (std::string numbering = kept_look_changes(kept, {"w:numberingChange"}); !numbering.empty())
+    if (const std::size_t end = props.find("</w:numPr>"); end != std::string::npos) props.insert(end, numbering);
+  if (std::string mark = kept_look_changes(kept, {"w:rPrChange"}); !mark.empty()) props += "<w:rPr>" + mark + "</w:rPr>";
+  props += kept_look_changes(kept, {"w:pPrChange"});
 }
 
 bool is_known_style_id(const Block& table) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <map>
 #include <optional>
 #include <string>
@@ -96,6 +98,7 @@ struct DocxExportState {
   std::uint64_t drawingCounter = 0;
   std::vector<Shape> keptFragments;
   std::vector<Shape> keptCharts;
+  const std::vector<std::string>* keptChanges = nullptr;  // the document's (`Document::keptChanges`)
   std::vector<PackagePart> chartParts;
   std::uint64_t chartBytes = 0;
   std::unordered_map<std::string, XrefTarget> xrefTargets;
@@ -116,6 +119,12 @@ DocxExportState& export_state();
 // ---- access operations ---------------------------------------------------------
 
 bool is_known_style_id(const Block& table);
+// The tracked changes of a look that a run's or paragraph's kept token "rev=N" names, those
+// among `names`, cleaned again (they came through the page); "" when there are none.
+std::string kept_look_changes(std::string_view kept, std::initializer_list<std::string_view> names);
+// A paragraph's w:pPr contents with its kept changes of look in their places: the
+// numbering's in its w:numPr, the mark's last in a w:rPr of its own, the paragraph's last.
+void add_paragraph_look_changes(std::string& props, std::string_view kept);
 // The document keeps a "TableGrid" of its own: the writer's grid is "QueltTableGrid".
 bool document_has_table_grid();
 

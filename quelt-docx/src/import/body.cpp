@@ -704,6 +704,7 @@ std::expected<BodyResult, std::string> read_body(std::string_view document_xml, 
   result.notes = std::move(s.notes);
   result.numbered_records = std::move(s.numbered_records);
   result.changes = std::move(s.changes);
+  result.kept_changes = std::move(s.kept_changes);
   result.cut_short = s.over_budget;
   result.sections = take_sections(s);
   result.fields = std::move(s.fields);

@@ -369,6 +369,7 @@ struct BodyState {
   // run already carries.
   std::vector<std::pair<std::string, bool>> open_changes;
   std::unordered_map<std::string, bool> change_kinds;  // id -> a deletion
+  std::vector<std::string> kept_changes;  // changes of a look kept as read (`Document::keptChanges`)
   // The move ranges open here: (range w:id, w:name), those of text moved away and of text
   // moved to; a move takes the name of the innermost range of its side.
   std::vector<std::pair<std::string, std::string>> open_moves_from, open_moves_to;
@@ -417,6 +418,7 @@ struct BodyResult {
   std::vector<Note> notes;
   std::vector<NumberedRecord> numbered_records;
   std::vector<Change> changes;
+  std::vector<std::string> kept_changes;
   bool cut_short = false;  // the record budget ran out
   // Sections, headers and footers (furniture/).
   SectionOutcome sections;

@@ -196,6 +196,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   doc.notes = std::move(result.notes);
   finish_contents_and_bibliography(result, doc);
   doc.changes = keep_used_changes(std::move(result.changes), doc);
+  doc.keptChanges = std::move(result.kept_changes);
   doc.comments = read_comment_threads(zip, doc.importNotes);
 
   // Closing steps.

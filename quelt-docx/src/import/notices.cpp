@@ -201,7 +201,7 @@ void append_body_notices(const ImportCounts& c, std::vector<std::string>& notes)
                     "the file's");
   }
   if (const auto n = c.unkept_property_changes) {
-    notes.push_back(fill("{} (of text, paragraphs, sections, numbering or tables inside tables) came in as the document now looks: "
+    notes.push_back(fill("{} (of sections, of paragraphs in tables or text boxes, or of tables inside tables) came in as the document now looks: "
                          "{} will not go back to Word, where {} could no longer be rejected",
                          {count_noun_text(n, "tracked formatting change", "tracked formatting changes"),
                           choose(n, "the change", "the changes"), choose(n, "it", "they")}));

@@ -94,7 +94,42 @@ bool change_start(BodyState& s, const XmlEvent& e, bool empty) {
   return true;
 }
 
+namespace {
+
+// A change of a run's or a paragraph's look, kept in the document's list under the token
+// "rev=N" of its kept properties; one of each kind where it stands.
+bool keep_look_change(BodyState& s, std::string_view name, std::string_view xml) {
+  std::vector<std::string>* kept = nullptr;
+  if (name == "w:rPrChange" && s.in_run && s.in_rpr) kept = &s.run_props.kept;
+  else if (s.in_ppr && !s.table && s.textbox_depth == 0 &&
+           ((name == "w:rPrChange" && s.in_rpr) || (name == "w:pPrChange" && !s.in_rpr) || name == "w:numberingChange"))
+    kept = &s.paragraph.state.props.kept;
+  if (!kept) return false;
+  const std::string clean = kept_revisions(xml, {name});
+  if (clean.empty()) return false;
+  std::string* target = nullptr;
+  for (const std::string& entry : *kept)
+    if (entry.starts_with("rev=")) {
+      const std::size_t n = std::strtoull(entry.c_str() + 4, nullptr, 10);
+      if (n >= 1 && n <= s.kept_changes.size()) target = &s.kept_changes[n - 1];
+    }
+  if (target) {
+    if (target->find("<" + std::string(name)) != std::string::npos || target->size() + clean.size() > kKeptRevisionsMaxBytes)
+      return false;
+    *target += clean;
+    return true;
+  }
+  if (s.kept_changes.size() >= 1000000) return false;
+  count_record(s, clean.size());
+  s.kept_changes.push_back(clean);
+  push_kept_entry(*kept, "rev", "rev=" + std::to_string(s.kept_changes.size()));
+  return true;
+}
+
+}  // namespace
+
 bool keep_revision(BodyState& s, std::string_view name, std::string_view xml) {
+  if (name == "w:rPrChange" || name == "w:pPrChange" || name == "w:numberingChange") return keep_look_change(s, name, xml);
   std::string* target = nullptr;
   TableState* t = s.table && s.table_depth == 1 ? &*s.table : nullptr;
   if (!t) {

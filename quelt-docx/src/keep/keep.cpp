@@ -365,6 +365,8 @@ constexpr KeptPropertySpec kTable[] = {
     {"webHidden", "w:webHidden", kRun, KeptValueKind::OnOff},
     {"snapToGrid", "w:snapToGrid", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::OnOff},
     {"kern", "w:kern", kRun, KeptValueKind::Unsigned, 100000},
+    // No element: the reader sets it, naming a tracked change of the look it keeps.
+    {"rev", "", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::Unsigned, 1000000},
     {"w14:ligatures", "w14:ligatures", kRun, KeptValueKind::Choice, 0, kLigatures},
     {"w14:numForm", "w14:numForm", kRun, KeptValueKind::Choice, 0, kNumForm},
     {"w14:numSpacing", "w14:numSpacing", kRun, KeptValueKind::Choice, 0, kNumSpacing},
@@ -391,7 +393,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
 };
-static_assert(std::size(kTable) == 43);
+static_assert(std::size(kTable) == 44);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {

@@ -371,7 +371,7 @@ struct Desc<Document> {
       opt("citationsPart", &Document::citationsPart), opt("citationStyle", &Document::citationStyle),
       opt("headingNumbers", &Document::headingNumbers), opt("headingLists", &Document::headingLists),
       opt("keptParts", &Document::keptParts), opt("keptRels", &Document::keptRels),
-      opt("keptFragments", &Document::keptFragments), opt("keptCharts", &Document::keptCharts),
+      opt("keptFragments", &Document::keptFragments), opt("keptCharts", &Document::keptCharts), opt("keptChanges", &Document::keptChanges),
       opt("fontClasses", &Document::fontClasses), opt("sourceParts", &Document::sourceParts),
       opt("sourceUnedited", &Document::sourceUnedited));
 };
@@ -380,7 +380,7 @@ struct Desc<Document> {
 template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
-static_assert(kFieldCount<Document> == 41);
+static_assert(kFieldCount<Document> == 42);
 static_assert(kFieldCount<Block> == 107);
 static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 18);

@@ -626,6 +626,10 @@ struct Document {
   std::vector<KeptRel> keptRels;
   std::vector<Shape> keptFragments;
   std::vector<Shape> keptCharts;
+  // Word's tracked changes of a look kept as read (w:rPrChange of a run, a paragraph's
+  // w:pPrChange, its mark's w:rPrChange, w:numberingChange): a run's or paragraph's kept
+  // token "rev=N" names the N-th. Kept beside the records, which have no room for them.
+  std::vector<std::string> keptChanges;
   // The Word file's own parts that the writer would otherwise make itself (the main part
   // as "word/document.xml", styles, numbering, notes, headers, footers, their relationships,
   // pictures...), each as it came: a save gives back what the editor did not change.
