@@ -851,6 +851,38 @@
     return isFinite(fs) ? 1.5 * fs : 22;
   }
 
+  // The page's engine sets every line a whole pixel high (a line height of 19.8px gives 19px
+  // lines), where Word's lines keep their height: a page took a line more than Word's in 25.
+  // What a block's lines lack is counted against its page, so the page holds Word's lines.
+  const SHORT_TAGS = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'PRE', 'BLOCKQUOTE']);
+  function fractionOf(cs) {
+    const lh = cs && /px$/.test(cs.lineHeight) ? parseFloat(cs.lineHeight) : NaN;
+    return lh > 1 ? lh - Math.floor(lh) : 0;
+  }
+  // The share of a line the engine keeps (19/19.8), 1 where it keeps all.
+  function wholeLines(cs) {
+    const f = fractionOf(cs);
+    return f > 0 ? (parseFloat(cs.lineHeight) - f) / parseFloat(cs.lineHeight) : 1;
+  }
+  function lineShortfall(el, cs, height) {
+    if (el.tagName === 'UL' || el.tagName === 'OL') {
+      let sum = 0;
+      const win = docOf(el).defaultView;
+      for (const li of el.children) if (li.tagName === 'LI') sum += lineShortfall(li, win.getComputedStyle(li), li.getBoundingClientRect().height);
+      return sum;
+    }
+    // A line that holds a picture or a formula is as tall as what it holds.
+    if (!SHORT_TAGS.has(el.tagName) || el.querySelector('img, svg, math, canvas, object')) return 0;
+    const f = fractionOf(cs);
+    if (!f) return 0;
+    const whole = parseFloat(cs.lineHeight) - f;
+    const content = height - px(cs.paddingTop) - px(cs.paddingBottom) - px(cs.borderTopWidth) - px(cs.borderBottomWidth);
+    // Only where every line is the whole height: a line that a taller face or a raised run
+    // made higher is set as Word sets it anyway.
+    const lines = Math.round(content / whole);
+    return lines > 0 && Math.abs(content - lines * whole) < 0.5 ? lines * f : 0;
+  }
+
   // ---- merging back -----------------------------------------------------------------------------
 
   function stripIds(el) {
@@ -1650,6 +1682,7 @@
     this.firsts = [null];
     this.kinds = [''];
     this.pageNotes = [];              // the notes of the page so far
+    this.short = 0;                   // what the engine took off the page's lines so far (see lineShortfall)
     // The notes so far on the page, as text, and what else decides the rest of the page: a pass
     // meets a block in the state an earlier one met it only with the same of these.
     this.noteSig = '';
@@ -1819,7 +1852,7 @@
       const verdict = this.floating(b) || this.sectionMark(b) || this.pageBreak(b);
       if (verdict) return verdict;
     }
-    if (b.r.bottom <= b.limit + 0.5) return this.fits(b);
+    if (b.r.bottom + b.short <= b.limit + 0.5) return this.fits(b);
     if (piece) return this.pieceOver(b);
     return this.cut(b) || this.moveWhole(b) || this.oversized(b);
   };
@@ -1849,7 +1882,7 @@
       }
       notesH = this.pageNotesH.h;
     }
-    const limit = this.pageStart + this.H - notesH;
+    const limit = this.pageStart + this.H - notesH - this.short;
     // A block that ends within a hair of the foot is read again where it finally stands. Read
     // while spacers above it are held, far down a long document, it can stand a 64th of a pixel
     // off, and passes that held different spacers (one over the whole document, one over an
@@ -1862,7 +1895,8 @@
       this.states.set(el, [this.pages, this.pageStart, this.lastBottom, this.placed, this.lastMoved === el, r.top, r.bottom - r.top, this.where()]);
     }
     const atTop = !this.placed || r.top <= this.pageStart + 0.5;
-    return { el, cs, r, marginBottom, own, limit, atTop, oldState, wasAfterOld };
+    const short = piece ? 0 : lineShortfall(el, cs, r.bottom - r.top);
+    return { el, cs, r, marginBottom, own, limit, atTop, oldState, wasAfterOld, short };
   };
 
   // Leaves the block `b` to the next slice, to be measured there as if not reached yet.
@@ -1951,6 +1985,7 @@
       }
     }
     this.addNotes(b.own);
+    if (b.short) { this.short += b.short; this.whereSig = null; }
     this.lastBottom = b.r.bottom + b.marginBottom;
     this.placed = true;
     this.el = nextTop(el);
@@ -2015,6 +2050,8 @@
 
   // A paragraph is cut at a line, widow control permitting: on paper where it can be.
   Pass.prototype.paragraph = function (b, room) {
+    // Its own lines are short too: the cut goes where Word's lines would reach the foot.
+    if (b.short > 0) room *= wholeLines(b.cs);
     const el = b.el;
     const kept = b.atTop ? { room } : widowRoom(el, room, b.cs);
     if (!(kept.room > 0)) return {};
@@ -2192,6 +2229,7 @@
     this.pageNotes = [];
     this.noteSig = '';
     this.whereSig = null;
+    this.short = 0;
     this.lastBottom = this.pageStart;
     this.placed = false;
     return moved;
@@ -2205,7 +2243,7 @@
   Pass.prototype.holding = function () { return this.held.length > 0 || this.pending.size > 0 || this.retiring.size > 0; };
 
   Pass.prototype.where = function () {
-    if (this.whereSig === null) this.whereSig = [this.section, geomSig(this.sectGeom), geomSig(this.pageGeom), geomSig(this.pendingCont), this.noteSig].join('\u0002');
+    if (this.whereSig === null) this.whereSig = [this.section, geomSig(this.sectGeom), geomSig(this.pageGeom), geomSig(this.pendingCont), this.noteSig, this.short.toFixed(2)].join('\u0002');
     return this.whereSig;
   };
 

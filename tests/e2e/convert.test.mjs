@@ -252,7 +252,7 @@ test('a pdf job prints in the faces staged beside the page, with no installed fa
   assert.equal(tool('qpdf', ['--show-npages', outs.bare]), tool('qpdf', ['--show-npages', outs.usual]));
 });
 
-test('a PDF page\'s text ends above its bottom margin where lines are a fraction of a pixel high', { skip, timeout: 180000 }, async () => {
+test('a PDF page\'s text ends above its bottom margin and its page holds Word\'s lines where lines are a fraction of a pixel high', { skip, timeout: 180000 }, async () => {
   // Cambria 11pt at 1.15 lines: 19.8px a line. Paragraphs of four lines cut at every page's foot.
   const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
   const text = 'Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor. '.repeat(4);
@@ -277,8 +277,13 @@ test('a PDF page\'s text ends above its bottom margin where lines are a fraction
     lowest.push(Math.max(...words.map((m) => Number(m[1]))));
   }
   for (const y of lowest) assert.ok(y <= 720.5, JSON.stringify(lowest));
-  // Full pages all the same: widow control leaves at most two lines and a paragraph's space free.
-  for (const y of lowest.slice(0, -1)) assert.ok(y > 720 - 3 * 15, JSON.stringify(lowest));
+  // And the pages hold what Word's do: paragraphs of four 14.85pt lines and 10pt after, nine to
+  // the 648pt of a page (the tenth would leave one line alone), where 19px lines held ten.
+  assert.equal(pages, 6);
+  for (let p = 1; p <= pages; p++) {
+    const first = tool('pdftotext', ['-f', String(p), '-l', String(p), out, '-']).trim().split(/\s+/)[0];
+    assert.equal(first, String(9 * (p - 1)), `page ${p}`);
+  }
 });
 
 test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {
