@@ -488,10 +488,28 @@
     return to > from && count >= 1 ? { from, to, count } : null;
   }
 
+  // A paragraph printed without its content: whether its own properties still read as they came.
+  function framePrint(key, blocks) {
+    if (blocks.length !== 1 || !blocks[0] || blocks[0].kind !== 'p') return '';
+    const copy = Object.assign({}, blocks[0]);
+    delete copy.runs;
+    return sourcePrint(key + '\nframe', copy);
+  }
+
   function claimSource(el, read, key) {
     const range = sourceRange(el);
     const print = el.getAttribute('data-tavlen-print');
-    if (!range || !pass(SOURCE_PRINT, print) || sourcePrint(key, read) !== print) return;
+    if (!range || !pass(SOURCE_PRINT, print)) return;
+    if (sourcePrint(key, read) !== print) {
+      // An edited paragraph whose own properties are as they came keeps those.
+      const frame = el.getAttribute('data-tavlen-frame');
+      if (range.count !== 1 || !pass(SOURCE_PRINT, frame) || framePrint(key, read) !== frame) return;
+      // A count of 1, which a Word file's reader never gives, says so to the writer.
+      read[0].sourceFrom = range.from;
+      read[0].sourceTo = range.to;
+      read[0].sourceCount = 1;
+      return;
+    }
     for (const b of read) {
       b.sourceFrom = range.from;
       b.sourceTo = range.to;
@@ -510,6 +528,8 @@
       readBlock(el, read);
       if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, read));
       else el.removeAttribute('data-tavlen-source');
+      const frame = read.length ? framePrint(key, read) : '';
+      if (frame) el.setAttribute('data-tavlen-frame', frame);
     }
     return body.innerHTML;
   }

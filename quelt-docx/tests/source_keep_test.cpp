@@ -51,6 +51,8 @@ TEST(SourceRanges, EachBlockNamesTheBodyChildrenItCameFrom) {
       {"a table", para("a") + table + para("b"), {"p 0-1", "table 1-2", "p 2-3"}},
       {"the final section is no block's", para("a") + "<w:sectPr/>", {"p 0-1"}},
       {"a list at the end", para("a") + item("1") + item("2"), {"p 0-1", "list 1-3"}},
+      {"empty paragraphs at the end go with the block before them",
+       para("a") + para("b") + "<w:p/><w:p><w:pPr><w:rPr><w:b/></w:rPr></w:pPr></w:p><w:sectPr/>", {"p 0-1", "p 1-4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -94,14 +94,17 @@ std::string insert_runs(std::string_view text, std::string_view runs) {
 class BodyWalk {
  public:
   BodyWalk(const Document& doc, const SectionReferences& refs, const PageText& page, ExportRels& rels,
-           MediaList& media)
-      : doc_(doc), refs_(refs), page_(page), rels_(rels), media_(media) {
+           MediaList& media, std::vector<BlockSpan>* spans)
+      : doc_(doc), refs_(refs), page_(page), rels_(rels), media_(media), spans_(spans) {
     for (std::size_t i = 0; i < doc.sections.size(); ++i) sections_.try_emplace(doc.sections[i].id, i);
     start_first_section();
   }
 
   std::string run(const std::vector<Block>& blocks) {
-    for (const Block& block : blocks) visit(block);
+    for (const Block& block : blocks) {
+      if (spans_) spans_->push_back({body_.size(), pending_.empty() && open_control_.empty()});
+      visit(block);
+    }
     if (!pending_.empty()) body_ += "<w:p>" + take_pending() + "</w:p>";
     close_control();
     std::string out(kXmlDeclaration);
@@ -109,6 +112,10 @@ class BodyWalk {
     out += "<w:document";
     out += kDocumentNamespaces;
     out += "><w:body>";
+    if (spans_) {
+      spans_->push_back({body_.size(), true});
+      for (BlockSpan& span : *spans_) span.begin += out.size();
+    }
     out += body_;
     out += write_section_properties(refs_.hidden, refs_.document, props_, after_columns_);
     out += "</w:body></w:document>";
@@ -210,7 +217,14 @@ class BodyWalk {
         return;
       }
       if (pending_.empty() && body_.ends_with("</w:p>") && body_.size() > mark_) {
-        body_.insert(body_.size() - 6, run);
+        const std::size_t at = body_.size() - 6;
+        body_.insert(at, run);
+        // The box went into the block before: this block's text begins after it, and no
+        // stretch of blocks may begin or end here.
+        if (spans_ && !spans_->empty() && at < spans_->back().begin) {
+          spans_->back().begin += run.size();
+          spans_->back().clean = false;
+        }
       } else {
         pending_ += run;
       }
@@ -314,6 +328,7 @@ class BodyWalk {
   std::string pending_;
   std::size_t mark_ = 0;
   bool after_columns_ = false;
+  std::vector<BlockSpan>* spans_ = nullptr;
 };
 
 }  // namespace
@@ -415,8 +430,8 @@ bool is_floating_drawing(const Block& block) {
 
 std::string write_document_part(const std::vector<Block>& blocks, const Document& doc,
                                 const SectionReferences& references, const PageText& page, ExportRels& rels,
-                                MediaList& media) {
-  return BodyWalk(doc, references, page, rels, media).run(blocks);
+                                MediaList& media, std::vector<BlockSpan>* spans) {
+  return BodyWalk(doc, references, page, rels, media, spans).run(blocks);
 }
 
 }  // namespace quelt::docx

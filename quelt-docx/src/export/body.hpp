@@ -67,9 +67,18 @@ struct SectionReferences {
   std::unordered_map<std::string, std::string> sections;  // a section's own
 };
 
-// The whole text of word/document.xml.
+// Where a top-level block's text begins in word/document.xml, and whether nothing of
+// the blocks before it (a floating picture waiting for its paragraph, an open content
+// control) runs on into it. One more entry closes the last block.
+struct BlockSpan {
+  std::size_t begin = 0;
+  bool clean = false;
+};
+
+// The whole text of word/document.xml; with `spans`, where each top-level block stands
+// in it (none when a block was written into the one before it).
 std::string write_document_part(const std::vector<Block>& blocks, const Document& doc,
                                 const SectionReferences& references, const PageText& page, ExportRels& rels,
-                                MediaList& media);
+                                MediaList& media, std::vector<BlockSpan>* spans = nullptr);
 
 }  // namespace quelt::docx

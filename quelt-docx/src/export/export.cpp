@@ -187,7 +187,8 @@ std::optional<std::string> settings_text(const Document& doc) {
 // ---- the package -----------------------------------------------------------------------
 
 std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const Document& doc,
-                                                                         std::string_view export_time) {
+                                                                         std::string_view export_time,
+                                                                         std::vector<BlockSpan>* spans) {
   if (auto bounds = check_export_bounds(doc); !bounds) return std::unexpected(not_written_message(bounds.error()));
 
   ExportRels rels;
@@ -197,7 +198,8 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
   FurnitureOutput furniture =
       write_furniture(doc, locals.furniture, locals.sectionFurniture, locals.page.textWidth, media);
   SectionReferences references{furniture.documentReferences, furniture.hiddenReferences, furniture.sectionReferences};
-  std::string document = write_document_part(locals.blocks, doc, references, locals.page, rels, media);
+  std::string document = write_document_part(locals.blocks, doc, references, locals.page, rels, media, spans);
+  if (spans && locals.blocks.size() != doc.blocks.size()) spans->clear();
 
   KeptPartsOutput kept = write_kept_parts(doc);
   std::optional<std::string> settings = settings_text(doc);
@@ -302,11 +304,19 @@ std::expected<std::string, std::string> write_docx_package(const Document& doc, 
   // check is written from the model instead. TAVLEN_DOCX_NO_SOURCE=1 writes every file from
   // the model, so that measuring the writer sees what an edited file would lose.
   const char* no_source = std::getenv("TAVLEN_DOCX_NO_SOURCE");
-  if (!no_source || std::string_view(no_source) != "1")
+  const bool use_source = !no_source || std::string_view(no_source) != "1";
+  if (use_source)
     if (auto source = source_package_entries(doc, export_time))
       if (auto package = assemble_docx_package(*source)) return package;
-  auto entries = build_docx_entries(doc, export_time);
+  const bool sourced = use_source && doc.sourceUnedited && !doc.sourceParts.empty();
+  std::vector<BlockSpan> spans;
+  auto entries = build_docx_entries(doc, export_time, sourced ? &spans : nullptr);
   if (!entries) return std::unexpected(entries.error());
+  // An edited document keeps the source's parts and unedited blocks, with the edited
+  // blocks written in; where that cannot be done soundly it is written from the model.
+  if (sourced && !spans.empty())
+    if (auto spliced = spliced_package_entries(doc, export_time, *entries, spans))
+      if (auto package = assemble_docx_package(*spliced)) return package;
   return assemble_docx_package(*entries);
 }
 

@@ -43,8 +43,12 @@ struct PackageEntry {
 // The whole package, checked: the archive's bytes.
 std::expected<std::string, std::string> write_docx_package(const Document& doc, std::string_view export_time);
 // Its entries, in order, before they are archived.
+struct BlockSpan;
+
+// With `spans`, where each top-level block stands in word/document.xml (see BlockSpan).
 std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const Document& doc,
-                                                                         std::string_view export_time);
+                                                                         std::string_view export_time,
+                                                                         std::vector<BlockSpan>* spans = nullptr);
 // The archive of the entries, read back and checked.
 std::expected<std::string, std::string> assemble_docx_package(const std::vector<PackageEntry>& entries);
 

@@ -69,11 +69,15 @@ std::vector<std::string> table_style_ids(const std::vector<KeptTableStyle>& styl
   return ids;
 }
 
-// Trailing empty paragraphs of the body go.
+// Trailing empty paragraphs of the body go; the block before them takes their source, so
+// that it gives them back when it is saved as it came.
 void drop_trailing_empty_paragraphs(std::vector<Block>& blocks) {
+  std::uint32_t end = 0;
   while (!blocks.empty() && blocks.back().kind == "p" && blocks.back().runs.empty() && blocks.back().id.empty()) {
+    end = std::max(end, blocks.back().sourceTo);
     blocks.pop_back();
   }
+  if (!blocks.empty() && blocks.back().sourceTo != 0 && end > blocks.back().sourceTo) blocks.back().sourceTo = end;
 }
 
 }  // namespace

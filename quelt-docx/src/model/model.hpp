@@ -390,8 +390,9 @@ struct Block {
   std::uint32_t numberStep = 0;
   // The body children of the Word file this top-level block came from: `sourceFrom` up
   // to `sourceTo` (not included), shared by `sourceCount` blocks in a row when several
-  // came from them together (0 or 1: this one alone). `sourceTo` 0: none, the block is
-  // written from the model; only a block the editor left as it came has one. While the
+  // came from them together (0: this one alone; 1: see `sourceCount`). `sourceTo` 0: none,
+  // the block is written from the model; only a block the editor left as it came has one
+  // (or, with a count of 1, one whose own properties are as they came). While the
   // reader reads, `sourceTo` is the last child a block took from, plus one. (The three
   // fill room the members before them leave.)
   std::uint32_t sourceFrom = 0;
@@ -461,7 +462,10 @@ struct Block {
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // Caption paragraph this block was read from; 0 none.
   std::uint32_t paragraphIndex = 0;
-  std::uint32_t sourceCount = 0;  // see `sourceFrom`
+  // See `sourceFrom`. 1, which the reader never gives: a paragraph whose content was
+  // edited while its own properties read as they came; its range names its one source
+  // paragraph, whose properties it keeps.
+  std::uint32_t sourceCount = 0;
   // A paragraph's shading, six hex digits (Word's w:pPr w:shd); empty: none.
   Text shade;
   // Defined in model/model.cpp: clang 16 crashes on a defaulted comparison of this

@@ -30,6 +30,8 @@ class ZipArchive;
 namespace quelt::docx {
 
 struct PackageEntry;
+struct BlockSpan;
+
 struct DocxExportState;
 
 inline constexpr std::uint64_t kSourceBudget = 192ull * 1024 * 1024;
@@ -52,6 +54,9 @@ void clear_source_ranges(std::vector<Block>& blocks);
 
 // ---- writing ---------------------------------------------------------------------------
 
+// A paragraph whose content was edited and whose own properties read as they came.
+inline bool is_source_frame(const Block& block) { return block.sourceCount == 1; }
+
 // One child of w:body in the main part's text: its bytes and whether it is a paragraph,
 // table or control (the reader's blocks come from those; the rest are markers).
 struct SourceChild {
@@ -69,5 +74,33 @@ bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<Sou
 // The package's entries given back from the source; none when the document is not as
 // it came or its source cannot be used.
 std::optional<std::vector<PackageEntry>> source_package_entries(const Document& doc, std::string_view export_time);
+
+// The package's entries for an edited document whose page says everything beside its
+// body is as it came: the source's parts, with the body's unedited blocks as they came
+// and the edited ones written from the model in their place (a paragraph whose own
+// properties are as they came keeps them). None where that cannot be done soundly:
+// the whole document is then written from the model. `model` is the model's package and
+// `spans` where its blocks stand in the model's main part.
+std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document& doc, std::string_view export_time,
+                                                                 const std::vector<PackageEntry>& model,
+                                                                 const std::vector<BlockSpan>& spans);
+
+// ---- shared by the writing side --------------------------------------------------------
+
+struct DecodedSource {
+  std::vector<PackageEntry> parts;  // every part but the content types, in order
+  std::string types;                // [Content_Types].xml
+  std::size_t main = 0;             // word/document.xml in `parts`
+};
+// The source parts of a document whose page says that everything beside the body is as
+// it came; none otherwise.
+std::optional<DecodedSource> decoded_source(const Document& doc);
+// The source's parts as a package: its content types (with `added_types` put in) and
+// the package's properties and relationships written afresh; none when a relationship
+// would name a part the package does not hold.
+std::optional<std::vector<PackageEntry>> finished_source_package(const Document& doc, std::string_view export_time,
+                                                                 DecodedSource source, std::string_view added_types);
+std::string_view source_local_name(std::string_view name);
+std::string resolve_target(std::string_view rels_name, std::string_view target);
 
 }  // namespace quelt::docx

@@ -22,10 +22,16 @@ namespace {
 constexpr std::string_view kContentTypes = "[Content_Types].xml";
 constexpr std::string_view kMainPart = "word/document.xml";
 
-std::string_view local_name(std::string_view name) {
+}  // namespace
+
+std::string_view source_local_name(std::string_view name) {
   const auto colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
+
+namespace {
+
+std::string_view local_name(std::string_view name) { return source_local_name(name); }
 
 bool is_content(std::string_view name) {
   const std::string_view local = local_name(name);
@@ -41,7 +47,8 @@ std::optional<std::string> decoded(const KeptPart& part) {
 
 // The source's content types, each override naming a part the package holds, with the
 // package properties written afresh named too.
-std::optional<std::string> patched_content_types(std::string_view text, const std::unordered_set<std::string>& names) {
+std::optional<std::string> patched_content_types(std::string_view text, const std::unordered_set<std::string>& names,
+                                                 std::string_view added) {
   XmlReader reader(text);
   std::string out;
   std::size_t copied = 0;
@@ -60,6 +67,7 @@ std::optional<std::string> patched_content_types(std::string_view text, const st
   }
   if (reader.error() != XmlError::None || !close) return std::nullopt;
   out.append(text.substr(copied, *close - copied));
+  out += added;
   static constexpr std::pair<std::string_view, std::string_view> kProperties[] = {
       {"docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
       {"docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml"},
@@ -71,6 +79,8 @@ std::optional<std::string> patched_content_types(std::string_view text, const st
   out.append(text.substr(*close));
   return out;
 }
+
+}  // namespace
 
 // The part a relationship's target names, from the folder of the part the relationships
 // belong to; part names compare without case, as the package format has it.
@@ -114,6 +124,8 @@ std::string resolve_target(std::string_view rels_name, std::string_view target) 
   }
   return container::ascii_lower(decoded_name);
 }
+
+namespace {
 
 // Every relationship inside the package names a part it holds: a source part that did
 // not come back (a kept part that failed its check) would leave Word a broken file.
@@ -167,11 +179,12 @@ bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<Sou
   std::uint32_t next = 0;
   for (std::size_t k = 0; k < blocks.size();) {
     const Block& first = blocks[k];
-    if (first.sourceTo == 0 || first.sourceFrom != next || first.sourceTo <= first.sourceFrom) return false;
+    if (first.sourceTo == 0 || is_source_frame(first) || first.sourceFrom != next || first.sourceTo <= first.sourceFrom)
+      return false;
     const std::size_t count = std::max<std::uint32_t>(first.sourceCount, 1);
     if (k + count > blocks.size()) return false;
     for (std::size_t j = k; j < k + count; ++j)
-      if (blocks[j].sourceFrom != first.sourceFrom || blocks[j].sourceTo != first.sourceTo ||
+      if (is_source_frame(blocks[j]) || blocks[j].sourceFrom != first.sourceFrom || blocks[j].sourceTo != first.sourceTo ||
           std::max<std::uint32_t>(blocks[j].sourceCount, 1) != count)
         return false;
     if (k + count < blocks.size() && blocks[k + count].sourceFrom == first.sourceFrom &&
@@ -184,22 +197,38 @@ bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<Sou
   return std::none_of(children.begin() + next, children.end(), [](const SourceChild& c) { return c.content; });
 }
 
-std::optional<std::vector<PackageEntry>> source_package_entries(const Document& doc, std::string_view export_time) {
+std::optional<DecodedSource> decoded_source(const Document& doc) {
   if (!doc.sourceUnedited || doc.sourceParts.empty() || doc.blocks.empty()) return std::nullopt;
-  std::vector<PackageEntry> parts;
-  std::optional<std::string> types;
+  DecodedSource out;
+  bool typed = false;
   for (const KeptPart& part : doc.sourceParts) {
     if (part.name != kContentTypes && !is_safe_part_name(part.name)) return std::nullopt;
     auto bytes = decoded(part);
     if (!bytes) return std::nullopt;
-    if (part.name == kContentTypes) types = std::move(*bytes);
-    else parts.push_back({part.name, std::move(*bytes)});
+    if (part.name == kContentTypes) {
+      out.types = std::move(*bytes);
+      typed = true;
+    } else {
+      out.parts.push_back({part.name, std::move(*bytes)});
+    }
   }
-  const auto main = std::find_if(parts.begin(), parts.end(), [](const PackageEntry& p) { return p.name == kMainPart; });
-  if (!types || main == parts.end()) return std::nullopt;
-  const auto children = source_body_children(main->bytes);
-  if (!children || !blocks_cover_source(doc.blocks, *children)) return std::nullopt;
+  const auto main = std::find_if(out.parts.begin(), out.parts.end(), [](const PackageEntry& p) { return p.name == kMainPart; });
+  if (!typed || main == out.parts.end()) return std::nullopt;
+  out.main = static_cast<std::size_t>(main - out.parts.begin());
+  return out;
+}
 
+std::optional<std::vector<PackageEntry>> source_package_entries(const Document& doc, std::string_view export_time) {
+  auto source = decoded_source(doc);
+  if (!source) return std::nullopt;
+  const auto children = source_body_children(source->parts[source->main].bytes);
+  if (!children || !blocks_cover_source(doc.blocks, *children)) return std::nullopt;
+  return finished_source_package(doc, export_time, std::move(*source), "");
+}
+
+std::optional<std::vector<PackageEntry>> finished_source_package(const Document& doc, std::string_view export_time,
+                                                                 DecodedSource source, std::string_view added_types) {
+  std::vector<PackageEntry>& parts = source.parts;
   KeptPartsOutput kept = write_kept_parts(doc);
   std::optional<std::string> custom;
   if (kept.customProperties) custom = custom_properties_text(false, kept.customProperties, doc.citationStyle, "");
@@ -209,7 +238,7 @@ std::optional<std::vector<PackageEntry>> source_package_entries(const Document& 
   names.insert("docProps/core.xml");
   names.insert("docProps/app.xml");
   if (custom) names.insert("docProps/custom.xml");
-  auto content_types = patched_content_types(*types, names);
+  auto content_types = patched_content_types(source.types, names, added_types);
   if (!content_types) return std::nullopt;
 
   PackageFacts facts;

@@ -1,0 +1,859 @@
+// The writing side for an edited document: the source's body with the edited blocks
+// written in from the model, everything else as it came.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "export/body.hpp"
+#include "export/export.hpp"
+#include "quelt-container/src/ascii.hpp"
+#include "source/source.hpp"
+#include "xml/attributes.hpp"
+#include "xml/reader.hpp"
+#include "xml/writer.hpp"
+
+namespace quelt::docx {
+
+namespace {
+
+constexpr std::string_view kMainRels = "word/_rels/document.xml.rels";
+constexpr std::string_view kStylesPart = "word/styles.xml";
+constexpr std::string_view kRelsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+constexpr std::string_view kLinkType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+
+std::string_view lname(std::string_view name) { return source_local_name(name); }
+std::string_view prefix_of(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+std::string attr(const XmlEvent& e, std::string_view name) { return attr_value(e, name).value_or(""); }
+
+// The start tag's text with one attribute's value replaced (the writer quotes with '"').
+std::optional<std::string> with_attr(std::string_view tag, std::string_view name, std::string_view value) {
+  const std::string key = " " + std::string(name) + "=\"";
+  const auto at = tag.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  const auto start = at + key.size();
+  const auto close = tag.find('"', start);
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(tag.substr(0, start)) + escape_xml_text(value) + std::string(tag.substr(close));
+}
+
+// The namespace declarations of an element's start tag.
+std::map<std::string, std::string> declarations(const XmlEvent& e) {
+  std::map<std::string, std::string> out;
+  XmlAttributes attrs(e, false);
+  XmlAttribute a;
+  while (attrs.next(a) == XmlAttributes::Step::Attribute)
+    if (a.name.starts_with("xmlns:")) out[std::string(a.name.substr(6))] = xml_unescape(a.value);
+  return out;
+}
+
+struct Rel {
+  std::string id, type, target;
+  bool external = false;
+};
+
+std::optional<std::vector<Rel>> read_rels(std::string_view text) {
+  std::vector<Rel> out;
+  XmlReader reader(text);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) || lname(e.name) != "Relationship") continue;
+    const auto mode = attr_value(e, "TargetMode");
+    out.push_back({attr(e, "Id"), attr(e, "Type"), attr(e, "Target"), mode && *mode == "External"});
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return out;
+}
+
+// Where an element's closing tag of the root begins ("</w:styles>", "</Relationships>").
+std::optional<std::size_t> root_close(std::string_view text) {
+  XmlReader reader(text);
+  std::optional<std::size_t> close;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
+    if (e.kind == XmlEventKind::End && reader.depth() == 0) close = e.begin;
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return close;
+}
+
+// The body of the main part: its children and where the text around them lies.
+struct Body {
+  std::vector<SourceChild> children;
+  std::size_t end = 0;  // where the last child ends, or the body's content begins when it has none
+};
+
+// A piece of the saved body: source children given back as they came, a run of blocks
+// written from the model in place of source children, or a paragraph with its source
+// properties around the model's content.
+struct Piece {
+  enum Kind { Source, Model, Frame } kind = Source;
+  std::size_t from = 0, to = 0;    // source children
+  std::size_t first = 0, last = 0;  // blocks
+};
+
+bool is_paragraph_child(std::string_view text, const SourceChild& c) {
+  XmlReader reader(text.substr(c.begin, c.end - c.begin));
+  const XmlEvent e = reader.next();
+  return (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && lname(e.name) == "p";
+}
+
+std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const std::vector<SourceChild>& children,
+                                       std::string_view main) {
+  std::vector<Piece> out;
+  std::size_t next = 0, gap = 0;
+  bool any_kept = false;
+  const auto same = [](const Block& a, const Block& b) { return a.sourceFrom == b.sourceFrom && a.sourceTo == b.sourceTo; };
+  for (std::size_t k = 0; k < blocks.size();) {
+    const Block& b = blocks[k];
+    std::size_t j = k + 1;
+    while (b.sourceTo != 0 && j < blocks.size() && same(blocks[j], b)) ++j;
+    const bool stamped = b.sourceTo > b.sourceFrom && b.sourceFrom >= next && b.sourceTo <= children.size();
+    bool kept = stamped;
+    for (std::size_t i = k; i < j && kept; ++i)
+      kept = !is_source_frame(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k;
+    bool frame = stamped && !kept && j == k + 1 && is_source_frame(b);
+    if (frame) {
+      std::size_t content = 0, at = 0;
+      for (std::size_t c = b.sourceFrom; c < b.sourceTo; ++c)
+        if (children[c].content) ++content, at = c;
+      frame = content == 1 && is_paragraph_child(main, children[at]);
+    }
+    if (kept || frame) {
+      if (gap < k || next < b.sourceFrom) out.push_back({Piece::Model, next, b.sourceFrom, gap, k});
+      out.push_back({kept ? Piece::Source : Piece::Frame, b.sourceFrom, b.sourceTo, k, j});
+      any_kept = any_kept || kept;
+      next = b.sourceTo;
+      gap = j;
+    }
+    k = j;
+  }
+  std::size_t end = next;
+  for (std::size_t c = next; c < children.size(); ++c)
+    if (children[c].content) end = c + 1;
+  if (gap < blocks.size() || next < end) out.push_back({Piece::Model, next, end, gap, blocks.size()});
+  if (!any_kept) return std::nullopt;
+  return out;
+}
+
+// The elements of a fragment whose ids pair the body with other parts or with each
+// other, read in order.
+struct Marks {
+  std::vector<std::string> footnotes, endnotes, comments;  // in order of first appearance
+  std::unordered_map<std::string, std::string> bookmark_names;  // id -> name
+  std::unordered_map<std::string, std::string> bookmark_ids;    // name -> id
+  std::uint64_t max_id = 0;
+  std::uint64_t max_drawing = 0;  // wp:docPr ids, which Word wants unique in the body
+};
+
+void read_marks(std::string_view text, Marks& m) {
+  XmlReader reader(text);
+  std::unordered_set<std::string> seen_comments, seen_foot, seen_end;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    if (lname(e.name) == "docPr")
+      if (auto n = parse_u32_owned(attr(e, "id"))) m.max_drawing = std::max<std::uint64_t>(m.max_drawing, *n);
+    const auto id = attr_value(e, "w:id");
+    if (!id) continue;
+    if (auto n = parse_u32_owned(*id)) m.max_id = std::max<std::uint64_t>(m.max_id, *n);
+    const std::string_view n = lname(e.name);
+    if (n == "footnoteReference" && seen_foot.insert(*id).second) m.footnotes.push_back(*id);
+    else if (n == "endnoteReference" && seen_end.insert(*id).second) m.endnotes.push_back(*id);
+    else if ((n == "commentRangeStart" || n == "commentRangeEnd" || n == "commentReference") &&
+             seen_comments.insert(*id).second)
+      m.comments.push_back(*id);
+    else if (n == "bookmarkStart") {
+      const std::string name = attr(e, "w:name");
+      m.bookmark_names[*id] = name;
+      m.bookmark_ids.try_emplace(name, *id);
+    }
+  }
+}
+
+// Model id -> source id for marks that stand in the same order in both bodies; none
+// where they do not pair up one to one.
+std::optional<std::unordered_map<std::string, std::string>> paired(const std::vector<std::string>& model,
+                                                                   const std::vector<std::string>& source) {
+  if (model.size() != source.size()) return std::nullopt;
+  std::unordered_map<std::string, std::string> out;
+  for (std::size_t i = 0; i < model.size(); ++i) out[model[i]] = source[i];
+  return out;
+}
+
+bool is_revision(std::string_view n) {
+  static const std::unordered_set<std::string_view> kinds = {
+      "ins", "del", "moveFrom", "moveTo", "rPrChange", "pPrChange", "sectPrChange", "tblPrChange", "trPrChange",
+      "tcPrChange", "tblGridChange", "numberingChange", "cellIns", "cellDel", "cellMerge", "tblPrExChange"};
+  return kinds.contains(n);
+}
+
+
+// How the model's own styles dress a run that says nothing of its font or size: its
+// paragraph style's, through what that style is based on, else the defaults. Spliced in
+// under the source's styles, a run says it itself.
+struct ModelLooks {
+  struct Look {
+    std::string size, font, based;
+  };
+  std::unordered_map<std::string, Look> styles;
+  Look defaults;
+  std::string default_style;
+
+  explicit ModelLooks(std::string_view text) {
+    XmlReader reader(text);
+    Look* into = nullptr;
+    bool in_rpr = false;
+    for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+      const std::string_view n = lname(e.name);
+      if (e.kind == XmlEventKind::End) {
+        if (n == "style" || n == "rPrDefault") into = nullptr;
+        if (n == "rPr") in_rpr = false;
+        continue;
+      }
+      if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+      if (n == "rPrDefault") into = &defaults;
+      else if (n == "style" && e.kind == XmlEventKind::Start) {
+        into = attr(e, "w:type") == "paragraph" ? &styles[attr(e, "w:styleId")] : nullptr;
+        if (into && attr(e, "w:default") == "1") default_style = attr(e, "w:styleId");
+      } else if (n == "rPr" && e.kind == XmlEventKind::Start) in_rpr = true;
+      else if (n == "basedOn" && into) into->based = attr(e, "w:val");
+      else if (in_rpr && into && n == "sz") into->size = attr(e, "w:val");
+      else if (in_rpr && into && n == "rFonts" && attr_value(e, "w:ascii")) into->font = attr(e, "w:ascii");
+    }
+  }
+
+  std::pair<std::string, std::string> of(std::string id) const {
+    std::string size, font;
+    if (id.empty()) id = default_style;
+    for (int depth = 0; depth < 10 && !id.empty(); ++depth) {
+      const auto found = styles.find(id);
+      if (found == styles.end()) break;
+      if (size.empty()) size = found->second.size;
+      if (font.empty()) font = found->second.font;
+      id = found->second.based;
+    }
+    if (size.empty()) size = defaults.size;
+    if (font.empty()) font = defaults.font;
+    return {size, font};
+  }
+};
+
+bool after_size(std::string_view n) {
+  static const std::unordered_set<std::string_view> names = {
+      "szCs", "highlight", "u", "effect", "bdr", "shd", "fitText", "vertAlign", "rtl", "cs", "em", "lang",
+      "eastAsianLayout", "specVanish", "oMath", "rPrChange"};
+  return names.contains(n);
+}
+
+// The model's text with every run that has no character style of its own saying its
+// font and size as the model's styles give them; `style`: the paragraph style of a
+// paragraph's content given without its properties.
+std::optional<std::string> with_run_looks(std::string_view text, const ModelLooks& looks, std::string style) {
+  XmlReader reader(text);
+  std::vector<std::pair<std::size_t, std::string>> inserts;
+  std::optional<std::pair<std::string, std::string>> current = looks.of(style);
+  const auto font_attrs = [](const std::string& font) {
+    return " w:ascii=\"" + escape_xml_text(xml_unescape(font)) + "\" w:hAnsi=\"" + escape_xml_text(xml_unescape(font)) + "\"";
+  };
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    if (n == "p") current = looks.of("");
+    else if (n == "pStyle") current = looks.of(attr(e, "w:val"));
+    if (n != "r" || e.kind != XmlEventKind::Start || prefix_of(e.name) != "w") continue;
+    const auto& [size, font] = *current;
+    const std::size_t after_tag = e.end;
+    XmlEvent first = reader.next();
+    while (first.kind == XmlEventKind::Text) first = reader.next();
+    if (first.kind == XmlEventKind::End) continue;
+    if (lname(first.name) != "rPr" || first.kind == XmlEventKind::Empty) {
+      std::string rpr;
+      if (!font.empty()) rpr += "<w:rFonts" + font_attrs(font) + "/>";
+      if (!size.empty()) rpr += "<w:sz w:val=\"" + size + "\"/>";
+      if (!rpr.empty()) inserts.emplace_back(after_tag, "<w:rPr>" + rpr + "</w:rPr>");
+      if (first.kind == XmlEventKind::Start && reader.skip_element().kind != XmlEventKind::End) return std::nullopt;
+      if (first.kind == XmlEventKind::Empty && lname(first.name) == "rPr")
+        return std::nullopt;  // not written by the model
+      continue;
+    }
+    bool styled = false, sized = false;
+    std::optional<std::size_t> size_at, fonts_at;
+    std::size_t fonts_end = 0, end_at = 0;
+    bool fonts_named = false;
+    for (XmlEvent c = reader.next(); c.kind != XmlEventKind::Eof; c = reader.next()) {
+      if (c.kind == XmlEventKind::End) {
+        end_at = c.begin;
+        break;
+      }
+      if (c.kind != XmlEventKind::Start && c.kind != XmlEventKind::Empty) continue;
+      const std::string_view cn = lname(c.name);
+      if (cn == "rStyle") styled = true;
+      if (cn == "sz") sized = true;
+      if (cn == "rFonts") fonts_at = c.begin, fonts_end = c.end, fonts_named = attr_value(c, "w:ascii").has_value();
+      if (!size_at && after_size(cn)) size_at = c.begin;
+      if (c.kind == XmlEventKind::Start && reader.skip_element().kind != XmlEventKind::End) return std::nullopt;
+    }
+    if (end_at == 0) return std::nullopt;
+    if (styled) continue;
+    if (!font.empty() && !fonts_named) {
+      if (fonts_at) inserts.emplace_back(fonts_end - (text.substr(0, fonts_end).ends_with("/>") ? 2 : 1), font_attrs(font));
+      else inserts.emplace_back(first.end, "<w:rFonts" + font_attrs(font) + "/>");
+    }
+    if (!size.empty() && !sized) inserts.emplace_back(size_at.value_or(end_at), "<w:sz w:val=\"" + size + "\"/>");
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  std::stable_sort(inserts.begin(), inserts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  std::size_t copied = 0;
+  for (const auto& [at, piece] : inserts) {
+    out.append(text.substr(copied, at - copied));
+    out += piece;
+    copied = at;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+class Splicer {
+ public:
+  Splicer(const Document& doc, DecodedSource& source, const std::vector<PackageEntry>& model)
+      : doc_(doc), source_(source), model_(model) {}
+
+  std::optional<std::string> run(const std::vector<BlockSpan>& spans);
+  std::string added_types;
+
+ private:
+  const PackageEntry* model_part(std::string_view name) const {
+    for (const auto& e : model_)
+      if (container::ascii_lower(e.name) == container::ascii_lower(name)) return &e;
+    return nullptr;
+  }
+  PackageEntry* source_part(std::string_view name) {
+    for (auto& e : source_.parts)
+      if (container::ascii_lower(e.name) == container::ascii_lower(name)) return &e;
+    return nullptr;
+  }
+  bool prepare(std::string_view model_main);
+  std::optional<std::string> mapped(std::string_view fragment, std::vector<std::string>* sections);
+  bool style_available(const std::string& id, int depth);
+  std::optional<std::string> rel_for(const std::string& model_id);
+  std::string fresh_rel_id();
+  bool finish(std::string& main);
+
+  const Document& doc_;
+  DecodedSource& source_;
+  const std::vector<PackageEntry>& model_;
+  std::map<std::string, std::string> model_ns_, source_ns_, added_ns_;
+  std::unordered_map<std::string, std::string> foot_, end_, comment_, bookmark_;
+  bool foot_ok_ = false, end_ok_ = false, comment_ok_ = false;
+  Marks model_marks_, source_marks_;
+  std::uint64_t next_id_ = 0, next_drawing_ = 0;
+  std::unordered_map<std::string, std::string> numbering_;  // the piece's model list -> the source's
+  std::unordered_set<std::string> style_ids_;
+  std::unordered_map<std::string, std::string> model_styles_;
+  std::string added_styles_;
+  std::vector<Rel> source_rels_, model_rels_;
+  std::unordered_map<std::string, std::string> rel_map_;
+  std::string added_rels_;
+  std::vector<PackageEntry> added_parts_;
+  std::unordered_set<std::string> default_types_;
+  int fresh_ = 0;
+};
+
+bool Splicer::prepare(std::string_view model_main) {
+  const std::string& main = source_.parts[source_.main].bytes;
+  for (auto [text, ns] : {std::pair{std::string_view(main), &source_ns_}, std::pair{model_main, &model_ns_}}) {
+    XmlReader reader(text);
+    XmlEvent e = reader.next();
+    while (e.kind != XmlEventKind::Eof && e.kind != XmlEventKind::Start) e = reader.next();
+    if (e.kind != XmlEventKind::Start) return false;
+    *ns = declarations(e);
+  }
+  read_marks(main, source_marks_);
+  read_marks(model_main, model_marks_);
+  // Ids that pair the body with notes and comments must not meet ids of the same kind
+  // anywhere else in the source.
+  for (const auto& p : source_.parts)
+    if (p.name.ends_with(".xml") && p.name.starts_with("word/")) {
+      Marks other;
+      read_marks(p.bytes, other);
+      source_marks_.max_id = std::max(source_marks_.max_id, other.max_id);
+    }
+  next_id_ = std::max(source_marks_.max_id, model_marks_.max_id) + 1;
+  next_drawing_ = std::max(source_marks_.max_drawing, model_marks_.max_drawing) + 1;
+  if (auto m = paired(model_marks_.footnotes, source_marks_.footnotes)) foot_ = std::move(*m), foot_ok_ = true;
+  if (auto m = paired(model_marks_.endnotes, source_marks_.endnotes)) end_ = std::move(*m), end_ok_ = true;
+  if (auto m = paired(model_marks_.comments, source_marks_.comments)) comment_ = std::move(*m), comment_ok_ = true;
+
+  if (PackageEntry* styles = source_part(kStylesPart)) {
+    XmlReader reader(styles->bytes);
+    for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
+      if ((e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && lname(e.name) == "style" && reader.depth() <= 2)
+        style_ids_.insert(attr(e, "w:styleId"));
+  }
+  if (const PackageEntry* styles = model_part(kStylesPart)) {
+    XmlReader reader(styles->bytes);
+    for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+      if (e.kind != XmlEventKind::Start || lname(e.name) != "style") continue;
+      const std::string id = attr(e, "w:styleId");
+      const XmlEvent end = reader.skip_element();
+      if (end.kind != XmlEventKind::End) break;
+      model_styles_[id] = std::string(styles->bytes.substr(e.begin, end.end - e.begin));
+    }
+  }
+  if (PackageEntry* rels = source_part(kMainRels)) {
+    auto list = read_rels(rels->bytes);
+    if (!list) return false;
+    source_rels_ = std::move(*list);
+  }
+  if (const PackageEntry* rels = model_part(kMainRels)) {
+    auto list = read_rels(rels->bytes);
+    if (!list) return false;
+    model_rels_ = std::move(*list);
+  }
+  XmlReader types(source_.types);
+  for (XmlEvent e = types.next(); e.kind != XmlEventKind::Eof; e = types.next())
+    if (e.kind == XmlEventKind::Empty && lname(e.name) == "Default")
+      default_types_.insert(container::ascii_lower(attr(e, "Extension")));
+  return true;
+}
+
+// A style the model's text names is one the source has, or the model's own definition
+// can join the source's styles with every style it leans on.
+bool Splicer::style_available(const std::string& id, int depth) {
+  if (style_ids_.contains(id)) return true;
+  const auto found = model_styles_.find(id);
+  if (found == model_styles_.end() || depth > 8) return false;
+  style_ids_.insert(id);
+  XmlReader reader(found->second);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    if ((n == "basedOn" || n == "next" || n == "link") && !style_available(attr(e, "w:val"), depth + 1)) {
+      style_ids_.erase(id);
+      return false;
+    }
+  }
+  added_styles_ += found->second;
+  return true;
+}
+
+std::string Splicer::fresh_rel_id() {
+  std::unordered_set<std::string> ids;
+  for (const Rel& r : source_rels_) ids.insert(r.id);
+  std::string id;
+  do id = "rIdT" + std::to_string(++fresh_);
+  while (ids.contains(id));
+  return id;
+}
+
+// The source relationship a model relationship stands for: the same link or the same
+// picture when the source has it, else one added beside the source's own.
+std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
+  if (auto found = rel_map_.find(model_id); found != rel_map_.end()) return found->second;
+  const auto m = std::find_if(model_rels_.begin(), model_rels_.end(), [&](const Rel& r) { return r.id == model_id; });
+  if (m == model_rels_.end()) return std::nullopt;
+  std::string id;
+  if (m->external) {
+    if (m->type != kLinkType && m->type != kImageType) return std::nullopt;
+    for (const Rel& r : source_rels_)
+      if (r.external && r.type == m->type && r.target == m->target) id = r.id;
+    if (id.empty()) {
+      id = fresh_rel_id();
+      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + escape_xml_text(m->type) + "\" Target=\"" +
+                     escape_xml_text(m->target) + "\" TargetMode=\"External\"/>";
+      source_rels_.push_back({id, m->type, m->target, true});
+    }
+  } else {
+    if (m->type != kImageType) return std::nullopt;
+    const std::string name = resolve_target(kMainRels, m->target);
+    const PackageEntry* picture = model_part(name);
+    if (!picture) return std::nullopt;
+    for (const Rel& r : source_rels_) {
+      if (r.external || r.type != kImageType) continue;
+      const PackageEntry* own = source_part(resolve_target(kMainRels, r.target));
+      if (own && own->bytes == picture->bytes) id = r.id;
+    }
+    if (id.empty()) {
+      std::string file = picture->name.substr(picture->name.rfind('/') + 1);
+      const auto dot = file.rfind('.');
+      const std::string ext = dot == std::string::npos ? "" : container::ascii_lower(file.substr(dot + 1));
+      for (int n = 1; source_part("word/media/" + file); ++n) file = "tavlen" + std::to_string(n) + (ext.empty() ? "" : "." + ext);
+      if (!ext.empty() && !default_types_.contains(ext)) {
+        // The model's package names the kind of its pictures.
+        std::string type;
+        XmlReader types(model_part("[Content_Types].xml") ? model_part("[Content_Types].xml")->bytes : "");
+        for (XmlEvent e = types.next(); e.kind != XmlEventKind::Eof; e = types.next())
+          if (e.kind == XmlEventKind::Empty && lname(e.name) == "Default" &&
+              container::ascii_lower(attr(e, "Extension")) == ext)
+            type = attr(e, "ContentType");
+        if (type.empty()) return std::nullopt;
+        added_types += "<Default Extension=\"" + escape_xml_text(ext) + "\" ContentType=\"" + escape_xml_text(type) + "\"/>";
+        default_types_.insert(ext);
+      }
+      id = fresh_rel_id();
+      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + std::string(kImageType) + "\" Target=\"media/" +
+                     escape_xml_text(file) + "\"/>";
+      source_rels_.push_back({id, m->type, "media/" + file, false});
+      source_.parts.push_back({"word/media/" + file, picture->bytes});
+    }
+  }
+  rel_map_[model_id] = id;
+  return id;
+}
+
+// The model's text of edited blocks in the source's terms: its styles, relationships,
+// notes, comments, bookmarks and revision ids those of the source (or added to it), and
+// its section properties (`sections`) the source's, in order. None where it cannot be.
+std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vector<std::string>* sections) {
+  XmlReader reader(fragment);
+  std::string out;
+  std::size_t copied = 0, next_section = 0;
+  int fields = 0;
+  std::unordered_set<std::string> inline_ns;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    for (const auto& [p, uri] : declarations(e)) inline_ns.insert(p);
+    // Every prefix means in the source what it means in the model's text.
+    std::vector<std::string_view> prefixes = {prefix_of(e.name)};
+    XmlAttributes attrs(e, false);
+    XmlAttribute a;
+    std::vector<XmlAttribute> all;
+    while (attrs.next(a) == XmlAttributes::Step::Attribute) {
+      all.push_back(a);
+      if (!a.name.starts_with("xmlns")) prefixes.push_back(prefix_of(a.name));
+    }
+    for (std::string_view p : prefixes) {
+      if (p.empty() || p == "xml" || inline_ns.contains(std::string(p))) continue;
+      const auto model = model_ns_.find(std::string(p));
+      if (model == model_ns_.end()) return std::nullopt;
+      const auto own = source_ns_.find(std::string(p));
+      if (own == source_ns_.end()) added_ns_[model->first] = model->second;
+      else if (own->second != model->second) return std::nullopt;
+    }
+    if (n == "sectPr" && sections) {
+      if (e.kind != XmlEventKind::Start || next_section >= sections->size()) return std::nullopt;
+      const XmlEvent end = reader.skip_element();
+      if (end.kind != XmlEventKind::End) return std::nullopt;
+      out.append(fragment.substr(copied, e.begin - copied));
+      out += (*sections)[next_section++];
+      copied = end.end;
+      continue;
+    }
+    if (n == "fldChar") {
+      const std::string type = attr(e, "w:fldCharType");
+      if (type == "begin") ++fields;
+      else if (type == "end" && --fields < 0) return std::nullopt;
+    }
+    if (n.ends_with("RangeStart") || n.ends_with("RangeEnd") || n == "permStart" || n == "permEnd") {
+      if (n != "commentRangeStart" && n != "commentRangeEnd") return std::nullopt;
+    }
+    std::string tag(fragment.substr(e.begin, e.end - e.begin));
+    bool changed = false;
+    auto set = [&](std::string_view name, const std::string& value) {
+      auto t = with_attr(tag, name, value);
+      if (!t) return false;
+      tag = std::move(*t);
+      changed = true;
+      return true;
+    };
+    if ((n == "pStyle" || n == "rStyle" || n == "tblStyle") && !style_available(attr(e, "w:val"), 0)) return std::nullopt;
+    // A list keeps the source's numbering where the model's pairs with it.
+    if (n == "numId" && attr(e, "w:val") != "0") {
+      const auto found = numbering_.find(attr(e, "w:val"));
+      if (found == numbering_.end() || !set("w:val", found->second)) return std::nullopt;
+    }
+    if (n == "docPr" && !set("id", std::to_string(next_drawing_++))) return std::nullopt;
+    for (const XmlAttribute& at : all) {
+      const std::string_view p = prefix_of(at.name);
+      if (p.empty() || at.name.starts_with("xmlns")) continue;
+      const auto ns = model_ns_.find(std::string(p));
+      if (ns == model_ns_.end() || ns->second != kRelsNs) continue;
+      auto id = rel_for(xml_unescape(at.value));
+      if (!id || !set(at.name, *id)) return std::nullopt;
+    }
+    if (const auto id = attr_value(e, "w:id")) {
+      std::unordered_map<std::string, std::string>* map = nullptr;
+      bool ok = true;
+      if (n == "footnoteReference") map = &foot_, ok = foot_ok_;
+      else if (n == "endnoteReference") map = &end_, ok = end_ok_;
+      else if (n == "commentRangeStart" || n == "commentRangeEnd" || n == "commentReference") map = &comment_, ok = comment_ok_;
+      if (map) {
+        const auto found = map->find(*id);
+        if (!ok || found == map->end() || !set("w:id", found->second)) return std::nullopt;
+      } else if (n == "bookmarkStart" || n == "bookmarkEnd") {
+        // A bookmark the source has keeps its id, so that its other end, kept, still meets it.
+        const auto name = model_marks_.bookmark_names.find(*id);
+        if (name == model_marks_.bookmark_names.end()) return std::nullopt;
+        auto& value = bookmark_[*id];
+        if (value.empty()) {
+          const auto own = source_marks_.bookmark_ids.find(name->second);
+          value = own != source_marks_.bookmark_ids.end() ? own->second : std::to_string(next_id_++);
+        }
+        if (!set("w:id", value)) return std::nullopt;
+      } else if (is_revision(n)) {
+        if (!set("w:id", std::to_string(next_id_++))) return std::nullopt;
+      }
+    }
+    if (changed) {
+      out.append(fragment.substr(copied, e.begin - copied));
+      out += tag;
+      copied = e.end;
+    }
+  }
+  if (reader.error() != XmlError::None || fields != 0) return std::nullopt;
+  if (sections && next_section != sections->size()) return std::nullopt;
+  out.append(fragment.substr(copied));
+  return out;
+}
+
+// The section properties a stretch of the source carries, in order; none when a field
+// runs out of it (its other end would be lost or doubled).
+std::optional<std::vector<std::string>> source_sections(std::string_view text) {
+  XmlReader reader(text);
+  std::vector<std::string> out;
+  int fields = 0;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    if (n == "sectPr" && e.kind == XmlEventKind::Start) {
+      const XmlEvent end = reader.skip_element();
+      if (end.kind != XmlEventKind::End) return std::nullopt;
+      out.emplace_back(text.substr(e.begin, end.end - e.begin));
+    } else if (n == "sectPr") {
+      out.emplace_back(text.substr(e.begin, e.end - e.begin));
+    } else if (n == "fldChar") {
+      const std::string type = attr(e, "w:fldCharType");
+      if (type == "begin") ++fields;
+      else if (type == "end" && --fields < 0) return std::nullopt;
+    }
+  }
+  if (reader.error() != XmlError::None || fields != 0) return std::nullopt;
+  return out;
+}
+
+// The lists of the model's text paired with the source's it replaces: paragraph for
+// paragraph when both number the same paragraphs, each model list standing for one of
+// the source's; none otherwise.
+std::unordered_map<std::string, std::string> paired_lists(std::string_view model, std::string_view source) {
+  const auto lists = [](std::string_view text) {
+    std::vector<std::string> out;
+    XmlReader reader(text);
+    for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
+      if (e.kind == XmlEventKind::Empty && lname(e.name) == "numId") out.push_back(attr(e, "w:val"));
+    return out;
+  };
+  const auto a = lists(model), b = lists(source);
+  std::unordered_map<std::string, std::string> out, back;
+  if (a.size() != b.size()) return {};
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto at = out.try_emplace(a[i], b[i]).first;
+    const auto bt = back.try_emplace(b[i], a[i]).first;
+    if (at->second != b[i] || bt->second != a[i]) return {};
+  }
+  return out;
+}
+
+// What of a body's bookmarks and comment ranges does not pair: ends without a start,
+// starts without an end (by kind and id, counted), and bookmark names used twice. An id
+// may serve again once its range has closed.
+struct Unpaired {
+  std::map<std::tuple<int, int, std::string>, int> ends;
+  std::map<std::string, int> names;
+};
+std::optional<Unpaired> unpaired(std::string_view main) {
+  XmlReader reader(main);
+  Unpaired out;
+  std::map<std::pair<int, std::string>, bool> open;
+  std::unordered_set<std::string> names;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    int kind = 0;
+    bool start = false;
+    if (n == "bookmarkStart") kind = 1, start = true;
+    else if (n == "bookmarkEnd") kind = 1;
+    else if (n == "commentRangeStart") kind = 2, start = true;
+    else if (n == "commentRangeEnd") kind = 2;
+    else continue;
+    const std::string id = attr(e, "w:id");
+    bool& is_open = open[{kind, id}];
+    if (start) {
+      if (is_open) ++out.ends[{kind, 1, id}];
+      is_open = true;
+      if (kind == 1 && !names.insert(attr(e, "w:name")).second) ++out.names[attr(e, "w:name")];
+    } else if (is_open) {
+      is_open = false;
+    } else {
+      ++out.ends[{kind, 2, id}];
+    }
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  for (const auto& [key, is_open] : open)
+    if (is_open) ++out.ends[{key.first, 1, key.second}];
+  return out;
+}
+
+// The saved body's bookmarks and comment ranges open and close in pairs, but for what
+// the source itself left unpaired.
+bool ranges_pair(std::string_view main, std::string_view source) {
+  const auto now = unpaired(main);
+  const auto before = unpaired(source);
+  if (!now || !before) return false;
+  const auto within = [](const auto& a, const auto& b) {
+    for (const auto& [key, count] : a) {
+      const auto own = b.find(key);
+      if (own == b.end() || own->second < count) return false;
+    }
+    return true;
+  };
+  return within(now->ends, before->ends) && within(now->names, before->names);
+}
+
+bool Splicer::finish(std::string& main) {
+  if (!added_ns_.empty()) {
+    XmlReader reader(main);
+    XmlEvent e = reader.next();
+    while (e.kind != XmlEventKind::Eof && e.kind != XmlEventKind::Start) e = reader.next();
+    if (e.kind != XmlEventKind::Start) return false;
+    std::string decl;
+    for (const auto& [p, uri] : added_ns_) decl += " xmlns:" + p + "=\"" + escape_xml_text(uri) + "\"";
+    main.insert(e.begin + 1 + e.name.size(), decl);
+  }
+  if (!added_styles_.empty()) {
+    PackageEntry* styles = source_part(kStylesPart);
+    if (!styles) return false;
+    const auto close = root_close(styles->bytes);
+    if (!close) return false;
+    styles->bytes.insert(*close, added_styles_);
+  }
+  if (!added_rels_.empty()) {
+    PackageEntry* rels = source_part(kMainRels);
+    if (!rels) return false;
+    const auto close = root_close(rels->bytes);
+    if (!close) return false;
+    rels->bytes.insert(*close, added_rels_);
+  }
+  return ranges_pair(main, source_.parts[source_.main].bytes);
+}
+
+std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
+  const std::string main = source_.parts[source_.main].bytes;
+  const auto children = source_body_children(main);
+  const PackageEntry* model_main = model_part("word/document.xml");
+  if (!children || children->empty() || !model_main || spans.size() != doc_.blocks.size() + 1) return std::nullopt;
+  const auto pieces = plan(doc_.blocks, *children, main);
+  if (!pieces || !prepare(model_main->bytes)) return std::nullopt;
+  const std::string_view model = model_main->bytes;
+  const PackageEntry* model_styles = model_part(kStylesPart);
+  const ModelLooks looks(model_styles ? std::string_view(model_styles->bytes) : std::string_view());
+  const auto pos = [&](std::size_t k) { return k < children->size() ? (*children)[k].begin : children->back().end; };
+
+  std::string out(main.substr(0, pos(0)));
+  for (const Piece& piece : *pieces) {
+    if (piece.kind == Piece::Source) {
+      out.append(main, pos(piece.from), pos(piece.to) - pos(piece.from));
+      continue;
+    }
+    const BlockSpan& a = spans[piece.first];
+    const BlockSpan& b = spans[piece.kind == Piece::Frame ? piece.first + 1 : piece.last];
+    if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return std::nullopt;
+    const std::string_view text = model.substr(a.begin, b.begin - a.begin);
+    const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
+    auto sections = source_sections(replaced);
+    if (!sections) return std::nullopt;
+    if (piece.kind == Piece::Model) {
+      numbering_ = paired_lists(text, replaced);
+      const auto dressed = with_run_looks(text, looks, "");
+      if (!dressed) return std::nullopt;
+      auto written = mapped(*dressed, &*sections);
+      if (!written) return std::nullopt;
+      out += *written;
+      continue;
+    }
+    // A paragraph whose own properties are as they came: the source's tag and
+    // properties around the model's content.
+    XmlReader model_p(text);
+    const XmlEvent mp = model_p.next();
+    if (lname(mp.name) != "p") return std::nullopt;
+    std::string_view content;
+    std::string model_style;
+    if (mp.kind == XmlEventKind::Start) {
+      std::size_t from = mp.end;
+      XmlEvent first = model_p.next();
+      std::size_t close = 0;
+      if (first.kind == XmlEventKind::Start && lname(first.name) == "pPr") {
+        XmlReader ppr(text.substr(first.end));
+        const XmlEvent style = ppr.next();
+        if (style.kind == XmlEventKind::Empty && lname(style.name) == "pStyle") model_style = attr(style, "w:val");
+        const XmlEvent end = model_p.skip_element();
+        if (end.kind != XmlEventKind::End) return std::nullopt;
+        from = end.end;
+        first = model_p.next();
+      }
+      for (XmlEvent e = first; e.kind != XmlEventKind::Eof; e = model_p.next())
+        if (e.kind == XmlEventKind::End && model_p.depth() == 0) {
+          close = e.begin;
+          if (e.end != text.size()) return std::nullopt;
+          break;
+        } else if (e.kind == XmlEventKind::Start) {
+          if (model_p.skip_element().kind != XmlEventKind::End) return std::nullopt;
+        }
+      if (close < from) return std::nullopt;
+      content = text.substr(from, close - from);
+    } else if (mp.kind != XmlEventKind::Empty || mp.end != text.size()) {
+      return std::nullopt;
+    }
+    std::size_t at = piece.from;
+    while (!(*children)[at].content) ++at;
+    const std::string_view sp(main.data() + (*children)[at].begin, (*children)[at].end - (*children)[at].begin);
+    XmlReader source_p(sp);
+    const XmlEvent st = source_p.next();
+    std::string frame;
+    if (st.kind == XmlEventKind::Empty) {
+      frame = std::string(sp.substr(0, sp.size() - 2)) + ">";
+    } else {
+      frame = std::string(sp.substr(0, st.end));
+      const XmlEvent ppr = source_p.next();
+      if (ppr.kind == XmlEventKind::Start && lname(ppr.name) == "pPr") {
+        const XmlEvent end = source_p.skip_element();
+        if (end.kind != XmlEventKind::End) return std::nullopt;
+        frame.append(sp.substr(ppr.begin, end.end - ppr.begin));
+      } else if (ppr.kind == XmlEventKind::Empty && lname(ppr.name) == "pPr") {
+        frame.append(sp.substr(ppr.begin, ppr.end - ppr.begin));
+      }
+    }
+    const auto dressed = with_run_looks(content, looks, model_style);
+    if (!dressed) return std::nullopt;
+    auto written = mapped(*dressed, nullptr);
+    if (!written) return std::nullopt;
+    out += frame;
+    out += *written;
+    out += "</" + std::string(st.name) + ">";
+  }
+  const std::size_t tail = pieces->back().to;
+  out.append(main, pos(tail), std::string::npos);
+  if (!finish(out)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document& doc, std::string_view export_time,
+                                                                 const std::vector<PackageEntry>& model,
+                                                                 const std::vector<BlockSpan>& spans) {
+  auto source = decoded_source(doc);
+  if (!source) return std::nullopt;
+  Splicer splicer(doc, *source, model);
+  auto main = splicer.run(spans);
+  if (!main) return std::nullopt;
+  source->parts[source->main].bytes = std::move(*main);
+  return finished_source_package(doc, export_time, std::move(*source), splicer.added_types);
+}
+
+}  // namespace quelt::docx

@@ -1,0 +1,307 @@
+// An edited Word file goes back with its unedited blocks and parts as they came and only
+// the edited blocks written from the model; where that cannot be done soundly, wholly
+// from the model.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/body.hpp"
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+#include "source/source.hpp"
+
+namespace quelt::docx {
+namespace {
+
+constexpr const char* kRelsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+const char* const kTypes =
+    R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+    R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+    R"(<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>)"
+    R"(</Types>)";
+
+const char* const kDocRels =
+    R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+    R"(<Relationship Id="rId8" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="header1.xml"/>)"
+    R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.org/" TargetMode="External"/>)";
+
+const char* const kStyles =
+    R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+    R"(<w:style w:type="paragraph" w:styleId="Warm"><w:name w:val="Warm"/><w:basedOn w:val="Normal"/>)"
+    R"(<w:rPr><w:caps/><w:color w:val="C0504D"/></w:rPr></w:style>)";
+
+std::string para(std::string_view ppr, std::string_view text) {
+  return "<w:p>" + std::string(ppr) + "<w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+}
+
+const std::string kSection =
+    R"(<w:sectPr><w:headerReference w:type="first" r:id="rId8"/><w:type w:val="nextPage"/><w:pgSz w:w="11906" w:h="16838"/>)"
+    R"(<w:cols w:space="708"/><w:titlePg/></w:sectPr>)";
+
+// Children: 0 a coloured style's paragraph, 1 a table merged across and down, 2 a plain
+// paragraph with its own spacing, 3 the paragraph ending a section with a first-page
+// header, 4 a paragraph in two columns, then the body's own two-column section.
+std::string fixture_body() {
+  const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>";
+  const std::string table =
+      R"(<w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)"
+      R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/><w:gridSpan w:val="2"/><w:shd w:val="clear" w:color="auto" w:fill="DDEEFF"/></w:tcPr><w:p><w:r><w:t>across</w:t></w:r></w:p></w:tc></w:tr>)"
+      R"(<w:tr>)" + cell + R"(<w:vMerge w:val="restart"/></w:tcPr><w:p><w:r><w:t>down</w:t></w:r></w:p></w:tc>)" + cell +
+      R"(</w:tcPr><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>)"
+      R"(<w:tr>)" + cell + R"(<w:vMerge/></w:tcPr><w:p/></w:tc>)" + cell + R"(</w:tcPr><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)";
+  return para(R"(<w:pPr><w:pStyle w:val="Warm"/></w:pPr>)", "Warm words") + "\n" + table +
+         para(R"(<w:pPr><w:spacing w:after="7" w:line="250" w:lineRule="auto"/><w:ind w:left="13"/></w:pPr>)",
+              "Edit me here") +
+         para("<w:pPr>" + kSection + "</w:pPr>", "The section ends") +
+         para(R"(<w:pPr><w:bookmarkStart w:id="3" w:name="x"/></w:pPr>)", "In two columns") +
+         R"(<w:bookmarkStart w:id="5" w:name="kept"/><w:bookmarkEnd w:id="5"/>)"
+         R"(<w:sectPr><w:headerReference w:type="first" r:id="rId8"/><w:type w:val="continuous"/><w:pgSz w:w="11906" w:h="16838"/><w:cols w:num="2" w:space="567"/><w:titlePg/></w:sectPr>)";
+}
+
+test::Parts fixture() {
+  return {{"[Content_Types].xml", kTypes},
+          {"_rels/.rels", test::relationships(R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)")},
+          {"word/document.xml", test::document_xml(fixture_body())},
+          {"word/_rels/document.xml.rels", test::relationships(kDocRels)},
+          {"word/styles.xml", test::word_part("w:styles", kStyles)},
+          {"word/header1.xml", test::word_part("w:hdr", "<w:p><w:r><w:t>First page</w:t></w:r></w:p>")}};
+}
+
+std::string part_of(const test::Parts& parts, std::string_view name) {
+  for (const auto& [n, bytes] : parts)
+    if (n == name) return bytes;
+  return "(none)";
+}
+
+std::vector<std::string> children_of(const std::string& main) {
+  std::vector<std::string> out;
+  for (const SourceChild& c : source_body_children(main).value_or(std::vector<SourceChild>{}))
+    out.push_back(main.substr(c.begin, c.end - c.begin));
+  return out;
+}
+
+// The block that came from one body child alone.
+Block* block_of(Document& doc, std::uint32_t child) {
+  for (Block& b : doc.blocks)
+    if (b.sourceTo == child + 1 && b.sourceCount == 0) return &b;
+  return nullptr;
+}
+
+Document opened() {
+  auto doc = test::import_parts(fixture());
+  EXPECT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  return *doc;
+}
+
+std::optional<std::vector<PackageEntry>> spliced(const Document& doc) {
+  std::vector<BlockSpan> spans;
+  auto model = build_docx_entries(doc, export_test::kTime, &spans);
+  if (!model) return std::nullopt;
+  return spliced_package_entries(doc, export_test::kTime, *model, spans);
+}
+
+void set_text(Block& b, std::string_view text) {
+  b.runs.resize(1);
+  b.runs[0].text = std::string(text);
+}
+
+TEST(SourceSplice, AnEditedParagraphIsTheOnlyChildThatChanges) {
+  struct Case {
+    const char* name;
+    std::uint32_t child;
+    bool frame;  // the page says the paragraph's own properties read as they came
+    const char* keeps;
+  };
+  const Case cases[] = {
+      {"words typed into a paragraph", 2, true, R"(<w:spacing w:after="7" w:line="250" w:lineRule="auto"/><w:ind w:left="13"/>)"},
+      {"words typed into the coloured style's paragraph", 0, true, R"(<w:pStyle w:val="Warm"/>)"},
+      {"words typed into the paragraph that ends a section", 3, true, kSection.c_str()},
+      {"a paragraph written whole from the model", 2, false, "<w:pStyle"},
+  };
+  const test::Parts file = fixture();
+  const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+  ASSERT_EQ(before.size(), 8u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = opened();
+    Block* b = block_of(doc, c.child);
+    ASSERT_NE(b, nullptr);
+    set_text(*b, "Changed words");
+    if (c.frame) b->sourceCount = 1;
+    else b->sourceFrom = b->sourceTo = 0;
+    auto archive = write_docx_package(doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      if (k == c.child) continue;
+      EXPECT_EQ(after[k], before[k]) << k;
+    }
+    EXPECT_NE(after[c.child].find("Changed words"), std::string::npos) << after[c.child];
+    EXPECT_NE(after[c.child].find(c.keeps), std::string::npos) << after[c.child];
+    EXPECT_EQ(after[c.child].find("Edit me"), std::string::npos);
+    // Under the file's styles the model's run says the font and size the model's styles gave it.
+    EXPECT_NE(after[c.child].find(R"(<w:rFonts w:ascii=")"), std::string::npos) << after[c.child];
+    EXPECT_NE(after[c.child].find(R"(<w:sz w:val=")"), std::string::npos) << after[c.child];
+    for (const char* name : {"word/header1.xml", "word/_rels/document.xml.rels"})
+      EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+    // A style the model's paragraph names and the file lacks joins the file's own.
+    const std::string styles = part_of(file, "word/styles.xml");
+    EXPECT_EQ(part_of(parts, "word/styles.xml").substr(0, styles.size() - 11), styles.substr(0, styles.size() - 11));
+  }
+}
+
+TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
+  Document doc = opened();
+  Block* b = block_of(doc, 2);
+  ASSERT_NE(b, nullptr);
+  set_text(*b, "see ");
+  docx::Run link;
+  link.text = "here";
+  link.link = "https://example.com/new";
+  b->runs.push_back(link);
+  docx::Run again = link;
+  again.text = " and there";
+  again.link = "https://example.org/";
+  b->runs.push_back(again);
+  b->sourceCount = 1;
+  auto entries = spliced(doc);
+  ASSERT_TRUE(entries.has_value());
+  std::string rels, main;
+  for (const auto& e : *entries) {
+    if (e.name == "word/_rels/document.xml.rels") rels = e.bytes;
+    if (e.name == "word/document.xml") main = e.bytes;
+  }
+  const std::string own = test::relationships(kDocRels);
+  EXPECT_EQ(rels.substr(0, own.size() - 16), own.substr(0, own.size() - 16));
+  EXPECT_NE(rels.find(R"(Id="rIdT1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/new" TargetMode="External")"), std::string::npos) << rels;
+  // The link the file already has is named by its own id.
+  EXPECT_NE(main.find(R"(r:id="rId9")"), std::string::npos);
+  EXPECT_NE(main.find(R"(r:id="rIdT1")"), std::string::npos);
+  EXPECT_EQ(rels.find("rIdT2"), std::string::npos);
+  (void)kRelsNs;
+}
+
+TEST(SourceSplice, ABookmarkIdTheFileUsesTwiceInTurnIsNoClash) {
+  const auto marked = [](std::string_view id, std::string_view name, std::string_view text) {
+    return "<w:p><w:bookmarkStart w:id=\"" + std::string(id) + "\" w:name=\"" + std::string(name) + "\"/><w:r><w:t>" +
+           std::string(text) + "</w:t></w:r><w:bookmarkEnd w:id=\"" + std::string(id) + "\"/></w:p>";
+  };
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(marked("1", "first", "a") + marked("1", "second", "b") + para("", "c"));
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  ASSERT_EQ(doc->blocks.size(), 3u);
+  for (docx::Run& r : doc->blocks[1].runs)
+    if (r.text == "b") r.text = "b and more";
+  doc->blocks[1].sourceCount = 1;
+  auto entries = spliced(*doc);
+  ASSERT_TRUE(entries.has_value());
+  for (const auto& e : *entries)
+    if (e.name == "word/document.xml") {
+      const auto children = children_of(e.bytes);
+      ASSERT_EQ(children.size(), 3u);
+      EXPECT_EQ(children[0], marked("1", "first", "a"));
+      EXPECT_NE(children[1].find("b and more"), std::string::npos) << children[1];
+    }
+}
+
+TEST(SourceSplice, AnEditedListKeepsTheFilesOwnNumbering) {
+  const std::string numbered = R"(<w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="7"/></w:numPr></w:pPr>)";
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(para("", "a") + para(numbered, "one") + para(numbered, "two") + para("", "b"));
+  file.push_back({"word/numbering.xml", test::word_part("w:numbering",
+      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  ASSERT_EQ(doc->blocks.size(), 3u);
+  ASSERT_EQ(doc->blocks[1].kind, "list");
+  doc->blocks[1].items[1].runs[0].text = "two and more";
+  doc->blocks[1].sourceFrom = doc->blocks[1].sourceTo = 0;
+  auto entries = spliced(*doc);
+  ASSERT_TRUE(entries.has_value());
+  for (const auto& e : *entries) {
+    if (e.name == "word/numbering.xml") EXPECT_EQ(e.bytes, part_of(file, "word/numbering.xml"));
+    if (e.name != "word/document.xml") continue;
+    const auto children = children_of(e.bytes);
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[0], para("", "a"));
+    EXPECT_EQ(children[3], para("", "b"));
+    for (int k : {1, 2}) EXPECT_NE(children[k].find(R"(<w:numId w:val="7"/>)"), std::string::npos) << children[k];
+    EXPECT_NE(children[2].find("two and more"), std::string::npos);
+  }
+}
+
+TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
+  struct Case {
+    const char* name;
+    std::string body;
+    void (*edit)(Document&);
+  };
+  const auto plain = [](std::string_view t) { return para("", t); };
+  const Case cases[] = {
+      {"something beside the body changed", plain("a") + plain("b"),
+       [](Document& d) {
+         d.sourceUnedited = false;
+         set_text(d.blocks[0], "changed");
+         d.blocks[0].sourceCount = 1;
+       }},
+      {"every block edited", plain("a") + plain("b"),
+       [](Document& d) {
+         for (Block& b : d.blocks) b.sourceFrom = b.sourceTo = 0;
+       }},
+      {"a paragraph made a list item (no list of the file's to stand for the model's)", plain("a") + plain("b"),
+       [](Document& d) {
+         Block& b = d.blocks[0];
+         b.kind = "list";
+         b.ordered = true;
+         b.items.resize(1);
+         b.items[0].runs = b.runs;
+         b.runs.clear();
+         b.sourceFrom = b.sourceTo = 0;
+       }},
+      {"a section break deleted", para("<w:pPr>" + kSection + "</w:pPr>", "a") + plain("b"),
+       [](Document& d) {
+         std::erase_if(d.blocks, [](const Block& b) { return b.sourceTo == 1; });
+       }},
+      {"a bookmark whose start went with a deleted paragraph", R"(<w:p><w:bookmarkStart w:id="1" w:name="m"/><w:r><w:t>a</w:t></w:r></w:p>)" + plain("b") +
+           R"(<w:p><w:bookmarkEnd w:id="1"/><w:r><w:t>c</w:t></w:r></w:p>)",
+       [](Document& d) { d.blocks.erase(d.blocks.begin()); }},
+      {"a paragraph of a section in columns (the model writes the section its own way)", fixture_body(),
+       [](Document& d) {
+         for (Block& b : d.blocks)
+           if (b.kind == "columns") b.sourceFrom = b.sourceTo = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.body);
+    {
+      auto doc = test::import_parts(file);
+      ASSERT_TRUE(doc.has_value());
+      doc->sourceUnedited = true;
+      EXPECT_TRUE(source_package_entries(*doc, export_test::kTime).has_value()) << "unedited, it goes back as it came";
+    }
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    c.edit(*doc);
+    EXPECT_FALSE(spliced(*doc).has_value());
+    // The save still goes through, from the model.
+    EXPECT_TRUE(write_docx_package(*doc, export_test::kTime).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace quelt::docx
