@@ -454,7 +454,7 @@ TEST(ShapeImport, APictureOfTooManyPixelsIsLeftOut) {
       {"JPEG after its APP0", jpeg(640, 480), 307200},
       {"JPEG past the bound", jpeg(60000, 60000), 3600000000ull},
       {"no header", std::string(64, '\0'), std::nullopt},
-      {"a JPEG cut short", std::string("\xFF\xD8\xFF\xE0\x00\x10JF", 10), std::nullopt},
+      {"a JPEG cut short", std::string("\xFF\xD8\xFF\xE0\x00\x10JF", 8), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
