@@ -741,6 +741,23 @@
 
   const trimZeros = (s) => (s.includes('.') ? s.replace(/0+$/, '').replace(/\.$/, '') : s);
 
+  // Word's effect extent of an inline picture, in EMU: the room its shadow, glow or turn takes
+  // beyond its edges (left, top, right, bottom).
+  const EFFECT_ATTR = 'data-tavlen-effect';
+  function effectValue(e) {
+    if (!Array.isArray(e) || e.length !== 4) return null;
+    if (!e.every((x) => Number.isInteger(x) && x >= 0 && x <= 20000 * 9525) || e.every((x) => x === 0)) return null;
+    return e.slice();
+  }
+  function effectOf(img) {
+    const parts = String(img.getAttribute(EFFECT_ATTR) || '').split(',');
+    return parts.length === 4 && parts.every((x) => /^\d{1,9}$/.test(x)) ? effectValue(parts.map(Number)) : null;
+  }
+  function effectMargin(e) {
+    const px = (i) => num(Math.round(e[i] / 9525 * 100) / 100) + 'px';
+    return 'margin:' + [1, 2, 3, 0].map(px).join(' ');
+  }
+
   function cropOf(img) {
     const parts = String(img.getAttribute(ATTR) || '').trim().split(/\s+/);
     if (parts.length !== 4 || !parts.every((p) => /^-?\d+(?:\.\d+)?$/.test(p))) return null;
@@ -855,6 +872,8 @@
     if (crop) into.crop = crop;
     const turn = turnOf(img);
     if (turn) into.turn = turn;
+    const effect = effectOf(img);
+    if (effect) into.effect = effect;
     if (img.hasAttribute('data-tavlen-original')) {
       const src = img.getAttribute('src') || '';
       if (VALID_PREVIEW.test(src)) into.preview = src;
@@ -879,6 +898,8 @@
     b.widthPx = Math.round(w) || 0;
     b.heightPx = Math.round(h) || 0;
     pictureExtras(img, b);
+    // The model keeps an effect extent for a picture in a line only.
+    delete b.effect;
     const chart = img.getAttribute('data-tavlen-chart');
     if (/^chartex\d{1,6}$/.test(chart || '')) b.chartPart = { id: chart };
     const ml = img.style ? img.style.marginLeft : '', mr = img.style ? img.style.marginRight : '';
@@ -917,11 +938,15 @@
     if (crop) out += ' ' + ATTR + '="' + esc(cropAttr(crop)) + '"';
     const turn = turnValue(p.turn);
     if (turn) for (const [k, v] of turnAttrs(turn)) out += ' ' + k + '="' + esc(v) + '"';
+    const effect = effectValue(p.effect);
+    if (effect) out += ' ' + EFFECT_ATTR + '="' + effect.join(',') + '"';
     return out;
   }
 
   function baseStyle(p) {
-    return [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn)].filter(Boolean).join(';');
+    // In line, the effect takes room on the picture's line as the picture does.
+    const effect = p.wrap ? null : effectValue(p.effect);
+    return [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn), effect ? effectMargin(effect) : ''].filter(Boolean).join(';');
   }
 
   // ---- text boxes: how they keep or fit their size

@@ -96,6 +96,11 @@ TEST(ExportPictures, InlineRunsWithSizeCropAndTurn) {
        9000, {R"(<a:srcRect l="-5000" t="0" r="0" b="0"/>)", R"(descr="a &quot;b&quot; &amp; c")"}},
       {"turned a quarter", with(picture("image/png", kPng, 200, 100), [](auto& p) { p.turn = docx::Turn{-16200000, false, false}; }),
        9000, {R"(<wp:effectExtent l="0" t="476250" r="0" b="476250"/>)", R"(<a:xfrm rot="5400000">)"}},
+      {"the file's own effect extent, turned or not", with(picture("image/png", kPng, 200, 100), [](auto& p) {
+         p.turn = docx::Turn{5400000, false, false};
+         p.effect = std::array<std::int32_t, 4>{19050, 9525, 57150, 38100};
+       }),
+       9000, {R"(<wp:effectExtent l="19050" t="9525" r="57150" b="38100"/>)"}},
       {"a full turn with a flip", with(picture("image/png", kPng, 20, 10), [](auto& p) { p.turn = docx::Turn{21600000, false, true}; }),
        9000, {R"(<wp:effectExtent l="0" t="0" r="0" b="0"/>)", R"(<a:xfrm flipV="1">)"}},
   };

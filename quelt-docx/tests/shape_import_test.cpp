@@ -117,6 +117,49 @@ TEST(ShapeImport, PicturesTakeTheirPlace) {
   EXPECT_TRUE(found) << "a picture in a cell is a run of the cell, even when anchored";
 }
 
+// An inline picture's effect extent (a shadow's or a glow's room) comes with it into its line
+// or its cell; a floating picture keeps its own with its wrap.
+TEST(ShapeImport, InlineEffectExtent) {
+  using Effect = std::optional<std::array<std::int32_t, 4>>;
+  auto with_effect = [](const std::string& effect) {
+    std::string d = inline_picture();
+    d.insert(d.find("<wp:docPr"), effect);
+    return d;
+  };
+  struct Case {
+    const char* what;
+    std::string effect;
+    Effect want;
+  };
+  const std::vector<Case> cases = {
+      {"a shadow", R"(<wp:effectExtent l="19050" t="0" r="57150" b="38100"/>)", std::array<std::int32_t, 4>{19050, 0, 57150, 38100}},
+      {"none", R"(<wp:effectExtent l="0" t="0" r="0" b="0"/>)", std::nullopt},
+      {"negative", R"(<wp:effectExtent l="-9525" t="0" r="0" b="0"/>)", std::nullopt},
+      {"a side missing", R"(<wp:effectExtent l="9525" t="0" r="0"/>)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto between = import_body("<w:p>" + text("left ") + with_effect(c.effect) + text(" right") + "</w:p>", media_parts());
+    ASSERT_EQ(between.blocks.size(), 1u) << c.what;
+    ASSERT_EQ(between.blocks[0].runs.size(), 3u) << c.what;
+    ASSERT_TRUE(between.blocks[0].runs[1].picture) << c.what;
+    EXPECT_EQ(between.blocks[0].runs[1].picture->effect, c.want) << c.what;
+    auto cell = import_body("<w:tbl><w:tr><w:tc><w:p>" + with_effect(c.effect) + "</w:p></w:tc></w:tr></w:tbl>", media_parts());
+    ASSERT_EQ(cell.blocks.size(), 1u) << c.what;
+    ASSERT_FALSE(cell.blocks[0].rows.empty()) << c.what;
+    Effect got;
+    for (const auto& r : cell.blocks[0].rows[0][0].runs)
+      if (r.picture) got = r.picture->effect;
+    EXPECT_EQ(got, c.want) << c.what << " in a cell";
+  }
+  // The next picture of the paragraph takes none of the last one's.
+  auto two = import_body("<w:p>" + text("a ") + with_effect(cases[0].effect) + text(" b ") + inline_picture() + "</w:p>", media_parts());
+  ASSERT_EQ(two.blocks.size(), 1u);
+  std::vector<Effect> seen;
+  for (const auto& r : two.blocks[0].runs)
+    if (r.picture) seen.push_back(r.picture->effect);
+  EXPECT_EQ(seen, (std::vector<Effect>{cases[0].want, std::nullopt}));
+}
+
 TEST(ShapeImport, CropTurnTypeAndAlt) {
   struct Case {
     const char* what;

@@ -424,3 +424,32 @@ test('a picture\'s effect extent takes room beside it and below it, as the pictu
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('an inline picture\'s effect extent takes room on its line beside it and below it, and goes back to Word', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('inline_effects');
+  const saved = path.join(dir, 'inline effects saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('The line below the shadow') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`const i = document.getElementById('doc-frame').contentDocument.querySelector('#flow img'); return !!i && i.complete;`), 10000, 'the picture');
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const img = d.querySelector('#flow img').getBoundingClientRect();
+      const ps = Array.from(d.querySelectorAll('#flow p'));
+      const at = (p, word) => { const t = Array.from(p.childNodes).concat(Array.from(p.querySelectorAll('*'))).map((n) => n.nodeType === 3 ? n : n.firstChild).find((n) => n && n.nodeType === 3 && n.data.includes(word));
+        const r = d.createRange(); const i = t.data.indexOf(word); r.setStart(t, i); r.setEnd(t, i + 1); return r.getBoundingClientRect(); };
+      const line = ps.find((p) => p.textContent.includes('after the shadow'));
+      const below = ps.find((p) => p.textContent.startsWith('The line below'));
+      return { right: img.right, bottom: img.bottom, width: img.width, after: at(line, 'after').left, belowTop: at(below, 'The').top };`);
+    // 113 px wide; 20 px of shadow and a space before "after"; the shadow's 10 px under it.
+    assert.ok(Math.abs(seen.width - 113.33) < 1.5, JSON.stringify(seen));
+    assert.ok(seen.after - seen.right >= 20 && seen.after - seen.right < 26, JSON.stringify(seen));
+    assert.ok(seen.belowTop - seen.bottom >= 10, JSON.stringify(seen));
+    await shot(driver, 'word-look-inline-effects-ours.png');
+    await editAndSave(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    assert.ok(body.includes('<wp:effectExtent l="0" t="0" r="190500" b="95250"/>'), body.slice(0, 3000));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -164,6 +164,23 @@ def effects(out):
     make(out, body, extra=dict([('word/media/red.png', (None, '<Relationship Id="rIdRed" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/red.png"/>', png(40, 30, (200, 60, 50))))]))
 
 
+def inline_effects(out):
+    # A picture in a line of text with a shadow reaching 20 px past its right edge and 10 px
+    # below it, the next line under it.
+    inline = ('<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="1079500" cy="809625"/>'
+              '<wp:effectExtent l="0" t="0" r="190500" b="95250"/><wp:docPr id="1" name="Picture 1"/>'
+              '<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr>'
+              '<pic:cNvPr id="1" name="p1.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdRed"/>'
+              '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1079500" cy="809625"/>'
+              '</a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:effectLst><a:outerShdw blurRad="50800" dist="152400" dir="2700000">'
+              '<a:srgbClr val="000000"><a:alpha val="40000"/></a:srgbClr></a:outerShdw></a:effectLst></pic:spPr></pic:pic></a:graphicData>'
+              '</a:graphic></wp:inline></w:drawing></w:r>')
+    body = p('A picture in the line.')
+    body += '<w:p><w:r><w:t xml:space="preserve">Before </w:t></w:r>' + inline + '<w:r><w:t xml:space="preserve">after the shadow.</w:t></w:r></w:p>'
+    body += p('The line below the shadow.')
+    make(out, body, extra=dict([('word/media/red.png', (None, '<Relationship Id="rIdRed" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/red.png"/>', png(40, 30, (200, 60, 50))))]))
+
+
 def fonts(out):
     # Inline code in a font the program does not carry, described by the font table as fixed
     # pitch; a title in a light family; a house font the table calls swiss.
@@ -318,4 +335,4 @@ def languages(out):
 
 
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects}[sys.argv[1]](sys.argv[2])

@@ -214,6 +214,28 @@ test('pictures: crop and turn values, their CSS, sources the page cannot show', 
   assert.equal(tags[0].attrs.src.value, 'x.png');
 });
 
+// An inline picture's effect extent (EMU) takes room on its line and goes back as it came.
+test('pictures: an inline picture\'s effect extent is drawn as room around it and read back', { skip: NO_DOM }, () => {
+  const png = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+  const cases = [
+    // [effect, margin drawn, effect read back]
+    [[19050, 9525, 190500, 95250], 'margin:1px 20px 10px 2px', [19050, 9525, 190500, 95250]],
+    [[0, 0, 0, 0], null, undefined],
+    [[-9525, 0, 0, 0], null, undefined],
+    [[1, 2, 3], null, undefined],
+  ];
+  for (const [effect, margin, back] of cases) {
+    const picture = { mime: 'image/png', data: png, widthPx: 40, heightPx: 20, alt: '', effect };
+    const drawn = M.toFlow({ blocks: [p([{ text: 'Before ' }, { text: '', picture }, { text: ' after' }])] });
+    if (margin) assert.ok(drawn.includes(margin), drawn); else assert.doesNotMatch(drawn, /margin:|data-tavlen-effect/, JSON.stringify(effect));
+    const read = M.fromFlow(flowOf(drawn), {}).blocks[0];
+    assert.deepEqual(read.runs.find((r) => r.picture).picture.effect, back, JSON.stringify(effect));
+    // Left alone in its paragraph the picture is a block, which keeps none.
+    const alone = M.fromFlow(flowOf(drawn.replace(/Before |after/g, '').replace(/> </g, '><')), {}).blocks[0];
+    assert.deepEqual([alone.kind, alone.effect], ['image', undefined], JSON.stringify(alone).slice(0, 200));
+  }
+});
+
 // A Word text box keeps its size or fits its text, and stands at its offset across the column.
 test('text boxes: their fit, lines and insets drawn and read back, placed from the page geometry', { skip: NO_DOM }, () => {
   globalThis.TavlenWrap = load('wrap.js');

@@ -191,7 +191,12 @@ std::string write_inline_picture(const Picture& picture, std::int64_t width, Exp
                    picture.turn, width, rels, media);
   if (!p) return {};
   std::string effect = "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
-  if (picture.turn) {
+  // The file's own extent (a shadow, a glow, a turn) where it gave one.
+  if (picture.effect) {
+    const auto& e = *picture.effect;
+    effect = "<wp:effectExtent l=\"" + std::to_string(e[0]) + "\" t=\"" + std::to_string(e[1]) + "\" r=\"" +
+             std::to_string(e[2]) + "\" b=\"" + std::to_string(e[3]) + "\"/>";
+  } else if (picture.turn) {
     const std::int32_t rot = normalised_rotation(picture.turn->rot);
     if (rot != 0) {
       const double a = rot / 60000.0 * std::numbers::pi / 180.0;

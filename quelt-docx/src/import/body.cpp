@@ -36,7 +36,7 @@ const std::vector<TagPair>& tag_pairs() {
       {"w:hyperlink", Hyperlink}, {"w:bookmarkStart", BookmarkStart}, {"w:bookmarkEnd", BookmarkEnd},
       {"w:sdt", Sdt}, {"w:sdtPr", SdtPr}, {"w:docPartObj", DocPartObj},
       {"w:drawing", Drawing}, {"w:pict", Pict}, {"w:object", Object},
-      {"wp:extent", DrawingPart}, {"wp:docPr", DrawingPart}, {"a:graphicData", DrawingPart}, {"a:blip", DrawingPart},
+      {"wp:extent", DrawingPart}, {"wp:docPr", DrawingPart}, {"a:graphicData", DrawingPart}, {"a:blip", DrawingPart}, {"wp:effectExtent", DrawingPart},
       {"a:srcRect", DrawingPart}, {"a:xfrm", DrawingPart}, {"c:chart", DrawingPart}, {"v:imagedata", DrawingPart},
       {"wps:wsp", DrawingPart}, {"wps:txbx", DrawingPart}, {"v:textbox", DrawingPart},
       {"wps:bodyPr", DrawingPart}, {"a:spAutoFit", DrawingPart}, {"w10:wrap", DrawingPart}, {"wpg:wgp", DrawingPart},

@@ -394,6 +394,7 @@ void reset_paragraph(BodyState& s) {
   s.paragraph = OpenParagraph{};
   s.paragraph_blocks.clear();
   s.picture_slots.clear();
+  s.drawing.slot_effects.clear();
   s.in_paragraph = false;
   s.in_ppr = false;
   s.in_rpr = false;

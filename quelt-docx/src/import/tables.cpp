@@ -764,6 +764,7 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     if (block.kind == "chart") charts.push_back(std::move(block));
   s.paragraph_blocks.clear();
   s.picture_slots.clear();
+  s.drawing.slot_effects.clear();
   TableState& t = *s.table;
   ParagraphFacts f = paragraph_basics(s);
   const std::string jc = f.effective.align.value_or("");

@@ -50,7 +50,8 @@ struct Desc<Picture> {
   static constexpr auto fields = std::make_tuple(  //
       req("mime", &Picture::mime), req("data", &Picture::data), all("widthPx", &Picture::widthPx),
       all("heightPx", &Picture::heightPx), opt("alt", &Picture::alt), opt("crop", &Picture::crop),
-      opt("turn", &Picture::turn), opt("preview", &Picture::preview));
+      opt("turn", &Picture::turn), opt("preview", &Picture::preview),
+      opt("effect", &Picture::effect));
 };
 
 template <>
@@ -388,7 +389,7 @@ static_assert(kFieldCount<Item> == 13);
 static_assert(kFieldCount<Section> == 11);
 static_assert(kFieldCount<StyleLook> == 12);
 static_assert(kFieldCount<HeadingLevel> == 10);
-static_assert(kFieldCount<Picture> == 8);
+static_assert(kFieldCount<Picture> == 9);
 static_assert(kFieldCount<Thread> == 7);
 static_assert(kFieldCount<Wrap> == 6);
 

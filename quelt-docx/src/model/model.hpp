@@ -60,6 +60,7 @@ struct Picture {
   std::optional<std::array<std::int32_t, 4>> crop;  // left, top, right, bottom
   std::optional<Turn> turn;
   std::string preview;
+  std::optional<std::array<std::int32_t, 4>> effect;  // Word's effect extent in EMU: left, top, right, bottom
   bool operator==(const Picture&) const = default;
 };
 

@@ -139,6 +139,7 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
     d.crop_ready = d.turn_ready = false;
     d.pending_size.reset();
     d.pending_alt.reset();
+    d.pending_effect.reset();
     return;
   }
   d.picture_bytes += read->data.size();
@@ -163,6 +164,7 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
     ++s.counts.unshown_pictures;
   d.pending_size.reset();
   d.pending_alt.reset();
+  p.effect = std::exchange(d.pending_effect, std::nullopt);
 
   const Place place = place_of(s);
   if (place == Place::Table) {
@@ -186,6 +188,7 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
       d.vml_picture_at = s.paragraph_blocks.size();
     }
     if (!block.wrap) {
+      if (p.effect) d.slot_effects.emplace_back(s.paragraph_blocks.size(), *p.effect);
       s.picture_slots.push_back(s.paragraph_blocks.size());
       Run placeholder = new_run();
       placeholder.picture = Picture{};
@@ -478,6 +481,22 @@ bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
     ++s.counts.objects_as_pictures;
   } else if (name == "wp:extent") {
     d.pending_size = extent_px(e);
+  } else if (name == "wp:effectExtent") {
+    d.pending_effect.reset();
+    if (!d.anchor.in_anchor) {
+      std::array<std::int32_t, 4> v{};
+      bool any = false, valid = true;
+      const char* sides[] = {"l", "t", "r", "b"};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto text = attr_value(e, sides[i]);
+        const auto n = text ? parse_decimal<std::int64_t>(*text, true) : std::nullopt;
+        // Word writes a few negative or absurd extents; they take no room.
+        if (!n || *n < 0 || *n > 20000 * 9525) { valid = false; break; }
+        v[i] = static_cast<std::int32_t>(*n);
+        any = any || *n > 0;
+      }
+      if (valid && any) d.pending_effect = v;
+    }
   } else if (name == "wp:docPr") {
     auto alt = attr_value(e, "descr");
     if (!alt) alt = attr_value(e, "title");
@@ -576,6 +595,7 @@ void drawing_closed(BodyState& s) {
   d.vml_groups = 0;
   d.drawing_group = false;
   d.vml_picture_at.reset();
+  d.pending_effect.reset();
 }
 
 void settle_line_pictures(BodyState& s, bool caption) {
@@ -601,6 +621,8 @@ void settle_line_pictures(BodyState& s, bool caption) {
       p.preview = std::move(b.preview);
       p.crop = b.crop;
       p.turn = b.turn;
+      for (const auto& [at, effect] : s.drawing.slot_effects)
+        if (at == slots[k - 1]) p.effect = effect;
       p.widthPx = b.widthPx;
       p.heightPx = b.heightPx;
     }
@@ -610,11 +632,13 @@ void settle_line_pictures(BodyState& s, bool caption) {
     for (auto it = gone.rbegin(); it != gone.rend(); ++it)
       s.paragraph_blocks.erase(s.paragraph_blocks.begin() + static_cast<std::ptrdiff_t>(*it));
     slots.clear();
+    s.drawing.slot_effects.clear();
     return;
   }
   if (content && s.textbox_depth == 0) s.counts.pictures_before_text += slots.size();
   std::erase_if(runs, [](const Run& r) { return r.picture && r.picture->mime.empty() && r.picture->data.empty(); });
   slots.clear();
+  s.drawing.slot_effects.clear();
 }
 
 }  // namespace quelt::docx

@@ -96,6 +96,11 @@ struct DrawingState {
   AnchorReader anchor;
   std::optional<std::pair<float, float>> pending_size;
   std::optional<std::string> pending_alt;
+  // An inline drawing's effect extent; a floating one keeps its own in its wrap.
+  std::optional<std::array<std::int32_t, 4>> pending_effect;
+  // The effect extents of the line's pictures waiting in their paragraph's blocks, by block;
+  // a picture alone in its paragraph stays a block and keeps none.
+  std::vector<std::pair<std::size_t, std::array<std::int32_t, 4>>> slot_effects;
   Vml vml = Vml::None;
   bool crop_ready = false;
   bool turn_ready = false;
