@@ -78,6 +78,14 @@ TEST(ShapeImport, PicturesTakeTheirPlace) {
       {"in a table cell", "<w:tbl><w:tr><w:tc><w:p>" + inline_picture() + "</w:p></w:tc></w:tr></w:tbl>", {"table:"}},
       {"linked only", "<w:p>" + inline_picture(R"(r:link="rIdL")") + text("x") + "</w:p>", {"p:x"}},
       {"unknown relationship", "<w:p>" + inline_picture(R"(r:embed="rIdZ")") + "</w:p>", {}},
+      // A page break after a picture alone in its paragraph ends the picture's page, not the one before.
+      {"before a page break", "<w:p>" + inline_picture() + "<w:r><w:br w:type=\"page\"/></w:r></w:p>" + "<w:p>" + text("next") + "</w:p>",
+       {"image:", "pagebreak:", "p:next"}},
+      {"between page breaks",
+       "<w:p><w:r><w:br w:type=\"page\"/></w:r>" + inline_picture() + "<w:r><w:br w:type=\"page\"/></w:r>" + inline_picture() + "</w:p>",
+       {"pagebreak:", "image:", "pagebreak:", "image:"}},
+      {"floating, before a page break", "<w:p>" + anchored_picture() + "<w:r><w:br w:type=\"page\"/></w:r>" + text("b") + "</w:p>",
+       {"pagebreak:", "image:", "p:b"}},
   };
   for (const auto& c : cases) {
     auto doc = import_body(c.body, media_parts());

@@ -270,6 +270,9 @@ struct BodyState {
   std::vector<Block> body_blocks;
   std::vector<Block> paragraph_blocks;  // placed by the open paragraph, emitted with it
   std::vector<std::size_t> picture_slots;
+  // For each of `paragraph_blocks`, how many page breaks of its paragraph come before it, where
+  // its place among the runs is known (a picture in line with no text around it); else none.
+  std::vector<std::optional<std::size_t>> block_breaks;
   std::vector<Note> notes;  // placed, in the order of their first reference
 
   // Paragraph and run.

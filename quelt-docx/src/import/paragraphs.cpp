@@ -320,7 +320,26 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
   if (had_page_breaks) {
     std::vector<Run> all = std::exchange(state.runs, {});
     std::size_t from = 0;
-    for (const std::size_t at : breaks) {
+    // A picture standing alone before a break goes on the page before it.
+    auto blocks_before = [&s](std::size_t count) {
+      std::vector<Block> kept;
+      std::vector<std::optional<std::size_t>> kept_breaks;
+      for (std::size_t i = 0; i < s.paragraph_blocks.size(); ++i) {
+        const std::optional<std::size_t> n = i < s.block_breaks.size() ? s.block_breaks[i] : std::nullopt;
+        if (n == count) {
+          flush_pending_list(s);
+          s.body_blocks.push_back(std::move(s.paragraph_blocks[i]));
+          continue;
+        }
+        kept.push_back(std::move(s.paragraph_blocks[i]));
+        kept_breaks.push_back(n);
+      }
+      s.paragraph_blocks = std::move(kept);
+      s.block_breaks = std::move(kept_breaks);
+    };
+    for (std::size_t count = 0; count < breaks.size(); ++count) {
+      const std::size_t at = breaks[count];
+      blocks_before(count);
       ParagraphState piece;
       piece.props = state.props;
       piece.runs.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(from)),
@@ -394,6 +413,7 @@ void reset_paragraph(BodyState& s) {
   s.paragraph = OpenParagraph{};
   s.paragraph_blocks.clear();
   s.picture_slots.clear();
+  s.block_breaks.clear();
   s.drawing.slot_effects.clear();
   s.in_paragraph = false;
   s.in_ppr = false;

@@ -636,6 +636,15 @@ void settle_line_pictures(BodyState& s, bool caption) {
     return;
   }
   if (content && s.textbox_depth == 0) s.counts.pictures_before_text += slots.size();
+  // Pictures that stay blocks keep their place among the paragraph's page breaks.
+  s.block_breaks.assign(s.paragraph_blocks.size(), std::nullopt);
+  if (with_picture == slots.size() && slots_fit) {
+    std::size_t k = 0, breaks = 0;
+    for (const Run& r : runs) {
+      if (r.br && r.text == "\f") ++breaks;
+      else if (r.picture) s.block_breaks[slots[k++]] = breaks;
+    }
+  }
   std::erase_if(runs, [](const Run& r) { return r.picture && r.picture->mime.empty() && r.picture->data.empty(); });
   slots.clear();
   s.drawing.slot_effects.clear();
