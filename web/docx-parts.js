@@ -178,13 +178,36 @@
   // What a Word save sends beside the body, printed: everything but the blocks and the parts
   // that travel as they are.
   const NOT_PRINTED = new Set(['blocks', 'sourceParts', 'sourceUnedited', 'keptParts', 'keptRels', 'keptFragments', 'keptCharts', 'keptChanges']);
-  function restPrint(doc, key) {
+  // Records printed with their keys in order: what the page reads from its own package (the
+  // manifest's heading numbers, for one) comes back with its keys in another order.
+  function sortedJson(value) {
+    return JSON.stringify(value, (k, v) => (v && typeof v === 'object' && !Array.isArray(v)
+      ? Object.keys(v).sort().reduce((o, key) => { o[key] = v[key]; return o; }, {}) : v));
+  }
+  // The citations part is printed by its works: each save stamps it anew with when and from
+  // which library it was resolved, which no block or part of the file depends on.
+  function citationWorks(part) {
+    try {
+      const j = JSON.parse(part);
+      if (j && typeof j === 'object' && !Array.isArray(j)) { delete j.resolved; return j; }
+    } catch (e) { /* printed as it is */ }
+    return part;
+  }
+  // `asBefore` prints as packages saved before did (keys in the order the page made them,
+  // the citations part whole), so that such a package still goes back as it came.
+  function restPrint(doc, key, asBefore) {
     const rest = {};
     for (const k of Object.keys(doc || {})) if (!NOT_PRINTED.has(k)) rest[k] = doc[k];
     // The plain header and footer texts stand in only for a document without furniture
     // (the editor's own package does not carry them beside it).
     if (Array.isArray(rest.furniture) && rest.furniture.length) { delete rest.header; delete rest.footer; }
-    return quickKey(String(key) + '\n' + JSON.stringify(rest));
+    if (asBefore) return quickKey(String(key) + '\n' + JSON.stringify(rest));
+    if (typeof rest.citationsPart === 'string' && rest.citationsPart) rest.citationsPart = citationWorks(rest.citationsPart);
+    return quickKey(String(key) + '\n' + sortedJson(rest));
+  }
+  // Whether a Word save reads beside the body as the page read the file on opening.
+  function restAsOpened(doc, source) {
+    return !!(source && source.print) && (restPrint(doc, source.key) === source.print || restPrint(doc, source.key, true) === source.print);
   }
 
   function toPayload(carried, carriedAssets) {
@@ -256,7 +279,7 @@
     return { carried: Object.assign({}, carried, { [INDEX]: JSON.stringify(index, null, 2) + '\n' }), carriedAssets: assets };
   }
 
-  const DocxParts = { INDEX, fromModel, toPayload, shapeIds, prune, sourceOf, withSourcePrint, restPrint };
+  const DocxParts = { INDEX, fromModel, toPayload, shapeIds, prune, sourceOf, withSourcePrint, restPrint, restAsOpened };
   if (typeof module === 'object' && module.exports) module.exports = DocxParts;
   root.DocxParts = DocxParts;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -6300,7 +6300,7 @@
     DP ? DP.toPayload(state.carried, state.carriedAssets) : {});
     const out = P.build(doc, ctx);
     // Beside the body, the file goes back as it came when the page reads it as it did on opening.
-    if (source) out.sourceUnedited = !!source.print && DP.restPrint(out, source.key) === source.print;
+    if (source) out.sourceUnedited = DP.restAsOpened(out, source);
     return out;
   }
 

@@ -71,3 +71,25 @@ test('the source parts travel in the package under numbered paths, with the prin
   assert.equal(K.sourceOf(kept.carried, lost), null);
   assert.deepEqual(K.fromModel({ sourceParts: [model.sourceParts[0]] }).carriedAssets, {});
 });
+
+test('a save reads beside the body as opened though its records come back in another key order or its citations part is stamped anew', () => {
+  const part = (at, library, title) => JSON.stringify({ format: 'morsund/citations', schema: 1, resolved: { library, at },
+    works: [{ id: 'w1', csl: { title } }] }, null, 2);
+  const opened = { blocks: [p('a')], headingNumbers: [{ fmt: 'decimal', text: '%1.', start: 1, left: 432 }],
+    citationsPart: part('2027-01-01T10:00:00Z', '', 'On Rivers'), furniture: [{ role: 'header', blocks: [p('h')] }] };
+  const source = { key: '0123456789abcdef', print: K.restPrint(opened, '0123456789abcdef') };
+  const cases = [
+    ['as opened', opened, true],
+    ['heading numbers read back from the package, keys sorted',
+      Object.assign({}, opened, { headingNumbers: [{ fmt: 'decimal', left: 432, start: 1, text: '%1.' }] }), true],
+    ['the citations part resolved again later, from a library', Object.assign({}, opened, { citationsPart: part('2027-01-01T11:00:00Z', '01LIB', 'On Rivers') }), true],
+    ['a work of the citations part changed', Object.assign({}, opened, { citationsPart: part('2027-01-01T10:00:00Z', '', 'On Lakes') }), false],
+    ['a heading number changed', Object.assign({}, opened, { headingNumbers: [{ fmt: 'decimal', text: '%1)', start: 1, left: 432 }] }), false],
+    ['the header edited', Object.assign({}, opened, { furniture: [{ role: 'header', blocks: [p('h!')] }] }), false],
+    ['under another file', opened, false, { key: 'fedcba9876543210', print: source.print }],
+    ['no print taken on opening', opened, false, { key: source.key, print: '' }],
+  ];
+  for (const [name, doc, want, src] of cases) assert.equal(K.restAsOpened(doc, src || source), want, name);
+  // A package saved with the print as it was made before still reads as opened.
+  assert.equal(K.restAsOpened(opened, { key: source.key, print: K.restPrint(opened, source.key, true) }), true);
+});
