@@ -983,8 +983,12 @@
     if (!m) return;
     m.classList.remove('hidden');
     // A dialog whose only field is a text area (a note's text) takes the keys there too, not
-    // the document behind it.
-    setTimeout(() => { const f = (field && $(field)) || m.querySelector('input, select') || m.querySelector('textarea'); if (f) f.focus(); }, 30);
+    // the document behind it; one with nothing to type in (a notice and its OK) takes them on
+    // its main button, so Enter answers it rather than breaking a line of the text behind.
+    setTimeout(() => {
+      const f = (field && $(field)) || m.querySelector('input, select') || m.querySelector('textarea') || m.querySelector('.modal-footer .btn-primary');
+      if (f) f.focus();
+    }, 30);
   }
   function closeModal(id) { const m = $(id); if (m) m.classList.add('hidden'); }
   function closeAllModals() {

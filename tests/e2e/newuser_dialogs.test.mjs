@@ -2,7 +2,10 @@
 // into the box it is meant for, and what a dialog said goes when the document moves on.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot } from './session.mjs';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, writeDocx } from './session.mjs';
 
 // A real click in the middle of the element, as the mouse gives it.
 async function clickOn(driver, selector) {
@@ -128,5 +131,41 @@ test('Track changes with no name known asks for it at once, and the first change
     assert.equal(await driver.execute(`return localStorage.getItem('tavlen.reviewer-name');`), 'Cy');
   } finally {
     await endEditor(session);
+  }
+});
+
+// A Word file whose one control lies inside another on a line: it comes in as its content,
+// and the opening says so in a dialog with nothing but OK.
+function nestedControlDocx(file) {
+  const w = (t) => `<w:r><w:t xml:space="preserve">${t}</w:t></w:r>`;
+  const sdt = (alias, inner) => `<w:sdt><w:sdtPr><w:alias w:val="${alias}"/></w:sdtPr><w:sdtContent>${inner}</w:sdtContent></w:sdt>`;
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p>${w('Signed by ')}${sdt('Outer', w('the ') + sdt('Inner', w('clerk')))}</w:p></w:body></w:document>`,
+  });
+}
+
+test('A notice with nothing to type in takes the keys: Enter closes the import notes and leaves the text as it opened', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-notes-'));
+  const file = path.join(dir, 'Signed.docx');
+  nestedControlDocx(file);
+  const session = await startEditor({}, { args: [file], readyTimeout: 30000,
+    ready: `const f = document.getElementById('doc-frame'); const fl = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && fl && fl.isContentEditable && fl.textContent.includes('clerk') && document.getElementById('status-saved').textContent === 'Saved');` });
+  const { driver } = session;
+  try {
+    await driver.waitFor(modalOpen('modal-import-notes'), 10000);
+    const text = () => driver.execute(`${FRAME} return { html: f.innerHTML, saved: document.getElementById('status-saved').textContent };`);
+    const before = await text();
+    await until(async () => (await driver.execute(`return document.activeElement && document.activeElement.id;`)) === 'import-notes-ok', 5000, 'the OK button takes the keys');
+    await shot(driver, 'import-notes-focused.png');
+    await press(driver, 'Enter');
+    await driver.waitFor(`return document.getElementById('modal-import-notes').classList.contains('hidden');`, 5000);
+    await sleep(300);
+    assert.deepEqual(await text(), before, 'the key did not reach the document');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
