@@ -119,7 +119,13 @@ class Tree:
         try:
             _, err = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            proc.kill()
+            # The whole tree: a process it left (LibreOffice's soffice.bin outlives its launcher)
+            # holds the pipe open, and reading it to its end would wait for that one to finish.
+            for p in [proc.pid] + descendants_of(me):
+                try:
+                    os.kill(p, signal.SIGKILL)
+                except OSError:
+                    pass
             _, err = proc.communicate()
         # The tree has ended when no process of it is left: orphans came to this script.
         deadline = time.monotonic() + 10
