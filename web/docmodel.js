@@ -905,9 +905,15 @@
     const ml = img.style ? img.style.marginLeft : '', mr = img.style ? img.style.marginRight : '';
     if (ml === '0px' && mr === 'auto') b.align = 'left';
     else if (ml === 'auto' && mr === '0px') b.align = 'right';
-    if (img.parentElement && img.parentElement.hasAttribute('data-keep-with-next')) b.keepNext = true;
+    const fig = img.parentElement;
+    if (fig && fig.hasAttribute('data-keep-with-next')) b.keepNext = true;
     const wrap = wrapOf(img);
     if (wrap) { b.wrap = wrap; b.align = ''; }
+    else if (fig && fig.classList && fig.classList.contains('s-figure') && fig.style && (fig.style.marginTop || fig.style.marginBottom)) {
+      const before = spacingOf(fig, fig.style.marginTop), after = spacingOf(fig, fig.style.marginBottom);
+      if (before !== null && before >= 0 && before <= 200) b.spaceBeforePt = before;
+      if (after !== null && after >= 0 && after <= 200) b.spaceAfterPt = after;
+    }
     return b;
   }
 
@@ -1036,8 +1042,13 @@
     const mime = isText(b.mime) && b.mime ? b.mime : 'image/png';
     let img = '<img alt="' + esc(b.alt || '') + '"' + pictureAttrs(b);
     if (b.chartPart && /^chartex\d{1,6}$/.test(b.chartPart.id || '')) img += ' data-tavlen-chart="' + esc(b.chartPart.id) + '"';
-    img += placement(baseStyle(b), b.wrap, b.widthPx) + srcAttrs(mime, b.data || '', b.preview) + '>';
-    return '<p class="s-figure"' + (b.keepNext ? ' data-keep-with-next="1"' : '') + '>' + img + '</p>';
+    // A picture from Word stands with its paragraph's space above and below, and no more.
+    const spaced = !b.wrap && (isNum(b.spaceBeforePt) || isNum(b.spaceAfterPt));
+    const space = (v) => clamp(tenth(isNum(v) ? v : 0), 0, 200) + 'pt';
+    const base = spaced ? [baseStyle(b), 'margin-top:0', 'margin-bottom:0'].filter(Boolean).join(';') : baseStyle(b);
+    img += placement(base, b.wrap, b.widthPx) + srcAttrs(mime, b.data || '', b.preview) + '>';
+    return '<p class="s-figure"' + (spaced ? ' style="margin-top:' + space(b.spaceBeforePt) + ';margin-bottom:' + space(b.spaceAfterPt) + '"' : '') +
+      (b.keepNext ? ' data-keep-with-next="1"' : '') + '>' + img + '</p>';
   }
 
   function inlinePictureHtml(p) {
@@ -3121,6 +3132,9 @@
       d.push(...fileLookResets(name, l, size, colour));
       const r = rule('.flow > .' + cls, d);
       if (r) rules.push(r);
+      // A heading that is an item of a list takes the heading's look; the item holds its spacing.
+      const n = HEADING_STYLES.indexOf(name) + 1;
+      if (n > 0 && d.length) rules.push(rule('.flow li > h' + n, d), '.flow li > h' + n + ' { margin: 0; }');
     }
     rules.push(...headingNumberCss(model));
     rules.push(...listCounterStyles(model));

@@ -1946,7 +1946,15 @@
     const follower = nextContent(el);
     this.ready(follower);
     const bottom = b.r.bottom + b.marginBottom;
-    if (!follower) { this.lastBottom = Math.max(this.lastBottom, bottom); this.el = nextTop(el); return NEXT; }
+    if (!follower) {
+      // Word sets the rest of the break's paragraph on the next page: a break that ends the
+      // document leaves a blank page, which the break itself begins.
+      this.endPage(el, Math.max(this.lastBottom, bottom), null, false, true);
+      this.begin(el);
+      this.lastMoved = null;
+      this.el = nextTop(el);
+      return PAGE_FULL;
+    }
     let named = null, starts = false;
     if (el.hasAttribute('data-section')) {
       const id = el.getAttribute('data-section');

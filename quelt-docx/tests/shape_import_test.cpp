@@ -102,6 +102,21 @@ TEST(ShapeImport, PicturesTakeTheirPlace) {
   EXPECT_EQ(image.alt, "A hill");
   EXPECT_FALSE(image.wrap);
 
+  // Word sets such a picture with its paragraph's space before and after it (14 pt where the
+  // paragraph spaces itself as a web page does); a picture in a line of text has the line's.
+  struct Spaced {
+    std::string ppr;
+    float before, after;
+  };
+  for (const Spaced& c : std::vector<Spaced>{{"<w:spacing w:before=\"120\" w:after=\"240\"/>", 6, 12},
+                                             {"<w:spacing w:beforeAutospacing=\"1\" w:after=\"0\"/>", 14, 0},
+                                             {"", 0, 0}}) {
+    auto spaced = import_body("<w:p><w:pPr>" + c.ppr + "</w:pPr>" + inline_picture() + "</w:p>", media_parts());
+    ASSERT_EQ(spaced.blocks.size(), 1u) << c.ppr;
+    EXPECT_EQ(spaced.blocks[0].spaceBeforePt, c.before) << c.ppr;
+    EXPECT_EQ(spaced.blocks[0].spaceAfterPt, c.after) << c.ppr;
+  }
+
   auto between = import_body("<w:p>" + text("left ") + inline_picture() + text(" right") + "</w:p>", media_parts());
   ASSERT_EQ(between.blocks.size(), 1u);
   ASSERT_EQ(between.blocks[0].runs.size(), 3u);

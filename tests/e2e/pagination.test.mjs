@@ -494,6 +494,11 @@ test('page rules: a heading moves with its paragraph, an odd-page section leaves
     // An empty flow is one page.
     res = run('');
     out.empty = res.pages;
+    // A break that ends the flow leaves a blank last page, as Word prints the rest of the
+    // break's paragraph on a page of its own; so does a section break there.
+    out.trailing = [run('<p>one</p><div class="s-pagebreak" data-page-break="1"></div>').pages,
+      run('<p>one</p><div class="s-pagebreak" data-page-break="1"></div><p>two</p><div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="s1" data-break="nextPage"></div>').pages,
+      run('<p>one</p><div class="s-pagebreak" data-page-break="1"></div><p>two</p>').pages];
     return out;`);
   assert.equal(r.headingPage, true);
   assert.equal(r.oddPages, 5);
@@ -501,6 +506,7 @@ test('page rules: a heading moves with its paragraph, an odd-page section leaves
   assert.equal(r.tallPages, 6);
   assert.equal(r.afterPage, 5);
   assert.equal(r.empty, 1);
+  assert.deepEqual(r.trailing, [2, 3, 2]);
 });
 
 test('Word\'s page rules: widow and orphan control, a chain of headings kept with its paragraph, space before dropped at a page the text ran on to and kept after a page break', { skip: missing, timeout: 120000 }, async () => {

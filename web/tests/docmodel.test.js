@@ -317,6 +317,25 @@ test('prints agree with the host on the shared vectors', () => {
   assert.equal(M.bibPrint('', ['b', 'a', 'b']), M.bibPrint('apa', ['a', 'b']));
 });
 
+test('a picture alone in its Word paragraph stands with that paragraph\'s space above and below and no more, and keeps it through the flow', { skip: NO_DOM }, () => {
+  const pic = (extra) => Object.assign({ kind: 'image', mime: 'image/png', data: 'iVBORw0KGgo=', alt: '', widthPx: 40, heightPx: 20, align: 'left' }, extra || {});
+  const cases = [
+    // [block, margins of the figure as drawn, margins of the picture, read back]
+    [pic({ spaceBeforePt: 0, spaceAfterPt: 8 }), ['0pt', '8pt'], ['0px', '0px'], [0, 8]],
+    [pic({ spaceBeforePt: 14, spaceAfterPt: 14 }), ['14pt', '14pt'], ['0px', '0px'], [14, 14]],
+    // The editor's own pictures keep the editor's look.
+    [pic(), ['', ''], ['', ''], [undefined, undefined]],
+  ];
+  for (const [block, fig, img, back] of cases) {
+    const flow = flowOf(M.toFlow({ blocks: [block] }));
+    const p = flow.querySelector('p.s-figure'), im = p.querySelector('img');
+    assert.deepEqual([p.style.marginTop, p.style.marginBottom], fig, JSON.stringify(block));
+    assert.deepEqual([im.style.marginTop, im.style.marginBottom], img, JSON.stringify(block));
+    const read = M.fromFlow(flow, {}).blocks[0];
+    assert.deepEqual([read.spaceBeforePt, read.spaceAfterPt], back, JSON.stringify(block));
+  }
+});
+
 test('style looks go into the stylesheet and come back', () => {
   const looks = [
     { style: 'Heading1', font: 'Calibri Light', sizePt: 16, bold: false, italic: false, color: '2F5496', beforePt: 12, afterPt: 0 },
@@ -328,8 +347,13 @@ test('style looks go into the stylesheet and come back', () => {
   assert.match(css, /\.flow > \.s-h1 \{ font-family: 'Calibri Light', 'Calibri', 'Carlito', 'DejaVu Sans', sans-serif; font-size: 16pt; color: #2F5496; font-weight: 300; font-style: normal; margin: 12pt 0 0pt;/);
   assert.doesNotMatch(css, /\.flow > \.s-body \{[^}]*font-size/);
   assert.match(css, /font-family: 'Arial'/);
+  // A heading that is a list's item takes the heading's look; its item holds the spacing.
+  assert.match(css, /\.flow li > h1 \{ font-family: 'Calibri Light'[^}]*font-size: 16pt; color: #2F5496;/);
+  assert.match(css, /\.flow li > h1 \{ margin: 0; \}/);
+  assert.doesNotMatch(css, /\.flow li > h2/);
   const back = M.looksOfCss(css);
   assert.deepEqual(back[0], { style: 'Heading1', font: 'Calibri Light', sizePt: 16, color: '2F5496', bold: false, italic: false, beforePt: 12, afterPt: 0 });
+  assert.equal(back.length, 3);
   assert.equal(back[2].style, 'TOC2');
   assert.deepEqual(M.looksOfCss('.x { color: red; }'), []);
   const lv = (text, fmt) => ({ fmt: fmt || 'decimal', text, start: 1, legal: false });

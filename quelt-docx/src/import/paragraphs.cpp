@@ -508,10 +508,18 @@ void paragraph_end(BodyState& s) {
   settle_line_pictures(s, f.block_style == "Caption");
   // Pictures placed as blocks take the paragraph's alignment.
   const std::string jc = f.effective.align.value_or("");
+  // Word sets a picture alone in its paragraph on a line as tall as the picture, with the
+  // paragraph's space before and after it.
+  const float before = f.effective.before_autospacing.value_or(false) ? 14.0f : f.effective.space_before.value_or(0.0f);
+  const float after = f.effective.after_autospacing.value_or(false) ? 14.0f : f.effective.space_after.value_or(0.0f);
   for (Block& block : s.paragraph_blocks) {
     if (block.kind != "image" || block.wrap) continue;
     block.align = jc == "right" || jc == "end" ? "right" : jc == "center" ? "" : "left";
     if (f.effective.keep_next.value_or(false) && !has_content(s.paragraph.state.runs)) block.keepNext = true;
+    if (f.body && !has_content(s.paragraph.state.runs)) {
+      block.spaceBeforePt = std::clamp(before, 0.0f, 200.0f);
+      block.spaceAfterPt = std::clamp(after, 0.0f, 200.0f);
+    }
   }
 
   settle_numbering(s, f);
