@@ -242,6 +242,58 @@ TEST(SourceSplice, AnEditedListKeepsTheFilesOwnNumbering) {
   }
 }
 
+TEST(SourceSplice, AContentsListWhoseHeadingsChangedIsWrittenAfresh) {
+  // The list, the heading it names, a plain paragraph.
+  const std::string toc =
+      R"(<w:p><w:pPr><w:pStyle w:val="TOC1"/></w:pPr><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> TOC \o "1-2" \h \z \u </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:hyperlink w:anchor="_Toc101" w:history="1"><w:r><w:t>Results</w:t></w:r><w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> PAGEREF _Toc101 \h </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>2</w:t></w:r>)"
+      R"(<w:r><w:fldChar w:fldCharType="end"/></w:r></w:hyperlink>)"
+      R"(<w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)";
+  const std::string heading =
+      R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:bookmarkStart w:id="1" w:name="_Toc101"/><w:r><w:t>Results</w:t></w:r><w:bookmarkEnd w:id="1"/></w:p>)";
+  struct Case {
+    const char* name;
+    bool heading_edited;  // else the plain paragraph is
+    bool list_kept;
+  };
+  const Case cases[] = {
+      {"a word typed into the body: the list goes back as it came", false, true},
+      {"a word typed into the heading: the list goes back for Word to fill again", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(toc + heading + para("", "Body text"));
+    file[4].second = test::word_part("w:styles", std::string(kStyles) +
+        R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/><w:pPr><w:outlineLvl w:val="0"/></w:pPr></w:style>)"
+        R"(<w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/><w:basedOn w:val="Normal"/></w:style>)");
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    ASSERT_EQ(doc->blocks.size(), 3u);
+    ASSERT_EQ(doc->blocks[0].kind, "contents");
+    ASSERT_FALSE(doc->blocks[0].tocPrint.empty());
+    Block& edited = doc->blocks[c.heading_edited ? 1 : 2];
+    for (docx::Run& r : edited.runs)
+      if (!r.text.empty()) r.text += " and outlook";
+    edited.sourceCount = 1;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value());
+    for (const auto& e : *entries) {
+      if (e.name != "word/document.xml") continue;
+      const auto children = children_of(e.bytes);
+      ASSERT_EQ(children.size(), 3u);
+      EXPECT_EQ(children[0] == toc, c.list_kept) << children[0];
+      if (!c.list_kept) {
+        EXPECT_NE(children[0].find(R"(w:fldCharType="begin" w:dirty="true")"), std::string::npos) << children[0];
+        EXPECT_NE(children[0].find("Results and outlook"), std::string::npos) << children[0];
+      }
+    }
+  }
+}
+
 TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
   struct Case {
     const char* name;

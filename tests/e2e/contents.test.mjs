@@ -101,7 +101,8 @@ test('a Word contents list opens drawn from the headings and goes back to Word a
     await endEditor(session);
   }
   xml = docxPart(fresh, 'word/document.xml');
-  assert.match(xml, /<w:fldChar w:fldCharType="begin" w:dirty="true"\/><\/w:r><w:r><w:instrText xml:space="preserve"> TOC \\o "1-2" \\h \\z \\u <\/w:instrText>/);
+  // Written in beside the file's own blocks, its runs say the look they take.
+  assert.match(xml, /<w:fldChar w:fldCharType="begin" w:dirty="true"\/><\/w:r><w:r>(<w:rPr>(?:(?!<\/w:rPr>).)*<\/w:rPr>)?<w:instrText xml:space="preserve"> TOC \\o "1-2" \\h \\z \\u <\/w:instrText>/);
   assert.match(xml, /<w:pStyle w:val="TOC1"\/>.{0,200}<w:t xml:space="preserve">Results and outlook<\/w:t>/);
   assert.doesNotMatch(xml, /PAGEREF/);
   fs.rmSync(dir, { recursive: true, force: true });

@@ -89,7 +89,8 @@ test('a table style\'s parts and the theme\'s colours are drawn as Word draws th
   const file = path.join(dir, 'colours.docx');
   const saved = path.join(dir, 'colours saved.docx');
   execFileSync('python3', [path.join(here, 'word_colours_fixture.py'), file]);
-  let session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('br5c4') });
+  // The writer's own terms are under test: unedited, the file would go back as it came.
+  let session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('br5c4') });
   try {
     const { driver } = session;
     check(await drawn(driver), 'opened');
@@ -111,7 +112,7 @@ test('a table style\'s parts and the theme\'s colours are drawn as Word draws th
   // Paragraph shading, rules and underlines go as the colours Word works out.
   assert.equal((document.match(/<w:shd w:val="clear" w:color="auto" w:fill="C5EED8"\/>/g) || []).length, 2);
   assert.match(document, /<w:shd w:val="clear" w:color="auto" w:fill="DBEEF4"\/>/);
-  assert.equal((document.match(/<w:bottom w:val="single" w:sz="6" w:space="1" w:color="943734"\/>/g) || []).length, 2);
+  assert.equal((document.match(/<w:bottom w:val="single" w:sz="12" w:space="1" w:color="943734"\/>/g) || []).length, 2);
   assert.match(document, /<w:u w:val="single" w:color="175232"\/>/);
   assert.match(document, /<w:u w:val="single" w:color="C0504D"\/>/);
   session = await startEditor({}, { args: [saved], ready: shown('br5c4') });

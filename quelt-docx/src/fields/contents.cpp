@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "export/runs.hpp"
@@ -459,6 +460,23 @@ std::string write_bibliography(const Block& block, const Document& doc) {
     for (const Run& run : entries[i].runs) out += write_run(run);
     if (i + 1 == entries.size()) out += kFieldEnd;
     out += "</w:p>";
+  }
+  return out;
+}
+
+std::vector<bool> live_blocks_as_read(const Document& doc) {
+  std::vector<bool> out(doc.blocks.size(), true);
+  std::optional<std::vector<HeadingEntry>> headings;
+  std::optional<std::string> bib_key;
+  for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+    const Block& b = doc.blocks[i];
+    if (b.kind == "contents") {
+      if (!headings) headings = collect_headings(doc.blocks);
+      out[i] = !b.tocPrint.empty() && b.tocPrint == toc_key(*headings, b.levels);
+    } else if (b.kind == "bibliography") {
+      if (!bib_key) bib_key = bibliography_key(doc.citationStyle, collect_cited_ids(doc));
+      out[i] = !b.bibPrint.empty() && b.bibPrint == *bib_key;
+    }
   }
   return out;
 }

@@ -76,4 +76,10 @@ std::string write_contents_list(const Block& block, std::int64_t width, const st
 // The reference list as one or more whole paragraphs.
 std::string write_bibliography(const Block& block, const Document& doc);
 
+// Whether each top-level block still reads as the file gave it where the page draws it from
+// the rest of the document: a contents list while the headings it lists are as they were
+// (and it has a print to tell so), a reference list while the document cites what it did.
+// Other blocks answer true.
+std::vector<bool> live_blocks_as_read(const Document& doc);
+
 }  // namespace quelt::docx

@@ -9,6 +9,7 @@
 
 #include "export/body.hpp"
 #include "export/export.hpp"
+#include "fields/contents.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "source/source.hpp"
 #include "xml/attributes.hpp"
@@ -103,7 +104,7 @@ bool is_paragraph_child(std::string_view text, const SourceChild& c) {
 }
 
 std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const std::vector<SourceChild>& children,
-                                       std::string_view main) {
+                                       std::string_view main, const std::vector<bool>& as_read) {
   std::vector<Piece> out;
   std::size_t next = 0, gap = 0;
   bool any_kept = false;
@@ -115,7 +116,7 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
     const bool stamped = b.sourceTo > b.sourceFrom && b.sourceFrom >= next && b.sourceTo <= children.size();
     bool kept = stamped;
     for (std::size_t i = k; i < j && kept; ++i)
-      kept = !is_source_frame(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k;
+      kept = !is_source_frame(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k && as_read[i];
     bool frame = stamped && !kept && j == k + 1 && is_source_frame(b);
     if (frame) {
       std::size_t content = 0, at = 0;
@@ -747,7 +748,8 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
   const auto children = source_body_children(main);
   const PackageEntry* model_main = model_part("word/document.xml");
   if (!children || children->empty() || !model_main || spans.size() != doc_.blocks.size() + 1) return std::nullopt;
-  const auto pieces = plan(doc_.blocks, *children, main);
+  // A contents or reference list whose headings or citations changed is written afresh.
+  const auto pieces = plan(doc_.blocks, *children, main, live_blocks_as_read(doc_));
   if (!pieces || !prepare(model_main->bytes)) return std::nullopt;
   const std::string_view model = model_main->bytes;
   const PackageEntry* model_styles = model_part(kStylesPart);
