@@ -2513,7 +2513,13 @@
       }
       const sections = [];
       const ms = manifest.sections && typeof manifest.sections === 'object' ? manifest.sections : {};
-      for (const id of Object.keys(ms)) {
+      // In the order the flow begins them: the manifest read back from the package has its
+      // keys sorted, which puts "ws10" before "ws2".
+      const begun = new Map();
+      for (const b of blocks) if (isText(b.section) && !begun.has(b.section)) begun.set(b.section, begun.size);
+      const at = (id) => (begun.has(id) ? begun.get(id) : begun.size);
+      const ids = Object.keys(ms).map((id, i) => [id, i]).sort((x, y) => at(x[0]) - at(y[0]) || x[1] - y[1]).map((x) => x[0]);
+      for (const id of ids) {
         const e = ms[id] || {};
         const s = { id, break: ['oddPage', 'evenPage', 'continuous'].includes(e.break) ? e.break : 'nextPage' };
         const n = e.numbering || {};

@@ -5560,6 +5560,9 @@
       const now = await Services.invoke('now_iso', {});
       const manifest = M.toManifest(model, now);
       const furniture = M.furnitureFromModel ? M.furnitureFromModel(model) : null;
+      // Page numbers are the generated footer's: a Word file whose own furniture has no footer
+      // (its page number in the header) has none, or its package would open with one added.
+      if (furniture && !furniture.footer && manifest.furniture) manifest.furniture.pageNumbers = false;
       // What the Word file holds that the editor does not edit, kept for the next Word save,
       // and the file itself, which the save gives back where nothing was edited.
       const kept = mods.DocxParts ? mods.DocxParts.fromModel(model) : { carried: {}, carriedAssets: {}, parts: [] };

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { binary, missing, folders, startEditor, endEditor, until, toasts, writeDocx, saveAsWord } from './session.mjs';
+import { binary, missing, folders, startEditor, endEditor, until, toasts, writeDocx, docxPart, saveAsWord } from './session.mjs';
 import { longFlow } from './longdoc.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -122,6 +122,61 @@ test('docx to pdf and docx to qtvn, the import\'s notices as lost notes', { skip
   assert.ok(q.notes.some((n) => n.what === "Word's read-only password was not kept"), back.result);
   assert.ok(q.notes.every((n) => n.kind === 'lost' && typeof n.what === 'string' && n.what.length), back.result);
   assert.ok(fs.statSync(path.join(dir, 'comments.qtvn')).size > 0);
+});
+
+// A small Word file: its body paragraphs, and a header part when given.
+function smallDocx(file, body, header) {
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
+  const rel = (id, type, target) => `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/${type}" Target="${target}"/>`;
+  const parts = {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+      + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + (header ? '<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>' : '') + '</Types>',
+    '_rels/.rels': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${rel('rId1', 'officeDocument', 'word/document.xml')}</Relationships>`,
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + (header ? rel('rId7', 'header', 'header1.xml') : '') + '</Relationships>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>${body}<w:sectPr>`
+      + (header ? '<w:headerReference w:type="default" r:id="rId7"/>' : '') + '<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>',
+  };
+  if (header) parts['word/header1.xml'] = `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:hdr ${W}>${header}</w:hdr>`;
+  writeDocx(file, parts);
+}
+
+test('docx to qtvn to docx: a file nothing was done to goes back as it came, part for part', { skip, timeout: 300000 }, async () => {
+  const para = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const page = '<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r>'
+    + '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>';
+  // Twelve sections: the package reads its manifest back with the keys sorted ("ws10" before "ws2").
+  let sections = '';
+  for (let i = 1; i < 12; i++) sections += `<w:p><w:pPr><w:sectPr><w:pgSz w:w="${11000 + 100 * i}" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:pPr><w:r><w:t>Part ${i}</w:t></w:r></w:p>`;
+  const cases = [
+    // The page number stands in the header and there is no footer: the package must not open with one.
+    ['page number in the header', (file) => smallDocx(file, para('A report.'), page)],
+    ['twelve sections', (file) => smallDocx(file, sections + para('The end.'))],
+    // Each save stamps the citations part anew with when it was resolved.
+    ['reference-manager citations', (file) => fs.copyFileSync(path.join(CORPUS, 'pandoc', 'zotero_citations.docx'), file)],
+    // Numbered headings: the manifest's heading numbers come back with their keys in another order.
+    ['numbered headings', (file) => fs.copyFileSync(path.join(CORPUS, 'pandoc', '0_level_headers.docx'), file)],
+  ];
+  // Each part's digest by name.
+  const digests = (file) => JSON.parse(tool('python3', ['-c', 'import sys, json, zipfile, hashlib; z = zipfile.ZipFile(sys.argv[1]); print(json.dumps({n: hashlib.sha256(z.read(n)).hexdigest() for n in z.namelist()}))', file]));
+  for (const [name, make] of cases) {
+    const slug = name.replace(/[^a-z]+/g, '-');
+    const input = path.join(dir, slug + '.docx');
+    make(input);
+    const mid = await convert(job(input, path.join(dir, slug + '.qtvn'), 'docx', 'qtvn'), { name: slug + '-in' });
+    assert.equal(mid.status, 0, name + ': ' + mid.stderr + mid.result);
+    const out = path.join(dir, slug + '.back.docx');
+    const back = await convert(job(path.join(dir, slug + '.qtvn'), out, 'qtvn', 'docx'), { name: slug + '-out' });
+    assert.equal(back.status, 0, name + ': ' + back.stderr + back.result);
+    // The package's own properties, root relationships and content types are written afresh; every other part is the file's.
+    const [was, now] = [digests(input), digests(out)];
+    for (const part of Object.keys(was).filter((n) => !/^(docProps\/|_rels\/\.rels$|\[Content_Types\]\.xml$)/.test(n))) {
+      if (now[part] !== was[part] && part.endsWith('.xml')) assert.equal(docxPart(out, part), docxPart(input, part), name + ': ' + part);
+      assert.equal(now[part], was[part], name + ': ' + part);
+    }
+  }
 });
 
 test('docx on three papers to pdf: every run printed by the one browser started with the job, nothing of it left', { skip, timeout: 180000 }, async () => {

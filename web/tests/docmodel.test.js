@@ -574,3 +574,22 @@ test('Word text sets its spaces standing only where the engine would fold them',
   assert.match(css, /\.flow \[data-tavlen-spaces\] \{ white-space: pre-wrap; \}/);
   assert.doesNotMatch(css, /\.flow p, [^{]*\{ white-space: pre-wrap/);
 });
+
+test('sections come out in the order the flow begins them, whatever order the manifest keeps its keys in', { skip: NO_DOM }, () => {
+  // Twelve sections, as a Word file with eleven breaks gives them; the package reads the
+  // manifest back with its keys sorted.
+  const model = { blocks: [], sections: [] };
+  for (let i = 1; i <= 12; i++) {
+    model.blocks.push(p([{ text: 'part ' + i }]), { kind: 'pagebreak', section: 'ws' + i });
+    model.sections.push({ id: 'ws' + i, break: 'nextPage', page: { widthMm: 200 + i, heightMm: 297, margins: [20, 20, 20, 20] } });
+  }
+  const manifest = M.toManifest(model, '');
+  const sorted = Object.assign({}, manifest, { sections: {} });
+  for (const id of Object.keys(manifest.sections).sort()) sorted.sections[id] = manifest.sections[id];
+  sorted.sections.spare = { break: 'continuous' };  // named by no break: after the others
+  const flow = M.toFlow(model);
+  const doc = M.fromFlow(flowOf(flow), sorted);
+  assert.deepEqual(doc.sections.map((s) => s.id), model.sections.map((s) => s.id).concat('spare'));
+  assert.deepEqual(doc.sections.map((s) => s.page && s.page.widthMm).slice(0, 12), model.sections.map((s) => s.page.widthMm));
+  assert.deepEqual(M.fromFlow(flowOf(flow), manifest).sections.map((s) => s.id), model.sections.map((s) => s.id));
+});
