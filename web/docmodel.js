@@ -124,6 +124,7 @@
   let call = null; // toFlow's state: note kinds, id map, changes, kept table styles, sections
   let drawings = null; // fromFlow's pictures of inline drawings, held for one call
   let struckDeletions = false; // fromFlow: tracked deletions read as struck text (Markdown)
+  let chartsBySpec = false; // a block's source print: a chart reads as its spec, not as the picture drawn of it
 
   function idFor(id) {
     if (!call || !isText(id) || !id) return id;
@@ -496,11 +497,21 @@
     return sourcePrint(key + '\nframe', copy);
   }
 
+  // The blocks an element reads as, for its source print: a chart is printed by its spec, as
+  // the file gave it, since the editor draws its picture only after the file opened.
+  function printedRead(el, read) {
+    if (!el.classList.contains('s-chart') && !el.querySelector('.s-chart')) return read;
+    const out = [];
+    chartsBySpec = true;
+    try { readBlock(el, out); } finally { chartsBySpec = false; }
+    return out;
+  }
+
   function claimSource(el, read, key) {
     const range = sourceRange(el);
     const print = el.getAttribute('data-tavlen-print');
     if (!range || !pass(SOURCE_PRINT, print)) return;
-    if (sourcePrint(key, read) !== print) {
+    if (sourcePrint(key, printedRead(el, read)) !== print) {
       // An edited paragraph whose own properties are as they came keeps those.
       const frame = el.getAttribute('data-tavlen-frame');
       if (range.count !== 1 || !pass(SOURCE_PRINT, frame) || framePrint(key, read) !== frame) return;
@@ -526,7 +537,7 @@
       if (!sourceRange(el)) continue;
       const read = [];
       readBlock(el, read);
-      if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, read));
+      if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, printedRead(el, read)));
       else el.removeAttribute('data-tavlen-source');
       const frame = read.length ? framePrint(key, read) : '';
       if (frame) el.setAttribute('data-tavlen-frame', frame);
@@ -646,6 +657,10 @@
   function chartBlock(el) {
     let spec = {};
     try { spec = JSON.parse(el.getAttribute('data-chart') || '{}') || {}; } catch (e) { spec = {}; } // not JSON: an empty spec
+    if (chartsBySpec) {
+      return { kind: 'chart', spec: el.getAttribute('data-chart') || '', part: el.getAttribute('data-tavlen-chart') || '',
+        size: el.getAttribute('data-tavlen-size') || '', style: el.getAttribute('style') || '' };
+    }
     const name = isText(spec.title) && spec.title ? spec.title : 'Chart';
     const png = el.getAttribute('data-png');
     if (png && BASE64.test(png)) {

@@ -93,3 +93,21 @@ test('a save reads beside the body as opened though its records come back in ano
   // A package saved with the print as it was made before still reads as opened.
   assert.equal(K.restAsOpened(opened, { key: source.key, print: K.restPrint(opened, source.key, true) }), true);
 });
+
+test('a chart keeps its Word source once the editor has drawn its picture, and loses it when its data change', { skip: NO_DOM }, () => {
+  const spec = JSON.stringify({ type: 'bar', title: 'Sales', series: [{ name: 'A', values: [1, 2] }] });
+  const chart = (s) => `<div class="s-chart" data-keep-together="1" contenteditable="false" data-tavlen-chart="chart1" data-tavlen-source="1-2-1" data-chart="${s.replace(/"/g, '&quot;')}"></div>`;
+  const html = M.stampSources('<p class="s-body" data-tavlen-source="0-1-1">Before</p>' + chart(spec), 'k1');
+  // Drawn after opening: the picture the save sends in its place, and the drawing shown.
+  const draw = (flow) => { const c = flow.querySelector('.s-chart'); c.setAttribute('data-png', 'iVBORw0KGgo='); c.innerHTML = '<svg width="560" height="300"></svg>'; };
+  const cases = [
+    ['as opened', () => {}, ['0-1', '1-2']],
+    ['drawn by the editor', draw, ['0-1', '1-2']],
+    ['its data changed', (flow) => { draw(flow); flow.querySelector('.s-chart').setAttribute('data-chart', spec.replace('[1,2]', '[1,3]')); }, ['0-1', 'none']],
+  ];
+  for (const [name, edit, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow);
+    assert.deepEqual(ranges(M.fromFlow(flow, {}, { sourceKey: 'k1' })), want, name);
+  }
+});
