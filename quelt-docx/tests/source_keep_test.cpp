@@ -144,5 +144,52 @@ TEST(SourceWrite, AnyChangeToTheBodyWritesItFromTheModel) {
   }
 }
 
+// A file whose body reads as empty (its headers and footers all it shows): the reader gives no
+// block, and the save gives the file back only while its body is empty too.
+TEST(SourceWrite, ADocumentThatReadsAsEmptyGoesBackAsItCameOnlyFromAnEmptyBody) {
+  const std::string section = R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>)";
+  struct Case {
+    const char* name;
+    std::string body;
+    bool clear;  // the blocks taken away, as when everything was deleted
+    bool as_it_came;
+  };
+  const std::vector<Case> cases = {
+      {"no paragraph", section, false, true},
+      {"an empty paragraph", R"(<w:p w:rsidR="00D555C7"/>)" + section, false, true},
+      {"paragraphs with properties only",
+       R"(<w:p><w:pPr><w:keepNext/><w:rPr><w:lang w:val="en-US"/></w:rPr></w:pPr></w:p>)" "\n<w:p/>" + section, false, true},
+      {"its text deleted", para("a") + section, true, false},
+      {"a bookmark in the only paragraph", R"(<w:p><w:bookmarkStart w:id="0" w:name="x"/><w:bookmarkEnd w:id="0"/></w:p>)" + section, true, false},
+      {"a table", "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>" + section, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::Parts file = word_file(c.body);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    if (c.clear) doc->blocks.clear();
+    ASSERT_TRUE(doc->blocks.empty());
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    EXPECT_EQ(part_of(export_test::unzip(*archive), "word/document.xml") == part_of(file, "word/document.xml"), c.as_it_came);
+  }
+}
+
+TEST(SourceWrite, ABareParagraphHoldsNothingButItsProperties) {
+  const std::pair<const char*, bool> cases[] = {
+      {"<w:p/>", true},
+      {R"(<w:p w:rsidR="1"><w:pPr><w:jc w:val="right"/></w:pPr></w:p>)", true},
+      {"<w:p>\n  <w:pPr/>\n</w:p>", true},
+      {"<w:p><w:r><w:t>a</w:t></w:r></w:p>", false},
+      {"<w:p><w:pPr/><w:r/></w:p>", false},
+      {R"(<w:p><w:bookmarkStart w:id="0" w:name="x"/></w:p>)", false},
+      {"<w:tbl/>", false},
+      {"<w:p><w:pPr>", false},
+  };
+  for (const auto& [xml, bare] : cases) EXPECT_EQ(is_bare_paragraph(xml), bare) << xml;
+}
+
 }  // namespace
 }  // namespace quelt::docx

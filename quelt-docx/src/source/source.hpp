@@ -66,6 +66,10 @@ struct SourceChild {
 // The children of w:body, as the reader counts them; none when the text does not read.
 std::optional<std::vector<SourceChild>> source_body_children(std::string_view main_text);
 
+// Whether a body child is a paragraph holding nothing but its properties, which the reader
+// leaves out: a document without blocks is its source only when every paragraph is one.
+bool is_bare_paragraph(std::string_view child);
+
 // Whether the top-level blocks give back every paragraph and table of the source in
 // order: each run of blocks sharing a range is whole (`sourceCount` of them), the ranges
 // follow each other from the first child, and no content child lies after the last.

@@ -849,6 +849,8 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
 std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document& doc, std::string_view export_time,
                                                                  const std::vector<PackageEntry>& model,
                                                                  const std::vector<BlockSpan>& spans) {
+  // With no blocks there is nothing to splice between.
+  if (doc.blocks.empty()) return std::nullopt;
   auto source = decoded_source(doc);
   if (!source) return std::nullopt;
   Splicer splicer(doc, *source, model);

@@ -175,6 +175,23 @@ std::optional<std::vector<SourceChild>> source_body_children(std::string_view ma
   return std::nullopt;
 }
 
+bool is_bare_paragraph(std::string_view child) {
+  XmlReader reader(child);
+  XmlEvent e = reader.next();
+  while (e.kind == XmlEventKind::Text) e = reader.next();
+  if (local_name(e.name) != "p") return false;
+  if (e.kind == XmlEventKind::Empty) return true;
+  if (e.kind != XmlEventKind::Start) return false;
+  const std::size_t depth = reader.depth();
+  for (e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind == XmlEventKind::End) return reader.depth() < depth && reader.error() == XmlError::None;
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    if (local_name(e.name) != "pPr") return false;
+    if (e.kind == XmlEventKind::Start && reader.skip_element().kind != XmlEventKind::End) return false;
+  }
+  return false;
+}
+
 bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<SourceChild>& children) {
   std::uint32_t next = 0;
   for (std::size_t k = 0; k < blocks.size();) {
@@ -198,7 +215,7 @@ bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<Sou
 }
 
 std::optional<DecodedSource> decoded_source(const Document& doc) {
-  if (!doc.sourceUnedited || doc.sourceParts.empty() || doc.blocks.empty()) return std::nullopt;
+  if (!doc.sourceUnedited || doc.sourceParts.empty()) return std::nullopt;
   DecodedSource out;
   bool typed = false;
   for (const KeptPart& part : doc.sourceParts) {
@@ -221,8 +238,18 @@ std::optional<DecodedSource> decoded_source(const Document& doc) {
 std::optional<std::vector<PackageEntry>> source_package_entries(const Document& doc, std::string_view export_time) {
   auto source = decoded_source(doc);
   if (!source) return std::nullopt;
-  const auto children = source_body_children(source->parts[source->main].bytes);
-  if (!children || !blocks_cover_source(doc.blocks, *children)) return std::nullopt;
+  const std::string_view main = source->parts[source->main].bytes;
+  const auto children = source_body_children(main);
+  if (!children) return std::nullopt;
+  if (doc.blocks.empty()) {
+    // A document that reads as empty is the file's only where the file's body is empty too.
+    if (!std::all_of(children->begin(), children->end(), [&](const SourceChild& c) {
+          return !c.content || is_bare_paragraph(main.substr(c.begin, c.end - c.begin));
+        }))
+      return std::nullopt;
+  } else if (!blocks_cover_source(doc.blocks, *children)) {
+    return std::nullopt;
+  }
   return finished_source_package(doc, export_time, std::move(*source), "");
 }
 
