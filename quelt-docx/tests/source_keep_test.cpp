@@ -177,6 +177,27 @@ TEST(SourceWrite, ADocumentThatReadsAsEmptyGoesBackAsItCameOnlyFromAnEmptyBody) 
   }
 }
 
+// A link's relationship names a place ("#top", within the document), not a part; a picture's
+// names a part, and one the package lacks keeps the file from going back as it came.
+TEST(SourceWrite, OnlyARelationshipToAPartMustFindItInThePackage) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="#top"/>)", true},
+      {R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/gone.png"/>)", false},
+  };
+  for (const auto& [rel, as_it_came] : cases) {
+    SCOPED_TRACE(rel);
+    test::Parts file = word_file(para("a"));
+    for (auto& [name, bytes] : file)
+      if (name == "word/_rels/document.xml.rels") bytes = test::relationships(std::string(kDocRels) + rel);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    EXPECT_EQ(part_of(export_test::unzip(*archive), "word/_rels/document.xml.rels") == part_of(file, "word/_rels/document.xml.rels"), as_it_came);
+  }
+}
+
 TEST(SourceWrite, ABareParagraphHoldsNothingButItsProperties) {
   const std::pair<const char*, bool> cases[] = {
       {"<w:p/>", true},

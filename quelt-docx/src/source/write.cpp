@@ -128,7 +128,8 @@ std::string resolve_target(std::string_view rels_name, std::string_view target) 
 namespace {
 
 // Every relationship inside the package names a part it holds: a source part that did
-// not come back (a kept part that failed its check) would leave Word a broken file.
+// not come back (a kept part that failed its check) would leave Word a broken file. A link
+// names a place ("#bookmark" within the document, or outside it), never a part.
 bool relationships_resolve(const std::vector<PackageEntry>& entries) {
   std::unordered_set<std::string> names;
   for (const auto& e : entries) names.insert(container::ascii_lower(e.name));
@@ -140,6 +141,8 @@ bool relationships_resolve(const std::vector<PackageEntry>& entries) {
         continue;
       const auto mode = attr_value(ev, "TargetMode");
       if (mode && *mode == "External") continue;
+      const auto type = attr_value(ev, "Type");
+      if (type && type->ends_with("/hyperlink")) continue;
       const auto target = attr_value(ev, "Target");
       if (!target || !names.contains(resolve_target(e.name, *target))) return false;
     }
