@@ -19,6 +19,7 @@
 #include "quelt-cite/src/summary.hpp"
 #include "quelt-cite/src/text.hpp"
 #include "quelt-cite/src/works.hpp"
+#include "quelt-container/src/read_all.hpp"
 #include "src/allowed.hpp"
 #include "src/name_in_documents.hpp"
 #include "src/suite_state.hpp"
@@ -122,26 +123,12 @@ std::expected<std::string, std::string> read_bibtex_file(const std::filesystem::
     ::close(fd);
     return std::unexpected("it is larger than 64 MiB, more than a bibliography holds");
   }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(std::system_category().message(e));
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > cite::kMaxBibtexBytes) {
-      ::close(fd);
-      return std::unexpected("it is larger than 64 MiB, more than a bibliography holds");
-    }
-  }
+  auto bytes = quelt::container::read_all(fd, cite::kMaxBibtexBytes);
   ::close(fd);
-  if (!cite::is_valid_utf8(bytes)) return std::unexpected("the file is not UTF-8 text");
-  return bytes;
+  if (!bytes && bytes.error() == EFBIG) return std::unexpected("it is larger than 64 MiB, more than a bibliography holds");
+  if (!bytes) return std::unexpected(std::system_category().message(bytes.error()));
+  if (!cite::is_valid_utf8(*bytes)) return std::unexpected("the file is not UTF-8 text");
+  return std::move(*bytes);
 }
 
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conversion_mode.hpp"
+#include "quelt-container/src/download_body.hpp"
 
 namespace tavlen {
 
@@ -51,23 +52,6 @@ std::string host_of(std::string_view url) {
   return std::string(url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
-struct Body {
-  std::string bytes;
-  std::uint64_t limit = 0;
-  bool too_large = false;
-};
-
-size_t on_data(char* data, size_t size, size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  const size_t n = size * count;
-  if (body->bytes.size() + n > body->limit) {
-    body->too_large = true;
-    return 0;
-  }
-  body->bytes.append(data, n);
-  return n;
-}
-
 int on_progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   const auto& progress = *static_cast<const UpdateProgress*>(user);
   progress(static_cast<std::uint64_t>(now < 0 ? 0 : now), static_cast<std::uint64_t>(total < 0 ? 0 : total));
@@ -86,7 +70,7 @@ std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFe
   std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   CURL* curl = curl_easy_init();
   if (!curl) return std::unexpected(std::string("Could not start a connection: the HTTP client could not be made"));
-  Body body;
+  quelt::container::DownloadBody body;
   body.limit = limit;
   const std::string agent = "Tavlen/" + feed.current_version;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -102,7 +86,7 @@ std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFe
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(feed.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   if (url.starts_with("http://")) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, quelt::container::take_download_bytes);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   if (progress && *progress) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "quelt-container/src/read_all.hpp"
 #include "quelt-container/src/user_folders.hpp"
 
 #include "clock.hpp"
@@ -69,19 +70,7 @@ CiteResult<fs::path> folder_by_rules(const char* own, quelt::container::BaseFold
 std::expected<std::string, int> read_all(const fs::path& p) {
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno);
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(e);
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
+  auto out = quelt::container::read_all(fd);
   ::close(fd);
   return out;
 }

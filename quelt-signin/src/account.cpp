@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "quelt-container/src/download_body.hpp"
 #include "quelt-container/src/user_folders.hpp"
 
 #include "quelt-container/src/atomic_write.hpp"
@@ -111,13 +112,6 @@ namespace {
 
 constexpr std::size_t kMaxBody = 1 << 20;  // an account answer is a few hundred bytes
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<std::string*>(user);
-  std::size_t n = size * count;
-  if (body->size() + n > kMaxBody) return 0;  // ends the transfer with a write error
-  body->append(data, n);
-  return n;
-}
 
 }  // namespace
 
@@ -141,8 +135,11 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 15'000L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  // A body past the limit ends the transfer with a write error.
+  quelt::container::DownloadBody received;
+  received.limit = kMaxBody;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, quelt::container::take_download_bytes);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
   if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     const std::string& body = request.json_body ? *request.json_body : std::string();
@@ -155,6 +152,7 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   if (code != CURLE_OK) return std::unexpected(HttpFailure{code, curl_easy_strerror(code)});
+  response.body = std::move(received.bytes);
   response.status = static_cast<std::uint16_t>(status);
   return response;
 }

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "quelt-container/src/download_body.hpp"
 #include "quelt-container/src/utf8.hpp"
 
 namespace quelt::spell {
@@ -21,27 +22,6 @@ std::uint64_t pack_limit(const ManifestEntry& entry) {
   return std::min(limit, kPackLimit);
 }
 
-namespace {
-
-struct Body {
-  std::string bytes;
-  std::uint64_t limit = 0;
-  bool too_large = false;
-};
-
-size_t on_data(char* data, size_t size, size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  const std::size_t n = size * count;
-  if (body->bytes.size() + n > body->limit + 1) {
-    body->too_large = true;
-    return 0;  // ends the transfer
-  }
-  body->bytes.append(data, n);
-  return n;
-}
-
-}  // namespace
-
 std::expected<std::string, std::string> fetch_from_dictionary_site(const DictionarySite& site, std::string_view address,
                                                                    std::uint64_t limit) {
   const std::string prefix = "https://" + site.host() + "/";
@@ -52,7 +32,7 @@ std::expected<std::string, std::string> fetch_from_dictionary_site(const Diction
 
   CURL* curl = curl_easy_init();
   if (!curl) return std::unexpected(std::string("Could not start a connection: the HTTP client could not be made"));
-  Body body;
+  container::DownloadBody body;
   body.limit = limit;
   const std::string url(address);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -66,7 +46,7 @@ std::expected<std::string, std::string> fetch_from_dictionary_site(const Diction
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(site.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, container::take_download_bytes);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
@@ -76,7 +56,7 @@ std::expected<std::string, std::string> fetch_from_dictionary_site(const Diction
   curl_easy_cleanup(curl);
 
   const std::string host = site.host();
-  if (body.too_large || body.bytes.size() > limit) return std::unexpected(std::string("The download is larger than a dictionary should be."));
+  if (body.too_large) return std::unexpected(std::string("The download is larger than a dictionary should be."));
   if (code != CURLE_OK && status == 0) {
     if (code == CURLE_OPERATION_TIMEDOUT) return std::unexpected(host + " took too long to answer.");
     return std::unexpected("Could not reach " + host + ".");
