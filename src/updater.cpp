@@ -86,18 +86,12 @@ std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFe
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(feed.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   if (url.starts_with("http://")) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, quelt::container::take_download_bytes);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   if (progress && *progress) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
   }
-  char error_text[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  const auto [code, status, error_text] = quelt::container::perform_download(curl, body);
   curl_easy_cleanup(curl);
   const std::string host = host_of(url);
   if (body.too_large) return std::unexpected(std::string("the ") + what + " is larger than an update should be");
@@ -107,7 +101,7 @@ std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFe
   }
   if (code == CURLE_PARTIAL_FILE) return std::unexpected(std::string("the ") + what + " from " + host + " was cut short");
   if (code == CURLE_OPERATION_TIMEDOUT) return std::unexpected(host + " took too long to answer");
-  if (code != CURLE_OK) return std::unexpected(std::string(error_text[0] ? error_text : curl_easy_strerror(code)));
+  if (code != CURLE_OK) return std::unexpected(error_text.empty() ? std::string(curl_easy_strerror(code)) : error_text);
   if (status != 204 && (status < 200 || status > 299))
     return std::unexpected(host + " answered " + std::to_string(status) + " for the " + what);
   return Fetched{status, std::move(body.bytes)};

@@ -47,8 +47,11 @@ TEST(ReadAll, ReadsToTheEndWithinTheLimitAndRefusesOneByteMore) {
     quelt::test::write_bytes(dir.path() / "f", c.bytes);
     auto got = read_file(dir.path() / "f", c.limit);
     EXPECT_EQ(got.has_value(), c.ok) << c.bytes.size() << " bytes, limit " << c.limit;
-    if (got) EXPECT_EQ(*got, c.bytes);
-    else EXPECT_EQ(got.error(), EFBIG);
+    if (got) {
+      EXPECT_EQ(*got, c.bytes);
+    } else {
+      EXPECT_EQ(got.error(), EFBIG);
+    }
   }
 }
 

@@ -135,25 +135,21 @@ std::expected<HttpResponse, HttpFailure> HttpClient::send(const HttpRequest& req
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 15'000L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  // A body past the limit ends the transfer with a write error.
-  quelt::container::DownloadBody received;
-  received.limit = kMaxBody;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, quelt::container::take_download_bytes);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
   if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     const std::string& body = request.json_body ? *request.json_body : std::string();
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
   }
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  // A body past the limit ends the transfer with a write error.
+  quelt::container::DownloadBody received;
+  received.limit = kMaxBody;
+  const auto end = quelt::container::perform_download(curl, received);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
-  if (code != CURLE_OK) return std::unexpected(HttpFailure{code, curl_easy_strerror(code)});
+  if (end.code != CURLE_OK) return std::unexpected(HttpFailure{end.code, curl_easy_strerror(end.code)});
   response.body = std::move(received.bytes);
-  response.status = static_cast<std::uint16_t>(status);
+  response.status = static_cast<std::uint16_t>(end.status);
   return response;
 }
 

@@ -46,13 +46,7 @@ std::expected<std::string, std::string> fetch_from_dictionary_site(const Diction
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(site.timeout.count()));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, container::take_download_bytes);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  char error_text[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  const auto [code, status, error_text] = container::perform_download(curl, body);
   curl_easy_cleanup(curl);
 
   const std::string host = site.host();
@@ -63,7 +57,7 @@ std::expected<std::string, std::string> fetch_from_dictionary_site(const Diction
   }
   if (status < 200 || status > 299) return std::unexpected(host + " answered " + std::to_string(status) + " for the dictionary.");
   if (code == CURLE_OPERATION_TIMEDOUT) return std::unexpected(host + " took too long to answer.");
-  if (code != CURLE_OK) return std::unexpected(std::string(error_text[0] ? error_text : curl_easy_strerror(code)));
+  if (code != CURLE_OK) return std::unexpected(error_text.empty() ? std::string(curl_easy_strerror(code)) : error_text);
   return std::move(body.bytes);
 }
 
