@@ -13,6 +13,7 @@
 
   // The flow's blocks may stand in layout wrappers (see Paginate), which these see through.
   const P = () => root.Paginate || null;
+  const WordNumbers = () => root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
   function topOf(flow, node) {
     if (P()) return P().topOf(flow, node);
     let n = node;
@@ -277,12 +278,8 @@
     return changed;
   }
 
-  function roman(n) {
-    const pairs = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'], [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
-    let v = Math.max(1, n), out = '';
-    for (const [k, t] of pairs) while (v >= k) { out += t; v -= k; }
-    return out;
-  }
+  // Endnote labels beside footnotes: lower-case Roman, with no upper limit.
+  function roman(n) { return WordNumbers().roman(Math.max(1, n)); }
 
   function insertNote(flow, doc, kind) {
     const sel = doc.getSelection();

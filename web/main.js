@@ -367,13 +367,12 @@
 
   // ---- pages: numbers, positions and furniture (pure) -----------------------------------------------
 
-  // Lower-case Roman numerals, greedily, with no upper limit; 0 and below are written as 1.
+  // Number formats are WordNumbers', loaded before this page (and by require under node).
+  const wordNumbers = () => root.WordNumbers || (typeof require === 'function' ? require('./word-numbers.js') : null);
+
+  // Lower-case Roman numerals, with no upper limit; 0, below and what is no number are written as 1.
   function roman(n) {
-    let v = Math.max(1, Math.floor(Number(n) || 0));
-    const pairs = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'], [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
-    let out = '';
-    for (const [k, t] of pairs) while (v >= k) { out += t; v -= k; }
-    return out;
+    return wordNumbers().roman(Math.max(1, Math.floor(Number(n) || 0)));
   }
 
   function formatPageNumber(n, format) {
@@ -792,16 +791,6 @@
     }
     const last = nodes[nodes.length - 1];
     return last ? { node: last.node, offset: last.node.data.length, index: nodes.length - 1 } : null;
-  }
-
-  // Settings of sections whose break is gone are dropped when the native format is saved.
-  function pruneSections(manifest, flow) {
-    if (!manifest || !manifest.sections) return manifest;
-    const live = new Set(Array.from(flow.querySelectorAll('[data-section]')).map((el) => el.getAttribute('data-section')));
-    const kept = {};
-    for (const id of Object.keys(manifest.sections)) if (live.has(id)) kept[id] = manifest.sections[id];
-    if (Object.keys(kept).length) manifest.sections = kept; else delete manifest.sections;
-    return manifest;
   }
 
   // Turns of their own as soon as the window is free: a timer set from a timer's own turn, five
@@ -1795,11 +1784,6 @@
     Frame.settleHead(state.doc);
   }
 
-  function reservePaddingCss() {
-    const g0 = state.pageGeoms && state.pageGeoms[0];
-    return g0 && Math.abs(g0.top - g0.marginTop) > 0.001 ? '.flow { padding-top: ' + g0.top + 'px !important; }' : '';
-  }
-
   function furnitureChanged() {
     installFurnitureCss();
     const now = JSON.stringify(furnitureReserve(sectionPages(), null));
@@ -1846,20 +1830,6 @@
   function backgroundWanted(withBackground) {
     if (typeof withBackground === 'boolean') return withBackground;
     return !!(state.manifest && state.manifest.furniture && state.manifest.furniture.printBackgrounds === true);
-  }
-
-  // The page layer's markup for pages `from` (default 0) to `pages` less one. The `pages` field
-  // of headers and footers counts the whole layout, also when a run of pages is made alone.
-  function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
-    void geom; // every box is placed from the layout's own page geometries
-    const g = typeof gap === 'number' ? gap : GAP;
-    const total = state.pages;
-    const start = from || 0;
-    const end = typeof pages === 'number' ? Math.min(pages, total) : total;
-    const background = backgroundWanted(withBackground);
-    let out = '';
-    for (let i = start; i < end; i++) out += pageBoxHtml(i, g, start, total, background || !forExport, true);
-    return out;
   }
 
   // One page's box; `fitted` places its header and footer where fitting them last put them.
@@ -3726,7 +3696,6 @@
   // The flow's text as its text nodes joined in order; hidden text keeps its length as U+0000,
   // so it never matches and offsets agree with the paginator's.
   function flowText() {
-    const P = mods.Paginate;
     const walker = state.doc.createTreeWalker(state.flow, 4);
     const nodes = [];
     let text = '';
@@ -3737,7 +3706,6 @@
       nodes.push({ node: n, start: text.length, hidden });
       text += hidden ? '\u0000'.repeat(n.data.length) : n.data;
     }
-    void P;
     return { text, nodes };
   }
 
