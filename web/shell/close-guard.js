@@ -1,5 +1,6 @@
 /* QueltCloseGuard: asks before a window with unsaved work closes (Save, Don't save, Cancel), and
-   asks the same question before a page replaces its open document. */
+   asks the same question before a page replaces its open document. Its question dialog and
+   buttons are the shell's: the format-loss question and the loss notice are built with them. */
 (function (root) {
   'use strict';
 
@@ -26,18 +27,27 @@
     };
   }
 
-  function ask(what, action) {
-    const doc = root.document;
-    const focusBack = holdFocus(doc);
+  // A button of the shell's dialogs and bars.
+  function button(doc, text, className, onClick) {
+    const b = doc.createElement('button');
+    b.type = 'button';
+    b.className = className;
+    b.textContent = text;
+    b.addEventListener('click', onClick);
+    return b;
+  }
+
+  // A modal question: `title` over `parts` (elements), then one button per [text, class,
+  // answer]; the first has the focus. Answers the answer of the button clicked, or 'cancel'
+  // for Escape. The dialog is gone before `after` runs and the answer arrives.
+  function question(doc, { className, titleId, title, parts, buttons, after }) {
     return new Promise((resolve) => {
       const dialog = doc.createElement('dialog');
-      dialog.className = 'mq-close-guard';
-      dialog.setAttribute('aria-labelledby', 'mq-close-guard-title');
+      dialog.className = className;
+      dialog.setAttribute('aria-labelledby', titleId);
       const h = doc.createElement('h2');
-      h.id = 'mq-close-guard-title';
-      h.textContent = 'Unsaved changes';
-      const p = doc.createElement('p');
-      p.textContent = 'This ' + (what || 'document') + ' has changes that are not saved. Save them before ' + (action || 'closing') + '?';
+      h.id = titleId;
+      h.textContent = title;
       const row = doc.createElement('div');
       row.className = 'mq-close-guard-actions';
       let done = false;
@@ -46,26 +56,26 @@
         done = true;
         try { dialog.close(); } catch (e) { /* already closed */ }
         dialog.remove();
-        focusBack();
+        if (after) after();
         resolve(answer);
       };
-      const button = (text, cls, answer) => {
-        const b = doc.createElement('button');
-        b.type = 'button';
-        b.className = cls;
-        b.textContent = text;
-        b.addEventListener('click', () => finish(answer));
-        row.appendChild(b);
-        return b;
-      };
-      const save = button('Save', 'mq-close-guard-save', 'save');
-      button("Don't save", 'mq-close-guard-discard', 'discard');
-      button('Cancel', 'mq-close-guard-cancel', 'cancel');
-      dialog.append(h, p, row);
+      for (const [text, cls, answer] of buttons) row.appendChild(button(doc, text, cls, () => finish(answer)));
+      dialog.append(h, ...parts, row);
       dialog.addEventListener('cancel', (e) => { e.preventDefault(); finish('cancel'); });
       doc.body.appendChild(dialog);
       if (typeof dialog.showModal === 'function') dialog.showModal(); else dialog.setAttribute('open', '');
-      save.focus();
+      row.firstChild.focus();
+    });
+  }
+
+  function ask(what, action) {
+    const doc = root.document;
+    const focusBack = holdFocus(doc);
+    const p = doc.createElement('p');
+    p.textContent = 'This ' + (what || 'document') + ' has changes that are not saved. Save them before ' + (action || 'closing') + '?';
+    return question(doc, {
+      className: 'mq-close-guard', titleId: 'mq-close-guard-title', title: 'Unsaved changes', parts: [p], after: focusBack,
+      buttons: [['Save', 'mq-close-guard-save', 'save'], ["Don't save", 'mq-close-guard-discard', 'discard'], ['Cancel', 'mq-close-guard-cancel', 'cancel']],
     });
   }
 
@@ -103,7 +113,7 @@
     return handler;
   }
 
-  const QueltCloseGuard = { install, ask, guard, holdFocus };
+  const QueltCloseGuard = { install, ask, guard, holdFocus, question, button };
   root.QueltCloseGuard = QueltCloseGuard;
   if (typeof module === 'object' && module.exports) module.exports = QueltCloseGuard;
 })(typeof window !== 'undefined' ? window : globalThis);

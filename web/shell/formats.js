@@ -13,6 +13,8 @@
   let defaultBlocked = null;
   let directChange = false;
   let prompt = null;
+  // The loss question is the shell's question dialog (loaded before this, or by require under node).
+  const closeGuard = () => root.QueltCloseGuard || (typeof require === 'function' ? require('./close-guard.js') : null);
 
   function blank(v) { return typeof v !== 'string' || v.trim() === ''; }
 
@@ -390,47 +392,16 @@
     if (!sentences.length && !(req.losses && req.losses.length)) return Promise.resolve('go');
     if (prompt) return Promise.resolve(prompt(req));
     const doc = root.document;
-    return new Promise((resolve) => {
-      const dialog = doc.createElement('dialog');
-      dialog.className = 'mq-close-guard mq-format-loss';
-      dialog.setAttribute('aria-labelledby', 'mq-format-loss-title');
-      const h = doc.createElement('h2');
-      h.id = 'mq-format-loss-title';
-      h.textContent = lossTitle(req);
-      const p = doc.createElement('p');
-      p.textContent = req.intent === 'save'
-        ? 'Saving writes this document over the file, and the file as it is now is replaced. About what goes in:'
-        : 'Saved as ' + (req.targetLabel || 'the new format') + ', about what goes in:';
-      const ul = doc.createElement('ul');
-      for (const s of sentences) { const li = doc.createElement('li'); li.textContent = s; ul.appendChild(li); }
-      const row = doc.createElement('div');
-      row.className = 'mq-close-guard-actions';
-      let done = false;
-      const finish = (answer) => {
-        if (done) return;
-        done = true;
-        try { dialog.close(); } catch (e) { /* already closed */ }
-        dialog.remove();
-        resolve(answer);
-      };
-      const button = (text, cls, answer) => {
-        const b = doc.createElement('button');
-        b.type = 'button';
-        b.className = cls;
-        b.textContent = text;
-        b.addEventListener('click', () => finish(answer));
-        row.appendChild(b);
-        return b;
-      };
-      if (req.offerCopy) button('Save as another file', 'mq-close-guard-save', 'copy');
-      button(req.intent === 'save' ? 'Save over it' : 'Continue', 'mq-close-guard-discard', 'go');
-      button('Cancel', 'mq-close-guard-cancel', 'cancel');
-      dialog.append(h, p, ul, row);
-      dialog.addEventListener('cancel', (e) => { e.preventDefault(); finish('cancel'); });
-      doc.body.appendChild(dialog);
-      if (typeof dialog.showModal === 'function') dialog.showModal(); else dialog.setAttribute('open', '');
-      row.firstChild.focus();
-    });
+    const p = doc.createElement('p');
+    p.textContent = req.intent === 'save'
+      ? 'Saving writes this document over the file, and the file as it is now is replaced. About what goes in:'
+      : 'Saved as ' + (req.targetLabel || 'the new format') + ', about what goes in:';
+    const ul = doc.createElement('ul');
+    for (const s of sentences) { const li = doc.createElement('li'); li.textContent = s; ul.appendChild(li); }
+    const buttons = [];
+    if (req.offerCopy) buttons.push(['Save as another file', 'mq-close-guard-save', 'copy']);
+    buttons.push([req.intent === 'save' ? 'Save over it' : 'Continue', 'mq-close-guard-discard', 'go'], ['Cancel', 'mq-close-guard-cancel', 'cancel']);
+    return closeGuard().question(doc, { className: 'mq-close-guard mq-format-loss', titleId: 'mq-format-loss-title', title: lossTitle(req), parts: [p, ul], buttons });
   }
 
   // ---- the document's format ------------------------------------------------------------------------

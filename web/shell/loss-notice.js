@@ -9,6 +9,8 @@
   let shown = null;   // the bar that `show` made
 
   const doc = () => root.document;
+  // The shell's buttons (loaded after this, used only once the page runs; by require under node).
+  const button = (...args) => (root.QueltCloseGuard || (typeof require === 'function' ? require('./close-guard.js') : null)).button(...args);
 
   function openSheet(title, texts) {
     const d = doc();
@@ -32,12 +34,7 @@
       p.textContent = t;
       sheet.appendChild(p);
     }
-    const ok = d.createElement('button');
-    ok.type = 'button';
-    ok.className = 'loss-sheet-close btn-primary';
-    ok.textContent = 'Close';
-    ok.addEventListener('click', close);
-    sheet.appendChild(ok);
+    sheet.appendChild(button(d, 'Close', 'loss-sheet-close btn-primary', close));
     if (sheet.open) return sheet;
     if (typeof sheet.showModal === 'function') {
       try { sheet.showModal(); return sheet; } catch (e) { /* not connected or not supported: open it plainly */ }
@@ -58,11 +55,7 @@
     const span = d.createElement('span');
     span.className = 'loss-summary';
     span.textContent = summary || '';
-    const details = d.createElement('button');
-    details.type = 'button';
-    details.className = 'loss-details btn-secondary';
-    details.textContent = 'Details';
-    details.addEventListener('click', () => openSheet(title, texts()));
+    const details = button(d, 'Details', 'loss-details btn-secondary', () => openSheet(title, texts()));
     const at = before && before.parentNode === bar ? before : null;
     bar.insertBefore(span, at);
     bar.insertBefore(details, at);
@@ -87,11 +80,7 @@
     const bar = d.createElement('div');
     bar.className = 'loss-bar loss-notice';
     bar.setAttribute('role', 'status');
-    const dismiss = d.createElement('button');
-    dismiss.type = 'button';
-    dismiss.className = 'loss-dismiss btn-secondary';
-    dismiss.textContent = 'Dismiss';
-    dismiss.addEventListener('click', hide);
+    const dismiss = button(d, 'Dismiss', 'loss-dismiss btn-secondary', hide);
     bar.appendChild(dismiss);
     const sentences = Array.isArray(o.sentences) ? o.sentences.slice() : [];
     summarise(bar, o.summary, dismiss, o.title || TITLE, () => sentences);

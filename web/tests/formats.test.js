@@ -131,3 +131,34 @@ test("the page's own markup of a Word file and its own marks are no formatting f
   flow.innerHTML = M.toFlow(model) + '<p class="s-body"><span data-comment="c1" class="comment-active">said</span></p>';
   assert.deepEqual(F.otherContent([flow], 'tavlen'), []);
 });
+
+test('the loss question: its title, sentences and buttons in order, the first focused; Escape cancels', { skip: NO_DOM }, async () => {
+  const cases = [
+    [{ intent: 'save', fileLabel: 'Report.docx', sentences: ['Comments are dropped.'], offerCopy: true },
+      'Before this replaces the Report.docx', ['Save as another file', 'Save over it', 'Cancel'], 1, 'go'],
+    [{ intent: 'new', targetLabel: 'Markdown', sentences: ['Tables become text.', 'Pictures are left out.'] },
+      'Before this is saved as Markdown', ['Continue', 'Cancel'], 1, 'cancel'],
+    [{ intent: 'change', sentences: ['Fields become text.'] }, 'Before the format changes', ['Continue', 'Cancel'], null, 'cancel'],
+  ];
+  const saved = globalThis.document;
+  try {
+    for (const [request, title, labels, click, answer] of cases) {
+      const win = dom();
+      globalThis.document = win.document;
+      const asked = F.confirmLoss(request);
+      const dialog = win.document.querySelector('dialog.mq-format-loss');
+      assert.equal(dialog.querySelector('h2').textContent, title);
+      assert.equal(dialog.getAttribute('aria-labelledby'), dialog.querySelector('h2').id);
+      assert.deepEqual(Array.from(dialog.querySelectorAll('li')).map((li) => li.textContent), request.sentences);
+      const buttons = Array.from(dialog.querySelectorAll('.mq-close-guard-actions > button'));
+      assert.deepEqual(buttons.map((b) => b.textContent), labels);
+      assert.equal(win.document.activeElement, buttons[0]);
+      if (click === null) dialog.dispatchEvent(new win.Event('cancel', { cancelable: true }));
+      else buttons[click].click();
+      assert.equal(await asked, answer, title);
+      assert.equal(win.document.querySelector('dialog'), null, 'the dialog is gone once answered');
+    }
+  } finally {
+    globalThis.document = saved;
+  }
+});
