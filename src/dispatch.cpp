@@ -120,6 +120,7 @@ constexpr ArgSpec a_convert_done[] = {inj("app"), inj("convert"), arg("outcome",
 constexpr ArgSpec a_convert_finish_pdf[] = {inj("convert")};
 constexpr ArgSpec a_convert_job[] = {inj("convert"), inj("allowed")};
 constexpr ArgSpec a_step_time[] = {arg("name", kText)};
+constexpr ArgSpec a_page_fault[] = {arg("text", kText)};
 
 // Citations.
 constexpr ArgSpec a_cite_import_bibtex[] = {inj("allowed"), arg("id", kText)};
@@ -216,6 +217,7 @@ constexpr CommandSpec kCommands[] = {
     sync("convert_finish_pdf", a_convert_finish_pdf),
     sync("convert_job", a_convert_job),
     sync("step_time", a_step_time),
+    sync("page_fault", a_page_fault),
 
     sync("cite_import_bibtex", a_cite_import_bibtex),
     sync("cite_document_works", a_cite_document_works),
@@ -261,7 +263,7 @@ constexpr CommandSpec kCommands[] = {
     server_task("account_destinations", a_account_app),
     server_task("account_sign_out", a_account_app),
 };
-static_assert(std::size(kCommands) == 78);
+static_assert(std::size(kCommands) == 79);
 
 }  // namespace
 

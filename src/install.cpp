@@ -15,6 +15,7 @@
 #include "file_hooks.hpp"
 #include "preview_command.hpp"
 #include "font_embed.hpp"
+#include "page_faults.hpp"
 #include "pdf_export.hpp"
 #include "spelling.hpp"
 #include "store_commands.hpp"
@@ -41,6 +42,7 @@ void install_command_bodies() {
     register_preview_commands();
     register_pdf_commands();
     register_convert_commands();
+    register_page_fault_commands();
   });
 }
 

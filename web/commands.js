@@ -27,6 +27,8 @@
   let flow = null;
   let doc = null;
   let lastUnit = null;
+  // A fault of the page's own code goes to the one reporting function (DocIO, loaded after this).
+  const fault = (where, e) => (root.DocIO || (typeof require === 'function' ? require('./docio.js') : null)).reportFault(where, e);
 
   function init(f, d) { flow = f; doc = d; lastUnit = null; watchCounts(); }
 
@@ -63,7 +65,7 @@
     try {
       doc.execCommand('styleWithCSS', false, true);
       return doc.execCommand(name, false, value === undefined ? null : value);
-    } catch (e) { return false; }
+    } catch (e) { /* the engine refused the command: nothing changed */ return false; }
   }
 
   function isGenerated(el) { return !!(el && el.nodeType === 1 && el.matches(GENERATED)); }
@@ -260,7 +262,7 @@
       },
       putBack(fallback) {
         if (ends && doc.contains(ends.sc) && doc.contains(ends.ec)) {
-          try { placeCaret(ends.sc, ends.so, { node: ends.ec, offset: ends.eo }); return; } catch (e) { /* placed below, or the selection stays */ }
+          try { placeCaret(ends.sc, ends.so, { node: ends.ec, offset: ends.eo }); return; } catch (e) { /* an offset the edit took away is refused: placed below, or the selection stays */ }
         }
         if (fallback) placeCaret(fallback, fallback.childNodes.length);
       },
@@ -443,7 +445,7 @@
       while (span.firstChild) span.parentNode.insertBefore(span.firstChild, span);
       span.remove();
       if (keep) {
-        try { const n = span.ownerDocument.createRange(); n.setStart(keep.start.node, keep.start.offset); n.setEnd(keep.end.node, keep.end.offset); s.removeAllRanges(); s.addRange(n); } catch (e) { /* the caret stays where the engine put it */ }
+        try { const n = span.ownerDocument.createRange(); n.setStart(keep.start.node, keep.start.offset); n.setEnd(keep.end.node, keep.end.offset); s.removeAllRanges(); s.addRange(n); } catch (e) { /* an offset the unwrapping took away is refused: the caret stays where the engine put it */ }
       }
     }
     return changed;
@@ -485,7 +487,7 @@
       const keep = s && s.rangeCount ? [s.anchorNode, s.anchorOffset, s.focusNode, s.focusOffset] : null;
       node.replaceData(at, 1, ' ');
       // Replacing a character pulls a caret just after it back before it.
-      if (keep && (keep[0] === node || keep[2] === node)) { try { s.setBaseAndExtent(keep[0], keep[1], keep[2], keep[3]); } catch (e) { /* the caret stays */ } }
+      if (keep && (keep[0] === node || keep[2] === node)) { try { s.setBaseAndExtent(keep[0], keep[1], keep[2], keep[3]); } catch (e) { /* an offset the text no longer has is refused: the caret stays */ } }
     };
     return {
       // `typed` went in as the text before `end` in `node`.
@@ -608,7 +610,7 @@
     const saved = r ? { sc: r.startContainer, so: r.startOffset, ec: r.endContainer, eo: r.endOffset } : null;
     fn();
     if (saved && doc.contains(saved.sc) && doc.contains(saved.ec)) {
-      try { placeCaret(saved.sc, saved.so, { node: saved.ec, offset: saved.eo }); } catch (e) { /* stays */ }
+      try { placeCaret(saved.sc, saved.so, { node: saved.ec, offset: saved.eo }); } catch (e) { /* an offset the command took away is refused: the caret stays */ }
     }
   }
 
@@ -676,7 +678,7 @@
       span.appendChild(r.extractContents());
       r.insertNode(span);
       placeCaret(span, 0, { node: span, offset: span.childNodes.length });
-    } catch (e) { /* a selection that cannot be wrapped stays as it is */ }
+    } catch (e) { /* a selection across elements the range cannot cut is refused: it stays as it is */ }
   }
 
   function copyFormat() {
@@ -867,7 +869,7 @@
     box.removeAttribute('data-omml');  // Word's own form was of the source before
     const E = root.Equations;
     if (E && typeof E.render === 'function') {
-      try { box.innerHTML = E.render(String(tex), { display: !box.classList.contains('s-math') }).mathml; return; } catch (e) { /* shown as its source */ }
+      try { box.innerHTML = E.render(String(tex), { display: !box.classList.contains('s-math') }).mathml; return; } catch (e) { /* TeX the renderer cannot read: shown as its source */ }
     }
     box.textContent = String(tex);
   }
@@ -893,7 +895,7 @@
     box.setAttribute('data-chart', json);
     if (png) box.setAttribute('data-png', png); else box.removeAttribute('data-png');
     if (C && typeof C.toSvg === 'function') {
-      try { box.innerHTML = C.toSvg(normal, C.sizeOf(box)); } catch (e) { /* drawn next time */ }
+      try { box.innerHTML = C.toSvg(normal, C.sizeOf(box)); } catch (e) { fault('charts', e); /* drawn next time */ }
     }
   }
 
@@ -1139,7 +1141,7 @@
   function dateText(locale, when) {
     const d = when || new Date();
     const o = { year: 'numeric', month: 'long', day: 'numeric' };
-    try { return d.toLocaleDateString(locale || undefined, o); } catch (e) { return d.toLocaleDateString(undefined, o); }
+    try { return d.toLocaleDateString(locale || undefined, o); } catch (e) { /* a language tag the engine refuses: its own */ return d.toLocaleDateString(undefined, o); }
   }
 
   function insertDate(live, locale) {
@@ -1219,7 +1221,7 @@
 
   // ---- citation fields -------------------------------------------------------------------------
 
-  const collator = (() => { try { return new Intl.Collator(undefined, { sensitivity: 'base' }); } catch (e) { return null; } })();
+  const collator = (() => { try { return new Intl.Collator(undefined, { sensitivity: 'base' }); } catch (e) { /* no collation in this engine: code-point order */ return null; } })();
   function compareParts(a, b) { return collator ? collator.compare(a, b) : (a < b ? -1 : a > b ? 1 : 0); }
 
   function citationPart(work) {
@@ -1243,7 +1245,7 @@
     try {
       const v = JSON.parse(field.getAttribute('data-cite-locators') || 'null');
       return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
-    } catch (e) { return {}; }
+    } catch (e) { /* unreadable locators in the document: none */ return {}; }
   }
 
   function shownParts(field) {

@@ -64,7 +64,7 @@
     }
     switch (name) {
       case 'now_iso': return Promise.resolve(new Date().toISOString());
-      case 'launch_document': case 'launch_refusal': case 'convert_job': case 'convert_finish_pdf': case 'convert_done': case 'step_time': case 'pdf_prepare':
+      case 'launch_document': case 'launch_refusal': case 'convert_job': case 'convert_finish_pdf': case 'convert_done': case 'step_time': case 'pdf_prepare': case 'page_fault':
         return Promise.resolve(null);
       case 'pick_files': return Promise.resolve([]);
       case 'pick_file': case 'pick_save': case 'read_recovery': return Promise.resolve(null);
@@ -75,6 +75,32 @@
       default:
         return Promise.reject(new Error('Unknown command ' + name));
     }
+  }
+
+  // ---- faults ---------------------------------------------------------------------------------
+
+  // A fault of the page's own code (a programming error, not a failure the person meets and
+  // is told of) must be seen: every catch that is not an expected failure hands its error
+  // here, and it goes to the console and, in the app, to the host's log. Never throws: the
+  // caller goes on with its fallback.
+  const FAULT_MAX = 4000;
+
+  // "where: Name: message", then the stack a line a frame.
+  function faultText(where, error) {
+    const place = String(where || 'page');
+    if (!error || typeof error !== 'object' || !('message' in error)) return (place + ': ' + String(error)).slice(0, FAULT_MAX);
+    const head = (error.name || 'Error') + ': ' + error.message;
+    let stack = typeof error.stack === 'string' ? error.stack : '';
+    if (stack.startsWith(head)) stack = stack.slice(head.length);
+    stack = stack.split('\n').map((l) => l.trim()).filter(Boolean).join('\n');
+    return (place + ': ' + head + (stack ? '\n' + stack : '')).slice(0, FAULT_MAX);
+  }
+
+  function reportFault(where, error) {
+    let text;
+    try { text = faultText(where, error); } catch (e) { text = String(where) + ': a fault whose error cannot be written'; }
+    try { root.console.error('[fault] ' + text); } catch (e) { /* no console here: the host's log has it */ }
+    invoke('page_fault', { text }).catch(() => { /* no host to hear it: the console has it */ });
   }
 
   // ---- sizes ----------------------------------------------------------------------------------
@@ -794,7 +820,7 @@
   const DocIO = {
     MIME, PART, COMMENTS, CHANGES, FORMAT, FORMAT_VERSION, FURNITURE_ROLES: FURNITURE_ROLES.map((r) => r[0]),
     TOO_LARGE, DEFAULT_LIMITS, limits,
-    invoke, blank, open, save, defaultManifest, furnitureFrom, sectionFurnitureFrom, furnitureFromText,
+    invoke, reportFault, faultText, blank, open, save, defaultManifest, furnitureFrom, sectionFurnitureFrom, furnitureFromText,
     externaliseAssets, inlineAssets, assetName, sizeCheck, utf8Bytes, sizeText, laterVersion,
     importFile, importNotice, openUrl, notOpenedSentence, fromForeignHtml, defaultFurniture, rolePath: (role) => ROLE_PATH.get(role),
   };

@@ -915,6 +915,9 @@
     Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
     return record;
   }, {}));
+  // A fault of the page's own code (a module that threw where it should not): seen in the
+  // host's log through the one reporting function, and the caller goes on with its fallback.
+  const fault = (where, e) => mods.DocIO.reportFault(where, e);
 
   const nextTurn = turnQueue(root.MessageChannel);
   const frameTurns = frameClock(typeof root.requestAnimationFrame === 'function' ? (f) => root.requestAnimationFrame(f) : null,
@@ -1771,6 +1774,7 @@
       }
       return reserveOf(needs, extra);
     } catch (e) {
+      fault('furniture', e);
       // Furniture that cannot be measured reserves nothing: the pages keep their margins.
       return null;
     }
@@ -1947,7 +1951,7 @@
       const g = pageGeom(i);
       return { top: r.top, left: r.left, width: r.width, height: r.height, marginTop: g.marginTop, marginBottom: g.marginBottom };
     });
-    try { W.placeAnchored(state.flow, pages); } catch (e) { /* the pictures stay where they were */ }
+    try { W.placeAnchored(state.flow, pages); } catch (e) { fault('wrap', e); /* the pictures stay where they were */ }
   }
 
   // The rules of the table styles the flow uses, written only when they changed.
@@ -1958,7 +1962,7 @@
     const DM = mods.DocModel;
     const kept = DM && typeof DM.tableStylesOf === 'function' ? DM.tableStylesOf(state.manifest).tableStyles : state.manifest.tableStyles;
     let css;
-    try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { /* the tables keep the rules they have */ return; }
+    try { css = TS.css(Array.isArray(kept) ? kept : [], TS.usageOf(state.flow)); } catch (e) { fault('table styles', e); /* the tables keep the rules they have */ return; }
     let el = doc.getElementById('tavlen-table-styles');
     if (css === state.tableRules && el) return;
     state.tableRules = css;
@@ -2202,7 +2206,7 @@
       const TT = mods.TavlenTabs;
       const sections = {};
       if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
-      if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { /* tabs stay as drawn */ } } });
+      if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { fault('tabs', e); /* tabs stay as drawn */ } } });
       return layingOut(() => P.repaginate(state.flow, state.geom, {
         gap,
         group: gap === GAP,
@@ -2217,11 +2221,11 @@
         beforeLayout: (flow, blocks) => {
           blockMarkup.skip();
           let renumbered = true;
-          if (L) { try { renumbered = L.structure(flow, state.doc) !== false; } catch (e) { /* parts stay as written */ } }
+          if (L) { try { renumbered = L.structure(flow, state.doc) !== false; } catch (e) { fault('live', e); /* parts stay as written */ } }
           if (TT) {
             try {
               if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) TT.within(b); } else TT.apply(flow);
-            } catch (e) { /* tabs stay as written */ }
+            } catch (e) { fault('tabs', e); /* tabs stay as written */ }
           }
           blockMarkup.note();
         },
@@ -2259,7 +2263,7 @@
           // A contents line's number stands at a tab stop: a number of other digits moves its tab.
           if (L.pages(state.flow, state.doc, pageLabelOf) && mods.TavlenTabs) mods.TavlenTabs.apply(state.flow);
         });
-      } catch (e) { /* numbers stay */ }
+      } catch (e) { fault('live', e); /* numbers stay */ }
     },
     headings: () => (mods.Outline && state.flow ? mods.Outline.scan(state.flow) : null),
     trackHeadings,
@@ -2410,7 +2414,7 @@
       r.collapse(true);
       sel.removeAllRanges();
       sel.addRange(r);
-      try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+      try { state.flow.focus({ preventScroll: true }); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
       scrollToElement(h);
     }, scanned);
   }
@@ -2575,7 +2579,7 @@
     const list = $('zoom-select');
     const listed = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
     if (list && list.value !== listed) list.value = listed;
-    if (V) { try { V.afterZoom(); } catch (e) { /* the view keeps its place */ } }
+    if (V) { try { V.afterZoom(); } catch (e) { fault('view', e); /* the view keeps its place */ } }
     keepCentre(scroll, stage, was);
     paintCommentMarks();
   }
@@ -2641,8 +2645,8 @@
     if (!state.ready) return undefined;
     if (formLocked()) { Services.toast('This form is locked. Only its fields can be filled in.'); return undefined; }
     if (state.history) state.history.commit(label);
-    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
-    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+    try { state.doc.defaultView.focus(); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
     let out;
     try { joinCutBlocks(); out = fn.apply(null, args || []); } finally {
       if (state.history) state.history.settle();
@@ -2767,14 +2771,14 @@
     while (div.firstChild) p.appendChild(div.firstChild);
     div.replaceWith(p);
     // Moving the nodes took the caret out of them.
-    try { sel.collapse(node, offset); } catch (err) { /* the caret stays where the engine put it */ }
+    try { sel.collapse(node, offset); } catch (err) { /* an offset the node no longer has is refused: the caret stays where the engine put it */ }
   }
 
   function onInput(e) {
     if (!state.ready) return;
     if (e && e.inputType === 'insertParagraph') { dropRepeatedFrame(); bodyAfterList(); }
     if (e && state.inputJoins) { state.inputJoins = false; dropJoinStyles(); }
-    if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { /* typing stays as typed */ } }
+    if (state.tracking) { try { Review.trackAfterInput(e); } catch (err) { fault('track', err); /* typing stays as typed */ } }
     settleTypedSpaces(e);
     if (state.history) {
       if (e && state.selectionDeleted === e.inputType) state.history.settle(); else state.history.typed();
@@ -2974,13 +2978,13 @@
     if (state.tracking) {
       const fragment = state.doc.createDocumentFragment();
       for (const n of nodes) fragment.appendChild(n);
-      try { Review.trackPasted(fragment); } catch (e) { /* pasted untracked */ }
+      try { Review.trackPasted(fragment); } catch (e) { fault('track', e); /* pasted untracked */ }
     }
     insertBlocksAtCaret(nodes);
   }
 
   function insertFragment(fragment) {
-    if (state.tracking) { try { Review.trackPasted(fragment); } catch (e) { /* pasted untracked */ } }
+    if (state.tracking) { try { Review.trackPasted(fragment); } catch (e) { fault('track', e); /* pasted untracked */ } }
     const B = mods.BlockIds;
     const tops = Array.from(fragment.children);
     for (const el of tops) {
@@ -3181,7 +3185,7 @@
     const spaces = typedSpacesWatch();
     if (spaces) { spaces.edges(block); spaces.edges(next); }
     const B = mods.BlockIds;
-    if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { /* ids are repaired on the next save */ } }
+    if (B && typeof B.split === 'function') { try { B.split(block, next, { identityGoesToSecond: !block.textContent.length }); } catch (err) { fault('block ids', err); /* ids are repaired on the next save */ } }
     return next;
   }
 
@@ -3901,7 +3905,7 @@
     const sel = doc.getSelection();
     sel.removeAllRanges();
     sel.addRange(r);
-    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
   }
 
   function setCaretEnd(el) {
@@ -3966,7 +3970,7 @@
     const sel = state.doc.getSelection();
     sel.removeAllRanges();
     sel.addRange(r);
-    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* focus stays */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
   }
 
   function pointIn(el, x, y) { const r = el.getBoundingClientRect(); return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
@@ -4108,7 +4112,7 @@
     const drawn = (b) => (b && (b.width || b.height) ? b : null);
     const around = (n, from, to) => {
       const r = doc.createRange();
-      try { r.setStart(n, from); r.setEnd(n, to); } catch (e) { return null; }
+      try { r.setStart(n, from); r.setEnd(n, to); } catch (e) { /* a match past the text the node now holds */ return null; }
       return drawn(r.getClientRects()[0]) || drawn(r.getBoundingClientRect());
     };
     let box = around(node, offset, offset);
@@ -4312,7 +4316,7 @@
       blocked: (id) => { const c = ribbonControl(id); return !c || c.disabled ? 'This is not available here.' : false; },
       active: (id) => { const c = ribbonControl(id); return !!c && (c.classList.contains('active') || c.getAttribute('aria-pressed') === 'true'); },
       cut: () => Editing.runEdit('cut', () => state.doc.execCommand('cut')),
-      copy: () => { Ribbon.focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } },
+      copy: () => { Ribbon.focusText(); try { state.doc.execCommand('copy'); } catch (e) { /* the engine refused the copy: nothing copied */ } },
       paste: (plain) => pasteRoute(plain),
       newLink: () => Insert.openLinkModal('link'),
       editLink: () => Insert.openLinkModal(link && link.classList.contains('doc-button') ? 'button' : 'link', link),
@@ -4553,11 +4557,11 @@
       const b = $(id);
       if (!b) continue;
       if (picked) { b.classList.remove('active'); continue; }
-      try { b.classList.toggle('active', state.doc.queryCommandState(cmd)); } catch (e) { /* left as it is */ }
+      try { b.classList.toggle('active', state.doc.queryCommandState(cmd)); } catch (e) { /* a command the engine does not know: the button is left as it is */ }
     }
     Painting.updatePageStatus();
     const V = mods.TavlenView;
-    if (V) { try { V.follow(); } catch (e) { /* the view stays */ } }
+    if (V) { try { V.follow(); } catch (e) { fault('view', e); /* the view stays */ } }
   }
 
   async function loadInstalledFonts() {
@@ -4704,7 +4708,7 @@
       if (Editing.phonePasteActive()) { Editing.pasteRoute(true); return; }
       let text = '';
       // An unreadable clipboard is told as an empty one: the hint below says how to paste.
-      try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { text = ''; }
+      try { text = root.navigator.clipboard && root.navigator.clipboard.readText ? await root.navigator.clipboard.readText() : ''; } catch (e) { /* the engine refused to read the clipboard */ text = ''; }
       if (!text) { pasteHint(); return; }
       Editing.runEdit('paste', () => Editing.insertPlainText(text));
     };
@@ -4714,7 +4718,7 @@
     const CONTROLS = {
       // Home
       'btn-cut': edit(null, 'cut', () => state.doc.execCommand('cut')),
-      'btn-copy': act(() => { try { state.doc.execCommand('copy'); } catch (e) { /* nothing copied */ } }),
+      'btn-copy': act(() => { try { state.doc.execCommand('copy'); } catch (e) { /* the engine refused the copy: nothing copied */ } }),
       'btn-paste': act(() => (Editing.phonePasteActive() ? Editing.pasteRoute(false) : pasteHint())),
       'btn-paste-keep': act(() => { closeMenu('paste-menu'); if (Editing.phonePasteActive()) Editing.pasteRoute(false); else pasteHint(); }),
       'btn-paste-plain': act(pastePlainNow),
@@ -4762,7 +4766,7 @@
         const B = mods.BlockIds;
         let id;
         // No id from the block ids: the time-based id below stands in.
-        try { id = B && B.mint ? B.mint() : null; } catch (e) { id = null; }
+        try { id = B && B.mint ? B.mint() : null; } catch (e) { /* no secure random source */ id = null; }
         if (!id) id = 'S' + Date.now().toString(36);
         const sections = Object.assign({}, state.manifest.sections || {});
         sections[id] = { break: 'nextPage' };
@@ -4976,8 +4980,8 @@
   }
 
   function focusText() {
-    try { state.doc.defaultView.focus(); } catch (e) { /* the frame keeps its focus */ }
-    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the text keeps its focus */ }
+    try { state.doc.defaultView.focus(); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
+    try { state.flow.focus({ preventScroll: true }); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
   }
 
   // A dialog that held the keys gives them back to the text when it closes, however it closes
@@ -5262,7 +5266,7 @@
     // alone instead of counting the text from the top; the step's own caret follows the layout.
     const park = first || next;
     const sel = state.doc.getSelection();
-    if (park && sel) { try { sel.collapse(park, 0); } catch (e) { /* the caret is placed after the layout */ } }
+    if (park && sel) { try { sel.collapse(park, 0); } catch (e) { /* a parked node the layout moved out is refused: the caret is placed after the layout */ } }
     return blockMarkup.read().html === html;
   }
 
@@ -5366,8 +5370,8 @@
     const repaired = Painting.identifyBlocks();
     state.afterFirstLayout = () => { Painting.compareLayoutStamp(); };
 
-    if (mods.TavlenDialogs && mods.TavlenDialogs.redrawCharts) mods.TavlenDialogs.redrawCharts().catch(() => 0); // stored drawings stay
-    if (mods.Commands && mods.Commands.refreshFields) { try { mods.Commands.refreshFields(); } catch (e) { /* fields stay as written */ } }
+    if (mods.TavlenDialogs && mods.TavlenDialogs.redrawCharts) mods.TavlenDialogs.redrawCharts().catch((e) => fault('charts', e)); // stored drawings stay
+    if (mods.Commands && mods.Commands.refreshFields) { try { mods.Commands.refreshFields(); } catch (e) { fault('fields', e); /* fields stay as written */ } }
 
     state.history = mods.History.create({
       read: snapshot,
@@ -5408,7 +5412,7 @@
     if (!state.converting) {
       if (state.path) remember(state.path, manifest.title);
       if (state.reveal) state.reveal.refresh();
-      try { state.flow.focus(); } catch (e) { /* focus stays */ }
+      try { state.flow.focus(); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
     }
     if (state.discarding !== null) {
       const old = state.discarding;
@@ -6182,6 +6186,7 @@
     try {
       return mods.TavlenMarkdown.exportLosses(markdownModel(true));
     } catch (e) {
+      fault('markdown', e);
       return []; // without a model the note says what Markdown keeps and nothing more
     } finally {
       Painting.scheduleLayout();
@@ -6192,7 +6197,7 @@
     const note = $('export-note');
     if (!note) return;
     let pdf = false;
-    try { pdf = !!(await Services.invoke('pdf_available', {})); } catch (e) { pdf = false; }
+    try { pdf = !!(await Services.invoke('pdf_available', {})); } catch (e) { /* no host answer: no PDF */ pdf = false; }
     const F = mods.QueltFormats;
     const info = F && typeof F.formatInfo === 'function' ? F.formatInfo('tavlen', 'docx') : null;
     const gaps = (info && info.capabilities && Array.isArray(info.capabilities.features) ? info.capabilities.features : [])
@@ -6585,7 +6590,7 @@
       const EF = root.EmbeddedFonts, WF = root.WordFonts;
       let note = '';
       if (EF && typeof EF.pdfNote === 'function' && WF && WF.STAND_INS) {
-        try { note = EF.pdfNote(state.embeddedFontsListed, WF.STAND_INS) || ''; } catch (e) { note = ''; /* the note is a courtesy: the PDF is written */ }
+        try { note = EF.pdfNote(state.embeddedFontsListed, WF.STAND_INS) || ''; } catch (e) { fault('embedded fonts', e); note = ''; /* the note is a courtesy: the PDF is written */ }
       }
       Services.toast('Saved ' + Services.fileLabel(id) + (note ? '. ' + note : ''), 'success');
     }
@@ -7032,7 +7037,7 @@
     const L = mods.Live;
     if (!state.ready || !L) return;
     mods.Paginate.normalise(state.flow);
-    try { if (mods.BlockIds) mods.BlockIds.ensureIds(state.flow); } catch (e) { /* blocks without ids are left out of the targets */ }
+    try { if (mods.BlockIds) mods.BlockIds.ensureIds(state.flow); } catch (e) { /* no secure random source for new ids: blocks without ids are left out of the targets */ }
     Painting.repaginate();
     const list = $('xref-target');
     list.textContent = '';
@@ -7258,7 +7263,7 @@
         const sel = state.doc.getSelection();
         sel.removeAllRanges();
         sel.addRange(r);
-        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the frame keeps its focus */ }
+        try { state.flow.focus({ preventScroll: true }); } catch (e) { /* a frame being replaced refuses the focus: it stays where it is */ }
         cite.captureCiteSelection();
       },
       replace: (f, text) => citeEdit(f, 'citation text', () => { f.textContent = text; if (mods.Live) mods.Live.shownAs(f, text); f.removeAttribute('data-cite-unresolved'); return true; }),
@@ -7647,7 +7652,7 @@
     state.manifest.lang = lang;
     if (state.doc) state.doc.documentElement.setAttribute('lang', lang);
     if (state.parsed && typeof T.setLanguage === 'function') {
-      try { state.parsed = T.parse(T.setLanguage(T.serialise(state.parsed, {}), lang)); } catch (e) { /* the part keeps its tag */ }
+      try { state.parsed = T.parse(T.setLanguage(T.serialise(state.parsed, {}), lang)); } catch (e) { fault('language', e); /* the part keeps its tag */ }
     }
     Services.markDirty(true);
     applySpelling();
@@ -7658,7 +7663,7 @@
     if (state.spellChecker && typeof state.spellChecker.destroy === 'function') state.spellChecker.destroy();
     state.spellChecker = null;
     if (S && typeof S.attach === 'function') {
-      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, language: () => (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit, restAttr: mods.Paginate && mods.Paginate.REST_ATTR }); } catch (e) { /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
+      try { state.spellChecker = S.attach({ doc: idoc, flow: state.flow, invoke: Services.invoke, language: () => (state.manifest && state.manifest.lang) || 'en', edit: Editing.edit, restAttr: mods.Paginate && mods.Paginate.REST_ATTR }); } catch (e) { fault('spelling', e); /* no checker: the text is shown without spelling marks */ state.spellChecker = null; }
     }
     const box = $('spellcheck');
     state.flow.setAttribute('spellcheck', !state.spellChecker && box && box.checked ? 'true' : 'false');
@@ -7892,7 +7897,7 @@
     state.askingName = null;
     $('reviewer-bar').classList.add('hidden');
     if (name) keepReviewer(name); else state.notNow = true;
-    if (asking.keyboard && state.flow) { try { state.flow.focus({ preventScroll: true }); } catch (e) { /* the page keeps the focus */ } }
+    if (asking.keyboard && state.flow) { try { state.flow.focus({ preventScroll: true }); } catch (e) { /* a frame being replaced refuses the focus: the page keeps it */ } }
     asking.resolve(name || 'Unknown');
   }
 
@@ -7943,7 +7948,7 @@
     if (!V || !V.active || !V.active()) return { x: 0, y: 0 };
     const moved = (el) => {
       if (!el || el.hidden) return null;
-      try { const m = new DOMMatrixReadOnly(el.style.transform || 'none'); return { x: m.e, y: m.f }; } catch (e) { return null; }
+      try { const m = new DOMMatrixReadOnly(el.style.transform || 'none'); return { x: m.e, y: m.f }; } catch (e) { /* a transform the engine cannot read */ return null; }
     };
     const shown = V.shown();
     if (i === shown) return moved($('doc-frame'));
@@ -8036,7 +8041,7 @@
   function commentTime(at) {
     const d = new Date(at);
     if (!at || Number.isNaN(d.getTime())) return String(at || '');
-    try { return d.toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' }); } catch (e) { return String(at); }
+    try { return d.toLocaleString(undefined, { dateStyle: 'medium', timeStyle: 'short' }); } catch (e) { /* no locale dates here: as written */ return String(at); }
   }
 
   function renderComments(focusId) {
@@ -8279,7 +8284,7 @@
     if (!T || !sel.rangeCount) return false;
     const back = e.key === 'Backspace';
     if (sel.isCollapsed) {
-      try { sel.modify('extend', back ? 'backward' : 'forward', e.ctrlKey || e.altKey ? 'word' : 'character'); } catch (err) { return false; }
+      try { sel.modify('extend', back ? 'backward' : 'forward', e.ctrlKey || e.altKey ? 'word' : 'character'); } catch (err) { /* an engine without selection moves: the key does its own */ return false; }
     }
     if (sel.isCollapsed) { e.preventDefault(); return true; }
     const r = sel.getRangeAt(0);
@@ -8511,7 +8516,7 @@
     ask.busy = true;
     say('Checking\u2026');
     let verdict = 'unsupported';
-    try { verdict = await P.check(ask.rec, input.value); } catch (e) { verdict = 'unsupported'; }
+    try { verdict = await P.check(ask.rec, input.value); } catch (e) { /* no hashing of this lock's kind here */ verdict = 'unsupported'; }
     ask.busy = false;
     if (passwordAsk !== ask) return;
     if (verdict === 'ok' || verdict === 'none') { closePassword(true); return; }
@@ -8777,7 +8782,7 @@
     if (to !== 'qtvn' && state.facesLoading) await Promise.race([state.facesLoading, new Promise((r) => setTimeout(r, FACES_WAIT_MS))]);
     if (to === 'pdf') return;
     const L = mods.Live;
-    if (L && state.flow) { try { L.structure(state.flow, state.doc); } catch (e) { /* the parts stay as they were written */ } }
+    if (L && state.flow) { try { L.structure(state.flow, state.doc); } catch (e) { fault('live', e); /* the parts stay as they were written */ } }
   }
 
   // Whether this window runs a conversion is asked as soon as this module runs, so the answer is
@@ -8915,8 +8920,12 @@
   }
 
   function start() {
+    // What no catch took (an error thrown from a handler, a refused promise nobody waits on)
+    // is a fault of the page's own code too.
+    root.addEventListener('error', (e) => fault('uncaught', e.error || e.message));
+    root.addEventListener('unhandledrejection', (e) => fault('unanswered promise', e.reason));
     boot().catch((e) => {
-      console.error(e);
+      fault('start', e);
       Services.invoke('convert_done', { outcome: { ok: false, code: 'failed', error: 'Tavlen could not start: ' + message(e), notes: [] } }).catch(() => { /* the host is gone: nobody left to tell */ });
     });
   }

@@ -83,9 +83,9 @@ std::string json_string(std::string_view s) {
 
 // ---------------------------------------------------------------- the table
 
-TEST(CommandTable, HoldsThe78CommandsWithTheSeventeenTasks) {
+TEST(CommandTable, HoldsThe79CommandsWithTheSeventeenTasks) {
   auto table = command_table();
-  EXPECT_EQ(table.size(), 78u);
+  EXPECT_EQ(table.size(), 79u);
   std::set<std::string_view> names, tasks;
   for (const auto& c : table) {
     EXPECT_TRUE(names.insert(c.name).second) << c.name;

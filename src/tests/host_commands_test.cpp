@@ -11,6 +11,7 @@
 #include "src/clock.hpp"
 #include "src/dispatch.hpp"
 #include "src/install.hpp"
+#include "src/page_faults.hpp"
 #include "src/titlebar.hpp"
 
 using namespace tavlen;
@@ -131,4 +132,29 @@ TEST(Install, EveryInstalledBodyIsACommandOfTheTable) {
   for (const char* name : {"now_iso", "about_info", "titlebar_default", "titlebar_appearance",
                            "titlebar_max_hovered", "titlebar_set_max_button", "titlebar_install"})
     EXPECT_NE(registered_bodies().find(name), nullptr) << name;
+}
+
+// A fault the page reports is seen in the host's log: its message, then its stack indented,
+// with nothing in it that could forge or break a line of the log.
+TEST(PageFault, TheReportIsWrittenToTheLogLineByLine) {
+  const struct {
+    std::string text;
+    std::string lines;
+  } cases[] = {
+      {"tabs: TypeError: x is undefined\nwithin@tavlen://localhost/tabs.js:12:3\nlay@main.js:4:1",
+       "tavlen page fault: tabs: TypeError: x is undefined\n  within@tavlen://localhost/tabs.js:12:3\n  lay@main.js:4:1\n"},
+      {"live: a\rb\x1b[2Jc\td\x7f", "tavlen page fault: live: a\xEF\xBF\xBD" "b\xEF\xBF\xBD[2Jc\td\xEF\xBF\xBD\n"},
+      {"bad \xC3 byte", "tavlen page fault: bad \xEF\xBF\xBD byte\n"},
+      {"", "tavlen page fault: \n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_fault_lines(c.text), c.lines);
+  const std::string longest(kPageFaultMax + 100, 'x');
+  EXPECT_EQ(page_fault_lines(longest), "tavlen page fault: " + std::string(kPageFaultMax, 'x') + "\n");
+
+  testing::internal::CaptureStderr();
+  auto reply = call("page_fault", R"({"text":"commands: RangeError: too deep\nat f"})");
+  const std::string written = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(*reply, "null");
+  EXPECT_EQ(written, "tavlen page fault: commands: RangeError: too deep\n  at f\n");
 }

@@ -3,7 +3,7 @@
 // panel as one step of undo.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { missing, press, typeText, sharedEditor, FRAME, flatMarkup } from './session.mjs';
+import { missing, press, typeText, sharedEditor, FRAME, flatMarkup, until } from './session.mjs';
 
 const editor = sharedEditor(test);
 
@@ -148,4 +148,22 @@ test('the editing keys typed in a dialog\'s text field stay in the field: the do
   await press(driver, 'Control+z');
   await driver.execute(`document.getElementById('note-text').value = 'From the archive'; document.getElementById('note-ok').click(); return true;`);
   assert.match(await markup(driver), /<sup class="footnote-ref"[^>]*>1<\/sup><\/p><ol class="s-footnotes"[^>]*><li data-note-id="[^"]+">From the archive<\/li><\/ol>/);
+});
+
+test('a module that throws in a layout is seen in the program\'s log, and the page goes on with its fallback', { skip: missing, timeout: 60000 }, async () => {
+  const driver = await editor();
+  const line = 'tavlen page fault: live: Error: a fault planted in the numbering';
+  assert.ok(!driver.output().includes(line));
+  await driver.execute(`window.__liveKept = window.Live;
+    window.Live = Object.assign({}, window.Live, { structure() { throw new Error('a fault planted in the numbering'); } });
+    return true;`);
+  try {
+    await setFlow(driver, '<p class="s-body">Still laid out</p>');
+    await until(() => driver.output().includes(line), 15000, 'the fault in the log');
+    // The stack comes with it, a line a frame, under the first line.
+    assert.match(driver.output().slice(driver.output().indexOf(line)), /^tavlen page fault: .*\n  \S+/);
+    assert.match(await markup(driver), /Still laid out/);
+  } finally {
+    await driver.execute(`window.Live = window.__liveKept; delete window.__liveKept; window.Tavlen.repaginate(); return true;`);
+  }
 });

@@ -272,3 +272,50 @@ test('a refusal to open names the file and says what it is', () => {
   ];
   for (const [label, kind, text, said] of cases) assert.equal(DocIO.notOpenedSentence(label, kind, text), said, text);
 });
+
+// The one reporting function: a fault thrown in the page's code is written to the console and,
+// with a host, sent to its log; it never throws, whatever was thrown.
+test('a thrown fault reaches the console and the host\'s log, with its place, message and stack', async (t) => {
+  const sent = [];
+  const printed = [];
+  t.mock.method(console, 'error', (...args) => { printed.push(args.join(' ')); });
+  const saved = globalThis.QueltBridge;
+  function layTabs() { const tab = undefined; return tab.width; }
+  const thrown = (() => { try { layTabs(); } catch (e) { return e; } })();
+  const unprintable = { message: 'm', get name() { throw new Error('no name'); } };
+  const cases = [
+    [thrown, 'tabs', /^tabs: TypeError: .*width[^\n]*\n.*layTabs/],
+    ['a plain string', 'live', /^live: a plain string$/],
+    [unprintable, 'view', /^view: a fault whose error cannot be written$/],
+    [undefined, '', /^page: undefined$/],
+  ];
+  try {
+    for (const withHost of [true, false]) {
+      globalThis.QueltBridge = withHost ? { invoke(name, args) { sent.push([name, args]); return Promise.resolve(null); } } : undefined;
+      for (const [error, where, want] of cases) {
+        sent.length = 0; printed.length = 0;
+        assert.doesNotThrow(() => DocIO.reportFault(where, error));
+        await new Promise((r) => setImmediate(r));
+        assert.equal(printed.length, 1, where);
+        assert.match(printed[0], new RegExp('^\\[fault\\] ' + want.source.slice(1), want.flags), where);
+        if (withHost) {
+          assert.equal(sent.length, 1, where);
+          assert.equal(sent[0][0], 'page_fault');
+          assert.match(sent[0][1].text, want, where);
+        } else {
+          assert.equal(sent.length, 0);
+        }
+      }
+    }
+    // A host that refuses the report, or throws at once, leaves the console's line.
+    for (const invoke of [() => Promise.reject(new Error('gone')), () => { throw new Error('gone'); }]) {
+      globalThis.QueltBridge = { invoke };
+      printed.length = 0;
+      assert.doesNotThrow(() => DocIO.reportFault('tabs', thrown));
+      await new Promise((r) => setImmediate(r));
+      assert.equal(printed.length, 1);
+    }
+  } finally {
+    globalThis.QueltBridge = saved;
+  }
+});
