@@ -564,7 +564,6 @@
   // ---- citations -----------------------------------------------------------------------------------------
 
   function citationGroups(flow) {
-    const C = root.Commands;
     const fields = own(flow, '[data-field="cite"]');
     const groups = fields.map((f) => {
       const keys = (f.getAttribute('data-cite') || '').split(/\s+/).filter(Boolean);
@@ -572,7 +571,6 @@
       try { const v = JSON.parse(f.getAttribute('data-cite-locators') || 'null'); if (v && typeof v === 'object' && !Array.isArray(v)) loc = v; } catch (e) { loc = {}; }
       return keys.map((id) => (loc[id] && loc[id].locator ? { id, locator: loc[id].locator, label: loc[id].label || 'page' } : id));
     });
-    void C;
     return { fields, groups };
   }
 
