@@ -773,6 +773,21 @@
     return 'margin:' + [1, 2, 3, 0].map(px).join(' ');
   }
 
+  // A picture's outline: six hex digits and its width in CSS pixels, drawn centred on its edge
+  // as Word draws a picture's line. On the element as "RRGGBB WIDTH".
+  const LINE_ATTR = 'data-tavlen-line';
+  const PICTURE_LINE = /^([0-9A-Fa-f]{6}) (\d{1,3}(?:\.\d+)?)$/;
+  function lineValue(hex, width) {
+    if (!isText(hex) || !/^[0-9A-Fa-f]{6}$/.test(hex) || !isNum(width) || !(width > 0 && width < 200)) return null;
+    return { hex: hex.toUpperCase(), width: Math.round(width * 100) / 100 };
+  }
+  function lineOf(img) {
+    const m = PICTURE_LINE.exec(img.getAttribute(LINE_ATTR) || '');
+    return m ? lineValue(m[1], Number(m[2])) : null;
+  }
+  // A picture's own line (`line`, `lineWidth`), or a picture block's (`boxLine`, `boxLineWidth`).
+  const pictureLine = (p) => (p.kind === 'image' ? lineValue(p.boxLine, p.boxLineWidth) : lineValue(p.line, p.lineWidth));
+
   function cropOf(img) {
     const parts = String(img.getAttribute(ATTR) || '').trim().split(/\s+/);
     if (parts.length !== 4 || !parts.every((p) => /^-?\d+(?:\.\d+)?$/.test(p))) return null;
@@ -889,6 +904,8 @@
     if (turn) into.turn = turn;
     const effect = effectOf(img);
     if (effect) into.effect = effect;
+    const line = lineOf(img);
+    if (line) { into.line = line.hex; into.lineWidth = line.width; }
     if (img.hasAttribute('data-tavlen-original')) {
       const src = img.getAttribute('src') || '';
       if (VALID_PREVIEW.test(src)) into.preview = src;
@@ -913,8 +930,9 @@
     b.widthPx = Math.round(w) || 0;
     b.heightPx = Math.round(h) || 0;
     pictureExtras(img, b);
-    // The model keeps an effect extent for a picture in a line only.
+    // The model keeps an effect extent for a picture in a line only; a block's line is its box's.
     delete b.effect;
+    if (b.line) { b.boxLine = b.line; b.boxLineWidth = b.lineWidth; delete b.line; delete b.lineWidth; }
     const chart = img.getAttribute('data-tavlen-chart');
     if (/^chartex\d{1,6}$/.test(chart || '')) b.chartPart = { id: chart };
     const ml = img.style ? img.style.marginLeft : '', mr = img.style ? img.style.marginRight : '';
@@ -961,13 +979,17 @@
     if (turn) for (const [k, v] of turnAttrs(turn)) out += ' ' + k + '="' + esc(v) + '"';
     const effect = effectValue(p.effect);
     if (effect) out += ' ' + EFFECT_ATTR + '="' + effect.join(',') + '"';
+    const line = pictureLine(p);
+    if (line) out += ' ' + LINE_ATTR + '="' + line.hex + ' ' + num(line.width) + '"';
     return out;
   }
 
   function baseStyle(p) {
     // In line, the effect takes room on the picture's line as the picture does.
     const effect = p.wrap ? null : effectValue(p.effect);
-    return [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn), effect ? effectMargin(effect) : ''].filter(Boolean).join(';');
+    const line = pictureLine(p);
+    const lineCss = line ? '--pic-line:' + num(line.width) + 'px solid #' + line.hex + ';--pic-line-at:' + num(-Math.round(line.width * 50) / 100) + 'px' : '';
+    return [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn), effect ? effectMargin(effect) : '', lineCss].filter(Boolean).join(';');
   }
 
   // ---- text boxes: how they keep or fit their size

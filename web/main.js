@@ -1266,6 +1266,7 @@
       '  html .flow .doc-field[data-cite-unresolved] { text-decoration: none; }',
       '  html .flow .footnote-ref, html .flow [data-field="xref"][data-xref-broken] { color: inherit; }',
       '  html .flow img[data-tavlen-picked] { outline: none; }',
+      '  html .flow img[data-tavlen-picked][data-tavlen-line] { outline: var(--pic-line); outline-offset: var(--pic-line-at); }',
       '  html .flow ::selection { background: transparent; }',
       // Notes print in the text's ink under a rule of it, as Word prints them.
       '  html .flow .page-notes { color: inherit; }',

@@ -101,6 +101,8 @@ TEST(ExportPictures, InlineRunsWithSizeCropAndTurn) {
          p.effect = std::array<std::int32_t, 4>{19050, 9525, 57150, 38100};
        }),
        9000, {R"(<wp:effectExtent l="19050" t="9525" r="57150" b="38100"/>)"}},
+      {"an outline", with(picture("image/png", kPng, 200, 100), [](auto& p) { p.line = "1F4E79"; p.lineWidth = 25400 / 9525.0f; }),
+       9000, {R"(<a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:ln w="25400"><a:solidFill><a:srgbClr val="1F4E79"/></a:solidFill></a:ln></pic:spPr>)"}},
       {"a full turn with a flip", with(picture("image/png", kPng, 20, 10), [](auto& p) { p.turn = docx::Turn{21600000, false, true}; }),
        9000, {R"(<wp:effectExtent l="0" t="0" r="0" b="0"/>)", R"(<a:xfrm flipV="1">)"}},
   };

@@ -334,7 +334,7 @@ const Case kCases[] = {
     {"Picture", R"({"Mime":"image/png","data":""})", nullptr, "missing field `mime`"},
     {"Picture", R"({"mime":"image/png","data":""})",
      R"({"mime":"image/png","data":"","widthPx":0.0,"heightPx":0.0})", nullptr},
-    {"Picture", R"(["image/png"])", nullptr, "invalid length 1, expected struct Picture with 9 elements"},
+    {"Picture", R"(["image/png"])", nullptr, "invalid length 1, expected struct Picture with 11 elements"},
     {"Picture", R"({"mime":"m","data":"d","widthPx":120,"heightPx":120.0,"turn":{}})",
      R"({"mime":"m","data":"d","widthPx":120.0,"heightPx":120.0,"turn":{"rot":0}})", nullptr},
     {"Picture", R"({"mime":"m","data":"d","turn":[5400000,true],"crop":null})",

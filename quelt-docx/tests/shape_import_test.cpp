@@ -183,6 +183,55 @@ TEST(ShapeImport, InlineEffectExtent) {
   EXPECT_EQ(seen, (std::vector<Effect>{cases[0].want, std::nullopt}));
 }
 
+// A picture's outline (a:ln in its pic:spPr) comes with it, in its line, in a cell and
+// floating; a line of no colour draws none, and a line without a width is Word's thin one.
+TEST(ShapeImport, PictureOutline) {
+  struct Case {
+    const char* what;
+    std::string ln;
+    std::string line;
+    std::optional<float> width;
+  };
+  const std::vector<Case> cases = {
+      {"two points, blue", R"(<a:ln w="25400"><a:solidFill><a:srgbClr val="1f4e79"/></a:solidFill></a:ln>)", "1F4E79", 25400 / 9525.0f},
+      {"no width", R"(<a:ln><a:solidFill><a:srgbClr val="C00000"/></a:solidFill></a:ln>)", "C00000", 1.0f},
+      {"no fill", R"(<a:ln w="25400"><a:noFill/></a:ln>)", "", std::nullopt},
+      {"transparent", R"(<a:ln w="25400"><a:solidFill><a:srgbClr val="1F4E79"><a:alpha val="0"/></a:srgbClr></a:solidFill></a:ln>)", "", std::nullopt},
+      {"none", "", "", std::nullopt},
+  };
+  auto near = [](std::optional<float> a, std::optional<float> b) { return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 0.01f); };
+  for (const auto& c : cases) {
+    auto line = import_body("<w:p>" + text("left ") + inline_picture(R"(r:embed="rIdP")", "", c.ln) + text(" right") + "</w:p>", media_parts());
+    ASSERT_EQ(line.blocks.size(), 1u) << c.what;
+    ASSERT_EQ(line.blocks[0].runs.size(), 3u) << c.what;
+    ASSERT_TRUE(line.blocks[0].runs[1].picture) << c.what;
+    EXPECT_EQ(line.blocks[0].runs[1].picture->line, c.line) << c.what;
+    EXPECT_TRUE(near(line.blocks[0].runs[1].picture->lineWidth, c.width)) << c.what;
+    auto cell = import_body("<w:tbl><w:tr><w:tc><w:p>" + inline_picture(R"(r:embed="rIdP")", "", c.ln) + "</w:p></w:tc></w:tr></w:tbl>", media_parts());
+    ASSERT_EQ(cell.blocks.size(), 1u) << c.what;
+    const docx::Picture* in_cell = nullptr;
+    for (const auto& r : cell.blocks[0].rows[0][0].runs)
+      if (r.picture) in_cell = &*r.picture;
+    ASSERT_TRUE(in_cell) << c.what;
+    EXPECT_EQ(in_cell->line, c.line) << c.what << " in a cell";
+    std::string floating = anchored_picture();
+    floating.insert(floating.find("</pic:spPr>"), c.ln);
+    auto body = import_body("<w:p>" + floating + text("beside") + "</w:p>", media_parts());
+    const docx::Block* image = nullptr;
+    for (const auto& b : body.blocks)
+      if (b.kind == "image") image = &b;
+    ASSERT_TRUE(image) << c.what;
+    EXPECT_EQ(image->boxLine, c.line) << c.what << " floating";
+    EXPECT_TRUE(near(image->boxLineWidth, c.width)) << c.what << " floating";
+  }
+  // The next picture of the paragraph takes none of the last one's.
+  auto two = import_body("<w:p>" + inline_picture(R"(r:embed="rIdP")", "", cases[0].ln) + text(" b ") + inline_picture() + "</w:p>", media_parts());
+  std::vector<std::string> seen;
+  for (const auto& r : two.blocks[0].runs)
+    if (r.picture) seen.push_back(r.picture->line);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1F4E79", ""}));
+}
+
 TEST(ShapeImport, CropTurnTypeAndAlt) {
   struct Case {
     const char* what;

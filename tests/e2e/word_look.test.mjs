@@ -489,3 +489,26 @@ test('an inline picture\'s effect extent takes room on its line beside it and be
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a picture\'s outline is drawn on its edge, in a line and floating, and goes back to Word', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('outlines');
+  const saved = path.join(dir, 'outlines saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('Below the red frame') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`const i = document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img'); return i.length === 2 && Array.from(i).every((x) => x.complete);`), 10000, 'the pictures');
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      return Array.from(d.querySelectorAll('#flow img')).map((i) => { const cs = getComputedStyle(i);
+        return [cs.outlineStyle, parseFloat(cs.outlineWidth), cs.outlineColor, parseFloat(cs.outlineOffset), Math.round(i.getBoundingClientRect().width)]; });`);
+    // 3 pt of blue and 6 pt of red, each centred on its picture's edge; the pictures keep their size.
+    assert.deepEqual(seen, [['solid', 4, 'rgb(31, 78, 121)', -2, 113], ['solid', 8, 'rgb(192, 0, 0)', -4, 113]]);
+    await shot(driver, 'word-look-outlines-ours.png');
+    await editAndSave(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    assert.ok(body.includes('<a:ln w="38100"><a:solidFill><a:srgbClr val="1F4E79"/></a:solidFill></a:ln></pic:spPr>'), body.slice(0, 4000));
+    assert.ok(body.includes('<a:ln w="76200"><a:solidFill><a:srgbClr val="C00000"/></a:solidFill></a:ln></pic:spPr>'), body.slice(0, 4000));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

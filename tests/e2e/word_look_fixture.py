@@ -351,5 +351,26 @@ def wide_labels(out):
     make(out, body, num, st)
 
 
+def outlines(out):
+    # Pale pictures framed as Word frames them: a blue line 3 pt wide round one in a line of
+    # text (its effect extent the line's outer half), a red one of 6 pt round a floating one.
+    def picture(n, ln, cx=1079500, cy=809625):
+        return ('<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr>'
+                '<pic:cNvPr id="%d" name="p%d.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdPale"/>'
+                '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="%d" cy="%d"/>'
+                '</a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>%s</pic:spPr></pic:pic></a:graphicData>' % (n, n, cx, cy, ln))
+    blue = '<a:ln w="38100"><a:solidFill><a:srgbClr val="1F4E79"/></a:solidFill></a:ln>'
+    red = '<a:ln w="76200"><a:solidFill><a:srgbClr val="C00000"/></a:solidFill></a:ln>'
+    inline = ('<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="1079500" cy="809625"/>'
+              '<wp:effectExtent l="19050" t="19050" r="19050" b="19050"/><wp:docPr id="1" name="Picture 1"/>'
+              '<a:graphic>' + picture(1, blue) + '</a:graphic></wp:inline></w:drawing></w:r>')
+    floating = anchor(picture(2, red), 1079500, 809625, pos('H', 'column', 'posOffset', 2880000), pos('V', 'paragraph', 'posOffset', 0),
+                      wrap='<wp:wrapTopAndBottom/>', name='Picture', n=2, effect=(38100, 38100, 38100, 38100))
+    body = p('Framed pictures.')
+    body += '<w:p><w:r><w:t xml:space="preserve">Before </w:t></w:r>' + inline + '<w:r><w:t xml:space="preserve">after the frame.</w:t></w:r></w:p>'
+    body += '<w:p>' + floating + '<w:r><w:t xml:space="preserve">Below the red frame.</w:t></w:r></w:p>'
+    make(out, body, extra=dict([('word/media/pale.png', (None, '<Relationship Id="rIdPale" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/pale.png"/>', png(40, 30, (230, 236, 244))))]))
+
+
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'wide_labels': wide_labels}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'wide_labels': wide_labels, 'outlines': outlines}[sys.argv[1]](sys.argv[2])

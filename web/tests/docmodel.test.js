@@ -236,6 +236,31 @@ test('pictures: an inline picture\'s effect extent is drawn as room around it an
   }
 });
 
+// A picture's outline is drawn on its edge, in a line and as a block alike, and read back.
+test('pictures: an outline is drawn centred on the picture\'s edge and read back, in a line and as a block', { skip: NO_DOM }, () => {
+  const png = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+  const cases = [
+    // [line, width, style drawn, read back]
+    ['1f4e79', 25400 / 9525, '--pic-line:2.67px solid #1F4E79;--pic-line-at:-1.34px', ['1F4E79', 2.67]],
+    ['C00000', 1, '--pic-line:1px solid #C00000;--pic-line-at:-0.5px', ['C00000', 1]],
+    ['none', 1, null, [undefined, undefined]],
+    ['C00000', 0, null, [undefined, undefined]],
+    ['C00000', 500, null, [undefined, undefined]],
+  ];
+  for (const [line, lineWidth, style, back] of cases) {
+    const picture = { mime: 'image/png', data: png, widthPx: 40, heightPx: 20, alt: '', line, lineWidth };
+    const drawn = M.toFlow({ blocks: [p([{ text: 'Before ' }, { text: '', picture }, { text: ' after' }])] });
+    if (style) assert.ok(drawn.includes(style), drawn); else assert.doesNotMatch(drawn, /--pic-line|data-tavlen-line/, line);
+    const read = M.fromFlow(flowOf(drawn), {}).blocks[0].runs.find((r) => r.picture).picture;
+    assert.deepEqual([read.line, read.lineWidth], back, line);
+    const block = { kind: 'image', align: '', mime: 'image/png', data: png, widthPx: 40, heightPx: 20, alt: '', boxLine: line, boxLineWidth: lineWidth };
+    const shown = M.toFlow({ blocks: [block] });
+    if (style) assert.ok(shown.includes(style), shown); else assert.doesNotMatch(shown, /--pic-line|data-tavlen-line/, line);
+    const again = M.fromFlow(flowOf(shown), {}).blocks[0];
+    assert.deepEqual([again.kind, again.boxLine, again.boxLineWidth, again.line], ['image'].concat(back, [undefined]), line);
+  }
+});
+
 // A Word text box keeps its size or fits its text, and stands at its offset across the column.
 test('text boxes: their fit, lines and insets drawn and read back, placed from the page geometry', { skip: NO_DOM }, () => {
   globalThis.TavlenWrap = load('wrap.js');

@@ -334,6 +334,8 @@ std::string write_image(const Block& block, ExportRels& rels, MediaList& media, 
   picture.alt = block.alt;
   picture.crop = block.crop;
   picture.turn = block.turn;
+  picture.line = block.boxLine;
+  picture.lineWidth = block.boxLineWidth;
   std::string run = write_inline_picture(picture, width, rels, media);
   if (run.empty()) return {};
   return "<w:p><w:pPr>" + std::string(block.keepNext ? "<w:keepNext/>" : "") + "<w:jc w:val=\"" + std::string(align) +

@@ -1,5 +1,7 @@
 #include "export/pictures.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -61,8 +63,16 @@ std::int64_t emu_of(float px) { return round_to_i64(static_cast<double>(static_c
 struct Prepared {
   std::uint64_t n = 0;
   std::int64_t cx = 0, cy = 0;
-  std::string name, rel, descr, crop, turn;
+  std::string name, rel, descr, crop, turn, line;
 };
+
+// A picture's outline as its a:ln: a solid line of the colour, its width in EMU.
+std::string line_element(const std::string& hex, const std::optional<float>& width_px) {
+  if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return {};
+  const float px = width_px && *width_px > 0 && *width_px < 200 ? *width_px : 1.0f;
+  return "<a:ln w=\"" + std::to_string(emu_of(px)) + "\"><a:solidFill><a:srgbClr val=\"" + hex + "\"/></a:solidFill></a:ln>";
+}
 
 std::optional<Prepared> prepare(const std::string& mime, const std::string& data, float width_px, float height_px,
                                 const std::string& alt, const std::optional<std::array<std::int32_t, 4>>& crop,
@@ -99,7 +109,7 @@ std::string pic_element(const Prepared& p) {
          "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + p.rel + "\"/>" + p.crop +
          "<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm" + p.turn +
          "><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + std::to_string(p.cx) + "\" cy=\"" + std::to_string(p.cy) +
-         "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>";
+         "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>" + p.line + "</pic:spPr></pic:pic>";
 }
 
 constexpr std::string_view kPictureUri = "http://schemas.openxmlformats.org/drawingml/2006/picture";
@@ -190,6 +200,7 @@ std::string write_inline_picture(const Picture& picture, std::int64_t width, Exp
   auto p = prepare(picture.mime, picture.data, picture.widthPx, picture.heightPx, picture.alt, picture.crop,
                    picture.turn, width, rels, media);
   if (!p) return {};
+  p->line = line_element(picture.line, picture.lineWidth);
   std::string effect = "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
   // The file's own extent (a shadow, a glow, a turn) where it gave one.
   if (picture.effect) {
@@ -221,6 +232,7 @@ std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64
   auto p = prepare(block.mime, block.data, block.widthPx, block.heightPx, block.alt, block.crop, block.turn, width,
                    rels, media);
   if (!p) return {};
+  p->line = line_element(block.boxLine, block.boxLineWidth);
   const std::string n = std::to_string(p->n);
   const std::string doc_pr = "<wp:docPr id=\"" + n + "\" name=\"Picture " + n + "\" descr=\"" + p->descr + "\"/>";
   const std::string graphic =

@@ -106,6 +106,8 @@ class PartWriter {
       picture.heightPx = b.heightPx;
       picture.crop = b.crop;
       picture.turn = b.turn;
+      picture.line = b.boxLine;
+      picture.lineWidth = b.boxLineWidth;
       const std::string run = write_inline_picture(picture, width_, rels_, media_);
       if (run.empty()) return;
       body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/>" + write_justification(b.align) + "</w:pPr>" +

@@ -37,7 +37,7 @@ const std::vector<TagPair>& tag_pairs() {
       {"w:sdt", Sdt}, {"w:sdtPr", SdtPr}, {"w:docPartObj", DocPartObj},
       {"w:drawing", Drawing}, {"w:pict", Pict}, {"w:object", Object},
       {"wp:extent", DrawingPart}, {"wp:docPr", DrawingPart}, {"a:graphicData", DrawingPart}, {"a:blip", DrawingPart}, {"wp:effectExtent", DrawingPart},
-      {"a:srcRect", DrawingPart}, {"a:xfrm", DrawingPart}, {"c:chart", DrawingPart}, {"v:imagedata", DrawingPart},
+      {"a:srcRect", DrawingPart}, {"a:xfrm", DrawingPart}, {"pic:spPr", DrawingPart}, {"c:chart", DrawingPart}, {"v:imagedata", DrawingPart},
       {"wps:wsp", DrawingPart}, {"wps:txbx", DrawingPart}, {"v:textbox", DrawingPart},
       {"wps:bodyPr", DrawingPart}, {"a:spAutoFit", DrawingPart}, {"w10:wrap", DrawingPart}, {"wpg:wgp", DrawingPart},
       {"wpc:wpc", DrawingPart}, {"wps:spPr", DrawingPart}, {"wps:style", DrawingPart}, {"v:fill", DrawingPart},

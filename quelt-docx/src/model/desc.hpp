@@ -51,7 +51,7 @@ struct Desc<Picture> {
       req("mime", &Picture::mime), req("data", &Picture::data), all("widthPx", &Picture::widthPx),
       all("heightPx", &Picture::heightPx), opt("alt", &Picture::alt), opt("crop", &Picture::crop),
       opt("turn", &Picture::turn), opt("preview", &Picture::preview),
-      opt("effect", &Picture::effect));
+      opt("effect", &Picture::effect), opt("line", &Picture::line), opt("lineWidth", &Picture::lineWidth));
 };
 
 template <>
@@ -389,7 +389,7 @@ static_assert(kFieldCount<Item> == 13);
 static_assert(kFieldCount<Section> == 11);
 static_assert(kFieldCount<StyleLook> == 12);
 static_assert(kFieldCount<HeadingLevel> == 10);
-static_assert(kFieldCount<Picture> == 9);
+static_assert(kFieldCount<Picture> == 11);
 static_assert(kFieldCount<Thread> == 7);
 static_assert(kFieldCount<Wrap> == 6);
 

@@ -61,6 +61,10 @@ struct Picture {
   std::optional<Turn> turn;
   std::string preview;
   std::optional<std::array<std::int32_t, 4>> effect;  // Word's effect extent in EMU: left, top, right, bottom
+  // The picture's outline (a:ln in its pic:spPr): six hex digits and its width in CSS pixels;
+  // empty: none. A picture block keeps it in boxLine and boxLineWidth.
+  std::string line;
+  std::optional<float> lineWidth;
   bool operator==(const Picture&) const = default;
 };
 

@@ -133,10 +133,11 @@ void picture(BodyState& s, const XmlEvent& e, bool blip) {
   }
   d.crop_ready = true;
   d.turn_ready = blip;
+  d.line_ready = blip;
   if (read->too_many_pixels || read->unread_size || d.picture_bytes + read->data.size() > d.picture_budget) {
     // Past the budget the picture is left out; the crop and turn after it go nowhere.
     ++(read->too_many_pixels ? s.counts.pictures_too_many_pixels : s.counts.pictures_over_budget);
-    d.crop_ready = d.turn_ready = false;
+    d.crop_ready = d.turn_ready = d.line_ready = false;
     d.pending_size.reset();
     d.pending_alt.reset();
     d.pending_effect.reset();
@@ -232,6 +233,39 @@ void turn(BodyState& s, const XmlEvent& e) {
 }
 
 // ---- a text box's paint
+
+std::string paint_hex(const std::optional<ShapeColour>& c);
+std::optional<XmlNode> element_tree(const BodyState& s, const XmlEvent& e);
+const ThemeColours& theme_of(const BodyState& s);
+
+// A picture's pic:spPr: its outline, where an a:ln gives it a colour (no colour, a:noFill or a
+// transparent one draws none). Word's line without a width is three quarters of a point.
+void picture_line(BodyState& s, const XmlEvent& e) {
+  DrawingState& d = s.drawing;
+  if (!d.line_ready) return;
+  d.line_ready = false;
+  auto tree = element_tree(s, e);
+  if (!tree) return;
+  const XmlNode* ln = find_child(*tree, "a:ln");
+  if (!ln) return;
+  bool coloured = false;
+  for (const auto& c : ln->children) coloured = coloured || c.name == "a:solidFill";
+  if (!coloured) return;
+  const ShapeStyle line = read_line_style(ln, std::nullopt, false, theme_of(s));
+  const std::string hex = paint_hex(line.stroke);
+  if (hex == "none") return;
+  const double px = attr_number(*ln, "w") ? line.width / kEmuPerPx : 9525 / kEmuPerPx;
+  if (!(px > 0 && px < 200)) return;
+  if (place_of(s) == Place::Table) {
+    if (Picture* p = last_cell_picture(s)) {
+      p->line = hex;
+      p->lineWidth = static_cast<float>(px);
+    }
+  } else if (Block* b = last_image_block(s)) {
+    b->boxLine = hex;
+    b->boxLineWidth = static_cast<float>(px);
+  }
+}
 
 // Six upper-case hex digits of a colour, "none" for no colour or a transparent one.
 std::string paint_hex(const std::optional<ShapeColour>& c) {
@@ -512,6 +546,8 @@ bool drawing_start(BodyState& s, const XmlEvent& e, bool empty) {
     crop(s, e);
   } else if (name == "a:xfrm") {
     turn(s, e);
+  } else if (name == "pic:spPr") {
+    picture_line(s, e);
   } else if (name == "wps:wsp") {
     count_left_out(s, 1);
     if (s.textbox_depth == 0) d.wsp_paint = BoxPaint{};
@@ -596,6 +632,7 @@ void drawing_closed(BodyState& s) {
   d.drawing_group = false;
   d.vml_picture_at.reset();
   d.pending_effect.reset();
+  d.line_ready = false;
 }
 
 void settle_line_pictures(BodyState& s, bool caption) {
@@ -621,6 +658,8 @@ void settle_line_pictures(BodyState& s, bool caption) {
       p.preview = std::move(b.preview);
       p.crop = b.crop;
       p.turn = b.turn;
+      p.line = b.boxLine;
+      p.lineWidth = b.boxLineWidth;
       for (const auto& [at, effect] : s.drawing.slot_effects)
         if (at == slots[k - 1]) p.effect = effect;
       p.widthPx = b.widthPx;

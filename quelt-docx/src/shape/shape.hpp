@@ -104,6 +104,8 @@ struct DrawingState {
   Vml vml = Vml::None;
   bool crop_ready = false;
   bool turn_ready = false;
+  // A DrawingML picture read, its pic:spPr (and outline) still to come.
+  bool line_ready = false;
   std::size_t offered_end = 0;
   bool whole_off = false;
   // The outermost open text box.
