@@ -124,7 +124,7 @@
   let call = null; // toFlow's state: note kinds, id map, changes, kept table styles, sections
   let drawings = null; // fromFlow's pictures of inline drawings, held for one call
   let struckDeletions = false; // fromFlow: tracked deletions read as struck text (Markdown)
-  let chartsBySpec = false; // a block's source print: a chart reads as its spec, not as the picture drawn of it
+  let printing = false; // a block's source print: a chart or drawing reads as itself, not as the picture drawn of it
 
   function idFor(id) {
     if (!call || !isText(id) || !id) return id;
@@ -497,13 +497,14 @@
     return sourcePrint(key + '\nframe', copy);
   }
 
-  // The blocks an element reads as, for its source print: a chart is printed by its spec, as
-  // the file gave it, since the editor draws its picture only after the file opened.
+  // The blocks an element reads as, for its source print: a chart is printed by its spec and a
+  // drawing by its markup, as the file gave them, since a save sends the pictures drawn of
+  // them (after the file opened) in their place.
   function printedRead(el, read) {
-    if (!el.classList.contains('s-chart') && !el.querySelector('.s-chart')) return read;
+    if (!el.classList.contains('s-chart') && !el.querySelector('.s-chart') && !drawingsOf(el).length) return read;
     const out = [];
-    chartsBySpec = true;
-    try { readBlock(el, out); } finally { chartsBySpec = false; }
+    printing = true;
+    try { readBlock(el, out); } finally { printing = false; }
     return out;
   }
 
@@ -657,7 +658,7 @@
   function chartBlock(el) {
     let spec = {};
     try { spec = JSON.parse(el.getAttribute('data-chart') || '{}') || {}; } catch (e) { spec = {}; } // not JSON: an empty spec
-    if (chartsBySpec) {
+    if (printing) {
       return { kind: 'chart', spec: el.getAttribute('data-chart') || '', part: el.getAttribute('data-tavlen-chart') || '',
         size: el.getAttribute('data-tavlen-size') || '', style: el.getAttribute('style') || '' };
     }
@@ -693,6 +694,7 @@
   }
 
   function drawingBlock(svg) {
+    if (printing) return { kind: 'drawing', markup: svg.outerHTML };
     const name = drawingName(svg);
     const drawn = drawings && drawings.get(svg);
     if (drawn && isText(drawn.data) && BASE64.test(drawn.data) && drawn.data) {

@@ -111,3 +111,21 @@ test('a chart keeps its Word source once the editor has drawn its picture, and l
     assert.deepEqual(ranges(M.fromFlow(flow, {}, { sourceKey: 'k1' })), want, name);
   }
 });
+
+test('a drawing keeps its Word source when the save sends its picture, and loses it when it is redrawn', { skip: NO_DOM }, () => {
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"><title>Logo</title><rect width="120" height="80"/></svg>';
+  const html = M.stampSources(`<p class="s-body" data-tavlen-source="0-1-1">${svg}</p>`, 'k1');
+  const cases = [
+    ['as opened', () => {}, ['0-1']],
+    ['resized', (flow) => flow.querySelector('svg').setAttribute('width', '240'), ['none']],
+  ];
+  for (const [name, edit, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow);
+    // The save gives each inline drawing the picture drawn of it.
+    const drawings = new Map([[flow.querySelector('svg'), { data: 'iVBORw0KGgo=', widthPx: 120, heightPx: 80 }]]);
+    const doc = M.fromFlow(flow, {}, { sourceKey: 'k1', drawings });
+    assert.deepEqual(ranges(doc), want, name);
+    assert.equal(doc.blocks[0].kind, 'image', name + ': the picture is what a save from the model writes');
+  }
+});
