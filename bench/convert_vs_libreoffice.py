@@ -83,6 +83,18 @@ def memory_of(pid):
     return rss, pss
 
 
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def rss_of(pid):
+    """Resident size in kB from /proc/PID/statm: it walks no page table, unlike smaps_rollup."""
+    try:
+        with open(f"/proc/{pid}/statm") as f:
+            return int(f.read().split()[1]) * PAGE // 1024
+    except (OSError, ValueError, IndexError):
+        return 0
+
+
 class Tree:
     """Runs one command as a process tree and measures it."""
 
@@ -97,6 +109,7 @@ class Tree:
 
         def poll():
             while not done.is_set():
+                began = time.monotonic()
                 rss = pss = 0
                 by = {}
                 for p in descendants_of(me):
@@ -108,7 +121,10 @@ class Tree:
                 peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
                 for g, v in by.items():
                     groups[g] = max(groups.get(g, 0), v)
-                done.wait(0.02)
+                # Reading smaps_rollup walks each process's page tables under its memory lock: a
+                # tree of gigabytes took 1.5-5x as long while read every 20 ms. A sweep gets at
+                # most a fifth of the time.
+                done.wait(max(0.02, 4 * (time.monotonic() - began)))
 
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         poller = threading.Thread(target=poll, daemon=True)

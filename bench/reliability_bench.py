@@ -24,7 +24,7 @@ import ctypes
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
-from convert_vs_libreoffice import Tree, descendants_of, memory_of  # noqa: E402
+from convert_vs_libreoffice import Tree, descendants_of, rss_of  # noqa: E402
 import signal
 import threading
 import time
@@ -43,7 +43,7 @@ class Guard:
         me = os.getpid()
         while True:
             procs = descendants_of(me)
-            if sum(memory_of(p)[0] for p in procs) / 1024 > self.mb:
+            if sum(rss_of(p) for p in procs) / 1024 > self.mb:
                 self.hit = True
                 for p in procs:
                     try:
