@@ -3155,7 +3155,11 @@
         if (l.italic === true) d.push('font-style: italic');
         d.push('margin: ' + (before || 0) + 'pt 0 ' + (after || 0) + 'pt');
         if (lh) d.push('line-height: ' + lh);
-        rules.push(rule('.flow nav.s-contents .toc-h' + toc[1], d));
+        if (l.contextual === true) d.push('--tavlen-contextual: 1');
+        const sel = '.flow nav.s-contents .toc-h' + toc[1];
+        rules.push(rule(sel, d));
+        // Word's contextual spacing: lines of one level one after another keep no space between them.
+        if (l.contextual === true) rules.push(sel + ' + .toc-h' + toc[1] + ' { margin-top: 0; }', sel + ':has(+ .toc-h' + toc[1] + ') { margin-bottom: 0; }');
         continue;
       }
       const cls = LOOK_CLASS[name];
@@ -3247,6 +3251,7 @@
         else if (key === 'line-height') look.lineHeight = value;
         else if (key === 'text-indent') { const s = /^(-?\d+(?:\.\d+)?)pt$/.exec(value); if (s) look.firstLinePt = Number(s[1]); }
         else if (key === '--tavlen-kept') { const k = value.replace(/\|/g, ';'); if (STYLE_KEPT.test(k)) look.kept = k; }
+        else if (key === '--tavlen-contextual') { if (value === '1') look.contextual = true; }
       }
       out.push(look);
     }

@@ -6412,6 +6412,7 @@
   function printableClone(css, cut) {
     const html = state.doc.documentElement.cloneNode(true);
     wholeLineHeights(state.doc.documentElement, html);
+    oneLineTabs(state.doc.documentElement, html);
     // The copy is written without the layout's wrappers (its rules name the flow's own children),
     // and a run is cut while it still matches the flow block for block.
     const copiedFlow = html.querySelector('#flow');
@@ -6459,6 +6460,26 @@
   // pages were broken so; the printing browser keeps the fraction, and a page's text then ran
   // past its foot, over the footer, by as much as a line. The copy takes the heights the pages
   // were broken with. `copy` is a fresh clone of `live`: element for element the same.
+  // A line of tab stops (a contents or figure list's: text, dots, the page number at the right
+  // stop) is filled to its stop here, and the printing browser sets some text a few pixels wider:
+  // the number went on to a line of its own, and the lines after it down the page. A paragraph
+  // of such a line that is one line here stays one line in the copy.
+  function oneLineTabs(live, copy) {
+    const from = live.getElementsByTagName('*');
+    const to = copy.getElementsByTagName('*');
+    if (from.length !== to.length) return;
+    const range = state.doc.createRange();
+    for (let i = 0; i < from.length; i++) {
+      const el = from[i];
+      if (!el.hasAttribute('data-tavlen-tabs') || !el.querySelector('.doc-tab')) continue;
+      range.selectNodeContents(el);
+      const boxes = Array.from(range.getClientRects()).filter((r) => r.width > 0 && r.height > 0);
+      if (!boxes.length) continue;
+      const top = boxes[0].top, h = boxes[0].height;
+      if (boxes.every((r) => Math.abs(r.top - top) < Math.max(2, h / 2))) to[i].style.setProperty('white-space', 'nowrap', 'important');
+    }
+  }
+
   function wholeLineHeights(live, copy) {
     const from = live.getElementsByTagName('*');
     const to = copy.getElementsByTagName('*');

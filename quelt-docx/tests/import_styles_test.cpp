@@ -76,7 +76,10 @@ TEST(StyleLooks, LooksOfTheChosenStyles) {
     <w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/>
       <w:pPr><w:spacing w:before="240" w:line="265" w:lineRule="atLeast"/><w:jc w:val="center"/></w:pPr>
       <w:rPr><w:b/><w:color w:val="000000"/><w:sz w:val="32"/></w:rPr></w:style>
-    <w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/></w:style>)");
+    <w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/></w:style>
+    <w:style w:type="paragraph" w:styleId="Title"><w:name w:val="Title"/><w:pPr><w:contextualSpacing/></w:pPr></w:style>
+    <w:style w:type="paragraph" w:styleId="TOC2"><w:name w:val="toc 2"/><w:basedOn w:val="Title"/>
+      <w:pPr><w:spacing w:before="120" w:after="120"/></w:pPr></w:style>)");
   const ChosenStyles chosen = {{"Body", "Normal"}, {"Heading1", "Heading1"}};
   const BodyLook body = body_look(sheet, chosen);
   EXPECT_EQ(body.font, "Calibri");
@@ -84,7 +87,7 @@ TEST(StyleLooks, LooksOfTheChosenStyles) {
   EXPECT_EQ(body.line_spacing, LineSetting::multiple(2.0f));
 
   const auto looks = make_style_looks(sheet, chosen, body.font);
-  ASSERT_EQ(looks.size(), 3u);
+  ASSERT_EQ(looks.size(), 4u);
   EXPECT_EQ(looks[0].style, "Body");
   EXPECT_EQ(looks[0].lineHeight, "2.44");
   EXPECT_EQ(looks[0].align, "left");
@@ -98,6 +101,12 @@ TEST(StyleLooks, LooksOfTheChosenStyles) {
   EXPECT_EQ(looks[1].beforePt, 12.0f);
   EXPECT_EQ(looks[2].style, "TOC1");
   EXPECT_EQ(looks[2].kept, "");
+  EXPECT_FALSE(looks[2].contextual);
+  // A contents level whose style (through the one it is based on) spaces only other styles'
+  // paragraphs from its own says so.
+  EXPECT_EQ(looks[3].style, "TOC2");
+  EXPECT_EQ(looks[3].contextual, true);
+  EXPECT_EQ(looks[3].afterPt, 6.0f);
 
   // Without a Body style the defaults hold.
   const BodyLook bare = body_look(sheet, {});

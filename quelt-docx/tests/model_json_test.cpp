@@ -320,7 +320,7 @@ const Case kCases[] = {
     {"StyleLook", R"({"style":"Heading1"})", R"({"style":"Heading1"})", nullptr},
     {"StyleLook", R"({"style":"Body","bold":false,"italic":null})", R"({"style":"Body","bold":false})", nullptr},
     {"StyleLook", "{}", nullptr, "missing field `style`"},
-    {"StyleLook", "[]", nullptr, "invalid length 0, expected struct StyleLook with 12 elements"},
+    {"StyleLook", "[]", nullptr, "invalid length 0, expected struct StyleLook with 13 elements"},
     {"Protection", "{}", R"({"edit":"","enforced":false})", nullptr},
     {"Protection", "[]", R"({"edit":"","enforced":false})", nullptr},
     {"Protection", R"({"kept":[["w:hash","a","b"]]})", nullptr, "invalid length 3, expected fewer elements in array"},

@@ -341,6 +341,32 @@ test('a PDF page\'s text ends above its bottom margin and its page holds Word\'s
   }
 });
 
+test('a PDF keeps each line of a figure list on one line: its page number at the right stop stays beside its text, however the printing browser sets the letters', { skip, timeout: 180000 }, async () => {
+  // Arial 11pt, a dotted right stop at the column's edge, the number after it: the page fills the
+  // line to the stop, and the printing browser set some of these texts a few pixels wider.
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  const titles = ['Qualitätsmerkmale ISO/IEC 25010 (Eigene Abbildung)', 'Allegemeiner Aufbau der Tuschi (Eigene Abbildung)',
+    'Abbildung Tuschi Frontend (Eigene Abbildung)', 'Protokoll der Usability-Tests (Eigene Tabelle)', 'containsFile Funktion',
+    'FileTable', 'FileTableRow', 'Buttonhandler FileTableRow', 'transfer Funktion', 'Element zum Hochladen von Dateien'];
+  const line = (t, i) => `<w:p><w:pPr><w:tabs><w:tab w:val="right" w:leader="dot" w:pos="9628"/></w:tabs><w:jc w:val="both"/></w:pPr>` +
+    `<w:r><w:t xml:space="preserve">Abbildung ${i + 1}: ${t}</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>${i + 12}</w:t></w:r></w:p>`;
+  const file = path.join(dir, 'figure list.docx');
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+    'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial"/><w:sz w:val="22"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="0" w:line="360" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults></w:styles>`,
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>${titles.map(line).join('')}<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1418" w:right="1134" w:bottom="1418" w:left="1134" w:header="709" w:footer="709" w:gutter="0"/></w:sectPr></w:body></w:document>`,
+  });
+  const out = path.join(dir, 'figure list.pdf');
+  const r = await convert(job(file, out, 'docx', 'pdf'), { name: 'figure list' });
+  assert.equal(r.status, 0, r.stderr);
+  const words = [...tool('pdftotext', ['-bbox', out, '-']).matchAll(/yMin="([\d.]+)"[^>]*>([^<]*)</g)].map((m) => [Number(m[1]), m[2]]);
+  const tops = new Set(words.map(([y]) => Math.round(y)));
+  // One line a title: its words and its number share their top.
+  assert.equal(tops.size, titles.length, JSON.stringify(words.filter(([, w]) => /^\d+$/.test(w))));
+});
+
 test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {
   const existing = path.join(dir, 'exists.pdf');
   fs.writeFileSync(existing, 'x');

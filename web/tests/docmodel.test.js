@@ -366,8 +366,13 @@ test('style looks go into the stylesheet and come back', () => {
     { style: 'Heading1', font: 'Calibri Light', sizePt: 16, bold: false, italic: false, color: '2F5496', beforePt: 12, afterPt: 0 },
     { style: 'Body', sizePt: 11, font: "Ari'al{}", lineHeight: '1.08' },
     { style: 'TOC2', sizePt: 10 },
+    { style: 'TOC3', beforePt: 6, afterPt: 6, contextual: true },
   ];
   const css = M.styleCss({ looks });
+  // Contextual spacing: lines of one contents level one after another keep no space between them.
+  assert.match(css, /\.flow nav\.s-contents \.toc-h3 \+ \.toc-h3 \{ margin-top: 0; \}/);
+  assert.match(css, /\.flow nav\.s-contents \.toc-h3:has\(\+ \.toc-h3\) \{ margin-bottom: 0; \}/);
+  assert.doesNotMatch(css, /\.toc-h2 \+/);
   // A light family is drawn light in its stand-in, falling back by its class, not in the heading face.
   assert.match(css, /\.flow > \.s-h1 \{ font-family: 'Calibri Light', 'Calibri', 'Carlito', 'DejaVu Sans', sans-serif; font-size: 16pt; color: #2F5496; font-weight: 300; font-style: normal; margin: 12pt 0 0pt;/);
   assert.doesNotMatch(css, /\.flow > \.s-body \{[^}]*font-size/);
@@ -378,8 +383,9 @@ test('style looks go into the stylesheet and come back', () => {
   assert.doesNotMatch(css, /\.flow li > h2/);
   const back = M.looksOfCss(css);
   assert.deepEqual(back[0], { style: 'Heading1', font: 'Calibri Light', sizePt: 16, color: '2F5496', bold: false, italic: false, beforePt: 12, afterPt: 0 });
-  assert.equal(back.length, 3);
+  assert.equal(back.length, 4);
   assert.equal(back[2].style, 'TOC2');
+  assert.deepEqual(back[3], { style: 'TOC3', beforePt: 6, afterPt: 6, contextual: true });
   assert.deepEqual(M.looksOfCss('.x { color: red; }'), []);
   const lv = (text, fmt) => ({ fmt: fmt || 'decimal', text, start: 1, legal: false });
   const numbered = M.styleCss({ headingNumbers: [lv('%1.'), lv('%1.%2'), lv(''), lv(''), lv(''), lv('')] });

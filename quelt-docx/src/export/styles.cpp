@@ -171,6 +171,7 @@ std::string contents_style(int n, const std::vector<StyleLook>& looks, std::int6
   const StyleLook* look = own_look(looks, id);
   std::string spacing = look ? write_style_look_spacing(*look) : std::string();
   if (spacing.empty()) spacing = "<w:spacing w:after=\"60\"/>";
+  if (look && look->contextual.value_or(false)) spacing += "<w:contextualSpacing/>";
   std::string indent = n >= 2 ? "<w:ind w:left=\"" + std::to_string(240 * (n - 1)) + "\"/>" : std::string();
   std::string run;
   if (look) {

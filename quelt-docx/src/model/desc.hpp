@@ -349,7 +349,7 @@ struct Desc<StyleLook> {
       opt("color", &StyleLook::color), opt("bold", &StyleLook::bold), opt("italic", &StyleLook::italic),
       opt("align", &StyleLook::align), opt("beforePt", &StyleLook::beforePt), opt("afterPt", &StyleLook::afterPt),
       opt("lineHeight", &StyleLook::lineHeight), opt("firstLinePt", &StyleLook::firstLinePt),
-      opt("kept", &StyleLook::kept));
+      opt("kept", &StyleLook::kept), opt("contextual", &StyleLook::contextual));
 };
 
 template <>
@@ -387,7 +387,7 @@ static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 18);
 static_assert(kFieldCount<Item> == 13);
 static_assert(kFieldCount<Section> == 11);
-static_assert(kFieldCount<StyleLook> == 12);
+static_assert(kFieldCount<StyleLook> == 13);
 static_assert(kFieldCount<HeadingLevel> == 10);
 static_assert(kFieldCount<Picture> == 11);
 static_assert(kFieldCount<Thread> == 7);

@@ -590,6 +590,8 @@ struct StyleLook {
   std::string lineHeight;
   std::optional<float> firstLinePt;
   std::string kept;
+  // Word's contextual spacing: no space between two paragraphs of the style.
+  std::optional<bool> contextual;
   bool operator==(const StyleLook&) const = default;
 };
 
