@@ -30,8 +30,7 @@
   }
 
   function plain(html) {
-    return String(html).replace(/<span\b[^>]*\bclass="doc-tab"[^>]*>/g, '<span class="doc-tab">')
-      .replace(/<(?:li|h[1-6])\b[^<>]*--label-tab[^<>]*>/g, (tag) => tag.replace(/ ?--label-tab: ?[-0-9.e]+px;?/g, '').replace(/ style=""/, ''));
+    return String(html).replace(/<span\b[^>]*\bclass="doc-tab"[^>]*>/g, '<span class="doc-tab">');
   }
 
   // A tab is one character: the engine would type into it at its end were it editable.
@@ -130,88 +129,8 @@
     keys.set(p, keyOf(p, p.getBoundingClientRect().width));
   }
 
-  // A number and the tab after it (a list item's, a numbered heading's): the text starts at the
-  // hanging indent, or, where the number reaches past it, at the next stop after the number, the
-  // item's own or else the next default stop, as in Word. The number's box is widened by a
-  // margin to that stop; what the number itself takes is read back from where the text starts,
-  // less that margin, so a pass over a widened number finds the same stop.
-  const LABEL_GAP = '--label-tab';
-
-  function labelTarget(el, grid) {
-    const win = el.ownerDocument.defaultView;
-    const before = win.getComputedStyle(el, '::before');
-    const minWidth = parseFloat(before.minWidth) || 0;
-    if (!before.content || before.content === 'none' || before.content === 'normal' || before.display === 'none' || minWidth <= 0) return null;
-    const cs = win.getComputedStyle(el);
-    if (cs.direction === 'rtl' || /center|right|end/.test(cs.textAlign) && cs.textAlign !== 'justify') return null;
-    // The first letter of the item's own text, not of a list inside it.
-    const walker = el.ownerDocument.createTreeWalker(el, 4, { acceptNode: (n) => (n.parentElement.closest('ul, ol') !== el.closest('ul, ol') && el.tagName === 'LI') || !/\S/.test(n.data) ? 3 : 1 });
-    const first = walker.nextNode();
-    if (!first) return null;
-    const drawn = el.getBoundingClientRect();
-    const zoom = el.offsetWidth ? drawn.width / el.offsetWidth : 1;
-    if (!drawn.width) return null;
-    const r = el.ownerDocument.createRange();
-    const i = first.data.search(/\S/);
-    r.setStart(first, i); r.setEnd(first, i + 1);
-    const letter = r.getBoundingClientRect();
-    let outer = el.closest('ul, ol') && el.tagName === 'LI' ? el.closest('ul, ol') : el;
-    while (outer && outer.parentElement && outer.parentElement.closest('ul, ol')) outer = outer.parentElement.closest('ul, ol');
-    const origin = outer.getBoundingClientRect().left - (parseFloat(win.getComputedStyle(outer).marginLeft) || 0) * zoom;
-    const contentLeft = (drawn.left - origin) / zoom + (parseFloat(cs.borderLeftWidth) || 0) + (parseFloat(cs.paddingLeft) || 0);
-    const start = contentLeft + (before.float === 'none' ? parseFloat(cs.textIndent) || 0 : 0) + (parseFloat(before.marginLeft) || 0);
-    const indent = start + minWidth;
-    const gap = parseFloat(before.marginRight) || 0;
-    const x = (letter.left - origin) / zoom;
-    // The text on a line of its own below the number: nothing to tab past.
-    if (letter.top >= drawn.top + Math.max(2, letter.height)) return { el, gap: 0 };
-    const boxEnd = x - gap;
-    if (boxEnd <= indent + 0.5) return { el, gap: 0 };
-    const end = boxEnd - (parseFloat(before.paddingRight) || 0);
-    if (end <= indent + 0.5) return { el, gap: indent - boxEnd };
-    const stop = nextStop(stopsOf(el), end, grid);
-    return { el, gap: stop.px - boxEnd };
-  }
-
-  function setLabelGap(t) {
-    const now = t.el.style.getPropertyValue(LABEL_GAP);
-    const want = Math.abs(t.gap) < 0.25 ? '' : Math.round(t.gap * 100) / 100 + 'px';
-    if (now.trim() === want) return;
-    if (want) t.el.style.setProperty(LABEL_GAP, want);
-    else { t.el.style.removeProperty(LABEL_GAP); if (!t.el.getAttribute('style')) t.el.removeAttribute('style'); }
-  }
-
-  function tabGrid(flow) {
-    const doc = flow.ownerDocument;
-    const probe = flow.querySelector('.doc-tab');
-    if (probe) return parseFloat(doc.defaultView.getComputedStyle(probe).tabSize) || 48;
-    const span = doc.createElement('span');
-    span.className = 'doc-tab';
-    span.hidden = true;
-    flow.appendChild(span);
-    const grid = parseFloat(doc.defaultView.getComputedStyle(span).tabSize) || 48;
-    span.remove();
-    return grid;
-  }
-
-  function labels(flow, els) {
-    if (!els.length) return;
-    const grid = tabGrid(flow);
-    const targets = [];
-    for (const el of els) {
-      if (el.closest('[data-tavlen-generated]')) continue;
-      const t = labelTarget(el, grid);
-      if (t) targets.push(t);
-      else if (el.style && el.style.getPropertyValue(LABEL_GAP)) targets.push({ el, gap: 0 });
-    }
-    for (const t of targets) setLabelGap(t);
-  }
-
-  const LABELLED = 'li, h1, h2, h3, h4, h5, h6';
-
   function apply(flow) {
     if (!flow) return;
-    labels(flow, Array.from(flow.querySelectorAll(LABELLED)));
     for (const tab of Array.from(flow.querySelectorAll('.doc-tab'))) {
       const p = tab.closest('[data-tavlen-tabs]');
       if (!p || !flow.contains(p)) clearHints(tab);
@@ -227,8 +146,6 @@
   function within(el) {
     if (!el || el.nodeType !== 1 || el.closest('[data-tavlen-generated]')) return;
     for (const tab of el.matches('.doc-tab') ? [el] : Array.from(el.querySelectorAll('.doc-tab'))) if (!tab.closest('[data-tavlen-tabs]')) clearHints(tab);
-    const flow = el.closest('.flow') || el.ownerDocument.getElementById('flow');
-    if (flow) labels(flow, (el.matches(LABELLED) ? [el] : []).concat(Array.from(el.querySelectorAll(LABELLED))));
     if (el.matches('[data-tavlen-tabs]')) layoutParagraph(el);
     for (const p of Array.from(el.querySelectorAll('[data-tavlen-tabs]'))) layoutParagraph(p);
   }

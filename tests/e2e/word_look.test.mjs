@@ -177,42 +177,6 @@ test('the text after a number starts at its tab stop, after a space, or right af
   }
 });
 
-test('a number wider than its hanging indent sends the text on to the next tab stop, and the stop goes nowhere but the page', { skip: missing, timeout: 240000 }, async () => {
-  const { dir, file } = fixture('wide_labels');
-  const saved = path.join(dir, 'wide labels saved.docx');
-  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('Landing at the own stop') });
-  try {
-    const { driver } = session;
-    // Where each paragraph's text starts, in CSS pixels from the text column's left edge.
-    const seen = () => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
-      const flow = d.getElementById('flow');
-      const scale = flow.getBoundingClientRect().width / flow.offsetWidth;
-      const at = (word) => { const w = d.createTreeWalker(flow, 4); let n; while ((n = w.nextNode())) if (n.data.startsWith(word)) break;
-        const r = d.createRange(); r.setStart(n, 0); r.setEnd(n, 1); return (r.getBoundingClientRect().left - flow.getBoundingClientRect().left) / scale; };
-      return { Mooring: at('Mooring'), Anchoring: at('Anchoring'), Landing: at('Landing'), Harbour: at('Harbour') };`);
-    // "Article 1." from a quarter inch runs past the half-inch indent: the text at the one-inch
-    // default stop; the item with its own stop at an inch and a half goes there; "Chapter 1"
-    // past the first default stop sends the heading's text to the second.
-    const want = { Mooring: 96, Anchoring: 96, Landing: 144, Harbour: 96 };
-    await until(async () => { const s = await seen(); return Object.keys(want).every((k) => Math.abs(s[k] - want[k]) <= 1); }, 10000, 'the text at its stops').catch(() => {});
-    const got = await seen();
-    for (const k of Object.keys(want)) assert.ok(Math.abs(got[k] - want[k]) <= 1, k + ' ' + JSON.stringify(got));
-    await shot(driver, 'word-look-wide-labels-ours.png');
-    // Typing in the first item keeps its text at the stop.
-    await caretAt(driver, 'li', -1);
-    await typeText(driver, ' lines');
-    const after = await seen();
-    assert.ok(Math.abs(after.Mooring - 96) <= 1, JSON.stringify(after));
-    await saveAsWord(driver, saved);
-    const body = docxPart(saved, 'word/document.xml');
-    assert.ok(body.includes('Mooring lines'), body.slice(0, 2000));
-    assert.ok(!/label-tab/.test(body), body.slice(0, 2000));
-  } finally {
-    await endEditor(session);
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-});
-
 test('fonts the program does not carry fall back by their class, a light family drawn light', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('fonts');
   const session = await startEditor({}, { args: [file], ready: shown('open_gate') });

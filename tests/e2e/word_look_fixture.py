@@ -334,23 +334,6 @@ def languages(out):
     make(out, body, num, st)
 
 
-def wide_labels(out):
-    # Numbers wider than their hanging indent: the text moves on to the next default stop, or to
-    # the item's own stop; a heading's "Chapter 1" past the first default stop goes to the second.
-    lv = ('<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="Article %1."/>'
-          '<w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl>')
-    hd = ('<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="Chapter %1"/>'
-          '<w:pPr><w:ind w:left="0" w:firstLine="0"/></w:pPr></w:lvl>')
-    num = ('<w:abstractNum w:abstractNumId="0">' + lv + '</w:abstractNum><w:abstractNum w:abstractNumId="1">' + hd + '</w:abstractNum>'
-           '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>')
-    st = ('<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:pPr><w:keepNext/>'
-          '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>')
-    stop = ('<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:tabs><w:tab w:val="left" w:pos="2160"/></w:tabs></w:pPr>'
-            '<w:r><w:t>Landing at the own stop</w:t></w:r></w:p>')
-    body = p('Harbour rules', 'Heading1') + p('The rules of the harbour.') + p('Mooring', num='1') + p('Anchoring', num='1') + stop
-    make(out, body, num, st)
-
-
 def outlines(out):
     # Pale pictures framed as Word frames them: a blue line 3 pt wide round one in a line of
     # text (its effect extent the line's outer half), a red one of 6 pt round a floating one.
@@ -373,4 +356,4 @@ def outlines(out):
 
 
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'wide_labels': wide_labels, 'outlines': outlines}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines}[sys.argv[1]](sys.argv[2])
