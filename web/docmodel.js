@@ -57,8 +57,8 @@
   const FIELD_CODE = /^[^\x00-\x08\x0A-\x1F]{1,1000}$/;
   // eslint-disable-next-line no-control-regex
   const FIELD_FORM = /^<w:ffData>[^\x00-\x08\x0B\x0C\x0E-\x1F]{0,16000}<\/w:ffData>$/;
-  // Kept Word properties; a font name may hold spaces.
-  const KEPT_OK = /^[A-Za-z0-9 :=,;._-]{1,600}$/;
+  // Kept Word properties; a font name may hold spaces, and an East Asian one its own script.
+  const KEPT_OK = /^[A-Za-z0-9 :=,;._\u00A0-\uFEFE\uFF00-\uFFEF-]{1,600}$/;
   // Word's tracked changes of a table kept as read on its cells: their elements, which the
   // writer reads again and checks.
   // eslint-disable-next-line no-control-regex

@@ -248,6 +248,9 @@ TEST(KeptTokens, ReadingOneElement) {
       {"<w:rFonts w:ascii=\"Calibri\" w:hint=\"eastAsia\" w:eastAsia=\"MS Mincho\"/>", KeptPlace::Run, true,
        V{"rFonts=hint:eastAsia,eastAsia:MS Mincho"}},
       {"<w:rFonts w:eastAsia=\"A;B\" w:cstheme=\"minorBidi\"/>", KeptPlace::Run, true, V{"rFonts=cstheme:minorBidi"}},
+      // East Asian faces named in their own script travel; a control character does not.
+      {"<w:rFonts w:eastAsia=\"宋体\" w:cs=\"ＭＳ 明朝\"/>", KeptPlace::Run, true, V{"rFonts=eastAsia:宋体,cs:ＭＳ 明朝"}},
+      {"<w:rFonts w:eastAsia=\"A\xC2\x85" "B\" w:hint=\"eastAsia\"/>", KeptPlace::Run, true, V{"rFonts=hint:eastAsia"}},
       {"<w:rFonts w:ascii=\"Calibri\"/>", KeptPlace::Run, true, V{}},
       {"<w:lang w:val=\"en-GB\" w:eastAsia=\"zh-CN\" w:bidi=\"ar-SA\"/>", KeptPlace::Run, true,
        V{"lang=eastAsia:zh-CN,bidi:ar-SA"}},
@@ -319,6 +322,8 @@ TEST(KeptTokens, Cleaning) {
       {"bdr=val:single,color:<&>\"", KeptPlace::Run, ""},
       {"rFonts=eastAsia:A&B", KeptPlace::Run, ""},
       {"rFonts=eastAsia: Mincho", KeptPlace::Run, ""},
+      {"rFonts=eastAsia:宋体", KeptPlace::Run, "rFonts=eastAsia:宋体"},
+      {"rFonts=eastAsia:\xE5\xAE", KeptPlace::Run, ""},
       {"lang=bidi:ar-SA;spacing=20;w=90", KeptPlace::Run, "lang=bidi:ar-SA;spacing=20;w=90"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_kept_properties(c.text, c.place), c.clean) << c.text;

@@ -503,6 +503,20 @@ test('tables written to the flow: widths, shares and diagonal borders', () => {
   assert.match(diag, /data-tavlen-borders="\|\|\|\|dotted:4:auto"/);
 });
 
+test('kept Word properties through the flow: East Asian font names stay, markup does not', { skip: NO_DOM }, () => {
+  const cases = [
+    ['rFonts=hint:eastAsia,eastAsia:宋体;kern=0', true],
+    ['rFonts=eastAsia:ＭＳ 明朝', true],
+    ['rFonts=eastAsia:A<B', false],
+    ['rFonts=eastAsia:A\u0085B', false],
+  ];
+  for (const [kept, stays] of cases) {
+    const read = roundTrip({ blocks: [p([{ text: 'x', kept }], { kept })] });
+    assert.equal(read.blocks[0].runs[0].kept, stays ? kept : undefined, kept);
+    assert.equal(read.blocks[0].kept, stays ? kept : undefined, kept);
+  }
+});
+
 test('EndNote citation data through the flow: whole or in padded pieces kept, anything else dropped', () => {
   const model = (citeData) => ({ blocks: [p([{ text: '(Smith, 2020)', cite: 'w1', citeOriginal: 'ADDIN EN.CITE <EndNote/>',
     citeShown: '(Smith, 2020)', citePrint: '0123456789abcdef', citeData }])] });

@@ -367,6 +367,8 @@ constexpr KeptPropertySpec kTable[] = {
     {"kern", "w:kern", kRun, KeptValueKind::Unsigned, 100000},
     // No element: the reader sets it, naming a tracked change of the look it keeps.
     {"rev", "", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::Unsigned, 1000000},
+    // No element either: a line height in points is Word's exact one, not its "at least".
+    {"lineExact", "", kPara, KeptValueKind::OnOff},
     {"w14:ligatures", "w14:ligatures", kRun, KeptValueKind::Choice, 0, kLigatures},
     {"w14:numForm", "w14:numForm", kRun, KeptValueKind::Choice, 0, kNumForm},
     {"w14:numSpacing", "w14:numSpacing", kRun, KeptValueKind::Choice, 0, kNumSpacing},
@@ -393,7 +395,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
 };
-static_assert(std::size(kTable) == 44);
+static_assert(std::size(kTable) == 45);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
@@ -453,13 +455,23 @@ bool choice_ok(std::string_view v, Words choices) {
   return std::find(choices.begin(), choices.end(), v) != choices.end();
 }
 
-// A font name that needs no escaping and none of the separators of a kept text.
+// A font name that needs no escaping and none of the separators of a kept text. East Asian
+// fonts are often named in their own script (宋体, ＭＳ 明朝), so letters beyond ASCII count.
 bool is_kept_font_name(std::string_view v) {
-  if (v.empty() || v.size() > 64 || v.front() == ' ' || v.back() == ' ') return false;
-  return std::all_of(v.begin(), v.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '.' ||
-           c == '_' || c == '-';
-  });
+  if (v.empty() || v.size() > 64 || v.front() == ' ' || v.back() == ' ' || !is_valid_utf8(v)) return false;
+  for (std::size_t i = 0; i < v.size();) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    if (c >= 0x80) {
+      const char32_t u = next_utf8(v, i);
+      if (u < 0xA0 || u == 0xFEFF || (u >= 0xFFF0 && u <= 0xFFFF)) return false;
+      continue;
+    }
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '.' ||
+          c == '_' || c == '-'))
+      return false;
+    ++i;
+  }
+  return true;
 }
 
 bool attr_value_ok(const KeptAttrSpec& attr, std::string_view v) {
@@ -557,6 +569,16 @@ bool border_has_val(std::string_view name, std::string_view value) {
 
 void remove_kept_entries_named(std::vector<std::string>& entries, std::string_view name) {
   std::erase_if(entries, [&](const std::string& e) { return entry_name(e) == name; });
+}
+
+bool has_kept_entry(std::string_view text, std::string_view name) {
+  while (!text.empty()) {
+    const std::size_t semi = text.find(';');
+    if (entry_name(text.substr(0, semi)) == name) return true;
+    if (semi == std::string_view::npos) break;
+    text.remove_prefix(semi + 1);
+  }
+  return false;
 }
 
 void remove_items_with_key(std::vector<std::string>& items, std::string_view key) {
