@@ -120,7 +120,8 @@ std::string paragraph_indentation(const Block& block) {
 }
 
 std::string paragraph_spacing(const Block& block) {
-  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs);
+  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs,
+                                      has_kept_entry(block.kept, "lineExact"));
   std::string automatic;
   if (block.spaceAuto == "both") automatic = " w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"";
   else if (block.spaceAuto == "before") automatic = " w:beforeAutospacing=\"1\"";
@@ -258,7 +259,8 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
                             "autoSpaceDE", "autoSpaceDN"});
     if (item.rtl) out += "<w:bidi/>";
     out += kept(item.kept, {"adjustRightInd", "snapToGrid"});
-    out += write_spacing(item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs);
+    out += write_spacing(item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs,
+                         has_kept_entry(item.kept, "lineExact"));
     out += item_indentation(item);
     out += kept(item.kept, {"mirrorIndents"});
     out += kept(item.kept, {"textAlignment"});

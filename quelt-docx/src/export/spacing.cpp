@@ -45,7 +45,7 @@ void point_attribute(std::string& out, std::string_view name, std::optional<floa
 std::int64_t points_to_twips(double points) { return static_cast<std::int64_t>(std::round(points * 20.0)); }
 
 std::string write_spacing(std::optional<float> before, std::optional<float> after, std::string_view line_height,
-                          const std::vector<Run>& runs) {
+                          const std::vector<Run>& runs, bool exact) {
   std::string attributes;
   point_attribute(attributes, "before", before);
   point_attribute(attributes, "after", after);
@@ -57,7 +57,8 @@ std::string write_spacing(std::optional<float> before, std::optional<float> afte
     if (value && *value >= 4 && *value <= 200) at_least = value;
   }
   if (at_least) {
-    attributes += " w:line=\"" + std::to_string(points_to_twips(*at_least)) + "\" w:lineRule=\"atLeast\"";
+    attributes += " w:line=\"" + std::to_string(points_to_twips(*at_least)) + "\" w:lineRule=\"" +
+                  (exact ? "exact" : "atLeast") + "\"";
   } else if (auto multiple = read_number(line); multiple && *multiple >= 0.5 && *multiple <= 5) {
     std::string_view font = export_state().bodyFont;
     for (const auto& run : runs)

@@ -13,10 +13,10 @@
 namespace quelt::docx {
 
 // <w:spacing .../> from points before and after (0 to 200) and a line height: "18pt"
-// (4 to 200, at least) or a multiple (0.5 to 5) translated through the line factor of
-// the first run font, else the export's body font. Empty when nothing applies.
+// (4 to 200, at least, or exactly when `exact`) or a multiple (0.5 to 5) translated through
+// the line factor of the first run font, else the export's body font. Empty when nothing applies.
 std::string write_spacing(std::optional<float> before, std::optional<float> after, std::string_view line_height,
-                          const std::vector<Run>& runs);
+                          const std::vector<Run>& runs, bool exact = false);
 std::string write_style_look_spacing(const StyleLook& look);
 
 // <w:tblCellMar> or <w:tcMar> from four margins (top, left, bottom, right; -1 unset).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "keep/keep.hpp"
 #include "model/line_factor.hpp"
 
 namespace quelt::docx {
@@ -16,6 +17,15 @@ std::string line_height_text(std::string_view font, const LineSetting& setting) 
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(factor));
   return buf;
+}
+
+std::string with_exact_line(std::string_view kept, std::string_view line_height, const LineSetting& line, bool at_least) {
+  std::string out(kept);
+  if (line.kind != LineSetting::Kind::Points || at_least || line_height.empty()) return out;
+  if (line_height != line_height_text({}, line) || has_kept_entry(kept, "lineExact")) return out;
+  if (!out.empty()) out += ';';
+  out += "lineExact";
+  return out;
 }
 
 ListSpacing paragraph_spacing_values(const ParaProps& own, const ParaProps& effective, const std::vector<Run>& runs,

@@ -20,6 +20,11 @@ namespace quelt::docx {
 // multiple. An unset setting counts as a multiple of 1.
 std::string line_height_text(std::string_view font, const LineSetting& setting);
 
+// `kept` with the token "lineExact" added when `line_height` is Word's exact line in points
+// as read (not "at least", and not a height worked out from the text or the grid): the
+// model's points are drawn exactly, and a save writes them "at least" unless told.
+std::string with_exact_line(std::string_view kept, std::string_view line_height, const LineSetting& line, bool at_least);
+
 // The spacing members of a list item made from a numbered paragraph.
 struct ListSpacing {
   std::string lineHeight;

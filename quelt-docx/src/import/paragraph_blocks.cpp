@@ -277,6 +277,7 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   if (auto height = grid_line_text(runs, context.lineFont, context.styleSizePt, props, context.gridPitchPt)) {
     block.lineHeight = std::move(*height);
   }
+  block.kept = with_exact_line(block.kept, block.lineHeight, props.line_spacing, props.line_at_least);
   block.runs = std::move(runs);
   return block;
 }
