@@ -105,13 +105,21 @@ TEST(ExportBody, Columns) {
     std::vector<std::string> out;
   };
   std::vector<Case> cases = {
-      {"count 0 is two, gap 0 is 340, no closing paragraph at the start",
+      {"count 0 is two, gap 0 is 340; columns of the whole document are its section's own",
        R"({"blocks":[{"kind":"columns","count":0,"gapMm":0,"blocks":[{"kind":"p","runs":[{"text":"a"}]},{"kind":"columns"},{"kind":"rule"}]}]})",
        {"<w:body><w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:t xml:space=\"preserve\">a</w:t></w:r></w:p><w:p><w:pPr><w:pBdr>",
-        "<w:type w:val=\"continuous\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" w:bottom=\"1417\" "
-        "w:left=\"1417\" w:header=\"591\" w:footer=\"591\" w:gutter=\"0\"/><w:cols w:num=\"2\" w:space=\"340\" w:equalWidth=\"1\"/></w:sectPr>",
-        "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz"},
-       {}},
+        "</w:p><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" w:bottom=\"1417\" "
+        "w:left=\"1417\" w:header=\"591\" w:footer=\"591\" w:gutter=\"0\"/><w:cols w:num=\"2\" w:space=\"340\" w:equalWidth=\"1\"/></w:sectPr></w:body>"},
+       {"<w:type w:val=\"continuous\"/>", "<w:p><w:pPr><w:sectPr>"}},
+      {"columns up to a section break are the ending section's, with no break of their own",
+       R"({"sections":[{"id":"s","break":"nextPage"}],"blocks":[{"kind":"columns","blocks":[{"kind":"p"}]},{"kind":"pagebreak","section":"s"},{"kind":"p"}]})",
+       {"<w:cols w:num=\"2\" w:space=\"340\" w:equalWidth=\"1\"/></w:sectPr></w:pPr></w:p><w:p><w:pPr><w:pStyle"},
+       {"<w:type w:val=\"continuous\"/>", "</w:p><w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" "
+        "w:right=\"1417\" w:bottom=\"1417\" w:left=\"1417\" w:header=\"591\" w:footer=\"591\" w:gutter=\"0\"/></w:sectPr>"}},
+      {"columns with text after them in their section end in a continuous break of their own",
+       R"({"blocks":[{"kind":"columns","blocks":[{"kind":"p"}]},{"kind":"p","runs":[{"text":"after"}]}]})",
+       {"w:equalWidth=\"1\"/></w:sectPr></w:pPr></w:p><w:p>", "</w:p><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz"},
+       {"w:equalWidth=\"1\"/></w:sectPr></w:body>"}},
       {"seven is four with a rule; text before closes continuous in the first section",
        R"({"blocks":[{"kind":"p"},{"kind":"columns","count":7,"gapMm":31,"rule":true}]})",
        {"</w:p><w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz", "<w:cols w:num=\"4\" w:space=\"340\" w:sep=\"1\" w:equalWidth=\"1\"/>"},

@@ -101,10 +101,12 @@ class BodyWalk {
   }
 
   std::string run(const std::vector<Block>& blocks) {
-    for (const Block& block : blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
       if (spans_) spans_->push_back({body_.size(), pending_.empty() && open_control_.empty()});
-      visit(block);
+      next_ = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
+      visit(blocks[i]);
     }
+    next_ = nullptr;
     if (!pending_.empty()) body_ += "<w:p>" + take_pending() + "</w:p>";
     close_control();
     std::string out(kXmlDeclaration);
@@ -277,10 +279,17 @@ class BodyWalk {
     // Columns that open their section start it as the section starts (a new page, say);
     // after anything else of the section they continue on the same page.
     const bool opens_section = mark_ != 0 && !after_columns_ && body_.size() == mark_;
-    if (body_.size() > mark_)
+    const bool after_text = body_.size() > mark_;
+    if (after_text)
       body_ += "<w:p><w:pPr><w:sectPr>" + references + section_type_xml(props_, mark_ == 0 || after_columns_) + head +
                line_numbers + extras + "</w:sectPr></w:pPr></w:p>";
     const std::string type = opens_section ? section_type_xml(props_, false) : "<w:type w:val=\"continuous\"/>";
+    // Columns that run to the end of their section are that section's columns, as Word
+    // has them: no break of their own after them, which another program would take for
+    // the end of a balanced stretch of columns.
+    const bool to_section_end = next_ == nullptr || ((next_->kind == "pagebreak" || next_->kind == "sectionmark") &&
+                                                     !next_->section.empty() && sections_.contains(next_->section));
+    std::string cols;
 
     auto inner = blocks_without_columns(block.blocks);
     std::size_t n = inner.size();
@@ -300,18 +309,23 @@ class BodyWalk {
       std::string second;
       for (std::size_t i = first_count; i < n; ++i) second += write_block(*inner[i], rels_, media_, second_width);
       body_ += insert_runs(second, "<w:r><w:br w:type=\"column\"/></w:r>");
-      body_ += "<w:p><w:pPr><w:sectPr>" + references + type + head + line_numbers +
-               "<w:cols w:num=\"2\" w:space=\"" + std::to_string(gap) + "\"" + separator +
-               " w:equalWidth=\"0\"><w:col w:w=\"" + std::to_string(first_width) + "\" w:space=\"" +
-               std::to_string(gap) + "\"/><w:col w:w=\"" + std::to_string(second_width) + "\"/></w:cols>" + extras +
-               "</w:sectPr></w:pPr></w:p>";
+      cols = "<w:cols w:num=\"2\" w:space=\"" + std::to_string(gap) + "\"" + separator +
+             " w:equalWidth=\"0\"><w:col w:w=\"" + std::to_string(first_width) + "\" w:space=\"" +
+             std::to_string(gap) + "\"/><w:col w:w=\"" + std::to_string(second_width) + "\"/></w:cols>";
     } else {
       std::int64_t column = (width - static_cast<std::int64_t>(count - 1) * gap) / static_cast<std::int64_t>(count);
       for (const Block* b : inner) body_ += write_block(*b, rels_, media_, column);
-      body_ += "<w:p><w:pPr><w:sectPr>" + references + type + head + line_numbers +
-               "<w:cols w:num=\"" + std::to_string(count) + "\" w:space=\"" + std::to_string(gap) + "\"" + separator +
-               " w:equalWidth=\"1\"/>" + extras + "</w:sectPr></w:pPr></w:p>";
+      cols = "<w:cols w:num=\"" + std::to_string(count) + "\" w:space=\"" + std::to_string(gap) + "\"" + separator +
+             " w:equalWidth=\"1\"/>";
     }
+    if (to_section_end) {
+      // The section's own properties close it; after text of its own it goes on on the same page.
+      props_.colsXml = std::move(cols);
+      after_columns_ = after_columns_ || after_text;
+      return;
+    }
+    body_ += "<w:p><w:pPr><w:sectPr>" + references + type + head + line_numbers + cols + extras +
+             "</w:sectPr></w:pPr></w:p>";
     mark_ = body_.size();
     after_columns_ = true;
   }
@@ -328,6 +342,7 @@ class BodyWalk {
   std::string pending_;
   std::size_t mark_ = 0;
   bool after_columns_ = false;
+  const Block* next_ = nullptr;  // the top-level block after the one being written
   std::vector<BlockSpan>* spans_ = nullptr;
 };
 
@@ -385,6 +400,7 @@ std::string write_section_properties(std::string_view hidden_refs, std::string_v
   out += props.pageXml;
   out += props.lineNumbersXml;
   out += page_number_type_xml(props, true);
+  out += props.colsXml;
   out += props.keptXml;
   if (props.titlePage) out += "<w:titlePg/>";
   out += props.directionXml;

@@ -39,6 +39,8 @@ struct SectionProps {
   std::string lineNumbersXml;
   std::string keptXml;
   std::string directionXml;
+  // w:cols of columns that run to the section's end: Word keeps them on the section itself.
+  std::string colsXml;
   std::int64_t textWidth = 0;
   bool titlePage = false;
   bool hidden = false;
