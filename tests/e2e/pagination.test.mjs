@@ -1111,6 +1111,9 @@ test('a pass in slices that leaves every costly step to a slice of its own (waki
   ];
   for (const e of rows) {
     if (e.where !== null) await caretInto(driver, e.where, e.at);
+    // The view at the top, as a person at the caret sees it: the pass lays out at once the pages
+    // down to the one in view, so a view left far down by the test before took them all in one.
+    await driver.execute(`document.getElementById('doc-scroll').scrollTop = 0; return true;`);
     await new Promise((r) => setTimeout(r, 400));
     const rested = await driver.execute(`${FRAME} const s = d.getSelection(); window.Paginate.rest(f, 0, 2500, { keep: [s.anchorNode] });
       return f.querySelectorAll('[data-tavlen-rest]').length;`);
