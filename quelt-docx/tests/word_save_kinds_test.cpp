@@ -47,3 +47,42 @@ TEST(WordSaveKinds, LineSpacingRule) {
     EXPECT_TRUE(export_test::contains(item, c.want)) << item;
   }
 }
+
+TEST(WordSaveKinds, ParagraphBorders) {
+  struct Case {
+    const char* what;
+    const char* body;
+    std::vector<std::string> in;
+    std::size_t paragraphs;
+  };
+  const std::string text = "<w:r><w:t>Text</w:t></w:r>";
+  const Case cases[] = {
+      {"a bottom border stays on its paragraph, with the space after it",
+       "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"8\" w:space=\"4\" w:color=\"4F81BD\"/></w:pBdr>"
+       "<w:spacing w:after=\"300\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>",
+       {"<w:pBdr><w:bottom w:val=\"single\" w:sz=\"8\" w:space=\"4\" w:color=\"4F81BD\"/></w:pBdr>", "w:after=\"300\""},
+       2},
+      {"a top border stays on its paragraph, with the space before it",
+       "<w:p><w:r><w:t>First</w:t></w:r></w:p><w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" "
+       "w:color=\"auto\"/></w:pBdr><w:spacing w:before=\"240\"/></w:pPr><w:r><w:t>Second</w:t></w:r></w:p>",
+       {"<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/></w:pBdr>", "w:before=\"240\""},
+       2},
+      {"a boxed paragraph keeps its top and bottom",
+       "<w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/><w:bottom w:val=\"single\" "
+       "w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/></w:pBdr></w:pPr><w:r><w:t>Boxed</w:t></w:r></w:p>",
+       {"<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/><w:bottom w:val=\"single\" w:sz=\"4\" "
+        "w:space=\"1\" w:color=\"auto\"/></w:pBdr>"},
+       1},
+      {"an empty bordered paragraph, a line across the page, stays a paragraph of its own",
+       "<w:p><w:r><w:t>Above</w:t></w:r></w:p><w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" "
+       "w:color=\"auto\"/></w:pBdr></w:pPr></w:p><w:p><w:r><w:t>Below</w:t></w:r></w:p>",
+       {"<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\""},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(c.body);
+    for (const auto& piece : c.in) EXPECT_TRUE(export_test::contains(out, piece)) << out;
+    EXPECT_EQ(export_test::count(out, "<w:p>"), c.paragraphs) << out;
+  }
+}

@@ -142,6 +142,7 @@ std::string paragraph_properties(const Block& block, std::string_view style_id, 
   else if (!state.widowControlOff && block.noWidowControl) p += "<w:widowControl w:val=\"0\"/>";
   p += heading_numbering(block, style_id, top_level);
   if (block.noLineNumbers) p += "<w:suppressLineNumbers/>";
+  p += std::exchange(export_state().paragraphBorders, std::string());
   if (six_hex(block.shade)) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + block.shade + "\"/>";
   p += write_tabs(block.tabs);
   p += kept(block.kept, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct", "autoSpaceDE",

@@ -1,6 +1,7 @@
 #include "export/body.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -91,6 +92,48 @@ std::string insert_runs(std::string_view text, std::string_view runs) {
   return "<w:p>" + std::string(runs) + "</w:p>" + std::string(text);
 }
 
+// A rule the reader made of a paragraph's top or bottom border (it states the space on both
+// sides of its line) goes back to Word as that border of the paragraph beside it, which
+// gave up its space before or after to the rule.
+struct RuleFold {
+  enum Into : std::uint8_t { None, Previous, Next } into = None;  // for a rule: where it goes
+  const Block* top = nullptr;                                     // for a paragraph: its rules
+  const Block* bottom = nullptr;
+};
+
+bool is_border_rule(const Block& b) {
+  const auto fits = [](const std::optional<float>& v) { return v && std::isfinite(*v) && *v >= 0 && *v <= 200; };
+  return b.kind == "rule" && fits(b.spaceBeforePt) && fits(b.spaceAfterPt);
+}
+
+bool gave_up(const std::optional<float>& space) { return space && *space == 0.0f; }
+
+std::vector<RuleFold> rule_folds(const std::vector<Block>& blocks) {
+  std::vector<RuleFold> out(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!is_border_rule(blocks[i])) continue;
+    if (i > 0 && blocks[i - 1].kind == "p" && !out[i - 1].bottom && out[i - 1].into == RuleFold::None &&
+        gave_up(blocks[i - 1].spaceAfterPt)) {
+      out[i].into = RuleFold::Previous;
+      out[i - 1].bottom = &blocks[i];
+    } else if (i + 1 < blocks.size() && blocks[i + 1].kind == "p" && gave_up(blocks[i + 1].spaceBeforePt)) {
+      out[i].into = RuleFold::Next;
+      out[i + 1].top = &blocks[i];
+    }
+  }
+  return out;
+}
+
+// One side of a w:pBdr from a rule: its width, colour and the space to the text in points.
+std::string border_side(std::string_view side, const Block& rule, float space) {
+  const long sz = rule.ruleEighths >= 2 && rule.ruleEighths <= 96 ? static_cast<long>(rule.ruleEighths) : 4L;
+  const std::string_view c = rule.borderColor;
+  const bool hex = c.size() == 6 && std::all_of(c.begin(), c.end(), [](char x) { return std::isxdigit(static_cast<unsigned char>(x)); });
+  const std::string colour = hex ? std::string(c) : std::string("auto");
+  return "<w:" + std::string(side) + " w:val=\"single\" w:sz=\"" + std::to_string(sz) + "\" w:space=\"" +
+         std::to_string(std::clamp(std::lround(space), 0L, 31L)) + "\" w:color=\"" + colour + "\"/>";
+}
+
 class BodyWalk {
  public:
   BodyWalk(const Document& doc, const SectionReferences& refs, const PageText& page, ExportRels& rels,
@@ -101,10 +144,29 @@ class BodyWalk {
   }
 
   std::string run(const std::vector<Block>& blocks) {
+    const std::vector<RuleFold> folds = rule_folds(blocks);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       if (spans_) spans_->push_back({body_.size(), pending_.empty() && open_control_.empty()});
       next_ = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
-      visit(blocks[i]);
+      const RuleFold& fold = folds[i];
+      if (fold.into != RuleFold::None) continue;
+      if (!fold.top && !fold.bottom) {
+        visit(blocks[i]);
+        continue;
+      }
+      Block bordered = blocks[i];
+      std::string sides;
+      if (fold.top) {
+        bordered.spaceBeforePt = fold.top->spaceBeforePt;
+        sides += border_side("top", *fold.top, *fold.top->spaceAfterPt);
+      }
+      if (fold.bottom) {
+        bordered.spaceAfterPt = fold.bottom->spaceAfterPt;
+        sides += border_side("bottom", *fold.bottom, *fold.bottom->spaceBeforePt);
+      }
+      export_state().paragraphBorders = "<w:pBdr>" + sides + "</w:pBdr>";
+      visit(bordered);
+      export_state().paragraphBorders.clear();
     }
     next_ = nullptr;
     if (!pending_.empty()) body_ += "<w:p>" + take_pending() + "</w:p>";

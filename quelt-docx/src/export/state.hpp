@@ -111,6 +111,9 @@ struct DocxExportState {
   std::unordered_set<std::string> tocWritten;
   // Set by the body walk just before it hands a top-level block to `write_block`.
   bool topLevelCall = false;
+  // The w:pBdr the body walk gives the next paragraph written: a rule read from that
+  // paragraph's border goes back as the border.
+  std::string paragraphBorders;
 };
 
 // The calling thread's state.
