@@ -86,3 +86,29 @@ TEST(WordSaveKinds, ParagraphBorders) {
     EXPECT_EQ(export_test::count(out, "<w:p>"), c.paragraphs) << out;
   }
 }
+
+TEST(WordSaveKinds, TheParagraphAfterATable) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::size_t paragraphs;  // outside the tables
+  };
+  const std::string table =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl>";
+  const std::string para = "<w:p><w:r><w:t>After</w:t></w:r></w:p>";
+  const Case cases[] = {
+      {"text after a table follows it directly", table + para, 1},
+      {"Word's empty paragraph after a table stays the only one", table + "<w:p/>" + para, 2},
+      {"two tables keep a paragraph between them", table + table + para, 2},
+      {"a table at the end is closed by a paragraph", para + table, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out = written_body(c.body);
+    // The paragraphs inside the cells are not counted.
+    for (std::size_t at; (at = out.find("<w:tbl>")) != std::string::npos;)
+      out.erase(at, out.find("</w:tbl>", at) + 8 - at);
+    EXPECT_EQ(export_test::count(out, "<w:p>"), c.paragraphs) << out;
+  }
+}

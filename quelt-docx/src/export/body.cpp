@@ -101,6 +101,8 @@ struct RuleFold {
   const Block* bottom = nullptr;
 };
 
+constexpr std::string_view kTableCloser = "</w:tbl><w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:p>";
+
 bool is_border_rule(const Block& b) {
   const auto fits = [](const std::optional<float>& v) { return v && std::isfinite(*v) && *v >= 0 && *v <= 200; };
   return b.kind == "rule" && fits(b.spaceBeforePt) && fits(b.spaceAfterPt);
@@ -152,6 +154,11 @@ class BodyWalk {
       if (fold.into != RuleFold::None) continue;
       if (!fold.top && !fold.bottom) {
         visit(blocks[i]);
+        // A table needs the empty paragraph the writer closes it with only where no
+        // paragraph of the flow follows it: one more would stand as a blank line.
+        if (blocks[i].kind == "table" && next_ && next_->kind == "p" && pending_.empty() &&
+            body_.ends_with(kTableCloser))
+          body_.resize(body_.size() - kTableCloser.size() + std::string_view("</w:tbl>").size());
         continue;
       }
       Block bordered = blocks[i];
