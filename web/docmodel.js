@@ -3366,6 +3366,9 @@
     // Spelled out as far as this document could count: its blocks, past the highest start.
     const reach = Math.max(0, ...lists.flat().map((lv) => startOf(lv))) + (model.blocks || []).length + 20;
     rules.push(...WordNumbers.counterStyleRules([...formats], reach, langs));
+    // A heading in a table's cell comes with its number written in its text: it counts, and
+    // shows no second number.
+    rules.push(HEADING_STYLES.map((_, i) => '.flow td .s-h' + (i + 1) + '::before, .flow th .s-h' + (i + 1) + '::before').join(', ') + ' { content: none !important; }');
     rules.push('.flow { counter-reset: ' + lists.map((levels, k) => levels.map((lv, i) => counterOf(k, i + 1) + ' ' + (startOf(lv) - 1)).join(' ')).join(' ') + '; }');
     const listOf = (b) => (isInt(b.numberList, 1, lists.length - 1) ? b.numberList : 0);
     const restartRules = new Map(), stepped = new Map(), others = new Map();

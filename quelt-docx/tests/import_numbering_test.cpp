@@ -357,6 +357,43 @@ TEST(FormatListNumber, WordsOrdinalsAndChineseCounting) {
   for (const auto& c : cases) EXPECT_EQ(format_list_number(c.n, c.format), c.want) << c.n << " " << c.format;
 }
 
+// Numbers in words and ordinals in the languages Word spells them, as the page spells them;
+// English for a language not spelt here.
+TEST(FormatListNumber, WordsInTheTextsLanguage) {
+  struct Case {
+    const char* lang;
+    const char* format;
+    std::vector<std::uint64_t> ns;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"fr", "ordinalText", {1, 2, 5, 9, 11, 17, 21, 30, 71, 80, 81, 100, 200},
+       {"Premier", "Deuxième", "Cinquième", "Neuvième", "Onzième", "Dix-septième", "Vingt et unième", "Trentième",
+        "Soixante et onzième", "Quatre-vingtième", "Quatre-vingt-unième", "Centième", "Deux centième"}},
+      {"fr-CA", "cardinalText", {1, 21, 70, 80, 91, 200, 201, 1000, 2000},
+       {"Un", "Vingt et un", "Soixante-dix", "Quatre-vingts", "Quatre-vingt-onze", "Deux cents", "Deux cent un", "Mille", "Deux mille"}},
+      {"fr", "ordinal", {1, 2, 21}, {"1er", "2e", "21e"}},
+      {"de-DE", "ordinalText", {1, 3, 7, 8, 12, 19, 20, 21, 100, 101},
+       {"Erste", "Dritte", "Siebte", "Achte", "Zwölfte", "Neunzehnte", "Zwanzigste", "Einundzwanzigste", "Einhundertste", "Einhunderterste"}},
+      {"de", "cardinalText", {1, 21, 30, 101, 1001}, {"Eins", "Einundzwanzig", "Dreißig", "Einhunderteins", "Eintausendeins"}},
+      {"de", "ordinal", {3}, {"3."}},
+      {"es", "ordinalText", {1, 3, 11, 13, 20, 21, 100},
+       {"Primero", "Tercero", "Undécimo", "Decimotercero", "Vigésimo", "Vigésimo primero", "Centésimo"}},
+      {"es-MX", "cardinalText", {16, 21, 31, 100, 101, 500, 21000, 31000},
+       {"Dieciséis", "Veintiuno", "Treinta y uno", "Cien", "Ciento uno", "Quinientos", "Veintiún mil", "Treinta y un mil"}},
+      {"it", "ordinalText", {1, 10, 11, 21, 23, 26, 30}, {"Primo", "Decimo", "Undicesimo", "Ventunesimo", "Ventitreesimo", "Ventiseiesimo", "Trentesimo"}},
+      {"it", "cardinalText", {21, 23, 28, 2000}, {"Ventuno", "Ventitré", "Ventotto", "Duemila"}},
+      {"nl-NL", "ordinalText", {1, 30}, {"First", "Thirtieth"}},
+      {"", "cardinalText", {21}, {"Twenty-one"}},
+      {"FR", "upperRoman", {4}, {"IV"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (auto n : c.ns) got.push_back(format_list_number(n, c.format, c.lang));
+    EXPECT_EQ(got, c.want) << c.lang << " " << c.format;
+  }
+}
+
 TEST(ListNumberText, CustomZeroPaddedFormatFromItsChoice) {
   const std::string custom =
       R"(<w:start w:val="1"/><mc:AlternateContent><mc:Choice Requires="w14">)"

@@ -332,6 +332,31 @@ TEST(BodyTables, HeadingsInCellsKeepTheirStyleInEveryForm) {
   }
 }
 
+// A heading's number in words in a cell is spelt in the heading's language, else the
+// document's: a French document's "Premier chapitre", a German heading's "Zweite chapitre".
+TEST(BodyTables, NumbersInWordsInCellsAreSpeltInTheTextsLanguage) {
+  const std::string styles = word_part(
+      "w:styles", R"(<w:docDefaults><w:rPrDefault><w:rPr><w:lang w:val="fr-FR"/></w:rPr></w:rPrDefault></w:docDefaults>)"
+                  R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/>)"
+                  R"(<w:pPr><w:numPr><w:numId w:val="1"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr></w:style>)");
+  const std::string numbering = word_part(
+      "w:numbering", R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>)"
+                     R"(<w:numFmt w:val="ordinalText"/><w:lvlText w:val="%1 chapitre"/><w:pStyle w:val="Heading1"/></w:lvl></w:abstractNum>)"
+                     R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)");
+  auto heading = [](std::string rpr, std::string text) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:rPr>" + rpr + "</w:rPr><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  const std::string body = tbl(tr("<w:tc>" + heading("", "Les lacs") + "</w:tc>") +
+                               tr("<w:tc>" + heading(R"(<w:lang w:val="de-DE"/>)", "Die Seen") + "</w:tc>") +
+                               tr("<w:tc>" + heading(R"(<w:lang w:val="en-GB"/>)", "The rivers") + "</w:tc>"));
+  const Document doc = import_body(body, {{"word/styles.xml", styles}, {"word/numbering.xml", numbering}});
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  ASSERT_EQ(doc.blocks[0].rows.size(), 3u);
+  std::vector<std::string> texts;
+  for (const auto& row : doc.blocks[0].rows) texts.push_back(run_texts(row[0].blocks.empty() ? row[0].runs : row[0].blocks[0].runs));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Premier chapitre Les lacs", "Zweite chapitre Die Seen", "Third chapitre The rivers"}));
+}
+
 }  // namespace
 
 // Text in cells shows the Table look's font and size where its runs name none, and a Word

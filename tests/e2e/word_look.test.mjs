@@ -390,6 +390,11 @@ test('heading numbers in words are spelt in the document\'s language, and in a h
     assert.match(label(1), /^Trentième chapitre/);
     assert.match(label(2), /^Einunddreißigste chapitre/);
     assert.match(label(3), /^Thirty-second chapitre/);
+    // The chapter in a cell, whose number the reader writes as its text, in French too.
+    // It counts among the chapters and shows no second number of the page's.
+    const cell = await driver.execute(`const td = document.getElementById('doc-frame').contentDocument.querySelector('#flow td');
+      return [td.textContent.trim(), getComputedStyle(td.querySelector('.s-h1'), '::before').content];`);
+    assert.deepEqual(cell, ['Trente-troisième chapitre Les lacs', 'none']);
     await shot(driver, 'word-look-languages-ours.png');
   } finally {
     await endEditor(session);

@@ -331,6 +331,9 @@ def languages(out):
         body += p('Les rivières, partie %d' % k, 'Heading1')
     body += p('Die Flüsse', 'Heading1', rpr='<w:lang w:val="de-DE"/>') + p('The rivers', 'Heading1', rpr='<w:lang w:val="en-US"/>')
     body += p('Une liste.') + p('le nord', num=2) + p('le sud', num=2)
+    # A chapter in a table's cell counts on, its number written out in French.
+    body += ('<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc>'
+             + p('Les lacs', 'Heading1') + '</w:tc></w:tr></w:tbl>') + p('Après le tableau.')
     make(out, body, num, st)
 
 

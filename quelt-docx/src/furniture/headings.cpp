@@ -120,7 +120,7 @@ void step_heading_counters(HeadingCounters& counters, const std::vector<HeadingL
 }
 
 std::string heading_number_text(const std::vector<HeadingLevel>& levels, const HeadingCounters& counters,
-                                std::uint32_t l) {
+                                std::uint32_t l, std::string_view lang) {
   if (l < 1 || l > 6 || levels.size() != 6) return {};
   std::string t = levels[l - 1].text;
   for (std::uint32_t d = 6; d >= 1; --d) {
@@ -130,7 +130,7 @@ std::string heading_number_text(const std::vector<HeadingLevel>& levels, const H
     const std::string& fmt =
         levels[l - 1].legal && levels[d - 1].fmt != "decimalZero" ? std::string("decimal") : levels[d - 1].fmt;
     const std::int64_t n = counters[d - 1] > 0 ? counters[d - 1] : 0;
-    const std::string number = format_list_number(static_cast<std::uint64_t>(n), fmt);
+    const std::string number = format_list_number(static_cast<std::uint64_t>(n), fmt, lang);
     std::string out;
     for (std::size_t at = 0;;) {
       const std::size_t found = t.find(placeholder, at);
@@ -246,7 +246,7 @@ class Builder {
     if (!l) return;
     const HeadingCounters saved = counters[*k];
     step_heading_counters(counters[*k], levels, *l);
-    if (trimmed(heading_number_text(levels, counters[*k], *l)) == p.number_text) {
+    if (trimmed(heading_number_text(levels, counters[*k], *l, p.lang)) == p.number_text) {
       pass.claims[index] = std::pair{*k, *l};
     } else {
       counters[*k] = saved;
@@ -292,13 +292,13 @@ class Builder {
       const std::vector<HeadingLevel>& levels = *lists_[*k].levels;
       const HeadingCounters saved = counters[*k];
       step_heading_counters(counters[*k], levels, *l);
-      bool numbered = trimmed(heading_number_text(levels, counters[*k], *l)) == w.numberText;
+      bool numbered = trimmed(heading_number_text(levels, counters[*k], *l, w.lang)) == w.numberText;
       if (!numbered && last_id[*k] && w.numId != *last_id[*k] && budget_ > 0) {
         for (std::int64_t v = 0; v <= kMaxRestartValue; ++v) {
           if (budget_ == 0) break;
           --budget_;
           counters[*k][*l - 1] = v;
-          if (trimmed(heading_number_text(levels, counters[*k], *l)) == w.numberText) {
+          if (trimmed(heading_number_text(levels, counters[*k], *l, w.lang)) == w.numberText) {
             numbered = true;
             pass.restarts.emplace_back(b, v);
             break;

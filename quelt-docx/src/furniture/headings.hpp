@@ -30,8 +30,9 @@ std::optional<std::uint32_t> match_heading_level(std::uint32_t level, const std:
 HeadingCounters initial_heading_counters(const std::vector<HeadingLevel>* levels);
 // Counters saturate at the 64-bit limit instead of wrapping.
 void step_heading_counters(HeadingCounters& counters, const std::vector<HeadingLevel>& levels, std::uint32_t l);
+// Numbers in words spelt in `lang`'s language, as the reader spelt the paragraph's.
 std::string heading_number_text(const std::vector<HeadingLevel>& levels, const HeadingCounters& counters,
-                                std::uint32_t l);
+                                std::uint32_t l, std::string_view lang = {});
 
 struct HeadingNumberingResult {
   std::vector<HeadingLevel> levels;

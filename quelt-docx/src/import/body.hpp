@@ -100,6 +100,7 @@ struct NumberedRecord {
   std::string abstract_id;
   std::vector<HeadingLevel> levels;  // the list's first six levels
   std::string number_text;
+  std::string lang;  // the language number_text's words are spelt in
   std::uint32_t level = 0;  // w:ilvl, at most 8
   std::size_t block_count = 0;  // body blocks when it was met
   bool taken = false;  // it became a list item or a numbered caption

@@ -103,6 +103,192 @@ std::string ordinal_words(std::string words) {
   return words + "th";
 }
 
+// ---- numbers in words in the languages Word spells them (below a million, lower case)
+
+using Words = std::string (*)(std::uint64_t);
+
+bool ends_with(const std::string& s, std::string_view end) { return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0; }
+std::string drop(std::string s, std::size_t n) { s.resize(s.size() >= n ? s.size() - n : 0); return s; }
+std::string joined(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const auto& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += p;
+  }
+  return out;
+}
+
+constexpr std::string_view kFrOnes[] = {"", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf", "dix",
+                                        "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf"};
+constexpr std::string_view kFrTens[] = {"", "", "vingt", "trente", "quarante", "cinquante", "soixante", "soixante",
+                                        "quatre-vingt", "quatre-vingt"};
+
+// 1..99; "quatre-vingts" and "cents" take their s only at the end of the number.
+std::string fr_below_hundred(std::uint64_t v, bool last) {
+  if (v < 20) return std::string(kFrOnes[v]);
+  const std::uint64_t t = v / 10, u = v % 10;
+  if (t == 7 || t == 9) return std::string(kFrTens[t]) + (t == 7 && u == 1 ? " et " : "-") + std::string(kFrOnes[10 + u]);
+  if (u == 0) return std::string(kFrTens[t]) + (t == 8 && last ? "s" : "");
+  return std::string(kFrTens[t]) + (u == 1 && t != 8 ? " et " : "-") + std::string(kFrOnes[u]);
+}
+std::string fr_below_thousand(std::uint64_t v, bool last) {
+  const std::uint64_t h = v / 100, r = v % 100;
+  std::string out;
+  if (h) out = (h > 1 ? std::string(kFrOnes[h]) + " " : std::string()) + "cent" + (h > 1 && !r && last ? "s" : "");
+  if (r) out += (out.empty() ? "" : " ") + fr_below_hundred(r, last);
+  return out;
+}
+std::string french_words(std::uint64_t n) {
+  const std::uint64_t k = n / 1000, r = n % 1000;
+  std::string out;
+  if (k) out = (k > 1 ? fr_below_thousand(k, false) + " " : std::string()) + "mille";
+  if (r) out += (out.empty() ? "" : " ") + fr_below_thousand(r, true);
+  return out;
+}
+std::string french_ordinal(std::uint64_t n) {
+  if (n == 1) return "premier";
+  std::string w = french_words(n);
+  if (ends_with(w, "cinq")) return w + "uième";
+  if (ends_with(w, "neuf")) return drop(w, 1) + "vième";
+  if (ends_with(w, "vingts") || ends_with(w, "cents")) w = drop(w, 1);
+  if (ends_with(w, "e")) w = drop(w, 1);
+  return w + "ième";
+}
+
+constexpr std::string_view kDeOnes[] = {"", "ein", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun", "zehn",
+                                        "elf", "zwölf", "dreizehn", "vierzehn", "fünfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn"};
+constexpr std::string_view kDeTens[] = {"", "", "zwanzig", "dreißig", "vierzig", "fünfzig", "sechzig", "siebzig", "achtzig", "neunzig"};
+
+std::string de_below_thousand(std::uint64_t v) {
+  const std::uint64_t h = v / 100, r = v % 100;
+  std::string out = h ? std::string(kDeOnes[h]) + "hundert" : std::string();
+  if (r >= 20) out += (r % 10 ? std::string(kDeOnes[r % 10]) + "und" : std::string()) + std::string(kDeTens[r / 10]);
+  else if (r) out += kDeOnes[r];
+  return out;
+}
+std::string german_words(std::uint64_t n) {
+  const std::uint64_t k = n / 1000, r = n % 1000;
+  std::string out = (k ? de_below_thousand(k) + "tausend" : std::string()) + de_below_thousand(r);
+  // "eins" standing alone at the end; "ein" inside a number.
+  return r % 100 == 1 ? out + "s" : out;
+}
+std::string german_ordinal(std::uint64_t n) {
+  const std::string w = german_words(n);
+  const std::uint64_t r = n % 100;
+  if (ends_with(w, "eins")) return drop(w, 4) + "erste";
+  if (r == 3) return drop(w, 4) + "dritte";
+  if (r == 7) return drop(w, 6) + "siebte";
+  if (r == 8) return w + "e";
+  return w + (r >= 1 && r < 20 ? "te" : "ste");
+}
+
+constexpr std::string_view kEsOnes[] = {"", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve", "diez",
+                                        "once", "doce", "trece", "catorce", "quince", "dieciséis", "diecisiete", "dieciocho",
+                                        "diecinueve", "veinte", "veintiuno", "veintidós", "veintitrés", "veinticuatro",
+                                        "veinticinco", "veintiséis", "veintisiete", "veintiocho", "veintinueve"};
+constexpr std::string_view kEsTens[] = {"", "", "", "treinta", "cuarenta", "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
+constexpr std::string_view kEsHundreds[] = {"", "ciento", "doscientos", "trescientos", "cuatrocientos", "quinientos",
+                                            "seiscientos", "setecientos", "ochocientos", "novecientos"};
+
+std::string es_below_thousand(std::uint64_t v) {
+  if (v == 100) return "cien";
+  const std::uint64_t h = v / 100, r = v % 100;
+  std::string tail;
+  if (r >= 30) tail = std::string(kEsTens[r / 10]) + (r % 10 ? " y " + std::string(kEsOnes[r % 10]) : std::string());
+  else if (r) tail = std::string(kEsOnes[r]);
+  return joined({std::string(kEsHundreds[h]), tail});
+}
+std::string spanish_words(std::uint64_t n) {
+  const std::uint64_t k = n / 1000, r = n % 1000;
+  std::string thousands;
+  if (k == 1) {
+    thousands = "mil";
+  } else if (k) {
+    // "uno" before "mil" is "un": veintiún mil, treinta y un mil.
+    std::string w = es_below_thousand(k);
+    if (w == "uno" || ends_with(w, " uno")) w = drop(w, 3) + "un";
+    else if (ends_with(w, "uno")) w = drop(w, 3) + "ún";
+    thousands = w + " mil";
+  }
+  return joined({thousands, r ? es_below_thousand(r) : std::string()});
+}
+constexpr std::string_view kEsOrdOnes[] = {"", "primero", "segundo", "tercero", "cuarto", "quinto", "sexto", "séptimo", "octavo", "noveno"};
+constexpr std::string_view kEsOrdTens[] = {"", "décimo", "vigésimo", "trigésimo", "cuadragésimo", "quincuagésimo",
+                                           "sexagésimo", "septuagésimo", "octogésimo", "nonagésimo"};
+constexpr std::string_view kEsOrdHundreds[] = {"", "centésimo", "ducentésimo", "tricentésimo", "cuadringentésimo",
+                                               "quingentésimo", "sexcentésimo", "septingentésimo", "octingentésimo",
+                                               "noningentésimo"};
+std::string es_ordinal_below_thousand(std::uint64_t v) {
+  const std::uint64_t h = v / 100, t = (v % 100) / 10, u = v % 10;
+  if (t == 1 && u == 1) return joined({std::string(kEsOrdHundreds[h]), "undécimo"});
+  if (t == 1 && u == 2) return joined({std::string(kEsOrdHundreds[h]), "duodécimo"});
+  if (t == 1 && u) return joined({std::string(kEsOrdHundreds[h]), "decimo" + std::string(kEsOrdOnes[u])});
+  return joined({std::string(kEsOrdHundreds[h]), std::string(kEsOrdTens[t]), std::string(kEsOrdOnes[u])});
+}
+std::string spanish_ordinal(std::uint64_t n) {
+  const std::uint64_t k = n / 1000, r = n % 1000;
+  std::string thousands;
+  if (k == 1) thousands = "milésimo";
+  else if (k) thousands = drop(spanish_words(k * 1000), 4) + " milésimo";
+  return joined({thousands, r ? es_ordinal_below_thousand(r) : std::string()});
+}
+
+constexpr std::string_view kItOnes[] = {"", "uno", "due", "tre", "quattro", "cinque", "sei", "sette", "otto", "nove", "dieci",
+                                        "undici", "dodici", "tredici", "quattordici", "quindici", "sedici", "diciassette",
+                                        "diciotto", "diciannove"};
+constexpr std::string_view kItTens[] = {"", "", "venti", "trenta", "quaranta", "cinquanta", "sessanta", "settanta", "ottanta", "novanta"};
+
+std::string it_below_thousand(std::uint64_t v) {
+  const std::uint64_t h = v / 100, r = v % 100;
+  std::string out = h ? (h > 1 ? std::string(kItOnes[h]) : std::string()) + "cento" : std::string();
+  if (r >= 20) {
+    const std::uint64_t u = r % 10;
+    std::string tens(kItTens[r / 10]);
+    // The tens lose their vowel before "uno" and "otto"; a final "tre" takes its accent.
+    if (u == 1 || u == 8) tens = drop(tens, 1);
+    out += tens + (u == 3 ? std::string("tré") : std::string(kItOnes[u]));
+  } else if (r) {
+    out += kItOnes[r];
+  }
+  return out;
+}
+std::string italian_words(std::uint64_t n) {
+  const std::uint64_t k = n / 1000, r = n % 1000;
+  const std::string thousands = k == 1 ? std::string("mille") : k ? it_below_thousand(k) + "mila" : std::string();
+  return thousands + (k && r == 3 ? std::string("tre") : it_below_thousand(r));
+}
+std::string italian_ordinal(std::uint64_t n) {
+  static constexpr std::string_view kOrd[] = {"", "primo", "secondo", "terzo", "quarto", "quinto", "sesto", "settimo", "ottavo", "nono", "decimo"};
+  if (n <= 10) return std::string(kOrd[n]);
+  const std::string w = italian_words(n);
+  if (ends_with(w, "tré")) return drop(w, 2) + "eesimo";
+  if (ends_with(w, "sei")) return w + "esimo";
+  return drop(w, 1) + "esimo";
+}
+
+struct LanguageWords {
+  std::string_view tag;
+  Words cardinal;
+  Words ordinal;
+  std::string_view short_one, short_other;  // after the digits: "1er", "2e"
+};
+constexpr LanguageWords kLanguages[] = {
+    {"fr", french_words, french_ordinal, "er", "e"},
+    {"de", german_words, german_ordinal, ".", "."},
+    {"es", spanish_words, spanish_ordinal, "º", "º"},
+    {"it", italian_words, italian_ordinal, "°", "°"},
+};
+
+// The words of a language tag's primary language ("fr-CA": French); none for English and
+// for a language not spelt here.
+const LanguageWords* language_words(std::string_view tag) {
+  const std::string base = ascii_lower(std::string(tag.substr(0, tag.find('-'))));
+  for (const auto& l : kLanguages)
+    if (l.tag == base) return &l;
+  return nullptr;
+}
+
 // Chinese counting numerals below 100,000: 十一, 二十, 一百零一, 一万.
 std::string chinese_counting(std::uint64_t n) {
   static constexpr std::string_view kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
@@ -148,7 +334,19 @@ std::int64_t level_start(const std::unordered_map<std::uint32_t, std::int64_t>& 
   return 1;
 }
 
-std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t level, std::string_view num_id) {
+std::string paragraph_number_language(const std::vector<Run>& runs, std::string_view document) {
+  std::optional<std::string_view> shared;
+  for (const Run& r : runs) {
+    if (r.text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+    const std::string_view own = r.lang.empty() ? document : std::string_view(r.lang);
+    if (shared && *shared != own) return std::string(document);
+    shared = own;
+  }
+  return std::string(shared.value_or(document));
+}
+
+std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t level, std::string_view num_id,
+                                           std::string_view lang) {
   const std::uint32_t t = std::min<std::uint32_t>(level, kListLevels - 1);
   auto instance_it = defs.nums.find(std::string(num_id));
   if (instance_it == defs.nums.end()) return std::nullopt;
@@ -206,7 +404,7 @@ std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t le
     }
     const std::int64_t value = counter[r - 1] < 1 ? 0 : counter[r - 1];
     std::string shown = custom_list_number(static_cast<std::uint64_t>(value), custom)
-                            .value_or(format_list_number(static_cast<std::uint64_t>(value), format));
+                            .value_or(format_list_number(static_cast<std::uint64_t>(value), format, lang));
     replace_all(text, placeholder, shown);
   }
   if (def.num_fmt == "none" || def.num_fmt == "bullet") {
@@ -239,19 +437,24 @@ std::vector<std::int64_t> continued_level_starts(const NumberingDefs& defs, std:
   return out;
 }
 
-std::string format_list_number(std::uint64_t n, std::string_view format) {
+std::string format_list_number(std::uint64_t n, std::string_view format, std::string_view lang) {
   if (format == "none" || format == "bullet") return {};
+  const LanguageWords* own = language_words(lang);
   if (format == "lowerRoman" || format == "upperRoman") {
     if (n > static_cast<std::uint64_t>(kMaxRoman)) return std::to_string(n);
     std::string roman = roman_numeral(static_cast<std::int64_t>(n));
     return format == "upperRoman" ? ascii_upper(roman) : roman;
   }
   if (format == "lowerLetter") return letters(n, 'a');
-  if (format == "ordinal") return std::to_string(n) + ordinal_suffix(n);
+  if (format == "ordinal") {
+    if (own && n) return std::to_string(n) + std::string(n == 1 ? own->short_one : own->short_other);
+    return std::to_string(n) + ordinal_suffix(n);
+  }
   if (format == "cardinalText" || format == "ordinalText") {
     if (n == 0 || n > kMaxWords) return std::to_string(n);
-    std::string words = english_words(n);
-    if (format == "ordinalText") words = ordinal_words(std::move(words));
+    std::string words;
+    if (own) words = format == "ordinalText" ? own->ordinal(n) : own->cardinal(n);
+    else words = format == "ordinalText" ? ordinal_words(english_words(n)) : english_words(n);
     words[0] = static_cast<char>(words[0] - 'a' + 'A');
     return words;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "import/numbering.hpp"
+#include "model/model.hpp"
 
 namespace quelt::docx {
 
@@ -32,7 +33,12 @@ struct ListNumber {
 // The number text of the next counted paragraph of list `num_id` at `level` (above 8
 // counts as 8), advancing the counters. Nothing, and no counter touched, when the list
 // or its abstract definition is unknown.
-std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t level, std::string_view num_id);
+// Numbers in words are spelt in `lang`'s language (format_list_number).
+std::optional<ListNumber> list_number_text(NumberingDefs& defs, std::uint32_t level, std::string_view num_id,
+                                           std::string_view lang = {});
+// The language a paragraph's number is spelt in: that of all its runs with text where they
+// share one (a run without its own is in the document's), else the document's.
+std::string paragraph_number_language(const std::vector<Run>& runs, std::string_view document);
 // The number list `num_id`'s counter at `level` stands at: what the last paragraph
 // counted on that level shows. Nothing when the list, its definition or its counter
 // is not there yet.
@@ -46,8 +52,10 @@ std::vector<std::int64_t> continued_level_starts(const NumberingDefs& defs, std:
 // The instance's override for the level, else the level's start, else 1.
 std::int64_t level_start(const std::unordered_map<std::uint32_t, std::int64_t>& overrides, const AbstractLevels& levels,
                          std::uint32_t level);
-// One number in one of Word's formats (compared exactly); decimal for unknown formats.
-std::string format_list_number(std::uint64_t n, std::string_view format);
+// One number in one of Word's formats (compared exactly); decimal for unknown formats. Numbers
+// in words and ordinals are spelt in `lang`'s language (a language tag) where it is French,
+// German, Spanish or Italian, else in English.
+std::string format_list_number(std::uint64_t n, std::string_view format, std::string_view lang = {});
 // One number in a custom format of Word's ("0001, 0002, 0003, ..."): the zero-padded
 // decimals are known; nothing for any other.
 std::optional<std::string> custom_list_number(std::uint64_t n, std::string_view format);

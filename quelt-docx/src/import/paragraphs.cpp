@@ -10,6 +10,7 @@
 #include "import/style_sheet.hpp"
 #include "import/list_items.hpp"
 #include "import/list_numbers.hpp"
+#include "import/state.hpp"
 #include "import/record_filters.hpp"
 #include "import/runs.hpp"
 #include "import/tables.hpp"
@@ -70,8 +71,10 @@ const std::string& look_font(BodyState& s, const std::string& style_id) {
 // Common steps 3 to 10 for a paragraph of the body or of a text box.
 void settle_numbering(BodyState& s, ParagraphFacts& f) {
   std::optional<ListNumber> marker;
+  std::string lang;
   if (f.body && f.num_id && !(s.paragraph.section_break && !f.has_text)) {
-    marker = list_number_text(*s.in.numbering, f.ilvl, *f.num_id);
+    lang = paragraph_number_language(s.paragraph.state.runs, document_language());
+    marker = list_number_text(*s.in.numbering, f.ilvl, *f.num_id, lang);
   }
   f.marker_found = marker.has_value();
   if (marker) f.shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl).value_or(0);
@@ -82,6 +85,7 @@ void settle_numbering(BodyState& s, ParagraphFacts& f) {
       record.abstract_id = std::move(levels->abstract_id);
       record.levels = std::move(levels->levels);
       record.number_text = marker->text;
+      record.lang = lang;
       record.level = std::min<std::uint32_t>(f.ilvl, 8);
       record.block_count = s.body_blocks.size();
       f.record = s.numbered_records.size();
@@ -107,6 +111,7 @@ void settle_numbering(BodyState& s, ParagraphFacts& f) {
     if (auto levels = list_level_lookup2(*s.in.numbering, *f.num_id)) {
       f.heading_numbering =
           make_list_entry(std::move(levels->abstract_id), std::move(levels->levels), *f.num_id, marker->text, f.ilvl);
+      if (f.heading_numbering) f.heading_numbering->lang = lang;
     }
   }
   Run prefix = new_run();

@@ -119,6 +119,8 @@ void load_document_language(const container::ZipArchive& package) {
 
 void set_document_language(std::string tag) { records().document_language = std::move(tag); }
 
+const std::string& document_language() { return records().document_language; }
+
 bool differs_from_document_language(std::string_view tag) {
   const std::string& own = records().document_language;
   const std::string_view reference = own.empty() ? std::string_view("en-US") : std::string_view(own);

@@ -47,6 +47,8 @@ void set_document_language(std::string tag);
 // True unless the tag equals the document's language ("en-US" when unknown),
 // ASCII letters compared without case.
 bool differs_from_document_language(std::string_view tag);
+// The document's language as load_document_language read it; "" when it gave none.
+const std::string& document_language();
 // The w:val of the first w:lang inside w:docDefaults, by plain text search; "" when
 // there is none or it is no language tag.
 std::string doc_defaults_language(std::string_view styles_xml);

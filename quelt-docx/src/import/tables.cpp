@@ -8,6 +8,7 @@
 #include "import/line_spacing.hpp"
 #include "import/list_items.hpp"
 #include "import/list_numbers.hpp"
+#include "import/state.hpp"
 #include "import/paragraphs.hpp"
 #include "import/record_filters.hpp"
 #include "import/runs.hpp"
@@ -772,7 +773,11 @@ void cell_paragraph_end(BodyState& s, bool empty) {
   // Word numbers the lists in cells in document order, on the same counters as the body's.
   std::optional<std::int64_t> shown;
   std::optional<ListNumber> number;
-  if (f.num_id && !empty) number = list_number_text(*s.in.numbering, f.ilvl, *f.num_id);
+  if (f.num_id && !empty) {
+    const std::vector<Run> own(t.cell_runs.begin() + static_cast<std::ptrdiff_t>(std::min(t.runs_at_paragraph_end, t.cell_runs.size())),
+                               t.cell_runs.end());
+    number = list_number_text(*s.in.numbering, f.ilvl, *f.num_id, paragraph_number_language(own, document_language()));
+  }
   if (number) shown = counted_number(*s.in.numbering, *f.num_id, f.ilvl);
   std::vector<std::int64_t> level_starts;
   if (number && f.ilvl > 0) level_starts = continued_level_starts(*s.in.numbering, *f.num_id, f.ilvl);

@@ -327,6 +327,7 @@ struct WordNumbering {
   std::string numberText;
   std::vector<HeadingLevel> levels;  // the list's first six levels
   std::uint32_t level = 0;
+  std::string lang;  // the language its number's words are spelt in; "" English
   bool operator==(const WordNumbering&) const = default;
 };
 
