@@ -1858,6 +1858,7 @@
     if (isNum(it.spaceAfterPt) && it.spaceAfterPt >= 0 && it.spaceAfterPt <= 200) css.push('margin-bottom:' + tenth(it.spaceAfterPt) + 'pt');
     const lh = lineHeightCss(it.lineHeight);
     if (lh) css.push('line-height:' + lh);
+    if (heldLine(lh, it.runs)) css.push(HELD_LINE);
     if (isNum(it.indentPt) && it.indentPt !== 0 && Math.abs(it.indentPt) <= 400) css.push('margin-left:' + tenth(it.indentPt) + 'pt');
     // Word draws the number in the item's own font and size (its paragraph mark's, most often
     // its first words'); the item's lines stay as they are.
@@ -1871,6 +1872,22 @@
     if (it.markerHidden === true) attrs += ' data-tavlen-nomarker="1"';
     if (it.noLineNumbers === true) attrs += ' data-tavlen-no-line-number="1"';
     return attrs + tabsAttr(it.tabs);
+  }
+
+  // A line Word sets in points (exactly, at least, or on the section's line grid) is as tall as
+  // its setting whatever faces its runs are in. The page's engine stood each run's face on the
+  // baseline with the line's height about it, and runs of two faces (code in a monospace face,
+  // Chinese in its Noto stand-in) grew the line by their faces' difference: a 15.6 pt line of
+  // a listing took 16.5 pt. The runs then take no height of their own, unless one is set larger
+  // than the line holds (an at-least line grows for it, as Word's does).
+  const HELD_LINE = '--tavlen-run-line:0';
+  function heldLine(lh, runs) {
+    const m = /^(\d+(?:\.\d+)?)pt$/.exec(lh || '');
+    if (!m) return false;
+    for (const r of Array.isArray(runs) ? runs : []) {
+      if (r && isNum(r.sizePt) && r.sizePt * 1.2 > Number(m[1])) return false;
+    }
+    return true;
   }
 
   function lineHeightCss(v) {
@@ -2310,6 +2327,7 @@
     if (own) css.push('font-family:' + fontCss(own, 'var(--body-font)'));
     const size = /pt$/.test(lh) ? sharedRunSize(b.runs) : null;
     if (size !== null) css.push('font-size:' + size + 'pt');
+    if (heldLine(lh, b.runs)) css.push(HELD_LINE);
     if (isNum(b.firstLinePt)) {
       const f = clamp(tenth(b.firstLinePt), -200, 200);
       const noIndent = !(isNum(b.indentEm) && b.indentEm !== 0);

@@ -1226,6 +1226,9 @@
       'html, body { background: transparent !important; }',
       'html { overflow: hidden; }',
       '.flow.painting, .flow.painting * { cursor: cell; }',
+      // A line set in points holds its height: its runs add none (no weight, so any rule of
+      // a run's own line height stands).
+      ':where(.flow span, .flow a) { line-height: var(--tavlen-run-line); }',
       '.flow > .s-textbox { border: 1px solid #d5dbe6; padding: 6px 10px; box-sizing: border-box; background: #fff; }',
       // A Word box paints only what the file gives it, its text at the top, middle or bottom.
       '.flow > .s-textbox[data-tavlen-box-fill] { border: 0; background: none; }',

@@ -19,6 +19,8 @@ TEST(FontLineFactor, FamiliesTable) {
       {"DejaVu Serif Condensed", 1.1641f}, {"Liberation Mono", 1.1328f},
       {"Tahoma", 1.207f},             {"verdana", 1.2153f},       {"Georgia", 1.1362f},
       {"Trebuchet MS", 1.1611f},      {"Arial Black", 1.4102f},   {"Arial", 1.15f},
+      {"Microsoft YaHei", 1.3198f},   {"Microsoft YaHei UI", 1.3198f}, {"\u5fae\u8f6f\u96c5\u9ed1", 1.3198f},
+      {"DengXian Light", 1.3f},       {"\u7b49\u7ebf", 1.3f},
   };
   for (const auto& c : cases) EXPECT_EQ(font_line_factor(c.font), c.want) << c.font;
 }

@@ -150,3 +150,17 @@ test('the paragraph after a Word table starts right below its last row', { skip,
   assert.ok(Math.abs(y('Tall') - y('After') - line) < 1.5, `the tall row's text is ${y('Tall') - y('After')} pt below the line before it`);
   assert.ok(Math.abs(y('Below') - y('Tall') - 72) < 1.5, `the paragraph after the inch-tall row is ${y('Below') - y('Tall')} pt below its text`);
 });
+
+test('a line set in points holds its height whatever faces its runs are in', { skip, timeout: 180000 }, async () => {
+  // A listing on exact 15.6 pt lines: Consolas beside SimSun, each line ended by a break.
+  const mono = '<w:rFonts w:ascii="Consolas" w:hAnsi="Consolas"/><w:sz w:val="20"/>';
+  const song = '<w:rFonts w:ascii="SimSun" w:hAnsi="SimSun" w:eastAsia="SimSun"/><w:sz w:val="24"/>';
+  const lines = Array.from({ length: 8 }, (_, i) => run('using' + i, mono) + run(' \u7cfb\u7edf' + i, song)).join('<w:r><w:br/></w:r>');
+  const { words } = await printed('held-lines', `<w:p><w:pPr><w:spacing w:line="312" w:lineRule="exact"/></w:pPr><w:r><w:rPr>${song}</w:rPr><w:t>\u4ee3\u7801</w:t></w:r><w:r><w:br/></w:r>${lines}</w:p>`);
+  const tops = Array.from({ length: 8 }, (_, i) => words.find((w) => w.text === 'using' + i).y);
+  // The page's engine sets a line a whole pixel high: 20.8px is 20px, 15 pt, never more.
+  for (let i = 1; i < tops.length; i++) {
+    const pitch = tops[i] - tops[i - 1];
+    assert.ok(pitch > 14.5 && pitch < 15.9, `line ${i} is ${pitch} pt below the one before it, on a 15.6 pt line`);
+  }
+});

@@ -577,6 +577,14 @@ test('a paragraph set wholly in one font of its own takes that font, and its run
   const sized = M.toFlow({ blocks: [p([{ text: 'a', font: 'Times New Roman', sizePt: 12 }], { lineHeight: '15.9pt' })] });
   assert.match(sized, /<p [^>]*font-size:12pt/);
   assert.equal(roundTrip({ blocks: [p([{ text: 'a', sizePt: 12 }], { lineHeight: '15.9pt' })] }).blocks[0].runs[0].sizePt, 12);
+  // A line set in points holds its height: its runs add none, unless one is larger than it holds.
+  const held = (runs, lineHeight) => /--tavlen-run-line:0/.test(M.toFlow({ blocks: [p(runs, lineHeight ? { lineHeight } : {})] }));
+  for (const [name, runs, lineHeight, want] of [
+    ['two faces on a 15.6 pt line', [{ text: 'using', font: 'Consolas' }, { text: ' \u7cfb\u7edf', font: 'SimSun' }], '15.6pt', true],
+    ['a multiple of the line', [{ text: 'a', font: 'Consolas' }, { text: 'b' }], '1.15', false],
+    ['no line of its own', [{ text: 'a', font: 'Consolas' }], '', false],
+    ['a run larger than the line holds', [{ text: 'a' }, { text: 'B', sizePt: 20 }], '15.6pt', false],
+  ]) assert.equal(held(runs, lineHeight), want, name);
   // Without a line of its own the paragraph keeps the style's font.
   assert.doesNotMatch(M.toFlow({ blocks: [p([serif('a')])] }), /<p [^>]*font-family/);
   // Text typed into such a paragraph outside the runs' own marks is in the paragraph's font.

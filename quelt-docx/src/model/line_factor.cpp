@@ -25,6 +25,10 @@ constexpr FamilyFactor kFactors[] = {
     // files and taller (or shorter) than the 1.15 of the rest.
     {"tahoma", true, 1.207f},           {"verdana", true, 1.2153f},      {"georgia", true, 1.1362f},
     {"trebuchet ms", true, 1.1611f},    {"arial black", false, 1.4102f},
+    // Chinese faces, whose Noto stand-ins have lines of their own: Microsoft YaHei's
+    // (2167 + 536) / 2048, DengXian's 1.3.
+    {"microsoft yahei", true, 1.3198f}, {"\u5fae\u8f6f\u96c5\u9ed1", true, 1.3198f},
+    {"dengxian", true, 1.3f},           {"\u7b49\u7ebf", true, 1.3f},
 };
 
 }  // namespace
