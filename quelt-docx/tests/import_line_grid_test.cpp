@@ -143,7 +143,9 @@ TEST(LineGrid, RoundTripKeepsTheGridAndSnapping) {
   ASSERT_TRUE(again.has_value()) << again.error();
   ASSERT_EQ(again->blocks.size(), 2u);
   EXPECT_EQ(again->blocks[0].lineHeight, d.blocks[0].lineHeight);
-  EXPECT_EQ(again->blocks[0].kept, "snapToGrid=0");
+  // The snapping goes and comes back, beside the Word line the height stands for.
+  EXPECT_EQ(again->blocks[0].kept, d.blocks[0].kept);
+  EXPECT_TRUE(std::string_view(again->blocks[0].kept).starts_with("snapToGrid=0")) << again->blocks[0].kept;
   EXPECT_EQ(again->blocks[1].lineHeight, "15.6pt");
   std::string document;
   for (const auto& [name, bytes] : export_test::unzip(*package))

@@ -48,6 +48,42 @@ TEST(WordSaveKinds, LineSpacingRule) {
   }
 }
 
+// A line height the reader works out from the text (large text under Word's multiple or
+// "at least") goes back as the Word line it came from, not as its points.
+TEST(WordSaveKinds, LineWorkedOutFromTheText) {
+  struct Case {
+    const char* what;
+    const char* spacing;  // the paragraph's own, "" none
+    const char* want;
+  };
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>"
+      "<w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>");
+  const Case cases[] = {
+      {"the document's multiple", "", "w:line=\"276\" w:lineRule=\"auto\""},
+      {"the paragraph's own multiple", "<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>", "w:line=\"360\" w:lineRule=\"auto\""},
+      {"at least, under the text's height", "<w:spacing w:line=\"240\" w:lineRule=\"atLeast\"/>",
+       "w:line=\"240\" w:lineRule=\"atLeast\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(std::string("<w:p><w:pPr>") + c.spacing +
+                                             "</w:pPr><w:r><w:rPr><w:sz w:val=\"44\"/></w:rPr><w:t>Large</w:t></w:r></w:p>",
+                                         {{"word/styles.xml", styles}});
+    EXPECT_TRUE(export_test::contains(out, c.want)) << out;
+    EXPECT_FALSE(export_test::contains(out, "pt\"")) << out;
+  }
+  // An empty paragraph is as tall as its mark: the mark's size goes back with the line.
+  const std::string empty = written_body(
+      "<w:p><w:pPr><w:rPr><w:sz w:val=\"44\"/></w:rPr></w:pPr></w:p><w:p><w:r><w:t>After</w:t></w:r></w:p>",
+      {{"word/styles.xml", styles}});
+  EXPECT_TRUE(export_test::contains(
+      empty, "<w:spacing w:line=\"276\" w:lineRule=\"auto\"/><w:rPr><w:sz w:val=\"44\"/><w:szCs w:val=\"44\"/></w:rPr>"))
+      << empty;
+}
+
 TEST(WordSaveKinds, ParagraphBorders) {
   struct Case {
     const char* what;

@@ -120,8 +120,7 @@ std::string paragraph_indentation(const Block& block) {
 }
 
 std::string paragraph_spacing(const Block& block) {
-  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs,
-                                      has_kept_entry(block.kept, "lineExact"));
+  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs, block.kept);
   std::string automatic;
   if (block.spaceAuto == "both") automatic = " w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"";
   else if (block.spaceAuto == "before") automatic = " w:beforeAutospacing=\"1\"";
@@ -130,6 +129,25 @@ std::string paragraph_spacing(const Block& block) {
   if (spacing.empty()) return "<w:spacing" + automatic + "/>";
   spacing.insert(std::string_view("<w:spacing").size(), automatic);
   return spacing;
+}
+
+// An empty paragraph's mark size (its kept "markSz"), which sets the paragraph's line in Word.
+void add_mark_size(std::string& p, const Block& block) {
+  if (!block.runs.empty()) return;
+  const auto value = kept_entry_value(block.kept, "markSz");
+  if (!value || value->empty() || value->size() > 4 ||
+      !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return;
+  const int n = std::stoi(std::string(*value));
+  if (n < 2 || n > 3276) return;
+  const std::string size = "<w:sz w:val=\"" + std::to_string(n) + "\"/><w:szCs w:val=\"" + std::to_string(n) + "\"/>";
+  if (const std::size_t mark = p.find("<w:rPr>"); mark != std::string::npos) {
+    p.insert(mark + 7, size);
+  } else if (const std::size_t change = p.find("<w:pPrChange"); change != std::string::npos) {
+    p.insert(change, "<w:rPr>" + size + "</w:rPr>");
+  } else {
+    p += "<w:rPr>" + size + "</w:rPr>";
+  }
 }
 
 std::string paragraph_properties(const Block& block, std::string_view style_id, bool top_level) {
@@ -158,6 +176,7 @@ std::string paragraph_properties(const Block& block, std::string_view style_id, 
     p += "<w:outlineLvl w:val=\"" + std::to_string(*block.outline) + "\"/>";
   p += kept(block.kept, {"cnfStyle"});
   add_paragraph_look_changes(p, block.kept);
+  add_mark_size(p, block);
   return "<w:p><w:pPr>" + p + "</w:pPr>";
 }
 
@@ -260,8 +279,7 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
                             "autoSpaceDE", "autoSpaceDN"});
     if (item.rtl) out += "<w:bidi/>";
     out += kept(item.kept, {"adjustRightInd", "snapToGrid"});
-    out += write_spacing(item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs,
-                         has_kept_entry(item.kept, "lineExact"));
+    out += write_spacing(item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs, item.kept);
     out += item_indentation(item);
     out += kept(item.kept, {"mirrorIndents"});
     out += kept(item.kept, {"textAlignment"});

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "export/state.hpp"
+#include "keep/keep.hpp"
 #include "model/line_factor.hpp"
 
 namespace quelt::docx {
@@ -45,7 +46,7 @@ void point_attribute(std::string& out, std::string_view name, std::optional<floa
 std::int64_t points_to_twips(double points) { return static_cast<std::int64_t>(std::round(points * 20.0)); }
 
 std::string write_spacing(std::optional<float> before, std::optional<float> after, std::string_view line_height,
-                          const std::vector<Run>& runs, bool exact) {
+                          const std::vector<Run>& runs, std::string_view kept) {
   std::string attributes;
   point_attribute(attributes, "before", before);
   point_attribute(attributes, "after", after);
@@ -56,9 +57,28 @@ std::string write_spacing(std::optional<float> before, std::optional<float> afte
     auto value = read_number(line.substr(0, line.size() - 2));
     if (value && *value >= 4 && *value <= 200) at_least = value;
   }
+  const auto word_line = [&](std::string_view name, std::uint32_t bound) -> std::optional<std::uint32_t> {
+    const auto value = kept_entry_value(kept, name);
+    if (!value || value->empty() || value->size() > 5) return std::nullopt;
+    std::uint32_t n = 0;
+    for (char c : *value) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (n < 1 || n > bound) return std::nullopt;
+    return n;
+  };
   if (at_least) {
-    attributes += " w:line=\"" + std::to_string(points_to_twips(*at_least)) + "\" w:lineRule=\"" +
-                  (exact ? "exact" : "atLeast") + "\"";
+    const auto multiple = word_line("lineAuto", 1200);
+    const auto least = word_line("lineLeast", 31680);
+    if (has_kept_entry(kept, "lineExact"))
+      attributes += " w:line=\"" + std::to_string(points_to_twips(*at_least)) + "\" w:lineRule=\"exact\"";
+    else if (multiple)
+      attributes += " w:line=\"" + std::to_string(*multiple) + "\" w:lineRule=\"auto\"";
+    else if (least)
+      attributes += " w:line=\"" + std::to_string(*least) + "\" w:lineRule=\"atLeast\"";
+    else
+      attributes += " w:line=\"" + std::to_string(points_to_twips(*at_least)) + "\" w:lineRule=\"atLeast\"";
   } else if (auto multiple = read_number(line); multiple && *multiple >= 0.5 && *multiple <= 5) {
     std::string_view font = export_state().bodyFont;
     for (const auto& run : runs)

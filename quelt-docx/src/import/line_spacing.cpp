@@ -28,6 +28,43 @@ std::string with_exact_line(std::string_view kept, std::string_view line_height,
   return out;
 }
 
+std::string with_word_line(std::string_view kept, std::string_view line_height, const LineSetting& line, bool at_least) {
+  std::string out(kept);
+  if (!line_height.ends_with("pt") || has_kept_entry(kept, "lineExact") || has_kept_entry(kept, "lineAuto") ||
+      has_kept_entry(kept, "lineLeast"))
+    return out;
+  if (line.kind == LineSetting::Kind::Points && !at_least) return out;
+  const float value = line.is_set() && std::isfinite(line.value) ? line.value : 1.0f;
+  std::string entry;
+  if (line.kind == LineSetting::Kind::Points) {
+    const long twips = std::lround(value * 20.0f);
+    if (twips < 1 || twips > 31680) return out;
+    entry = "lineLeast=" + std::to_string(twips);
+  } else {
+    const long lines = std::lround(value * 240.0f);
+    if (lines < 1 || lines > 1200) return out;
+    entry = "lineAuto=" + std::to_string(lines);
+  }
+  if (!out.empty()) out += ';';
+  out += entry;
+  return out;
+}
+
+std::string without_word_line(std::string_view kept) {
+  std::string out;
+  while (!kept.empty()) {
+    const std::size_t semi = kept.find(';');
+    const std::string_view entry = kept.substr(0, semi);
+    if (!entry.starts_with("lineAuto=") && !entry.starts_with("lineLeast=") && !entry.empty()) {
+      if (!out.empty()) out += ';';
+      out += entry;
+    }
+    if (semi == std::string_view::npos) break;
+    kept.remove_prefix(semi + 1);
+  }
+  return out;
+}
+
 ListSpacing paragraph_spacing_values(const ParaProps& own, const ParaProps& effective, const std::vector<Run>& runs,
                                      std::string_view fallback_font, std::uint32_t level,
                                      std::optional<float> level_left, const LineSetting& base) {

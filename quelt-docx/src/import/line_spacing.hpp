@@ -24,6 +24,11 @@ std::string line_height_text(std::string_view font, const LineSetting& setting);
 // as read (not "at least", and not a height worked out from the text or the grid): the
 // model's points are drawn exactly, and a save writes them "at least" unless told.
 std::string with_exact_line(std::string_view kept, std::string_view line_height, const LineSetting& line, bool at_least);
+// `kept` with the Word line a height in points stands for when the reader worked it out from
+// the text (under a multiple, "at least", or the grid): "lineAuto=N" or "lineLeast=N".
+std::string with_word_line(std::string_view kept, std::string_view line_height, const LineSetting& line, bool at_least);
+// `kept` without those two.
+std::string without_word_line(std::string_view kept);
 
 // The spacing members of a list item made from a numbered paragraph.
 struct ListSpacing {

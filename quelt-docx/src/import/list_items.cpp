@@ -53,6 +53,7 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   item.tabs = resolve_paragraph_tabs(own, *s.in.sheet, s.paragraph.style_id, f.level ? &f.level->para : nullptr);
   item.kept = join_kept(own.kept);
   item.kept = with_exact_line(item.kept, item.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
+  item.kept = with_word_line(item.kept, item.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
   count_record(s, sizeof(Item));
   return item;
 }

@@ -278,6 +278,7 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
     block.lineHeight = std::move(*height);
   }
   block.kept = with_exact_line(block.kept, block.lineHeight, props.line_spacing, props.line_at_least);
+  block.kept = with_word_line(block.kept, block.lineHeight, props.line_spacing, props.line_at_least);
   block.runs = std::move(runs);
   return block;
 }

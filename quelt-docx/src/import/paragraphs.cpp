@@ -279,6 +279,15 @@ void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
     const auto grid = grid_line_height(static_cast<double>(size) * font_line_factor(font), f.effective.line_spacing,
                                        f.effective.line_at_least, paragraph_grid_pitch(s));
     if (grid) block.lineHeight = one_decimal_text(*grid) + "pt";
+    // The height is its mark's: the Word line goes back with the mark's size.
+    const long half_points = std::lround(size * 2.0f);
+    if (half_points >= 2 && half_points <= 3276 && block.lineHeight.ends_with("pt")) {
+      std::string kept = without_word_line(block.kept);
+      kept = with_word_line(kept, block.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
+      block.kept = kept + (kept.empty() ? "" : ";") + "markSz=" + std::to_string(half_points);
+    } else {
+      block.kept = without_word_line(block.kept);
+    }
   }
   s.body_blocks.push_back(std::move(block));
   contextual_spacing(s, f);

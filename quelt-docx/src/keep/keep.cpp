@@ -369,6 +369,12 @@ constexpr KeptPropertySpec kTable[] = {
     {"rev", "", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::Unsigned, 1000000},
     // No element either: a line height in points is Word's exact one, not its "at least".
     {"lineExact", "", kPara, KeptValueKind::OnOff},
+    // A line height in points the reader worked out from the text's size under Word's
+    // multiple (w:line in 240ths) or "at least" (in twips): the save gives Word that line.
+    {"lineAuto", "", kPara, KeptValueKind::Unsigned, 1200},
+    {"lineLeast", "", kPara, KeptValueKind::Unsigned, 31680},
+    // The size of an empty paragraph's mark (half-points), which sets its line in Word.
+    {"markSz", "", kPara, KeptValueKind::Unsigned, 3276},
     {"w14:ligatures", "w14:ligatures", kRun, KeptValueKind::Choice, 0, kLigatures},
     {"w14:numForm", "w14:numForm", kRun, KeptValueKind::Choice, 0, kNumForm},
     {"w14:numSpacing", "w14:numSpacing", kRun, KeptValueKind::Choice, 0, kNumSpacing},
@@ -395,7 +401,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
 };
-static_assert(std::size(kTable) == 45);
+static_assert(std::size(kTable) == 48);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
@@ -571,15 +577,18 @@ void remove_kept_entries_named(std::vector<std::string>& entries, std::string_vi
   std::erase_if(entries, [&](const std::string& e) { return entry_name(e) == name; });
 }
 
-bool has_kept_entry(std::string_view text, std::string_view name) {
+std::optional<std::string_view> kept_entry_value(std::string_view text, std::string_view name) {
   while (!text.empty()) {
     const std::size_t semi = text.find(';');
-    if (entry_name(text.substr(0, semi)) == name) return true;
+    const std::string_view entry = text.substr(0, semi);
+    if (entry_name(entry) == name) return entry_value(entry).value_or(std::string_view());
     if (semi == std::string_view::npos) break;
     text.remove_prefix(semi + 1);
   }
-  return false;
+  return std::nullopt;
 }
+
+bool has_kept_entry(std::string_view text, std::string_view name) { return kept_entry_value(text, name).has_value(); }
 
 void remove_items_with_key(std::vector<std::string>& items, std::string_view key) {
   std::erase_if(items, [&](const std::string& item) {

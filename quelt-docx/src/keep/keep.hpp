@@ -8,7 +8,7 @@
 //
 // Kept tokens: Word properties of runs, paragraphs, tables, rows, cells and sections
 // that the editor does not model, carried in the model's kept strings as entries
-// "name" or "name=value" joined by ";". One table of 45 properties decides what may
+// "name" or "name=value" joined by ";". One table of 48 properties decides what may
 // travel, where, and with which values; the writer cleans every text against it
 // again, so only admitted values, which need no escaping, reach the output.
 #pragma once
@@ -101,7 +101,7 @@ struct KeptPropertySpec {
   std::span<const KeptAttrSpec> attributes = {};    // Attributes
 };
 
-// The 45 properties that travel.
+// The 48 properties that travel.
 extern const std::span<const KeptPropertySpec> KEPT_PROPERTIES;
 
 // The Word 2010 wordml namespace declared on every w14 element written.
@@ -142,6 +142,8 @@ KeptOnOff parse_kept_on_off(const std::optional<std::string>& value);
 
 // Whether the kept text holds an entry of that name.
 bool has_kept_entry(std::string_view text, std::string_view name);
+// The value of the first entry of that name ("" for one without a value), or nothing.
+std::optional<std::string_view> kept_entry_value(std::string_view text, std::string_view name);
 
 // List operations the kept-token reader and the namespace code share.
 void remove_kept_entries_named(std::vector<std::string>& entries, std::string_view name);
