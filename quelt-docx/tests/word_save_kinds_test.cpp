@@ -148,3 +148,28 @@ TEST(WordSaveKinds, TheParagraphAfterATable) {
     EXPECT_EQ(export_test::count(out, "<w:p>"), c.paragraphs) << out;
   }
 }
+
+TEST(WordSaveKinds, HighlightAndShading) {
+  struct Case {
+    const char* what;
+    const char* rpr;
+    const char* want;  // "" nothing of either
+    const char* not_want;
+  };
+  const Case cases[] = {
+      {"Word's highlighter stays a highlight", "<w:highlight w:val=\"yellow\"/>", "<w:highlight w:val=\"yellow\"/>", "<w:shd"},
+      {"a dark one too", "<w:highlight w:val=\"darkCyan\"/>", "<w:highlight w:val=\"darkCyan\"/>", "<w:shd"},
+      {"shading stays shading", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFF00\"/>", "w:fill=\"FFFF00\"",
+       "<w:highlight"},
+      {"shading over a highlight is the shading", "<w:highlight w:val=\"yellow\"/><w:shd w:val=\"clear\" w:fill=\"00FF00\"/>",
+       "w:fill=\"00FF00\"", "<w:highlight"},
+      {"no highlight is none", "<w:highlight w:val=\"none\"/>", "", "<w:highlight"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out =
+        written_body(std::string("<w:p><w:r><w:rPr>") + c.rpr + "</w:rPr><w:t>Marked</w:t></w:r></w:p>");
+    if (*c.want) EXPECT_TRUE(export_test::contains(out, c.want)) << out;
+    EXPECT_FALSE(export_test::contains(out, c.not_want)) << out;
+  }
+}

@@ -492,6 +492,12 @@ std::string write_run_properties(const Run& run) {
     std::string v = std::to_string(value);
     p += "<w:sz w:val=\"" + v + "\"/><w:szCs w:val=\"" + v + "\"/>";
   }
+  // A highlight read as Word's highlighter goes back as one while it is one of its colours.
+  std::string_view highlighter;
+  if (!run.highlight.empty() && has_kept_entry(run.kept, "hl"))
+    for (const auto& c : kHighlightColours)
+      if (ascii_lower(c.hex) == ascii_lower(run.highlight)) highlighter = c.name;
+  if (!highlighter.empty()) p += "<w:highlight w:val=\"" + std::string(highlighter) + "\"/>";
   if (run.u && run.underlineColor.size() == 6 &&
       std::all_of(run.underlineColor.begin(), run.underlineColor.end(),
                   [](unsigned char c) { return std::isxdigit(c) != 0; }))
@@ -499,7 +505,8 @@ std::string write_run_properties(const Run& run) {
   else if (run.u || !run.link.empty())
     p += "<w:u w:val=\"single\"/>";
   kept({"effect", "bdr"});
-  if (!run.highlight.empty()) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + escape_xml_text(run.highlight) + "\"/>";
+  if (!run.highlight.empty() && highlighter.empty())
+    p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + escape_xml_text(run.highlight) + "\"/>";
   // One w:vertAlign only: superscript wins when both are set.
   if (run.sup) p += "<w:vertAlign w:val=\"superscript\"/>";
   else if (run.sub) p += "<w:vertAlign w:val=\"subscript\"/>";

@@ -121,16 +121,6 @@ void overlay_member(std::optional<T>& out, const std::optional<T>& upper, const 
 
 // ---- Run rows --------------------------------------------------------------------
 
-struct HighlightColour {
-  std::string_view name;
-  std::string_view hex;
-};
-constexpr std::array<HighlightColour, 16> HIGHLIGHT_COLOURS{{
-    {"yellow", "FFFF00"},    {"white", "FFFFFF"},      {"lightGray", "C0C0C0"}, {"red", "FF0000"},
-    {"darkGray", "808080"},  {"magenta", "FF00FF"},    {"darkYellow", "808000"}, {"green", "00FF00"},
-    {"darkRed", "800000"},   {"cyan", "00FFFF"},       {"darkMagenta", "800080"}, {"blue", "0000FF"},
-    {"darkGreen", "008000"}, {"black", "000000"},      {"darkCyan", "008080"},  {"darkBlue", "000080"},
-}};
 
 std::optional<bool>* run_flag(RunProps& props, std::string_view name) {
   if (name == "w:b") return &props.bold;
@@ -357,12 +347,17 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
     bool patterned = false;
     if (auto shade = shading_colour(import_theme(), tag, &patterned)) {
       props.background = std::move(*shade);
+      remove_kept_entries_named(props.kept, "hl");
     } else if (patterned && fill && fill->size() == 6) {
       props.background = unicode_upper(*fill);
+      remove_kept_entries_named(props.kept, "hl");
     }
   } else if (name == "w:highlight") {
     const std::string colour = val.value_or("yellow");
     props.background = colour == "none" ? std::string() : highlight_hex(colour);
+    // Word's highlighter, not shading: the save gives it back as a highlight.
+    if (colour == "none") remove_kept_entries_named(props.kept, "hl");
+    else push_kept_entry(props.kept, "hl", "hl");
   } else if (name == "w:rFonts") {
     // The East Asian and complex-script fonts and the hint are kept for the writer.
     read_fonts(tag, props);
@@ -379,7 +374,7 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
 }
 
 std::string highlight_hex(std::string_view name) {
-  for (const auto& c : HIGHLIGHT_COLOURS) {
+  for (const auto& c : kHighlightColours) {
     if (c.name == name) return std::string(c.hex);
   }
   return "FFFF00";

@@ -375,6 +375,8 @@ constexpr KeptPropertySpec kTable[] = {
     {"lineLeast", "", kPara, KeptValueKind::Unsigned, 31680},
     // The size of an empty paragraph's mark (half-points), which sets its line in Word.
     {"markSz", "", kPara, KeptValueKind::Unsigned, 3276},
+    // A run's background is Word's highlighter (w:highlight), not its shading.
+    {"hl", "", kRun, KeptValueKind::OnOff},
     {"w14:ligatures", "w14:ligatures", kRun, KeptValueKind::Choice, 0, kLigatures},
     {"w14:numForm", "w14:numForm", kRun, KeptValueKind::Choice, 0, kNumForm},
     {"w14:numSpacing", "w14:numSpacing", kRun, KeptValueKind::Choice, 0, kNumSpacing},
@@ -401,7 +403,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
 };
-static_assert(std::size(kTable) == 48);
+static_assert(std::size(kTable) == 49);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {

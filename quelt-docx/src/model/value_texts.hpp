@@ -32,6 +32,18 @@ std::string encode_level_bullet(std::string_view bullet, std::string_view font);
 // The bullet text and the font of a level bullet text.
 std::optional<std::pair<std::string, std::string>> parse_level_bullet(std::string_view text);
 
+// Word's sixteen highlight colours, by name and six hex digits.
+struct HighlightColour {
+  std::string_view name;
+  std::string_view hex;
+};
+inline constexpr HighlightColour kHighlightColours[16] = {
+    {"yellow", "FFFF00"},    {"white", "FFFFFF"},  {"lightGray", "C0C0C0"}, {"red", "FF0000"},
+    {"darkGray", "808080"},  {"magenta", "FF00FF"}, {"darkYellow", "808000"}, {"green", "00FF00"},
+    {"darkRed", "800000"},   {"cyan", "00FFFF"},   {"darkMagenta", "800080"}, {"blue", "0000FF"},
+    {"darkGreen", "008000"}, {"black", "000000"},  {"darkCyan", "008080"},  {"darkBlue", "000080"},
+};
+
 bool is_language_tag(std::string_view text);
 bool is_valid_para_id(std::string_view text);
 bool is_vertical_text_direction(std::string_view text);
