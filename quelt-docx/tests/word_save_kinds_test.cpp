@@ -109,6 +109,13 @@ TEST(WordSaveKinds, ParagraphBorders) {
        {"<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/><w:bottom w:val=\"single\" w:sz=\"4\" "
         "w:space=\"1\" w:color=\"auto\"/></w:pBdr>"},
        1},
+      {"a box after a paragraph with no space after keeps its top",
+       "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr><w:r><w:t>Tight</w:t></w:r></w:p><w:p><w:pPr><w:pBdr><w:top "
+       "w:val=\"single\" w:sz=\"12\" w:space=\"1\" w:color=\"943734\"/><w:bottom w:val=\"single\" w:sz=\"12\" w:space=\"1\" "
+       "w:color=\"943734\"/></w:pBdr></w:pPr><w:r><w:t>Boxed</w:t></w:r></w:p>",
+       {"<w:pBdr><w:top w:val=\"single\" w:sz=\"12\" w:space=\"1\" w:color=\"943734\"/><w:bottom w:val=\"single\" "
+        "w:sz=\"12\" w:space=\"1\" w:color=\"943734\"/></w:pBdr>"},
+       2},
       {"an empty bordered paragraph, a line across the page, stays a paragraph of its own",
        "<w:p><w:r><w:t>Above</w:t></w:r></w:p><w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" "
        "w:color=\"auto\"/></w:pBdr></w:pPr></w:p><w:p><w:r><w:t>Below</w:t></w:r></w:p>",

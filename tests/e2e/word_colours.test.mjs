@@ -112,7 +112,8 @@ test('a table style\'s parts and the theme\'s colours are drawn as Word draws th
   // Paragraph shading, rules and underlines go as the colours Word works out.
   assert.equal((document.match(/<w:shd w:val="clear" w:color="auto" w:fill="C5EED8"\/>/g) || []).length, 2);
   assert.match(document, /<w:shd w:val="clear" w:color="auto" w:fill="DBEEF4"\/>/);
-  assert.equal((document.match(/<w:bottom w:val="single" w:sz="12" w:space="1" w:color="943734"\/>/g) || []).length, 2);
+  // The boxed paragraph's top and bottom go back as its own borders, as the file had them.
+  assert.equal((document.match(/<w:pBdr><w:top w:val="single" w:sz="12" w:space="1" w:color="943734"\/><w:bottom w:val="single" w:sz="12" w:space="1" w:color="943734"\/><\/w:pBdr>/g) || []).length, 1);
   assert.match(document, /<w:u w:val="single" w:color="175232"\/>/);
   assert.match(document, /<w:u w:val="single" w:color="C0504D"\/>/);
   session = await startEditor({}, { args: [saved], ready: shown('br5c4') });

@@ -114,11 +114,17 @@ std::vector<RuleFold> rule_folds(const std::vector<Block>& blocks) {
   std::vector<RuleFold> out(blocks.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (!is_border_rule(blocks[i])) continue;
-    if (i > 0 && blocks[i - 1].kind == "p" && !out[i - 1].bottom && out[i - 1].into == RuleFold::None &&
-        gave_up(blocks[i - 1].spaceAfterPt)) {
+    const bool previous = i > 0 && blocks[i - 1].kind == "p" && !out[i - 1].bottom &&
+                          out[i - 1].into == RuleFold::None && gave_up(blocks[i - 1].spaceAfterPt);
+    const bool next = i + 1 < blocks.size() && blocks[i + 1].kind == "p" && gave_up(blocks[i + 1].spaceBeforePt);
+    // A paragraph between two rules that gave up its space on both sides is a box's: the
+    // first rule is its top, whatever stands before it.
+    const bool boxed = next && i + 2 < blocks.size() && is_border_rule(blocks[i + 2]) &&
+                       gave_up(blocks[i + 1].spaceAfterPt);
+    if (previous && !boxed) {
       out[i].into = RuleFold::Previous;
       out[i - 1].bottom = &blocks[i];
-    } else if (i + 1 < blocks.size() && blocks[i + 1].kind == "p" && gave_up(blocks[i + 1].spaceBeforePt)) {
+    } else if (next) {
       out[i].into = RuleFold::Next;
       out[i + 1].top = &blocks[i];
     }
