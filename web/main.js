@@ -2211,6 +2211,11 @@
       const sections = {};
       if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
       if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { fault('tabs', e); /* tabs stay as drawn */ } } });
+      // Lines beside a float set on both its sides move with an edit that leaves their heights.
+      const W = mods.TavlenWrap;
+      if (W && typeof W.layoutBothSides === 'function' && changed && changed.blocks) {
+        layingOut(() => { try { for (const b of W.layoutBothSides(state.flow)) changed.blocks.add(b); } catch (e) { fault('wrap', e); /* the lines stay as laid */ } });
+      }
       return layingOut(() => P.repaginate(state.flow, state.geom, {
         gap,
         group: gap === GAP,
@@ -2230,6 +2235,10 @@
             try {
               if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) TT.within(b); } else TT.apply(flow);
             } catch (e) { fault('tabs', e); /* tabs stay as written */ }
+          }
+          const W = mods.TavlenWrap;
+          if (W && typeof W.layoutBothSides === 'function') {
+            try { W.layoutBothSides(flow); } catch (e) { fault('wrap', e); /* the text runs down one side */ }
           }
           blockMarkup.note();
         },
@@ -6416,6 +6425,9 @@
     const html = state.doc.documentElement.cloneNode(true);
     wholeLineHeights(state.doc.documentElement, html);
     oneLineTabs(state.doc.documentElement, html);
+    if (mods.TavlenWrap && typeof mods.TavlenWrap.printBothSides === 'function') {
+      try { mods.TavlenWrap.printBothSides(state.doc.documentElement, html, state.flow); } catch (e) { fault('wrap', e); /* the copy keeps the page's gaps */ }
+    }
     // The copy is written without the layout's wrappers (its rules name the flow's own children),
     // and a run is cut while it still matches the flow block for block.
     const copiedFlow = html.querySelector('#flow');

@@ -342,6 +342,323 @@
   }
 
 
+  // ---- text on both sides of a float -----------------------------------------------------------
+  // Word sets each line beside a square or tight float that leaves room on both its sides in the
+  // gap on its left and goes on in the gap on its right. The engine's floats push a line's text
+  // to one side, so such a float takes no room in the line, and the line gets an empty box as wide
+  // as the float where its text would reach it. The boxes are the layout's, never the document's.
+  const HOLE = 'hole';
+  const MIN_GAP = 34; // 0.9 cm: Word leaves a narrower gap beside a float empty
+  const MAX_HOLES = 400;
+  const holed = new Map(); // float -> { key, spans, blocks, saved, set }
+  const HOLE_MARKUP = /<span data-tavlen-generated="hole"[^>]*><\/span>/g;
+  const TEXT_BLOCKS = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'BLOCKQUOTE']);
+
+  function bothSided(wrap) {
+    return !!wrap && FLOATS.has(wrap.mode) && (wrap.side === '' || wrap.side === 'both');
+  }
+
+  function inSelection(block) {
+    const win = block.ownerDocument.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
+    return !!(sel && sel.rangeCount && (block.contains(sel.anchorNode) || block.contains(sel.focusNode)));
+  }
+
+  function dropHoles(state) {
+    for (const s of state.spans) s.remove();
+    state.spans = [];
+    // The text the boxes cut is one text again, unless the caret stands in it.
+    for (const b of state.blocks) if (b.isConnected && !inSelection(b)) b.normalize();
+  }
+
+  function unhole(el) {
+    const state = holed.get(el);
+    if (!state) return;
+    holed.delete(el);
+    dropHoles(state);
+    if (el.isConnected && el.style.getPropertyValue('margin-right') === state.set['margin-right']) {
+      for (const [k, v] of Object.entries(state.saved)) { if (v) el.style.setProperty(k, v); else el.style.removeProperty(k); }
+    }
+  }
+
+  // A block whose lines may run on both sides: text set from the left or justified.
+  function textBlock(b, win) {
+    if (!TEXT_BLOCKS.has(b.tagName) || b.querySelector('table, .s-figure, .s-gallery')) return false;
+    const cs = win.getComputedStyle(b);
+    return cs.direction !== 'rtl' && ['left', 'start', 'justify', '-webkit-left', 'auto'].includes(cs.textAlign);
+  }
+
+  const SPACE = /\s/;
+
+  // Puts a box before the word at `node`/`at` that reaches to the hole's right edge; the box.
+  function cut(node, at, left, hole, z) {
+    const rest = at > 0 ? node.splitText(at) : node;
+    const span = node.ownerDocument.createElement('span');
+    span.setAttribute('data-tavlen-generated', HOLE);
+    span.setAttribute('contenteditable', 'false');
+    span.setAttribute('aria-hidden', 'true');
+    // The hole's edges from the flow's left, for a copy printed by another engine.
+    span.setAttribute('data-gap', round2((hole.left - hole.base) / z) + ' ' + round2((hole.right - hole.base) / z));
+    rest.parentNode.insertBefore(span, rest);
+    const fit = (w) => span.setAttribute('style', 'display: inline-block; width: ' + Math.max(0, Math.round(w * 100) / 100) + 'px;');
+    const w0 = Math.max(0, (hole.right - left) / z);
+    fit(w0);
+    const r0 = span.getBoundingClientRect();
+    if (Math.abs(r0.right - hole.right) < 0.5) return { span, rest };
+    // A justified line spreads its spaces over both gaps: the box's right edge moves on as it
+    // widens (a word going on to the next line moves it further), so its width is looked for.
+    const edge = (w) => { fit(w); const r = span.getBoundingClientRect(); return Math.abs(r.bottom - r0.bottom) < 1 ? r.right : Infinity; };
+    let lo = 0, hi = w0;
+    if (r0.right < hole.right) {
+      lo = w0;
+      hi = w0 + (hole.right - r0.right) / z + 8;
+      for (let i = 0; i < 6 && edge(hi) < hole.right; i++) { lo = hi; hi = hi * 2 + 8; }
+    }
+    for (let i = 0; i < 12 && hi - lo > 0.25; i++) {
+      const mid = (lo + hi) / 2;
+      if (edge(mid) < hole.right) lo = mid; else hi = mid;
+    }
+    fit(hi);
+    return { span, rest };
+  }
+
+  // The words of `block` beside the hole that reach into it go on past it.
+  function holeBlock(block, hole, z, skip, spans) {
+    const doc = block.ownerDocument;
+    const walker = doc.createTreeWalker(block, 4, { acceptNode: (t) => (t.data.length && !skip(t) ? 1 : 3) });
+    const range = doc.createRange();
+    const wordBox = (node, at) => {
+      let e = at;
+      while (e < node.data.length && !SPACE.test(node.data[e])) e++;
+      range.setStart(node, at);
+      range.setEnd(node, e);
+      // A word at a line's start also answers an empty box at the end of the line before.
+      return { box: Array.from(range.getClientRects()).find((b) => b.width > 0) || null, end: e };
+    };
+    let prevChar = ' ';
+    let last = null; // the word before on its line: { node, at, top }
+    let node = walker.nextNode();
+    let i = 0;
+    let boxTop = null; // where the box just put in stands (its foot, on the line's baseline)
+    while (node && spans.length < MAX_HOLES) {
+      if (i >= node.data.length) {
+        prevChar = node.data[node.data.length - 1];
+        walker.currentNode = node;
+        node = walker.nextNode();
+        i = 0;
+        continue;
+      }
+      const before = i > 0 ? node.data[i - 1] : prevChar;
+      if (SPACE.test(node.data[i]) || !SPACE.test(before)) { i++; continue; }
+      const { box: r, end } = wordBox(node, i);
+      const after = boxTop !== null && r && boxTop >= r.top - 1 && boxTop <= r.bottom + 1;
+      boxTop = null;
+      if (!r || after || r.bottom <= hole.top || r.top >= hole.bottom || r.right <= hole.left + 0.5 || r.left >= hole.right - 0.5) {
+        if (r) last = { node, at: i, top: r.top };
+        i = end;
+        continue;
+      }
+      let placed = cut(node, i, r.left, hole, z);
+      // Spread spaces may push the word before into the hole: then it goes on past it too.
+      if (last && last.node.isConnected && Math.abs(last.top - r.top) < 1) {
+        const w = wordBox(last.node, last.at).box;
+        if (w && w.right > hole.left + 0.5) {
+          placed.span.remove();
+          placed = cut(last.node, last.at, w.left, hole, z);
+        }
+      }
+      spans.push(placed.span);
+      boxTop = placed.span.getBoundingClientRect().top;
+      // The word after the box is measured again: it may have gone on to the next line.
+      node = placed.rest;
+      i = 0;
+      prevChar = ' ';
+      last = null;
+    }
+  }
+
+  function holeKey(el, top, blocks, next, z, col) {
+    const r = el.getBoundingClientRect(), t = top.getBoundingClientRect();
+    const parts = [Math.round(r.left - col), Math.round(r.top - t.top), Math.round(r.width), Math.round(r.height), Math.round(t.width), z];
+    for (const b of next ? blocks.concat([next]) : blocks) parts.push(b.isConnected ? b.innerHTML.replace(HOLE_MARKUP, '') : '');
+    return parts.join('|');
+  }
+
+  // Lays the lines beside every float of `flow` that wraps on both sides; what a layout calls
+  // before it measures the blocks. Answers the blocks whose lines it laid again.
+  function layoutBothSides(flow) {
+    const laid = [];
+    if (!flow || typeof flow.querySelectorAll !== 'function') return laid;
+    const P = root.Paginate;
+    const floats = Array.from(flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]'));
+    const live = new Set();
+    for (const el of floats) {
+      if (!isDrawing(el) || el.closest('[data-tavlen-generated]')) continue;
+      const state = holed.get(el);
+      const wrap = fromImg(el);
+      const top = P ? P.topOf(flow, el) : null;
+      const cb = el.parentElement;
+      const win = el.ownerDocument.defaultView;
+      // A float in a table's cell or a text box keeps to one side. A block of its own (a text
+      // box) has the blocks after it beside it.
+      if (!bothSided(wrap) || !top || !cb || (cb !== top && top !== el) || !win) continue;
+      const first = top === el ? P.nextTop(el) : top;
+      // The style was written again (an edit of the wrap): its boxes are the old wrap's.
+      if (state && el.style.getPropertyValue('margin-right') !== state.set['margin-right']) { holed.delete(el); dropHoles(state); laid.push(...state.blocks); }
+      const cbr = cb.getBoundingClientRect();
+      const ccs = win.getComputedStyle(cb);
+      const zoomed = cb.offsetWidth ? cbr.width / cb.offsetWidth : 1;
+      const z = Math.abs(zoomed - 1) < 0.01 ? 1 : zoomed; // offsetWidth is whole pixels
+      const colLeft = cbr.left + (numberOf(ccs.borderLeftWidth) + numberOf(ccs.paddingLeft)) * z;
+      const colRight = cbr.right - (numberOf(ccs.borderRightWidth) + numberOf(ccs.paddingRight)) * z;
+      const r = el.getBoundingClientRect();
+      const d = Array.isArray(wrap.dist) ? wrap.dist : [];
+      const effect = effectOf(wrap);
+      const [dt, db, dl, dr] = [0, 1, 2, 3].map((i) => finite(d[i]) + effect[i]);
+      const hole = { left: r.left - dl * z, right: r.right + dr * z, top: r.top - dt * z, bottom: r.bottom + db * z, base: flow.getBoundingClientRect().left };
+      if (hole.left - colLeft < MIN_GAP * z || colRight - hole.right < MIN_GAP * z || r.width <= 0 || r.height <= 0) continue;
+      live.add(el);
+      const now = holed.get(el);
+      if (now && now.spans.every((s) => s.isConnected)
+          && now.key === holeKey(el, top, now.blocks, now.blocks.length ? P.nextTop(now.blocks[now.blocks.length - 1]) : first, z, colLeft)) continue;
+      if (now) { dropHoles(now); laid.push(...now.blocks); }
+      // Where the float stands is read once, from the style its wrap gave it: read again from
+      // the style set here it would creep by the rounding of each reading.
+      const x = now ? now.x : (r.left - colLeft) / z;
+      const set = { float: 'left', 'margin-left': px(x), 'margin-right': px(-x - r.width / z) };
+      const st = now || { key: '', spans: [], blocks: [], set, saved: {}, x };
+      if (!now) for (const k of Object.keys(set)) st.saved[k] = el.style.getPropertyValue(k);
+      st.set = set;
+      for (const [k, v] of Object.entries(set)) if (el.style.getPropertyValue(k) !== v) el.style.setProperty(k, v);
+      holed.set(el, st);
+      const skip = (t) => { const p = t.parentElement; return !p || el.contains(t) || !!p.closest('[data-tavlen-generated], [data-wrap], .s-textbox, .s-shape, .s-chart, .s-equation, [contenteditable=false]'); };
+      st.blocks = [];
+      let ok = true;
+      for (let b = first; b; b = P.nextTop(b)) {
+        if (b.hasAttribute('data-tavlen-generated')) break;
+        const br = b.getBoundingClientRect();
+        if (br.top >= hole.bottom) break;
+        if (br.bottom <= hole.top) continue;
+        // A block with no text of its own (the float's figure, an empty line) has no line to lay.
+        if (b.contains(el) && !/\S/.test(b.textContent.replace(el.textContent, ''))) continue;
+        if (!/\S/.test(b.textContent) && !b.querySelector('img, svg, table')) continue;
+        if (!textBlock(b, win)) { ok = false; break; }
+        if (!inSelection(b)) b.normalize();
+        st.blocks.push(b);
+        holeBlock(b, hole, z, skip, st.spans);
+      }
+      // Beside a table or a block set otherwise the float keeps the text to one side.
+      laid.push(...st.blocks);
+      if (!ok) { unhole(el); live.delete(el); continue; }
+      st.key = holeKey(el, top, st.blocks, st.blocks.length ? P.nextTop(st.blocks[st.blocks.length - 1]) : first, z, colLeft);
+    }
+    for (const el of Array.from(holed.keys())) if (!live.has(el)) { const st = holed.get(el); laid.push(...st.blocks); unhole(el); }
+    return laid.filter((b) => b.isConnected);
+  }
+
+
+  // A copy another engine prints (its letters a little wider or narrower than these) sets each
+  // line beside such a float as its two gaps: a box of each gap's width holding its words on one
+  // line, spread to the box's edges where the paragraph is justified, as Word sets them. `live`
+  // and `copy` are a document's root and its fresh clone, element for element the same.
+  function printBothSides(live, copy, flow) {
+    const spans = live && flow ? Array.from(flow.querySelectorAll('[data-tavlen-generated="' + HOLE + '"][data-gap]')) : [];
+    if (!spans.length) return 0;
+    const from = live.getElementsByTagName('*'), to = copy.getElementsByTagName('*');
+    if (from.length !== to.length) return 0;
+    const index = new Map();
+    for (let i = 0; i < from.length; i++) index.set(from[i], i);
+    const counterpart = (node) => {
+      if (node.nodeType === 1) return to[index.get(node)] || null;
+      const p = node.parentNode, cp = p ? to[index.get(p)] : null;
+      return cp ? cp.childNodes[Array.prototype.indexOf.call(p.childNodes, node)] || null : null;
+    };
+    const doc = flow.ownerDocument, win = doc.defaultView, cdoc = copy.ownerDocument;
+    const fr = flow.getBoundingClientRect();
+    const zoomed = flow.offsetWidth ? fr.width / flow.offsetWidth : 1;
+    const z = Math.abs(zoomed - 1) < 0.01 ? 1 : zoomed;
+    const range = doc.createRange();
+    const skip = (t) => { const p = t.parentElement; return !p || !!p.closest('[data-tavlen-generated], [data-wrap], .s-textbox, .s-shape, .s-chart'); };
+    const texts = new Map();
+    const textsOf = (box) => {
+      if (!texts.has(box)) {
+        const out = [], w = doc.createTreeWalker(box, 4);
+        let n;
+        while ((n = w.nextNode())) if (n.data.length && !skip(n)) out.push(n);
+        texts.set(box, out);
+      }
+      return texts.get(box);
+    };
+    const plans = [];
+    for (const span of spans) {
+      const box = span.parentElement && span.parentElement.closest('p, h1, h2, h3, h4, h5, h6, li, blockquote, dd, dt');
+      const gap = span.getAttribute('data-gap').split(' ').map(Number);
+      if (!box || gap.length !== 2 || !gap.every(Number.isFinite)) continue;
+      // The line runs from the span back to where the text stands past the span's left (the line
+      // before), and on to where it stands before the span's right (the next line).
+      const sr = span.getBoundingClientRect();
+      const letter = (n, i) => {
+        range.setStart(n, i);
+        range.setEnd(n, i + 1);
+        // A letter after a line's end also answers an empty box at the end of the line before.
+        const r = Array.from(range.getClientRects()).find((b) => b.width > 0);
+        return r || null;
+      };
+      const nodes = textsOf(box);
+      let k = nodes.findIndex((n) => span.compareDocumentPosition(n) & 4);
+      if (k < 0) k = nodes.length;
+      let start = nodes.length ? { node: nodes[0], at: 0 } : null, first = null;
+      back: for (let j = k - 1; j >= 0; j--) {
+        for (let i = nodes[j].data.length - 1; i >= 0; i--) {
+          const r = letter(nodes[j], i);
+          if (!r) continue;
+          if (r.right > sr.left + 2 || r.bottom <= sr.top - 1 - r.height) { start = { node: nodes[j], at: i + 1 }; break back; }
+          first = r;
+        }
+      }
+      let end = null, last = true;
+      const next = spans[spans.indexOf(span) + 1];
+      forth: for (let j = k; j < nodes.length; j++) {
+        if (next && box.contains(next) && next.compareDocumentPosition(nodes[j]) & 4) { last = false; break; }
+        for (let i = 0; i < nodes[j].data.length; i++) {
+          const r = letter(nodes[j], i);
+          if (!r) continue;
+          if (r.left < sr.right - 2 || r.top >= sr.bottom + 1) { last = false; break forth; }
+          end = { node: nodes[j], at: i + 1 };
+        }
+      }
+      if (!start) continue;
+      const bcs = win.getComputedStyle(box), br = box.getBoundingClientRect();
+      const contentLeft = (br.left - fr.left) / z + numberOf(bcs.borderLeftWidth) + numberOf(bcs.paddingLeft);
+      const contentRight = (br.right - fr.left) / z - numberOf(bcs.borderRightWidth) - numberOf(bcs.paddingRight);
+      const x0 = first ? (first.left - fr.left) / z : contentLeft;
+      const justify = bcs.textAlign === 'justify';
+      const c = { span: counterpart(span), left: cdoc.createRange(), right: end ? cdoc.createRange() : null,
+        widths: [gap[0] - x0, gap[1] - gap[0], contentRight - gap[1] - 0.5], justify, last };
+      const startNode = counterpart(start.node), endNode = end ? counterpart(end.node) : null;
+      if (!c.span || !startNode || (end && !endNode)) continue;
+      c.left.setStart(startNode, start.at);
+      c.left.setEndBefore(c.span);
+      if (c.right) { c.right.setStartAfter(c.span); c.right.setEnd(endNode, end.at); }
+      plans.push(c);
+    }
+    const boxOf = (r, width, align) => {
+      const frag = r.extractContents();
+      const b = cdoc.createElement('span');
+      b.setAttribute('style', 'display: inline-block; width: ' + round2(Math.max(0, width)) + 'px; white-space: nowrap; text-indent: 0;'
+        + ' text-align: ' + align + '; text-align-last: ' + align + ';');
+      b.appendChild(frag);
+      r.insertNode(b);
+    };
+    for (const c of plans) {
+      boxOf(c.left, c.widths[0], c.justify ? 'justify' : 'left');
+      c.span.setAttribute('style', 'display: inline-block; width: ' + round2(Math.max(0, c.widths[1])) + 'px;');
+      if (c.right) boxOf(c.right, c.widths[2], c.justify && !c.last ? 'justify' : 'left');
+    }
+    return plans.length;
+  }
+
+
   // ---- the Picture and Text box tabs -----------------------------------------------------------
 
   const DEFAULT_DIST = { square: [0, 0, 12, 12], 'top-bottom': [6, 6, 0, 0] };
@@ -470,7 +787,7 @@
 
   const TavlenWrap = {
     MODES, fromImg, fromStyle, attrsOf, styleFor, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
-    withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, posText, posParse, hPlace, tools,
+    withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, layoutBothSides, printBothSides, posText, posParse, hPlace, tools,
   };
   root.TavlenWrap = TavlenWrap;
   if (typeof module === 'object' && module.exports) module.exports = TavlenWrap;

@@ -367,6 +367,31 @@ test('a PDF keeps each line of a figure list on one line: its page number at the
   assert.equal(tops.size, titles.length, JSON.stringify(words.filter(([, w]) => /^\d+$/.test(w))));
 });
 
+test('a PDF sets the lines beside a picture with room on both sides in both its gaps, each gap spread to its edges', { skip, timeout: 120000 }, async () => {
+  const file = path.join(dir, 'both sides.docx');
+  execFileSync('python3', [path.join(here, 'word_look_fixture.py'), 'both_sides', file]);
+  const out = path.join(dir, 'both sides.pdf');
+  const r = await convert(job(file, out, 'docx', 'pdf'), { name: 'both sides' });
+  assert.equal(r.status, 0, r.stderr);
+  const words = [...tool('pdftotext', ['-bbox', '-f', '1', '-l', '1', out, '-']).matchAll(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"/g)]
+    .map((m) => ({ x0: Number(m[1]), y: Math.round(Number(m[2])), x1: Number(m[3]) }));
+  const lines = new Map();
+  for (const w of words) { if (!lines.has(w.y)) lines.set(w.y, []); lines.get(w.y).push(w); }
+  // A4 with inch margins: the column from 72 to 523.3 pt, the picture 85 pt wide in its middle and
+  // the text 7.5 pt off its sides.
+  const left = (595.3 - 85) / 2 - 7.5, right = (595.3 + 85) / 2 + 7.5, edge = 523.3;
+  const beside = Array.from(lines.values()).map((l) => l.sort((a, b) => a.x0 - b.x0))
+    .filter((l) => l.some((w) => w.x1 <= left + 1) && l.some((w) => w.x0 >= right - 1) && !l.some((w) => w.x1 > left + 1 && w.x0 < right - 1));
+  // 127.5 pt of picture: ten lines of its two paragraphs beside it.
+  assert.ok(beside.length >= 9, JSON.stringify(Array.from(lines.values())));
+  const spread = beside.filter((l) => {
+    const a = l.filter((w) => w.x1 <= left + 1), b = l.filter((w) => w.x0 >= right - 1);
+    return Math.abs(a[a.length - 1].x1 - left) < 2 && Math.abs(b[0].x0 - right) < 2 && Math.abs(b[b.length - 1].x1 - edge) < 3;
+  });
+  // A paragraph's last line is not spread.
+  assert.ok(spread.length >= beside.length - 2, JSON.stringify(beside));
+});
+
 test('refused jobs: exact result bytes and exit 1, before any window', { skip, timeout: 120000 }, async () => {
   const existing = path.join(dir, 'exists.pdf');
   fs.writeFileSync(existing, 'x');

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, until, saveAsWord, docxPart, shot, caretAt, typeText } from './session.mjs';
+import { missing, startEditor, endEditor, until, saveAsWord, docxPart, shot, caretAt, typeText, flowMarkup } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -213,7 +213,12 @@ const placed = `const d = document.getElementById('doc-frame').contentDocument;
   const lines = (el) => { const range = d.createRange(); range.selectNodeContents(el); const out = new Map();
     for (const r of range.getClientRects()) if (r.width > 1) { const k = Math.round(r.top); out.set(k, Math.max(out.get(k) || -1e9, r.right - col.left)); }
     return Array.from(out.entries()).map(([top, right]) => ({ top, right })); };
-  return { col: col.right - col.left, box, lines };`;
+  // The words of each line of a paragraph, from left to right.
+  const pieces = (el) => { const range = d.createRange(); const w = d.createTreeWalker(el, 4); const out = new Map(); let n;
+    while ((n = w.nextNode())) for (const m of n.data.matchAll(/\\S+/g)) { range.setStart(n, m.index); range.setEnd(n, m.index + m[0].length);
+      for (const r of range.getClientRects()) if (r.width > 1) { const k = Math.round(r.top); if (!out.has(k)) out.set(k, []); out.get(k).push({ left: r.left - col.left, right: r.right - col.left }); } }
+    return Array.from(out.entries()).map(([top, parts]) => ({ top, parts: parts.sort((a, b) => a.left - b.left) })); };
+  return { col: col.right - col.left, box, lines, pieces };`;
 
 test('text boxes keep their width and height or grow as their fit says, and go back to Word so', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('boxes');
@@ -229,14 +234,18 @@ test('text boxes keep their width and height or grow as their fit says, and go b
       const fixed = g.box(boxes[0]);
       const own = boxes[1].querySelector('p');
       return { col: g.col, fixed, grows: g.box(boxes[1]), line: own.scrollWidth, growsLines: g.lines(own).length, vml: g.box(boxes[2]),
-        beside: g.lines(beside).filter((l) => l.top >= fixed.top && l.top < fixed.top + fixed.height) };`);
+        beside: g.pieces(beside).filter((l) => l.top >= fixed.top && l.top < fixed.top + fixed.height) };`);
     // 1799590 by 1143000 EMU, 2160270 EMU from the column's left: 189 by 120 px at 226.8 px.
     assert.ok(Math.abs(seen.fixed.width - 189) < 1.5, JSON.stringify(seen));
     assert.ok(seen.fixed.height >= 119 && seen.fixed.height < 140, JSON.stringify(seen.fixed));
     assert.ok(Math.abs(seen.fixed.left - 226.8) < 2, JSON.stringify(seen.fixed));
-    // The paragraph's lines beside it run on the box's wider side and stop before it.
+    // The paragraph's lines beside it run on both its sides, 10 px (95250 EMU) off its edges.
     assert.ok(seen.beside.length >= 3, JSON.stringify(seen.beside));
-    for (const l of seen.beside) assert.ok(l.right <= seen.fixed.left + 1, JSON.stringify(seen));
+    seen.beside.forEach((l, i) => {
+      for (const p of l.parts) assert.ok(p.right <= seen.fixed.left - 9 || p.left >= seen.fixed.left + seen.fixed.width + 9, JSON.stringify(l));
+      // The paragraph's last line ends on the left.
+      if (i < seen.beside.length - 1) assert.ok(l.parts.some((p) => p.left >= seen.fixed.left + seen.fixed.width + 9), JSON.stringify(seen));
+    });
     // Lines that do not wrap: one line, the box as wide as it, at the column's left edge.
     assert.ok(seen.grows.width >= seen.line, JSON.stringify(seen.grows) + ' ' + seen.line);
     assert.ok(seen.growsLines === 1 && Math.abs(seen.grows.left) < 1, JSON.stringify(seen));
@@ -273,19 +282,46 @@ test('floating pictures stand at their offsets from the column, the page and the
       const around = Array.from(d.querySelectorAll('#flow p')).find((p) => p.textContent.startsWith('Lorem'));
       const s = g.box(square);
       return { col: g.col, square: s, between: g.box(between), behind: g.box(behind), pageTop: page.top,
-        beside: g.lines(around).filter((l) => l.top >= s.top && l.top < s.top + s.height) };`);
-    // 8 cm from the column's left: 302.3 px; the text runs on its wider side, to its left.
+        beside: g.pieces(around).filter((l) => l.top >= s.top && l.top < s.top + s.height) };`);
+    // 8 cm from the column's left: 302.3 px. Each line beside it fills the gap on its left and
+    // goes on in the gap on its right, 10 px (95250 EMU) off its edges.
     assert.ok(Math.abs(seen.square.left - 302.28) < 2, JSON.stringify(seen.square));
-    assert.ok(seen.beside.length >= 3, JSON.stringify(seen));
-    for (const l of seen.beside) assert.ok(l.right <= seen.square.left + 1, JSON.stringify(seen));
+    const holeLeft = seen.square.left - 10, holeRight = seen.square.left + seen.square.width + 10;
+    assert.ok(seen.beside.length >= 4, JSON.stringify(seen));
+    for (const l of seen.beside) {
+      for (const p of l.parts) assert.ok(p.right <= holeLeft + 1 || p.left >= holeRight - 1, JSON.stringify(l));
+      assert.ok(l.parts[0].left < 1 && Math.max(...l.parts.filter((p) => p.right <= holeLeft + 1).map((p) => p.right)) > holeLeft - 60, JSON.stringify(l));
+      assert.ok(l.parts.some((p) => p.left >= holeRight - 1 && p.left < holeRight + 8), JSON.stringify(l));
+    }
     // Two inches from the page edge, an inch margin: one inch into the column.
     assert.ok(Math.abs(seen.between.left - 96) < 2, JSON.stringify(seen.between));
     // Behind the text at the left edge of the right margin, an inch below the page's top.
     assert.ok(Math.abs(seen.behind.left - seen.col) < 2, JSON.stringify(seen));
     assert.ok(Math.abs(seen.behind.top - seen.pageTop - 96) < 2, JSON.stringify(seen));
     await shot(driver, 'word-look-floating-ours.png');
+    // Words typed at the paragraph's start go in there and push the lines on round the picture.
+    await driver.execute(`const f = document.getElementById('doc-frame'); const d = f.contentDocument;
+      const p = Array.from(d.querySelectorAll('#flow p')).find((e) => e.textContent.startsWith('Lorem'));
+      const w = d.createTreeWalker(p, 4); const t = w.nextNode(); const r = d.createRange(); r.setStart(t, 0); r.collapse(true);
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r); f.focus(); d.getElementById('flow').focus(); return true;`);
+    await typeText(driver, 'Typed words ');
+    const edited = () => driver.execute(`const g = (function () { ${placed} })();
+      const d = document.getElementById('doc-frame').contentDocument;
+      const square = d.querySelector('#flow img[data-wrap]');
+      const around = Array.from(d.querySelectorAll('#flow p')).find((p) => p.textContent.startsWith('Typed'));
+      if (!around) return null;
+      const s = g.box(square);
+      return { square: s, text: around.textContent.slice(0, 40), beside: g.pieces(around).filter((l) => l.top >= s.top && l.top < s.top + s.height) };`);
+    let last = null;
+    await until(async () => { const e = last = await edited(); return e && e.beside.length >= 4 && e.beside.every((l) => l.parts.every((p) => p.right <= holeLeft + 1 || p.left >= holeRight - 1)); }, 10000, 'the lines laid round the picture again')
+      .catch((e) => { throw new Error(e.message + ' ' + JSON.stringify(last)); });
+    const after = await edited();
+    assert.equal(after.text, 'Typed words Lorem ipsum dolor sit amet, ', JSON.stringify(after));
+    for (const l of after.beside) assert.ok(l.parts.some((p) => p.left >= holeRight - 1), JSON.stringify(after));
+    assert.ok(!(await flowMarkup(driver)).includes('hole'), 'the gaps are not written');
     await saveAsWord(driver, saved);
     const body = docxPart(saved, 'word/document.xml');
+    assert.ok(body.includes('Typed words Lorem ipsum dolor sit amet, consectetur adipiscing elit'), 'the text goes back whole');
     // The page keeps a position to a hundredth of a pixel: 95 EMU.
     const offset = /<wp:positionH relativeFrom="column"><wp:posOffset>(\d+)<\/wp:posOffset>/.exec(body);
     assert.ok(offset && Math.abs(Number(offset[1]) - 2879725) <= 95, offset && offset[0]);
@@ -453,6 +489,44 @@ test('an inline picture\'s effect extent takes room on its line beside it and be
     await editAndSave(driver, saved);
     const body = docxPart(saved, 'word/document.xml');
     assert.ok(body.includes('<wp:effectExtent l="0" t="0" r="190500" b="95250"/>'), body.slice(0, 3000));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('text runs on both sides of a picture with room on both, justified or not, and on one side where a gap is too narrow', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('both_sides');
+  const session = await startEditor({}, { args: [file], ready: shown('Second paragraph') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const i = d.querySelectorAll('#flow img[data-wrap]'); return i.length === 2 && Array.from(i).every((x) => x.complete);`), 10000, 'the pictures');
+    const seen = await driver.execute(`const g = (function () { ${placed} })();
+      const d = document.getElementById('doc-frame').contentDocument;
+      const pics = Array.from(d.querySelectorAll('#flow img[data-wrap]')).map((i) => g.box(i));
+      const paras = Array.from(d.querySelectorAll('#flow p')).filter((p) => p.textContent.includes('Lorem'));
+      const beside = (box, list) => list.flatMap((p) => g.pieces(p).filter((l) => l.top >= box.top && l.top < box.top + box.height));
+      return { col: g.col, pics, centred: beside(pics[0], paras.slice(0, 2)), near: beside(pics[1], paras.slice(2)) };`);
+    const [centred, near] = seen.pics;
+    // 1079500 EMU wide, centred: its gaps 10 px (95250 EMU) off its edges.
+    assert.ok(Math.abs(centred.left - (seen.col - centred.width) / 2) < 2, JSON.stringify(centred));
+    const cases = [
+      { name: 'centred', box: centred, lines: seen.centred, min: 9, both: 7 },
+      { name: 'near the left edge', box: near, lines: seen.near, min: 4, both: 0 },
+    ];
+    for (const c of cases) {
+      const left = c.box.left - 10, right = c.box.left + c.box.width + 10;
+      assert.ok(c.lines.length >= c.min, c.name + ' ' + JSON.stringify(c.lines));
+      // Glyphs stand on whole pixels: a pixel and a half off the gap's edge at most.
+      for (const l of c.lines) for (const p of l.parts) assert.ok(p.right <= left + 1.5 || p.left >= right - 1.5, c.name + ' ' + JSON.stringify(l));
+      const both = c.lines.filter((l) => l.parts[0].right <= left + 1.5 && l.parts.some((p) => p.left >= right - 1.5));
+      assert.ok(c.both ? both.length >= c.both : both.length === 0, c.name + ' ' + JSON.stringify(c.lines));
+      // A justified line's text on the right ends at the column's right edge.
+      if (c.both) assert.ok(both.filter((l) => Math.abs(l.parts[l.parts.length - 1].right - seen.col) < 1.5).length >= c.both - 2, JSON.stringify(both));
+    }
+    // Where a gap is too narrow for text the lines run on the other side only, from the picture's right.
+    for (const l of seen.near) assert.ok(l.parts[0].left >= near.left + near.width + 9, JSON.stringify(l));
+    await shot(driver, 'word-look-both-sides-ours.png');
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });

@@ -358,5 +358,27 @@ def outlines(out):
     make(out, body, extra=dict([('word/media/pale.png', (None, '<Relationship Id="rIdPale" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/pale.png"/>', png(40, 30, (230, 236, 244))))]))
 
 
+
+def both_sides(out):
+    # A tall picture centred in the column among justified paragraphs, text on both its sides
+    # (Word's default wrap) down two paragraphs; one half a centimetre from the column's left
+    # edge, too near it for text on its left.
+    def picture(n, cy):
+        return ('<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr>'
+                '<pic:cNvPr id="%d" name="p%d.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdRed"/>'
+                '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1079500" cy="%d"/>'
+                '</a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>' % (n, n, cy))
+    centred = anchor(picture(1, 1619250), 1079500, 1619250, pos('H', 'column', 'align', 'center'), pos('V', 'paragraph', 'posOffset', 0),
+                     name='Picture', n=1)
+    near = anchor(picture(2, 809625), 1079500, 809625, pos('H', 'column', 'posOffset', 180000), pos('V', 'paragraph', 'posOffset', 0),
+                  name='Picture', n=2)
+    jc = '<w:pPr><w:jc w:val="both"/></w:pPr>'
+    run = lambda t: '<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % t
+    body = p('Text on both sides of a picture.')
+    body += '<w:p>' + jc + centred + run(LOREM) + '</w:p>'
+    body += '<w:p>' + jc + run('Second paragraph. ' + LOREM) + '</w:p>'
+    body += '<w:p>' + near + run(LOREM) + '</w:p>'
+    make(out, body, extra=dict([('word/media/red.png', (None, '<Relationship Id="rIdRed" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/red.png"/>', png(40, 60, (200, 60, 50))))]))
+
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines, 'both_sides': both_sides}[sys.argv[1]](sys.argv[2])
