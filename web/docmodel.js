@@ -2835,8 +2835,11 @@
   function furnitureCss(model) {
     const look = bodyLook(model || {});
     const font = look.bodyFont || "'Noto Sans', 'Segoe UI', sans-serif";
+    // Word's header and footer styles take the body's size (their lines its font's single line):
+    // drawn smaller, a header of several lines ended above the margin where Word's pushed the
+    // text down.
     return [
-      '.furniture { font-family: ' + font + '; font-size: 9pt; color: #16181d }',
+      '.furniture { font-family: ' + font + '; font-size: ' + (look.bodySize || '9pt') + '; color: #16181d }',
       '.furniture .line { display: flex; align-items: baseline; gap: 12px }',
       '.furniture .line > span { flex: 1 1 0; min-width: 0 }',
       '.furniture .line > .center { text-align: center }',

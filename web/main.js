@@ -418,9 +418,27 @@
     return kind;
   }
 
+  // A Word section's header and footer distances from the paper's edge (w:pgMar's w:header and
+  // w:footer, kept with the section), in px; null for a document that gives none. `kept` is the
+  // section's kept properties ("pgMar=header:720,footer:720,gutter:0").
+  function wordDistances(kept) {
+    const hit = /(?:^|;)pgMar=([^;]*)/.exec(typeof kept === 'string' ? kept : '');
+    if (!hit) return null;
+    const out = {};
+    for (const pair of hit[1].split(',')) {
+      const [k, v] = pair.split(':');
+      const n = Number(v);
+      if ((k === 'header' || k === 'footer') && /^\d+$/.test(v || '') && n <= 31680) out[k] = n / 15;
+    }
+    return Object.keys(out).length ? out : null;
+  }
+
   // How far from the paper's edge a header or footer `h` px tall needs the text to keep away.
-  function furnitureNeed(g, kind, h) {
+  // `dist`, Word's distance of the header or footer from the edge: there Word sets it, and the
+  // text keeps below (above) it when it reaches past the margin, with nothing between them.
+  function furnitureNeed(g, kind, h, dist) {
     if (!(h > 0)) return 0;
+    if (typeof dist === 'number' && dist >= 0) return dist + h;
     const m = kind === 'header' ? g.marginTop : g.marginBottom;
     const preferred = Math.max(8, m / 2.4);
     const edge = Math.max(2, Math.min(preferred, m - HEADER_CLEARANCE_PX - h));
@@ -429,9 +447,12 @@
 
   // Where a drawn header (from the top) or footer (from the bottom) goes, and whether the text
   // area left it too little room.
-  function fitFurniture(g, kind, h) {
+  function fitFurniture(g, kind, h, dist) {
     const m = kind === 'header' ? g.marginTop : g.marginBottom;
     const edgeNow = kind === 'header' ? g.top : g.bottom;
+    if (typeof dist === 'number' && dist >= 0) {
+      return { offset: Math.round(dist * 100) / 100, shortfall: h > 0 && dist + h > edgeNow + 0.5 ? dist + h : null };
+    }
     const preferred = Math.max(8, m / 2.4);
     const at = Math.max(2, Math.min(preferred, m - HEADER_CLEARANCE_PX - h));
     return {
@@ -884,7 +905,7 @@
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
     module.exports = { transferText, frameClock, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, openedWordToast, chartNotice, withStrayShapes, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
-      turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
+      turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, wordDistances, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
 
@@ -1745,6 +1766,14 @@
     return h;
   }
 
+  // Word's distance of section `id`'s header or footer from the paper's edge, or undefined.
+  function distanceOf(id, kind) {
+    const m = state.manifest || {};
+    const own = id && m.sections && m.sections[id] ? m.sections[id].direction : m.sectionDirection;
+    const d = wordDistances(own && own.kept);
+    return d ? d[kind] : undefined;
+  }
+
   // The room every section's headers and footers need, as the paginator takes it.
   function furnitureReserve(pages, extra) {
     try {
@@ -1763,7 +1792,7 @@
         const need = (kind, role) => {
           const body = partBody(has(role) ? parts[role] : parts[kind]);
           if (!body || !body.trim()) return 0;
-          return furnitureNeed(g, kind, furnitureHeight(resolveFields(body, 0, 888), g, kind));
+          return furnitureNeed(g, kind, furnitureHeight(resolveFields(body, 0, 888), g, kind), distanceOf(id, kind));
         };
         for (const kind of ['header', 'footer']) {
           const edge = kind === 'header' ? 'top' : 'bottom';
@@ -1874,12 +1903,13 @@
       }));
       pages.forEach((i, j) => {
         const g = pageGeom(i);
+        const sect = (state.pageSections && state.pageSections[i]) || '';
         const short = [];
         kinds.forEach(([kind, , list, prop], k) => {
           list[i] = null;
           if (!read[j][k]) return;
           const [el, h] = read[j][k];
-          const fit = fitFurniture(g, kind, h);
+          const fit = fitFurniture(g, kind, h, distanceOf(sect, kind));
           if (fit.shortfall !== null) short.push({ index: i, kind, need: fit.shortfall });
           if (fit.offset !== null) { el.style[prop] = fit.offset + 'px'; list[i] = fit.offset; }
         });

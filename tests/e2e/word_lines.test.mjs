@@ -16,22 +16,24 @@ const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-lines-'));
 
 const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
 // Letter paper, one-inch margins, Times New Roman (12 pt unless told), single lines, no spacing.
-function wordFile(name, body, halfPoints = 24) {
+// `more`: parts to add ({ parts, rels, types }) and the section's own references (`refs`).
+function wordFile(name, body, halfPoints = 24, more = {}) {
   const file = path.join(dir, name + '.docx');
   writeDocx(file, {
     '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
       + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
       + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
-      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>' + (more.types || '') + '</Types>',
     '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
       + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
     'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>' + (more.rels || '') + '</Relationships>',
     'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/>`
       + `<w:sz w:val="${halfPoints}"/></w:rPr></w:rPrDefault>`
       + '<w:pPrDefault><w:pPr/></w:pPrDefault></w:docDefaults>'
       + '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style></w:styles>',
-    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>${body}<w:sectPr><w:pgSz w:w="12240" w:h="15840"/>`
+    ...(more.parts || {}),
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W} xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>${body}<w:sectPr>${more.refs || ''}<w:pgSz w:w="12240" w:h="15840"/>`
       + '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>',
   });
   return file;
@@ -64,8 +66,8 @@ async function roundTrip(input, name) {
 }
 
 // Each word of the first printed page with its box, in points.
-async function printed(name, body, halfPoints) {
-  const input = wordFile(name, body, halfPoints);
+async function printed(name, body, halfPoints, more) {
+  const input = wordFile(name, body, halfPoints, more);
   const pdf = path.join(dir, name + '.pdf');
   await convert(input, pdf);
   const page = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
@@ -162,5 +164,40 @@ test('a line set in points holds its height whatever faces its runs are in', { s
   for (let i = 1; i < tops.length; i++) {
     const pitch = tops[i] - tops[i - 1];
     assert.ok(pitch > 14.5 && pitch < 15.9, `line ${i} is ${pitch} pt below the one before it, on a 15.6 pt line`);
+  }
+});
+
+test('a Word header or footer taller than its margin stands at its distance from the edge and keeps the text clear of it', { skip, timeout: 180000 }, async () => {
+  const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+  const part = (tag, label, n) => `<?xml version="1.0" encoding="UTF-8"?><w:${tag} ${W}>`
+    + Array.from({ length: n }, (_, i) => para(run(label + (i + 1)))).join('') + `</w:${tag}>`;
+  // Headers and footers half an inch from the edge, inside one-inch margins.
+  const furnished = (head, foot) => ({
+    parts: { 'word/header1.xml': part('hdr', 'Head', head), 'word/footer1.xml': part('ftr', 'Foot', foot) },
+    rels: `<Relationship Id="rH" Type="${R}/header" Target="header1.xml"/><Relationship Id="rF" Type="${R}/footer" Target="footer1.xml"/>`,
+    types: '<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>'
+      + '<Override PartName="/word/footer1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"/>',
+    refs: '<w:headerReference w:type="default" r:id="rH"/><w:footerReference w:type="default" r:id="rF"/>',
+  });
+  const body = Array.from({ length: 60 }, (_, i) => para(run('Body' + i))).join('');
+  for (const [name, head, foot] of [['short', 1, 1], ['tall', 5, 5]]) {
+    const { words } = await printed('furniture-' + name, body, 24, furnished(head, foot));
+    const at = (t) => words.find((w) => w.text === t);
+    const body0 = at('Body0');
+    const last = words.filter((w) => /^Body/.test(w.text)).sort((a, b) => b.y - a.y)[0];
+    // Words' boxes begin a little below their line's top: Times New Roman 12 pt lines are 13.8 pt.
+    assert.ok(Math.abs(at('Head1').y - 36) < 1.5, `${name}: the header's first line is at ${at('Head1').y} pt, not half an inch`);
+    const footBottom = at('Foot' + foot).y + 13.8;
+    assert.ok(Math.abs(footBottom - (792 - 36)) < 3, `${name}: the footer ends at ${footBottom} pt`);
+    if (head === 1) {
+      assert.ok(Math.abs(body0.y - 72) < 1.5, `short: the text begins at ${body0.y} pt, not the margin`);
+    } else {
+      // Five lines from half an inch down end past the margin: the text begins right under them.
+      const headEnd = at('Head5').y + 13.8;
+      assert.ok(headEnd > 72 + 20, `the header ends at ${headEnd} pt`);
+      assert.ok(body0.y >= headEnd - 1.5 && body0.y < headEnd + 3, `tall: the text begins at ${body0.y} pt under a header ending at ${headEnd} pt`);
+      // The footer reaches up past the bottom margin: the text ends above it.
+      assert.ok(last.y + 13.8 <= at('Foot1').y + 1, `tall: the text's last line at ${last.y} pt runs into the footer at ${at('Foot1').y} pt`);
+    }
   }
 });

@@ -62,6 +62,26 @@ test('the room a header needs, and where a drawn header goes', () => {
   assert.equal(room.shortfall, null);
   const small = M.fitFurniture(g, 'footer', 14);
   assert.deepEqual(small, { offset: null, shortfall: null });
+  // A Word section's own distance: the header stands there, and the text keeps right below it.
+  const word = [
+    ['fits in the margin', 'header', 40, 48, 88, { offset: 48, shortfall: null }],
+    ['reaches past the margin', 'header', 92, 48, 140, { offset: 48, shortfall: 140 }],
+    ['a footer at no distance', 'footer', 100, 0, 100, { offset: 0, shortfall: 100 }],
+  ];
+  for (const [name, kind, h, dist, need, fit] of word) {
+    assert.equal(M.furnitureNeed(g, kind, h, dist), need, name);
+    assert.deepEqual(M.fitFurniture(g, kind, h, dist), fit, name);
+  }
+});
+
+test('a Word section\'s header and footer distances, read from its kept page margins', () => {
+  for (const [kept, want] of [
+    ['pgMar=header:720,footer:708,gutter:0', { header: 48, footer: 47.2 }],
+    ['docGrid=type:lines;pgMar=header:0,gutter:0', { header: 0 }],
+    ['pgMar=header:-5,footer:x', null],
+    ['docGrid=type:lines', null],
+    [undefined, null],
+  ]) assert.deepEqual(M.wordDistances(kept), want, String(kept));
 });
 
 test('the reserve: first-page edges nothing asked for take the rest, corrections only raise', () => {
