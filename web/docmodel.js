@@ -2858,13 +2858,29 @@
     return { width: mm(p.widthMm > 0 ? p.widthMm : 210), height: mm(p.heightMm > 0 ? p.heightMm : 297), top: mm(m[0]), right: mm(m[1]), bottom: mm(m[2]), left: mm(m[3]) };
   }
 
+  // A Word section's header and footer distances from the paper's edge (w:pgMar's w:header and
+  // w:footer, kept with the section), in px; null for a document that gives none. `kept` is the
+  // section's kept properties ("pgMar=header:720,footer:720,gutter:0;docGrid=...").
+  function furnitureDistances(kept) {
+    const hit = /(?:^|;)pgMar=([^;]*)/.exec(isText(kept) ? kept : '');
+    if (!hit) return null;
+    const out = {};
+    for (const pair of hit[1].split(',')) {
+      const [k, v] = pair.split(':');
+      if ((k === 'header' || k === 'footer') && /^\d+$/.test(v || '') && Number(v) <= 31680) out[k] = Number(v) / 15;
+    }
+    return Object.keys(out).length ? out : null;
+  }
+
   function shapePlace(b, model, footer) {
     const wrap = b.wrap;
     if (!wrap || !wrap.mode) return '';
     const pg = pagePx(model);
     const column = pg.width - pg.left - pg.right;
-    const headerTop = Math.max(8, pg.top / 2.4);
-    const footerDist = Math.max(8, pg.bottom / 2.4);
+    // Where the page sets the header's and footer's boxes, which hold the shape.
+    const dist = furnitureDistances(model && model.sectionDirection && model.sectionDirection.kept) || {};
+    const headerTop = isNum(dist.header) ? dist.header : Math.max(8, pg.top / 2.4);
+    const footerDist = isNum(dist.footer) ? dist.footer : Math.max(8, pg.bottom / 2.4);
     const w = isNum(b.widthPx) ? b.widthPx : 0, h = isNum(b.heightPx) ? b.heightPx : 0;
     const at = (pos, base, extent, size, near, far) => {
       if (!pos) return base;
@@ -3454,7 +3470,7 @@
     crop: { cropOf, cropCss, cropValue, setCrop, turnOf, turnValue, setTurn, pictureCss, PROPS, ATTR, TURN_ATTR, FLIP_ATTR },
     imgTags, fillPreviews, tabsOf,
     citePrint, bibPrint, citeFits, keptBibliography, fnvHex, locatorsFor,
-    furnitureFromModel, sectionFurnitureFromModel, furnitureToModel,
+    furnitureFromModel, sectionFurnitureFromModel, furnitureToModel, furnitureDistances,
     bodyLook, styleCss, looksOfCss, stampSources, sourcePrint,
   };
 

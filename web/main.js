@@ -418,21 +418,6 @@
     return kind;
   }
 
-  // A Word section's header and footer distances from the paper's edge (w:pgMar's w:header and
-  // w:footer, kept with the section), in px; null for a document that gives none. `kept` is the
-  // section's kept properties ("pgMar=header:720,footer:720,gutter:0").
-  function wordDistances(kept) {
-    const hit = /(?:^|;)pgMar=([^;]*)/.exec(typeof kept === 'string' ? kept : '');
-    if (!hit) return null;
-    const out = {};
-    for (const pair of hit[1].split(',')) {
-      const [k, v] = pair.split(':');
-      const n = Number(v);
-      if ((k === 'header' || k === 'footer') && /^\d+$/.test(v || '') && n <= 31680) out[k] = n / 15;
-    }
-    return Object.keys(out).length ? out : null;
-  }
-
   // How far from the paper's edge a header or footer `h` px tall needs the text to keep away.
   // `dist`, Word's distance of the header or footer from the edge: there Word sets it, and the
   // text keeps below (above) it when it reaches past the margin, with nothing between them.
@@ -905,7 +890,7 @@
 
   if (typeof module === 'object' && module.exports && typeof root.document === 'undefined') {
     module.exports = { transferText, frameClock, commonStart, commonEnd, underPolicy, labelFor, headingText, titleRule, windowTitle, savedText, sidePaneBounds, repairNotice, sentenceOf, openedWordToast, chartNotice, withStrayShapes, copyTypeOf, recoveryPictures, plainWriter, DOCUMENT_POLICY,
-      turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, wordDistances, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
+      turnQueue, roman, formatPageNumber, pageNumbering, furnitureRoleOf, furnitureNeed, fitFurniture, pageTops, pageIndexAtY, pageName, wordsText, reserveOf, rowOffset, themeValueOf, findMatches };
     return;
   }
 
@@ -1770,7 +1755,7 @@
   function distanceOf(id, kind) {
     const m = state.manifest || {};
     const own = id && m.sections && m.sections[id] ? m.sections[id].direction : m.sectionDirection;
-    const d = wordDistances(own && own.kept);
+    const d = mods.DocModel ? mods.DocModel.furnitureDistances(own && own.kept) : null;
     return d ? d[kind] : undefined;
   }
 

@@ -646,3 +646,13 @@ test('sections come out in the order the flow begins them, whatever order the ma
   assert.deepEqual(doc.sections.map((s) => s.page && s.page.widthMm).slice(0, 12), model.sections.map((s) => s.page.widthMm));
   assert.deepEqual(M.fromFlow(flowOf(flow), manifest).sections.map((s) => s.id), model.sections.map((s) => s.id));
 });
+
+test('a Word section\'s header and footer distances, read from its kept page margins', () => {
+  for (const [kept, want] of [
+    ['pgMar=header:720,footer:708,gutter:0', { header: 48, footer: 47.2 }],
+    ['docGrid=type:lines;pgMar=header:0,gutter:0', { header: 0 }],
+    ['pgMar=header:-5,footer:x', null],
+    ['docGrid=type:lines', null],
+    [undefined, null],
+  ]) assert.deepEqual(M.furnitureDistances(kept), want, String(kept));
+});

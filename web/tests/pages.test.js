@@ -74,16 +74,6 @@ test('the room a header needs, and where a drawn header goes', () => {
   }
 });
 
-test('a Word section\'s header and footer distances, read from its kept page margins', () => {
-  for (const [kept, want] of [
-    ['pgMar=header:720,footer:708,gutter:0', { header: 48, footer: 47.2 }],
-    ['docGrid=type:lines;pgMar=header:0,gutter:0', { header: 0 }],
-    ['pgMar=header:-5,footer:x', null],
-    ['docGrid=type:lines', null],
-    [undefined, null],
-  ]) assert.deepEqual(M.wordDistances(kept), want, String(kept));
-});
-
 test('the reserve: first-page edges nothing asked for take the rest, corrections only raise', () => {
   assert.equal(M.reserveOf([], null), null);
   const r = M.reserveOf([
