@@ -1281,8 +1281,13 @@
     const tagOf = (c) => c.tagName.toUpperCase();
     // A chart from Word may stand in a cell among its paragraphs.
     const isChart = (c) => c.classList.contains('s-chart');
+    // One paragraph with a look of its own (its spacing, line, indents, style, kept Word
+    // properties) stays a block: as runs the cell would lose it.
+    const ownLook = (c) => PARA_KINDS.includes(tagOf(c)) && (/\S/.test(c.getAttribute('style') || '')
+      || Array.from(c.classList).some((k) => k !== 's-body') || c.hasAttribute('data-tavlen-kept') || c.hasAttribute('data-tavlen-tabs'));
     const structured = kids.some((c) => ['UL', 'OL', 'TABLE'].includes(tagOf(c)) || isChart(c))
       || kids.filter((c) => PARA_KINDS.includes(tagOf(c))).length > 1
+      || kids.some(ownLook)
       || kids.some((c) => (PARA_KINDS.includes(tagOf(c)) || ['UL', 'OL', 'TABLE'].includes(tagOf(c)))
         && (pass(SDT_ID, c.getAttribute('data-tavlen-sdt')) || /^[0-8]$/.test(c.getAttribute('data-tavlen-outline') || '')));
     if (!structured) {

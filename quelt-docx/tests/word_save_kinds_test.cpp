@@ -180,3 +180,32 @@ TEST(WordSaveKinds, HighlightAndShading) {
     EXPECT_FALSE(export_test::contains(out, c.not_want)) << out;
   }
 }
+
+TEST(WordSaveKinds, CellParagraphSpacing) {
+  struct Case {
+    const char* what;
+    const char* spacing;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"space before and after", "<w:spacing w:before=\"90\" w:after=\"90\" w:line=\"240\" w:lineRule=\"auto\"/>",
+       "w:before=\"90\" w:after=\"90\""},
+      {"space after only", "<w:spacing w:after=\"200\"/>", "w:after=\"200\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body =
+        std::string("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:pPr>") + c.spacing +
+        "</w:pPr><w:r><w:t>Cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>";
+    const std::string out = written_body(body);
+    EXPECT_TRUE(export_test::contains(out, c.want)) << out;
+    // Under a Normal style with space of its own too.
+    const std::string styles = word_part(
+        "w:styles",
+        "<w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/></w:pPr>"
+        "</w:pPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"a\"><w:name w:val=\"Normal\"/>"
+        "<w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:style>");
+    const std::string styled = written_body(body, {{"word/styles.xml", styles}});
+    EXPECT_TRUE(export_test::contains(styled, c.want)) << styled;
+  }
+}

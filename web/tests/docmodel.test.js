@@ -517,6 +517,17 @@ test('kept Word properties through the flow: East Asian font names stay, markup 
   }
 });
 
+test('a cell of one paragraph with a look of its own keeps it through the flow; a plain one stays runs', { skip: NO_DOM }, () => {
+  const table = (c) => ({ blocks: [{ kind: 'table', head: [], rows: [[Object.assign({ runs: [], colspan: 1, rowspan: 1 }, c)]] }] });
+  const spaced = roundTrip(table({ blocks: [p([{ text: 'Cell' }], { spaceBeforePt: 4.5, spaceAfterPt: 4.5 })] })).blocks[0].rows[0][0];
+  assert.equal(spaced.blocks.length, 1);
+  assert.equal(spaced.blocks[0].spaceBeforePt, 4.5);
+  assert.equal(spaced.blocks[0].spaceAfterPt, 4.5);
+  const plain = roundTrip(table({ runs: [{ text: 'Cell' }] })).blocks[0].rows[0][0];
+  assert.deepEqual(plain.runs, [{ text: 'Cell' }]);
+  assert.equal(plain.blocks, undefined);
+});
+
 test('EndNote citation data through the flow: whole or in padded pieces kept, anything else dropped', () => {
   const model = (citeData) => ({ blocks: [p([{ text: '(Smith, 2020)', cite: 'w1', citeOriginal: 'ADDIN EN.CITE <EndNote/>',
     citeShown: '(Smith, 2020)', citePrint: '0123456789abcdef', citeData }])] });
