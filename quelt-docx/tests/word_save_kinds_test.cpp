@@ -209,3 +209,31 @@ TEST(WordSaveKinds, CellParagraphSpacing) {
     EXPECT_TRUE(export_test::contains(styled, c.want)) << styled;
   }
 }
+
+TEST(WordSaveKinds, MergedCellsDown) {
+  struct Case {
+    const char* what;
+    const char* valign;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"centred: every row of the merge says so", "center", 2},
+      {"at the bottom too", "bottom", 2},
+      {"at the top: none says anything", "top", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string v = std::string("<w:vAlign w:val=\"") + c.valign + "\"/>";
+    const std::string row = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:vMerge%/>" + v +
+                            "</w:tcPr><w:p>%</w:p></w:tc><w:tc><w:p><w:r><w:t>Side</w:t></w:r></w:p></w:tc>";
+    std::string first = row, second = row;
+    first.replace(first.find('%'), 1, " w:val=\"restart\"");
+    first.replace(first.find('%'), 1, "<w:r><w:t>Merged</w:t></w:r>");
+    second.replace(second.find('%'), 1, "");
+    second.replace(second.find('%'), 1, "");
+    const std::string out = written_body("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
+                                         first + "</w:tr><w:tr>" + second + "</w:tr></w:tbl><w:p/>");
+    EXPECT_EQ(export_test::count(out, "<w:vMerge"), 2u) << out;
+    EXPECT_EQ(export_test::count(out, v), c.want) << out;
+  }
+}

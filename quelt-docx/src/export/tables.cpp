@@ -244,6 +244,9 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
         out += "<w:vMerge/>";
         if (continuation->borders) out += write_cell_borders(*continuation->borders);
         if (header_row || continuation->head) out += kHeadShading;
+        // Word states the merged cell's alignment on each of its rows.
+        if (const Cell* origin = continuation->origin; origin && (origin->valign == "center" || origin->valign == "bottom"))
+          out += "<w:vAlign w:val=\"" + origin->valign + "\"/>";
         out += "</w:tcPr><w:p/></w:tc>";
         g += s;
         continue;

@@ -38,7 +38,7 @@ std::optional<ResolvedTable> resolve_table_spans(const std::vector<const std::ve
         std::uint32_t rowspan = std::min(std::max(c.cell->rowspan, 1u), kMaxSpan);
         std::int64_t k = static_cast<std::int64_t>(rowspan) - static_cast<std::int64_t>(c.remaining) - 1;
         --c.remaining;
-        GridContinuation next{c.head, c.span, nullptr};
+        GridContinuation next{c.head, c.span, nullptr, c.cell};
         if (k >= 0 && static_cast<std::size_t>(k) < c.cell->underBorders.size()) next.borders = &c.cell->underBorders[k];
         if (!push(next, c.span)) return false;
       }

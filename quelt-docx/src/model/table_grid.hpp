@@ -23,6 +23,7 @@ struct GridContinuation {
   bool head = false;
   std::uint32_t span = 1;
   const std::vector<std::string>* borders = nullptr;  // one entry of the cell's `underBorders`
+  const Cell* origin = nullptr;                        // the merged cell it continues
 };
 using GridEntry = std::variant<const Cell*, GridContinuation>;
 
