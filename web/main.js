@@ -1258,6 +1258,10 @@
       '.flow > .page-gap, .flow > .page-note-fill { display: block; margin: 0 !important; padding: 0 !important; border: 0 !important; user-select: none; -webkit-user-select: none; }',
       '.page-gap { pointer-events: none; }',
       '.flow [data-tavlen-justify] { text-align-last: justify; }',
+      // A row cut across a page: a paragraph's space before is its first line's and its space
+      // after its last's, and the row's head ends with the page.
+      '.flow tr[data-tavlen-cut] > * > :last-child { margin-bottom: 0 !important; }',
+      '.flow tr[data-tavlen-cont="row"] > * > [data-tavlen-cont="1"]:first-child { margin-top: 0 !important; }',
       '.s-pagebreak { height: 0; margin: 0; border-top: 1px dashed rgba(194,48,73,0.5); }',
       '.s-figure { margin: 0.6em 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
@@ -6941,17 +6945,21 @@
     if (!TT) return;
     let answer = null;
     Editing.runEdit(label, () => {
-      // Found after the edit has made a table cut over pages whole: its rows are in the first piece.
-      const table = cell.closest('table');
+      // Found after the edit has made a table cut over pages whole: its rows are in the first
+      // piece, and the rest of a row cut across a page is back in its cells, where the caret is.
+      const cellAt = (n) => { const e = n && (n.nodeType === 1 ? n : n.parentElement); return e && state.flow.contains(e) ? e.closest('td, th') : null; };
+      const here = cellAt(anchor) || cellAt(sel.rangeCount ? sel.anchorNode : null);
+      if (!here) return;
+      const table = here.closest('table');
       const focus = sel.focusNode && (sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement);
       const other = focus && focus.closest('td, th');
       switch (kind) {
-        case 'row': TT.insertRow(table, cell, where !== 'before'); break;
-        case 'col': TT.insertColumn(table, cell, where !== 'before'); break;
-        case 'delrow': TT.deleteRow(table, cell); break;
-        case 'delcol': TT.deleteColumn(table, cell); break;
-        case 'merge': answer = TT.merge(table, cell, other && other.closest('table') === table ? other : cell); break;
-        case 'split': answer = TT.split(table, cell); break;
+        case 'row': TT.insertRow(table, here, where !== 'before'); break;
+        case 'col': TT.insertColumn(table, here, where !== 'before'); break;
+        case 'delrow': TT.deleteRow(table, here); break;
+        case 'delcol': TT.deleteColumn(table, here); break;
+        case 'merge': answer = TT.merge(table, here, other && other.closest('table') === table ? other : here); break;
+        case 'split': answer = TT.split(table, here); break;
         case 'header': answer = TT.toggleHeader(table); break;
         case 'deltable': table.remove(); break;
         default: break;

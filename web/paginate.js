@@ -801,7 +801,8 @@
     const tag = el.tagName;
     if (tag === 'IMG' || tag === 'HR' || tag === 'FIGURE' || HEADINGS.has(tag)) return false;
     if (el.hasAttribute('data-keep-together')) return false;
-    if (tag === 'TABLE') return ownRows(el).length > 1;
+    // One row may be cut across pages too.
+    if (tag === 'TABLE') { const n = ownRows(el).length; return n > 1 || (n === 1 && !blank(el.textContent)); }
     if (tag === 'UL' || tag === 'OL') return el.children.length > 1;
     if (isContents(el)) return contentsEntries(el).length > 1;
     return !blank(el.textContent);
@@ -931,6 +932,12 @@
       if (!body) { body = doc.createElement('tbody'); head.appendChild(body); }
       for (const r of ownRows(cont)) {
         for (const cell of Array.from(r.cells)) if (cell.getAttribute('data-tavlen-generated') === 'span') cell.remove();
+        // The rest of a row cut across the page goes back into the row.
+        if (isRowCont(r)) {
+          const rows = ownRows(head);
+          if (rows.length) { mergeRow(rows[rows.length - 1], r); continue; }
+          r.removeAttribute('data-tavlen-cont');
+        }
         body.appendChild(r);
       }
       wholeSpans(head);
@@ -979,6 +986,12 @@
         cont.removeAttribute('data-tavlen-cont');
       }
     }
+    // A row piece whose table piece had no head to go back into.
+    for (const r of Array.from(flow.querySelectorAll('tr[data-tavlen-cont]'))) {
+      const prev = r.previousElementSibling;
+      if (prev && prev.tagName === 'TR') mergeRow(prev, r); else r.removeAttribute('data-tavlen-cont');
+    }
+    for (const r of Array.from(flow.querySelectorAll('[' + ROW_STYLE_ATTR + ']'))) restoreRowStyle(r);
     for (const a of CUT_MARKS) {
       for (const el of Array.from(flow.querySelectorAll('[' + a + ']'))) el.removeAttribute(a);
     }
@@ -1175,8 +1188,9 @@
   // at a page's foot leaves at least two lines on either side, the cut moving a line up for a
   // lone last line. Answers the room to cut the paragraph in (0 when it goes on whole) and, when
   // it searched, the offset of the cut there with the boxes it read, for the cut to take.
-  function widowRoom(block, room, cs) {
-    if (block.hasAttribute('data-tavlen-no-widow-control') || !VIRTUAL_TAGS.has(block.tagName)) return { room };
+  // `any`: a block of another tag whose lines are its own text (a cell of text alone).
+  function widowRoom(block, room, cs, any) {
+    if (block.hasAttribute('data-tavlen-no-widow-control') || (!any && !VIRTUAL_TAGS.has(block.tagName))) return { room };
     const lh = lineHeight(block);
     if (!(lh > 1)) return { room };
     const box = block.getBoundingClientRect();
@@ -1316,6 +1330,177 @@
       for (const r of rows.slice(split)) cont.appendChild(r);
     }
     return markCut(el, cont);
+  }
+
+  // ---- a row cut across a page ----
+
+  // A row Word lets a page end cut (its default) stands as its head, the lines of each cell that
+  // fit on the page, and a copy of it in the next piece of the table with the rest of each cell,
+  // marked `data-tavlen-cont` "row". The pieces take none of the author's row height: its style
+  // is kept in ROW_STYLE_ATTR until the row is whole again.
+  const ROW_STYLE_ATTR = 'data-tavlen-row-style';
+  function isRowCont(tr) { return !!tr && tr.getAttribute('data-tavlen-cont') === 'row'; }
+
+  // Cells merged down into, out of or across the row: it moves whole, as before.
+  function mergedDown(rows, i) {
+    for (const c of Array.from(rows[i].cells)) if (c.rowSpan !== 1 || c.hasAttribute(SPAN_ATTR) || isGeneratedEl(c)) return true;
+    for (let r = 0; r < i; r++) for (const c of Array.from(rows[r].cells)) if (c.rowSpan === 0 || r + c.rowSpan > i) return true;
+    return false;
+  }
+
+  // Whole unless it cannot stand on a page: the author kept it from being cut, or set its height.
+  function rowKeptWhole(row) {
+    return row.hasAttribute('data-tavlen-cantsplit') || row.getAttribute('data-tavlen-row-exact') === '1';
+  }
+
+  const TEXT_IN_CELL = new Set(['P', 'DIV', 'BLOCKQUOTE', 'PRE']);
+
+  // Where a page whose text ends at `limit` (client px) cuts one cell: the child nodes from `at`
+  // on go to the next page, a paragraph there cut at a line with widow control as Word keeps it
+  // in a cell, or a list between its items; a cell of text alone is cut in its own text. Null
+  // when the cell cannot be cut (blocks and loose text side by side).
+  function cellPlan(cell, limit, win) {
+    const cs = win.getComputedStyle(cell);
+    const box = cell.getBoundingClientRect();
+    const kids = Array.from(cell.childNodes);
+    let blocks = 0, loose = false;
+    for (const n of kids) {
+      if (n.nodeType === 3) { if (/\S/.test(n.data)) loose = true; continue; }
+      if (n.nodeType !== 1 || isGeneratedEl(n)) continue;
+      const d = win.getComputedStyle(n).display;
+      if (d === 'none') continue;
+      if (d.startsWith('inline') || d === 'contents') loose = true; else blocks++;
+    }
+    if (blocks && loose) return null;
+    let lim = limit - px(cs.paddingBottom) - px(cs.borderBottomWidth);
+    // A cell set in the middle or at the foot of its row measures its lines from its content's top.
+    if (cs.verticalAlign === 'middle' || cs.verticalAlign === 'bottom') {
+      const first = blocks ? kids.find((n) => n.nodeType === 1 && !isGeneratedEl(n) && win.getComputedStyle(n).display !== 'none') : null;
+      let top = NaN;
+      if (first) top = first.getBoundingClientRect().top - px(win.getComputedStyle(first).marginTop);
+      else if (loose) { const r = scratchRange(docOf(cell)); r.selectNodeContents(cell); const rs = r.getClientRects(); if (rs.length) top = rs[0].top; }
+      if (isFinite(top)) lim += top - (box.top + px(cs.borderTopWidth) + px(cs.paddingTop));
+    }
+    if (!blocks) {
+      if (!loose) return { cell, at: kids.length, keeps: false, moves: false };
+      const r = scratchRange(docOf(cell));
+      r.selectNodeContents(cell);
+      const end = lastRect(r);
+      if (!end || end.bottom <= lim + 0.5) return { cell, at: kids.length, keeps: true, moves: false };
+      const kept = widowRoom(cell, lim - box.top, cs, true);
+      const off = kept.room > 0 ? (kept.off !== undefined ? kept.off : textCutOffset(cell, kept.room)) : 0;
+      if (off > 0) return { cell, inline: off, keeps: true, moves: true };
+      return { cell, at: 0, node: cell.firstChild, keeps: false, moves: true };
+    }
+    for (let i = 0; i < kids.length; i++) {
+      const k = kids[i];
+      if (k.nodeType !== 1 || isGeneratedEl(k)) continue;
+      const kcs = win.getComputedStyle(k);
+      if (asideOfMargins(kcs)) continue;
+      const r = k.getBoundingClientRect();
+      if (r.bottom <= lim + 0.5) continue;
+      const plan = { cell, at: i, node: k, keeps: i > 0 && kids.slice(0, i).some((n) => n.nodeType === 1 && !isGeneratedEl(n)), moves: true };
+      const room = lim - r.top;
+      if (room > 1 && TEXT_IN_CELL.has(k.tagName) && breakable(k)) {
+        const kept = widowRoom(k, room, kcs);
+        if (kept.room > 0) {
+          const off = kept.off !== undefined ? kept.off : textCutOffset(k, kept.room);
+          if (off > 0) { plan.text = { block: k, kept: { room: kept.room, off, boxes: kept.boxes } }; plan.keeps = true; }
+        }
+      } else if (room > 1 && (k.tagName === 'UL' || k.tagName === 'OL')) {
+        const split = containerSplit(k, room, 1);
+        if (split > 0) { plan.list = { block: k, split }; plan.keeps = true; }
+      }
+      return plan;
+    }
+    return { cell, at: kids.length, keeps: true, moves: false };
+  }
+
+  // The plans of every cell of `row` for a page ending at `limit`, or null when the row is not
+  // to be cut there: a cell that cannot be cut, nothing of it that fits, or nothing that does not.
+  function rowPlans(row, limit) {
+    const win = docOf(row).defaultView;
+    const plans = [];
+    for (const cell of Array.from(row.cells)) {
+      const p = cellPlan(cell, limit, win);
+      if (!p) return null;
+      plans.push(p);
+    }
+    return plans.some((p) => p.keeps) && plans.some((p) => p.moves) ? plans : null;
+  }
+
+  // Cuts `row` as `plans` say; answers the row's continuation, put right after it.
+  function rowCutAt(row, plans) {
+    const doc = docOf(row);
+    const cont = stripIds(row.cloneNode(false));
+    cont.setAttribute('data-tavlen-cont', 'row');
+    if (row.style.height) {
+      row.setAttribute(ROW_STYLE_ATTR, 's' + row.getAttribute('style'));
+      for (const r of [row, cont]) {
+        r.style.removeProperty('height');
+        if (!(r.getAttribute('style') || '').trim()) r.removeAttribute('style');
+      }
+    }
+    for (const p of plans) {
+      const cell = p.cell;
+      const rest = stripIds(cell.cloneNode(false));
+      let from = null;
+      if (p.inline) {
+        const at = cutPoint(cell, p.inline);
+        if (at) {
+          const r = scratchRange(doc);
+          r.setStart(at.node, at.offset);
+          r.setEnd(cell, cell.childNodes.length);
+          rest.appendChild(r.extractContents());
+          rest.setAttribute('data-tavlen-cont', 'text');
+        }
+      } else if (p.moves) {
+        from = p.node;
+        if (p.text) from = textCut(p.text.block, p.text.kept.room, p.text.kept) || p.text.block;
+        else if (p.list) from = containerCutAt(p.list.block, p.list.split) || p.list.block;
+        while (from) { const next = from.nextSibling; rest.appendChild(from); from = next; }
+      }
+      // Nothing of the cell on this page: the caret has nowhere to go in the piece.
+      if (!rest.firstChild) rest.setAttribute('contenteditable', 'false');
+      cont.appendChild(rest);
+    }
+    row.setAttribute('data-tavlen-cut', '1');
+    row.after(cont);
+    return cont;
+  }
+
+  // The rest of a cell cut across a page put back into the cell.
+  function joinCell(to, from) {
+    const first = from.firstChild;
+    if (!first) return;
+    const text = from.getAttribute('data-tavlen-cont') === 'text';
+    while (from.firstChild) to.appendChild(from.firstChild);
+    if (text) { joinInline(to); to.normalize(); return; }
+    if (first.nodeType !== 1 || first.getAttribute('data-tavlen-cont') !== '1') return;
+    const head = first.previousElementSibling;
+    if (!head) { first.removeAttribute('data-tavlen-cont'); return; }
+    mergeContinuation(head, first);
+    first.remove();
+    joinInline(head);
+    head.normalize();
+    head.removeAttribute('data-tavlen-cut');
+    head.removeAttribute(JUSTIFY_ATTR);
+  }
+
+  function restoreRowStyle(row) {
+    const was = row.getAttribute(ROW_STYLE_ATTR);
+    if (was === null) return;
+    if (was) row.setAttribute('style', was.slice(1)); else row.removeAttribute('style');
+    row.removeAttribute(ROW_STYLE_ATTR);
+  }
+
+  // A row's continuation taken back into its head; the caller removes nothing.
+  function mergeRow(head, cont) {
+    const a = Array.from(head.cells), b = Array.from(cont.cells);
+    for (let i = 0; i < b.length && i < a.length; i++) joinCell(a[i], b[i]);
+    restoreRowStyle(head);
+    head.removeAttribute('data-tavlen-cut');
+    cont.remove();
   }
 
   // A table whose columns the engine sizes from their contents would size them afresh on each
@@ -2035,16 +2220,29 @@
   // wrapper, which costs less than laying out a copy of them beside the text to learn their heights.
   Pass.prototype.table = function (b, room) {
     const el = b.el;
-    // Measured as laid out, then given those columns: reading them before anything changes
-    // costs no layout of its own.
-    const split = containerSplit(el, room, 1);
+    const rows = ownRows(el);
+    const top = el.getBoundingClientRect().top;
+    // The row the page ends in. Word cuts it at a line of its cells, unless the author kept
+    // it whole: then it begins the next page, and is cut only where it begins a page and
+    // still does not fit.
+    let at = -1;
+    for (let i = 0; i < rows.length; i++) if (rows[i].getBoundingClientRect().bottom - top > room) { at = i; break; }
+    if (at < 0) return {};
+    const plans = !mergedDown(rows, at) && (!rowKeptWhole(rows[at]) || (at === 0 && b.atTop)) ? rowPlans(rows[at], top + room) : null;
+    const split = plans ? at + 1 : at;
     // A table's margins are its own (its rows take no part in them) and the piece cut off
     // is a copy of it: read now, while the style is clean, they spare this step a style read
     // after the cut, which would have the engine style and lay out the whole piece here,
     // and not in the next slice or its own frame.
     const edges = split > 0 && b.cs.display === 'table' ? { above: b.marginBottom, top: edgeMargin(el, true, this.win, b.cs) } : null;
     let cont = null;
-    if (split > 0) { fixColumns(el); cont = containerCutAt(el, split); }
+    // Measured as laid out, then given those columns: reading them before anything changes
+    // costs no layout of its own.
+    if (split > 0) {
+      fixColumns(el);
+      if (plans) rowCutAt(rows[at], plans);
+      cont = containerCutAt(el, split);
+    }
     if (cont && edges) this.pieceMargins.set(cont, edges);
     return { cont };
   };
@@ -3129,11 +3327,53 @@
     return pieces[0];
   }
 
+  // The parts of a chain's text in the order of the whole block: its pieces, unless a row of a
+  // table is cut across pages, whose cells go on in the next piece after the cells beside them
+  // in the markup. Then every node of the pieces in order, except that each cell of a cut row
+  // is followed by its rest in the next piece; with no row cut that is the order of the pieces.
+  function textParts(chain) {
+    if (chain[0].tagName !== 'TABLE' || !chain.some((p) => p.getAttribute('data-tavlen-cont') === '1' && ownRows(p).some(isRowCont))) return chain;
+    const parts = [];
+    let last = null;
+    const row = (r) => {
+      const cells = Array.from(r.cells);
+      if (isRowCont(r) && last && last.length === cells.length) { cells.forEach((cell, i) => last[i].push(cell)); return; }
+      last = [];
+      for (const n of Array.from(r.childNodes)) {
+        const slot = [n];
+        parts.push(slot);
+        if (n.nodeType === 1 && (n.tagName === 'TD' || n.tagName === 'TH')) last.push(slot);
+      }
+    };
+    for (const piece of chain) {
+      for (const c of Array.from(piece.childNodes)) {
+        if (isGeneratedEl(c)) continue;
+        if (c.nodeType === 1 && c.tagName === 'TR') { row(c); continue; }
+        if (c.nodeType === 1 && (c.tagName === 'THEAD' || c.tagName === 'TBODY' || c.tagName === 'TFOOT')) {
+          for (const n of Array.from(c.childNodes)) { if (n.nodeType === 1 && n.tagName === 'TR') row(n); else parts.push([n]); }
+          continue;
+        }
+        parts.push([c]);
+      }
+    }
+    const out = [];
+    for (const slot of parts) out.push(...slot);
+    return out;
+  }
+
+  // The length of a part's text, generated text left out.
+  function partLength(part) {
+    if (part.nodeType === 3) return part.data.length;
+    if (part.nodeType !== 1 || isGeneratedEl(part)) return 0;
+    return part.querySelector(GENERATED) ? offsetOf(part, part, part.childNodes.length) : textLength(part);
+  }
+
   function chainOffset(chain, node, offset) {
     let n = 0;
-    for (const piece of chain) {
-      if (piece === node || piece.contains(node)) return n + offsetOf(piece, node, offset);
-      n += offsetOf(piece, piece, piece.childNodes.length);
+    for (const piece of textParts(chain)) {
+      if (piece === node) return n + (piece.nodeType === 3 ? offset : offsetOf(piece, node, offset));
+      if (piece.nodeType === 1 && piece.contains(node)) return n + offsetOf(piece, node, offset);
+      n += partLength(piece);
     }
     return -1;
   }
@@ -3215,10 +3455,11 @@
       const find = (p, forward) => {
         if (!p.head.isConnected || !flow.contains(p.head)) return null;
         let left = p.at;
-        const pieces = chainOf(p.head);
+        const pieces = textParts(chainOf(p.head));
         for (let i = 0; i < pieces.length; i++) {
-          const len = offsetOf(pieces[i], pieces[i], pieces[i].childNodes.length);
+          const len = partLength(pieces[i]);
           if (left < len || (left === len && (!forward || i === pieces.length - 1))) {
+            if (pieces[i].nodeType === 3) return { node: pieces[i], offset: left };
             const x = nodeAt(pieces[i], left, forward);
             return x || { node: pieces[i], offset: 0, element: true };
           }

@@ -727,7 +727,7 @@ test('in a document of sections with pages of their own, footnotes, a block tall
   // A note on every third paragraph.
   const noted = (html) => html.replace(/<h1 class="s-title">[^<]*<\/h1>/, '').split('\n')
     .map((b, i) => (/^<p /.test(b) && i % 3 === 1 ? b.replace(/\.<\/p>$/, () => `<sup class="footnote-ref" data-note-id="n${++n}" data-note-kind="foot" contenteditable="false">*</sup>.</p>`) : b)).join('\n');
-  const tall = '<table id="tall"><tbody><tr><td>' + 'A box of words in one cell, taller than a page. '.repeat(160) + '</td></tr></tbody></table>';
+  const tall = '<table id="tall" data-keep-together><tbody><tr><td>' + 'A box of words in one cell, taller than a page. '.repeat(160) + '</td></tr></tbody></table>';
   // Lines of a contents list: the right stop lies past a narrow page's text, so the line's tabs
   // are laid out again when its section changes.
   const tabbed = (k) => Array.from({ length: 3 }, (_, i) => `<p class="s-body" data-tavlen-tabs="left:720 right:9000:dot">${k}.${i + 1}<span class="doc-tab">\t</span>A line of a contents list, with the page after a leader<span class="doc-tab">\t</span>${k * 10 + i}</p>`).join('');
@@ -835,11 +835,18 @@ test('a pass over an edit stops where its pages come out as before only in the s
 test('a pass over an edit that begins on a page with nothing of its own to begin it (a blank page before a section, a page a block taller than a page runs on to) lays out the pages a whole pass does', { skip: missing, timeout: 120000 }, async (t) => {
   const driver = await editor();
   await settingFor(driver, t, { incremental: true });
-  const tall = '<table id="tall"><tbody><tr><td>' + 'A box of words in one cell, taller than a page. '.repeat(200) + '</td></tr></tbody></table>';
+  // Kept together, a table of one row taller than a page is not cut: it runs on over the pages.
+  const tall = '<table id="tall" data-keep-together><tbody><tr><td>' + 'A box of words in one cell, taller than a page. '.repeat(200) + '</td></tr></tbody></table>';
+  // A row cut over three pages, between lines of a cell of paragraphs and of a cell of text alone.
+  const cutRow = '<table id="rowcut"><thead><tr><th>Head</th><th>Side</th></tr></thead><tbody><tr><td>' +
+    Array.from({ length: 90 }, (_, i) => '<p>Line ' + i + ' of a row cut over pages.</p>').join('') + '</td><td>' + 'Words beside it. '.repeat(300) + '</td></tr>' +
+    '<tr><td>after</td><td>row</td></tr></tbody></table>';
   const cases = [
     { name: 'the block after a blank page', html: longFlow(2, 61) + '<div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="odd" data-break="KIND" contenteditable="false"></div><p class="s-body" id="edited">After the blank page.</p>' + longFlow(3, 62) },
     { name: 'the block after one taller than a page', html: longFlow(2, 63) + tall + '<p class="s-body" id="edited">After the tall block.</p>' + longFlow(3, 64) },
     { name: 'the block taller than a page', html: longFlow(2, 65) + tall.replace('id="tall"', 'id="edited"') + longFlow(3, 66) },
+    { name: 'the block after a table whose row is cut over pages', html: longFlow(2, 67) + cutRow + '<p class="s-body" id="edited">After the cut row.</p>' + longFlow(3, 68) },
+    { name: 'a table whose row is cut over pages', html: longFlow(2, 69) + cutRow.replace('id="rowcut"', 'id="edited"') + longFlow(3, 70) },
   ];
   for (const c of cases) {
     const r = await inFlow(driver, null, `
@@ -855,8 +862,9 @@ test('a pass over an edit that begins on a page with nothing of its own to begin
       const el = d.getElementById('edited');
       const out = P.repaginate(f, g, Object.assign({ changed: { blocks: new Set([el]), structural: false, moved: true } }, o));
       const edited = texts(out);
-      return { span: out.span, edited, whole: texts(P.repaginate(f, g, o)) };`.replace('arguments[0]', JSON.stringify(c.html)).replace('arguments[0]', JSON.stringify(c.html)));
+      return { span: out.span, edited, whole: texts(P.repaginate(f, g, o)), rowPieces: f.querySelectorAll('tr[data-tavlen-cont="row"]').length };`.replace('arguments[0]', JSON.stringify(c.html)).replace('arguments[0]', JSON.stringify(c.html)));
     assert.ok(r.span && r.span[0] > 0, c.name + ': the pass began near the edit ' + JSON.stringify(r.span));
+    if (/row is cut/.test(c.name)) assert.ok(r.rowPieces >= 2, c.name + ': the row stands on three pages, ' + r.rowPieces);
     assert.deepEqual(r.edited, r.whole, c.name);
   }
 });

@@ -122,6 +122,7 @@ test('block rules: what may be cut and what keeps with what follows', { skip: NO
   const win = dom('<body><div id="flow">' +
     '<h2 id="h">Head</h2><p id="p">text</p><p id="empty"> </p><p id="keep" data-keep-together>text</p>' +
     '<table id="t1"><thead><tr><td>h</td></tr></thead><tbody><tr><td>1</td></tr></tbody></table>' +
+    '<table id="t3"><tbody><tr><td> </td></tr></tbody></table><table id="t4" data-keep-together><tbody><tr><td>1</td></tr></tbody></table>' +
     '<table id="t2"><tbody><tr><td>1<table><tr><td>n</td></tr><tr><td>n</td></tr></table></td></tr><tr><td>2</td></tr></tbody></table>' +
     '<p id="cap" class="s-caption">Figure</p><p id="pic"><img src="data:,"></p><p id="cap2" class="s-caption">under</p>' +
     '<ul id="l1"><li>a</li></ul><nav id="toc" class="s-contents"><ol><li>a</li><li>b</li></ol></nav>' +
@@ -129,7 +130,8 @@ test('block rules: what may be cut and what keeps with what follows', { skip: NO
     '</div></body>');
   const $ = (id) => win.document.getElementById(id);
   const cases = [
-    ['h', false, true], ['p', true, false], ['empty', false, false], ['keep', false, false], ['t1', false, false],
+    // A table of one row may be cut across pages inside its row, unless it has no text or is kept together.
+    ['h', false, true], ['p', true, false], ['empty', false, false], ['keep', false, false], ['t1', true, false], ['t3', false, false], ['t4', false, false],
     ['t2', true, false], ['cap', true, true], ['pic', false, true], ['cap2', true, false], ['l1', false, false], ['toc', true, false],
   ];
   for (const [id, cut, keep] of cases) {
@@ -159,6 +161,22 @@ test('merging puts every kind of cut back as it was', { skip: NO_DOM }, () => {
         '<table data-tavlen-cont="1"><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>2</td></tr></tbody></table>' +
         '<table data-tavlen-cont="1"><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>3</td></tr></tbody></table>',
       want: '<table><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr><tr><td>2</td></tr><tr><td>3</td></tr></tbody></table>',
+    },
+    {
+      name: 'a row cut across two page ends: each cell takes its rest back, a paragraph cut in it is one paragraph, the row its own height',
+      html: '<table data-tavlen-cut="1"><thead><tr><th>h</th></tr></thead><tbody><tr><td>0</td><td>0</td><td>0</td></tr>' +
+        '<tr style="height: 40pt; color: red;" data-tavlen-row-style="sheight: 40pt; color: red;" data-tavlen-cut="1" data-tavlen-cantsplit="1"><td><p>a1</p><p data-tavlen-cut="1" data-tavlen-justify="1">a2 <b>bo</b></p></td>' +
+        '<td>x <i>it</i></td><td><ul data-tavlen-cut="1"><li>l1</li></ul></td></tr></tbody></table>' +
+        '<div class="page-gap" data-tavlen-generated="gap"></div>' +
+        '<table data-tavlen-cont="1" data-tavlen-cut="1"><thead data-tavlen-generated="header"><tr><th>h</th></tr></thead><tbody>' +
+        '<tr style="color: red;" data-tavlen-cont="row" data-tavlen-cut="1" data-tavlen-cantsplit="1"><td><p data-tavlen-cont="1" data-tavlen-cut="1"><b>ld</b> a3</p></td>' +
+        '<td data-tavlen-cont="text"><i>al</i>ic</td><td><ul data-tavlen-cont="1"><li>l2</li></ul><p>after</p></td></tr></tbody></table>' +
+        '<table data-tavlen-cont="1"><thead data-tavlen-generated="header"><tr><th>h</th></tr></thead><tbody>' +
+        '<tr style="color: red;" data-tavlen-cont="row" data-tavlen-cantsplit="1"><td><p data-tavlen-cont="1"> a4</p><p>a5</p></td><td contenteditable="false"></td><td contenteditable="false"></td></tr>' +
+        '<tr><td>9</td><td>9</td><td>9</td></tr></tbody></table>',
+      want: '<table><thead><tr><th>h</th></tr></thead><tbody><tr><td>0</td><td>0</td><td>0</td></tr>' +
+        '<tr style="height: 40pt; color: red;" data-tavlen-cantsplit="1"><td><p>a1</p><p>a2 <b>bold</b> a3 a4</p><p>a5</p></td><td>x <i>ital</i>ic</td><td><ul><li>l1</li><li>l2</li></ul><p>after</p></td></tr>' +
+        '<tr><td>9</td><td>9</td><td>9</td></tr></tbody></table>',
     },
     {
       name: 'a contents list does not grow',

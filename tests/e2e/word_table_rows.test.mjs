@@ -1,0 +1,175 @@
+// A Word table whose rows run over page ends: a row is cut between lines of its cells where the
+// page ends, as Word cuts it, unless it must not be cut; the header rows stand again at the top of
+// every page the table goes on to. A small Word file converted to PDF by the real binary, read
+// back from poppler's word boxes; then opened in the editor, typed into on a later page and saved.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { binary, missing, folders, writeDocx, docxPart, pageWords, startEditor, endEditor, typeText, saveAsWord, until } from './session.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const BROWSER = path.join(here, 'chromium-no-sandbox.sh');
+const skip = missing || (fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed');
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-table-rows-'));
+
+const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+// Letter paper, one-inch margins, Times New Roman 12 pt, single lines, no spacing.
+function wordFile(name, body) {
+  const file = path.join(dir, name + '.docx');
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+      + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+    'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/>`
+      + '<w:sz w:val="24"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr/></w:pPrDefault></w:docDefaults>'
+      + '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style></w:styles>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>${body}<w:sectPr><w:pgSz w:w="12240" w:h="15840"/>`
+      + '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>',
+  });
+  return file;
+}
+
+const para = (text) => `<w:p><w:r><w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+const lines = (word, n) => Array.from({ length: n }, (_, i) => para(word + (i + 1))).join('');
+const cell = (content) => `<w:tc><w:tcPr><w:tcW w:w="4680" w:type="dxa"/></w:tcPr>${content}</w:tc>`;
+const row = (a, b, props = '') => `<w:tr>${props ? '<w:trPr>' + props + '</w:trPr>' : ''}${cell(a)}${cell(b)}</w:tr>`;
+
+// A page holds 46 lines. 40 lines of text, then a table: a header row; a row of 20 lines in
+// its first cell and 3 in its second, which Word cuts after the page's last line; a row of 20
+// that fits on page 2 whole; a row of 15 that must not be cut and no longer fits on page 2;
+// a row of 70 lines, taller than a page; a row of 60 that must not be cut but is taller than
+// a page all the same.
+const BODY = lines('Filler', 40) + '<w:tbl><w:tblPr><w:tblW w:w="9360" w:type="dxa"/><w:tblLayout w:type="fixed"/>'
+  + '<w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/>'
+  + '<w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders>'
+  + '<w:tblCellMar><w:left w:w="108" w:type="dxa"/><w:right w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr>'
+  + '<w:tblGrid><w:gridCol w:w="4680"/><w:gridCol w:w="4680"/></w:tblGrid>'
+  + row(para('Heading'), para('Notes'), '<w:tblHeader/>')
+  + row(lines('Alpha', 20), lines('Side', 3))
+  + row(lines('Fits', 20), para('whole'))
+  + row(lines('Kept', 15), para('kept'), '<w:cantSplit/>')
+  + row(lines('Long', 70), para('long'))
+  + row(lines('Huge', 60), para('huge'), '<w:cantSplit/>')
+  + '</w:tbl>' + para('After the table.');
+
+async function convert(input, output) {
+  const jobPath = output + '.job.json';
+  const result = output + '.result.json';
+  fs.writeFileSync(jobPath, JSON.stringify({ version: 1, input, output, from: path.extname(input).slice(1), to: path.extname(output).slice(1), overwrite: true, hidden_window: true }));
+  const f = folders();
+  const child = spawn(binary, ['--convert', jobPath, '--result', result], { env: { ...process.env, ...f.env, TAVLEN_BROWSER: BROWSER }, stdio: 'ignore' });
+  const status = await new Promise((resolve) => {
+    const timer = setTimeout(() => { child.kill('SIGKILL'); resolve('timeout'); }, 120000);
+    child.on('exit', (code) => { clearTimeout(timer); resolve(code); });
+  });
+  fs.rmSync(f.home, { recursive: true, force: true });
+  assert.equal(status, 0, fs.existsSync(result) ? fs.readFileSync(result, 'utf8') : 'no result');
+}
+
+// The page (from 1) and top of each word of the PDF, by its text.
+function where(pdf) {
+  const at = new Map();
+  pageWords(pdf).forEach((words, p) => { for (const w of words) at.set(w.text, { page: p + 1, y: w.y }); });
+  return at;
+}
+
+test('a Word table row runs on over the page end at a line, each cell cut at the same height, the header rows on every page, a row that must not be cut moved whole unless taller than a page', { skip, timeout: 240000 }, async () => {
+  const input = wordFile('rows', BODY);
+  const pdf = path.join(dir, 'rows.pdf');
+  await convert(input, pdf);
+  const at = where(pdf);
+  const pageOf = (w) => { assert.ok(at.has(w), `"${w}" is printed`); return at.get(w).page; };
+  const pages = pageWords(pdf);
+  // The row begins on page 1 under the filler: Word cuts it there, its first cell's lines down to
+  // the foot, the second cell's three lines all on page 1.
+  assert.equal(pageOf('Filler40'), 1);
+  assert.equal(pageOf('Alpha1'), 1, 'the row begins on the page it reaches');
+  assert.equal(pageOf('Side3'), 1, 'a cell that fits keeps all its lines');
+  assert.equal(pageOf('Alpha20'), 2, 'the rest of the row goes on to the next page');
+  const cut = [...Array(20).keys()].map((i) => 'Alpha' + (i + 1)).findIndex((w) => pageOf(w) === 2);
+  assert.ok(cut >= 2 && cut <= 6, `the row is cut after Alpha${cut}`);
+  // Each cell is cut at the same height: the first cell's last line on page 1 is at or below the
+  // second cell's.
+  assert.ok(at.get('Alpha' + cut).y >= at.get('Side3').y - 0.5);
+  // The header row stands at the top of every page the table goes on to, above the table's rows.
+  const heads = pages.map((words) => words.filter((w) => w.text === 'Heading').length);
+  const tablePages = [...new Set(['Alpha20', 'Fits1', 'Kept1', 'Long1', 'Long70', 'Huge1', 'Huge60'].map(pageOf))];
+  for (const p of tablePages.filter((x) => x > 1)) {
+    assert.equal(heads[p - 1], 1, `the header row on page ${p}: ${JSON.stringify(heads)}`);
+    const top = Math.min(...pages[p - 1].filter((w) => /^(Alpha|Fits|Kept|Long|Huge)\d+$/.test(w.text)).map((w) => w.y));
+    assert.ok(pages[p - 1].find((w) => w.text === 'Heading').y < top, `the header row tops page ${p}`);
+  }
+  // The row that must not be cut does not fit under the rest of the first two rows: it moves whole.
+  assert.equal(pageOf('Fits20'), 2);
+  assert.equal(pageOf('Kept1'), 3);
+  assert.equal(pageOf('Kept15'), 3);
+  // A row taller than a page runs on over as many pages as it needs, in order.
+  const long = [...Array(70).keys()].map((i) => pageOf('Long' + (i + 1)));
+  assert.ok(long.every((p, i) => !i || p >= long[i - 1]) && long[69] - long[0] >= 1, JSON.stringify(long));
+  assert.equal(long[0], 3, 'the tall row begins under the kept row');
+  // A row that must not be cut but is taller than a page begins a page and is cut all the same.
+  const huge = [...Array(60).keys()].map((i) => pageOf('Huge' + (i + 1)));
+  assert.ok(huge[59] > huge[0], JSON.stringify(huge));
+  assert.equal(pageOf('After'), huge[59]);
+});
+
+test('typing into the rest of a cut row on the next page goes into its cell, and the saved Word table holds each row whole', { skip, timeout: 240000 }, async () => {
+  const input = wordFile('typed', BODY);
+  const back = path.join(dir, 'typed-back.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: back }, { args: [input], readyTimeout: 60000,
+    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && flow.querySelector('tr[data-tavlen-cont="row"]'));` });
+  try {
+    const { driver } = session;
+    // The caret at the end of the last line of the cut row's first cell, on page 2.
+    const placed = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+      const rest = f.querySelector('tr[data-tavlen-cont="row"]');
+      const p = Array.from(rest.cells[0].querySelectorAll('p')).find((x) => x.textContent === 'Alpha20');
+      if (!p) return null;
+      p.scrollIntoView({ block: 'center' });
+      const r = d.createRange(); r.selectNodeContents(p); r.collapse(false);
+      document.getElementById('doc-frame').focus(); f.focus();
+      const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
+      return p.textContent;`);
+    assert.equal(placed, 'Alpha20');
+    await typeText(driver, ' typed');
+    // Laid out again, the words stand in that cell's last line, still on a later page than the row's first line.
+    await until(() => driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      return Array.from(f.querySelectorAll('p')).some((p) => p.textContent === 'Alpha20 typed');`), 20000, 'the typed words');
+    const state = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
+      window.Tavlen.repaginate();
+      const p = Array.from(f.querySelectorAll('p')).find((x) => x.textContent === 'Alpha20 typed');
+      const sel = d.getSelection();
+      const whole = window.Paginate.normalise(f.cloneNode(true));
+      const cells = Array.from(whole.querySelectorAll('table tr')).map((tr) => Array.from(tr.cells).map((c) => c.textContent));
+      return { inRest: !!p.closest('tr[data-tavlen-cont="row"]'), caretHere: sel.rangeCount && p.contains(sel.anchorNode), rows: cells.length,
+        alpha: cells.find((c) => c[0].startsWith('Alpha1')) };`);
+    assert.equal(state.inRest, true, 'the line stays on the next page');
+    assert.ok(state.caretHere, 'the caret stays after the typed words');
+    assert.equal(state.rows, 6, 'the written table has its six rows');
+    assert.equal(state.alpha[0], Array.from({ length: 20 }, (_, i) => 'Alpha' + (i + 1)).join('').replace('Alpha20', 'Alpha20 typed'));
+    assert.equal(state.alpha[1], Array.from({ length: 3 }, (_, i) => 'Side' + (i + 1)).join(''));
+    await saveAsWord(driver, back, 60000);
+  } finally {
+    await endEditor(session);
+  }
+  const xml = docxPart(back, 'word/document.xml');
+  const rows = xml.split('<w:tr>').slice(1).map((r) => r.split('</w:tr>')[0]);
+  assert.equal(rows.length, 6, 'six rows written');
+  assert.match(rows[0], /<w:tblHeader\/>/);
+  const alpha = rows.find((r) => r.includes('Alpha1<'));
+  const firstCell = alpha.split('</w:tc>')[0];
+  assert.ok(firstCell.includes('Alpha20 typed') || /Alpha20<\/w:t>.*typed/.test(firstCell), 'the typed words are in the row\'s first cell');
+  assert.equal((alpha.match(/<w:tc>/g) || []).length, 2, 'the cut row is written as one row of two cells');
+  assert.match(rows.find((r) => r.includes('Kept1<')), /<w:cantSplit\/>/);
+  assert.match(rows.find((r) => r.includes('Huge1<')), /<w:cantSplit\/>/);
+});
