@@ -1417,7 +1417,9 @@
   }
 
   // The plans of every cell of `row` for a page ending at `limit`, or null when the row is not
-  // to be cut there: a cell that cannot be cut, nothing of it that fits, or nothing that does not.
+  // to be cut there: a cell that cannot be cut, nothing of it that fits, or nothing that does
+  // not. Each cell is cut on its own, as Word cuts it: a cell whose paragraph widow control
+  // sends on whole stands empty on this page beside cells that keep their lines.
   function rowPlans(row, limit) {
     const win = docOf(row).defaultView;
     const plans = [];

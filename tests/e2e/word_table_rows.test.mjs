@@ -127,10 +127,11 @@ test('typing into the rest of a cut row on the next page goes into its cell, and
   const back = path.join(dir, 'typed-back.docx');
   const session = await startEditor({ TAVLEN_TEST_SAVE_AS: back }, { args: [input], readyTimeout: 60000,
     ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
-      return !!(window.Tavlen && flow && flow.isContentEditable && flow.querySelector('tr[data-tavlen-cont="row"]'));` });
+      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('After the table.') && !document.getElementById('opening'));` });
   try {
     const { driver } = session;
     // The caret at the end of the last line of the cut row's first cell, on page 2.
+    await until(() => driver.execute(`return !!document.getElementById('doc-frame').contentDocument.querySelector('#flow tr[data-tavlen-cont="row"]');`), 20000, 'the row cut over the page end');
     const placed = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const f = d.getElementById('flow');
       const rest = f.querySelector('tr[data-tavlen-cont="row"]');
       const p = Array.from(rest.cells[0].querySelectorAll('p')).find((x) => x.textContent === 'Alpha20');
