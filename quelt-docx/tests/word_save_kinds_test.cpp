@@ -75,6 +75,14 @@ TEST(WordSaveKinds, LineWorkedOutFromTheText) {
     EXPECT_TRUE(export_test::contains(out, c.want)) << out;
     EXPECT_FALSE(export_test::contains(out, "pt\"")) << out;
   }
+  // On a section's line grid the points stand: the grid sets the line, and another program
+  // lays a written multiple out without it.
+  const std::string grid = written_body(
+      "<w:p><w:r><w:rPr><w:sz w:val=\"44\"/></w:rPr><w:t>Large</w:t></w:r></w:p><w:sectPr><w:docGrid w:type=\"lines\" "
+      "w:linePitch=\"326\"/></w:sectPr>",
+      {{"word/styles.xml", styles}});
+  EXPECT_FALSE(export_test::contains(grid, "w:lineRule=\"auto\"")) << grid;
+  EXPECT_TRUE(export_test::contains(grid, "w:lineRule=\"atLeast\"")) << grid;
   // An empty paragraph is as tall as its mark: the mark's size goes back with the line.
   const std::string empty = written_body(
       "<w:p><w:pPr><w:rPr><w:sz w:val=\"44\"/></w:rPr></w:pPr></w:p><w:p><w:r><w:t>After</w:t></w:r></w:p>",

@@ -43,7 +43,8 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   item.spaceBeforePt = spacing.spaceBeforePt;
   item.spaceAfterPt = spacing.spaceAfterPt;
   item.lineHeight = spacing.lineHeight;
-  if (auto grid = paragraph_grid_line(s, item.runs, f.effective)) item.lineHeight = std::move(*grid);
+  const auto grid = paragraph_grid_line(s, item.runs, f.effective);
+  if (grid) item.lineHeight = *grid;
   item.indentPt = spacing.indentPt;
   item.hangPt = spacing.hangPt ? spacing.hangPt : level_hang(f.level);
   if (f.bullet_heading) item.style = f.block_style;
@@ -53,7 +54,7 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   item.tabs = resolve_paragraph_tabs(own, *s.in.sheet, s.paragraph.style_id, f.level ? &f.level->para : nullptr);
   item.kept = join_kept(own.kept);
   item.kept = with_exact_line(item.kept, item.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
-  item.kept = with_word_line(item.kept, item.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
+  if (!grid) item.kept = with_word_line(item.kept, item.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
   count_record(s, sizeof(Item));
   return item;
 }

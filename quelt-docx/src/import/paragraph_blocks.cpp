@@ -274,11 +274,14 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
     if (auto height = body_size_line_height(runs, context)) block.lineHeight = std::move(*height);
   }
   if (auto height = at_least_line_height(runs, context)) block.lineHeight = std::move(*height);
+  bool on_grid = false;
   if (auto height = grid_line_text(runs, context.lineFont, context.styleSizePt, props, context.gridPitchPt)) {
     block.lineHeight = std::move(*height);
+    on_grid = true;
   }
   block.kept = with_exact_line(block.kept, block.lineHeight, props.line_spacing, props.line_at_least);
-  block.kept = with_word_line(block.kept, block.lineHeight, props.line_spacing, props.line_at_least);
+  // A line the section's grid sets goes back in points: the grid is not written with it.
+  if (!on_grid) block.kept = with_word_line(block.kept, block.lineHeight, props.line_spacing, props.line_at_least);
   block.runs = std::move(runs);
   return block;
 }

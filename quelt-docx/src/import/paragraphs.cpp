@@ -283,7 +283,7 @@ void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
     const long half_points = std::lround(size * 2.0f);
     if (half_points >= 2 && half_points <= 3276 && block.lineHeight.ends_with("pt")) {
       std::string kept = without_word_line(block.kept);
-      kept = with_word_line(kept, block.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
+      if (!grid) kept = with_word_line(kept, block.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
       block.kept = kept + (kept.empty() ? "" : ";") + "markSz=" + std::to_string(half_points);
     } else {
       block.kept = without_word_line(block.kept);
