@@ -376,9 +376,11 @@
     if (!state) return;
     holed.delete(el);
     dropHoles(state);
-    if (el.isConnected && el.style.getPropertyValue('margin-right') === state.set['margin-right']) {
-      for (const [k, v] of Object.entries(state.saved)) { if (v) el.style.setProperty(k, v); else el.style.removeProperty(k); }
-    }
+    if (!el.isConnected || el.style.getPropertyValue('margin-right') !== state.set['margin-right']) return;
+    // A float that came with this layout's style (a copy undone to) is placed from its wrap.
+    const wrap = fromImg(el);
+    if (numberOf(state.saved['margin-right']) < 0 && wrap) { apply(el, wrap, { colWidth: state.col, width: state.width }); return; }
+    for (const [k, v] of Object.entries(state.saved)) { if (v) el.style.setProperty(k, v); else el.style.removeProperty(k); }
   }
 
   // A block whose lines may run on both sides: text set from the left or justified.
@@ -511,6 +513,10 @@
       const z = Math.abs(zoomed - 1) < 0.01 ? 1 : zoomed; // offsetWidth is whole pixels
       const colLeft = cbr.left + (numberOf(ccs.borderLeftWidth) + numberOf(ccs.paddingLeft)) * z;
       const colRight = cbr.right - (numberOf(ccs.borderRightWidth) + numberOf(ccs.paddingRight)) * z;
+      const col = (colRight - colLeft) / z;
+      // A column of another width places the float anew, from its own wrap.
+      const had = holed.get(el);
+      if (had && Math.abs(had.col - col) > 0.5) { laid.push(...had.blocks); unhole(el); }
       const r = el.getBoundingClientRect();
       const d = Array.isArray(wrap.dist) ? wrap.dist : [];
       const effect = effectOf(wrap);
@@ -526,7 +532,7 @@
       // the style set here it would creep by the rounding of each reading.
       const x = now ? now.x : (r.left - colLeft) / z;
       const set = { float: 'left', 'margin-left': px(x), 'margin-right': px(-x - r.width / z) };
-      const st = now || { key: '', spans: [], blocks: [], set, saved: {}, x };
+      const st = now || { key: '', spans: [], blocks: [], set, saved: {}, x, col, width: r.width / z };
       if (!now) for (const k of Object.keys(set)) st.saved[k] = el.style.getPropertyValue(k);
       st.set = set;
       for (const [k, v] of Object.entries(set)) if (el.style.getPropertyValue(k) !== v) el.style.setProperty(k, v);

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, until, saveAsWord, docxPart, shot, caretAt, typeText, flowMarkup } from './session.mjs';
+import { missing, startEditor, endEditor, until, saveAsWord, docxPart, shot, caretAt, typeText, flowMarkup, press } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -319,6 +319,17 @@ test('floating pictures stand at their offsets from the column, the page and the
     assert.equal(after.text, 'Typed words Lorem ipsum dolor sit amet, ', JSON.stringify(after));
     for (const l of after.beside) assert.ok(l.parts.some((p) => p.left >= holeRight - 1), JSON.stringify(after));
     assert.ok(!(await flowMarkup(driver)).includes('hole'), 'the gaps are not written');
+    // Undone, the words go and the lines run round the picture as they came.
+    await press(driver, 'Control+z');
+    const undone = () => driver.execute(`const g = (function () { ${placed} })();
+      const d = document.getElementById('doc-frame').contentDocument;
+      const s = g.box(d.querySelector('#flow img[data-wrap]'));
+      const around = Array.from(d.querySelectorAll('#flow p')).find((p) => p.textContent.startsWith('Lorem'));
+      return around ? { square: s, beside: g.pieces(around).filter((l) => l.top >= s.top && l.top < s.top + s.height) } : null;`);
+    await until(async () => { const u = last = await undone(); return u && Math.abs(u.square.left - seen.square.left) < 1 && u.beside.length >= 4
+      && u.beside.every((l) => l.parts.some((p) => p.left >= holeRight - 1) && l.parts.every((p) => p.right <= holeLeft + 1 || p.left >= holeRight - 1)); }, 10000, 'the lines laid round the picture after the undo')
+      .catch((e) => { throw new Error(e.message + ' ' + JSON.stringify(last)); });
+    await typeText(driver, 'Typed words ');
     await saveAsWord(driver, saved);
     const body = docxPart(saved, 'word/document.xml');
     assert.ok(body.includes('Typed words Lorem ipsum dolor sit amet, consectetur adipiscing elit'), 'the text goes back whole');
