@@ -808,6 +808,13 @@
     return !blank(el.textContent);
   }
 
+  // A paragraph whose lines are kept together, moved to the top of a page and still taller than
+  // it, is cut where the page is full, as Word cuts it: whole, it ran past the foot of the page
+  // over the margin, a line standing across the paper's edge.
+  function keptPastPage(el) {
+    return VIRTUAL_TAGS.has(el.tagName) && el.hasAttribute('data-keep-together') && !blank(el.textContent);
+  }
+
   function isPictureBlock(el) {
     if (!el) return false;
     if (el.tagName === 'IMG' || el.tagName === 'FIGURE') return true;
@@ -2204,7 +2211,7 @@
   Pass.prototype.cut = function (b) {
     const el = b.el;
     const room = b.limit - b.r.top;
-    if (!(room > MIN_CHUNK) || !breakable(el)) return null;
+    if (!(room > MIN_CHUNK) || !(breakable(el) || (b.atTop && keptPastPage(el)))) return null;
     if (this.waitHere(b)) return WAIT;
     let cut;
     if (isColumns(el)) cut = { cont: el.hasAttribute('data-sidebar') ? sidebarCut(el, room) : columnCut(el, room) };

@@ -534,6 +534,9 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
     out.three = run(fill(2) + para(3));
     // Lines of words ended by line breaks: the cut falls at the start of a line, not before its last word.
     out.brWords = run(fill(5) + '<p id="x" style="margin:0;line-height:20px;font-size:14px">' + Array.from({ length: 6 }, (_, i) => 'using w' + i + ';').join('<br>') + '</p>');
+    // Lines kept together, ten more than a page holds: over to the next page whole, cut there where it is full.
+    out.keptLong = run(fill(5) + para(Math.floor(H / 20) + 10, ' data-keep-together="1"'));
+    out.perPage = Math.floor(H / 20);
     const head = (tag, id) => '<' + tag + ' id="' + id + '" style="margin:0;line-height:20px;font-size:14px">' + id + '</' + tag + '>';
     out.chain = run(fill(3) + head('h2', 'h2') + head('h3', 'h3') + para(8));
     // A chain of headings taller than a page: it cannot go over whole, so the page is filled.
@@ -559,6 +562,7 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
   // Three lines with room for two: neither one nor two can stay alone.
   assert.deepEqual([r.three.starts, r.three.carried], ['x', 0]);
   assert.deepEqual([r.brWords.starts, r.brWords.carried], ['+using', 2]);
+  assert.deepEqual([r.keptLong.pages, r.keptLong.starts, r.keptLong.carried], [3, 'x', 10]);
   // Two headings and two lines of their paragraph do not fit: both headings go over with it.
   assert.equal(r.chain.starts, 'h2');
   assert.equal(r.longChain.starts, 'c3');
