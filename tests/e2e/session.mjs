@@ -2,7 +2,8 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { Driver } from './webdriver.mjs';
 
@@ -271,4 +272,20 @@ export async function shot(driver, name) {
   try { png = await driver.screenshot(); } catch (e) { /* the first capture is kept */ }
   fs.mkdirSync(shots, { recursive: true });
   fs.writeFileSync(path.join(shots, name), Buffer.from(png, 'base64'));
+}
+
+// Runs a conversion job from `input` to `output` (formats by their extensions) in a fresh home,
+// printing through the test browser; fails the test unless the job succeeds within two minutes.
+export async function convertJob(input, output) {
+  const jobPath = output + '.job.json';
+  const result = output + '.result.json';
+  fs.writeFileSync(jobPath, JSON.stringify({ version: 1, input, output, from: path.extname(input).slice(1), to: path.extname(output).slice(1), overwrite: true, hidden_window: true }));
+  const f = folders();
+  const child = spawn(binary, ['--convert', jobPath, '--result', result], { env: { ...process.env, ...f.env, TAVLEN_BROWSER: path.join(here, 'chromium-no-sandbox.sh') }, stdio: 'ignore' });
+  const status = await new Promise((resolve) => {
+    const timer = setTimeout(() => { child.kill('SIGKILL'); resolve('timeout'); }, 120000);
+    child.on('exit', (code) => { clearTimeout(timer); resolve(code); });
+  });
+  fs.rmSync(f.home, { recursive: true, force: true });
+  assert.equal(status, 0, fs.existsSync(result) ? fs.readFileSync(result, 'utf8') : 'no result');
 }

@@ -2,15 +2,12 @@
 // are: small Word files converted to PDF by the real binary, read back from poppler's word boxes.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { binary, missing, folders, writeDocx, docxPart } from './session.mjs';
+import { missing, writeDocx, docxPart, convertJob } from './session.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const BROWSER = path.join(here, 'chromium-no-sandbox.sh');
 const skip = missing || (fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed');
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-lines-'));
 
@@ -42,26 +39,12 @@ function wordFile(name, body, halfPoints = 24, more = {}) {
 const run = (text, rpr = '') => `<w:r><w:rPr>${rpr}</w:rPr><w:t xml:space="preserve">${text}</w:t></w:r>`;
 const para = (...runs) => `<w:p>${runs.join('')}</w:p>`;
 
-async function convert(input, output) {
-  const jobPath = output + '.job.json';
-  const result = output + '.result.json';
-  fs.writeFileSync(jobPath, JSON.stringify({ version: 1, input, output, from: path.extname(input).slice(1), to: path.extname(output).slice(1), overwrite: true, hidden_window: true }));
-  const f = folders();
-  const child = spawn(binary, ['--convert', jobPath, '--result', result], { env: { ...process.env, ...f.env, TAVLEN_BROWSER: BROWSER }, stdio: 'ignore' });
-  const status = await new Promise((resolve) => {
-    const timer = setTimeout(() => { child.kill('SIGKILL'); resolve('timeout'); }, 120000);
-    child.on('exit', (code) => { clearTimeout(timer); resolve(code); });
-  });
-  fs.rmSync(f.home, { recursive: true, force: true });
-  assert.equal(status, 0, fs.existsSync(result) ? fs.readFileSync(result, 'utf8') : 'no result');
-}
-
 // The Word file opened and saved as Word again, through the program's own file.
 async function roundTrip(input, name) {
   const own = path.join(dir, name + '.qtvn');
-  await convert(input, own);
+  await convertJob(input, own);
   const back = path.join(dir, name + '-back.docx');
-  await convert(own, back);
+  await convertJob(own, back);
   return back;
 }
 
@@ -69,7 +52,7 @@ async function roundTrip(input, name) {
 async function printed(name, body, halfPoints, more) {
   const input = wordFile(name, body, halfPoints, more);
   const pdf = path.join(dir, name + '.pdf');
-  await convert(input, pdf);
+  await convertJob(input, pdf);
   const page = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
   const words = Array.from(page.matchAll(/<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)<\/word>/g))
     .map((m) => ({ x: Number(m[1]), y: Number(m[2]), right: Number(m[3]), text: m[4] }));

@@ -4,15 +4,11 @@
 // back from poppler's word boxes; then opened in the editor, typed into on a later page and saved.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { binary, missing, folders, writeDocx, docxPart, pageWords, startEditor, endEditor, typeText, saveAsWord, until } from './session.mjs';
+import { missing, writeDocx, docxPart, pageWords, startEditor, endEditor, typeText, saveAsWord, until, convertJob } from './session.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const BROWSER = path.join(here, 'chromium-no-sandbox.sh');
 const skip = missing || (fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed');
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-table-rows-'));
 
@@ -61,20 +57,6 @@ const BODY = lines('Filler', 40) + '<w:tbl><w:tblPr><w:tblW w:w="9360" w:type="d
   + row(lines('Huge', 60), para('huge'), '<w:cantSplit/>')
   + '</w:tbl>' + para('After the table.');
 
-async function convert(input, output) {
-  const jobPath = output + '.job.json';
-  const result = output + '.result.json';
-  fs.writeFileSync(jobPath, JSON.stringify({ version: 1, input, output, from: path.extname(input).slice(1), to: path.extname(output).slice(1), overwrite: true, hidden_window: true }));
-  const f = folders();
-  const child = spawn(binary, ['--convert', jobPath, '--result', result], { env: { ...process.env, ...f.env, TAVLEN_BROWSER: BROWSER }, stdio: 'ignore' });
-  const status = await new Promise((resolve) => {
-    const timer = setTimeout(() => { child.kill('SIGKILL'); resolve('timeout'); }, 120000);
-    child.on('exit', (code) => { clearTimeout(timer); resolve(code); });
-  });
-  fs.rmSync(f.home, { recursive: true, force: true });
-  assert.equal(status, 0, fs.existsSync(result) ? fs.readFileSync(result, 'utf8') : 'no result');
-}
-
 // The page (from 1) and top of each word of the PDF, by its text.
 function where(pdf) {
   const at = new Map();
@@ -85,7 +67,7 @@ function where(pdf) {
 test('a Word table row runs on over the page end at a line, each cell cut at the same height, the header rows on every page, a row that must not be cut moved whole unless taller than a page', { skip, timeout: 240000 }, async () => {
   const input = wordFile('rows', BODY);
   const pdf = path.join(dir, 'rows.pdf');
-  await convert(input, pdf);
+  await convertJob(input, pdf);
   const at = where(pdf);
   const pageOf = (w) => { assert.ok(at.has(w), `"${w}" is printed`); return at.get(w).page; };
   const pages = pageWords(pdf);
