@@ -986,6 +986,8 @@
     setTimeout(() => {
       const f = (field && $(field)) || m.querySelector('input, select') || m.querySelector('textarea') || m.querySelector('.modal-footer .btn-primary');
       if (f) f.focus();
+      // A named field's text is selected in the same turn, so the first key typed replaces it.
+      if (f && field && typeof f.select === 'function') f.select();
     }, 30);
   }
   function closeModal(id) { const m = $(id); if (m) m.classList.add('hidden'); }
@@ -3724,9 +3726,9 @@
   function openReplace() { openFind(replaceField($('find-what') ? $('find-what').value : '')); }
 
   function openFind(field) {
-    Services.openModal('modal-find');
-    // The last search is selected, so what is typed replaces it rather than running on from it.
-    setTimeout(() => { const f = $(field); if (f) { f.focus(); f.select(); } }, 40);
+    // The last search is selected, so what is typed replaces it rather than running on from it;
+    // a later select of its own lost a key typed in between.
+    Services.openModal('modal-find', field);
   }
 
   // The flow's text as its text nodes joined in order; hidden text keeps its length as U+0000,
