@@ -1863,13 +1863,19 @@
     if (isNum(it.spaceAfterPt) && it.spaceAfterPt >= 0 && it.spaceAfterPt <= 200) css.push('margin-bottom:' + tenth(it.spaceAfterPt) + 'pt');
     const lh = lineHeightCss(it.lineHeight);
     if (lh) css.push('line-height:' + lh);
+    // As a paragraph's: an item wholly in one font of its own, on a line set in points, takes
+    // that font, its lines not grown by the body font's line box beside its text's.
+    const own = /pt$/.test(lh) ? sharedRunFont(it.runs) : '';
+    if (own) css.push('font-family:' + fontCss(own, 'var(--body-font)'));
+    const size = /pt$/.test(lh) ? sharedRunSize(it.runs) : null;
+    if (size !== null) css.push('font-size:' + size + 'pt');
     if (heldLine(lh, it.runs)) css.push(HELD_LINE);
     if (isNum(it.indentPt) && it.indentPt !== 0 && Math.abs(it.indentPt) <= 400) css.push('margin-left:' + tenth(it.indentPt) + 'pt');
     // Word draws the number in the item's own font and size (its paragraph mark's, most often
     // its first words'); the item's lines stay as they are.
     const lead = (Array.isArray(it.runs) ? it.runs : []).find((r) => r && isText(r.text) && r.text.trim() && !r.sup && !r.sub);
-    const own = lead ? fontName(lead.font) : '';
-    if (own) css.push('--mark-font:' + fontCss(own, 'var(--body-font)'));
+    const markFont = lead ? fontName(lead.font) : '';
+    if (markFont) css.push('--mark-font:' + fontCss(markFont, 'var(--body-font)'));
     if (lead && isNum(lead.sizePt) && lead.sizePt >= 4 && lead.sizePt <= 96) css.push('--mark-size:' + tenth(lead.sizePt) + 'pt');
     let attrs = css.length ? ' style="' + esc(css.join(';')) + '"' : '';
     if (it.rtl === true) attrs += ' dir="rtl"';
@@ -2283,10 +2289,15 @@
   }
 
   // The font every run with text names, or '' when one names none or another.
+  // A line of spaces alone (a blank line of a listing) is as tall as its spaces' font: then they count.
+  function shown(r, blank) { return r && isText(r.text) && (blank ? r.text.length > 0 : !!r.text.trim()); }
+  function blankLine(runs) { return !(Array.isArray(runs) ? runs : []).some((r) => shown(r, false)); }
+
   function sharedRunFont(runs) {
     let font = '';
+    const blank = blankLine(runs);
     for (const r of Array.isArray(runs) ? runs : []) {
-      if (!r || !isText(r.text) || !r.text.trim()) continue;
+      if (!shown(r, blank)) continue;
       const f = fontName(r.font);
       if (!f || (font && f !== font)) return '';
       font = f;
@@ -2298,8 +2309,9 @@
   // lowered runs apart).
   function sharedRunSize(runs) {
     let size = null;
+    const blank = blankLine(runs);
     for (const r of Array.isArray(runs) ? runs : []) {
-      if (!r || !isText(r.text) || !r.text.trim() || r.sup || r.sub) continue;
+      if (!shown(r, blank) || r.sup || r.sub) continue;
       if (!isNum(r.sizePt) || r.sizePt < 4 || r.sizePt > 96 || (size !== null && r.sizePt !== size)) return null;
       size = r.sizePt;
     }

@@ -433,6 +433,23 @@ TEST(BodyLists, NumberedParagraphsBecomeLists) {
          EXPECT_FALSE(items[1].indentPt.has_value());
          EXPECT_EQ(items[1].spaceAfterPt, 0.0f);
        }},
+      // Word's automatic space stands before and after the list, not between its items; an item
+      // with a space of its own keeps it.
+      {"automatic space around a list, none between its items",
+       p("a", num(1) + "<w:spacing w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"/>") +
+           p("b", num(1) + "<w:spacing w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"/>") +
+           p("c", num(1) + "<w:spacing w:before=\"120\" w:beforeAutospacing=\"0\" w:afterAutospacing=\"1\"/>") +
+           p("d", num(1) + "<w:spacing w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"/>") + p("after"),
+       {"item:a", "item:b", "item:c", "item:d", "p:after"},
+       [](const Document& d) {
+         const auto& items = d.blocks[0].items;
+         struct Want { std::size_t at; float before, after; };
+         for (const Want& w : {Want{0, 14, 0}, Want{1, 0, 0}, Want{2, 6, 0}, Want{3, 0, 14}}) {
+           SCOPED_TRACE(w.at);
+           EXPECT_EQ(items[w.at].spaceBeforePt.value_or(-1), w.before);
+           EXPECT_EQ(items[w.at].spaceAfterPt.value_or(-1), w.after);
+         }
+       }},
   });
 }
 

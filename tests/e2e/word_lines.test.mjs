@@ -150,6 +150,31 @@ test('a line set in points holds its height whatever faces its runs are in', { s
   }
 });
 
+test('a numbered listing of 9 pt lines on Word\'s automatic spacing: its lines at their own height, the space before and after the list alone', { skip, timeout: 180000 }, async () => {
+  const numbering = `<?xml version="1.0" encoding="UTF-8"?><w:numbering ${W}><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>`
+    + '<w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/><w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum>'
+    + '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>';
+  const more = {
+    parts: { 'word/numbering.xml': numbering },
+    rels: '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>',
+    types: '<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/>',
+  };
+  const mono = '<w:rFonts w:ascii="Courier New" w:hAnsi="Courier New"/><w:sz w:val="18"/>';
+  const code = (t) => `<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:spacing w:beforeAutospacing="1" w:after="0" w:afterAutospacing="1" w:line="210" w:lineRule="atLeast"/><w:rPr>${mono}</w:rPr></w:pPr>${run(t, mono)}</w:p>`;
+  const body = para(run('Before')) + Array.from({ length: 8 }, (_, i) => code('code' + i)).join('') + para(run('After'));
+  const { words } = await printed('listing', body, 24, more);
+  const top = (t) => words.find((w) => w.text === t).y;
+  // 10.5 pt lines are 14 px: 10.5 pt from one to the next, no space between the items.
+  for (let i = 1; i < 8; i++) {
+    const pitch = top('code' + i) - top('code' + (i - 1));
+    assert.ok(Math.abs(pitch - 10.5) < 0.3, `line ${i} is ${pitch} pt below the one before it, on a 10.5 pt line`);
+  }
+  // 14 pt before the list and after it: Before's line (13.8 pt) and 14 pt above the first.
+  const before = top('code0') - top('Before'), after = top('After') - top('code7');
+  assert.ok(before > 26 && before < 30, `the list begins ${before} pt below the line before it`);
+  assert.ok(after > 22 && after < 26.5, `the line after the list is ${after} pt below its last`);
+});
+
 test('a Word header or footer taller than its margin stands at its distance from the edge and keeps the text clear of it', { skip, timeout: 180000 }, async () => {
   const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
   const part = (tag, label, n) => `<?xml version="1.0" encoding="UTF-8"?><w:${tag} ${W}>`

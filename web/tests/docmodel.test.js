@@ -598,6 +598,14 @@ test('a paragraph set wholly in one font of its own takes that font, and its run
   ]) assert.equal(held(runs, lineHeight), want, name);
   // Without a line of its own the paragraph keeps the style's font.
   assert.doesNotMatch(M.toFlow({ blocks: [p([serif('a')])] }), /<p [^>]*font-family/);
+  // A list item likewise: a numbered listing's 9 pt code on a 10.5 pt line is not grown by the
+  // body font's line box; on a line of the style it keeps the style's font and size.
+  const item = (lineHeight) => M.toFlow({ blocks: [{ kind: 'list', ordered: true, start: 0, items: [{ level: 0, lineHeight, runs: [{ text: 'x = 1', font: 'Courier New', sizePt: 9 }] }] }] });
+  assert.match(item('10.5pt'), /<li style="[^"]*font-family:'Courier New'[^"]*;font-size:9pt/);
+  assert.doesNotMatch(item('1.15'), /<li style="[^"]*font-(family|size)/);
+  // A blank line of it, a space alone, takes its space's font.
+  const blank = M.toFlow({ blocks: [{ kind: 'list', ordered: true, start: 0, items: [{ level: 0, lineHeight: '10.5pt', runs: [{ text: '\u00a0', font: 'Courier New', sizePt: 9 }] }] }] });
+  assert.match(blank, /<li style="[^"]*font-family:'Courier New'[^"]*;font-size:9pt/);
   // Text typed into such a paragraph outside the runs' own marks is in the paragraph's font.
   const typed = M.fromFlow(flowOf('<p class="s-body" style="font-family:\'Times New Roman\'">typed</p>'), M.toManifest({ blocks: [] }, ''));
   assert.equal(typed.blocks[0].runs[0].font, 'Times New Roman');

@@ -124,6 +124,7 @@ struct PendingList {
   // level as a list of its own): (level, numId), first come first kept.
   std::vector<std::pair<std::uint32_t, std::string>> joined_levels;
   std::string last_num_id;  // of the last item
+  bool last_auto_after = false;  // the last item's space after is Word's automatic one
   std::uint32_t source_end = 0;  // the body child of its last item, plus one
 };
 

@@ -23,6 +23,13 @@ void compare_hang(BodyState& s, FirstHangs& first, const Item& item) {
   }
 }
 
+// An item going on with the list: no automatic space between it and the item before.
+void join_item(PendingList& list, Item& item, const ParagraphFacts& f) {
+  if (list.last_auto_after && !list.items.empty()) list.items.back().spaceAfterPt = 0.0f;
+  if (f.effective.before_autospacing.value_or(false)) item.spaceBeforePt = 0.0f;
+  list.last_auto_after = f.effective.after_autospacing.value_or(false);
+}
+
 }  // namespace
 
 std::optional<float> level_hang(const ListLevelDef* level) {
@@ -43,6 +50,10 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   item.spaceBeforePt = spacing.spaceBeforePt;
   item.spaceAfterPt = spacing.spaceAfterPt;
   item.lineHeight = spacing.lineHeight;
+  // Word's automatic space (14 pt) stands before and after a list, none between its items:
+  // add_list_item takes it away between two items.
+  if (f.effective.before_autospacing.value_or(false)) item.spaceBeforePt = 14.0f;
+  if (f.effective.after_autospacing.value_or(false)) item.spaceAfterPt = 14.0f;
   const auto grid = paragraph_grid_line(s, item.runs, f.effective);
   if (grid) item.lineHeight = *grid;
   item.indentPt = spacing.indentPt;
@@ -63,6 +74,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   const std::string& num_id = *f.num_id;
   if (s.pending_list && s.pending_list->num_id == num_id) {
     compare_hang(s, s.pending_list->first_hangs, item);
+    join_item(*s.pending_list, item, f);
     s.pending_list->last_num_id = num_id;
     s.pending_list->items.push_back(std::move(item));
     s.pending_list->source_end = s.children.count;
@@ -80,6 +92,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
       const bool used = std::any_of(list.items.begin(), list.items.end(), [&](const Item& i) { return i.level == item.level; });
       if (!known && !used) list.joined_levels.emplace_back(item.level, num_id);
       compare_hang(s, list.first_hangs, item);
+      join_item(list, item, f);
       list.last_num_id = num_id;
       list.items.push_back(std::move(item));
       list.source_end = s.children.count;
@@ -98,6 +111,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   if (item.level > 0 && marker_found && f.level && f.level->num_fmt != "bullet" && f.level->num_fmt != "none")
     list.level_starts = continued_level_starts(*s.in.numbering, num_id, item.level);
   compare_hang(s, list.first_hangs, item);
+  list.last_auto_after = f.effective.after_autospacing.value_or(false);
   list.last_num_id = num_id;
   list.items.push_back(std::move(item));
   list.source_end = s.children.count;
