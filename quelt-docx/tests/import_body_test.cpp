@@ -154,17 +154,21 @@ TEST(BodyRuns, LookMergingBreaksAndSymbols) {
        "<w:r><w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/></w:r></w:p>",
        {"p:\xE2\x80\xA2\xE2\x9C\x94"},
        [](const Document& d) { EXPECT_EQ(first_run(d).font, ""); }},
-      {"black, automatic colour and the default size are left out",
+      // Drawn as no colour, each keeps which one it was for the save.
+      {"black, automatic colour and the default size are left out of the look",
        "<w:p><w:r><w:rPr><w:color w:val=\"auto\"/><w:sz w:val=\"22\"/></w:rPr><w:t>a</w:t></w:r>"
        "<w:r><w:rPr><w:color w:val=\"000000\"/></w:rPr><w:t>b</w:t></w:r>"
        "<w:r><w:rPr><w:color w:val=\"ff0000\"/><w:sz w:val=\"28\"/></w:rPr><w:t>c</w:t></w:r></w:p>",
        {"p:abc"},
        [](const Document& d) {
-         ASSERT_EQ(d.blocks[0].runs.size(), 2u);
+         ASSERT_EQ(d.blocks[0].runs.size(), 3u);
          EXPECT_EQ(d.blocks[0].runs[0].color, "");
+         EXPECT_EQ(d.blocks[0].runs[0].kept, "ink=auto");
          EXPECT_EQ(d.blocks[0].runs[0].sizePt, 0.0f);
-         EXPECT_EQ(d.blocks[0].runs[1].color, "FF0000");
-         EXPECT_EQ(d.blocks[0].runs[1].sizePt, 14.0f);
+         EXPECT_EQ(d.blocks[0].runs[1].color, "");
+         EXPECT_EQ(d.blocks[0].runs[1].kept, "ink=000000");
+         EXPECT_EQ(d.blocks[0].runs[2].color, "FF0000");
+         EXPECT_EQ(d.blocks[0].runs[2].sizePt, 14.0f);
        }},
       {"the document language is left out of runs, others kept",
        "<w:p><w:r><w:rPr><w:lang w:val=\"EN-gb\"/></w:rPr><w:t>a</w:t></w:r>"

@@ -189,6 +189,53 @@ TEST(WordSaveKinds, HighlightAndShading) {
   }
 }
 
+// What a run shows through its styles and the editor does not model (other scripts' fonts
+// and languages, complex-script bold) goes on the run: the saved file's styles are the
+// program's own. Black and automatic colour given on the run come back as given.
+TEST(WordSaveKinds, RunLookThroughStyles) {
+  struct Case {
+    const char* what;
+    const char* ppr;  // the paragraph's own
+    const char* rpr;  // the run's own
+    std::vector<const char*> want;
+    const char* not_want;  // "" none
+  };
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+      "<w:rPr><w:rFonts w:cs=\"Traditional Arabic\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Farsi\"><w:name w:val=\"Farsi text\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:rPr><w:rFonts w:ascii=\"Nazli\" w:hAnsi=\"Nazli\" w:cs=\"Nazli\"/><w:bCs/><w:lang w:bidi=\"fa-IR\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Themed\"><w:name w:val=\"Themed\"/>"
+      "<w:rPr><w:rFonts w:cstheme=\"minorBidi\"/></w:rPr></w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"Marked\"><w:name w:val=\"Marked\"/>"
+      "<w:rPr><w:highlight w:val=\"yellow\"/><w:lang w:eastAsia=\"ja-JP\"/></w:rPr></w:style>");
+  const Case cases[] = {
+      {"the default style's complex-script font", "", "", {"w:cs=\"Traditional Arabic\""}, ""},
+      {"a style's language and bold of the other script", "<w:pStyle w:val=\"Farsi\"/>", "",
+       {"w:bidi=\"fa-IR\"", "<w:bCs/>", "w:cs=\"Nazli\""}, "Traditional Arabic"},
+      {"a run's hint beside its style's font", "<w:pStyle w:val=\"Farsi\"/>", "<w:rFonts w:hint=\"cs\"/>",
+       {"w:hint=\"cs\"", "w:cs=\"Nazli\""}, ""},
+      {"a run's own font over its style's theme font", "<w:pStyle w:val=\"Themed\"/>", "<w:rFonts w:cs=\"Mitra\"/>",
+       {"w:cs=\"Mitra\""}, "cstheme"},
+      {"a character style's highlight and language", "", "<w:rStyle w:val=\"Marked\"/>",
+       {"<w:highlight w:val=\"yellow\"/>", "w:eastAsia=\"ja-JP\""}, "<w:shd"},
+      {"the run's shading over its style's highlight", "", "<w:rStyle w:val=\"Marked\"/><w:shd w:val=\"clear\" w:fill=\"00FF00\"/>",
+       {"w:fill=\"00FF00\""}, "<w:highlight"},
+      {"explicit black", "", "<w:color w:val=\"000000\"/>", {"<w:color w:val=\"000000\"/>"}, ""},
+      {"explicit automatic colour", "", "<w:color w:val=\"auto\"/>", {"<w:color w:val=\"auto\"/>"}, ""},
+      {"no colour stays none", "", "<w:b/>", {"<w:b/>"}, "<w:color"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(std::string("<w:p><w:pPr>") + c.ppr + "</w:pPr><w:r><w:rPr>" + c.rpr +
+                                             "</w:rPr><w:t>Text</w:t></w:r></w:p>",
+                                         {{"word/styles.xml", styles}});
+    for (const char* want : c.want) EXPECT_TRUE(export_test::contains(out, want)) << want << "\n" << out;
+    if (*c.not_want) EXPECT_FALSE(export_test::contains(out, c.not_want)) << out;
+  }
+}
+
 TEST(WordSaveKinds, CellParagraphSpacing) {
   struct Case {
     const char* what;

@@ -483,6 +483,8 @@ std::string write_run_properties(const Run& run) {
   std::string_view color = !run.color.empty() ? std::string_view(run.color)
                            : !run.link.empty() ? std::string_view("C23049")
                                                : std::string_view();
+  if (run.color.empty())
+    if (const auto ink = kept_entry_value(run.kept, "ink"); ink && (*ink == "auto" || *ink == "000000")) color = *ink;
   if (!color.empty()) p += "<w:color w:val=\"" + escape_xml_text(color) + "\"/>";
   kept({"spacing", "w", "kern", "position"});
   if (run.sizePt > 0 && std::isfinite(run.sizePt)) {

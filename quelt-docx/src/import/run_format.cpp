@@ -1,10 +1,13 @@
 #include "import/run_format.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "import/block_styles.hpp"
 #include "import/state.hpp"
+#include "import/style_sheet.hpp"
+#include "keep/keep.hpp"
 
 namespace quelt::docx {
 
@@ -58,6 +61,7 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   run.u = is_on(in_link ? own.underline : m.underline);
   if (run.u) run.underlineColor = (in_link ? own.underline_color : m.underline_color).value_or("");
   run.color = run_colour(in_link ? own.color : m.color);
+  std::vector<std::string> kept_for_ink;
   // Black or automatic text in a style of another colour (a heading's too, which its class
   // draws) stays black: with no colour of its own it would take the style's. So does a
   // link's own black, which the writer would give the link colour.
@@ -66,12 +70,22 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
                                 : !run_colour(body_run_props(sheet, para_style, own.char_style).color).empty();
     if (styled) run.color = "000000";
   }
+  if (run.color.empty() && own.color && (*own.color == "AUTO" || *own.color == "000000") && !(in_link && *own.color == "000000"))
+    push_kept_entry(kept_for_ink, "ink", *own.color == "AUTO" ? "ink=auto" : "ink=000000");
   run.smallCaps = is_on(m.small_caps) && !run.caps;
   run.sup = m.vert_align == "superscript";
   run.sub = m.vert_align == "subscript";
   run.highlight = m.background.value_or("");
   if (m.lang && differs_from_document_language(*m.lang)) run.lang = *m.lang;
-  run.kept = kept_text(own.kept);
+  // What the run's styles give it beyond the modelled look goes with it: the program's
+  // own styles in a saved file carry none of it.
+  std::vector<std::string> kept = run_kept_through_styles(sheet, own_style, own.char_style, own.kept);
+  // A highlight from a style goes back as a highlight only while the run's own shading
+  // does not cover it.
+  if (own.background && !std::any_of(own.kept.begin(), own.kept.end(), [](const std::string& t) { return t == "hl"; }))
+    std::erase(kept, std::string("hl"));
+  for (std::string& token : kept_for_ink) kept.push_back(std::move(token));
+  run.kept = kept_text(kept);
   // The block's class carries its style's Latin size and face, not the complex-script
   // ones: those are read through the whole chain and given to the run where they differ.
   std::optional<float> size = m.size_pt;

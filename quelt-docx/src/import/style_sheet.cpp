@@ -230,6 +230,60 @@ std::string style_kept_run_attrs(const StyleSheet& sheet, std::string_view id) {
   return parse_kept_properties(join(acc, ';'), KeptPlace::Run);
 }
 
+namespace {
+
+// Merges one token into `acc`: w:rFonts and w:lang attribute by attribute, where a script's
+// font and its theme font stand for each other; anything else replaces its key.
+void push_run_token(std::vector<std::string>& acc, const std::string& token) {
+  const std::string_view key = key_of(token);
+  const auto at = std::find_if(acc.begin(), acc.end(), [&](const std::string& t) { return key_of(t) == key; });
+  if (at == acc.end()) {
+    acc.push_back(token);
+    return;
+  }
+  if (key != "rFonts" && key != "lang") {
+    *at = token;
+    return;
+  }
+  const auto pieces = [](std::string_view t) {
+    std::vector<std::string> out;
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return out;
+    for (std::string_view piece : split_text(t.substr(eq + 1), ',')) out.emplace_back(piece);
+    return out;
+  };
+  const auto attr = [](std::string_view piece) {
+    std::string_view name = piece.substr(0, piece.find(':'));
+    if (name == "cstheme") return std::string_view("cs");
+    if (name == "eastAsiaTheme") return std::string_view("eastAsia");
+    return name;
+  };
+  std::vector<std::string> merged = pieces(*at);
+  for (const std::string& upper : pieces(token)) {
+    std::erase_if(merged, [&](const std::string& lower) { return attr(lower) == attr(upper); });
+    merged.push_back(upper);
+  }
+  *at = std::string(key) + "=" + join(merged, ',');
+}
+
+}  // namespace
+
+std::vector<std::string> run_kept_through_styles(const StyleSheet& sheet, std::string_view para_style,
+                                                 std::string_view char_style, const std::vector<std::string>& own) {
+  std::vector<std::string> acc;
+  const auto add_chain = [&](std::string_view id) {
+    const auto chain = style_chain(sheet, id);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      for (const std::string& token : (*it)->run_props.kept)
+        if (key_of(token) != "rev") push_run_token(acc, token);
+  };
+  if (auto style = para_style_or_default(sheet, para_style)) add_chain(*style);
+  if (!char_style.empty()) add_chain(char_style);
+  if (acc.empty()) return own;
+  for (const std::string& token : own) push_run_token(acc, token);
+  return acc;
+}
+
 // ---- Paragraph property resolution ---------------------------------------------------
 
 ParaProps style_para_props(const StyleSheet& sheet, std::string_view id) {

@@ -68,6 +68,12 @@ void index_toc_styles(StyleSheet& sheet);
 std::string style_kept_para_attrs(const StyleSheet& sheet, std::string_view id);
 // The kept run tokens of the style's chain, root first, key by key; cleaned and joined.
 std::string style_kept_run_attrs(const StyleSheet& sheet, std::string_view id);
+// The kept run tokens a run shows: its paragraph style's chain, then its character
+// style's, then its own, each from the root. The fonts and languages of the other
+// scripts merge attribute by attribute (a run's w:hint keeps its style's w:cs), the
+// rest key by key; a tracked change's id is the run's own alone.
+std::vector<std::string> run_kept_through_styles(const StyleSheet& sheet, std::string_view para_style,
+                                                 std::string_view char_style, const std::vector<std::string>& own);
 
 // ---- Paragraph property resolution ---------------------------------------------------
 

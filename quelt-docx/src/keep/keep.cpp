@@ -241,6 +241,7 @@ constexpr std::string_view kLigatures[] = {"none",
 constexpr std::string_view kNumForm[] = {"default", "lining", "oldStyle"};
 constexpr std::string_view kNumSpacing[] = {"default", "proportional", "tabular"};
 constexpr std::string_view kTextAlignment[] = {"top", "center", "baseline", "bottom", "auto"};
+constexpr std::string_view kInk[] = {"auto", "000000"};
 
 constexpr std::string_view kBorderStyles[] = {
     "nil", "none", "single", "thick", "double", "dotted", "dashed", "dotDash", "dotDotDash", "triple",
@@ -377,6 +378,9 @@ constexpr KeptPropertySpec kTable[] = {
     {"markSz", "", kPara, KeptValueKind::Unsigned, 3276},
     // A run's background is Word's highlighter (w:highlight), not its shading.
     {"hl", "", kRun, KeptValueKind::OnOff},
+    // No element either: the run's own colour was Word's automatic one or black, which the
+    // editor draws as it draws no colour; the save says it again.
+    {"ink", "", kRun, KeptValueKind::Choice, 0, kInk},
     {"w14:ligatures", "w14:ligatures", kRun, KeptValueKind::Choice, 0, kLigatures},
     {"w14:numForm", "w14:numForm", kRun, KeptValueKind::Choice, 0, kNumForm},
     {"w14:numSpacing", "w14:numSpacing", kRun, KeptValueKind::Choice, 0, kNumSpacing},
@@ -403,7 +407,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
 };
-static_assert(std::size(kTable) == 49);
+static_assert(std::size(kTable) == 50);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
