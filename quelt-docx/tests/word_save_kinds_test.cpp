@@ -236,6 +236,40 @@ TEST(WordSaveKinds, RunLookThroughStyles) {
   }
 }
 
+// A heading's style: what its class does not draw (capitals, underline) goes on its text, and
+// a style that names no size shows at the document's default, not at the program's own.
+TEST(WordSaveKinds, HeadingStyleLook) {
+  struct Case {
+    const char* what;
+    const char* rpr;  // the heading style's
+    std::vector<const char*> want;
+    const char* not_want;  // "" none
+  };
+  const Case cases[] = {
+      {"capitals", "<w:caps/>", {"<w:caps/>"}, ""},
+      {"small capitals", "<w:smallCaps/>", {"<w:smallCaps/>"}, ""},
+      {"underline", "<w:u w:val=\"single\"/>", {"<w:u w:val=\"single\"/>"}, ""},
+      {"no size: the default's", "<w:b/>", {"<w:b/>"}, "<w:sz w:val=\"34\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string styles = word_part(
+        "w:styles",
+        std::string("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/></w:rPr>"
+                    "</w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+                    "<w:name w:val=\"Normal\"/></w:style><w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name "
+                    "w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/><w:pPr><w:keepNext/><w:outlineLvl w:val=\"0\"/>"
+                    "</w:pPr><w:rPr>") +
+            c.rpr + "</w:rPr></w:style>");
+    const docx::Document d = import_body(
+        "<w:p><w:pPr><w:pStyle w:val=\"H1\"/></w:pPr><w:r><w:t>Heading</w:t></w:r></w:p><w:p><w:r><w:t>Text</w:t></w:r></w:p>",
+        {{"word/styles.xml", styles}});
+    const std::string out = export_test::body(d) + export_test::part(export_test::entries(d), "word/styles.xml");
+    for (const char* want : c.want) EXPECT_TRUE(export_test::contains(out, want)) << want << "\n" << out;
+    if (*c.not_want) EXPECT_FALSE(export_test::contains(out, c.not_want)) << out;
+  }
+}
+
 TEST(WordSaveKinds, CellParagraphSpacing) {
   struct Case {
     const char* what;

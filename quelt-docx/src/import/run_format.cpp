@@ -43,9 +43,13 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   const std::string_view own_style =
       para_style.empty() && sheet.default_para_style ? std::string_view(*sheet.default_para_style) : para_style;
   const bool carries_body_look = !body_look_style.empty() && own_style == body_look_style;
-  const RunProps base = block_style == "Body" && !carries_body_look ? body_run_props(sheet, para_style, own.char_style)
-                                                                     : style_run_props(sheet, own.char_style);
+  const bool base_is_whole = block_style == "Body" && !carries_body_look;
+  const RunProps base = base_is_whole ? body_run_props(sheet, para_style, own.char_style)
+                                      : style_run_props(sheet, own.char_style);
   const RunProps m = merge_run_props(own, base);
+  // The block's class draws its style's face, size, weight, slant and colour; the rest of
+  // what the style gives (underline, capitals, striking, highlight, language) is the run's.
+  const RunProps whole = base_is_whole ? m : merge_run_props(own, body_run_props(sheet, para_style, own.char_style));
 
   Run run = new_run();
   // Word sets a right-to-left or complex-script run in its complex-script bold, italic, size
@@ -53,13 +57,13 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   const bool complex = is_on(m.rtl) || is_on(m.cs);
   run.b = is_on(complex ? m.bold_cs : m.bold);
   run.i = is_on(complex ? m.italic_cs : m.italic);
-  run.strike = is_on(m.strike);
+  run.strike = is_on(whole.strike);
   run.noProof = is_on(m.no_proof);
-  run.hidden = is_on(m.hidden);
+  run.hidden = is_on(whole.hidden);
   run.rtl = is_on(m.rtl);
-  run.caps = is_on(m.caps);
-  run.u = is_on(in_link ? own.underline : m.underline);
-  if (run.u) run.underlineColor = (in_link ? own.underline_color : m.underline_color).value_or("");
+  run.caps = is_on(whole.caps);
+  run.u = is_on(in_link ? own.underline : whole.underline);
+  if (run.u) run.underlineColor = (in_link ? own.underline_color : whole.underline_color).value_or("");
   run.color = run_colour(in_link ? own.color : m.color);
   std::vector<std::string> kept_for_ink;
   // Black or automatic text in a style of another colour (a heading's too, which its class
@@ -72,11 +76,11 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   }
   if (run.color.empty() && own.color && (*own.color == "AUTO" || *own.color == "000000") && !(in_link && *own.color == "000000"))
     push_kept_entry(kept_for_ink, "ink", *own.color == "AUTO" ? "ink=auto" : "ink=000000");
-  run.smallCaps = is_on(m.small_caps) && !run.caps;
-  run.sup = m.vert_align == "superscript";
-  run.sub = m.vert_align == "subscript";
-  run.highlight = m.background.value_or("");
-  if (m.lang && differs_from_document_language(*m.lang)) run.lang = *m.lang;
+  run.smallCaps = is_on(whole.small_caps) && !run.caps;
+  run.sup = whole.vert_align == "superscript";
+  run.sub = whole.vert_align == "subscript";
+  run.highlight = whole.background.value_or("");
+  if (whole.lang && differs_from_document_language(*whole.lang)) run.lang = *whole.lang;
   // What the run's styles give it beyond the modelled look goes with it: the program's
   // own styles in a saved file carry none of it.
   std::vector<std::string> kept = run_kept_through_styles(sheet, own_style, own.char_style, own.kept);

@@ -194,9 +194,9 @@ StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::s
   out.bold = look.bold;
   out.italic = look.italic;
   out.sizePt = look.size_pt;
-  // Table text named no size anywhere shows at Word's own default, not the editor's smaller
-  // table text.
-  if (name == "Table" && !out.sizePt) out.sizePt = default_font_and_size(sheet).size_pt;
+  // Text of a style that names no size anywhere shows at Word's own default, not at the
+  // editor's size for the style (its larger headings, its smaller table text).
+  if (!out.sizePt) out.sizePt = default_font_and_size(sheet).size_pt;
   out.firstLinePt = look.first_line;
   // A style set to the left reads as the empty alignment, as no alignment does: both are left.
   out.align = look.align && !look.align->empty() ? *look.align : std::string("left");
