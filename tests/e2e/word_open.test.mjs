@@ -51,7 +51,7 @@ test('a Word file opens on pages, takes an edit, saves as Word and opens again w
 
     // An edit at the end of the first heading, then Save as a Word file.
     await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
-      const h = d.querySelector('#flow .s-h1'); const t = h.lastChild;
+      const h = d.querySelector('#flow .s-h1'); const w = d.createTreeWalker(h, NodeFilter.SHOW_TEXT); let t = null; while (w.nextNode()) t = w.currentNode;
       const r = d.createRange(); r.setStart(t, t.textContent.length); r.collapse(true);
       const sel = d.getSelection(); sel.removeAllRanges(); sel.addRange(r); d.getElementById('flow').focus(); return true;`);
     await typeText(driver, ' Quokka');
