@@ -1264,6 +1264,9 @@
       // after its last's, and the row's head ends with the page.
       '.flow tr[data-tavlen-cut] > * > :last-child { margin-bottom: 0 !important; }',
       '.flow tr[data-tavlen-cont="row"] > * > [data-tavlen-cont="1"]:first-child { margin-top: 0 !important; }',
+      // The rest of a heading cut over a page goes on with its text: its number is the head's.
+      '.flow :is(h1, h2, h3, h4, h5, h6)[data-tavlen-cont="1"] { counter-increment: none !important; counter-set: none !important; }',
+      '.flow :is(h1, h2, h3, h4, h5, h6)[data-tavlen-cont="1"]::before { content: none !important; }',
       '.s-pagebreak { height: 0; margin: 0; border-top: 1px dashed rgba(194,48,73,0.5); }',
       '.s-figure { margin: 0.6em 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',

@@ -808,11 +808,11 @@
     return !blank(el.textContent);
   }
 
-  // A paragraph whose lines are kept together, moved to the top of a page and still taller than
-  // it, is cut where the page is full, as Word cuts it: whole, it ran past the foot of the page
-  // over the margin, a line standing across the paper's edge.
+  // A paragraph whose lines are kept together, or a heading, moved to the top of a page and still
+  // taller than it, is cut where the page is full, as Word cuts it: whole, it ran past the foot of
+  // the page over the margin, a line standing across the paper's edge.
   function keptPastPage(el) {
-    return VIRTUAL_TAGS.has(el.tagName) && el.hasAttribute('data-keep-together') && !blank(el.textContent);
+    return (HEADINGS.has(el.tagName) || (VIRTUAL_TAGS.has(el.tagName) && el.hasAttribute('data-keep-together'))) && !blank(el.textContent);
   }
 
   function isPictureBlock(el) {

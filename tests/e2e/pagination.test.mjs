@@ -537,6 +537,12 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
     // Lines kept together, ten more than a page holds: over to the next page whole, cut there where it is full.
     out.keptLong = run(fill(5) + para(Math.floor(H / 20) + 10, ' data-keep-together="1"'));
     out.perPage = Math.floor(H / 20);
+    // A heading as tall, and a paragraph kept with the next: each cut likewise where the page is full.
+    const lines = (n) => Array.from({ length: n }, (_, i) => 'line' + i).join('<br>');
+    out.headLong = run(fill(5) + '<h2 id="x" style="margin:0;line-height:20px;font-size:14px;counter-increment:tvx">' + lines(Math.floor(H / 20) + 10) + '</h2>' + para(2).replace('id="x"', 'id="y"'));
+    const headCont = f.querySelector('h2[data-tavlen-cont]');
+    out.headContCounts = headCont ? d.defaultView.getComputedStyle(headCont).counterIncrement : null;
+    out.nextLong = run(fill(5) + para(Math.floor(H / 20) + 10, ' data-keep-with-next="1" data-keep-together="1"') + para(2).replace('id="x"', 'id="y"'));
     const head = (tag, id) => '<' + tag + ' id="' + id + '" style="margin:0;line-height:20px;font-size:14px">' + id + '</' + tag + '>';
     out.chain = run(fill(3) + head('h2', 'h2') + head('h3', 'h3') + para(8));
     // A chain of headings taller than a page: it cannot go over whole, so the page is filled.
@@ -563,6 +569,9 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
   assert.deepEqual([r.three.starts, r.three.carried], ['x', 0]);
   assert.deepEqual([r.brWords.starts, r.brWords.carried], ['+using', 2]);
   assert.deepEqual([r.keptLong.pages, r.keptLong.starts, r.keptLong.carried], [3, 'x', 10]);
+  assert.deepEqual([r.headLong.pages, r.headLong.starts, r.headLong.carried], [3, 'x', 10], 'a heading taller than a page');
+  assert.equal(r.headContCounts, 'none', 'the rest of a cut heading takes no number of its own');
+  assert.deepEqual([r.nextLong.pages, r.nextLong.starts, r.nextLong.carried], [3, 'x', 10], 'a paragraph kept with the next, taller than a page');
   // Two headings and two lines of their paragraph do not fit: both headings go over with it.
   assert.equal(r.chain.starts, 'h2');
   assert.equal(r.longChain.starts, 'c3');
