@@ -299,6 +299,33 @@ TEST(WordSaveKinds, CellParagraphSpacing) {
   }
 }
 
+// A cell's paragraph keeps its indents, shading and keeps, as a body paragraph does.
+TEST(WordSaveKinds, CellParagraphLook) {
+  struct Case {
+    const char* what;
+    const char* ppr;
+    std::vector<const char*> want;
+  };
+  const Case cases[] = {
+      {"left and right indents", "<w:ind w:left=\"240\" w:right=\"85\"/>", {"w:left=\"240\"", "w:right=\"85\""}},
+      {"a first-line indent", "<w:ind w:firstLine=\"567\"/>", {"w:firstLine=\"567\""}},
+      {"a hanging indent", "<w:ind w:left=\"720\" w:hanging=\"360\"/>", {"w:left=\"720\"", "w:hanging=\"360\""}},
+      {"shading", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"D9D9D9\"/>", {"w:fill=\"D9D9D9\""}},
+      {"keeps beside an indent", "<w:keepNext/><w:keepLines/><w:widowControl w:val=\"0\"/><w:ind w:left=\"480\"/>",
+       {"<w:keepNext/>", "<w:keepLines/>", "w:left=\"480\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body =
+        std::string("<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc><w:p><w:pPr>") + c.ppr +
+        "</w:pPr><w:r><w:t>Cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>";
+    const std::string out = written_body(body);
+    const std::size_t cell = out.find("<w:tc>");
+    ASSERT_NE(cell, std::string::npos) << out;
+    for (const char* want : c.want) EXPECT_NE(out.find(want, cell), std::string::npos) << want << "\n" << out;
+  }
+}
+
 TEST(WordSaveKinds, MergedCellsDown) {
   struct Case {
     const char* what;

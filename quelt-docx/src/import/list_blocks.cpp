@@ -22,6 +22,13 @@ Block body_paragraph(ListCandidate& c) {
   block.spaceAfterPt = c.bodyAfterPt;
   block.sdt = std::move(c.sdt);
   block.sdtPr = std::move(c.sdtPr);
+  block.indentEm = static_cast<float>(std::round(c.indentLeftTw / 240.0 * 10.0) / 10.0);
+  if (std::fabs(c.indentRightTw) <= 4000) block.indentRightTwips = static_cast<std::int16_t>(std::lround(c.indentRightTw));
+  block.firstLinePt = c.firstLinePt;
+  block.shade = std::move(c.shade);
+  block.keepNext = c.keepNext;
+  block.keepTogether = c.keepLines;
+  block.noWidowControl = c.noWidowControl;
   return block;
 }
 

@@ -36,6 +36,15 @@ struct ListCandidate {
   std::vector<std::int64_t> level_starts;  // when counted on a deeper level: what its levels show
   std::optional<std::uint32_t> outline;
   std::string style;  // a heading's block style ("Heading2"), which keeps the cell in block form
+  // A cell paragraph's indents (twips; first line in points) and shading, which make the
+  // cell a block cell, and its keeps, which go with it there.
+  float indentLeftTw = 0;
+  float indentRightTw = 0;
+  std::optional<float> firstLinePt;
+  std::string shade;
+  bool keepNext = false;
+  bool keepLines = false;
+  bool noWidowControl = false;
 };
 
 // One body entry in document order: a finished block or a numbered paragraph.

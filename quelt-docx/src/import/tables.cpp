@@ -336,6 +336,9 @@ bool takes_block_form(const std::vector<PendingParagraph>& entries) {
     // Word adds the space before a cell's first paragraph and after its last to the row: only
     // a paragraph block holds it.
     if (c->bodyBeforePt > 0.05f || c->bodyAfterPt > 0.05f) return true;
+    // So do its indents and shading, which the cell's own look does not give.
+    if (std::fabs(c->indentLeftTw) >= 12 || std::fabs(c->indentRightTw) >= 12 || !c->shade.empty()) return true;
+    if (c->firstLinePt && std::fabs(*c->firstLinePt) >= 0.6f) return true;
   }
   return paragraphs >= 2;
 }
@@ -803,6 +806,16 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     c.bodyBeforePt = f.effective.space_before.value_or(0);
     c.bodyAfterPt = f.effective.space_after.value_or(0);
     c.rtl = f.effective.bidi.value_or(false);
+    c.indentLeftTw = f.effective.indent_left.value_or(0.0f);
+    c.indentRightTw = f.effective.indent_right.value_or(0.0f);
+    if (!std::isfinite(c.indentLeftTw) || std::fabs(c.indentLeftTw) > 31680) c.indentLeftTw = 0;
+    if (!std::isfinite(c.indentRightTw)) c.indentRightTw = 0;
+    // Said even where none: the Body style the cell's paragraph is written in may have one.
+    c.firstLinePt = f.effective.first_line && std::isfinite(*f.effective.first_line) ? *f.effective.first_line : 0.0f;
+    c.shade = f.effective.shade.value_or("");
+    c.keepNext = f.effective.keep_next.value_or(false);
+    c.keepLines = f.effective.keep_lines.value_or(false);
+    c.noWidowControl = f.effective.widow_control == false;
     c.tabs = f.num_id ? resolve_paragraph_tabs(own, *s.in.sheet, s.paragraph.style_id, f.level ? &f.level->para : nullptr)
                       : collect_tab_stops(f.effective.tabs);
     c.kept = join_kept(own.kept);
