@@ -208,6 +208,7 @@ class BodyWalk {
     props_.pageNumberFormat = doc_.numberFormat;
     props_.pageXml = with_kept_margins(page_.xml, direction) + sect_pr_kept(direction, {"paperSrc"});
     props_.lineNumbersXml = write_line_numbering(doc_.lineNumbers);
+    props_.colsXml = sect_pr_kept(direction, {"cols"});
     props_.keptXml = sect_pr_kept(direction, {"formProt", "noEndnote"});
     props_.directionXml = write_section_text_direction(direction);
     props_.textWidth = page_.textWidth;
@@ -230,6 +231,7 @@ class BodyWalk {
     props_.textWidth = page.textWidth;
     if (!section.noLineNumbers)
       props_.lineNumbersXml = write_line_numbering(section.lineNumbers ? section.lineNumbers : doc_.lineNumbers);
+    props_.colsXml = sect_pr_kept(direction, {"cols"});
     props_.keptXml = sect_pr_kept(direction, {"formProt", "noEndnote"});
     props_.directionXml = write_section_text_direction(direction);
     after_columns_ = false;

@@ -352,6 +352,20 @@ std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_
   return text_run(run, props, hyperlink_id);
 }
 
+namespace {
+
+// The w:name of a form field's settings; empty when it has none.
+std::string form_field_name(std::string_view data) {
+  constexpr std::string_view kName = "<w:name w:val=\"";
+  const std::size_t at = data.find(kName);
+  if (at == std::string_view::npos) return {};
+  const std::size_t from = at + kName.size();
+  const std::size_t to = data.find('"', from);
+  return to == std::string_view::npos ? std::string() : std::string(data.substr(from, to - from));
+}
+
+}  // namespace
+
 std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
                        bool bold) {
   std::string out;
@@ -364,13 +378,18 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
   bool control_open = false;
   std::string current_mark;
   std::optional<std::uint64_t> open_bookmark;
+  // Word names a form field's bookmark after the field and puts it round the field.
+  std::optional<std::uint64_t> field_bookmark;
+  auto end_field = [&] {
+    out += kFieldEnd;
+    open_field.reset();
+    if (field_bookmark) out += "<w:bookmarkEnd w:id=\"" + std::to_string(*field_bookmark) + "\"/>";
+    field_bookmark.reset();
+  };
 
   for (const Run& run : runs) {
     bool group_changes = run.sdt != group.value_or("");
-    if (open_field && (run.fld != *open_field || group_changes)) {
-      out += kFieldEnd;
-      open_field.reset();
-    }
+    if (open_field && (run.fld != *open_field || group_changes)) end_field();
     if (group_changes) {
       if (control_open) out += kControlEnd;
       control_open = false;
@@ -399,8 +418,15 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
         auto kind = form_field_kind(check.instruction);
         std::optional<std::string> begin;
         if (kind && !run.fldForm.empty()) {
-          if (auto data = sanitise_ffdata(run.fldForm))
+          if (auto data = sanitise_ffdata(run.fldForm)) {
             begin = "<w:r><w:fldChar w:fldCharType=\"begin\">" + *data + "</w:fldChar></w:r>";
+            const std::string name = form_field_name(*data);
+            if (is_bookmark_name(name))
+              if (auto number = claim_bookmark(name)) {
+                *begin = "<w:bookmarkStart w:id=\"" + std::to_string(*number) + "\" w:name=\"" + name + "\"/>" + *begin;
+                field_bookmark = number;
+              }
+          }
         } else {
           // A form field that came without settings goes back without them: Word takes its defaults.
           begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
@@ -432,7 +458,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
       out += write_run(run, id);
     }
   }
-  if (open_field) out += kFieldEnd;
+  if (open_field) end_field();
   if (control_open) out += kControlEnd;
   if (open_bookmark) out += "<w:bookmarkEnd w:id=\"" + std::to_string(*open_bookmark) + "\"/>";
   return out;

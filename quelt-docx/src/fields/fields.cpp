@@ -666,6 +666,22 @@ std::vector<std::string> collect_ref_bookmarks(std::string_view document_xml) {
 
 // ---- Links and bookmarks --------------------------------------------------------------------
 
+namespace {
+
+// A paragraph of a cell of a table in the body (not nested, not in a text box).
+bool in_outer_cell(const BodyState& s) { return in_table_cell(s) && s.table_depth == 1 && s.textbox_depth == 0; }
+
+// The length of the open cell paragraph's text: a cell gathers its paragraphs' runs in one list.
+std::size_t cell_paragraph_text_size(const BodyState& s) {
+  const TableState& t = *s.table;
+  std::size_t n = 0;
+  for (std::size_t k = std::min(t.runs_at_paragraph_end, t.cell_runs.size()); k < t.cell_runs.size(); ++k)
+    n += t.cell_runs[k].text.size();
+  return n;
+}
+
+}  // namespace
+
 bool link_start(BodyState& s, const XmlEvent& e, bool empty) {
   if (e.name == "w:hyperlink") {
     if (empty) return false;
@@ -681,24 +697,37 @@ bool link_start(BodyState& s, const XmlEvent& e, bool empty) {
     const auto name = attr_value(e, "w:name");
     if (!name || *name == "_GoBack") return false;
     FieldReading& st = field_reading(s);
-    if (!s.in_paragraph || s.table || s.textbox_depth > 0) return false;
     ParagraphState& p = s.paragraph.state;
+    if (s.in_paragraph && in_outer_cell(s) && !st.ref_targets.contains(*name) && !keep_toc_bookmark(std::string(*name)) &&
+        st.stack.empty() && is_bookmark_name(*name) &&
+        p.openBookmarks.size() + p.bookmarkRanges.size() < kMaxParagraphBookmarks) {
+      // In a table only the runs keep it: a cell's paragraph is no block of its own.
+      p.openBookmarks.push_back(OpenBookmark{attr_value(e, "w:id").value_or(""), *name, cell_paragraph_text_size(s), true});
+      return false;
+    }
+    if (!s.in_paragraph || s.table || s.textbox_depth > 0) return false;
+    // A bookmark no cross-reference names is kept on the runs it covers, so the save writes it
+    // back; a contents bookmark is kept with its heading already.
+    const bool referenced = st.ref_targets.contains(*name);
     if (st.stack.empty() && p.openBookmarks.size() + p.bookmarkRanges.size() < kMaxParagraphBookmarks &&
-        st.ref_targets.contains(*name) && is_bookmark_name(*name)) {
-      p.openBookmarks.push_back(OpenBookmark{attr_value(e, "w:id").value_or(""), *name, runs_text(p.runs).size()});
+        (referenced || !keep_toc_bookmark(std::string(*name))) && is_bookmark_name(*name)) {
+      p.openBookmarks.push_back(
+          OpenBookmark{attr_value(e, "w:id").value_or(""), *name, runs_text(p.runs).size(), !referenced});
     }
     st.paragraph_names.push_back(*name);
     return false;
   }
   if (e.name == "w:bookmarkEnd") {
-    if (!s.in_paragraph || s.table || s.textbox_depth > 0) return false;
+    const bool cell = s.in_paragraph && in_outer_cell(s);
+    if (!cell && (!s.in_paragraph || s.table || s.textbox_depth > 0)) return false;
     if (s.fields && !s.fields->stack.empty()) return false;
     ParagraphState& p = s.paragraph.state;
     const std::string id = attr_value(e, "w:id").value_or("");
     for (auto it = p.openBookmarks.begin(); it != p.openBookmarks.end(); ++it) {
       if (it->id != id) continue;
-      const std::size_t now = runs_text(p.runs).size();
-      if (now > it->start) p.bookmarkRanges.push_back(BookmarkRange{it->name, it->start, now});
+      const std::size_t now = cell ? cell_paragraph_text_size(s) : runs_text(p.runs).size();
+      if (now > it->start) p.bookmarkRanges.push_back(BookmarkRange{it->name, it->start, now, it->unreferenced});
+      else if (it->unreferenced) p.bookmarkRanges.push_back(BookmarkRange{it->name, now, now, true, true});
       p.openBookmarks.erase(it);
       break;
     }

@@ -137,6 +137,8 @@ void read_section_child(SectionProps& p, const XmlEvent& e) {
     keep_section_property(p, e);
   } else if (name == "w:cols") {
     read_columns(p, e);
+    // Several columns are a columns block of their own; one keeps only its gap.
+    if (p.columns <= 1) keep_section_property(p, e);
   } else if (name == "w:col") {
     if (!p.equal_columns) p.column_widths.push_back(attr_i64_opt(e, "w:w").value_or(0));
   } else if (name == "w:titlePg") {

@@ -68,7 +68,37 @@ void cut_caption(std::vector<Run>& runs, const CaptionMark& caption) {
   }
 }
 
+// A bookmark at a point (or one that goes on past the paragraph) is kept on the first words
+// after it: the name and its place survive, where a mark on no text would not.
+void mark_point(std::vector<Run>& runs, const BookmarkRange& range, std::size_t prefix) {
+  const std::string whole = joined_text(runs);
+  const std::size_t s = range.start + prefix;
+  if (s > whole.size() || !is_char_boundary(whole, s)) return;
+  split_run_at(runs, s);
+  std::size_t at = 0;
+  Run* before = nullptr;  // the last words before it, for one at the paragraph's end
+  for (Run& run : runs) {
+    const std::size_t end = at + run.text.size();
+    const bool words = is_plain_text_run(run) && !is_blank(run.text);
+    if (at >= s && !run.text.empty()) {
+      if (!run.mark.empty()) return;
+      if (words) {
+        run.mark = range.name;
+        return;
+      }
+    } else if (end <= s && !run.text.empty()) {
+      before = words && run.mark.empty() ? &run : nullptr;
+    }
+    at = end;
+  }
+  if (before) before->mark = range.name;
+}
+
 void mark_bookmark(std::vector<Run>& runs, const BookmarkRange& range, std::size_t prefix) {
+  if (range.point) {
+    mark_point(runs, range, prefix);
+    return;
+  }
   const std::string whole = joined_text(runs);
   const std::size_t s = range.start + prefix;
   const std::size_t e = range.end + prefix;
@@ -77,8 +107,8 @@ void mark_bookmark(std::vector<Run>& runs, const BookmarkRange& range, std::size
   }
   const std::string_view covered = std::string_view(whole).substr(s, e - s);
   if (is_blank(covered)) return;
-  // A bookmark around the whole paragraph says nothing about its runs.
-  if (prefix <= whole.size() && is_char_boundary(whole, prefix) &&
+  // A referenced bookmark around the whole paragraph is the paragraph's id, not its runs'.
+  if (!range.unreferenced && prefix <= whole.size() && is_char_boundary(whole, prefix) &&
       collapse_words(covered) == collapse_words(std::string_view(whole).substr(prefix))) {
     return;
   }
@@ -218,15 +248,19 @@ std::optional<std::string> grid_line_text(const std::vector<Run>& runs, std::str
   return one_decimal_text(*height) + "pt";
 }
 
+void mark_paragraph_bookmarks(std::vector<Run>& runs, ParagraphState& state) {
+  for (const OpenBookmark& open : state.openBookmarks)
+    if (open.unreferenced) state.bookmarkRanges.push_back(BookmarkRange{open.name, open.start, open.start, true, true});
+  for (const BookmarkRange& range : state.bookmarkRanges) mark_bookmark(runs, range, state.prefixLength);
+}
+
 Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   std::vector<Run> runs = std::exchange(state.runs, {});
   if (context.caption) cut_caption(runs, *context.caption);
   const std::string style = context.caption ? "Caption" : context.blockStyle;
 
   const bool caption_with_kind = context.caption && !context.caption->kind.empty();
-  if (!caption_with_kind) {
-    for (const BookmarkRange& range : state.bookmarkRanges) mark_bookmark(runs, range, state.prefixLength);
-  }
+  if (!caption_with_kind) mark_paragraph_bookmarks(runs, state);
   state.bookmarkRanges.clear();
   state.openBookmarks.clear();
 

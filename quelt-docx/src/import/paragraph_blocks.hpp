@@ -25,6 +25,9 @@ struct OpenBookmark {
   std::string id;
   std::string name;
   std::size_t start = 0;  // byte offset into the paragraph's own text
+  // No cross-reference names it: it becomes no block's id the page keeps, so its runs
+  // carry it even when it covers the whole paragraph.
+  bool unreferenced = false;
 };
 
 // A bookmark that began and ended in the paragraph; offsets into the paragraph's own
@@ -33,6 +36,9 @@ struct BookmarkRange {
   std::string name;
   std::size_t start = 0;
   std::size_t end = 0;
+  bool unreferenced = false;
+  // It covers no text (or runs on past the paragraph): the runs after its start carry it.
+  bool point = false;
 };
 
 // The body reader's record of the open paragraph.
@@ -83,6 +89,9 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context);
 // Splits the run in which byte position `p` falls strictly inside, when it is a plain
 // text run and `p` is a character boundary.
 void split_run_at(std::vector<Run>& runs, std::size_t p);
+// The bookmarks that began in the paragraph, on the runs they cover (its own runs, from its
+// start): those still open and those of no text on the words after their start.
+void mark_paragraph_bookmarks(std::vector<Run>& runs, ParagraphState& state);
 // The spacing before and after (points) of the editor's own block styles.
 std::optional<std::pair<float, float>> builtin_style_spacing(std::string_view style);
 // A plain Body paragraph with spacing 0 before and after.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -770,6 +771,17 @@ void cell_paragraph_end(BodyState& s, bool empty) {
   s.picture_slots.clear();
   s.drawing.slot_effects.clear();
   TableState& t = *s.table;
+  ParagraphState& own_state = s.paragraph.state;
+  if (s.table_depth == 1 && (!own_state.openBookmarks.empty() || !own_state.bookmarkRanges.empty())) {
+    // The paragraph's bookmarks go on its own runs, the last of the cell's.
+    const auto from = static_cast<std::ptrdiff_t>(std::min(t.runs_at_paragraph_end, t.cell_runs.size()));
+    std::vector<Run> tail(std::make_move_iterator(t.cell_runs.begin() + from), std::make_move_iterator(t.cell_runs.end()));
+    t.cell_runs.erase(t.cell_runs.begin() + from, t.cell_runs.end());
+    mark_paragraph_bookmarks(tail, own_state);
+    own_state.openBookmarks.clear();
+    own_state.bookmarkRanges.clear();
+    for (Run& run : tail) t.cell_runs.push_back(std::move(run));
+  }
   ParagraphFacts f = paragraph_basics(s);
   const std::string jc = f.effective.align.value_or("");
   if (!t.cell_align) t.cell_align = jc;

@@ -341,6 +341,11 @@ constexpr KeptAttrSpec kPageMargins[] = {
     {"gutter", KeptAttrKind::Unsigned, 31680},
 };
 
+// The gap of a section of one column: Word keeps it for the day the text is set in columns.
+constexpr KeptAttrSpec kOneColumn[] = {
+    {"space", KeptAttrKind::Unsigned, 31680},
+};
+
 constexpr KeptPlaces kRun{.run = true};
 constexpr KeptPlaces kPara{.paragraph = true};
 constexpr KeptPlaces kSection{.section = true};
@@ -406,8 +411,9 @@ constexpr KeptPropertySpec kTable[] = {
     {"rFonts", "w:rFonts", kRun, KeptValueKind::Attributes, 0, {}, kFonts},
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
+    {"cols", "w:cols", kSection, KeptValueKind::Attributes, 0, {}, kOneColumn},
 };
-static_assert(std::size(kTable) == 50);
+static_assert(std::size(kTable) == 51);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
