@@ -386,10 +386,11 @@ TEST(ShapePageBoxes, ALonePageNumberInAHeaderBox) {
       {"another field", box(R"~(<w:p><w:fldSimple w:instr="NUMPAGES"/></w:p>)~"), std::nullopt},
       {"a field left open", box(R"~(<w:p><w:r><w:fldChar w:fldCharType="begin"/><w:instrText>PAGE</w:instrText></w:r></w:p>)~"), std::nullopt},
   };
+  // A box that is no page box is kept as it is, a shape of the header like any other.
   for (const auto& c : cases) {
     auto d = read(c.xml, true);
-    ASSERT_EQ(d.has_value(), c.page_box.has_value()) << c.what;
-    if (d) { EXPECT_EQ(d->pageBox, c.page_box) << c.what; }
+    ASSERT_TRUE(d.has_value()) << c.what;
+    EXPECT_EQ(d->pageBox, c.page_box) << c.what;
   }
   EXPECT_FALSE(read(cases[0].xml, false) && read(cases[0].xml, false)->pageBox) << "the body makes no page box";
   // The number in the picture would stand under the page's own: a page box's preview has no text.
@@ -399,8 +400,13 @@ TEST(ShapePageBoxes, ALonePageNumberInAHeaderBox) {
     return svg.find("<text") != std::string::npos;
   };
   EXPECT_FALSE(with_text(*read(cases[0].xml, true)));
+  // Word shows a header's box of words on every page: it is kept, drawn with its words.
   const std::string plain_box = box("<w:p><w:r><w:t>Harbour</w:t></w:r></w:p>");
-  EXPECT_FALSE(read(plain_box, true)) << "a header text box with words is not taken";
+  const auto words = read(plain_box, true);
+  ASSERT_TRUE(words) << "a header text box with words is kept";
+  EXPECT_FALSE(words->pageBox);
+  EXPECT_TRUE(with_text(*words));
+  EXPECT_TRUE(words->shape.xml.find("Harbour") != std::string::npos);
   const docx::Block block = docx::drawing_block(*read(cases[0].xml, true));
   EXPECT_EQ(block.kind, "shape");
   EXPECT_EQ(block.pageBox, cases[0].page_box) << "the header's shape block carries its page box";

@@ -315,10 +315,9 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
   const Survey met = survey(root, canvas_or_group, furniture);
   if (met.keep_unchanged || met.rule) return std::nullopt;
   std::optional<PageBox> page_box;
-  if (furniture && (met.names.count("v:textbox") || met.names.count("w:txbxContent"))) {
-    page_box = read_page_box(root);
-    if (!page_box) return std::nullopt;
-  }
+  // A header's box of a page number alone is the page's own page number; a box of other
+  // text is kept as it is and drawn with its text, which Word shows on every page.
+  if (furniture && (met.names.count("v:textbox") || met.names.count("w:txbxContent"))) page_box = read_page_box(root);
   auto has = [&](std::string_view n) { return met.names.count(n) > 0; };
   bool drawable = false;
   if (pict)
