@@ -7,6 +7,7 @@
 #include "export/numbering.hpp"
 #include "export/styles.hpp"
 #include "keep/keep.hpp"
+#include "model/line_factor.hpp"
 #include "model/style_ids.hpp"
 
 namespace quelt::docx {
@@ -94,6 +95,7 @@ ExportLocals fill_export_state(const Document& doc) {
   ExportLocals locals;
 
   state.bodyFont = doc.bodyFont;
+  set_line_faces(doc.fontClasses);
   state.headingNumberingOn = doc.headingNumbers.size() == 6;
   state.widowControlOff = doc.widowDefault == "off";
 

@@ -21,6 +21,7 @@
 #include "import/theme.hpp"
 #include "keep/keep.hpp"
 #include "metadata/metadata.hpp"
+#include "model/line_factor.hpp"
 #include "model/notice_words.hpp"
 #include "model/style_ids.hpp"
 #include "ns/ns.hpp"
@@ -298,6 +299,9 @@ void reset_import_state(const container::ZipArchive& package) {
   clear_preview_cache();
   set_import_theme(read_word_theme(std::nullopt, std::nullopt));
   load_document_language(package);
+  // Every line height read after this point takes a missing face's stand-in from its font table.
+  const auto fonts = read_package_part(package, "word/fontTable.xml");
+  set_line_faces(fonts ? read_font_classes(*fonts) : std::vector<FontClass>{});
 }
 
 std::optional<std::string> theme_part_name(const RelTargets& document_rels) {

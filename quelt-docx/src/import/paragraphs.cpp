@@ -262,7 +262,7 @@ bool emit_body_piece(BodyState& s, ParagraphState& state, ParagraphFacts& f) {
 }
 
 // An empty body paragraph keeps its place, with the height of its mark when that
-// differs from the body size.
+// differs from the body size or its face's line is taller than the style's.
 void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
   Block block = make_p_block(s, s.paragraph.state, f);
   const RunProps mark = merge_run_props(s.paragraph.mark, body_run_props(*s.in.sheet, s.paragraph.style_id, ""));
@@ -272,8 +272,13 @@ void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
   const auto& face = complex && mark.font_cs ? mark.font_cs : mark.font;
   const float size = sized.value_or(s.in.body.size_pt);
   const auto kind = f.effective.line_spacing.kind;
-  if (std::fabs(size - s.in.body.size_pt) > 0.5f && kind != LineSetting::Kind::Points) {
-    std::string font = face ? resolve_theme_font(*s.in.sheet, *face) : look_font(s, s.paragraph.style_id);
+  // At the body size, a mark of a taller face than the style's takes its own line; a shorter
+  // one keeps the style's (a Times New Roman mark under a Calibri style keeps Calibri's line
+  // in Word).
+  const std::string style_font = look_font(s, s.paragraph.style_id);
+  const std::string font = face ? resolve_theme_font(*s.in.sheet, *face) : style_font;
+  const bool taller = font_line_factor(font) > font_line_factor(style_font) + 0.005f;
+  if ((std::fabs(size - s.in.body.size_pt) > 0.5f || taller) && kind != LineSetting::Kind::Points) {
     const double multiple = kind == LineSetting::Kind::Multiple ? f.effective.line_spacing.value : 1.0;
     block.lineHeight = one_decimal_text(static_cast<double>(size) * font_line_factor(font) * multiple) + "pt";
     const auto grid = grid_line_height(static_cast<double>(size) * font_line_factor(font), f.effective.line_spacing,

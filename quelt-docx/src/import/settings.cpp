@@ -60,7 +60,7 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
   std::vector<FontClass> out;
   XmlReader reader(font_table_xml);
   std::optional<FontClass> font;
-  std::string family, pitch, panose;
+  std::string family, pitch, panose, alt;
   auto finish = [&]() {
     if (!font || font->name.empty() || out.size() >= 512) return;
     // Fixed pitch first; then the family; then the PANOSE digits (proportion 9 is monospaced,
@@ -81,7 +81,9 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
     } else if (serif >= 2 && serif <= 10) {
       font->kind = "serif";
     }
-    if (!font->kind.empty()) out.push_back(std::move(*font));
+    font->alt = std::string(trim_white_space(alt)).substr(0, 128);
+    if (ascii_lower(font->alt) == ascii_lower(font->name)) font->alt.clear();
+    if (!font->kind.empty() || !font->alt.empty()) out.push_back(std::move(*font));
   };
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::End) continue;
@@ -91,8 +93,9 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
         font.reset();
         continue;
       }
-      font = FontClass{std::string(attr_value(e, "w:name").value_or("")).substr(0, 128), ""};
+      font = FontClass{std::string(attr_value(e, "w:name").value_or("")).substr(0, 128), "", ""};
       family.clear();
+      alt.clear();
       pitch.clear();
       panose.clear();
       if (e.kind == XmlEventKind::Empty) {
@@ -104,6 +107,7 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
     if (e.name == "w:family") family = std::string(attr_value(e, "w:val").value_or(""));
     if (e.name == "w:pitch") pitch = std::string(attr_value(e, "w:val").value_or(""));
     if (e.name == "w:panose1") panose = std::string(attr_value(e, "w:val").value_or(""));
+    if (e.name == "w:altName") alt = std::string(attr_value(e, "w:val").value_or(""));
   }
   return out;
 }

@@ -185,7 +185,7 @@ template <>
 struct Desc<FontClass> {
   static constexpr std::string_view name = "struct FontClass";
   static constexpr auto fields = std::make_tuple(  //
-      all("name", &FontClass::name), all("kind", &FontClass::kind));
+      all("name", &FontClass::name), all("kind", &FontClass::kind), opt("alt", &FontClass::alt));
 };
 
 template <>

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "xml/reader.hpp"
 
@@ -40,12 +43,46 @@ bool starts_with_family(std::string_view lower_name, std::string_view family) {
          (lower_name.size() > family.size() && lower_name.starts_with(family) && lower_name[family.size()] == ' ');
 }
 
-float font_line_factor(std::string_view font) {
-  const std::string name = ascii_lower(trim_white_space(font));
+namespace {
+
+std::optional<float> known_line_factor(const std::string& name) {
   // Cambria Math is a font of its own with a line of its own.
   if (name == "cambria math") return 1.15f;
   for (const auto& row : kFactors) {
     if (row.prefix ? starts_with_family(name, row.family) : name == row.family) return row.factor;
+  }
+  return std::nullopt;
+}
+
+// Lower-cased face → lower-cased face Word sets in its place, for the file on this thread.
+std::vector<std::pair<std::string, std::string>>& line_faces() {
+  thread_local std::vector<std::pair<std::string, std::string>> faces;
+  return faces;
+}
+
+}  // namespace
+
+void set_line_faces(const std::vector<FontClass>& fonts) {
+  auto& faces = line_faces();
+  faces.clear();
+  for (const FontClass& font : fonts) {
+    if (font.alt.empty()) continue;
+    // A list of faces ("Segoe UI;Arial") is set in its first.
+    std::string_view alt = font.alt;
+    alt = trim_white_space(alt.substr(0, alt.find_first_of(";,")));
+    if (!alt.empty()) faces.emplace_back(ascii_lower(trim_white_space(font.name)), ascii_lower(alt));
+  }
+}
+
+float font_line_factor(std::string_view font) {
+  const std::string name = ascii_lower(trim_white_space(font));
+  if (const auto known = known_line_factor(name)) return *known;
+  // Word, lacking a face, sets it in the face its font table names in its place, and takes
+  // that face's line.
+  for (const auto& [face, alt] : line_faces()) {
+    if (face != name) continue;
+    if (const auto known = known_line_factor(alt)) return *known;
+    break;
   }
   return 1.15f;
 }

@@ -4,13 +4,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/model.hpp"
 
 namespace quelt::docx {
 
-// A family's natural line height over its size: 1.2207 for Calibri and its kin, 1.15
-// for families the table does not list. Trimmed, ASCII case ignored; most families
-// also match with a style after one space ("Calibri Light").
+// A family's natural line height over its size: 1.2207 for Calibri and its kin; for a family
+// the table does not list, the line of the face the file's font table sets in its place (see
+// set_line_faces), else 1.15. Trimmed, ASCII case ignored; most families also match with a
+// style after one space ("Calibri Light").
 float font_line_factor(std::string_view font);
+// The font table of the file this thread reads or writes: each face's w:altName stands in
+// for it in font_line_factor. Replaces the faces set before; an empty table clears them.
+void set_line_faces(const std::vector<FontClass>& fonts);
 // The lower-cased name is the family or begins with the family and one space.
 bool starts_with_family(std::string_view lower_name, std::string_view family);
 // A number rounded to one decimal, and that number in its shortest form (halves away from zero) in its shortest form.

@@ -263,6 +263,7 @@ struct SdtLayer {
 struct FontClass {
   std::string name;
   std::string kind;  // "monospace", "sans-serif" or "serif"
+  std::string alt;   // the face Word sets in its place when it lacks it (w:altName)
   bool operator==(const FontClass&) const = default;
 };
 
