@@ -1364,7 +1364,7 @@
 
   // Where a page whose text ends at `limit` (client px) cuts one cell: the child nodes from `at`
   // on go to the next page, a paragraph there cut at a line with widow control as Word keeps it
-  // in a cell, or a list between its items; a cell of text alone is cut in its own text. Null
+  // in a cell, a list between its items or a table between its rows; a cell of text alone is cut in its own text. Null
   // when the cell cannot be cut (blocks and loose text side by side).
   function cellPlan(cell, limit, win) {
     const cs = win.getComputedStyle(cell);
@@ -1414,7 +1414,8 @@
           const off = kept.off !== undefined ? kept.off : textCutOffset(k, kept.room);
           if (off > 0) { plan.text = { block: k, kept: { room: kept.room, off, boxes: kept.boxes } }; plan.keeps = true; }
         }
-      } else if (room > 1 && (k.tagName === 'UL' || k.tagName === 'OL')) {
+      } else if (room > 1 && (k.tagName === 'UL' || k.tagName === 'OL' || k.tagName === 'TABLE')) {
+        // A list between its items, a table in the cell between its rows.
         const split = containerSplit(k, room, 1);
         if (split > 0) { plan.list = { block: k, split }; plan.keeps = true; }
       }
@@ -1466,7 +1467,10 @@
       } else if (p.moves) {
         from = p.node;
         if (p.text) from = textCut(p.text.block, p.text.kept.room, p.text.kept) || p.text.block;
-        else if (p.list) from = containerCutAt(p.list.block, p.list.split) || p.list.block;
+        else if (p.list) {
+          if (p.list.block.tagName === 'TABLE') fixColumns(p.list.block);
+          from = containerCutAt(p.list.block, p.list.split) || p.list.block;
+        }
         while (from) { const next = from.nextSibling; rest.appendChild(from); from = next; }
       }
       // Nothing of the cell on this page: the caret has nowhere to go in the piece.

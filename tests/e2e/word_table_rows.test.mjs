@@ -156,3 +156,47 @@ test('typing into the rest of a cut row on the next page goes into its cell, and
   assert.match(rows.find((r) => r.includes('Kept1<')), /<w:cantSplit\/>/);
   assert.match(rows.find((r) => r.includes('Huge1<')), /<w:cantSplit\/>/);
 });
+
+// A row whose first cell holds a table of 30 one-line rows, under 40 lines of filler: Word cuts
+// the inner table between its rows where the page ends and goes on with it in the row's rest.
+const nested = (n) => '<w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/><w:tblLayout w:type="fixed"/>'
+  + '<w:tblBorders><w:top w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:insideH w:val="single" w:sz="4"/></w:tblBorders></w:tblPr>'
+  + '<w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid>'
+  + Array.from({ length: n }, (_, i) => `<w:tr><w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/></w:tcPr>${para('Inner' + (i + 1))}</w:tc></w:tr>`).join('')
+  + '</w:tbl>' + para('');
+const NESTED = lines('Filler', 40) + '<w:tbl><w:tblPr><w:tblW w:w="9360" w:type="dxa"/><w:tblLayout w:type="fixed"/>'
+  + '<w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/>'
+  + '<w:insideV w:val="single" w:sz="4"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="4680"/><w:gridCol w:w="4680"/></w:tblGrid>'
+  + row(nested(30), para('Beside')) + '</w:tbl>' + para('After the table.');
+
+test('a table inside a cell runs on over the page end between its rows, the rest of it in the rest of the row', { skip, timeout: 240000 }, async () => {
+  const input = wordFile('nested', NESTED);
+  const pdf = path.join(dir, 'nested.pdf');
+  await convertJob(input, pdf);
+  const at = where(pdf);
+  const pageOf = (w) => { assert.ok(at.has(w), `"${w}" is printed`); return at.get(w).page; };
+  assert.equal(pageOf('Filler40'), 1);
+  assert.equal(pageOf('Inner1'), 1, 'the row begins on the page it reaches');
+  assert.equal(pageOf('Beside'), 1);
+  const inner = [...Array(30).keys()].map((i) => pageOf('Inner' + (i + 1)));
+  const cut = inner.indexOf(2);
+  assert.ok(cut >= 3 && cut <= 8 && inner.slice(cut).every((p) => p === 2), JSON.stringify(inner));
+  assert.equal(pageOf('After'), 2);
+  // In the editor the same cut; the markup written from it holds each table whole, in order.
+  const session = await startEditor({}, { args: [input], readyTimeout: 60000,
+    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('After the table.') && !document.getElementById('opening'));` });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`return !!document.getElementById('doc-frame').contentDocument.querySelector('#flow tr[data-tavlen-cont="row"] table');`), 20000, 'the inner table cut over the page end');
+    const whole = await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const w = window.Paginate.normalise(f.cloneNode(true));
+      const outer = w.querySelector('table');
+      const inner = outer.querySelector('table');
+      return { outerRows: outer.rows.length, inner: Array.from(inner.rows).map((r) => r.textContent).join(','),
+        tables: w.querySelectorAll('table').length, marks: w.querySelectorAll('[data-tavlen-cont], [data-tavlen-cut], [data-tavlen-generated]').length };`);
+    assert.deepEqual(whole, { outerRows: 1, inner: Array.from({ length: 30 }, (_, i) => 'Inner' + (i + 1)).join(','), tables: 2, marks: 0 });
+  } finally {
+    await endEditor(session);
+  }
+});
