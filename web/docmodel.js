@@ -501,7 +501,7 @@
   // drawing by its markup, as the file gave them, since a save sends the pictures drawn of
   // them (after the file opened) in their place.
   function printedRead(el, read) {
-    if (!el.classList.contains('s-chart') && !el.querySelector('.s-chart') && !drawingsOf(el).length) return read;
+    if (!el.classList.contains('s-chart') && !el.querySelector('.s-chart') && !drawingsOf(el).length && !el.querySelector('img') && el.tagName !== 'IMG') return read;
     const out = [];
     printing = true;
     try { readBlock(el, out); } finally { printing = false; }
@@ -908,7 +908,8 @@
     if (effect) into.effect = effect;
     const line = lineOf(img);
     if (line) { into.line = line.hex; into.lineWidth = line.width; }
-    if (img.hasAttribute('data-tavlen-original')) {
+    // The preview is the page's drawing of the file's picture, in whatever form a load gave it.
+    if (img.hasAttribute('data-tavlen-original') && !printing) {
       const src = img.getAttribute('src') || '';
       if (VALID_PREVIEW.test(src)) into.preview = src;
     }
@@ -918,8 +919,10 @@
     const src = sourceOf(img);
     const b = { kind: 'image', align: '', mime: src ? src.mime : 'image/png', data: src ? src.data : '', alt: img.getAttribute('alt') || '', widthPx: 0, heightPx: 0 };
     const placeholder = isPlaceholder(img);
-    let w = placeholder ? 0 : (img.naturalWidth || img.width || 0);
-    let h = placeholder ? 0 : (img.naturalHeight || img.height || 0);
+    // A picture's loaded size is the page's, not the file's: the source print leaves it out.
+    const loaded = !placeholder && !printing;
+    let w = loaded ? (img.naturalWidth || img.width || 0) : 0;
+    let h = loaded ? (img.naturalHeight || img.height || 0) : 0;
     const set = drawnWidth(img);
     const aspect = aspectOf(img);
     if (placeholder) {
@@ -956,7 +959,7 @@
     const src = sourceOf(img);
     if (!src || !src.data) return null;
     const placeholder = isPlaceholder(img);
-    const nw = placeholder ? 0 : (img.naturalWidth || 0), nh = placeholder ? 0 : (img.naturalHeight || 0);
+    const nw = placeholder || printing ? 0 : (img.naturalWidth || 0), nh = placeholder || printing ? 0 : (img.naturalHeight || 0);
     const width = drawnWidth(img) || Number(img.getAttribute('width')) || nw || 0;
     const aspect = aspectOf(img);
     let height = width && aspect ? width / aspect : (parseFloat(img.style.height) || Number(img.getAttribute('height')) || 0);

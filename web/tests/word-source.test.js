@@ -129,3 +129,33 @@ test('a drawing keeps its Word source when the save sends its picture, and loses
     assert.equal(doc.blocks[0].kind, 'image', name + ': the picture is what a save from the model writes');
   }
 });
+
+test('a picture keeps its Word source when loading it gives its size or its preview in another form, and loses it when resized', { skip: NO_DOM }, () => {
+  const png = 'data:image/png;base64,iVBORw0KGgo=';
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="2"/>';
+  const utf8 = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
+  const base64 = 'data:image/svg+xml;base64,' + Buffer.from(svg).toString('base64');
+  // A picture in a text box, drawn at its own size, and a picture shown by its preview.
+  const html = M.stampSources(`<div class="s-textbox" data-tavlen-source="0-1-2" style="width:288px"><p class="s-figure"><img alt="" src="${png}"></p></div>` +
+    `<p class="s-figure" data-tavlen-source="0-1-2"><img alt="" style="width:40px;aspect-ratio:2 / 1" src="${utf8}" data-tavlen-original="data:image/x-wmf;base64,AQAJAA=="></p>`, 'k1');
+  const loaded = (img) => { Object.defineProperty(img, 'naturalWidth', { value: 346 }); Object.defineProperty(img, 'naturalHeight', { value: 293 }); };
+  const cases = [
+    ['as opened', () => {}, ['0-1/2', '0-1/2']],
+    ['the picture loaded', (flow) => loaded(flow.querySelector('.s-textbox img')), ['0-1/2', '0-1/2']],
+    ['the preview back from a saved file in base64', (flow) => flow.querySelector('[data-tavlen-original]').setAttribute('src', base64), ['0-1/2', '0-1/2']],
+    ['the picture resized', (flow) => { flow.querySelector('[data-tavlen-original]').style.width = '80px'; }, ['0-1/2', 'none']],
+    ['the box\'s picture resized', (flow) => { flow.querySelector('.s-textbox img').style.width = '80px'; }, ['none', '0-1/2']],
+  ];
+  for (const [name, edit, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow);
+    const doc = M.fromFlow(flow, {}, { sourceKey: 'k1' });
+    assert.deepEqual(ranges(doc), want, name);
+  }
+  // The save still writes what the page shows: the loaded size, the preview.
+  const flow = flowOf(html);
+  loaded(flow.querySelector('.s-textbox img'));
+  const doc = M.fromFlow(flow, {}, { sourceKey: 'k1' });
+  assert.equal(doc.blocks[0].blocks[0].widthPx, 346);
+  assert.equal(doc.blocks[1].preview, undefined, 'a preview not in base64 is not sent');
+});
