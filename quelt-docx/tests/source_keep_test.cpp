@@ -53,6 +53,11 @@ TEST(SourceRanges, EachBlockNamesTheBodyChildrenItCameFrom) {
       {"a list at the end", para("a") + item("1") + item("2"), {"p 0-1", "list 1-3"}},
       {"empty paragraphs at the end go with the block before them",
        para("a") + para("b") + "<w:p/><w:p><w:pPr><w:rPr><w:b/></w:rPr></w:pPr></w:p><w:sectPr/>", {"p 0-1", "p 1-4"}},
+      {"section breaks in a body of empty paragraphs take all of it",
+       "<w:p/><w:p><w:pPr><w:sectPr/></w:pPr></w:p><w:p/><w:p><w:pPr><w:sectPr/></w:pPr></w:p><w:p/><w:sectPr/>",
+       {"pagebreak 0-5/2", "pagebreak 0-5/2"}},
+      {"a section break after the text goes with it",
+       para("a") + "<w:p><w:pPr><w:sectPr/></w:pPr></w:p><w:p/><w:sectPr/>", {"p 0-3/2", "pagebreak 0-3/2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +114,39 @@ TEST(SourceWrite, AnUneditedDocumentGoesBackAsItCame) {
   EXPECT_NE(part_of(parts, "docProps/core.xml"), "(none)");
 }
 
+// Word Online names its main part word/document2.xml: it travels as word/document.xml, which
+// the package's relationships, written afresh, name.
+TEST(SourceWrite, AMainPartOfAnotherNameGoesBackAsItCame) {
+  const char* const names[] = {"word/document.xml", "word/document2.xml"};
+  const std::string body = para("a") + "\n" + para("b");
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    const std::string leaf = name.substr(5);
+    test::Parts file = word_file(body);
+    for (auto& [n, bytes] : file) {
+      if (n == "word/document.xml") n = name;
+      if (n == "word/_rels/document.xml.rels") n = "word/_rels/" + leaf + ".rels";
+      if (n == "_rels/.rels" || n == "[Content_Types].xml") {
+        for (std::size_t at = 0; (at = bytes.find("word/document.xml", at)) != std::string::npos; at += name.size())
+          bytes.replace(at, 17, name);
+      }
+    }
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_EQ(doc->blocks.size(), 2u);
+    doc->sourceUnedited = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    EXPECT_EQ(part_of(parts, "word/document.xml"), test::document_xml(body));
+    EXPECT_EQ(part_of(parts, "word/_rels/document.xml.rels"), test::relationships(kDocRels));
+    EXPECT_EQ(part_of(parts, "word/document2.xml"), "(none)");
+    const std::string types = part_of(parts, "[Content_Types].xml");
+    EXPECT_NE(types.find(R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"), std::string::npos) << types;
+    EXPECT_EQ(types.find("document2"), std::string::npos) << types;
+  }
+}
+
 TEST(SourceWrite, AnyChangeToTheBodyWritesItFromTheModel) {
   struct Case {
     const char* name;
@@ -159,6 +197,9 @@ TEST(SourceWrite, ADocumentThatReadsAsEmptyGoesBackAsItCameOnlyFromAnEmptyBody) 
       {"an empty paragraph", R"(<w:p w:rsidR="00D555C7"/>)" + section, false, true},
       {"paragraphs with properties only",
        R"(<w:p><w:pPr><w:keepNext/><w:rPr><w:lang w:val="en-US"/></w:rPr></w:pPr></w:p>)" "\n<w:p/>" + section, false, true},
+      {"Word's last-edit place in the last paragraph",
+       R"(<w:p/><w:p><w:pPr/><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:bookmarkEnd w:id="0"/></w:p>)" + section, false,
+       true},
       {"its text deleted", para("a") + section, true, false},
       {"a bookmark in the only paragraph", R"(<w:p><w:bookmarkStart w:id="0" w:name="x"/><w:bookmarkEnd w:id="0"/></w:p>)" + section, true, false},
       {"a table", "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>" + section, true, false},
@@ -206,6 +247,10 @@ TEST(SourceWrite, ABareParagraphHoldsNothingButItsProperties) {
       {"<w:p><w:r><w:t>a</w:t></w:r></w:p>", false},
       {"<w:p><w:pPr/><w:r/></w:p>", false},
       {R"(<w:p><w:bookmarkStart w:id="0" w:name="x"/></w:p>)", false},
+      // Word's last-edit place and proofing marks, which the reader drops.
+      {R"(<w:p><w:pPr/><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:bookmarkEnd w:id="0"/></w:p>)", true},
+      {R"(<w:p><w:proofErr w:type="spellStart"/><w:proofErr w:type="spellEnd"/></w:p>)", true},
+      {R"(<w:p><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r><w:t>a</w:t></w:r></w:p>)", false},
       {"<w:tbl/>", false},
       {"<w:p><w:pPr>", false},
   };

@@ -71,14 +71,17 @@ std::vector<std::string> table_style_ids(const std::vector<KeptTableStyle>& styl
 }
 
 // Trailing empty paragraphs of the body go; the block before them takes their source, so
-// that it gives them back when it is saved as it came.
-void drop_trailing_empty_paragraphs(std::vector<Block>& blocks) {
+// that it gives them back when it is saved as it came. Answers the end of their source when
+// no block was there to take it (every paragraph was empty).
+std::uint32_t drop_trailing_empty_paragraphs(std::vector<Block>& blocks) {
   std::uint32_t end = 0;
   while (!blocks.empty() && blocks.back().kind == "p" && blocks.back().runs.empty() && blocks.back().id.empty()) {
     end = std::max(end, blocks.back().sourceTo);
     blocks.pop_back();
   }
-  if (!blocks.empty() && blocks.back().sourceTo != 0 && end > blocks.back().sourceTo) blocks.back().sourceTo = end;
+  if (blocks.empty() || blocks.back().sourceTo == 0) return end;
+  if (end > blocks.back().sourceTo) blocks.back().sourceTo = end;
+  return 0;
 }
 
 }  // namespace
@@ -177,7 +180,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   BodyResult& result = *read;
 
   // After the body.
-  drop_trailing_empty_paragraphs(result.blocks);
+  const std::uint32_t unclaimed_source = drop_trailing_empty_paragraphs(result.blocks);
   if (result.cut_short) {
     doc.importNotes.push_back("The document was too large to come in whole: it came in up to the point where it "
                               "reached the 2 GiB Tavlen gives one document, and the rest was left out");
@@ -232,7 +235,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
     doc.sourceParts = collect_source_parts(zip, opened->entry_names, main_name, doc.keptParts, kept.left_out);
   }
   if (doc.sourceParts.empty()) clear_source_ranges(doc.blocks);
-  else mark_source_ranges(doc.blocks);
+  else mark_source_ranges(doc.blocks, unclaimed_source);
   return doc;
 }
 

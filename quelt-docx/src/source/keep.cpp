@@ -7,13 +7,18 @@
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip.hpp"
+#include "quelt-container/src/ascii.hpp"
 #include "source/source.hpp"
+#include "xml/attributes.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 
 namespace {
 
 constexpr std::string_view kContentTypes = "[Content_Types].xml";
+constexpr std::string_view kMainPart = "word/document.xml";
+constexpr std::string_view kMainRels = "word/_rels/document.xml.rels";
 
 // Parts the writer makes afresh whatever the source holds: the package's own
 // relationships and its properties (author, dates, the program that wrote it).
@@ -38,12 +43,51 @@ void clear_stamps(std::vector<Block>& blocks, int depth) {
   }
 }
 
+// The content types with the main part's override naming it by the name it travels under;
+// none when no override names it.
+std::optional<std::string> renamed_main_type(std::string_view types, std::string_view from) {
+  const std::string wanted = container::ascii_lower("/" + std::string(from));
+  XmlReader reader(types);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) || source_local_name(e.name) != "Override")
+      continue;
+    const auto part = attr_value(e, "PartName");
+    if (!part || container::ascii_lower(*part) != wanted) continue;
+    const std::string_view tag = types.substr(e.begin, e.end - e.begin);
+    for (const char quote : {'"', '\''}) {
+      const std::string key = std::string("PartName=") + quote;
+      const auto at = tag.find(key);
+      if (at == std::string_view::npos) continue;
+      const auto close = tag.find(quote, at + key.size());
+      if (close == std::string_view::npos) return std::nullopt;
+      return std::string(types.substr(0, e.begin + at + key.size())) + "/" + std::string(kMainPart) +
+             std::string(types.substr(e.begin + close));
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
                                            const std::vector<std::string>& entry_names, std::string_view main_name,
                                            const std::vector<KeptPart>& kept, const std::vector<std::string>& left_out) {
-  if (main_name != "word/document.xml") return {};
+  // A main part of another name in word/ (Word Online writes word/document2.xml) travels as
+  // word/document.xml with its relationships: the package's own relationships, written
+  // afresh, name that one. Elsewhere its relationships' targets would no longer resolve.
+  std::string main_rels(kMainRels);
+  if (main_name != kMainPart) {
+    const std::string_view leaf = main_name.substr(std::min<std::size_t>(5, main_name.size()));
+    if (!main_name.starts_with("word/") || leaf.empty() || leaf.find('/') != std::string_view::npos) return {};
+    if (contains(entry_names, kMainPart) || contains(entry_names, kMainRels)) return {};
+    main_rels = "word/_rels/" + std::string(leaf) + ".rels";
+  }
+  const auto travelling_name = [&](const std::string& name) -> std::string {
+    if (name == main_name) return std::string(kMainPart);
+    if (name == main_rels) return std::string(kMainRels);
+    return name;
+  };
   std::unordered_set<std::string_view> carried;
   for (const KeptPart& part : kept) carried.insert(part.name);
   std::vector<KeptPart> out;
@@ -61,8 +105,13 @@ std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
     if (!bytes) return {};
     total += bytes->size();
     if (total > kSourceBudget) return {};
+    if (name == kContentTypes && main_name != kMainPart) {
+      auto types = renamed_main_type(*bytes, main_name);
+      if (!types) return {};
+      *bytes = std::move(*types);
+    }
     KeptPart part;
-    part.name = name;
+    part.name = travelling_name(name);
     container::base64_encode(*bytes, part.data);
     out.push_back(std::move(part));
   }
@@ -71,7 +120,7 @@ std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
   return out;
 }
 
-void mark_source_ranges(std::vector<Block>& blocks) {
+void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end) {
   struct Group {
     std::uint32_t first = 0, end = 0;
     std::size_t from = 0, to = 0;
@@ -96,6 +145,10 @@ void mark_source_ranges(std::vector<Block>& blocks) {
       groups.back().end = std::max(groups.back().end, last.end);
       groups.back().to = last.to;
     }
+  }
+  if (unclaimed_end != 0 && !blocks.empty()) {
+    if (groups.empty()) groups.push_back({0, unclaimed_end, 0, blocks.size()});
+    else if (unclaimed_end > groups.back().end) groups.back().end = unclaimed_end, groups.back().to = blocks.size();
   }
   // The blocks inside a section's columns are written with it: they name nothing.
   clear_stamps(blocks, 0);

@@ -48,8 +48,12 @@ std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
 // Turns the reader's stamps (`sourceTo`: a block's last body child plus one) into every
 // top-level block's range: a run of blocks that came from the same children shares one
 // range and counts them in `sourceCount`; a block without a stamp goes with the range
-// before it. `clear_source_ranges` takes the stamps away when no source is kept.
-void mark_source_ranges(std::vector<Block>& blocks);
+// before it. `unclaimed_end` is the end of body children no block took (empty paragraphs
+// dropped where no block came before them): the last range reaches it, and blocks that
+// name no children at all (a body of empty paragraphs and section breaks) take the
+// children up to it together. `clear_source_ranges` takes the stamps away when no source
+// is kept.
+void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end = 0);
 void clear_source_ranges(std::vector<Block>& blocks);
 
 // ---- writing ---------------------------------------------------------------------------

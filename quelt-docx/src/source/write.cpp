@@ -189,7 +189,10 @@ bool is_bare_paragraph(std::string_view child) {
   for (e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     if (e.kind == XmlEventKind::End) return reader.depth() < depth && reader.error() == XmlError::None;
     if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
-    if (local_name(e.name) != "pPr") return false;
+    // Marks the reader reads nothing of: proofing marks and Word's own last-edit bookmark.
+    const std::string_view n = local_name(e.name);
+    const bool mark = n == "proofErr" || n == "bookmarkEnd" || (n == "bookmarkStart" && attr_value(e, "w:name") == "_GoBack");
+    if (n != "pPr" && !mark) return false;
     if (e.kind == XmlEventKind::Start && reader.skip_element().kind != XmlEventKind::End) return false;
   }
   return false;
