@@ -270,6 +270,42 @@ TEST(WordSaveKinds, HeadingStyleLook) {
   }
 }
 
+// A run's own face or size that is the document's default but not its paragraph style's
+// (body text set in a preformatted or heading paragraph) stays on the run.
+TEST(WordSaveKinds, RunFontAndSizeAgainstTheStyle) {
+  struct Case {
+    const char* what;
+    const char* style;
+    const char* rpr;
+    const char* want;
+  };
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>"
+      "<w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
+      "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style><w:style w:type=\"paragraph\" w:styleId=\"Pre\">"
+      "<w:name w:val=\"HTML Preformatted\"/><w:basedOn w:val=\"Normal\"/><w:rPr><w:rFonts w:ascii=\"Courier New\" "
+      "w:hAnsi=\"Courier New\"/><w:sz w:val=\"20\"/></w:rPr></w:style><w:style w:type=\"paragraph\" w:styleId=\"H1\">"
+      "<w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/><w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr>"
+      "<w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>");
+  const Case cases[] = {
+      {"the default face in a preformatted paragraph", "Pre",
+       "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>", "w:ascii=\"Times New Roman\""},
+      {"the default size in a preformatted paragraph", "Pre", "<w:sz w:val=\"22\"/>", "<w:sz w:val=\"22\"/>"},
+      {"the default size in a heading", "H1", "<w:sz w:val=\"22\"/>", "<w:sz w:val=\"22\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(std::string("<w:p><w:pPr><w:pStyle w:val=\"") + c.style +
+                                             "\"/></w:pPr><w:r><w:rPr>" + c.rpr + "</w:rPr><w:t>Text</w:t></w:r></w:p>"
+                                             "<w:p><w:r><w:t>Body</w:t></w:r></w:p>",
+                                         {{"word/styles.xml", styles}});
+    const std::size_t run = out.find("<w:r>");
+    ASSERT_NE(run, std::string::npos) << out;
+    EXPECT_NE(out.substr(run, out.find("</w:r>", run) - run).find(c.want), std::string::npos) << out;
+  }
+}
+
 TEST(WordSaveKinds, CellParagraphSpacing) {
   struct Case {
     const char* what;

@@ -37,13 +37,15 @@ bool carries_object(const Run& r) {
 }  // namespace
 
 Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, const OwnRunProps& own, bool in_link,
-                       const BodyDefaults& defaults, std::string_view body_look_style) {
+                       const BodyDefaults& body_defaults, std::string_view body_look_style,
+                       const BodyDefaults* block_look) {
   const auto named = block_style_of(sheet, para_style);
   const std::string_view block_style = named ? *named : block_style_fallback(para_style);
   const std::string_view own_style =
       para_style.empty() && sheet.default_para_style ? std::string_view(*sheet.default_para_style) : para_style;
   const bool carries_body_look = !body_look_style.empty() && own_style == body_look_style;
   const bool base_is_whole = block_style == "Body" && !carries_body_look;
+  const BodyDefaults& defaults = !base_is_whole && block_look ? *block_look : body_defaults;
   const RunProps base = base_is_whole ? body_run_props(sheet, para_style, own.char_style)
                                       : style_run_props(sheet, own.char_style);
   const RunProps m = merge_run_props(own, base);

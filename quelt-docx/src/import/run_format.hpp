@@ -24,8 +24,11 @@ namespace quelt::docx {
 // from the document language of the import running on this thread. `body_look_style`
 // is the Word style that carries the document's Body look: its paragraphs take their
 // look from the block style too (the empty id stands for the default paragraph style).
+// `block_look`, where given, is the font and size the paragraph's block class draws when
+// that block is not Body: a run's own font and size are left out against it.
 Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, const OwnRunProps& own, bool in_link,
-                       const BodyDefaults& defaults, std::string_view body_look_style = {});
+                       const BodyDefaults& defaults, std::string_view body_look_style = {},
+                       const BodyDefaults* block_look = nullptr);
 
 // The two runs look the same (sizes compared exactly).
 bool same_run_format(const Run& a, const Run& b);

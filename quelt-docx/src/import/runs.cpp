@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fields/fields.hpp"
+#include "import/block_styles.hpp"
 #include "import/run_format.hpp"
 #include "import/symbols.hpp"
 #include "xml/attributes.hpp"
@@ -16,6 +17,23 @@ std::string_view body_look_style(const BodyState& s) {
   if (!s.in.chosen_styles) return {};
   const auto it = s.in.chosen_styles->find("Body");
   return it == s.in.chosen_styles->end() ? std::string_view() : std::string_view(it->second);
+}
+
+// The font and size the class of the paragraph's block style draws its text in, where that
+// is not Body: the look of the Word style chosen for it, or the program's own (no font, no
+// size) when none was. A run's own font or size is left out only where it is that.
+std::optional<BodyDefaults> block_class_look(const BodyState& s) {
+  if (!s.in.chosen_styles || !s.in.sheet) return std::nullopt;
+  const auto named = block_style_of(*s.in.sheet, s.paragraph.style_id);
+  const std::string_view block = named ? *named : block_style_fallback(s.paragraph.style_id);
+  if (block == "Body") return std::nullopt;
+  BodyDefaults out{std::string(), 0.0f};
+  const auto it = s.in.chosen_styles->find(std::string(block));
+  if (it == s.in.chosen_styles->end()) return out;
+  const ResolvedLook look = style_look_of(*s.in.sheet, it->second);
+  out.font = look.font;
+  out.size_pt = look.size_pt.value_or(default_font_and_size(*s.in.sheet).size_pt);
+  return out;
 }
 
 // The open run's look, from the entry of a run before it with the same properties, or
@@ -38,8 +56,10 @@ const LookEntry& run_look(BodyState& s) {
   e.para_style = s.paragraph.style_id;
   e.own = s.run_props;
   e.link = s.link;
+  const std::optional<BodyDefaults> block_look = e.in_cell ? std::nullopt : block_class_look(s);
   e.look = resolve_run_format(*s.in.sheet, s.paragraph.style_id, s.run_props, s.link.has_value(),
-                              e.in_cell ? s.in.table : s.in.body, body_look_style(s));
+                              e.in_cell ? s.in.table : s.in.body, body_look_style(s),
+                              block_look ? &*block_look : nullptr);
   e.symbol_font.clear();
   if (is_symbol_font(e.look.font)) e.symbol_font = std::exchange(e.look.font, std::string());
   if (s.link) e.look.link = *s.link;
