@@ -294,6 +294,64 @@ TEST(SourceSplice, AContentsListWhoseHeadingsChangedIsWrittenAfresh) {
   }
 }
 
+TEST(SourceSplice, AnEditedBlockWhoseSectionEndsInTheParagraphsAfterItLeavesTheRestAsItCame) {
+  // The section ends in a paragraph holding nothing but its properties, after the edited
+  // block (and, in one file, a page break of its own): the model writes the section's end
+  // with that block, the file has it with the paragraphs after.
+  const std::string table =
+      R"(<w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid>)"
+      R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/><w:shd w:val="clear" w:color="auto" w:fill="DDEEFF"/></w:tcPr>)"
+      R"(<w:p><w:r><w:t>Cover words</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)";
+  const std::string section_end = "<w:p><w:pPr>" + kSection + "</w:pPr></w:p>";
+  const std::string page_break = R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)";
+  const std::string after = para(R"(<w:pPr><w:spacing w:after="7"/><w:ind w:left="13"/></w:pPr>)", "Kept as it came");
+  struct Case {
+    const char* name;
+    std::string body;
+    bool edit_table;  // else the paragraph before the section's end
+  };
+  const Case cases[] = {
+      {"a table, then the section's end", table + section_end + after, true},
+      {"a table, a page break, then the section's end", table + page_break + section_end + after, true},
+      {"a paragraph, a page break, then the section's end", para("", "Cover words") + page_break + section_end + after, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.body + para("", "Last") + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>");
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    bool edited = false;
+    for (Block& b : doc->blocks) {
+      if (edited) break;
+      const auto edit = [&](std::vector<docx::Run>& runs) {
+        for (docx::Run& r : runs)
+          if (r.text == "Cover words") r.text = "Cover wordings", edited = true;
+      };
+      if (c.edit_table && b.kind == "table") {
+        for (auto& row : b.rows)
+          for (auto& cell : row) edit(cell.runs);
+      } else if (!c.edit_table) {
+        edit(b.runs);
+      }
+      if (edited) b.sourceFrom = b.sourceTo = 0;
+    }
+    ASSERT_TRUE(edited);
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value()) << "the rest of the file goes back as it came";
+    for (const auto& e : *entries) {
+      if (e.name != "word/document.xml") continue;
+      EXPECT_NE(e.bytes.find("Cover wordings"), std::string::npos);
+      EXPECT_NE(e.bytes.find(after), std::string::npos) << e.bytes;
+      std::size_t sections = 0;
+      for (std::size_t at = e.bytes.find("<w:sectPr>"); at != std::string::npos; at = e.bytes.find("<w:sectPr>", at + 1)) ++sections;
+      EXPECT_EQ(sections, 2u) << e.bytes;
+      EXPECT_NE(e.bytes.find(kSection), std::string::npos) << e.bytes;
+    }
+  }
+}
+
 TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
   struct Case {
     const char* name;

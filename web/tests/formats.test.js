@@ -74,14 +74,14 @@ test('sentences of the notice', () => {
 
 test('scans count what Word loses, what nobody checked, and markup no row accounts for', { skip: NO_DOM }, () => {
   const win = dom('<body><div id="flow"><ol start="3"><li>a</li></ol><div class="s-card">c</div><div class="s-card">d</div>' +
-    '<p style="border: 1px solid; border-radius: 2px; color: red; margin-right: 3px">p</p><img style="margin-right: 2px"><font>f</font></div>' +
+    '<p style="border: 1px solid; border-radius: 2px; color: red; letter-spacing: 3px">p</p><img style="margin-right: 2px"><font>f</font></div>' +
     '<div id="head"><p class="s-card">h</p></div></body>');
   const scopes = [win.document.getElementById('flow'), win.document.getElementById('head')];
   assert.deepEqual(F.findInDocument(scopes, 'tavlen', 'docx', {}).map((r) => [r.id, r.count]), []);
   assert.deepEqual(F.findInDocument(scopes, 'tavlen', 'docx', { 'embedded-fonts': 2 }).map((r) => [r.id, r.count]), [['font-embedding', 2]]);
   assert.deepEqual(F.notChecked(scopes, 'tavlen', 'docx', { language: 1 }).map((r) => [r.id, r.count]),
     [['document-language', 1], ['card', 3], ['paragraph-border', 1]]);
-  assert.deepEqual(F.otherContent(scopes, 'tavlen').map((o) => o.item), ['<font>', 'style border-radius', 'style margin-right']);
+  assert.deepEqual(F.otherContent(scopes, 'tavlen').map((o) => o.item), ['<font>', 'style border-radius', 'style letter-spacing']);
 });
 
 test('blocked controls stay on screen, say why, swallow clicks and restore exactly', { skip: NO_DOM }, () => {
@@ -123,6 +123,8 @@ test("the page's own markup of a Word file and its own marks are no formatting f
   const run = (extra) => Object.assign({ text: 'x', br: false, b: false, i: false, u: false, strike: false, sup: false, sub: false, mono: false, color: '', highlight: '', sizePt: 0, font: '', link: '' }, extra);
   const model = { title: 't', blocks: [
     { kind: 'p', style: 'Body', rtl: true, runs: [run({ text: 'rtl', rtl: true }), run({ u: true, underlineColor: 'FF0000' })] },
+    // A Word paragraph's right indent.
+    { kind: 'p', style: 'Body', indentRightTwips: 360, runs: [run({})] },
     { kind: 'textbox', blocks: [{ kind: 'p', style: 'Body', runs: [run({})] }], boxFit: 'fixed', heightPx: 40, widthPx: 100, boxInsets: [7, 4, 7, 4] },
     { kind: 'list', ordered: true, start: 3, items: [{ runs: [run({})], level: 0, rtl: true }] },
   ] };

@@ -341,8 +341,15 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
         return sec;
       };
       if (new_page) {
-        if (!out.empty() && out.back().kind == "pagebreak" && out.back().section.empty()) out.pop_back();
+        // The section's break stands for the page break before it, and for the body children
+        // that break came from: a save of the rest as it came gives them back with it.
+        std::uint32_t taken = 0;
+        if (!out.empty() && out.back().kind == "pagebreak" && out.back().section.empty()) {
+          taken = out.back().sourceTo;
+          out.pop_back();
+        }
         out.push_back(section_block("pagebreak", id));
+        out.back().sourceTo = taken;
         Section sec = make_record(p.break_type.empty() ? "nextPage" : p.break_type);
         sec.format = p.format.empty() ? "decimal" : p.format;
         sec.hidden = std::find(outcome.sections_without_furniture.begin(), outcome.sections_without_furniture.end(),
