@@ -123,3 +123,36 @@ TEST(WordSaveParts, OneColumnKeepsItsGap) {
     EXPECT_LE(export_test::count(last, "<w:cols"), 1u) << last;
   }
 }
+
+// A link to a place in the document goes back as Word's own jump to its bookmark, which is
+// written too; a web link stays a relationship.
+TEST(WordSaveParts, LinksInsideTheDocument) {
+  struct Case {
+    const char* what;
+    std::string link;
+    const char* want;  // in the written body, "" for no link at all
+  };
+  const Case cases[] = {
+      {"a jump to a bookmark", "<w:hyperlink w:anchor=\"Target\" w:history=\"1\">" + run("see below") + "</w:hyperlink>",
+       "<w:hyperlink w:anchor=\"Target\" w:history=\"1\"><w:r>"},
+      {"a jump to a name Word cannot take", "<w:hyperlink w:anchor=\"a:b\">" + run("see below") + "</w:hyperlink>", ""},
+      {"a web link", "<w:hyperlink r:id=\"rIdWeb\">" + run("site") + "</w:hyperlink>", "<w:hyperlink r:id=\""},
+  };
+  const std::string rels = relationships(
+      "<Relationship Id=\"rIdWeb\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+      "Target=\"https://example.org/\" TargetMode=\"External\"/>");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body = "<w:p>" + c.link + "</w:p><w:p>" + bookmark_start("7", "Target") + run("Below") +
+                             bookmark_end("7") + "</w:p>";
+    const std::string out =
+        export_test::body(import_body(body, {{"word/_rels/document.xml.rels", rels}}));
+    if (*c.want) {
+      EXPECT_TRUE(export_test::contains(out, c.want)) << out;
+    } else {
+      EXPECT_FALSE(export_test::contains(out, "<w:hyperlink")) << out;
+    }
+    EXPECT_EQ(covered(out, "Target"), "Below") << out;
+    EXPECT_EQ(xmllint(document_xml(out)), "") << out;
+  }
+}

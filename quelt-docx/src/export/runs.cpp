@@ -236,7 +236,11 @@ std::string text_run(const Run& run, std::string_view props, std::optional<std::
   if (mark) inner = mark->open + inner + mark->close;
   // The change goes inside the link: a w:del or w:ins holds runs, never a link, and a
   // reader drops a link it finds there, text and all.
-  if (hyperlink_id) inner = "<w:hyperlink r:id=\"" + std::string(*hyperlink_id) + "\">" + inner + "</w:hyperlink>";
+  if (hyperlink_id && hyperlink_id->starts_with('#'))
+    inner = "<w:hyperlink w:anchor=\"" + escape_xml_text(hyperlink_id->substr(1)) + "\" w:history=\"1\">" + inner +
+            "</w:hyperlink>";
+  else if (hyperlink_id)
+    inner = "<w:hyperlink r:id=\"" + std::string(*hyperlink_id) + "\">" + inner + "</w:hyperlink>";
   if (mark) inner = mark->range_start + inner + mark->range_end;
 
   std::string starts, ends;
@@ -447,7 +451,13 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
       continue;
     }
     std::optional<std::string> link_id;
-    if (!run.link.empty() && is_safe_link_target(run.link)) link_id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
+    // A jump to a bookmark is Word's link inside the document ("#" and the name); another
+    // target is a relationship.
+    const std::string_view target = trim_white(run.link);
+    if (target.starts_with('#') && is_bookmark_name(target.substr(1)))
+      link_id = std::string(target);
+    else if (!run.link.empty() && is_safe_link_target(run.link))
+      link_id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
     std::optional<std::string_view> id;
     if (link_id) id = *link_id;
     if (bold && !run.b) {

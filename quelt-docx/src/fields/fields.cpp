@@ -690,6 +690,9 @@ bool link_start(BodyState& s, const XmlEvent& e, bool empty) {
       note_contents_anchor(field_reading(s).contents, *anchor);
     if (auto id = attr_value(e, "r:id"); id && s.in.document_rels) {
       if (auto target = lookup_owned_key(*s.in.document_rels, *id)) set_link(s, *target);
+    } else if (auto anchor = attr_value(e, "w:anchor"); anchor && !attr_value(e, "r:id") && is_bookmark_name(*anchor)) {
+      // A jump to a bookmark of the document: the save writes it back as one.
+      set_link(s, "#" + *anchor);
     }
     return false;
   }
