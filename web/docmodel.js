@@ -2628,7 +2628,7 @@
         sections,
       };
       if (f.numberFormat === 'lowerRoman' || f.numberFormat === 'upperRoman') doc.numberFormat = f.numberFormat;
-      Object.assign(doc, protectionOf(manifest), settingsOf(manifest), tableStylesOf(manifest), widowDefaultOf(manifest));
+      Object.assign(doc, protectionOf(manifest), settingsOf(manifest), tableStylesOf(manifest), widowDefaultOf(manifest), fontClassesOf(manifest));
       return doc;
     } finally {
       drawings = null;
@@ -2669,6 +2669,20 @@
     const kept = list.filter((kv) => Array.isArray(kv) && isText(kv[0]) && TABLE_STYLE_ID.test(kv[0]) && isText(kv[1]) && kv[1].length <= 32768 && kv[1].startsWith('<w:style ')).slice(0, 100);
     if (!kept.length || kept.reduce((n, kv) => n + kv[1].length, 0) > 262144) return {};
     return { tableStyles: kept.map((kv) => [kv[0], kv[1]]) };
+  }
+
+  // The Word file's font classes and the faces Word sets in their place (w:altName), kept in
+  // the manifest: the save divides a line height by the line of the face it was read with.
+  function fontClassesOf(o) {
+    const out = [];
+    for (const c of Array.isArray(o && o.fontClasses) ? o.fontClasses.slice(0, 512) : []) {
+      if (!c || !isText(c.name) || !c.name || c.name.length > 128) continue;
+      const kind = ['monospace', 'sans-serif', 'serif'].includes(c.kind) ? c.kind : '';
+      const alt = isText(c.alt) && c.alt.length <= 128 ? c.alt : '';
+      if (!kind && !alt) continue;
+      out.push(alt ? { name: c.name, kind, alt } : { name: c.name, kind });
+    }
+    return out.length ? { fontClasses: out } : {};
   }
 
   function widowDefaultOf(o) {
@@ -2818,7 +2832,7 @@
     Object.assign(m, headingNumbersOf(model), lineNumbersOf(model), sectionDirectionOf(model));
     const lang = nearestLanguage(model.lang);
     if (lang) { m.lang = lang; m.wordLang = model.lang; }
-    Object.assign(m, protectionOf(model), settingsOf(model), tableStylesOf(model), widowDefaultOf(model));
+    Object.assign(m, protectionOf(model), settingsOf(model), tableStylesOf(model), widowDefaultOf(model), fontClassesOf(model));
     return m;
   }
 
@@ -3485,7 +3499,7 @@
 
   const DocModel = {
     STYLES, styleForClass, styleByName, hex, esc, runsOf, fromFlow, toFlow,
-    toManifest, nearestLanguage, wordLanguage, protectionOf, settingsOf, tableStylesOf, widowDefaultOf, lineNumbersOf,
+    toManifest, nearestLanguage, wordLanguage, protectionOf, settingsOf, tableStylesOf, widowDefaultOf, fontClassesOf, lineNumbersOf,
     sectionDirectionOf, cleanLineNumbers, reviewOf, modelPage, manifestPage,
     crop: { cropOf, cropCss, cropValue, setCrop, turnOf, turnValue, setTurn, pictureCss, PROPS, ATTR, TURN_ATTR, FLIP_ATTR },
     imgTags, fillPreviews, tabsOf,

@@ -331,6 +331,20 @@ test('manifest-side records: pages, languages, numbering, line numbers and revie
   assert.deepEqual(sections.ws1, { break: 'nextPage', numbering: { restart: 0 } });
 });
 
+test('the Word file\'s font classes and the faces set in their place go into the manifest and back, cleaned', () => {
+  const cases = [
+    [[{ name: 'Open Sans', kind: 'sans-serif', alt: 'Segoe UI' }], [{ name: 'Open Sans', kind: 'sans-serif', alt: 'Segoe UI' }]],
+    [[{ name: 'House', kind: '', alt: 'Verdana' }], [{ name: 'House', kind: '', alt: 'Verdana' }]],
+    [[{ name: 'Mono', kind: 'monospace', alt: 7 }], [{ name: 'Mono', kind: 'monospace' }]],
+    [[{ name: 'Odd', kind: 'fantasy' }, { name: '', kind: 'serif' }, null, { name: 'x'.repeat(129), kind: 'serif' }], undefined],
+  ];
+  for (const [classes, want] of cases) {
+    const manifest = M.toManifest({ fontClasses: classes }, '');
+    assert.deepEqual(manifest.fontClasses, want, JSON.stringify(classes));
+    assert.deepEqual(M.fromFlow(null, JSON.parse(JSON.stringify(manifest))).fontClasses, want);
+  }
+});
+
 test('prints agree with the host on the shared vectors', () => {
   const vectors = JSON.parse(fs.readFileSync(path.join(WEB, '..', 'quelt-docx', 'tests', 'data', 'model_prints.json'), 'utf8'));
   for (const v of vectors.fnv_hex) assert.equal(M.fnvHex(v.parts), v.hex, JSON.stringify(v.parts));
