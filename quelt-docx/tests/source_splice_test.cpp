@@ -352,6 +352,41 @@ TEST(SourceSplice, AnEditedBlockWhoseSectionEndsInTheParagraphsAfterItLeavesTheR
   }
 }
 
+TEST(SourceSplice, AnEditedTableKeepsItsPlaceBetweenTheMargins) {
+  const auto table = [](std::string_view jc) {
+    return R"(<w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/>)" + std::string(jc) +
+           R"(</w:tblPr><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/></w:tcPr>)"
+           R"(<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r><w:t>Cover words</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)";
+  };
+  const char* const places[] = {R"(<w:jc w:val="center"/>)", R"(<w:jc w:val="right"/>)", ""};
+  for (const char* jc : places) {
+    SCOPED_TRACE(jc);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(para("", "Before") + table(jc) + para("", "After"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* edited = nullptr;
+    for (Block& b : doc->blocks)
+      if (b.kind == "table") edited = &b;
+    ASSERT_NE(edited, nullptr);
+    (*edited).rows[0][0].runs[0].text = "Cover wordings";
+    edited->sourceFrom = edited->sourceTo = 0;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value());
+    for (const auto& e : *entries) {
+      if (e.name != "word/document.xml") continue;
+      const std::size_t tbl = e.bytes.find("<w:tbl>");
+      ASSERT_NE(tbl, std::string::npos);
+      const std::string props = e.bytes.substr(tbl, e.bytes.find("</w:tblPr>", tbl) - tbl);
+      // In the table's properties, after its width; the cell paragraph's own stays its own.
+      if (*jc) EXPECT_NE(props.find(R"( w:type="dxa"/>)" + std::string(jc)), std::string::npos) << props;
+      else EXPECT_EQ(props.find("<w:jc"), std::string::npos) << props;
+      EXPECT_NE(e.bytes.find("Cover wordings"), std::string::npos);
+    }
+  }
+}
+
 TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
   struct Case {
     const char* name;

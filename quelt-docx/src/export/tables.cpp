@@ -156,7 +156,7 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
   } else {
     out += "<w:tblW w:w=\"0\" w:type=\"auto\"/>";
   }
-  out += kept(table.tableKept, KeptPlace::Table, {"tblCellSpacing"});
+  out += kept(table.tableKept, KeptPlace::Table, {"jc", "tblCellSpacing"});
   if (table.tableIndent != 0 && table.tableIndent >= -2880 && table.tableIndent <= 14400)
     out += "<w:tblInd w:w=\"" + std::to_string(table.tableIndent) + "\" w:type=\"dxa\"/>";
   out += table_borders(table, own_style);

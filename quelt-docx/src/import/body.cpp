@@ -47,7 +47,7 @@ const std::vector<TagPair>& tag_pairs() {
       {"w:txbxContent", TxbxContent},
       {"w:tbl", Tbl}, {"w:tblStyle", TblStyle}, {"w:tblW", TblW}, {"w:tblInd", TblInd}, {"w:tblLayout", TblLayout},
       {"w:tblLook", TblLook}, {"w:tblBorders", TblBorders}, {"w:tblCellMar", TblCellMar},
-      {"w:tblCellSpacing", TblCellSpacing}, {"w:tblOverlap", TblOverlap}, {"w:tblpPr", TblpPr},
+      {"w:tblCellSpacing", TblCellSpacing}, {"w:jc", TblJc}, {"w:tblOverlap", TblOverlap}, {"w:tblpPr", TblpPr},
       {"w:tblCaption", TblCaption}, {"w:tblDescription", TblDescription}, {"w:bidiVisual", BidiVisual},
       {"w:tblPrEx", TblPrEx}, {"w:gridCol", GridCol}, {"w:tr", Tr}, {"w:trPr", TrPr}, {"w:trHeight", TrHeight},
       {"w:cantSplit", CantSplit}, {"w:tblHeader", TblHeader}, {"w:gridBefore", GridBefore},

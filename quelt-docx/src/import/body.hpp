@@ -451,7 +451,7 @@ enum class BodyTag : std::uint8_t {
   // Drawings.
   Drawing, Pict, Object, DrawingPart, VmlShape, TxbxContent,
   // Tables.
-  Tbl, TblStyle, TblW, TblInd, TblLayout, TblLook, TblBorders, TblCellMar, TblCellSpacing, TblOverlap, TblpPr,
+  Tbl, TblStyle, TblW, TblJc, TblInd, TblLayout, TblLook, TblBorders, TblCellMar, TblCellSpacing, TblOverlap, TblpPr,
   TblCaption, TblDescription, BidiVisual, TblPrEx, GridCol, Tr, TrPr, TrHeight, CantSplit, TblHeader, GridBefore,
   GridAfter, CnfStyle, Tc, TcPr, TcW, GridSpan, VMergeTag, VAlign, TcBorders, TcMar, Shd, NoWrap, HideMark,
   TextDirection, Top, Left, Bottom, Right, InsideH, InsideV, Tl2br, Tr2bl,

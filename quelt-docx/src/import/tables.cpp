@@ -202,6 +202,11 @@ void table_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag,
     case TblCellMar:
       if (!empty) t.in_table_cell_margins = true;
       return;
+    case TblJc:
+      // Only the table's own; a row's w:jc is not kept.
+      if (in_cell || s.in_row_props) return;
+      read_kept_properties(e, KeptPlace::Table, t.table_kept);
+      return;
     case TblCellSpacing:
       if (in_cell) return;
       read_kept_properties(e, s.in_row_props ? KeptPlace::Row : KeptPlace::Table,

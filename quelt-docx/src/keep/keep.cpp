@@ -241,6 +241,8 @@ constexpr std::string_view kLigatures[] = {"none",
 constexpr std::string_view kNumForm[] = {"default", "lining", "oldStyle"};
 constexpr std::string_view kNumSpacing[] = {"default", "proportional", "tabular"};
 constexpr std::string_view kTextAlignment[] = {"top", "center", "baseline", "bottom", "auto"};
+// A table's place between the margins, which the editor does not draw.
+constexpr std::string_view kTableJc[] = {"center", "right", "left", "start", "end"};
 constexpr std::string_view kInk[] = {"auto", "000000"};
 
 constexpr std::string_view kBorderStyles[] = {
@@ -366,6 +368,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"framePr", "w:framePr", kPara, KeptValueKind::Attributes, 0, {}, kFramePr},
     {"tblCellSpacing", "w:tblCellSpacing", KeptPlaces{.table = true, .row = true}, KeptValueKind::Attributes, 0, {},
      kTblCellSpacing},
+    {"jc", "w:jc", KeptPlaces{.table = true}, KeptValueKind::Choice, 0, kTableJc},
     {"bCs", "w:bCs", kRun, KeptValueKind::OnOff},
     {"iCs", "w:iCs", kRun, KeptValueKind::OnOff},
     {"webHidden", "w:webHidden", kRun, KeptValueKind::OnOff},
@@ -413,7 +416,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
     {"cols", "w:cols", kSection, KeptValueKind::Attributes, 0, {}, kOneColumn},
 };
-static_assert(std::size(kTable) == 51);
+static_assert(std::size(kTable) == 52);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
