@@ -272,3 +272,28 @@ TEST(HighlightHex, NamesAreCaseSensitive) {
   EXPECT_EQ(highlight_hex("lightgray"), "FFFF00");
   EXPECT_EQ(highlight_hex("darkBlue"), "000080");
 }
+
+// Strict files give lengths with their unit; the others in twips.
+TEST(TwipsValue, NumbersAndUniversalMeasures) {
+  struct Case {
+    const char* text;
+    std::optional<float> twips;
+  };
+  const Case cases[] = {
+      {"720", 720.0f}, {"-360", -360.0f}, {"18pt", 360.0f}, {"0.5in", 720.0f}, {"2.54cm", 1440.0f},
+      {"25.4mm", 1440.0f}, {"1pc", 240.0f}, {"1pi", 240.0f}, {"pt", std::nullopt}, {"12px", std::nullopt},
+      {"abc", std::nullopt}, {"1e30in", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = twips_value(std::string(c.text));
+    ASSERT_EQ(got.has_value(), c.twips.has_value());
+    if (got) EXPECT_NEAR(*got, *c.twips, 0.01f);
+  }
+  // A paragraph's indents and spacing in points.
+  const ParaProps props = read_ppr("<w:ind w:start=\"36pt\" w:hanging=\"18pt\"/><w:spacing w:before=\"6pt\" w:after=\"12pt\"/>");
+  EXPECT_EQ(props.indent_left, 720.0f);
+  EXPECT_EQ(props.first_line, -18.0f);
+  EXPECT_EQ(props.space_before, 6.0f);
+  EXPECT_EQ(props.space_after, 12.0f);
+}

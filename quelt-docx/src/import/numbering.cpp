@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "import/properties.hpp"
 #include "import/state.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
@@ -133,11 +134,11 @@ class NumberingReader {
     } else if (name == "w:lvlPicBulletId") {
       level.pic_bullet_id = attr_value(e, "w:val").value_or("");
     } else if (name == "w:ind") {
-      const auto hanging = finite_f32(attr_value(e, "w:hanging"));
+      const auto hanging = twips_value(attr_value(e, "w:hanging"));
       level.hanging_pt = hanging ? std::optional<float>(*hanging / 20.0f) : std::nullopt;
       auto left = attr_value(e, "w:left");
       if (!left) left = attr_value(e, "w:start");
-      level.left_twips = finite_f32(left);
+      level.left_twips = twips_value(left);
     } else if (name == "w:tab") {
       read_tab_stop(level.para, e);
     } else if (name == "w:rPr") {

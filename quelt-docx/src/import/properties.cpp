@@ -41,13 +41,13 @@ void read_indents(ParaProps& props, const XmlEvent& tag) {
   auto side = [&](std::string_view primary, std::string_view fallback, std::optional<float>& member) {
     auto value = start_tag_attr(tag, primary);
     if (!value) value = start_tag_attr(tag, fallback);
-    if (value) member = finite_float(value);
+    if (value) member = twips_value(value);
   };
   side("w:left", "w:start", props.indent_left);
   side("w:right", "w:end", props.indent_right);
-  if (auto hanging = finite_float(start_tag_attr(tag, "w:hanging"))) {
+  if (auto hanging = twips_value(start_tag_attr(tag, "w:hanging"))) {
     props.first_line = -*hanging / 20.0f;
-  } else if (auto first = finite_float(start_tag_attr(tag, "w:firstLine"))) {
+  } else if (auto first = twips_value(start_tag_attr(tag, "w:firstLine"))) {
     props.first_line = *first / 20.0f;
   }
 }
@@ -64,7 +64,7 @@ void read_spacing_side(ParaProps& props, const XmlEvent& tag, std::string_view f
     autospacing = false;
   }
   if (flag && *flag == "1") return;
-  if (auto v = finite_float(value)) space = *v / 20.0f;
+  if (auto v = twips_value(value)) space = *v / 20.0f;
   (void)props;
 }
 
@@ -152,6 +152,22 @@ void read_fonts(const XmlEvent& tag, RunProps& props) {
 }
 
 }  // namespace
+
+std::optional<float> twips_value(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"pt", 20.0}, {"in", 1440.0}, {"cm", 1440.0 / 2.54}, {"mm", 144.0 / 2.54}, {"pc", 240.0}, {"pi", 240.0}};
+  const std::string_view t = *text;
+  for (const auto& [unit, twips] : kUnits) {
+    if (t.size() <= unit.size() || !t.ends_with(unit)) continue;
+    const auto v = parse_f32_text(t.substr(0, t.size() - unit.size()));
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    const double out = static_cast<double>(*v) * twips;
+    if (!std::isfinite(out) || std::fabs(out) > 1e7) return std::nullopt;
+    return static_cast<float>(out);
+  }
+  return finite_float(text);
+}
 
 // ---- Attributes ---------------------------------------------------------------------
 

@@ -31,6 +31,9 @@ namespace quelt::docx {
 // (broken bytes replaced) with "&amp;" turned into "&" and every other reference left
 // as written. Every property reader of styles, paragraphs and runs reads through it.
 std::optional<std::string> start_tag_attr(const XmlEvent& tag, std::string_view name);
+// A length in twips: a number, or a number with a unit ("18pt", "0.5in", "1.27cm", "12.7mm",
+// "1pc"), as strict files give lengths; nothing when it does not read or is not finite.
+std::optional<float> twips_value(const std::optional<std::string>& text);
 
 // ---- Line spacing -------------------------------------------------------------------
 
