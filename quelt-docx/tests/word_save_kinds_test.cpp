@@ -306,6 +306,31 @@ TEST(WordSaveKinds, RunFontAndSizeAgainstTheStyle) {
   }
 }
 
+// An empty paragraph's mark keeps the faces it names: another program sets the empty line in them.
+TEST(WordSaveKinds, EmptyParagraphMark) {
+  struct Case {
+    const char* what;
+    const char* rpr;
+    const char* want;  // "" no w:rFonts in the mark
+  };
+  const Case cases[] = {
+      {"its face", "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>",
+       "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>"},
+      {"its face beside a larger size", "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Tahoma\"/><w:sz w:val=\"48\"/>",
+       "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Tahoma\"/><w:sz w:val=\"48\"/>"},
+      {"a theme face stays the style's", "<w:rFonts w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\"/>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(std::string("<w:p><w:r><w:t>Before</w:t></w:r></w:p><w:p><w:pPr><w:rPr>") + c.rpr +
+                                         "</w:rPr></w:pPr></w:p><w:p><w:r><w:t>After</w:t></w:r></w:p>");
+    const std::size_t empty = out.find("<w:p>", out.find("Before"));
+    const std::string paragraph = out.substr(empty, out.find("</w:p>", empty) - empty);
+    if (*c.want) EXPECT_TRUE(export_test::contains(paragraph, c.want)) << out;
+    else EXPECT_FALSE(export_test::contains(paragraph, "<w:rFonts")) << out;
+  }
+}
+
 TEST(WordSaveKinds, CellParagraphSpacing) {
   struct Case {
     const char* what;

@@ -131,16 +131,29 @@ std::string paragraph_spacing(const Block& block) {
   return spacing;
 }
 
-// An empty paragraph's mark size (its kept "markSz"), which sets the paragraph's line in Word.
+// An empty paragraph's mark faces and size (its kept "markFonts" and "markSz"), which set the
+// paragraph's line in Word.
 void add_mark_size(std::string& p, const Block& block) {
   if (!block.runs.empty()) return;
+  std::string size;
+  const std::string clean = parse_kept_properties(block.kept, KeptPlace::Paragraph);
+  if (const auto faces = kept_entry_value(clean, "markFonts"); faces && !faces->empty()) {
+    size = "<w:rFonts";
+    for (std::string_view piece : split_text(*faces, ',')) {
+      const std::size_t colon = piece.find(':');
+      if (colon == std::string_view::npos) continue;
+      size += " w:" + std::string(piece.substr(0, colon)) + "=\"" + escape_xml_text(piece.substr(colon + 1)) + "\"";
+    }
+    size += "/>";
+  }
   const auto value = kept_entry_value(block.kept, "markSz");
-  if (!value || value->empty() || value->size() > 4 ||
-      !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return;
-  const int n = std::stoi(std::string(*value));
-  if (n < 2 || n > 3276) return;
-  const std::string size = "<w:sz w:val=\"" + std::to_string(n) + "\"/><w:szCs w:val=\"" + std::to_string(n) + "\"/>";
+  if (value && !value->empty() && value->size() <= 4 &&
+      std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const int n = std::stoi(std::string(*value));
+    if (n >= 2 && n <= 3276)
+      size += "<w:sz w:val=\"" + std::to_string(n) + "\"/><w:szCs w:val=\"" + std::to_string(n) + "\"/>";
+  }
+  if (size.empty()) return;
   if (const std::size_t mark = p.find("<w:rPr>"); mark != std::string::npos) {
     p.insert(mark + 7, size);
   } else if (const std::size_t change = p.find("<w:pPrChange"); change != std::string::npos) {

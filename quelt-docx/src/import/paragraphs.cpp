@@ -294,6 +294,15 @@ void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
       block.kept = without_word_line(block.kept);
     }
   }
+  // The faces the mark names itself go back with it: another program sets the empty line in them.
+  if (const auto& own = s.paragraph.mark.font; own && !own->starts_with('@') &&
+                                               own->find_first_of(",:;") == std::string::npos) {
+    std::string faces = "ascii:" + *own + ",hAnsi:" + *own;
+    if (const auto& cs = s.paragraph.mark.font_cs; cs && !cs->starts_with('@') &&
+                                                   cs->find_first_of(",:;") == std::string::npos)
+      faces += ",cs:" + *cs;
+    block.kept += (block.kept.empty() ? "markFonts=" : ";markFonts=") + faces;
+  }
   s.body_blocks.push_back(std::move(block));
   contextual_spacing(s, f);
 }

@@ -330,6 +330,12 @@ constexpr KeptAttrSpec kFonts[] = {
     {"cs", KeptAttrKind::FontName},
     {"cstheme", KeptAttrKind::Choice, 0, kThemeFonts},
 };
+// The faces of an empty paragraph's mark, which set its line.
+constexpr KeptAttrSpec kMarkFonts[] = {
+    {"ascii", KeptAttrKind::FontName},
+    {"hAnsi", KeptAttrKind::FontName},
+    {"cs", KeptAttrKind::FontName},
+};
 constexpr KeptAttrSpec kLanguages[] = {
     {"eastAsia", KeptAttrKind::Language},
     {"bidi", KeptAttrKind::Language},
@@ -384,6 +390,8 @@ constexpr KeptPropertySpec kTable[] = {
     {"lineLeast", "", kPara, KeptValueKind::Unsigned, 31680},
     // The size of an empty paragraph's mark (half-points), which sets its line in Word.
     {"markSz", "", kPara, KeptValueKind::Unsigned, 3276},
+    // And the faces it names itself.
+    {"markFonts", "", kPara, KeptValueKind::Attributes, 0, {}, kMarkFonts},
     // A run's background is Word's highlighter (w:highlight), not its shading.
     {"hl", "", kRun, KeptValueKind::OnOff},
     // No element either: the run's own colour was Word's automatic one or black, which the
