@@ -262,7 +262,7 @@ TEST(KeptTokens, ReadingOneElement) {
       {"<w:spacing w:val=\"-15\"/>", KeptPlace::Run, true, V{"spacing=-15"}},
       {"<w:w w:val=\"601\"/>", KeptPlace::Run, true, V{}},
       {"<w:pgMar w:top=\"1440\" w:header=\"708\" w:footer=\"709\" w:gutter=\"0\"/>", KeptPlace::Section, true,
-       V{"pgMar=header:708,footer:709,gutter:0"}},
+       V{"pgMar=top:1440,header:708,footer:709,gutter:0"}},
       {"<w:pgMar w:header=\"-1\"/>", KeptPlace::Section, true, V{}},
   };
   for (const auto& c : cases) {

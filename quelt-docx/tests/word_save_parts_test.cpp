@@ -156,3 +156,23 @@ TEST(WordSaveParts, LinksInsideTheDocument) {
     EXPECT_EQ(xmllint(document_xml(out)), "") << out;
   }
 }
+
+// The page's margins go back in Word's own twips, which the page's tenths of a millimetre
+// round (1800 twips is 31.75 mm); a margin changed in the editor goes back as changed.
+TEST(WordSaveParts, MarginsKeepTheirTwips) {
+  const std::string sect =
+      "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" "
+      "w:left=\"1800\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
+  docx::Document d = import_body("<w:p>" + run("Text") + "</w:p>" + sect);
+  const auto margins = [](const docx::Document& doc) {
+    const std::string document = export_test::part(export_test::entries(doc), "word/document.xml");
+    const std::size_t at = document.rfind("<w:pgMar ");
+    return document.substr(at, document.find("/>", at) - at);
+  };
+  EXPECT_EQ(margins(d), "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" "
+                        "w:footer=\"720\" w:gutter=\"0\"");
+  ASSERT_EQ(d.page.margins.size(), 4u);
+  d.page.margins[1] = 40.0f;  // the right margin set anew
+  EXPECT_EQ(margins(d), "<w:pgMar w:top=\"1440\" w:right=\"2268\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" "
+                        "w:footer=\"720\" w:gutter=\"0\"");
+}

@@ -12,6 +12,7 @@
 #include "export/pictures.hpp"
 #include "export/root_xml.hpp"
 #include "fields/fields.hpp"
+#include "furniture/sections.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
 #include "shape/shape.hpp"
@@ -58,11 +59,22 @@ std::string with_kept_margins(std::string page_xml, const std::optional<SectionD
     for (std::string_view piece : split_text(entry.substr(6), ',')) {
       const std::size_t colon = piece.find(':');
       if (colon == std::string_view::npos) continue;
-      const std::string attr = " w:" + std::string(piece.substr(0, colon)) + "=\"";
+      const std::string_view name = piece.substr(0, colon);
+      const std::string attr = " w:" + std::string(name) + "=\"";
       const std::size_t at = page_xml.find(attr, margins);
       if (at == std::string::npos) continue;
       const std::size_t from = at + attr.size();
-      page_xml.replace(from, page_xml.find('"', from) - from, piece.substr(colon + 1));
+      const std::size_t to = page_xml.find('"', from);
+      // A margin goes back in the file's twips while the page's millimetres are still the
+      // ones they gave; a margin set anew in the editor is the editor's.
+      if (name == "top" || name == "right" || name == "bottom" || name == "left") {
+        const auto kept_twips = parse_i64_owned(piece.substr(colon + 1));
+        const auto written = parse_i64_owned(std::string_view(page_xml).substr(from, to - from));
+        if (!kept_twips || !written ||
+            mm_to_twips(section_twips_mm(static_cast<float>(*kept_twips))) != *written)
+          continue;
+      }
+      page_xml.replace(from, to - from, piece.substr(colon + 1));
     }
   }
   return page_xml;

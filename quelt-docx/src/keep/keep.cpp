@@ -342,8 +342,13 @@ constexpr KeptAttrSpec kLanguages[] = {
 };
 
 // The distances of the header and footer from the page's edge and the gutter: the
-// editor places them by the margins alone.
+// editor places them by the margins alone. The margins in twips too: the page holds them
+// in tenths of a millimetre, which turn Word's 1800 into 1803.
 constexpr KeptAttrSpec kPageMargins[] = {
+    {"top", KeptAttrKind::Signed, 31680},
+    {"right", KeptAttrKind::Unsigned, 31680},
+    {"bottom", KeptAttrKind::Signed, 31680},
+    {"left", KeptAttrKind::Unsigned, 31680},
     {"header", KeptAttrKind::Unsigned, 31680},
     {"footer", KeptAttrKind::Unsigned, 31680},
     {"gutter", KeptAttrKind::Unsigned, 31680},
