@@ -938,7 +938,13 @@
       for (const c of Array.from(head.children)) if (c.tagName === 'TBODY') body = c;
       if (!body) { body = doc.createElement('tbody'); head.appendChild(body); }
       for (const r of ownRows(cont)) {
-        for (const cell of Array.from(r.cells)) if (cell.getAttribute('data-tavlen-generated') === 'span') cell.remove();
+        for (const cell of Array.from(r.cells)) {
+          if (cell.getAttribute('data-tavlen-generated') === 'span') { cell.remove(); continue; }
+          if (!cell.hasAttribute(SPAN_REST)) continue;
+          const origin = head.querySelector('[' + SPAN_KEY + '="' + cell.getAttribute(SPAN_REST) + '"]');
+          if (origin) { joinCell(origin, cell); origin.removeAttribute(SPAN_KEY); }
+          cell.remove();
+        }
         // The rest of a row cut across the page goes back into the row.
         if (isRowCont(r)) {
           const rows = ownRows(head);
@@ -1011,7 +1017,7 @@
   // On a head whose last line is stretched to the edge, since the paragraph goes on.
   const JUSTIFY_ATTR = 'data-tavlen-justify';
   // The marks the layout leaves on the blocks themselves, taken off whenever they are made whole.
-  const CUT_MARKS = ['data-tavlen-cut', JUSTIFY_ATTR, 'data-tavlen-sect', 'data-tavlen-inset'];
+  const CUT_MARKS = ['data-tavlen-cut', JUSTIFY_ATTR, 'data-tavlen-sect', 'data-tavlen-inset', 'data-tavlen-span-key'];
 
   function markCut(head, cont) {
     cont.setAttribute('data-tavlen-cont', '1');
@@ -1253,6 +1259,11 @@
   // of the layout's own in its column for the rows it has left, so that the cells after it keep
   // their columns. The cell's own span is kept in SPAN_ATTR until the table is whole again.
   const SPAN_ATTR = 'data-tavlen-rowspan';
+  // The rest of a merged cell cut at a line, in the next piece, and its cell in the piece before.
+  const SPAN_REST = 'data-tavlen-span-rest';
+  const SPAN_KEY = 'data-tavlen-span-key';
+  const SPAN_RESTS = new WeakMap();
+  let spanKeys = 0;
   function spanOf(cell, r, count) { return cell.rowSpan > 0 ? cell.rowSpan : count - r; }
   function carrySpans(rows, split) {
     if (split <= 0 || split >= rows.length) return;
@@ -1269,10 +1280,19 @@
         }
         if (r < split && r + down > split) {
           if (!cell.hasAttribute(SPAN_ATTR)) cell.setAttribute(SPAN_ATTR, String(cell.rowSpan));
-          const rest = stripIds(cell.cloneNode(false));
+          // A merged cell cut at a line goes on with its rest; one that ended above holds none.
+          const own = SPAN_RESTS.get(cell);
+          SPAN_RESTS.delete(cell);
+          const rest = own || stripIds(cell.cloneNode(false));
           rest.removeAttribute(SPAN_ATTR);
           rest.rowSpan = r + down - split;
-          rest.setAttribute('data-tavlen-generated', 'span');
+          if (own) {
+            const key = String(++spanKeys);
+            cell.setAttribute(SPAN_KEY, key);
+            rest.setAttribute(SPAN_REST, key);
+          } else {
+            rest.setAttribute('data-tavlen-generated', 'span');
+          }
           rest.setAttribute('contenteditable', 'false');
           cell.rowSpan = split - r;
           (at.rests = at.rests || []).push([rest, c]);
@@ -1348,11 +1368,19 @@
   const ROW_STYLE_ATTR = 'data-tavlen-row-style';
   function isRowCont(tr) { return !!tr && tr.getAttribute('data-tavlen-cont') === 'row'; }
 
-  // Cells merged down into, out of or across the row: it moves whole, as before.
-  function mergedDown(rows, i) {
-    for (const c of Array.from(rows[i].cells)) if (c.rowSpan !== 1 || c.hasAttribute(SPAN_ATTR) || isGeneratedEl(c)) return true;
-    for (let r = 0; r < i; r++) for (const c of Array.from(rows[r].cells)) if (c.rowSpan === 0 || r + c.rowSpan > i) return true;
-    return false;
+  // The cells merged down into, out of or across row `i`, each cut at a line with the row; null
+  // when one of them was cut already (the piece's first row goes on with it): the row moves whole.
+  function mergedAcross(rows, i) {
+    const out = [];
+    for (let r = 0; r <= i; r++) {
+      for (const c of Array.from(rows[r].cells)) {
+        const span = spanOf(c, r, rows.length);
+        if (r + span <= i || (r === i && span === 1)) continue;
+        if (c.hasAttribute(SPAN_ATTR) || c.hasAttribute(SPAN_REST) || isGeneratedEl(c)) return null;
+        out.push(c);
+      }
+    }
+    return out;
   }
 
   // Whole unless it cannot stand on a page: the author kept it from being cut, or set its height.
@@ -1428,19 +1456,22 @@
   // to be cut there: a cell that cannot be cut, nothing of it that fits, or nothing that does
   // not. Each cell is cut on its own, as Word cuts it: a cell whose paragraph widow control
   // sends on whole stands empty on this page beside cells that keep their lines.
-  function rowPlans(row, limit) {
+  function rowPlans(row, limit, merged) {
     const win = docOf(row).defaultView;
     const plans = [];
-    for (const cell of Array.from(row.cells)) {
+    for (const cell of Array.from(row.cells).filter((c) => !merged.includes(c)).concat(merged)) {
       const p = cellPlan(cell, limit, win);
       if (!p) return null;
       plans.push(p);
     }
-    return plans.some((p) => p.keeps) && plans.some((p) => p.moves) ? plans : null;
+    // A cell merged down from above keeps lines of the row only when it runs on past the cut:
+    // one whose text ends above it lets the row go on whole.
+    const keeps = (p) => p.keeps && (p.cell.parentElement === row || p.moves);
+    return plans.some(keeps) && plans.some((p) => p.moves) ? plans : null;
   }
 
   // Cuts `row` as `plans` say; answers the row's continuation, put right after it.
-  function rowCutAt(row, plans) {
+  function rowCutAt(row, plans, merged) {
     const doc = docOf(row);
     const cont = stripIds(row.cloneNode(false));
     cont.setAttribute('data-tavlen-cont', 'row');
@@ -1475,7 +1506,11 @@
       }
       // Nothing of the cell on this page: the caret has nowhere to go in the piece.
       if (!rest.firstChild) rest.setAttribute('contenteditable', 'false');
-      cont.appendChild(rest);
+      if (!merged.includes(cell)) { cont.appendChild(rest); continue; }
+      // Merged down: its span takes in the row's rest too, where the cut leaves its own rest.
+      if (!cell.hasAttribute(SPAN_ATTR)) cell.setAttribute(SPAN_ATTR, String(cell.rowSpan));
+      if (cell.rowSpan > 0) cell.rowSpan += 1;
+      if (rest.firstChild) SPAN_RESTS.set(cell, rest);
     }
     row.setAttribute('data-tavlen-cut', '1');
     row.after(cont);
@@ -1509,7 +1544,8 @@
 
   // A row's continuation taken back into its head; the caller removes nothing.
   function mergeRow(head, cont) {
-    const a = Array.from(head.cells), b = Array.from(cont.cells);
+    // A merged cell's rest came back apart from the row's.
+    const a = Array.from(head.cells).filter((c) => !c.hasAttribute(SPAN_ATTR)), b = Array.from(cont.cells);
     for (let i = 0; i < b.length && i < a.length; i++) joinCell(a[i], b[i]);
     restoreRowStyle(head);
     head.removeAttribute('data-tavlen-cut');
@@ -2241,7 +2277,8 @@
     let at = -1;
     for (let i = 0; i < rows.length; i++) if (rows[i].getBoundingClientRect().bottom - top > room) { at = i; break; }
     if (at < 0) return {};
-    const plans = !mergedDown(rows, at) && (!rowKeptWhole(rows[at]) || (at === 0 && b.atTop)) ? rowPlans(rows[at], top + room) : null;
+    const merged = mergedAcross(rows, at);
+    const plans = merged && (!rowKeptWhole(rows[at]) || (at === 0 && b.atTop)) ? rowPlans(rows[at], top + room, merged) : null;
     const split = plans ? at + 1 : at;
     // A table's margins are its own (its rows take no part in them) and the piece cut off
     // is a copy of it: read now, while the style is clean, they spare this step a style read
@@ -2253,7 +2290,7 @@
     // costs no layout of its own.
     if (split > 0) {
       fixColumns(el);
-      if (plans) rowCutAt(rows[at], plans);
+      if (plans) rowCutAt(rows[at], plans, merged);
       cont = containerCutAt(el, split);
     }
     if (cont && edges) this.pieceMargins.set(cont, edges);

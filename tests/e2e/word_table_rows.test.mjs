@@ -60,7 +60,7 @@ const BODY = lines('Filler', 40) + '<w:tbl><w:tblPr><w:tblW w:w="9360" w:type="d
 // The page (from 1) and top of each word of the PDF, by its text.
 function where(pdf) {
   const at = new Map();
-  pageWords(pdf).forEach((words, p) => { for (const w of words) at.set(w.text, { page: p + 1, y: w.y }); });
+  pageWords(pdf).forEach((words, p) => { for (const w of words) at.set(w.text, { page: p + 1, x: w.x, y: w.y }); });
   return at;
 }
 
@@ -196,6 +196,57 @@ test('a table inside a cell runs on over the page end between its rows, the rest
       return { outerRows: outer.rows.length, inner: Array.from(inner.rows).map((r) => r.textContent).join(','),
         tables: w.querySelectorAll('table').length, marks: w.querySelectorAll('[data-tavlen-cont], [data-tavlen-cut], [data-tavlen-generated]').length };`);
     assert.deepEqual(whole, { outerRows: 1, inner: Array.from({ length: 30 }, (_, i) => 'Inner' + (i + 1)).join(','), tables: 2, marks: 0 });
+  } finally {
+    await endEditor(session);
+  }
+});
+
+// Under 40 lines of filler, a group of three rows whose first cell is merged down over them (24
+// lines), two lines in each second cell, then a row of its own. The group's last row takes the
+// merged cell's height, and Word cuts it at a line where the page ends, the merged cell's text
+// going on in its column on the next page.
+const mergedCell = (merge, content) => `<w:tc><w:tcPr><w:tcW w:w="4680" w:type="dxa"/><w:vMerge${merge ? ' w:val="restart"' : ''}/></w:tcPr>${content}</w:tc>`;
+const MERGED = lines('Filler', 40) + '<w:tbl><w:tblPr><w:tblW w:w="9360" w:type="dxa"/><w:tblLayout w:type="fixed"/>'
+  + '<w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/>'
+  + '<w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="4680"/><w:gridCol w:w="4680"/></w:tblGrid>'
+  + `<w:tr>${mergedCell(true, lines('Merged', 24))}${cell(lines('One', 2))}</w:tr>`
+  + `<w:tr>${mergedCell(false, para(''))}${cell(lines('Two', 2))}</w:tr>`
+  + `<w:tr>${mergedCell(false, para(''))}${cell(lines('Three', 2))}</w:tr>`
+  + row(para('Four'), para('Beside'))
+  + '</w:tbl>' + para('After the table.');
+
+test('cells merged down are cut with their rows at a line where the page ends, the merged cell\'s text going on in its column on the next page', { skip, timeout: 240000 }, async () => {
+  const input = wordFile('merged', MERGED);
+  const pdf = path.join(dir, 'merged.pdf');
+  await convertJob(input, pdf);
+  const at = where(pdf);
+  const pageOf = (w) => { assert.ok(at.has(w), `"${w}" is printed`); return at.get(w).page; };
+  assert.equal(pageOf('Merged1'), 1, 'the group begins on the page it reaches');
+  assert.equal(pageOf('One2'), 1);
+  const merged = [...Array(24).keys()].map((i) => pageOf('Merged' + (i + 1)));
+  const cut = merged.indexOf(2);
+  assert.ok(cut >= 4 && merged.slice(cut).every((p) => p === 2), JSON.stringify(merged));
+  assert.equal(pageOf('Three2'), 1);
+  // The rest stands in its own column at the top of the next page, the row after it under it.
+  const rest = at.get('Merged' + (cut + 1));
+  assert.ok(Math.abs(rest.x - at.get('Merged1').x) < 1 && rest.y < 90, 'in the merged cell\'s column, at the page top');
+  assert.equal(pageOf('Four'), 2);
+  assert.ok(at.get('Four').y > at.get('Merged24').y && Math.abs(at.get('Beside').x - at.get('One1').x) < 1, 'the row after keeps its columns');
+  assert.equal(pageOf('After'), 2);
+  // In the editor the same cut; the markup written from it holds the group whole.
+  const session = await startEditor({}, { args: [input], readyTimeout: 60000,
+    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('After the table.') && !document.getElementById('opening'));` });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`return !!document.getElementById('doc-frame').contentDocument.querySelector('#flow [data-tavlen-span-rest]');`), 20000, 'the merged cell cut over the page end');
+    const whole = await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const w = window.Paginate.normalise(f.cloneNode(true));
+      const t = w.querySelector('table');
+      return { rows: Array.from(t.rows).map((r) => Array.from(r.cells).map((c) => (c.rowSpan > 1 ? c.rowSpan + ':' : '') + c.textContent)),
+        tables: w.querySelectorAll('table').length, marks: w.querySelectorAll('[data-tavlen-cont], [data-tavlen-cut], [data-tavlen-generated], [data-tavlen-span-rest], [data-tavlen-span-key], [data-tavlen-rowspan]').length };`);
+    const m = Array.from({ length: 24 }, (_, i) => 'Merged' + (i + 1)).join('');
+    assert.deepEqual(whole, { rows: [['3:' + m, 'One1One2'], ['Two1Two2'], ['Three1Three2'], ['Four', 'Beside']], tables: 1, marks: 0 });
   } finally {
     await endEditor(session);
   }
