@@ -429,7 +429,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
     {"cols", "w:cols", kSection, KeptValueKind::Attributes, 0, {}, kOneColumn},
 };
-static_assert(std::size(kTable) == 52);
+static_assert(std::size(kTable) == 53);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
