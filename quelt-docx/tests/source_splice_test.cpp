@@ -387,6 +387,55 @@ TEST(SourceSplice, AnEditedTableKeepsItsPlaceBetweenTheMargins) {
   }
 }
 
+TEST(SourceSplice, AnEditedTableCellsLineSpacingGoesBackAsItCame) {
+  // The body in Calibri on Word's 1.08 lines; the cells' paragraphs in Segoe UI on single
+  // lines, or on one and a half.
+  const std::string defaults =
+      R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/></w:rPr></w:rPrDefault>)"
+      R"(<w:pPrDefault><w:pPr><w:spacing w:after="160" w:line="259" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)";
+  const auto cell_para = [](std::string_view line, std::string_view text) {
+    return R"(<w:p><w:pPr><w:spacing w:after="0" w:line=")" + std::string(line) +
+           R"(" w:lineRule="auto"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii="Segoe UI" w:hAnsi="Segoe UI"/></w:rPr><w:t>)" +
+           std::string(text) + "</w:t></w:r></w:p>";
+  };
+  for (const char* line : {"240", "360"}) {
+    SCOPED_TRACE(line);
+    test::Parts file = fixture();
+    file[4].second = test::word_part("w:styles", defaults + kStyles);
+    file[2].second = test::document_xml(
+        para("", "Before") +
+        R"(<w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid>)"
+        R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/></w:tcPr>)" +
+        cell_para(line, "Cover words") + cell_para(line, "Second line") + "</w:tc></w:tr></w:tbl>" + para("", "After"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* table = nullptr;
+    for (Block& b : doc->blocks)
+      if (b.kind == "table") table = &b;
+    ASSERT_NE(table, nullptr);
+    bool edited = false;
+    for (auto& row : table->rows)
+      for (Cell& cell : row)
+        for (Block& p : cell.blocks)
+          for (docx::Run& r : p.runs)
+            if (r.text == "Cover words") r.text = "Cover wordings", edited = true;
+    ASSERT_TRUE(edited);
+    table->sourceFrom = table->sourceTo = 0;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value());
+    for (const auto& e : *entries) {
+      if (e.name != "word/document.xml") continue;
+      const std::string tbl = e.bytes.substr(e.bytes.find("<w:tbl>"));
+      EXPECT_NE(tbl.find("Cover wordings"), std::string::npos);
+      std::size_t lines = 0;
+      const std::string want = std::string(R"( w:line=")") + line + R"(" w:lineRule="auto")";
+      for (std::size_t at = tbl.find(want); at != std::string::npos && at < tbl.find("</w:tbl>"); at = tbl.find(want, at + 1)) ++lines;
+      EXPECT_EQ(lines, 2u) << tbl.substr(0, tbl.find("</w:tbl>"));
+    }
+  }
+}
+
 TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
   struct Case {
     const char* name;

@@ -88,18 +88,19 @@ async function saveAsWord(driver, target) {
   return asked;
 }
 
-// Each table's place between the margins (its w:tblPr's w:jc), in order: the counting script does
-// not see it.
-function tablePlaces(file) {
+// What the counting script does not see: each table's place between the margins (its w:tblPr's
+// w:jc), in order, and the line spacings the paragraphs set.
+function looks(file) {
   return JSON.parse(execFileSync('python3', ['-c', `import sys, json, zipfile
 from xml.etree import ElementTree as ET
 W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
 root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))
-out = []
+places = []
 for props in root.iter(W + 'tblPr'):
     jc = props.find(W + 'jc')
-    out.append(jc.get(W + 'val') if jc is not None else '')
-print(json.dumps(out))`, file], { encoding: 'utf8' }));
+    places.append(jc.get(W + 'val') if jc is not None else '')
+lines = sorted({(s.get(W + 'line'), s.get(W + 'lineRule') or 'auto') for p in root.iter(W + 'pPr') for s in p.findall(W + 'spacing') if s.get(W + 'line')})
+print(json.dumps({'places': places, 'lines': [' '.join(x) for x in lines]}))`, file], { encoding: 'utf8' }));
 }
 
 function counts(original, saved) {
@@ -154,7 +155,9 @@ for (const { file, why, inTable } of FILES) {
     console.log(name, 'counts that differ:', JSON.stringify(diff));
     assert.ok(partHolds(saved, 'word/document.xml', word), 'the changed word is in the saved file');
     for (const k of Object.keys(c.orig).filter((x) => KEPT.test(x))) assert.equal(c.saved[k] || 0, c.orig[k], `${k}: ${c.orig[k]} in the original`);
-    assert.deepEqual(tablePlaces(saved), tablePlaces(copy), 'each table stands where it stood between the margins');
+    const [was, now] = [looks(copy), looks(saved)];
+    assert.deepEqual(now.places, was.places, 'each table stands where it stood between the margins');
+    assert.deepEqual(now.lines.filter((l) => !was.lines.includes(l)), [], 'no line spacing the file did not have');
     // TAVLEN_E2E_KEEP_DIR keeps the saved files, to print and look at beside the originals.
     if (process.env.TAVLEN_E2E_KEEP_DIR) fs.copyFileSync(saved, path.join(process.env.TAVLEN_E2E_KEEP_DIR, name + '.saved.docx'));
     fs.rmSync(dir, { recursive: true, force: true });

@@ -120,7 +120,9 @@ std::string paragraph_indentation(const Block& block) {
 }
 
 std::string paragraph_spacing(const Block& block) {
-  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs, block.kept);
+  // A table cell's own paragraph reads its line in the body's face.
+  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs, block.kept,
+                                      export_state().cellParagraph == &block);
   std::string automatic;
   if (block.spaceAuto == "both") automatic = " w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"";
   else if (block.spaceAuto == "before") automatic = " w:beforeAutospacing=\"1\"";

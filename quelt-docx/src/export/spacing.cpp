@@ -46,7 +46,7 @@ void point_attribute(std::string& out, std::string_view name, std::optional<floa
 std::int64_t points_to_twips(double points) { return static_cast<std::int64_t>(std::round(points * 20.0)); }
 
 std::string write_spacing(std::optional<float> before, std::optional<float> after, std::string_view line_height,
-                          const std::vector<Run>& runs, std::string_view kept) {
+                          const std::vector<Run>& runs, std::string_view kept, bool body_face) {
   std::string attributes;
   point_attribute(attributes, "before", before);
   point_attribute(attributes, "after", after);
@@ -81,11 +81,12 @@ std::string write_spacing(std::optional<float> before, std::optional<float> afte
       attributes += " w:line=\"" + std::to_string(points_to_twips(*at_least)) + "\" w:lineRule=\"atLeast\"";
   } else if (auto multiple = read_number(line); multiple && *multiple >= 0.5 && *multiple <= 5) {
     std::string_view font = export_state().bodyFont;
-    for (const auto& run : runs)
-      if (!run.font.empty()) {
-        font = run.font;
-        break;
-      }
+    if (!body_face)
+      for (const auto& run : runs)
+        if (!run.font.empty()) {
+          font = run.font;
+          break;
+        }
     double factor = font_line_factor(font);
     double word_multiple = std::clamp(*multiple / factor, 0.5, 5.0);
     attributes += " w:line=\"" + std::to_string(static_cast<std::int64_t>(std::round(word_multiple * 240.0))) +

@@ -14,11 +14,11 @@ namespace quelt::docx {
 
 // <w:spacing .../> from points before and after (0 to 200) and a line height: "18pt"
 // (4 to 200, at least) or a multiple (0.5 to 5) translated through the line factor of the
-// first run font, else the export's body font. Empty when nothing applies. The paragraph's
+// first run font, else the export's body font (always the body font with `body_face`). Empty when nothing applies. The paragraph's
 // kept tokens say when the points stand for another Word line: "lineExact" (exactly),
 // "lineAuto=N" (a multiple, N 240ths) or "lineLeast=N" (at least N twips).
 std::string write_spacing(std::optional<float> before, std::optional<float> after, std::string_view line_height,
-                          const std::vector<Run>& runs, std::string_view kept = {});
+                          const std::vector<Run>& runs, std::string_view kept = {}, bool body_face = false);
 std::string write_style_look_spacing(const StyleLook& look);
 
 // <w:tblCellMar> or <w:tcMar> from four margins (top, left, bottom, right; -1 unset).

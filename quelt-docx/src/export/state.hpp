@@ -80,6 +80,9 @@ inline constexpr std::uint64_t kKeptBookmarkBase = 200000;
 
 struct DocxExportState {
   std::string bodyFont;
+  // The paragraph being written as a table cell's own: its line height is of the body's face,
+  // as the reader reads it.
+  const Block* cellParagraph = nullptr;
   bool headingNumberingOn = false;
   bool widowControlOff = false;
   std::vector<std::string> knownStyleIds;

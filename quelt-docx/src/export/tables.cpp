@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "anchor/anchor.hpp"
 #include "export/blocks.hpp"
 #include "export/runs.hpp"
 #include "export/spacing.hpp"
+#include "export/state.hpp"
 #include "keep/keep.hpp"
 #include "model/table_grid.hpp"
 #include "model/value_texts.hpp"
@@ -115,7 +117,9 @@ std::string cell_blocks(const std::vector<Block>& blocks, ExportRels& rels, Medi
           control = true;
         }
     }
+    const Block* outer = std::exchange(export_state().cellParagraph, &block);
     out += write_block(block, rels, media, width);
+    export_state().cellParagraph = outer;
   }
   // Word wants a paragraph last in every cell.
   if (out.empty() || out.ends_with("</w:tbl>") || out.ends_with("<w:sdtContent>")) out += "<w:p/>";
