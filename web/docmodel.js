@@ -58,6 +58,7 @@
   // eslint-disable-next-line no-control-regex
   const FIELD_FORM = /^<w:ffData>[^\x00-\x08\x0B\x0C\x0E-\x1F]{0,16000}<\/w:ffData>$/;
   // Kept Word properties; a font name may hold spaces, and an East Asian one its own script.
+  const VALIGNS = ['', 'center', 'bottom']; // a merged cell's rows' own vertical alignments
   const KEPT_OK = /^[A-Za-z0-9 :=,;._\u00A0-\uFEFE\uFF00-\uFFEF-]{1,600}$/;
   // Word's tracked changes of a table kept as read on its cells: their elements, which the
   // writer reads again and checks.
@@ -1265,6 +1266,8 @@
     if (borders) cell.borders = borders;
     const under = (td.getAttribute('data-tavlen-under') || '').split(';').filter(Boolean).map((l) => l.split('|'));
     if (under.length && under.every(borderList)) cell.underBorders = under;
+    const underValign = td.hasAttribute('data-tavlen-under-valign') ? td.getAttribute('data-tavlen-under-valign').split(',') : [];
+    if (underValign.length && underValign.length < cell.rowspan && underValign.every((v) => VALIGNS.includes(v))) cell.underValign = underValign;
     if (st.verticalAlign === 'middle') cell.valign = 'center'; else if (st.verticalAlign === 'bottom') cell.valign = 'bottom';
     const mar = (td.getAttribute('data-tavlen-mar') || '').split(',').map((v) => (/^-?\d+$/.test(v) ? Number(v) : NaN));
     if (marginList(mar)) cell.margins = mar;
@@ -1548,6 +1551,9 @@
     const span = (v) => clamp(Math.round(Number(v)) || 1, 1, 1000);
     if (span(c.colspan) > 1) attrs += ' colspan="' + span(c.colspan) + '"';
     if (span(c.rowspan) > 1) attrs += ' rowspan="' + span(c.rowspan) + '"';
+    if (span(c.rowspan) > 1 && Array.isArray(c.underValign) && c.underValign.length && c.underValign.length < span(c.rowspan) && c.underValign.every((v) => VALIGNS.includes(v))) {
+      attrs += ' data-tavlen-under-valign="' + c.underValign.join(',') + '"';
+    }
     if (c.ragged === 'before' || c.ragged === 'after') attrs += ' data-tavlen-ragged="' + c.ragged + '"';
     if (c.noWrap === true) attrs += ' data-tavlen-nowrap="1"';
     if (['tbRl', 'btLr', 'lrTbV', 'tbRlV', 'tbLrV'].includes(c.textDirection)) attrs += ' data-tavlen-text-direction="' + c.textDirection + '"';

@@ -391,26 +391,43 @@ TEST(WordSaveKinds, MergedCellsDown) {
   struct Case {
     const char* what;
     const char* valign;
-    std::size_t want;
+    const char* below;  // the second row's own, as the file gives it
+    std::size_t want;   // rows whose cell says the first row's alignment
+    std::size_t own;    // rows whose cell says the second row's
   };
   const Case cases[] = {
-      {"centred: every row of the merge says so", "center", 2},
-      {"at the bottom too", "bottom", 2},
-      {"at the top: none says anything", "top", 0},
+      {"centred: every row of the merge says so", "center", "center", 2, 2},
+      {"at the bottom too", "bottom", "bottom", 2, 2},
+      {"at the top: none says anything", "top", "top", 0, 0},
+      // Word lays the cell out by its first row; the row below keeps its own all the same.
+      {"a row below at the bottom under a top one", "top", "bottom", 0, 1},
+      {"a row below at the top under a centred one", "center", "top", 1, 0},
+      {"a row below centred under a bottom one", "bottom", "center", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string v = std::string("<w:vAlign w:val=\"") + c.valign + "\"/>";
-    const std::string row = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:vMerge%/>" + v +
-                            "</w:tcPr><w:p>%</w:p></w:tc><w:tc><w:p><w:r><w:t>Side</w:t></w:r></w:p></w:tc>";
+    const auto v = [](const char* val) { return std::string("<w:vAlign w:val=\"") + val + "\"/>"; };
+    const std::string row = "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:vMerge%/>%</w:tcPr><w:p>%</w:p></w:tc>"
+                            "<w:tc><w:p><w:r><w:t>Side</w:t></w:r></w:p></w:tc>";
     std::string first = row, second = row;
     first.replace(first.find('%'), 1, " w:val=\"restart\"");
+    first.replace(first.find('%'), 1, v(c.valign));
     first.replace(first.find('%'), 1, "<w:r><w:t>Merged</w:t></w:r>");
     second.replace(second.find('%'), 1, "");
+    second.replace(second.find('%'), 1, v(c.below));
     second.replace(second.find('%'), 1, "");
     const std::string out = written_body("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
                                          first + "</w:tr><w:tr>" + second + "</w:tr></w:tbl><w:p/>");
     EXPECT_EQ(export_test::count(out, "<w:vMerge"), 2u) << out;
-    EXPECT_EQ(export_test::count(out, v), c.want) << out;
+    if (std::string_view(c.valign) == c.below) {
+      EXPECT_EQ(export_test::count(out, v(c.valign)), c.want) << out;
+      continue;
+    }
+    EXPECT_EQ(export_test::count(out, v(c.valign)), c.want) << out;
+    EXPECT_EQ(export_test::count(out, v(c.below)), c.own) << out;
+    // The second row's cell says it, not the first's.
+    const std::size_t second_row = out.find("<w:tr>", out.find("<w:tr>") + 1);
+    ASSERT_NE(second_row, std::string::npos) << out;
+    EXPECT_EQ(export_test::count(out.substr(second_row), v(c.below)), c.own) << out;
   }
 }

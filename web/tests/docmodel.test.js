@@ -689,3 +689,15 @@ test('a Word section\'s header and footer distances, read from its kept page mar
     [undefined, null],
   ]) assert.deepEqual(M.furnitureDistances(kept), want, String(kept));
 });
+
+test('a merged-down cell keeps its rows\' own vertical alignments through the flow, and only those that fit it', { skip: NO_DOM }, () => {
+  const merged = (c) => ({ blocks: [{ kind: 'table', head: [], rows: [[Object.assign({ runs: [{ text: 'M' }], colspan: 1, rowspan: 3 }, c)], [], []] }] });
+  const cases = [
+    ['below a top cell, at the bottom', { underValign: ['bottom', 'bottom'] }, ['bottom', 'bottom']],
+    ['below a centred cell, at the top', { valign: 'center', underValign: ['', ''] }, ['', '']],
+    ['more rows than the cell has', { underValign: ['bottom', 'bottom', 'bottom'] }, undefined],
+    ['a value Word has not', { underValign: ['middle', ''] }, undefined],
+    ['none', {}, undefined],
+  ];
+  for (const [name, c, want] of cases) assert.deepEqual(roundTrip(merged(c)).blocks[0].rows[0][0].underValign, want, name);
+});

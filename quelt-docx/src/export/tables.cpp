@@ -248,9 +248,12 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
         out += "<w:vMerge/>";
         if (continuation->borders) out += write_cell_borders(*continuation->borders);
         if (header_row || continuation->head) out += kHeadShading;
-        // Word states the merged cell's alignment on each of its rows.
-        if (const Cell* origin = continuation->origin; origin && (origin->valign == "center" || origin->valign == "bottom"))
-          out += "<w:vAlign w:val=\"" + origin->valign + "\"/>";
+        // Word states the merged cell's alignment on each of its rows, or the row's own
+        // where the file gave it one.
+        const std::string* valign = continuation->valign ? continuation->valign
+                                    : continuation->origin ? &continuation->origin->valign
+                                                           : nullptr;
+        if (valign && (*valign == "center" || *valign == "bottom")) out += "<w:vAlign w:val=\"" + *valign + "\"/>";
         out += "</w:tcPr><w:p/></w:tc>";
         g += s;
         continue;

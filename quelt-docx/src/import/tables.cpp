@@ -391,6 +391,14 @@ void cell_end(BodyState& s, TableState& t) {
           if (origin.underBorders.size() <= at) origin.underBorders.resize(at + 1);
           origin.underBorders[at] = borders;
         }
+        // Word lays the merged cell out by its first row's alignment; a row below that says
+        // another keeps it, so that the file goes back as it came.
+        if (t.cell_valign != origin.valign || !origin.underValign.empty()) {
+          const std::size_t at = origin.rowspan - 2;
+          if (origin.underValign.size() < at) origin.underValign.resize(at, origin.valign);
+          origin.underValign.resize(at + 1);
+          origin.underValign[at] = t.cell_valign;
+        }
         if (!content.runs.empty()) {
           if (!origin.runs.empty()) origin.runs.push_back(new_break_run());
           for (Run& r : content.runs) origin.runs.push_back(std::move(r));

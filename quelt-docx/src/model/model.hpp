@@ -305,6 +305,9 @@ struct Cell {
   std::vector<std::int32_t> margins;
   std::vector<std::string> borders;
   std::vector<std::vector<std::string>> underBorders;
+  // A merged-down cell's rows below its first, each with its own vertical alignment ("",
+  // "center", "bottom"), where Word's file gave one of them another than the cell's.
+  std::vector<std::string> underValign;
   std::string valign;
   bool noWrap = false;
   bool hideMark = false;

@@ -24,6 +24,7 @@ struct GridContinuation {
   std::uint32_t span = 1;
   const std::vector<std::string>* borders = nullptr;  // one entry of the cell's `underBorders`
   const Cell* origin = nullptr;                        // the merged cell it continues
+  const std::string* valign = nullptr;                 // one entry of the cell's `underValign`
 };
 using GridEntry = std::variant<const Cell*, GridContinuation>;
 
