@@ -331,6 +331,43 @@ TEST(WordSaveKinds, EmptyParagraphMark) {
   }
 }
 
+// A multiple line goes back as the 240ths it came in, the style's and the paragraph's: the
+// editor's two places of the face's line cannot always say them again (276 came back 275).
+TEST(WordSaveKinds, MultipleLineExactly) {
+  struct Case {
+    const char* what;
+    const char* style_line;  // the Normal style's w:line
+    const char* own_line;    // the paragraph's own, "" none
+    const char* want;        // in the body
+    const char* style_want;  // in the styles part
+  };
+  const Case cases[] = {
+      {"the style's 276", "276", "", "", "w:line=\"276\" w:lineRule=\"auto\""},
+      {"the style's 259", "259", "", "", "w:line=\"259\" w:lineRule=\"auto\""},
+      {"a paragraph's own 259 under 276", "276", "259", "w:line=\"259\" w:lineRule=\"auto\"", "w:line=\"276\""},
+      {"a paragraph's own 369 under 240", "240", "369", "w:line=\"369\" w:lineRule=\"auto\"", "w:line=\"240\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string styles = word_part(
+        "w:styles",
+        std::string("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\"/><w:sz "
+                    "w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
+                    "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"200\" w:line=\"") +
+            c.style_line + "\" w:lineRule=\"auto\"/></w:pPr></w:style>");
+    const std::string own = *c.own_line ? std::string("<w:pPr><w:spacing w:line=\"") + c.own_line + "\" w:lineRule=\"auto\"/></w:pPr>"
+                                        : std::string();
+    const docx::Document d = import_body("<w:p><w:r><w:t>Lead</w:t></w:r></w:p><w:p>" + own + "<w:r><w:t>Text</w:t></w:r></w:p>",
+                                         {{"word/styles.xml", styles}});
+    const std::string body = export_test::body(d);
+    const std::string part = export_test::part(export_test::entries(d), "word/styles.xml");
+    if (*c.want) EXPECT_TRUE(export_test::contains(body, c.want)) << body;
+    const std::size_t at = part.find("w:styleId=\"Body\"");
+    ASSERT_NE(at, std::string::npos) << part;
+    EXPECT_TRUE(export_test::contains(part.substr(at, part.find("</w:style>", at) - at), c.style_want)) << part;
+  }
+}
+
 TEST(WordSaveKinds, CellParagraphSpacing) {
   struct Case {
     const char* what;

@@ -89,8 +89,12 @@ std::string write_spacing(std::optional<float> before, std::optional<float> afte
         }
     double factor = font_line_factor(font);
     double word_multiple = std::clamp(*multiple / factor, 0.5, 5.0);
-    attributes += " w:line=\"" + std::to_string(static_cast<std::int64_t>(std::round(word_multiple * 240.0))) +
-                  "\" w:lineRule=\"auto\"";
+    std::int64_t lines = static_cast<std::int64_t>(std::round(word_multiple * 240.0));
+    // The line the file gave, while the shown multiple is still the one it makes.
+    if (const auto given = word_line("lineAuto", 1200);
+        given && std::fabs(std::clamp(*given / 240.0 * factor, 0.8, 4.0) - *multiple) < 0.0051)
+      lines = *given;
+    attributes += " w:line=\"" + std::to_string(lines) + "\" w:lineRule=\"auto\"";
   }
   if (attributes.empty()) return {};
   return "<w:spacing" + attributes + "/>";
@@ -99,7 +103,7 @@ std::string write_spacing(std::optional<float> before, std::optional<float> afte
 std::string write_style_look_spacing(const StyleLook& look) {
   Run run = new_run();
   run.font = look.font;
-  return write_spacing(look.beforePt, look.afterPt, look.lineHeight, {run});
+  return write_spacing(look.beforePt, look.afterPt, look.lineHeight, {run}, look.kept);
 }
 
 std::string write_cell_margins(std::string_view element, const std::vector<std::int32_t>& margins) {

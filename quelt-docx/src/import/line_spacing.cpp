@@ -30,10 +30,13 @@ std::string with_exact_line(std::string_view kept, std::string_view line_height,
 
 std::string with_word_line(std::string_view kept, std::string_view line_height, const LineSetting& line, bool at_least) {
   std::string out(kept);
-  if (!line_height.ends_with("pt") || has_kept_entry(kept, "lineExact") || has_kept_entry(kept, "lineAuto") ||
+  if (line_height.empty() || has_kept_entry(kept, "lineExact") || has_kept_entry(kept, "lineAuto") ||
       has_kept_entry(kept, "lineLeast"))
     return out;
   if (line.kind == LineSetting::Kind::Points && !at_least) return out;
+  // A multiple shown as the face's line times the multiple, to two places, goes back as
+  // Word's own 240ths, which the two places cannot always say again.
+  if (!line_height.ends_with("pt") && line.kind != LineSetting::Kind::Multiple) return out;
   const float value = line.is_set() && std::isfinite(line.value) ? line.value : 1.0f;
   std::string entry;
   if (line.kind == LineSetting::Kind::Points) {

@@ -205,6 +205,7 @@ StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::s
   const std::string_view font = look.font.empty() ? body_font : std::string_view(look.font);
   out.lineHeight = line_height_text(font, look.line_spacing);
   if (!name.starts_with("TOC")) out.kept = style_kept_run_attrs(sheet, id);
+  out.kept = with_word_line(out.kept, out.lineHeight, look.line_spacing, false);
   // A contents level's lines one after another lose their spacing where the style says so.
   if (name.starts_with("TOC") && style_para_props(sheet, id).contextual_spacing.value_or(false)) out.contextual = true;
   return out;
