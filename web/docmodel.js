@@ -15,16 +15,19 @@
   // table of known fonts); WordFonts loads after this module, so it is looked up when used.
   const wordFonts = () => root.WordFonts || (typeof require === 'function' ? require('./word-fonts.js') : null);
   let fontClasses = {};
+  let fontAlts = {};  // the faces Word sets in place of the file's fonts it lacks
   function classesOf(model) {
     const out = {};
+    fontAlts = {};
     for (const c of Array.isArray(model && model.fontClasses) ? model.fontClasses.slice(0, 512) : []) {
       if (c && isText(c.name) && ['monospace', 'sans-serif', 'serif'].includes(c.kind)) out[c.name] = c.kind;
+      if (c && isText(c.name) && isText(c.alt) && c.alt && c.alt.length <= 128) fontAlts[c.name] = c.alt;
     }
     return out;
   }
   function fontCss(name, rest) {
     const W = wordFonts();
-    return W ? W.familyCss(name, fontClasses, rest) : "'" + name + "', " + rest;
+    return W ? W.familyCss(name, fontClasses, rest, fontAlts) : "'" + name + "', " + rest;
   }
   // The lighter weight a family name carries ("Calibri Light": 300); bolder ones are left to bold.
   function lightWeight(name) {

@@ -202,14 +202,16 @@
   // own font variable) when the class is unknown. A Word font the program carries a stand-in
   // for comes through its own @font-face rules.
   // A name written as a list ("Liberation Sans;Arial") takes its first installed face: each
-  // font of it comes in turn with its own stand-ins, then the first known class.
-  function familyCss(name, classes, rest) {
+  // font of it comes in turn with its own stand-ins, then the first known class. A font the
+  // file's font table sets in another face (`alts`, Word's w:altName) has that face and its
+  // stand-ins after its own: Word sets the text in it where the font is missing.
+  function familyCss(name, classes, rest, alts) {
     const names = String(name || '').split(/[;,]/).map((n) => n.trim()).filter(Boolean);
     if (!names.length) return '';
     const out = [];
     const add = (f) => { const q = quoted(f); if (q !== "''" && !out.includes(q)) out.push(q); };
     let cls = '';
-    for (const n of names) {
+    const withStandIns = (n) => {
       add(n);
       const w = weightOf(n);
       if (w) add(w.family);
@@ -217,7 +219,12 @@
       const carried = STAND_INS.find((e) => e.word.toLowerCase() === base);
       if (carried) add(carried.open);
       for (const f of CLOSE_FACES[base] || []) add(f);
-      if (!cls) cls = fontClass(n, classes);
+    };
+    for (const n of names) {
+      withStandIns(n);
+      const alt = alts && typeof alts === 'object' && Object.prototype.hasOwnProperty.call(alts, n) ? String(alts[n]).split(/[;,]/)[0].trim() : '';
+      if (alt) withStandIns(alt);
+      if (!cls) cls = fontClass(n, classes) || (alt ? fontClass(alt, classes) : '');
     }
     for (const f of cls ? CLASS_FACES[cls] : []) add(f);
     out.push(cls || rest || 'inherit');
