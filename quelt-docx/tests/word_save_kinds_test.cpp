@@ -468,3 +468,29 @@ TEST(WordSaveKinds, MergedCellsDown) {
     EXPECT_EQ(export_test::count(out.substr(second_row), v(c.below)), c.own) << out;
   }
 }
+
+// A shaded cell merged down: each of its rows says the shading, as Word writes it, so that
+// no row of the merged cell stands unshaded where a program draws each row's own.
+TEST(WordSaveKinds, ShadedCellsMergedDown) {
+  struct Case {
+    const char* what;
+    const char* shd;  // the merged cell's, "" none
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"shaded: both rows", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"A6A6A6\"/>", 2},
+      {"unshaded: neither", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto row = [&](const char* merge, const char* text) {
+      return std::string("<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:vMerge") + merge + "/>" + c.shd +
+             "</w:tcPr><w:p>" + text + "</w:p></w:tc><w:tc><w:p><w:r><w:t>Side</w:t></w:r></w:p></w:tc></w:tr>";
+    };
+    const std::string out = written_body("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>" +
+                                         row(" w:val=\"restart\"", "<w:r><w:t>Merged</w:t></w:r>") + row("", "") +
+                                         "</w:tbl><w:p/>");
+    EXPECT_EQ(export_test::count(out, "<w:vMerge"), 2u) << out;
+    EXPECT_EQ(export_test::count(out, "w:fill=\"A6A6A6\""), c.want) << out;
+  }
+}
