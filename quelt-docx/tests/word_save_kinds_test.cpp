@@ -368,6 +368,30 @@ TEST(WordSaveKinds, MultipleLineExactly) {
   }
 }
 
+// A strict file's lengths, given with their unit, go back as the same lengths in twips.
+TEST(WordSaveKinds, StrictLengths) {
+  struct Case {
+    const char* what;
+    const char* xml;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a page's size", "<w:sectPr><w:pgSz w:w=\"612pt\" w:h=\"792pt\"/></w:sectPr>", "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>"},
+      {"its margins", "<w:sectPr><w:pgMar w:top=\"72pt\" w:right=\"1in\" w:bottom=\"2.54cm\" w:left=\"25.4mm\"/></w:sectPr>",
+       "w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\""},
+      {"a paragraph's indent", "<w:p><w:pPr><w:ind w:start=\"36pt\" w:hanging=\"18pt\"/></w:pPr><w:r><w:t>Text</w:t></w:r></w:p>",
+       "w:left=\"720\" w:hanging=\"360\""},
+      {"its multiple line", "<w:p><w:pPr><w:spacing w:line=\"18pt\" w:lineRule=\"auto\"/></w:pPr><w:r><w:t>Text</w:t></w:r></w:p>",
+       "w:line=\"360\" w:lineRule=\"auto\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const docx::Document d = import_body(std::string("<w:p><w:r><w:t>Lead</w:t></w:r></w:p>") + c.xml);
+    const std::string out = export_test::part(export_test::entries(d), "word/document.xml");
+    EXPECT_TRUE(export_test::contains(out, c.want)) << out;
+  }
+}
+
 TEST(WordSaveKinds, CellParagraphSpacing) {
   struct Case {
     const char* what;

@@ -8,6 +8,7 @@
 #include "import/body.hpp"
 #include "import/list_items.hpp"
 #include "import/notices.hpp"
+#include "import/properties.hpp"
 #include "import/record_filters.hpp"
 #include "keep/keep.hpp"
 #include "quelt-container/src/ascii.hpp"
@@ -36,7 +37,8 @@ constexpr float kDefaultHeightTwips = 16838.0f;
 float length_mm(const XmlEvent& e, std::string_view name, float fallback) {
   const auto text = attr_value(e, name);
   if (!text) return fallback;
-  const auto twips = parse_f32_text(*text);
+  // Twips, or a length with its unit as strict files give it ("612pt").
+  const auto twips = twips_value(*text);
   if (!twips || !std::isfinite(*twips)) return fallback;
   const float mm = section_twips_mm(*twips);
   return std::isfinite(mm) ? mm : fallback;

@@ -71,7 +71,7 @@ void read_spacing_side(ParaProps& props, const XmlEvent& tag, std::string_view f
 void read_spacing(ParaProps& props, const XmlEvent& tag) {
   read_spacing_side(props, tag, "w:beforeAutospacing", "w:before", props.before_autospacing, props.space_before);
   read_spacing_side(props, tag, "w:afterAutospacing", "w:after", props.after_autospacing, props.space_after);
-  if (auto line = finite_float(start_tag_attr(tag, "w:line"))) {
+  if (auto line = twips_value(start_tag_attr(tag, "w:line"))) {
     const auto rule = start_tag_attr(tag, "w:lineRule");
     props.line_at_least = rule && *rule == "atLeast";
     if (rule && (*rule == "exact" || *rule == "atLeast")) {
