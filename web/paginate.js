@@ -1039,6 +1039,18 @@
     if (!scratch || scratch.doc !== doc) scratch = { doc, range: doc.createRange() };
     return scratch.range;
   }
+  // offsetOf's own, so that a caller's scratch range stands through it.
+  let offsetScratch = null;
+  function offsetRange(doc) {
+    if (!offsetScratch || offsetScratch.doc !== doc) offsetScratch = { doc, range: doc.createRange() };
+    return offsetScratch.range;
+  }
+  // The engine's caret ranges are fresh live ranges, each kept up to date until it is collected,
+  // walked from its ends up to the root at every node moved or removed: once read, one is set at
+  // the document's start, where that walk is a step.
+  function spent(range, doc) {
+    try { range.setEnd(doc, 0); } catch (e) { /* it stays where it was */ }
+  }
 
   function charRect(block, i) {
     const a = nodeAt(block, i, true);
@@ -1123,8 +1135,11 @@
     const right = box.right - parseFloat(cs.borderRightWidth || 0) - parseFloat(cs.paddingRight || 0);
     const x = cs.direction === 'rtl' ? right - 1 : left + 1;
     const r = doc.caretRangeFromPoint(x, box.top + height + 0.5);
-    if (!r || !block.contains(r.startContainer)) return -1;
-    const c = offsetOf(block, r.startContainer, r.startOffset);
+    if (!r) return -1;
+    const [node, at] = [r.startContainer, r.startOffset];
+    spent(r, doc);
+    if (!block.contains(node)) return -1;
+    const c = offsetOf(block, node, at);
     if (!(c > 0 && c <= length)) return -1;
     if (bottomAt(c) > height) return -1;
     if (c < length && bottomAt(c + 1) <= height) return -1;
@@ -3274,7 +3289,7 @@
     if (!rootEl || !node || !rootEl.contains(node)) return 0;
     const doc = docOf(rootEl);
     try {
-      const range = doc.createRange();
+      const range = offsetRange(doc);
       range.setStart(rootEl, 0);
       range.setEnd(node, offset);
       let n = range.toString().length;
