@@ -1076,7 +1076,8 @@
     const W = root.TavlenWrap;
     if (wrap && W && typeof W.markup === 'function') {
       try {
-        const m = W.markup(wrap, base, Object.assign({ width }, (call && call.geometry) || {}));
+        const top = call && call.stackTops ? call.stackTops.get(wrap) : undefined;
+        const m = W.markup(wrap, base, Object.assign({ width }, (call && call.geometry) || {}, top === undefined ? {} : { top }));
         if (m && isText(m.attrs)) return m.attrs + (m.style || base ? ' style="' + esc([base, m.style].filter(Boolean).join(';')) + '"' : '');
         if (isText(m)) return m;
       } catch (e) { /* an unreadable wrap places the picture in line */ }
@@ -2548,6 +2549,39 @@
     return bands;
   }
 
+  // Drawings one paragraph places above and below its text each stand at their own offset from
+  // the paragraph's top, as Word places them, not one offset below the other: in the flow they
+  // go in the order of their offsets, each its offset's distance below the paragraph's top.
+  // Their heights must be known, but for the last. Answers the blocks in that order and the
+  // gap above each drawing moved.
+  const STACKED_KINDS = new Set(['textbox', 'shape', 'image']);
+  function stackAnchors(blocks) {
+    const W = root.TavlenWrap;
+    const tops = new Map();
+    if (!W || typeof W.stacked !== 'function') return { order: blocks, tops };
+    const key = (b) => (b.sourceFrom || 0) + '-' + b.sourceTo;
+    const of = (b) => (b && STACKED_KINDS.has(b.kind) && b.wrap && isInt(b.sourceTo, 1, 999999999) ? W.stacked(b.wrap) : null);
+    const order = [];
+    for (let i = 0; i < blocks.length;) {
+      let j = i;
+      while (j < blocks.length && of(blocks[j]) && key(blocks[j]) === key(blocks[i])) j++;
+      if (j - i < 2) { order.push(blocks[i]); i = Math.max(j, i + 1); continue; }
+      const run = blocks.slice(i, j).map((b) => ({ b, s: W.stacked(b.wrap) })).sort((x, y) => x.s.offset - y.s.offset);
+      if (run.slice(0, -1).every((x) => isNum(x.b.heightPx) && x.b.heightPx > 0)) {
+        let end = 0;
+        for (const x of run) {
+          tops.set(x.b.wrap, x.s.offset - end);
+          end = Math.max(end, x.s.offset + (x.b.heightPx || 0) + x.s.below);
+          order.push(x.b);
+        }
+      } else {
+        order.push(...blocks.slice(i, j));
+      }
+      i = j;
+    }
+    return { order, tops };
+  }
+
   function toFlow(model) {
     model = model && typeof model === 'object' ? model : {};
     fontClasses = classesOf(model);
@@ -2564,10 +2598,14 @@
     try {
       const regions = regionMargins(model);
       const parts = [];
-      (model.blocks || []).forEach((b, i) => {
-        const html = withRegion(regions[i], withSource(b, withSdt(b, blockHtml(b))));
+      const blocks = model.blocks || [];
+      const at = new Map(blocks.map((b, i) => [b, i]));
+      const stack = stackAnchors(blocks);
+      call.stackTops = stack.tops;
+      for (const b of stack.order) {
+        const html = withRegion(regions[at.get(b)], withSource(b, withSdt(b, blockHtml(b))));
         if (html) parts.push(html);
-      });
+      }
       for (const kind of ['foot', 'end']) {
         const notes = (model.notes || []).filter((n) => n && isText(n.id) && (n.kind === 'foot' ? 'foot' : 'end') === kind);
         if (!notes.length) continue;

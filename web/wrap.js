@@ -165,6 +165,17 @@
     return [t, b, l, r];
   }
 
+  // A drawing Word places above and below the text, at its offset from its paragraph's top: that
+  // offset and the room it keeps below itself (px), or null when it is placed another way.
+  function stacked(wrap) {
+    if (!wrap || wrap.mode !== 'top-bottom') return null;
+    const v = wrap.v || {};
+    if ((v.from && v.from !== 'paragraph') || v.align || !Number.isFinite(Number(v.offset))) return null;
+    const d = Array.isArray(wrap.dist) ? wrap.dist : [];
+    const effect = effectOf(wrap);
+    return { offset: finite(v.offset), top: finite(d[0]) + effect[0], below: finite(d[1]) + effect[1] };
+  }
+
   function styleFor(wrap, options) {
     const out = {};
     if (!wrap || !validMode(wrap.mode)) return out;
@@ -201,7 +212,8 @@
       const placed = x !== null && !inColumn;
       out.clear = 'both';
       out.display = 'block';
-      out['margin-top'] = px(vGap(wrap, t));
+      // `o.top`: the gap above it where another drawing of its paragraph stands above it.
+      out['margin-top'] = px(Number.isFinite(o.top) ? Math.max(0, o.top) : vGap(wrap, t));
       out['margin-bottom'] = px(b);
       out['margin-left'] = placed || left ? px(x === null ? 0 : x) : 'auto';
       out['margin-right'] = right ? '0px' : 'auto';
@@ -792,7 +804,7 @@
   const tools = { newRecord, placePicture, wrapPicture, boxRecord, boxSizes, pictureSizes, uncrop, deletePicture, movePicture };
 
   const TavlenWrap = {
-    MODES, fromImg, fromStyle, attrsOf, styleFor, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
+    MODES, fromImg, fromStyle, attrsOf, styleFor, stacked, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
     withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, layoutBothSides, printBothSides, posText, posParse, hPlace, tools,
   };
   root.TavlenWrap = TavlenWrap;
