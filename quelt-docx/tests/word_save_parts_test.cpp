@@ -176,3 +176,33 @@ TEST(WordSaveParts, MarginsKeepTheirTwips) {
   EXPECT_EQ(margins(d), "<w:pgMar w:top=\"1440\" w:right=\"2268\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" "
                         "w:footer=\"720\" w:gutter=\"0\"");
 }
+
+// A header's links go back from the header: a web link with the header part's own
+// relationship, a jump with the bookmark's name.
+TEST(WordSaveParts, LinksInAHeader) {
+  const std::string header = word_part(
+      "w:hdr", "<w:p><w:hyperlink r:id=\"rIdWeb\">" + run("site") + "</w:hyperlink>" + run(" and ") +
+                   "<w:hyperlink w:anchor=\"Top\">" + run("top") + "</w:hyperlink></w:p>");
+  const Parts parts = {
+      {"word/_rels/document.xml.rels",
+       relationships("<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/header\" Target=\"header1.xml\"/>")},
+      {"word/header1.xml", header},
+      {"word/_rels/header1.xml.rels",
+       relationships("<Relationship Id=\"rIdWeb\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>")}};
+  const docx::Document d = import_body(
+      "<w:p>" + bookmark_start("1", "Top") + run("Body") + bookmark_end("1") +
+          "</w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>",
+      parts);
+  const auto entries = export_test::entries(d);
+  const std::string written = export_test::part(entries, "word/header1.xml");
+  const std::string rels = export_test::part(entries, "word/_rels/header1.xml.rels");
+  EXPECT_TRUE(export_test::contains(written, "<w:hyperlink w:anchor=\"Top\" w:history=\"1\">")) << written;
+  const std::size_t at = written.find("<w:hyperlink r:id=\"");
+  ASSERT_NE(at, std::string::npos) << written;
+  const std::string id = written.substr(at + 19, written.find('"', at + 19) - at - 19);
+  EXPECT_TRUE(export_test::contains(rels, "Id=\"" + id + "\"")) << rels;
+  EXPECT_TRUE(export_test::contains(rels, "Target=\"https://example.org/\"")) << rels;
+  EXPECT_EQ(xmllint(written), "") << written;
+}

@@ -370,6 +370,16 @@ std::string form_field_name(std::string_view data) {
 
 }  // namespace
 
+std::optional<std::string> link_reference(const Run& run, ExportRels& rels) {
+  // A jump to a bookmark is Word's link inside the document ("#" and the name); another
+  // target is a relationship.
+  const std::string_view target = trim_white(run.link);
+  if (target.starts_with('#') && is_bookmark_name(target.substr(1))) return std::string(target);
+  if (!run.link.empty() && is_safe_link_target(run.link))
+    return add_document_relationship(rels, kHyperlinkRelType, run.link, true);
+  return std::nullopt;
+}
+
 std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
                        bool bold) {
   std::string out;
@@ -450,14 +460,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
       out += write_inline_picture(*run.picture, width, rels, media);
       continue;
     }
-    std::optional<std::string> link_id;
-    // A jump to a bookmark is Word's link inside the document ("#" and the name); another
-    // target is a relationship.
-    const std::string_view target = trim_white(run.link);
-    if (target.starts_with('#') && is_bookmark_name(target.substr(1)))
-      link_id = std::string(target);
-    else if (!run.link.empty() && is_safe_link_target(run.link))
-      link_id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
+    const std::optional<std::string> link_id = link_reference(run, rels);
     std::optional<std::string_view> id;
     if (link_id) id = *link_id;
     if (bold && !run.b) {

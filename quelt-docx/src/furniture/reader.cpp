@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "export/runs.hpp"
 #include "furniture/furniture.hpp"
 #include "import/body.hpp"
 #include "import/notices.hpp"
@@ -213,7 +214,11 @@ class FurnitureWalk {
       if (in_run_ && !suppressed()) formatted("\u2011");
     } else if (name == "w:hyperlink") {
       link_.reset();
-      if (const auto id = attr_value(e, "r:id"); id && services_.rels) link_ = lookup_owned_key(*services_.rels, *id);
+      if (const auto id = attr_value(e, "r:id"); id && services_.rels) {
+        link_ = lookup_owned_key(*services_.rels, *id);
+      } else if (const auto anchor = attr_value(e, "w:anchor"); anchor && !id && is_bookmark_name(*anchor)) {
+        link_ = "#" + *anchor;
+      }
       if (empty) link_.reset();
     } else if (name == "w:instrText") {
       in_instr_ = !empty;

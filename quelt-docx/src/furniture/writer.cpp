@@ -195,8 +195,11 @@ class PartWriter {
     body_ += "</w:pPr>";
     body_ += take_floating();
     for (const Run& run : runs) {
+      // A link goes back with the part's own relationship, or as a jump to a bookmark.
+      const std::optional<std::string> link = run.field.empty() ? link_reference(run, rels_) : std::nullopt;
+      const std::optional<std::string_view> link_id = link ? std::optional<std::string_view>(*link) : std::nullopt;
       if (run.text.find('\t') == std::string::npos || !run.field.empty()) {
-        body_ += write_run(run);
+        body_ += write_run(run, link_id);
         continue;
       }
       const std::string props = write_run_properties(run);
@@ -210,7 +213,7 @@ class PartWriter {
         if (!piece.empty()) {
           Run copy = clone_run(run);
           copy.text = std::string(piece);
-          body_ += write_run(copy);
+          body_ += write_run(copy, link_id);
         }
         if (cut == std::string_view::npos) break;
         rest = rest.substr(cut + 1);
