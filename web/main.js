@@ -738,6 +738,9 @@
         if (!el.classList.length) el.removeAttribute('class');
       }
     }
+    // The widths the layout gave numbers to reach their tab stops.
+    const TT = mods.TavlenTabs;
+    if (TT && TT.unlabel) TT.unlabel(root);
     return root;
   }
 

@@ -30,7 +30,11 @@
   }
 
   function plain(html) {
-    return String(html).replace(/<span\b[^>]*\bclass="doc-tab"[^>]*>/g, '<span class="doc-tab">');
+    return String(html).replace(/<span\b[^>]*\bclass="doc-tab"[^>]*>/g, '<span class="doc-tab">')
+      .replace(/<[a-z][a-z0-9]*\b[^<>]*--label-tab[^<>]*>/g, (tag) => tag.replace(/\sstyle="([^"]*)"/, (all, css) => {
+        const rest = withoutGap(css);
+        return rest ? ' style="' + rest + '"' : '';
+      }));
   }
 
   // A tab is one character: the engine would type into it at its end were it editable.
@@ -129,8 +133,255 @@
     keys.set(p, keyOf(p, p.getBoundingClientRect().width));
   }
 
+
+  // ---- the tab after a list's or a heading's number ----------------------------------------
+  // A number wider than its hanging indent sends the text on to the next stop after it: the
+  // item's own, else the next default stop, as in Word. The number's width comes from its text
+  // and its face, not from the layout: a block at rest is not laid out, and what it is given
+  // while at rest must be what it would be given awake. The number's box is given the width to
+  // that stop, so the text starts there whatever the number measures drawn; the markup written
+  // leaves it out.
+  const GAP = '--label-tab';
+  const GAP_RE = /;?\s*--label-tab:\s*-?[\d.e]+px\s*;?/g;
+
+  function withoutGap(css) {
+    return String(css).replace(GAP_RE, (m) => (/^;/.test(m) && /;$/.test(m) ? ';' : '')).replace(/^\s*;\s*/, '').trim();
+  }
+
+  // The parts of a ::before's content: strings and counters ({ counter, style }); null for a
+  // content of another kind.
+  function contentParts(content) {
+    const s = String(content || '').trim();
+    if (!s || s === 'none' || s === 'normal') return null;
+    const out = [];
+    let i = 0;
+    while (i < s.length) {
+      const c = s[i];
+      if (/\s/.test(c)) { i++; continue; }
+      if (c === '"' || c === "'") {
+        let text = '';
+        i++;
+        while (i < s.length && s[i] !== c) {
+          if (s[i] === '\\') {
+            const hex = /^[0-9a-fA-F]{1,6}\s?/.exec(s.slice(i + 1));
+            if (hex) { text += String.fromCodePoint(Math.min(0x10FFFF, parseInt(hex[0], 16))); i += 1 + hex[0].length; } else { text += s[i + 1] || ''; i += 2; }
+          } else text += s[i++];
+        }
+        if (s[i] !== c) return null;
+        i++;
+        out.push(text);
+        continue;
+      }
+      const m = /^counter\(\s*([A-Za-z0-9_-]+)\s*(?:,\s*([A-Za-z0-9_-]+)\s*)?\)/.exec(s.slice(i));
+      if (!m) return null;
+      out.push({ counter: m[1], style: m[2] || 'decimal' });
+      i += m[0].length;
+    }
+    return out;
+  }
+
+  const NATIVE_STYLES = { decimal: 'decimal', 'decimal-leading-zero': 'decimalZero', 'lower-alpha': 'lowerLetter', 'lower-latin': 'lowerLetter',
+    'upper-alpha': 'upperLetter', 'upper-latin': 'upperLetter', 'lower-roman': 'lowerRoman', 'upper-roman': 'upperRoman' };
+
+  // A counter's value in a counter style, as the page draws it.
+  function counterText(n, style) {
+    const N = root.WordNumbers;
+    if (style === 'none') return '';
+    if (style === 'lower-alpha' || style === 'lower-latin' || style === 'upper-alpha' || style === 'upper-latin') {
+      // CSS's alphabetic system: z, aa, ab.
+      if (n <= 0) return String(n);
+      let out = '', v = n;
+      while (v > 0) { v--; out = String.fromCharCode(97 + (v % 26)) + out; v = Math.floor(v / 26); }
+      return /upper/.test(style) ? out.toUpperCase() : out;
+    }
+    if (style === 'decimal-leading-zero') return n >= 0 && n < 10 ? '0' + n : String(n);
+    if (N && NATIVE_STYLES[style]) return N.format(n, NATIVE_STYLES[style]);
+    const m = /^tvn-([A-Za-z]+?)(?:-([a-z]{2}))?$/.exec(style);
+    if (N && m) return n >= 0 && n <= 999 ? N.format(n, m[1], m[2] || '') : String(n);
+    return String(n);
+  }
+
+  function labelText(parts, value) {
+    let out = '';
+    for (const p of parts) out += typeof p === 'string' ? p : counterText(value(p.counter), p.style);
+    return out;
+  }
+
+  // The width of the box of a number that starts at `start` and is `width` wide (`padding`
+  // with the box's own space after it), where the text after it would start at the hanging
+  // indent `indent` were the number narrower: the box reaches the indent where the number ends
+  // before it, else the item's next own stop, else the next default stop. null where the number
+  // and its space fit before the indent.
+  function labelBox(start, width, padding, indent, stops, grid) {
+    if (width + padding <= indent - start + 0.01) return null;
+    const end = start + width;
+    const to = end < indent - 0.01 ? indent : nextStop(stops.filter((s) => s.px >= indent), end, grid).px;
+    return to - start;
+  }
+
+  const px = (v) => parseFloat(v) || 0;
+
+  // The left of an element's content box from that of the block holding its list, read from
+  // the styles alone.
+  function contentLeft(el, win) {
+    let x = 0;
+    for (let e = el; e && e.nodeType === 1; e = e.parentElement) {
+      if (e !== el && !/^(LI|OL|UL)$/.test(e.tagName)) break;
+      const cs = win.getComputedStyle(e);
+      x += px(cs.marginLeft) + px(cs.borderLeftWidth) + px(cs.paddingLeft);
+    }
+    return x;
+  }
+
+  function tabGrid(flow) {
+    const win = flow.ownerDocument.defaultView;
+    const tab = flow.querySelector('.doc-tab');
+    if (tab) return px(win.getComputedStyle(tab).tabSize) || 48;
+    let grid = 48;
+    for (const sheet of Array.from(flow.ownerDocument.styleSheets)) {
+      let rules;
+      try { rules = sheet.cssRules; } catch (e) { continue; } // a sheet of another origin
+      for (const r of Array.from(rules || [])) {
+        if (r.selectorText !== '.flow .doc-tab' || !r.style || !r.style.tabSize) continue;
+        const m = /^([\d.]+)(in|pt|px|cm|mm)$/.exec(r.style.tabSize.trim());
+        if (m) grid = Number(m[1]) * { in: 96, pt: 4 / 3, px: 1, cm: 96 / 2.54, mm: 96 / 25.4 }[m[2]];
+      }
+    }
+    return grid > 4 ? grid : 48;
+  }
+
+  function measurer(doc) {
+    const canvas = doc.createElement('canvas');
+    const ctx = canvas.getContext ? canvas.getContext('2d') : null;
+    if (!ctx) return null;
+    if ('fontKerning' in ctx) ctx.fontKerning = 'none';
+    const seen = new Map();
+    return (text, cs) => {
+      const font = [cs.fontStyle, cs.fontVariantCaps === 'small-caps' ? 'small-caps' : '', cs.fontWeight, cs.fontSize, cs.fontFamily].filter(Boolean).join(' ');
+      const key = font + '|' + text;
+      if (seen.has(key)) return seen.get(key) + px(cs.letterSpacing) * Array.from(text).length;
+      ctx.font = font;
+      const w = ctx.measureText(text).width;
+      seen.set(key, w);
+      return w + px(cs.letterSpacing) * Array.from(text).length;
+    };
+  }
+
+  function setGap(el, box) {
+    const css = el.getAttribute('style') || '';
+    const rest = withoutGap(css);
+    const want = box === null ? rest : (rest ? rest.replace(/;?\s*$/, ';') : '') + GAP + ':' + Math.round(box * 100) / 100 + 'px';
+    if (want === css) return;
+    if (want) el.setAttribute('style', want); else el.removeAttribute('style');
+  }
+
+  // An item's number in its list, and at each level above it the number of the item it stands in.
+  function itemNumber(li, win) {
+    const list = li.parentElement;
+    let n = 0;
+    for (let e = li; e; e = e.previousElementSibling) if (e.tagName === 'LI') n++;
+    const start = list && list.tagName === 'OL' ? parseInt(win.getComputedStyle(list).getPropertyValue('--hang-start'), 10) : 1;
+    return (Number.isFinite(start) ? start : 1) - 1 + n;
+  }
+
+  function itemChain(li) {
+    const chain = [];
+    for (let e = li; e; e = e.parentElement) {
+      if (e.tagName === 'LI') chain.unshift(e);
+      else if (!/^(OL|UL)$/.test(e.tagName)) break;
+    }
+    return chain;
+  }
+
+  function boxFor(el, before, cs, text, win, ctx) {
+    if (!text || cs.direction === 'rtl' || /center|right/.test(cs.textAlign) || before.display === 'none') return null;
+    const float = before.float === 'left';
+    if (!float && !/inline-block/.test(before.display)) return null;
+    const reach = px(before.minWidth);
+    if (reach <= 0) return null;
+    const start = contentLeft(el, win) + (float ? 0 : px(cs.textIndent)) + px(before.marginLeft);
+    return labelBox(start, ctx.measure(text, before), px(before.paddingLeft) + px(before.paddingRight), start + reach, stopsOf(el), ctx.grid);
+  }
+
+  function listGaps(list, win, ctx) {
+    const looks = new Map();
+    for (const li of Array.from(list.children)) {
+      if (li.tagName !== 'LI') continue;
+      const key = [withoutGap(li.getAttribute('style') || ''), li.hasAttribute('data-tavlen-nomarker'), li.hasAttribute('data-tavlen-wrap'), li.getAttribute('data-tavlen-tabs') || ''].join('|');
+      let look = looks.get(key);
+      if (!look) {
+        const before = win.getComputedStyle(li, '::before');
+        look = { before, cs: win.getComputedStyle(li), parts: contentParts(before.content) };
+        // What is read from one item is read in full now: the next item of the same look reads it.
+        look.before = { content: before.content, display: before.display, float: before.float, minWidth: before.minWidth, marginLeft: before.marginLeft,
+          paddingLeft: before.paddingLeft, paddingRight: before.paddingRight, fontStyle: before.fontStyle, fontVariantCaps: before.fontVariantCaps,
+          fontWeight: before.fontWeight, fontSize: before.fontSize, fontFamily: before.fontFamily, letterSpacing: before.letterSpacing, textTransform: before.textTransform };
+        looks.set(key, look);
+      }
+      let gap = null;
+      if (look.parts && !list.hasAttribute('data-tavlen-suff') && !list.classList.contains('s-footnotes')) {
+        const chain = itemChain(li);
+        const depth = chain.length - 1;
+        const value = (name) => {
+          if (name === 'hung') return itemNumber(li, win);
+          const m = /^tvl(\d)$/.exec(name);
+          if (!m) return 0;
+          const k = Number(m[1]);
+          return k <= depth ? itemNumber(chain[k], win) : 0;
+        };
+        let text = labelText(look.parts, value);
+        if (look.before.textTransform === 'uppercase') text = text.toUpperCase();
+        gap = boxFor(li, look.before, look.cs, text, win, ctx);
+      }
+      setGap(li, gap);
+    }
+  }
+
+  const HEADINGS = 'h1, h2, h3, h4, h5, h6';
+
+  // A copy of the flow without the widths the numbers were given.
+  function unlabel(box) {
+    for (const el of Array.from(box.querySelectorAll('[style*="--label-tab"]'))) setGap(el, null);
+    return box;
+  }
+
+  function headingGaps(flow, heads, win, ctx) {
+    const O = root.Outline;
+    if (!heads.length || !O || typeof O.scan !== 'function') return;
+    const numbers = new Map();
+    for (const item of O.scan(flow)) if (item && item.el) numbers.set(item.el, item.number || '');
+    for (const h of heads) {
+      let gap = null;
+      const text = numbers.get(h);
+      if (text) {
+        const before = win.getComputedStyle(h, '::before');
+        if (contentParts(before.content)) gap = boxFor(h, before, win.getComputedStyle(h), before.textTransform === 'uppercase' ? text.toUpperCase() : text, win, ctx);
+      }
+      setGap(h, gap);
+    }
+  }
+
+  function labels(flow, scope) {
+    const doc = flow.ownerDocument;
+    const win = doc.defaultView;
+    if (!win) return;
+    const measure = measurer(doc);
+    if (!measure) return;
+    const ctx = { measure, grid: tabGrid(flow) };
+    const lists = new Set();
+    const heads = [];
+    const all = (scope.matches('li, ' + HEADINGS) ? [scope] : []).concat(Array.from(scope.querySelectorAll('li, ' + HEADINGS)));
+    for (const el of all) {
+      if (el.closest('[data-tavlen-generated]')) continue;
+      if (el.tagName === 'LI') { if (el.parentElement && /^(OL|UL)$/.test(el.parentElement.tagName)) lists.add(el.parentElement); } else heads.push(el);
+    }
+    for (const list of lists) listGaps(list, win, ctx);
+    headingGaps(flow, heads, win, ctx);
+  }
+
   function apply(flow) {
     if (!flow) return;
+    labels(flow, flow);
     for (const tab of Array.from(flow.querySelectorAll('.doc-tab'))) {
       const p = tab.closest('[data-tavlen-tabs]');
       if (!p || !flow.contains(p)) clearHints(tab);
@@ -146,11 +397,13 @@
   function within(el) {
     if (!el || el.nodeType !== 1 || el.closest('[data-tavlen-generated]')) return;
     for (const tab of el.matches('.doc-tab') ? [el] : Array.from(el.querySelectorAll('.doc-tab'))) if (!tab.closest('[data-tavlen-tabs]')) clearHints(tab);
+    const flow = el.ownerDocument.getElementById('flow');
+    if (flow && flow.contains(el)) labels(flow, el.closest('li') ? el.closest('ol, ul') : el);
     if (el.matches('[data-tavlen-tabs]')) layoutParagraph(el);
     for (const p of Array.from(el.querySelectorAll('[data-tavlen-tabs]'))) layoutParagraph(p);
   }
 
-  const TavlenTabs = { apply, within, plain, stopsOf, nextStop };
+  const TavlenTabs = { apply, within, plain, stopsOf, nextStop, contentParts, labelText, labelBox, unlabel };
   root.TavlenTabs = TavlenTabs;
   if (typeof module === 'object' && module.exports) module.exports = TavlenTabs;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -355,6 +355,8 @@
       '.flow li::before { float: left; box-sizing: border-box; min-width: var(--hang); padding-right: 0.25em; margin-left: calc(-1 * var(--hang)); white-space: nowrap; }',
       '.flow [data-tavlen-suff] > li::before { float: none; display: inline; min-width: 0; padding-right: 0; }',
       '.flow [data-tavlen-suff="space"] > li::before { padding-right: 0.25em; }',
+      // A number past its hanging indent: the tab pass widens its box to the next stop.
+      '.flow [style*="--label-tab"]::before { width: var(--label-tab); }',
       ".flow ul > li::before { content: var(--bullet-0, '\\2022'); }",
       ".flow li ul > li::before { content: var(--bullet-1, 'o'); }",
       ".flow li li ul > li::before { content: var(--bullet-2, '\\25AA'); }",

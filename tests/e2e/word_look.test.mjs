@@ -177,6 +177,54 @@ test('the text after a number starts at its tab stop, after a space, or right af
   }
 });
 
+test('a number wider than its hanging indent sends the text on to the next stop, the item\'s own or a default one, and the stop is the layout\'s alone', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('wide_labels');
+  const saved = path.join(dir, 'wide labels saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Buoys') });
+  try {
+    const { driver } = session;
+    // Where each paragraph's text starts, in CSS pixels from the text column's left edge.
+    const seen = () => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const flow = d.getElementById('flow');
+      const scale = flow.getBoundingClientRect().width / flow.offsetWidth;
+      const at = (word) => { const w = d.createTreeWalker(flow, 4); let n; while ((n = w.nextNode())) if (n.data.startsWith(word)) break;
+        const r = d.createRange(); r.setStart(n, 0); r.setEnd(n, 1); return Math.round((r.getBoundingClientRect().left - flow.getBoundingClientRect().left) / scale * 10) / 10; };
+      return Object.fromEntries(['Harbour', 'Mooring', 'Anchoring', 'Landing', 'Fenders', 'Ropes', 'Buoys'].map((w) => [w, at(w)]));`);
+    // A column of the default half-inch stops (48 px). The rows: the word, where its text must
+    // start, and why.
+    const rows = [
+      ['Harbour', 96, '"Chapter 1" past the first default stop of a heading with no indent: the second'],
+      ['Mooring', 96, '"Article 1." past the hanging indent: the next default stop'],
+      ['Anchoring', 96, 'the next item alike'],
+      ['Landing', 144, 'the item\'s own stop at an inch and a half, not the default stop before it'],
+      ['Fenders', 21.3, '"1." inside its hanging indent of 1.6 em at 10 pt: at the indent'],
+      ['Buoys', 144, '"Clause 1" past a half-inch hanging indent from an inch: the default stop at an inch and a half'],
+    ];
+    const near = (s) => rows.every(([w, x]) => Math.abs(s[w] - x) <= 1);
+    await until(async () => near(await seen()), 10000, 'the text at its stops').catch(() => {});
+    const got = await seen();
+    for (const [w, x, why] of rows) assert.ok(Math.abs(got[w] - x) <= 1, why + ': ' + JSON.stringify(got));
+    // A number followed by a space keeps its space, at no stop.
+    assert.ok(got.Ropes > 30 && got.Ropes < 48, 'Rule 1 and a space: ' + JSON.stringify(got));
+    await shot(driver, 'word-look-wide-labels-ours.png');
+    // Words typed in the item keep its text at the stop; the written markup holds no stop.
+    await caretAt(driver, 'li', -1);
+    await typeText(driver, ' lines');
+    await until(async () => (await seen()).Mooring !== undefined, 5000, 'typed').catch(() => {});
+    const after = await seen();
+    assert.ok(Math.abs(after.Mooring - 96) <= 1, JSON.stringify(after));
+    const html = await driver.execute('return window.Tavlen.documentHtml(false);');
+    const written = html.slice(html.indexOf('<body'));
+    assert.ok(written.includes('Mooring lines') && !/label-tab/.test(written), written.slice(0, 3000));
+    await saveAsWord(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    assert.ok(body.includes('Mooring lines') && !/label-tab/.test(body), body.slice(0, 2000));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('fonts the program does not carry fall back by their class, a light family drawn light', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('fonts');
   const session = await startEditor({}, { args: [file], ready: shown('open_gate') });

@@ -380,5 +380,28 @@ def both_sides(out):
     body += '<w:p>' + near + run(LOREM) + '</w:p>'
     make(out, body, extra=dict([('word/media/red.png', (None, '<Relationship Id="rIdRed" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/red.png"/>', png(40, 60, (200, 60, 50))))]))
 
+def wide_labels(out):
+    # Numbers wider than their hanging indent: the text goes on to the next default stop, or
+    # to the item's own stop; a number that fits stays at the indent, one followed by a space
+    # keeps its space; a heading's "Chapter 1" past the first default stop goes to the second.
+    def lvl(k, t, left, hang, suff='', rpr=''):
+        return ('<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="decimal"/>%s<w:lvlText w:val="%s"/>'
+                '<w:pPr><w:ind w:left="%d" w:hanging="%d"/></w:pPr>%s</w:lvl>' % (k, suff and '<w:suff w:val="%s"/>' % suff, t, left, hang, rpr and '<w:rPr>' + rpr + '</w:rPr>'))
+    num = ('<w:abstractNum w:abstractNumId="0">' + lvl(0, 'Article %1.', 720, 360) + '</w:abstractNum>'
+           '<w:abstractNum w:abstractNumId="1">' + lvl(0, 'Chapter %1', 0, 0) + '</w:abstractNum>'
+           '<w:abstractNum w:abstractNumId="2">' + lvl(0, '%1.', 720, 360) + '</w:abstractNum>'
+           '<w:abstractNum w:abstractNumId="3">' + lvl(0, 'Rule %1', 720, 360, 'space') + '</w:abstractNum>'
+           '<w:abstractNum w:abstractNumId="4">' + lvl(0, 'Clause %1', 1440, 720, '', '<w:sz w:val="28"/>') + '</w:abstractNum>'
+           + ''.join('<w:num w:numId="%d"><w:abstractNumId w:val="%d"/></w:num>' % (k + 1, k) for k in range(5)))
+    st = ('<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:pPr><w:keepNext/>'
+          '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>')
+    own = ('<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:tabs><w:tab w:val="left" w:pos="2160"/></w:tabs></w:pPr>'
+           '<w:r><w:t>Landing at the own stop</w:t></w:r></w:p>')
+    body = (p('Harbour rules', 'Heading1') + p('The rules of the harbour.') + p('Mooring', num='1') + p('Anchoring', num='1') + own
+            + p('Between the lists.') + p('Fenders', num='3') + p('Between the lists.') + p('Ropes', num='4') + p('Between the lists.')
+            + p('Buoys', num='5'))
+    make(out, body, num, st)
+
+
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines, 'both_sides': both_sides}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines, 'both_sides': both_sides, 'wide_labels': wide_labels}[sys.argv[1]](sys.argv[2])
