@@ -222,14 +222,14 @@
   const px = (v) => parseFloat(v) || 0;
 
   // The left of an element's content box from that of the block holding its list, read from
-  // the styles alone.
-  function contentLeft(el, win) {
-    let x = 0;
-    for (let e = el; e && e.nodeType === 1; e = e.parentElement) {
-      if (e !== el && !/^(LI|OL|UL)$/.test(e.tagName)) break;
-      const cs = win.getComputedStyle(e);
-      x += px(cs.marginLeft) + px(cs.borderLeftWidth) + px(cs.paddingLeft);
-    }
+  // the styles alone (once for each list and item in a pass).
+  function contentLeft(el, win, ctx) {
+    if (ctx.lefts.has(el)) return ctx.lefts.get(el);
+    const cs = win.getComputedStyle(el);
+    let x = px(cs.marginLeft) + px(cs.borderLeftWidth) + px(cs.paddingLeft);
+    const up = el.parentElement;
+    if (up && /^(LI|OL|UL)$/.test(up.tagName)) x += contentLeft(up, win, ctx);
+    ctx.lefts.set(el, x);
     return x;
   }
 
@@ -250,19 +250,31 @@
     return grid > 4 ? grid : 48;
   }
 
+  const measurers = new WeakMap();
   function measurer(doc) {
+    if (measurers.has(doc)) return measurers.get(doc);
+    const m = newMeasurer(doc);
+    measurers.set(doc, m);
+    return m;
+  }
+
+  function newMeasurer(doc) {
     const canvas = doc.createElement('canvas');
     const ctx = canvas.getContext ? canvas.getContext('2d') : null;
     if (!ctx) return null;
     if ('fontKerning' in ctx) ctx.fontKerning = 'none';
     const seen = new Map();
+    // A face still coming in measures as its fallback: such widths are not kept.
+    const fonts = doc.fonts;
+    if (fonts && typeof fonts.addEventListener === 'function') fonts.addEventListener('loadingdone', () => seen.clear());
     return (text, cs) => {
       const font = [cs.fontStyle, cs.fontVariantCaps === 'small-caps' ? 'small-caps' : '', cs.fontWeight, cs.fontSize, cs.fontFamily].filter(Boolean).join(' ');
       const key = font + '|' + text;
       if (seen.has(key)) return seen.get(key) + px(cs.letterSpacing) * Array.from(text).length;
       ctx.font = font;
       const w = ctx.measureText(text).width;
-      seen.set(key, w);
+      if (seen.size > 4000) seen.clear();
+      if (!fonts || fonts.status !== 'loading') seen.set(key, w);
       return w + px(cs.letterSpacing) * Array.from(text).length;
     };
   }
@@ -275,13 +287,15 @@
     if (want) el.setAttribute('style', want); else el.removeAttribute('style');
   }
 
-  // An item's number in its list, and at each level above it the number of the item it stands in.
-  function itemNumber(li, win) {
+  // An item's number in its list (every item of the list is numbered at once).
+  function itemNumber(li, win, ctx) {
+    if (ctx.numbers.has(li)) return ctx.numbers.get(li);
     const list = li.parentElement;
-    let n = 0;
-    for (let e = li; e; e = e.previousElementSibling) if (e.tagName === 'LI') n++;
-    const start = list && list.tagName === 'OL' ? parseInt(win.getComputedStyle(list).getPropertyValue('--hang-start'), 10) : 1;
-    return (Number.isFinite(start) ? start : 1) - 1 + n;
+    let start = list && list.tagName === 'OL' ? parseInt(win.getComputedStyle(list).getPropertyValue('--hang-start'), 10) : 1;
+    if (!Number.isFinite(start)) start = 1;
+    let n = start - 1;
+    for (const e of list ? Array.from(list.children) : [li]) if (e.tagName === 'LI') ctx.numbers.set(e, ++n);
+    return ctx.numbers.get(li) || 0;
   }
 
   function itemChain(li) {
@@ -299,7 +313,9 @@
     if (!float && !/inline-block/.test(before.display)) return null;
     const reach = px(before.minWidth);
     if (reach <= 0) return null;
-    const start = contentLeft(el, win) + (float ? 0 : px(cs.textIndent)) + px(before.marginLeft);
+    // An item's own margins are those of its look: only its list's are read for it.
+    const left = el.tagName === 'LI' && el.parentElement ? contentLeft(el.parentElement, win, ctx) + px(cs.marginLeft) + px(cs.borderLeftWidth) + px(cs.paddingLeft) : contentLeft(el, win, ctx);
+    const start = left + (float ? 0 : px(cs.textIndent)) + px(before.marginLeft);
     return labelBox(start, ctx.measure(text, before), px(before.paddingLeft) + px(before.paddingRight), start + reach, stopsOf(el), ctx.grid);
   }
 
@@ -311,7 +327,9 @@
       let look = looks.get(key);
       if (!look) {
         const before = win.getComputedStyle(li, '::before');
-        look = { before, cs: win.getComputedStyle(li), parts: contentParts(before.content) };
+        const cs = win.getComputedStyle(li);
+        look = { before, parts: contentParts(before.content),
+          cs: { direction: cs.direction, textAlign: cs.textAlign, textIndent: cs.textIndent, marginLeft: cs.marginLeft, borderLeftWidth: cs.borderLeftWidth, paddingLeft: cs.paddingLeft } };
         // What is read from one item is read in full now: the next item of the same look reads it.
         look.before = { content: before.content, display: before.display, float: before.float, minWidth: before.minWidth, marginLeft: before.marginLeft,
           paddingLeft: before.paddingLeft, paddingRight: before.paddingRight, fontStyle: before.fontStyle, fontVariantCaps: before.fontVariantCaps,
@@ -323,11 +341,11 @@
         const chain = itemChain(li);
         const depth = chain.length - 1;
         const value = (name) => {
-          if (name === 'hung') return itemNumber(li, win);
+          if (name === 'hung') return itemNumber(li, win, ctx);
           const m = /^tvl(\d)$/.exec(name);
           if (!m) return 0;
           const k = Number(m[1]);
-          return k <= depth ? itemNumber(chain[k], win) : 0;
+          return k <= depth ? itemNumber(chain[k], win, ctx) : 0;
         };
         let text = labelText(look.parts, value);
         if (look.before.textTransform === 'uppercase') text = text.toUpperCase();
@@ -347,17 +365,20 @@
 
   function headingGaps(flow, heads, win, ctx) {
     const O = root.Outline;
-    if (!heads.length || !O || typeof O.scan !== 'function') return;
-    const numbers = new Map();
-    for (const item of O.scan(flow)) if (item && item.el) numbers.set(item.el, item.number || '');
+    // Only a heading whose number is followed by a tab has a box to widen; the outline is read
+    // for their numbers only where there is one.
+    const numbered = [];
     for (const h of heads) {
-      let gap = null;
+      const before = win.getComputedStyle(h, '::before');
+      if (px(before.minWidth) > 0 && /counter\(/.test(before.content) && contentParts(before.content)) numbered.push([h, before]);
+      else setGap(h, null);
+    }
+    if (!numbered.length) return;
+    const numbers = new Map();
+    if (O && typeof O.scan === 'function') for (const item of O.scan(flow)) if (item && item.el) numbers.set(item.el, item.number || '');
+    for (const [h, before] of numbered) {
       const text = numbers.get(h);
-      if (text) {
-        const before = win.getComputedStyle(h, '::before');
-        if (contentParts(before.content)) gap = boxFor(h, before, win.getComputedStyle(h), before.textTransform === 'uppercase' ? text.toUpperCase() : text, win, ctx);
-      }
-      setGap(h, gap);
+      setGap(h, text ? boxFor(h, before, win.getComputedStyle(h), before.textTransform === 'uppercase' ? text.toUpperCase() : text, win, ctx) : null);
     }
   }
 
@@ -367,7 +388,7 @@
     if (!win) return;
     const measure = measurer(doc);
     if (!measure) return;
-    const ctx = { measure, grid: tabGrid(flow) };
+    const ctx = { measure, grid: tabGrid(flow), lefts: new Map(), numbers: new Map() };
     const lists = new Set();
     const heads = [];
     const all = (scope.matches('li, ' + HEADINGS) ? [scope] : []).concat(Array.from(scope.querySelectorAll('li, ' + HEADINGS)));
