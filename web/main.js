@@ -731,17 +731,17 @@
   // The view's own marks on the text (the comment in focus) are not the document's: a file
   // never carries them.
   const VIEW_CLASSES = ['comment-active'];
-  function withoutViewMarks(root) {
+  function withoutViewMarks(box) {
     for (const cls of VIEW_CLASSES) {
-      for (const el of Array.from(root.getElementsByClassName(cls))) {
+      for (const el of Array.from(box.getElementsByClassName(cls))) {
         el.classList.remove(cls);
         if (!el.classList.length) el.removeAttribute('class');
       }
     }
     // The widths the layout gave numbers to reach their tab stops.
-    const TT = mods.TavlenTabs;
-    if (TT && TT.unlabel) TT.unlabel(root);
-    return root;
+    const TT = root.TavlenTabs;
+    if (TT && TT.unlabel) TT.unlabel(box);
+    return box;
   }
 
   function plainWriter(nodes, box, P, size) {
