@@ -2726,8 +2726,14 @@
       if (!c || !isText(c.name) || !c.name || c.name.length > 128) continue;
       const kind = ['monospace', 'sans-serif', 'serif'].includes(c.kind) ? c.kind : '';
       const alt = isText(c.alt) && c.alt.length <= 128 ? c.alt : '';
-      if (!kind && !alt) continue;
-      out.push(alt ? { name: c.name, kind, alt } : { name: c.name, kind });
+      // What the table said of the face, in Word's own forms, for the save to say again.
+      const said = {};
+      if (isText(c.charset) && /^[0-9A-Fa-f]{2}$/.test(c.charset)) said.charset = c.charset;
+      if (['roman', 'swiss', 'modern', 'script', 'decorative', 'auto'].includes(c.family)) said.family = c.family;
+      if (['fixed', 'variable', 'default'].includes(c.pitch)) said.pitch = c.pitch;
+      if (isText(c.panose) && /^[0-9A-Fa-f]{20}$/.test(c.panose)) said.panose = c.panose;
+      if (!kind && !alt && !Object.keys(said).length) continue;
+      out.push(Object.assign(alt ? { name: c.name, kind, alt } : { name: c.name, kind }, said));
     }
     return out.length ? { fontClasses: out } : {};
   }

@@ -20,7 +20,7 @@ TEST(ExportPackage, EntriesAndTheirOrder) {
   };
   const std::vector<std::string> plain = {"[Content_Types].xml", "_rels/.rels",       "docProps/core.xml",
                                           "docProps/app.xml",    "word/document.xml", "word/_rels/document.xml.rels",
-                                          "word/styles.xml",     "word/numbering.xml"};
+                                          "word/styles.xml",     "word/numbering.xml", "word/fontTable.xml"};
   std::vector<Case> cases = {
       {"nothing extra", R"({"blocks":[]})", plain},
       {"header and footer texts, notes of both kinds, comments, protection",
@@ -31,14 +31,16 @@ TEST(ExportPackage, EntriesAndTheirOrder) {
        {"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml", "word/document.xml",
         "word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml", "word/header1.xml", "word/footer1.xml",
         "word/footnotes.xml", "word/comments.xml", "word/commentsExtended.xml", "word/endnotes.xml",
-        "word/settings.xml"}},
+        "word/settings.xml", "word/fontTable.xml"}},
       {"page numbers alone make a footer", R"({"pageNumbers":true})",
        {"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml", "word/document.xml",
-        "word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml", "word/footer1.xml"}},
+        "word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml", "word/footer1.xml",
+        "word/fontTable.xml"}},
       {"a note of another kind is an endnote",
        R"({"notes":[{"id":"a","kind":"Foot","runs":[]}]})",
        {"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml", "word/document.xml",
-        "word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml", "word/endnotes.xml"}},
+        "word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml", "word/endnotes.xml",
+        "word/fontTable.xml"}},
       {"protection in another letter case writes no settings",
        R"({"protection":{"edit":"ReadOnly","enforced":true}})", plain},
       {"odd and even pages without furniture write no settings", R"({"differentOddEven":true})", plain},
@@ -87,7 +89,7 @@ TEST(ExportPackage, EveryPartIsWellFormed) {
 TEST(ExportRelationships, ContentTypesAndRels) {
   auto list = entries(doc(R"({"blocks":[{"kind":"p","runs":[{"text":"a","link":"https://a.example/?x=1&y=2"},{"text":"b","link":"mailto:b@example"}]}]})"));
   std::string rels = part(list, "word/_rels/document.xml.rels");
-  EXPECT_EQ(count(rels, "<Relationship "), 4u);
+  EXPECT_EQ(count(rels, "<Relationship "), 5u);  // styles, numbering, font table, two links
   EXPECT_TRUE(contains(rels, "<Relationship Id=\"rId10\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                              "relationships/hyperlink\" Target=\"https://a.example/?x=1&amp;y=2\" TargetMode=\"External\"/>"));
   EXPECT_TRUE(contains(rels, "Id=\"rId11\""));
@@ -98,7 +100,7 @@ TEST(ExportRelationships, ContentTypesAndRels) {
   EXPECT_TRUE(contains(again, "Id=\"rId10\""));
 
   std::string bare = part(entries(doc("{}")), "word/_rels/document.xml.rels");
-  EXPECT_EQ(count(bare, "<Relationship "), 2u);
+  EXPECT_EQ(count(bare, "<Relationship "), 3u);
   EXPECT_EQ(part(entries(doc("{}")), "_rels/.rels"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "

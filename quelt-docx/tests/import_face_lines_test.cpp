@@ -48,7 +48,8 @@ TEST(FaceLines, FontTableReadsTheFaceSetInPlace) {
       kOpenSansAsSegoe + R"(<w:font w:name="Plain"><w:altName w:val=" Verdana "/></w:font>)"
                          R"(<w:font w:name="Self"><w:altName w:val="self"/></w:font>)"
                          R"(<w:font w:name="Unsaid"/>)"));
-  const std::vector<docx::FontClass> want = {{"Open Sans", "sans-serif", "Segoe UI"}, {"Plain", "", "Verdana"}};
+  const std::vector<docx::FontClass> want = {{"Open Sans", "sans-serif", "Segoe UI", "", "swiss"},
+                                             {"Plain", "", "Verdana"}};
   EXPECT_EQ(classes, want);
 }
 

@@ -238,13 +238,22 @@ TEST(ImportRead, FontTableClassesFromFamilyPitchAndPanose) {
       R"(<w:font w:name="By Panose Sans"><w:panose1 w:val="020B0502040204020203"/><w:family w:val="auto"/></w:font>)"
       R"(<w:font w:name="By Panose Mono"><w:panose1 w:val="02000009000000000000"/></w:font>)"
       R"(<w:font w:name="Unsaid"><w:family w:val="auto"/><w:pitch w:val="variable"/></w:font>)"
+      R"(<w:font w:name="Odd"><w:charset w:val="8"/><w:family w:val="fancy"/><w:pitch w:val="wide"/><w:panose1 w:val="02"/></w:font>)"
+      R"(<w:font w:name="Charset"><w:charset w:val="80"/></w:font>)"
       R"(<w:font w:name="Empty"/>)");
   const auto classes = quelt::docx::read_font_classes(table);
-  std::vector<std::pair<std::string, std::string>> got;
-  for (const auto& c : classes) got.emplace_back(c.name, c.kind);
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"Consolas", "monospace"}, {"Fixed Roman", "monospace"}, {"Segoe UI", "sans-serif"},
-      {"Georgia", "serif"}, {"By Panose Sans", "sans-serif"}, {"By Panose Mono", "monospace"}};
+  // Name, class, then charset, family, pitch and PANOSE as kept for the save: only in Word's forms.
+  std::vector<std::vector<std::string>> got;
+  for (const auto& c : classes) got.push_back({c.name, c.kind, c.charset, c.family, c.pitch, c.panose});
+  const std::vector<std::vector<std::string>> want = {
+      {"Consolas", "monospace", "", "modern", "fixed", "020B0609020204030204"},
+      {"Fixed Roman", "monospace", "", "roman", "fixed", ""},
+      {"Segoe UI", "sans-serif", "", "swiss", "variable", ""},
+      {"Georgia", "serif", "", "roman", "", ""},
+      {"By Panose Sans", "sans-serif", "", "auto", "", "020B0502040204020203"},
+      {"By Panose Mono", "monospace", "", "", "", "02000009000000000000"},
+      {"Unsaid", "", "", "auto", "variable", ""},
+      {"Charset", "", "80", "", "", ""}};
   EXPECT_EQ(got, want);
   // The import carries them in the model.
   const auto d = quelt::test::import_body("<w:p><w:r><w:t>x</w:t></w:r></w:p>", {{"word/fontTable.xml", table}});

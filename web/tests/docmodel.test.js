@@ -337,6 +337,11 @@ test('the Word file\'s font classes and the faces set in their place go into the
     [[{ name: 'House', kind: '', alt: 'Verdana' }], [{ name: 'House', kind: '', alt: 'Verdana' }]],
     [[{ name: 'Mono', kind: 'monospace', alt: 7 }], [{ name: 'Mono', kind: 'monospace' }]],
     [[{ name: 'Odd', kind: 'fantasy' }, { name: '', kind: 'serif' }, null, { name: 'x'.repeat(129), kind: 'serif' }], undefined],
+    // The table's charset, family, pitch and PANOSE go with them, only in Word's forms.
+    [[{ name: 'MS Mincho', kind: 'monospace', alt: 'MS 明朝', charset: '80', family: 'modern', pitch: 'fixed', panose: '02020609040205080304' }],
+      [{ name: 'MS Mincho', kind: 'monospace', alt: 'MS 明朝', charset: '80', family: 'modern', pitch: 'fixed', panose: '02020609040205080304' }]],
+    [[{ name: 'Plain', kind: '', family: 'auto', pitch: 'variable' }], [{ name: 'Plain', kind: '', family: 'auto', pitch: 'variable' }]],
+    [[{ name: 'Bad', kind: '', charset: '800', family: 'fancy', pitch: 1, panose: '02' }], undefined],
   ];
   for (const [classes, want] of cases) {
     const manifest = M.toManifest({ fontClasses: classes }, '');

@@ -1,5 +1,6 @@
 #include "export/export.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_set>
@@ -7,6 +8,7 @@
 #include "export/body.hpp"
 #include "export/comments.hpp"
 #include "export/doc_properties.hpp"
+#include "export/fonts.hpp"
 #include "export/notes.hpp"
 #include "export/numbering.hpp"
 #include "export/pictures.hpp"
@@ -21,6 +23,7 @@
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
 #include "quelt-container/src/atomic_write.hpp"
+#include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "settings/settings.hpp"
 #include "source/source.hpp"
@@ -186,6 +189,35 @@ std::optional<std::string> settings_text(const Document& doc) {
 
 // ---- the package -----------------------------------------------------------------------
 
+namespace {
+
+// TAVLEN_DOCX_NO_SOURCE=1 writes every part from the model, so that measuring the writer
+// sees what an edited file would lose.
+bool source_parts_allowed() {
+  const char* no_source = std::getenv("TAVLEN_DOCX_NO_SOURCE");
+  return !no_source || std::string_view(no_source) != "1";
+}
+
+// The font table for the parts written: the file's own, as it came or with the faces it
+// lacks, else one made from what the document knows of its faces.
+std::string font_table_text(const Document& doc, const std::vector<PackageEntry>& entries) {
+  std::vector<std::string_view> parts;
+  for (const auto& entry : entries)
+    if (entry.name.starts_with("word/") && entry.name.ends_with(".xml")) parts.push_back(entry.bytes);
+  const std::vector<std::string> faces = faces_named(parts);
+  if (source_parts_allowed())
+    for (const KeptPart& part : doc.sourceParts) {
+      if (part.name != "word/fontTable.xml") continue;
+      std::string source;
+      if (container::base64_decode(part.data, source))
+        if (auto table = extended_font_table(source, faces, doc.fontClasses)) return std::move(*table);
+      break;
+    }
+  return write_font_table(faces, doc.fontClasses);
+}
+
+}  // namespace
+
 std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const Document& doc,
                                                                          std::string_view export_time,
                                                                          std::vector<BlockSpan>* spans) {
@@ -220,6 +252,9 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
   facts.comments = !doc.comments.empty();
   facts.customProperties = custom.has_value();
   facts.settings = settings.has_value();
+  // A font table the document carries with its embedded fonts goes back as a kept part.
+  facts.fontTable = std::none_of(kept.parts.begin(), kept.parts.end(),
+                                 [](const PackagePart& p) { return p.name == "word/fontTable.xml"; });
   facts.keptOverrides = write_kept_overrides(kept.parts, media, charts);
   facts.keptPackageRels = write_kept_package_rels(kept.rels, custom.has_value());
   facts.keptRels = &kept.rels;
@@ -275,6 +310,10 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
   }
   if (!locals.endnotes.empty()) add("word/endnotes.xml", notes_part("end", locals.endnotes));
   if (settings) add("word/settings.xml", std::move(*settings));
+  if (facts.fontTable) {
+    std::string table = font_table_text(doc, entries);
+    add("word/fontTable.xml", std::move(table));
+  }
   for (auto& entry : media) add("word/media/" + entry.name, std::move(entry.bytes));
   return entries;
 }
@@ -301,10 +340,8 @@ std::expected<std::string, std::string> assemble_docx_package(const std::vector<
 
 std::expected<std::string, std::string> write_docx_package(const Document& doc, std::string_view export_time) {
   // A document as it came goes back as its source; a source that fails the package's
-  // check is written from the model instead. TAVLEN_DOCX_NO_SOURCE=1 writes every file from
-  // the model, so that measuring the writer sees what an edited file would lose.
-  const char* no_source = std::getenv("TAVLEN_DOCX_NO_SOURCE");
-  const bool use_source = !no_source || std::string_view(no_source) != "1";
+  // check is written from the model instead.
+  const bool use_source = source_parts_allowed();
   if (use_source)
     if (auto source = source_package_entries(doc, export_time))
       if (auto package = assemble_docx_package(*source)) return package;

@@ -128,6 +128,7 @@ std::string write_content_types(const PackageFacts& facts) {
   if (facts.customProperties)
     override_line(out, "/docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml");
   if (facts.settings) override_line(out, "/word/settings.xml", wml + "settings+xml");
+  if (facts.fontTable) override_line(out, "/word/fontTable.xml", wml + "fontTable+xml");
   override_line(out, "/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
   override_line(out, "/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");
   out += facts.keptOverrides;
@@ -191,6 +192,7 @@ std::string write_document_rels(const PackageFacts& facts, const ExportRels& rel
          "");
   }
   if (facts.settings) line("rIdSt", base + "settings", "settings.xml", "");
+  if (facts.fontTable) line("rIdFt", base + "fontTable", "fontTable.xml", "");
   for (const auto& entry : rels.entries)
     line(entry.id, entry.type, escape_xml_text(entry.target), entry.external ? " TargetMode=\"External\"" : "");
   if (facts.keptRels)

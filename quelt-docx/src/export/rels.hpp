@@ -62,6 +62,7 @@ struct PackageFacts {
   bool comments = false;
   bool customProperties = false;
   bool settings = false;
+  bool fontTable = false;
   std::string keptOverrides;      // `write_kept_overrides`
   std::string keptPackageRels;    // `write_kept_package_rels`
   const std::vector<KeptRel>* keptRels = nullptr;  // the document's are taken from here

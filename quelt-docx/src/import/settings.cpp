@@ -60,7 +60,7 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
   std::vector<FontClass> out;
   XmlReader reader(font_table_xml);
   std::optional<FontClass> font;
-  std::string family, pitch, panose, alt;
+  std::string family, pitch, panose, alt, charset;
   auto finish = [&]() {
     if (!font || font->name.empty() || out.size() >= 512) return;
     // Fixed pitch first; then the family; then the PANOSE digits (proportion 9 is monospaced,
@@ -83,7 +83,19 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
     }
     font->alt = std::string(trim_white_space(alt)).substr(0, 128);
     if (ascii_lower(font->alt) == ascii_lower(font->name)) font->alt.clear();
-    if (!font->kind.empty() || !font->alt.empty()) out.push_back(std::move(*font));
+    // Kept only in the forms Word writes, for a save to say them again.
+    const auto hex = [](const std::string& v, std::size_t n) {
+      return v.size() == n && v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    };
+    if (hex(charset, 2)) font->charset = charset;
+    if (family == "roman" || family == "swiss" || family == "modern" || family == "script" ||
+        family == "decorative" || family == "auto")
+      font->family = family;
+    if (pitch == "fixed" || pitch == "variable" || pitch == "default") font->pitch = pitch;
+    if (hex(panose, 20)) font->panose = panose;
+    if (!font->kind.empty() || !font->alt.empty() || !font->charset.empty() || !font->family.empty() ||
+        !font->pitch.empty() || !font->panose.empty())
+      out.push_back(std::move(*font));
   };
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::End) continue;
@@ -96,6 +108,7 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
       font = FontClass{std::string(attr_value(e, "w:name").value_or("")).substr(0, 128), "", ""};
       family.clear();
       alt.clear();
+      charset.clear();
       pitch.clear();
       panose.clear();
       if (e.kind == XmlEventKind::Empty) {
@@ -107,6 +120,7 @@ std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {
     if (e.name == "w:family") family = std::string(attr_value(e, "w:val").value_or(""));
     if (e.name == "w:pitch") pitch = std::string(attr_value(e, "w:val").value_or(""));
     if (e.name == "w:panose1") panose = std::string(attr_value(e, "w:val").value_or(""));
+    if (e.name == "w:charset") charset = std::string(attr_value(e, "w:val").value_or(""));
     if (e.name == "w:altName") alt = std::string(attr_value(e, "w:val").value_or(""));
   }
   return out;

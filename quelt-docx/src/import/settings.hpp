@@ -32,7 +32,8 @@ std::optional<Protection> read_document_protection(std::string_view settings_xml
 void apply_settings(const container::ZipArchive& package, Document& doc);
 // The classes of the fonts word/fontTable.xml describes (fixed pitch or a modern family:
 // monospace; swiss: sans-serif; roman: serif; else by the PANOSE digits) and the face Word
-// sets in place of each (w:altName), at most 512; fonts it says nothing of are left out.
+// sets in place of each (w:altName), with its charset, family, pitch and PANOSE digits as
+// read, at most 512; fonts it says nothing of are left out.
 std::vector<FontClass> read_font_classes(std::string_view font_table_xml);
 
 }  // namespace quelt::docx

@@ -185,7 +185,9 @@ template <>
 struct Desc<FontClass> {
   static constexpr std::string_view name = "struct FontClass";
   static constexpr auto fields = std::make_tuple(  //
-      all("name", &FontClass::name), all("kind", &FontClass::kind), opt("alt", &FontClass::alt));
+      all("name", &FontClass::name), all("kind", &FontClass::kind), opt("alt", &FontClass::alt),
+      opt("charset", &FontClass::charset), opt("family", &FontClass::family), opt("pitch", &FontClass::pitch),
+      opt("panose", &FontClass::panose));
 };
 
 template <>

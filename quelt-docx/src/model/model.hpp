@@ -264,6 +264,12 @@ struct FontClass {
   std::string name;
   std::string kind;  // "monospace", "sans-serif" or "serif"
   std::string alt;   // the face Word sets in its place when it lacks it (w:altName)
+  // What the font table says of the face, as read, so that a save can say it again:
+  // w:charset (two hex digits), w:family, w:pitch and w:panose1 (twenty hex digits).
+  std::string charset;
+  std::string family;
+  std::string pitch;
+  std::string panose;
   bool operator==(const FontClass&) const = default;
 };
 
