@@ -1,7 +1,7 @@
 // A Word file whose header holds shapes filled with pictures and a gradient opens with each
 // shape drawn with its fill at its size, side by side in one line, and a floating logo at its
-// offset; the one notice tells of the footer's shape with text; Save as Word keeps each shape
-// with its picture and the logo where it floats.
+// offset; the footer's shape with text is kept with its words, so nothing is told; Save as Word
+// keeps each shape with its picture, the footer's with its text, and the logo where it floats.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -31,9 +31,13 @@ test('header shapes filled with pictures show the pictures at the shapes\' sizes
       const open = m && !m.classList.contains('hidden');
       const items = Array.from(document.querySelectorAll('#import-notes-list li')).map((li) => li.textContent);
       return { open, items };`);
-    assert.deepEqual(notes.items, ['1 shape was in headers and footers left out, with any text inside: Tavlen keeps a shape there when it has no text, or only a page number.'],
-      'only the footer\'s shape with text is told of; no part of the file is unread');
+    assert.deepEqual(notes.items, [], 'the footer\'s shape with text is kept, and no part of the file is unread');
     await driver.execute(`const ok = document.getElementById('import-notes-ok'); if (ok) ok.click(); return true;`);
+    const sealShown = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const foot = d.querySelector('#tavlen-pages .tavlen-page .pg-foot');
+      const img = foot && foot.querySelector('.s-shape img');
+      return img ? atob(img.getAttribute('src').split(',')[1]).replace(/<[^>]*>/g, '') : null;`);
+    assert.match(sealShown || '', /Seal of the\s*Trust/, 'the footer\'s shape is drawn with its words');
 
     const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
       const head = d.querySelector('#tavlen-pages .tavlen-page .pg-head');
@@ -93,6 +97,8 @@ test('header shapes filled with pictures show the pictures at the shapes\' sizes
     }
     assert.ok(header.includes('<a:tile') && header.includes('<a:gradFill>'), 'the tiled and the gradient shapes go back as they came');
     assert.match(header, /<wp:anchor [^>]*>.*<wp:positionH relativeFrom="column"><wp:posOffset>5143500<\/wp:posOffset>/, 'the logo floats where it did');
+    const footer = execFileSync('unzip', ['-p', saved, 'word/footer1.xml']).toString('utf8');
+    assert.ok(/<wps:txbx>.*Seal of the Trust.*<\/wps:txbx>/s.test(footer) && footer.includes('Footer words'), 'the footer\'s shape goes back with its words');
   } finally {
     await endEditor(session);
   }
