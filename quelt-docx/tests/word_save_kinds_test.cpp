@@ -392,6 +392,39 @@ TEST(WordSaveKinds, StrictLengths) {
   }
 }
 
+// A list item keeps its shading and its side rules (a numbered code listing's grey ground and
+// green bar).
+TEST(WordSaveKinds, ListItemLook) {
+  struct Case {
+    const char* what;
+    const char* ppr;
+    std::vector<const char*> want;
+    const char* not_want;  // "" none
+  };
+  const Case cases[] = {
+      {"shading", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F8F8F8\"/>", {"w:fill=\"F8F8F8\""}, "<w:pBdr>"},
+      {"a left rule and shading",
+       "<w:pBdr><w:left w:val=\"single\" w:sz=\"18\" w:space=\"0\" w:color=\"6CE26C\"/></w:pBdr>"
+       "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F8F8F8\"/>",
+       {"<w:pBdr><w:left w:val=\"single\" w:sz=\"18\" w:space=\"0\" w:color=\"6CE26C\"/></w:pBdr>", "w:fill=\"F8F8F8\""}, ""},
+      {"a right rule", "<w:pBdr><w:right w:val=\"double\" w:sz=\"4\" w:space=\"4\" w:color=\"auto\"/></w:pBdr>",
+       {"<w:right w:val=\"double\" w:sz=\"4\" w:space=\"4\" w:color=\"auto\"/>"}, "<w:shd"},
+      {"none", "", {"<w:numPr>"}, "<w:pBdr>"},
+  };
+  const std::string numbering = word_part(
+      "w:numbering",
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(std::string("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>") +
+                                             c.ppr + "</w:pPr><w:r><w:t>code</w:t></w:r></w:p>",
+                                         {{"word/numbering.xml", numbering}});
+    for (const char* want : c.want) EXPECT_TRUE(export_test::contains(out, want)) << want << "\n" << out;
+    if (*c.not_want) EXPECT_FALSE(export_test::contains(out, c.not_want)) << out;
+  }
+}
+
 TEST(WordSaveKinds, CellParagraphSpacing) {
   struct Case {
     const char* what;

@@ -244,6 +244,29 @@ std::string write_paragraph(const Block& block, ExportRels& rels, MediaList& med
   return out;
 }
 
+// A list item's kept side rules and shading ("itemLeft", "itemRight", "itemShd").
+std::string item_look(std::string_view kept_text) {
+  if (kept_text.find("item") == std::string_view::npos) return {};
+  const std::string clean = parse_kept_properties(kept_text, KeptPlace::Paragraph);
+  const auto attributes = [&](std::string_view name) {
+    std::string out;
+    if (const auto value = kept_entry_value(clean, name); value && !value->empty())
+      for (std::string_view piece : split_text(*value, ',')) {
+        const std::size_t colon = piece.find(':');
+        if (colon != std::string_view::npos)
+          out += " w:" + std::string(piece.substr(0, colon)) + "=\"" + std::string(piece.substr(colon + 1)) + "\"";
+      }
+    return out;
+  };
+  std::string sides;
+  if (const std::string left = attributes("itemLeft"); !left.empty()) sides += "<w:left" + left + "/>";
+  if (const std::string right = attributes("itemRight"); !right.empty()) sides += "<w:right" + right + "/>";
+  std::string out = sides.empty() ? std::string() : "<w:pBdr>" + sides + "</w:pBdr>";
+  if (const auto fill = kept_entry_value(clean, "itemShd"); fill && fill->starts_with("fill:") && fill->size() == 11)
+    out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + std::string(fill->substr(5)) + "\"/>";
+  return out;
+}
+
 std::string item_indentation(const Item& item) {
   std::optional<std::int64_t> indent, hang;
   if (item.indentPt && std::isfinite(*item.indentPt) && std::fabs(*item.indentPt) <= 400)
@@ -289,6 +312,7 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
     out += kept(item.kept, {"framePr"});
     out += num_pr(std::min<std::uint32_t>(item.level, 8), num_id);
     if (item.noLineNumbers) out += "<w:suppressLineNumbers/>";
+    out += item_look(item.kept);
     out += write_tabs(item.tabs);
     out += kept(item.kept, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct",
                             "autoSpaceDE", "autoSpaceDN"});

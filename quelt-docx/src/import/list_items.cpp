@@ -32,6 +32,33 @@ void join_item(PendingList& list, Item& item, const ParagraphFacts& f) {
 
 }  // namespace
 
+namespace {
+
+// A list item's shading and side rules go with it as kept entries: the save gives them back.
+std::string with_item_look(std::string kept, const ParaProps& p) {
+  const auto add = [&](const std::string& entry) {
+    if (!kept.empty()) kept += ';';
+    kept += entry;
+  };
+  if (p.shade && p.shade->size() == 6) add("itemShd=fill:" + *p.shade);
+  if (!p.border_key) return kept;
+  for (std::string_view side : split_text(*p.border_key, ';')) {
+    const auto fields = split_text(side, ':');
+    if (fields.size() != 6) continue;  // w, name, val, sz, space, color
+    const std::string_view name = fields[1];
+    const char* entry = name == "left" || name == "start" ? "itemLeft" : name == "right" || name == "end" ? "itemRight" : nullptr;
+    if (!entry || fields[2].empty() || fields[2] == "nil" || fields[2] == "none") continue;
+    std::string value = std::string(entry) + "=val:" + std::string(fields[2]);
+    if (!fields[3].empty()) value += ",sz:" + std::string(fields[3]);
+    if (!fields[4].empty()) value += ",space:" + std::string(fields[4]);
+    if (!fields[5].empty()) value += ",color:" + std::string(fields[5]);
+    add(value);
+  }
+  return kept;
+}
+
+}  // namespace
+
 std::optional<float> level_hang(const ListLevelDef* level) {
   if (!level || !level->hanging_pt) return std::nullopt;
   const double h = *level->hanging_pt;
@@ -63,7 +90,7 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   item.noLineNumbers = f.effective.suppress_line_numbers.value_or(false);
   item.rtl = f.effective.bidi.value_or(false);
   item.tabs = resolve_paragraph_tabs(own, *s.in.sheet, s.paragraph.style_id, f.level ? &f.level->para : nullptr);
-  item.kept = join_kept(own.kept);
+  item.kept = with_item_look(join_kept(own.kept), f.effective);
   item.kept = with_exact_line(item.kept, item.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
   if (!grid) item.kept = with_word_line(item.kept, item.lineHeight, f.effective.line_spacing, f.effective.line_at_least);
   count_record(s, sizeof(Item));

@@ -336,6 +336,10 @@ constexpr KeptAttrSpec kMarkFonts[] = {
     {"hAnsi", KeptAttrKind::FontName},
     {"cs", KeptAttrKind::FontName},
 };
+// A list item's shading, which the editor does not draw on items.
+constexpr KeptAttrSpec kItemShade[] = {
+    {"fill", KeptAttrKind::Colour},
+};
 constexpr KeptAttrSpec kLanguages[] = {
     {"eastAsia", KeptAttrKind::Language},
     {"bidi", KeptAttrKind::Language},
@@ -397,6 +401,10 @@ constexpr KeptPropertySpec kTable[] = {
     {"markSz", "", kPara, KeptValueKind::Unsigned, 3276},
     // And the faces it names itself.
     {"markFonts", "", kPara, KeptValueKind::Attributes, 0, {}, kMarkFonts},
+    // No element either: a list item's shading and side rules, which the save gives back.
+    {"itemShd", "", kPara, KeptValueKind::Attributes, 0, {}, kItemShade},
+    {"itemLeft", "", kPara, KeptValueKind::Attributes, 0, {}, kBdr},
+    {"itemRight", "", kPara, KeptValueKind::Attributes, 0, {}, kBdr},
     // A run's background is Word's highlighter (w:highlight), not its shading.
     {"hl", "", kRun, KeptValueKind::OnOff},
     // No element either: the run's own colour was Word's automatic one or black, which the
@@ -429,7 +437,7 @@ constexpr KeptPropertySpec kTable[] = {
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
     {"cols", "w:cols", kSection, KeptValueKind::Attributes, 0, {}, kOneColumn},
 };
-static_assert(std::size(kTable) == 53);
+static_assert(std::size(kTable) == 56);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {

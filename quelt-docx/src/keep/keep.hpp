@@ -8,7 +8,7 @@
 //
 // Kept tokens: Word properties of runs, paragraphs, tables, rows, cells and sections
 // that the editor does not model, carried in the model's kept strings as entries
-// "name" or "name=value" joined by ";". One table of 53 properties decides what may
+// "name" or "name=value" joined by ";". One table of 56 properties decides what may
 // travel, where, and with which values; the writer cleans every text against it
 // again, so only admitted values, which need no escaping, reach the output.
 #pragma once
