@@ -1265,7 +1265,7 @@
     const cell = { runs: [], head: td.tagName.toUpperCase() === 'TH', align: alignOf(td),
       colspan: Math.max(1, parseInt(td.getAttribute('colspan'), 10) || 1), rowspan: Math.max(1, parseInt(td.getAttribute('rowspan'), 10) || 1) };
     const st = td.style;
-    if (!cell.head && st.backgroundColor && hex(st.backgroundColor)) cell.shade = hex(st.backgroundColor);
+    if (st.backgroundColor && hex(st.backgroundColor)) cell.shade = hex(st.backgroundColor);
     const borders = cellBorders(td);
     if (borders) cell.borders = borders;
     const under = (td.getAttribute('data-tavlen-under') || '').split(';').filter(Boolean).map((l) => l.split('|'));
@@ -1536,7 +1536,7 @@
     const css = [];
     if (['left', 'center', 'right', 'justify'].includes(c.align)) css.push('text-align:' + c.align);
     if (edge) css.push(edge);
-    if (tag === 'td' && !c.head && /^[0-9A-Fa-f]{6}$/.test(c.shade || '')) css.push('background-color:#' + c.shade);
+    if (/^[0-9A-Fa-f]{6}$/.test(c.shade || '')) css.push('background-color:#' + c.shade);
     if (c.valign === 'center') css.push('vertical-align:middle'); else if (c.valign === 'bottom') css.push('vertical-align:bottom');
     const borders = Array.isArray(c.borders) && c.borders.length >= 4 && c.borders.length <= 6 ? c.borders.map((e) => (validEntry(e) ? e : '')) : null;
     if (borders) {
@@ -3338,6 +3338,9 @@
       '.flow > table { margin-bottom: 0; }',
       // A Word cell's text starts at its top unless the cell says otherwise.
       '.flow td, .flow th { vertical-align: top; }',
+      // A Word header row is drawn as the file gives it (its cells' shading, its table style's
+      // first row, its runs' weight), not with the editor's own header shade and weight.
+      '.flow th { background-color: transparent; font-weight: inherit; }',
     ];
   }
 

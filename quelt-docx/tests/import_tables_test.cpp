@@ -84,6 +84,15 @@ TEST(BodyTables, RowsCellsMergesAndBlockForm) {
          EXPECT_EQ(t.head[0][0].rowspan, 1u);
          EXPECT_TRUE(t.head[0][0].head);
        }},
+      {"a header row's cells keep their own shading",
+       tbl(tr(tc("h", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"8BC34A\"/>"), "<w:tblHeader/>") +
+           tr(tc("b", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F1F8E9\"/>"))),
+       {{"h"}},
+       {{"b"}},
+       [](const Block& t) {
+         EXPECT_EQ(t.head[0][0].shade, "8BC34A");
+         EXPECT_EQ(t.rows[0][0].shade, "F1F8E9");
+       }},
       {"plain text cells keep runs, two paragraphs make blocks",
        tbl(tr(tc("one") + "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>")), {},
        {{"one", "[2 blocks]"}}},

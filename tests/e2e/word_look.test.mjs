@@ -225,6 +225,50 @@ test('a number wider than its hanging indent sends the text on to the next stop,
   }
 });
 
+test('a Word table\'s header row draws its own shading and its style\'s first row and bands as its look says, never the editor\'s header shade', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('header_rows');
+  const saved = path.join(dir, 'header rows saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Skua') });
+  try {
+    const { driver } = session;
+    // Each cell's fill, and the colour and weight its text is drawn in.
+    const seen = () => driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const out = {};
+      for (const c of d.querySelectorAll('#flow td, #flow th')) {
+        const w = d.createTreeWalker(c, 4); let n; while ((n = w.nextNode()) && !n.data.trim());
+        const t = getComputedStyle(n ? n.parentElement : c);
+        out[c.textContent.trim()] = [getComputedStyle(c).backgroundColor, t.color, Number(t.fontWeight) >= 600 ? 'bold' : 'plain'];
+      }
+      return out;`);
+    const none = 'rgba(0, 0, 0, 0)', white = 'rgb(255, 255, 255)';
+    // The cell, its fill, its text's colour and weight (null: any), and why.
+    const rows = [
+      ['Version', 'rgb(139, 195, 74)', white, 'bold', 'a header row\'s own green, its white text on it'],
+      ['1.0', none, null, 'plain', 'a body row of no shading'],
+      ['1.1', 'rgb(241, 248, 233)', null, 'plain', 'a body row\'s own shading'],
+      ['Boat', 'rgb(31, 56, 100)', white, 'bold', 'the style\'s first row, the look turning it on'],
+      ['Gull', 'rgb(217, 226, 243)', null, 'plain', 'the style\'s first band'],
+      ['Tern', none, null, 'plain', 'the second band, unshaded'],
+      ['Ship', none, null, 'plain', 'the look turning the first row off: no style\'s nor editor\'s header look'],
+      ['Erne', none, null, 'plain', 'the look turning the bands off'],
+    ];
+    const ok = (s) => rows.every(([c, bg, ink, weight]) => s[c] && s[c][0] === bg && (!ink || s[c][1] === ink) && s[c][2] === weight);
+    await until(async () => ok(await seen()), 10000, 'the tables drawn').catch(() => {});
+    const got = await seen();
+    for (const [c, bg, ink, weight, why] of rows) {
+      assert.ok(got[c] && got[c][0] === bg && (!ink || got[c][1] === ink) && got[c][2] === weight, why + ': ' + JSON.stringify(got[c]) + ' ' + JSON.stringify(got));
+    }
+    await shot(driver, 'word-look-header-rows-ours.png');
+    // Saved from the page, the header row keeps its own green.
+    await editAndSave(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    assert.ok(body.includes('w:fill="8BC34A"') && !body.includes('EEF1F7'), body.slice(0, 3000));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('fonts the program does not carry fall back by their class, a light family drawn light', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('fonts');
   const session = await startEditor({}, { args: [file], ready: shown('open_gate') });

@@ -403,5 +403,31 @@ def wide_labels(out):
     make(out, body, num, st)
 
 
+def header_rows(out):
+    # A header row repeated on each page with its cells' own green shading and white text, and
+    # a table style whose first row is dark blue with white bold text and whose odd rows are
+    # banded, used once with the first row and banding on and once with both off.
+    def cell(text, shd='', rpr=''):
+        return ('<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/>%s</w:tcPr><w:p><w:r><w:rPr>%s</w:rPr><w:t>%s</w:t></w:r></w:p></w:tc>'
+                % (shd and '<w:shd w:val="clear" w:color="auto" w:fill="%s"/>' % shd, rpr, text))
+    white = '<w:b/><w:color w:val="FFFFFF"/>'
+    grid = '<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid>'
+    direct = ('<w:tbl><w:tblPr><w:tblW w:w="6000" w:type="dxa"/></w:tblPr>' + grid
+              + '<w:tr><w:trPr><w:tblHeader/></w:trPr>' + cell('Version', '8BC34A', white) + cell('Author', '8BC34A', white) + '</w:tr>'
+              + '<w:tr>' + cell('1.0') + cell('Ana') + '</w:tr><w:tr>' + cell('1.1', 'F1F8E9') + cell('Ben', 'F1F8E9') + '</w:tr></w:tbl>')
+    def styled(look, first, names):
+        return ('<w:tbl><w:tblPr><w:tblStyle w:val="Harbour"/><w:tblW w:w="6000" w:type="dxa"/><w:tblLook w:val="%s" w:firstRow="%s" w:lastRow="0" '
+                'w:firstColumn="0" w:lastColumn="0" w:noHBand="%s" w:noVBand="1"/></w:tblPr>' % (look, first, '0' if first == '1' else '1') + grid
+                + '<w:tr><w:trPr><w:tblHeader/></w:trPr>' + cell(names[0]) + cell('Berth') + '</w:tr>'
+                + ''.join('<w:tr>' + cell(n) + cell(str(k)) + '</w:tr>' for k, n in enumerate(names[1:], 1)) + '</w:tbl>')
+    st = ('<w:style w:type="table" w:styleId="Harbour"><w:name w:val="Harbour"/><w:tblPr><w:tblStyleRowBandSize w:val="1"/>'
+          '<w:tblBorders><w:top w:val="single" w:sz="4" w:color="1F3864"/><w:bottom w:val="single" w:sz="4" w:color="1F3864"/></w:tblBorders></w:tblPr>'
+          '<w:tblStylePr w:type="firstRow"><w:rPr><w:b/><w:color w:val="FFFFFF"/></w:rPr><w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="1F3864"/></w:tcPr></w:tblStylePr>'
+          '<w:tblStylePr w:type="band1Horz"><w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="D9E2F3"/></w:tcPr></w:tblStylePr></w:style>')
+    body = (p('Revision history') + direct + p('Boats with the style.') + styled('0420', '1', ['Boat', 'Gull', 'Tern', 'Auk'])
+            + p('The style without its first row and bands.') + styled('0600', '0', ['Ship', 'Erne', 'Skua']))
+    make(out, body, None, st)
+
+
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines, 'both_sides': both_sides, 'wide_labels': wide_labels}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines, 'both_sides': both_sides, 'wide_labels': wide_labels, 'header_rows': header_rows}[sys.argv[1]](sys.argv[2])

@@ -89,7 +89,7 @@ test('a model goes through the flow and back with its members', { skip: NO_DOM }
       p([{ text: 'Plain ' }, { text: 'bold', b: true }, { text: ' link', link: 'https://example.org' }]),
       { kind: 'list', ordered: true, start: 4, listFormat: 'lowerRoman', items: [
         { level: 0, runs: [{ text: 'one' }] }, { level: 1, runs: [{ text: 'two' }] }, { level: 1, runs: [{ text: 'three' }] }, { level: 0, runs: [{ text: 'four' }] }] },
-      { kind: 'table', head: [[{ runs: [{ text: 'H' }], head: true, align: '', colspan: 1, rowspan: 1 }]],
+      { kind: 'table', head: [[{ runs: [{ text: 'H' }], head: true, align: '', colspan: 1, rowspan: 1, shade: '8BC34A' }]],
         rows: [[{ runs: [{ text: 'c' }], head: false, align: 'center', colspan: 1, rowspan: 1, shade: 'FFEE00' }]], borderColor: '', rowHeights: [0, 360], rowExact: [1] },
       { kind: 'pagebreak' },
       p([{ text: 'note' }, { text: '', noteId: 'wf1' }]),
@@ -106,6 +106,8 @@ test('a model goes through the flow and back with its members', { skip: NO_DOM }
   assert.equal(back.blocks[2].listFormat, 'lowerRoman');
   const table = back.blocks[3];
   assert.deepEqual(table.head[0][0].runs, [{ text: 'H' }]);
+  // A header row's own shading, the file's, goes through as a body row's does.
+  assert.equal(table.head[0][0].shade, '8BC34A');
   assert.equal(table.rows[0][0].shade, 'FFEE00');
   assert.equal(table.rows[0][0].align, 'center');
   assert.deepEqual([table.rowHeights, table.rowExact], [[0, 360], [1]]);
@@ -520,6 +522,15 @@ test('tables written to the flow: widths, shares and diagonal borders', () => {
   assert.match(diag, /background-image:url\(&quot;data:image\/svg\+xml,/);
   assert.match(diag, /stroke-dasharray%3D%221\.5%202%22/);
   assert.match(diag, /data-tavlen-borders="\|\|\|\|dotted:4:auto"/);
+});
+
+test('a Word table\'s header row is drawn with its own shading, and the editor\'s header shade and weight are not a Word file\'s', () => {
+  const head = (extra) => Object.assign({ runs: [{ text: 'Version' }], head: true, align: '', colspan: 1, rowspan: 1 }, extra || {});
+  const html = (cell) => M.toFlow({ blocks: [{ kind: 'table', head: [[cell]], rows: [[head({ head: false })]], borderColor: '' }] });
+  assert.match(html(head({ shade: '8BC34A' })), /<th style="background-color:#8BC34A">/);
+  assert.match(html(head()), /<th>/);
+  const css = M.styleCss({ blocks: [] });
+  assert.match(css, /\.flow th \{ background-color: transparent; font-weight: inherit; \}/);
 });
 
 test('kept Word properties through the flow: East Asian font names stay, markup does not', { skip: NO_DOM }, () => {

@@ -270,8 +270,9 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
       if (s > 1) out += "<w:gridSpan w:val=\"" + std::to_string(s) + "\"/>";
       if (cell.rowspan > 1) out += "<w:vMerge w:val=\"restart\"/>";
       out += write_cell_borders(cell.borders);
-      if (header_row || cell.head) out += kHeadShading;
-      else if (is_hex6(cell.shade)) out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + cell.shade + "\"/>";
+      // A header row's own shading goes back; the editor's header look only where it has none.
+      if (is_hex6(cell.shade)) out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + cell.shade + "\"/>";
+      else if (header_row || cell.head) out += kHeadShading;
       if (cell.noWrap) out += "<w:noWrap/>";
       out += write_cell_margins("w:tcMar", cell.margins);
       const std::string& direction = cell.textDirection;

@@ -412,7 +412,7 @@ void cell_end(BodyState& s, TableState& t) {
   ++t.cells;
   Cell cell = std::move(content);
   cell.align = keep_alignment(t.cell_align).value_or("");
-  if (!t.header_row) cell.shade = t.cell_shade;
+  cell.shade = t.cell_shade;  // a header row's own shading too: the file's, not the editor's header look
   cell.valign = t.cell_valign;
   cell.noWrap = t.no_wrap;
   cell.hideMark = t.hide_mark;
