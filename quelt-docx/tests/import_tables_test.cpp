@@ -93,6 +93,15 @@ TEST(BodyTables, RowsCellsMergesAndBlockForm) {
          EXPECT_EQ(t.head[0][0].shade, "8BC34A");
          EXPECT_EQ(t.rows[0][0].shade, "F1F8E9");
        }},
+      {"a header row's fill of the editor's own header shade is its look, not its own",
+       tbl(tr(tc("h", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"eef1f7\"/>"), "<w:tblHeader/>") +
+           tr(tc("b", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"EEF1F7\"/>"))),
+       {{"h"}},
+       {{"b"}},
+       [](const Block& t) {
+         EXPECT_EQ(t.head[0][0].shade, "");
+         EXPECT_EQ(t.rows[0][0].shade, "EEF1F7");
+       }},
       {"plain text cells keep runs, two paragraphs make blocks",
        tbl(tr(tc("one") + "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>")), {},
        {{"one", "[2 blocks]"}}},

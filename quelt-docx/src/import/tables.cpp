@@ -1,6 +1,7 @@
 #include "import/tables.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -412,7 +413,11 @@ void cell_end(BodyState& s, TableState& t) {
   ++t.cells;
   Cell cell = std::move(content);
   cell.align = keep_alignment(t.cell_align).value_or("");
-  cell.shade = t.cell_shade;  // a header row's own shading too: the file's, not the editor's header look
+  // A header row keeps its own shading, but not the editor's own header shade, which its
+  // save writes into a header row that has none.
+  std::string upper = t.cell_shade;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (!t.header_row || upper != "EEF1F7") cell.shade = t.cell_shade;
   cell.valign = t.cell_valign;
   cell.noWrap = t.no_wrap;
   cell.hideMark = t.hide_mark;
