@@ -138,5 +138,61 @@ TEST(ExportFontTable, AKeptTableWithItsEmbeddedFontsIsTheOnlyOne) {
   EXPECT_EQ(count(part(list, "[Content_Types].xml"), "/word/fontTable.xml"), 1u);
 }
 
+
+// A file whose own parts travel with it: an edit that brings in a face adds it to the
+// file's table, the rest as it came; no edit, the table as it came.
+TEST(ExportFontTable, TheFilesOwnTableTakesTheFacesAnEditBringsIn) {
+  const std::string table = quelt::test::word_part("w:fonts", kOpenSans + kUnused);
+  const quelt::test::Parts file = {
+      {"[Content_Types].xml",
+       R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+       R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+       R"(<Default Extension="xml" ContentType="application/xml"/>)"
+       R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+       R"(<Override PartName="/word/fontTable.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"/>)"
+       R"(</Types>)"},
+      {"_rels/.rels", quelt::test::relationships(R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)")},
+      {"word/document.xml", quelt::test::document_xml("<w:p>" + run_in(R"(w:ascii="Open Sans" w:hAnsi="Open Sans")", "One") +
+                                                      "</w:p><w:p>" + run_in(R"(w:ascii="Open Sans" w:hAnsi="Open Sans")", "Two") +
+                                                      "</w:p>")},
+      {"word/_rels/document.xml.rels", quelt::test::relationships(R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable" Target="fontTable.xml"/>)")},
+      {"word/fontTable.xml", table}};
+  struct Case {
+    const char* what;
+    const char* font;  // the face the first paragraph is set in afresh; none: not edited
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"not edited", nullptr, table},
+      {"edited in a face the file has", "Open Sans", table},
+      {"edited in a new face", "New Face",
+       table.substr(0, table.size() - 10) + R"(<w:font w:name="New Face"></w:font></w:fonts>)"},
+  };
+  for (const auto& c : cases) {
+    auto d = quelt::test::import_parts(file);
+    ASSERT_TRUE(d.has_value()) << d.error();
+    ASSERT_FALSE(d->sourceParts.empty());
+    ASSERT_EQ(d->blocks.size(), 2u);
+    d->sourceUnedited = true;
+    if (c.font) {
+      d->blocks[0].runs.resize(1);
+      d->blocks[0].runs[0].text = "Changed";
+      d->blocks[0].runs[0].font = c.font;
+      d->blocks[0].sourceCount = 1;
+    }
+    auto package = docx::write_docx_package(*d, kTime);
+    ASSERT_TRUE(package.has_value()) << package.error();
+    std::string main, got;
+    for (const auto& [name, bytes] : unzip(*package)) {
+      if (name == "word/fontTable.xml") got = bytes;
+      if (name == "word/document.xml") main = bytes;
+    }
+    if (c.font) EXPECT_TRUE(contains(main, "Changed")) << c.what;
+    // The paragraph not edited is the file's own: the package was spliced, not written afresh.
+    EXPECT_TRUE(contains(main, "<w:p>" + run_in(R"(w:ascii="Open Sans" w:hAnsi="Open Sans")", "Two") + "</w:p>")) << main;
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace export_test

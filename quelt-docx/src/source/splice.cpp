@@ -9,6 +9,7 @@
 
 #include "export/body.hpp"
 #include "export/export.hpp"
+#include "export/fonts.hpp"
 #include "fields/contents.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "source/source.hpp"
@@ -857,6 +858,15 @@ std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document&
   auto main = splicer.run(spans);
   if (!main) return std::nullopt;
   source->parts[source->main].bytes = std::move(*main);
+  // A face the edited blocks brought in joins the file's own font table.
+  for (auto& table : source->parts) {
+    if (table.name != "word/fontTable.xml") continue;
+    std::vector<std::string_view> texts;
+    for (const auto& p : source->parts)
+      if (&p != &table && p.name.starts_with("word/") && p.name.ends_with(".xml")) texts.push_back(p.bytes);
+    if (auto grown = extended_font_table(table.bytes, faces_named(texts), doc.fontClasses)) table.bytes = std::move(*grown);
+    break;
+  }
   return finished_source_package(doc, export_time, std::move(*source), splicer.added_types);
 }
 
