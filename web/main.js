@@ -1272,6 +1272,9 @@
       '.flow :is(h1, h2, h3, h4, h5, h6)[data-tavlen-cont="1"]::before { content: none !important; }',
       '.s-pagebreak { height: 0; margin: 0; border-top: 1px dashed rgba(194,48,73,0.5); }',
       '.s-figure { margin: 0.6em 0; }',
+      // A drawing that floats beside the text or stands out of it takes no room in the flow: its
+      // paragraph's line and spacing are the text's, as in Word.
+      '.s-figure:has(> :is([data-wrap="square"], [data-wrap="tight"], [data-wrap="through"], [data-wrap="behind"], [data-wrap="front"]):only-child) { margin: 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
       '.flow ::selection { background: rgba(194, 48, 73, 0.22); }',
       Phone.phonePictureCss(),

@@ -658,3 +658,36 @@ test('a picture\'s outline is drawn on its edge, in a line and floating, and goe
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a paragraph holding only a floating picture keeps its empty line and its space after, and goes back to Word as one paragraph', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('alone');
+  const saved = path.join(dir, 'alone saved.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('After the tight picture') });
+  try {
+    const { driver } = session;
+    await until(() => driver.execute(`const d = document.getElementById('doc-frame').contentDocument; const i = d.querySelectorAll('#flow img[data-wrap]'); return i.length === 2 && Array.from(i).every((x) => x.complete);`), 10000, 'the pictures');
+    // From the foot of each text paragraph's line to the top of the next one's.
+    const gaps = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const texts = Array.from(d.querySelectorAll('#flow p')).filter((p) => /\\S/.test(p.textContent));
+      const line = (p) => { const r = d.createRange(); r.selectNodeContents(p); const b = r.getClientRects(); return { top: b[0].top, bottom: b[b.length - 1].bottom }; };
+      const out = {};
+      for (let i = 1; i < texts.length; i++) out[texts[i].textContent] = line(texts[i]).top - line(texts[i - 1]).bottom;
+      return out;`);
+    const empty = gaps['After the empty line.'];
+    assert.ok(empty > 40, 'the empty paragraph of a 24 pt mark and 6 pt after: ' + JSON.stringify(gaps));
+    for (const kind of ['square', 'tight']) {
+      const gap = gaps[`After the ${kind} picture.`];
+      assert.ok(Math.abs(gap - empty) < 1.5, `the paragraph of the ${kind} picture takes the empty line's ${empty}px, not ${gap}px: ${JSON.stringify(gaps)}`);
+    }
+    await saveAsWord(driver, saved);
+    const body = docxPart(saved, 'word/document.xml');
+    const paragraphs = body.match(/<w:p[ >](?:(?!<w:p[ >]).)*?<\/w:p>/gs) || [];
+    const withPicture = paragraphs.filter((x) => x.includes('<wp:anchor'));
+    assert.equal(withPicture.length, 2, 'each picture in a paragraph of its own');
+    for (const x of withPicture) assert.ok(!/<w:t[ >]/.test(x), 'no text joins a picture\'s paragraph: ' + x.slice(0, 300));
+    assert.equal(paragraphs.length, 7, 'the seven paragraphs go back as seven');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -402,6 +402,24 @@ def wide_labels(out):
             + p('Buoys', num='5'))
     make(out, body, num, st)
 
+def alone(out):
+    # Paragraphs that hold nothing but a floating picture, each with a mark of 24 pt and 6 pt
+    # after it, beside an empty paragraph of the same mark: Word gives each the empty one's line.
+    def picture(n):
+        return ('<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic><pic:nvPicPr>'
+                '<pic:cNvPr id="%d" name="p%d.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdRed"/>'
+                '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="457200"/>'
+                '</a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>' % (n, n))
+    ppr = '<w:pPr><w:spacing w:after="120"/><w:rPr><w:sz w:val="48"/></w:rPr></w:pPr>'
+    wraps = {'square': '<wp:wrapSquare wrapText="bothSides"/>',
+             'tight': '<wp:wrapTight wrapText="bothSides"><wp:wrapPolygon edited="0"><wp:start x="0" y="0"/><wp:lineTo x="0" y="21600"/>'
+                      '<wp:lineTo x="21600" y="21600"/><wp:lineTo x="21600" y="0"/><wp:lineTo x="0" y="0"/></wp:wrapPolygon></wp:wrapTight>'}
+    body = p('Before the empty line.') + '<w:p>' + ppr + '</w:p>' + p('After the empty line.')
+    for n, (kind, wrap) in enumerate(wraps.items(), 1):
+        picture_run = anchor(picture(n), 914400, 457200, pos('H', 'column', 'align', 'right'), pos('V', 'paragraph', 'posOffset', 0),
+                             wrap=wrap, name='Picture', n=n).replace('<w:r>', '<w:r><w:rPr><w:sz w:val="48"/></w:rPr>', 1)
+        body += '<w:p>' + ppr + picture_run + '</w:p>' + p('After the %s picture.' % kind)
+    make(out, body, extra=dict([('word/media/red.png', (None, '<Relationship Id="rIdRed" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/red.png"/>', png(40, 20, (200, 60, 50))))]))
 
 def header_rows(out):
     # A header row repeated on each page with its cells' own green shading and white text, and
@@ -430,4 +448,4 @@ def header_rows(out):
 
 
 if __name__ == '__main__':
-    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines, 'both_sides': both_sides, 'wide_labels': wide_labels, 'header_rows': header_rows}[sys.argv[1]](sys.argv[2])
+    {'suffixes': suffixes, 'headings': headings, 'lists': lists, 'fonts': fonts, 'boxes': boxes, 'floating': floating, 'labels': labels, 'styles': styles, 'marks': marks, 'frames': frames, 'languages': languages, 'effects': effects, 'inline_effects': inline_effects, 'outlines': outlines, 'both_sides': both_sides, 'wide_labels': wide_labels, 'header_rows': header_rows, 'alone': alone}[sys.argv[1]](sys.argv[2])

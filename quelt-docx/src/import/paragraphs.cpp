@@ -387,6 +387,11 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
   }
   if (!s.paragraph_blocks.empty()) {
     flush_pending_list(s);
+    // Drawings anchored in the paragraph leave it its line: Word sets its mark's empty line
+    // and spacing, and the drawings are placed from it.
+    const bool only_anchored = std::all_of(s.paragraph_blocks.begin(), s.paragraph_blocks.end(), [](const Block& block) {
+      return block.wrap.has_value() && block.wrap->mode != "inline";
+    });
     // A floating drawing is placed from the top of its Word paragraph, and the page places it
     // from the block after it: the paragraph's floating drawings go before what it holds in line.
     std::stable_partition(s.paragraph_blocks.begin(), s.paragraph_blocks.end(),
@@ -397,8 +402,9 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
       emit_after_paragraph_blocks(s);
       return;
     }
-    if (!emit_body_piece(s, state, f)) {
-      // Empty: dropped, since the paragraph placed blocks.
+    if (!emit_body_piece(s, state, f) && only_anchored && f.body && !had_page_breaks && !s.paragraph.section_break &&
+        !has_break_run(state.runs)) {
+      empty_body_paragraph(s, f);
     }
     emit_after_paragraph_blocks(s);
     return;
