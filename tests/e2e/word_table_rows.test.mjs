@@ -119,7 +119,11 @@ test('typing into the rest of a cut row on the next page goes into its cell, and
       const p = Array.from(rest.cells[0].querySelectorAll('p')).find((x) => x.textContent === 'Alpha20');
       if (!p) return null;
       p.scrollIntoView({ block: 'center' });
-      const r = d.createRange(); r.selectNodeContents(p); r.collapse(false);
+      // At the end of the line's text, where a click or End puts it (a point after the
+      // paragraph's last child is one the engine may move out of the piece's table).
+      const walk = d.createTreeWalker(p, NodeFilter.SHOW_TEXT); let text = null;
+      while (walk.nextNode()) text = walk.currentNode;
+      const r = d.createRange(); r.setStart(text, text.length); r.collapse(true);
       document.getElementById('doc-frame').focus(); f.focus();
       const s = d.getSelection(); s.removeAllRanges(); s.addRange(r);
       return p.textContent;`);
