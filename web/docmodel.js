@@ -62,6 +62,7 @@
   const FIELD_FORM = /^<w:ffData>[^\x00-\x08\x0B\x0C\x0E-\x1F]{0,16000}<\/w:ffData>$/;
   // Kept Word properties; a font name may hold spaces, and an East Asian one its own script.
   const VALIGNS = ['', 'center', 'bottom']; // a merged cell's rows' own vertical alignments
+  const underShadeList = (l) => l.every((v) => v === '' || /^[0-9A-Fa-f]{6}$/.test(v)); // and shadings
   const KEPT_OK = /^[A-Za-z0-9 :=,;._\u00A0-\uFEFE\uFF00-\uFFEF-]{1,600}$/;
   // Word's tracked changes of a table kept as read on its cells: their elements, which the
   // writer reads again and checks.
@@ -1272,6 +1273,8 @@
     if (under.length && under.every(borderList)) cell.underBorders = under;
     const underValign = td.hasAttribute('data-tavlen-under-valign') ? td.getAttribute('data-tavlen-under-valign').split(',') : [];
     if (underValign.length && underValign.length < cell.rowspan && underValign.every((v) => VALIGNS.includes(v))) cell.underValign = underValign;
+    const underShade = td.hasAttribute('data-tavlen-under-shade') ? td.getAttribute('data-tavlen-under-shade').split(',') : [];
+    if (underShade.length && underShade.length < cell.rowspan && underShadeList(underShade)) cell.underShade = underShade;
     if (st.verticalAlign === 'middle') cell.valign = 'center'; else if (st.verticalAlign === 'bottom') cell.valign = 'bottom';
     const mar = (td.getAttribute('data-tavlen-mar') || '').split(',').map((v) => (/^-?\d+$/.test(v) ? Number(v) : NaN));
     if (marginList(mar)) cell.margins = mar;
@@ -1557,6 +1560,9 @@
     if (span(c.rowspan) > 1) attrs += ' rowspan="' + span(c.rowspan) + '"';
     if (span(c.rowspan) > 1 && Array.isArray(c.underValign) && c.underValign.length && c.underValign.length < span(c.rowspan) && c.underValign.every((v) => VALIGNS.includes(v))) {
       attrs += ' data-tavlen-under-valign="' + c.underValign.join(',') + '"';
+    }
+    if (span(c.rowspan) > 1 && Array.isArray(c.underShade) && c.underShade.length && c.underShade.length < span(c.rowspan) && underShadeList(c.underShade)) {
+      attrs += ' data-tavlen-under-shade="' + c.underShade.join(',') + '"';
     }
     if (c.ragged === 'before' || c.ragged === 'after') attrs += ' data-tavlen-ragged="' + c.ragged + '"';
     if (c.noWrap === true) attrs += ' data-tavlen-nowrap="1"';

@@ -527,27 +527,50 @@ TEST(WordSaveKinds, MergedCellsDown) {
 }
 
 // A shaded cell merged down: each of its rows says the shading, as Word writes it, so that
-// no row of the merged cell stands unshaded where a program draws each row's own.
+// no row of the merged cell stands unshaded where a program draws each row's own; but a row
+// the file left unshaded (or shaded otherwise) below the first goes back as it came.
 TEST(WordSaveKinds, ShadedCellsMergedDown) {
   struct Case {
     const char* what;
-    const char* shd;  // the merged cell's, "" none
-    std::size_t want;
+    const char* fills[3];  // each row's own, as the file gives it; "" none
+    const char* want[3];   // the fill each written row states; "" none
   };
   const Case cases[] = {
-      {"shaded: both rows", "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"A6A6A6\"/>", 2},
-      {"unshaded: neither", "", 0},
+      {"shaded, and said on every row: every row", {"A6A6A6", "A6A6A6", "A6A6A6"}, {"A6A6A6", "A6A6A6", "A6A6A6"}},
+      {"unshaded: none", {"", "", ""}, {"", "", ""}},
+      {"shaded, the rows below saying none: only the first", {"A6A6A6", "", ""}, {"A6A6A6", "", ""}},
+      {"the last row below says none", {"A6A6A6", "A6A6A6", ""}, {"A6A6A6", "A6A6A6", ""}},
+      {"a row below its own", {"A6A6A6", "FFFF00", "A6A6A6"}, {"A6A6A6", "FFFF00", "A6A6A6"}},
+      {"unshaded above a shaded row", {"", "", "FFFF00"}, {"", "", "FFFF00"}},
+  };
+  const auto shd = [](const char* fill) {
+    return *fill ? std::string("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + fill + "\"/>" : std::string();
+  };
+  // Each written row's first cell: the fill it states, "" none.
+  const auto row_fills = [](const std::string& out) {
+    std::vector<std::string> fills;
+    for (std::size_t at = out.find("<w:tr>"); at != std::string::npos; at = out.find("<w:tr>", at + 1)) {
+      const std::size_t end = out.find("</w:tc>", at);
+      const std::string cell = out.substr(at, end - at);
+      const std::size_t f = cell.find("w:fill=\"");
+      fills.push_back(f == std::string::npos ? "" : cell.substr(f + 8, 6));
+    }
+    return fills;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto row = [&](const char* merge, const char* text) {
-      return std::string("<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:vMerge") + merge + "/>" + c.shd +
-             "</w:tcPr><w:p>" + text + "</w:p></w:tc><w:tc><w:p><w:r><w:t>Side</w:t></w:r></w:p></w:tc></w:tr>";
-    };
+    std::string rows;
+    for (int r = 0; r < 3; ++r)
+      rows += std::string("<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:vMerge") + (r ? "" : " w:val=\"restart\"") +
+              "/>" + shd(c.fills[r]) + "</w:tcPr><w:p>" + (r ? "" : "<w:r><w:t>Merged</w:t></w:r>") +
+              "</w:p></w:tc><w:tc><w:p><w:r><w:t>Side</w:t></w:r></w:p></w:tc></w:tr>";
     const std::string out = written_body("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>" +
-                                         row(" w:val=\"restart\"", "<w:r><w:t>Merged</w:t></w:r>") + row("", "") +
-                                         "</w:tbl><w:p/>");
-    EXPECT_EQ(export_test::count(out, "<w:vMerge"), 2u) << out;
-    EXPECT_EQ(export_test::count(out, "w:fill=\"A6A6A6\""), c.want) << out;
+                                         rows + "</w:tbl><w:p/>");
+    EXPECT_EQ(export_test::count(out, "<w:vMerge"), 3u) << out;
+    EXPECT_EQ(row_fills(out), (std::vector<std::string>{c.want[0], c.want[1], c.want[2]})) << out;
   }
+  // Merged in the editor, the cell has no rows of its own to say otherwise: each says its shading.
+  const std::string made = export_test::body(export_test::doc(
+      R"({"blocks":[{"kind":"table","rows":[[{"runs":[{"text":"M"}],"rowspan":3,"shade":"A6A6A6"},{}],[{}],[{}]]}]})"));
+  EXPECT_EQ(row_fills(made), (std::vector<std::string>{"A6A6A6", "A6A6A6", "A6A6A6"})) << made;
 }

@@ -717,3 +717,15 @@ test('a merged-down cell keeps its rows\' own vertical alignments through the fl
   ];
   for (const [name, c, want] of cases) assert.deepEqual(roundTrip(merged(c)).blocks[0].rows[0][0].underValign, want, name);
 });
+
+test('a merged-down cell keeps its rows\' own shading through the flow, and only what fits it', { skip: NO_DOM }, () => {
+  const merged = (c) => ({ blocks: [{ kind: 'table', head: [], rows: [[Object.assign({ runs: [{ text: 'M' }], colspan: 1, rowspan: 3 }, c)], [], []] }] });
+  const cases = [
+    ['below a shaded cell, unshaded', { shade: 'A6A6A6', underShade: ['', ''] }, ['', '']],
+    ['one row its own', { shade: 'A6A6A6', underShade: ['FFFF00', 'A6A6A6'] }, ['FFFF00', 'A6A6A6']],
+    ['more rows than the cell has', { underShade: ['', '', ''] }, undefined],
+    ['not a fill', { underShade: ['red', ''] }, undefined],
+    ['none', { shade: 'A6A6A6' }, undefined],
+  ];
+  for (const [name, c, want] of cases) assert.deepEqual(roundTrip(merged(c)).blocks[0].rows[0][0].underShade, want, name);
+});

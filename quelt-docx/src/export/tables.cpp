@@ -248,9 +248,13 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
         out += "<w:vMerge/>";
         if (continuation->borders) out += write_cell_borders(*continuation->borders);
         if (header_row || continuation->head) out += kHeadShading;
-        // and the merged cell's shading on each of its rows, as Word writes it.
-        else if (const Cell* origin = continuation->origin; origin && is_hex6(origin->shade))
-          out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + origin->shade + "\"/>";
+        // and the merged cell's shading on each of its rows, as Word writes it, or the row's
+        // own where the file gave it another (none where it gave none).
+        else if (const std::string* shade = continuation->shade    ? continuation->shade
+                                            : continuation->origin ? &continuation->origin->shade
+                                                                   : nullptr;
+                 shade && is_hex6(*shade))
+          out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + *shade + "\"/>";
         // Word states the merged cell's alignment on each of its rows, or the row's own
         // where the file gave it one.
         const std::string* valign = continuation->valign ? continuation->valign

@@ -350,6 +350,14 @@ bool takes_block_form(const std::vector<PendingParagraph>& entries) {
   return paragraphs >= 2;
 }
 
+// A header row keeps its own shading, but not the editor's own header shade, which its save
+// writes into a header row that has none.
+std::string own_shade(const TableState& t) {
+  std::string upper = t.cell_shade;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return t.header_row && upper == "EEF1F7" ? std::string() : t.cell_shade;
+}
+
 void cell_end(BodyState& s, TableState& t) {
   t.cell_open = false;
   std::vector<Run> runs = std::exchange(t.cell_runs, {});
@@ -400,6 +408,14 @@ void cell_end(BodyState& s, TableState& t) {
           origin.underValign.resize(at + 1);
           origin.underValign[at] = t.cell_valign;
         }
+        // So does its shading: Word writes a merged cell's on each of its rows, but a file
+        // whose rows below state none (or another) goes back saying so.
+        if (const std::string shade = own_shade(t); shade != origin.shade || !origin.underShade.empty()) {
+          const std::size_t at = origin.rowspan - 2;
+          if (origin.underShade.size() < at) origin.underShade.resize(at, origin.shade);
+          origin.underShade.resize(at + 1);
+          origin.underShade[at] = shade;
+        }
         if (!content.runs.empty()) {
           if (!origin.runs.empty()) origin.runs.push_back(new_break_run());
           for (Run& r : content.runs) origin.runs.push_back(std::move(r));
@@ -413,11 +429,7 @@ void cell_end(BodyState& s, TableState& t) {
   ++t.cells;
   Cell cell = std::move(content);
   cell.align = keep_alignment(t.cell_align).value_or("");
-  // A header row keeps its own shading, but not the editor's own header shade, which its
-  // save writes into a header row that has none.
-  std::string upper = t.cell_shade;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  if (!t.header_row || upper != "EEF1F7") cell.shade = t.cell_shade;
+  cell.shade = own_shade(t);
   cell.valign = t.cell_valign;
   cell.noWrap = t.no_wrap;
   cell.hideMark = t.hide_mark;

@@ -215,7 +215,7 @@ struct Desc<Cell> {
       all("runs", &Cell::runs), all("head", &Cell::head), all("align", &Cell::align),
       all("colspan", &Cell::colspan), all("rowspan", &Cell::rowspan), opt("shade", &Cell::shade),
       opt("margins", &Cell::margins), opt("borders", &Cell::borders), opt("underBorders", &Cell::underBorders),
-      opt("underValign", &Cell::underValign),
+      opt("underValign", &Cell::underValign), opt("underShade", &Cell::underShade),
       opt("valign", &Cell::valign), opt("noWrap", &Cell::noWrap), opt("hideMark", &Cell::hideMark),
       opt("textDirection", &Cell::textDirection), opt("kept", &Cell::kept), opt("ragged", &Cell::ragged),
       opt("blocks", &Cell::blocks), opt("sdtWrap", &Cell::sdtWrap), opt("rev", &Cell::rev));
@@ -387,7 +387,7 @@ inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t
 static_assert(kFieldCount<Document> == 42);
 static_assert(kFieldCount<Block> == 107);
 static_assert(kFieldCount<Run> == 44);
-static_assert(kFieldCount<Cell> == 19);
+static_assert(kFieldCount<Cell> == 20);
 static_assert(kFieldCount<Item> == 13);
 static_assert(kFieldCount<Section> == 11);
 static_assert(kFieldCount<StyleLook> == 13);

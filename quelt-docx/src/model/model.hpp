@@ -314,6 +314,9 @@ struct Cell {
   // A merged-down cell's rows below its first, each with its own vertical alignment ("",
   // "center", "bottom"), where Word's file gave one of them another than the cell's.
   std::vector<std::string> underValign;
+  // Its rows' own shading fills ("" none), where the file gave one of them another than the
+  // cell's; without them each row states the cell's, as Word writes a merged cell.
+  std::vector<std::string> underShade;
   std::string valign;
   bool noWrap = false;
   bool hideMark = false;

@@ -41,6 +41,7 @@ std::optional<ResolvedTable> resolve_table_spans(const std::vector<const std::ve
         GridContinuation next{c.head, c.span, nullptr, c.cell};
         if (k >= 0 && static_cast<std::size_t>(k) < c.cell->underBorders.size()) next.borders = &c.cell->underBorders[k];
         if (k >= 0 && static_cast<std::size_t>(k) < c.cell->underValign.size()) next.valign = &c.cell->underValign[k];
+        if (k >= 0 && static_cast<std::size_t>(k) < c.cell->underShade.size()) next.shade = &c.cell->underShade[k];
         if (!push(next, c.span)) return false;
       }
       return true;

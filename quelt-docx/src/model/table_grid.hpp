@@ -25,6 +25,7 @@ struct GridContinuation {
   const std::vector<std::string>* borders = nullptr;  // one entry of the cell's `underBorders`
   const Cell* origin = nullptr;                        // the merged cell it continues
   const std::string* valign = nullptr;                 // one entry of the cell's `underValign`
+  const std::string* shade = nullptr;                  // one entry of the cell's `underShade`
 };
 using GridEntry = std::variant<const Cell*, GridContinuation>;
 
