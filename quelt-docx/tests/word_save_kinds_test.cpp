@@ -574,3 +574,39 @@ TEST(WordSaveKinds, ShadedCellsMergedDown) {
       R"({"blocks":[{"kind":"table","rows":[[{"runs":[{"text":"M"}],"rowspan":3,"shade":"A6A6A6"},{}],[{}],[{}]]}]})"));
   EXPECT_EQ(row_fills(made), (std::vector<std::string>{"A6A6A6", "A6A6A6", "A6A6A6"})) << made;
 }
+
+// A line break the file ends a paragraph with is an empty line in Word: it goes back, in a
+// cell as in the body, and the cell's own paragraph end adds none.
+TEST(WordSaveKinds, TrailingLineBreaks) {
+  struct Case {
+    const char* what;
+    const char* cell;  // the cell's paragraphs, "" the body paragraph alone
+    const char* body;  // a paragraph in the body after the table
+    std::size_t want;  // breaks written
+  };
+  const std::string text = "<w:r><w:t>Text</w:t></w:r>";
+  const Case cases[] = {
+      {"one trailing break", "<w:p><w:r><w:t>Text</w:t><w:br/></w:r></w:p>", "", 1},
+      {"two trailing breaks", "<w:p><w:r><w:t>Text</w:t><w:br/><w:br w:type=\"textWrapping\"/></w:r></w:p>", "", 2},
+      {"a break then text", "<w:p><w:r><w:t>Text</w:t><w:br/><w:t>More</w:t></w:r></w:p>", "", 1},
+      {"a break alone", "<w:p><w:r><w:br/></w:r></w:p>", "", 1},
+      {"an empty cell", "<w:p/>", "", 0},
+      {"a cell of two paragraphs, the last ending in a break",
+       "<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t><w:br/></w:r></w:p>", "", 1},
+      {"a body paragraph ending in a break", "<w:p><w:r><w:t>Cell</w:t></w:r></w:p>",
+       "<w:p><w:r><w:t>Body</w:t><w:br/></w:r></w:p>", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(
+        std::string("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>") + c.cell +
+        "</w:tc></w:tr></w:tbl>" + c.body + "<w:p>" + text + "</w:p>");
+    EXPECT_EQ(export_test::count(out, "<w:br/>"), c.want) << out;
+    // Each break stays in the paragraph it came in.
+    if (*c.body) {
+      const std::size_t at = out.find("Body");
+      ASSERT_NE(at, std::string::npos) << out;
+      EXPECT_LT(out.find("<w:br/>", at), out.find("</w:p>", at)) << out;
+    }
+  }
+}

@@ -360,8 +360,11 @@ std::string own_shade(const TableState& t) {
 
 void cell_end(BodyState& s, TableState& t) {
   t.cell_open = false;
+  // Only the break that stands for the last paragraph's end goes: a break the file ends the
+  // paragraph with is an empty line of the cell in Word.
+  const bool ends_paragraph = t.runs_at_paragraph_end != 0 && t.runs_at_paragraph_end == t.cell_runs.size();
   std::vector<Run> runs = std::exchange(t.cell_runs, {});
-  while (!runs.empty() && runs.back().br) runs.pop_back();
+  if (ends_paragraph && !runs.empty() && runs.back().br) runs.pop_back();
   std::vector<PendingParagraph> entries = std::exchange(t.cell_entries, {});
   t.paragraphs_in_cell = 0;
 
@@ -830,7 +833,9 @@ void cell_paragraph_end(BodyState& s, bool empty) {
   if (s.table_depth == 1) {
     const ParaProps& own = s.paragraph.state.props;
     ListCandidate c;
-    c.runs = clone_run_range(t.cell_runs, t.runs_at_paragraph_end, t.cell_runs.size());
+    // The paragraph's own runs, breaks it ends with and all: Word draws each as a line.
+    const auto from = static_cast<std::ptrdiff_t>(std::min(t.runs_at_paragraph_end, t.cell_runs.size()));
+    c.runs.assign(t.cell_runs.begin() + from, t.cell_runs.end());
     count_record(s, c.runs.size() * sizeof(Run));
     c.numId = f.num_id;
     c.ilvl = f.ilvl;
