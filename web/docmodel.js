@@ -165,7 +165,8 @@
   }
 
   // A browser draws no line for one break at the end of a block; the model must not either, or
-  // every empty paragraph would come back from Word two lines high.
+  // every empty paragraph would come back from Word two lines high. A break of the document's
+  // own there is written with one more (see runsHtml), so only that one goes.
   function dropTrailingBreak(runs) {
     if (runs.length && runs[runs.length - 1].br) runs.pop();
     return runs;
@@ -1304,9 +1305,7 @@
       || kids.some((c) => (PARA_KINDS.includes(tagOf(c)) || ['UL', 'OL', 'TABLE'].includes(tagOf(c)))
         && (pass(SDT_ID, c.getAttribute('data-tavlen-sdt')) || /^[0-8]$/.test(c.getAttribute('data-tavlen-outline') || '')));
     if (!structured) {
-      const runs = runsOf(td);
-      while (runs.length && runs[runs.length - 1].br) runs.pop();
-      cell.runs = runs;
+      cell.runs = dropTrailingBreak(runsOf(td));
       return cell;
     }
     const blocks = [];
@@ -2264,6 +2263,9 @@
     }
     if (field !== null) out += '</span>';
     if (control !== null) out += '</span>';
+    // A browser draws no line for a break that ends a block, Word does: the break gets one
+    // more, which the reader drops again as the block's own.
+    if (out && runs[runs.length - 1] && runs[runs.length - 1].br) out += '<br>';
     // A paragraph that holds only its end's mark still needs its line.
     if (out && (runs || []).every((r) => r && r.paraMark)) out += '<br>';
     return out || '<br>';

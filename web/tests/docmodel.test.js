@@ -558,6 +558,33 @@ test('a cell of one paragraph with a look of its own keeps it through the flow; 
   assert.equal(plain.blocks, undefined);
 });
 
+test('a break a paragraph or cell ends with is drawn as its line and comes back; the block\'s own closing break does not', { skip: NO_DOM }, () => {
+  const br = { text: '', br: true };
+  const cellOf = (c) => ({ blocks: [{ kind: 'table', head: [], rows: [[Object.assign({ runs: [], colspan: 1, rowspan: 1 }, c)]] }] });
+  const cases = [
+    ['one trailing break in a cell', cellOf({ runs: [{ text: 'Cell' }, br] }), (d) => d.blocks[0].rows[0][0].runs, 'td'],
+    ['two trailing breaks in a cell', cellOf({ runs: [{ text: 'Cell' }, br, br] }), (d) => d.blocks[0].rows[0][0].runs, 'td'],
+    ['a break then text in a cell', cellOf({ runs: [{ text: 'A' }, br, { text: 'B' }] }), (d) => d.blocks[0].rows[0][0].runs, 'td'],
+    ['a break alone in a cell', cellOf({ runs: [br] }), (d) => d.blocks[0].rows[0][0].runs, 'td'],
+    ['an empty cell', cellOf({ runs: [] }), (d) => d.blocks[0].rows[0][0].runs, 'td'],
+    ['a paragraph of a cell of two', cellOf({ blocks: [p([{ text: 'One' }]), p([{ text: 'Two' }, br])] }), (d) => d.blocks[0].rows[0][0].blocks[1].runs, 'td p:last-child'],
+    ['a body paragraph', { blocks: [p([{ text: 'Body' }, br])] }, (d) => d.blocks[0].runs, 'p'],
+  ];
+  for (const [what, model, runsOf, where] of cases) {
+    const flow = flowOf(M.toFlow(model));
+    const want = runsOf(model);
+    // The browser draws a line for each of the model's breaks only with one more at the end.
+    const html = flow.querySelector(where).innerHTML;
+    assert.equal((html.match(/<br>/g) || []).length, want.filter((r) => r.br).length + (!want.length || want[want.length - 1].br ? 1 : 0), what + ': ' + html);
+    assert.deepEqual(runsOf(M.fromFlow(flow, M.toManifest(model, ''))), want, what);
+  }
+  // The editor's break that keeps a block open is no line of the document.
+  for (const [html, read] of [['<p class="s-body">Typed<br></p>', (d) => d.blocks[0].runs],
+    ['<table><tbody><tr><td>Typed<br></td></tr></tbody></table>', (d) => d.blocks[0].rows[0][0].runs]]) {
+    assert.deepEqual(read(M.fromFlow(flowOf(html), {})), [{ text: 'Typed' }], html);
+  }
+});
+
 test('EndNote citation data through the flow: whole or in padded pieces kept, anything else dropped', () => {
   const model = (citeData) => ({ blocks: [p([{ text: '(Smith, 2020)', cite: 'w1', citeOriginal: 'ADDIN EN.CITE <EndNote/>',
     citeShown: '(Smith, 2020)', citePrint: '0123456789abcdef', citeData }])] });
