@@ -591,6 +591,8 @@ TEST(WordSaveKinds, TrailingLineBreaks) {
       {"a break then text", "<w:p><w:r><w:t>Text</w:t><w:br/><w:t>More</w:t></w:r></w:p>", "", 1},
       {"a break alone", "<w:p><w:r><w:br/></w:r></w:p>", "", 1},
       {"an empty cell", "<w:p/>", "", 0},
+      {"a page break, which is no line of the cell", "<w:p><w:r><w:t>Text</w:t><w:br w:type=\"page\"/></w:r></w:p>", "", 0},
+      {"a line break before a page break", "<w:p><w:r><w:t>Text</w:t><w:br/><w:br w:type=\"page\"/></w:r></w:p>", "", 1},
       {"a cell of two paragraphs, the last ending in a break",
        "<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t><w:br/></w:r></w:p>", "", 1},
       {"a body paragraph ending in a break", "<w:p><w:r><w:t>Cell</w:t></w:r></w:p>",

@@ -165,6 +165,7 @@ struct TableState {
   std::vector<Run> cell_runs;  // all its text, paragraphs separated by line breaks
   std::vector<PendingParagraph> cell_entries;
   std::size_t runs_at_paragraph_end = 0;
+  std::vector<std::size_t> cell_page_breaks;  // where in cell_runs a page break stands
   std::uint32_t paragraphs_in_cell = 0;
   std::optional<std::string> cell_align;
   std::uint32_t grid_span = 1;

@@ -180,6 +180,7 @@ void run_child(BodyState& s, const XmlEvent& e, BodyTag tag) {
   const auto type = attr_value(e, "w:type");
   const bool plain_body = !s.table && s.textbox_depth == 0;
   if (type == "page") {
+    if (in_table_cell(s)) s.table->cell_page_breaks.push_back(s.table->cell_runs.size());
     push_run(s, plain_body ? new_page_break_run() : new_break_run());
   } else if (type == "column") {
     if (!plain_body) return;

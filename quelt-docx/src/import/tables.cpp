@@ -314,6 +314,7 @@ void cell_start(TableState& t, bool empty) {
   t.paragraphs_in_cell = 0;
   t.nested_tables.clear();
   t.cell_runs.clear();
+  t.cell_page_breaks.clear();
   t.cell_align.reset();
   t.cell_shade.clear();
   t.cell_valign.clear();
@@ -814,6 +815,13 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     own_state.openBookmarks.clear();
     own_state.bookmarkRanges.clear();
     for (Run& run : tail) t.cell_runs.push_back(std::move(run));
+  }
+  // A page break a cell's paragraph ends with breaks no line there: only a line break is an
+  // empty line of the cell.
+  while (!t.cell_page_breaks.empty() && t.cell_page_breaks.back() + 1 == t.cell_runs.size() &&
+         t.cell_runs.size() > t.runs_at_paragraph_end && t.cell_runs.back().br) {
+    t.cell_runs.pop_back();
+    t.cell_page_breaks.pop_back();
   }
   ParagraphFacts f = paragraph_basics(s);
   const std::string jc = f.effective.align.value_or("");
