@@ -612,3 +612,81 @@ TEST(WordSaveKinds, TrailingLineBreaks) {
     }
   }
 }
+
+// A paragraph that holds only anchored pictures stays a paragraph of its own, before the
+// heading that follows it, a list item's picture stays in the item, and a picture anchored to the page keeps its size even where it
+// is wider than the text: a cover picture shrunk to the text let the next page's text up
+// beside it.
+TEST(WordSaveKinds, ParagraphsOfAnchoredPicturesOnly) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of a png";
+  const auto anchor = [](const char* rel_h, const char* cx, const char* cy) {
+    return std::string("<w:r><w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" "
+                       "relativeHeight=\"1\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\" "
+                       "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                       "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"") +
+           rel_h + "\"><wp:align>right</wp:align></wp:positionH><wp:positionV relativeFrom=\"page\"><wp:align>top</wp:align>"
+           "</wp:positionV><wp:extent cx=\"" + cx + "\" cy=\"" + cy +
+           "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapSquare wrapText=\"bothSides\"/>"
+           "<wp:docPr id=\"9\" name=\"P\"/><wp:cNvGraphicFramePr/>"
+           "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+           "name=\"p.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch><a:fillRect/>"
+           "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+           "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
+           "</a:graphic></wp:anchor></w:drawing></w:r>";
+  };
+  struct Case {
+    const char* what;
+    std::string pictures;  // the runs of the picture paragraph
+    std::size_t drawings;
+    std::string extent;    // the first picture's as written
+    bool item = false;     // a numbered paragraph with text after the picture: a list item
+  };
+  const Case cases[] = {
+      {"a picture as wide as the page keeps its size", anchor("page", "7528560", "10648950"), 1,
+       "cx=\"7528560\" cy=\"10648950\""},
+      {"one wider than the text, anchored to the margin, too", anchor("margin", "7000000", "1000000"), 1,
+       "cx=\"7000000\" cy=\"1000000\""},
+      {"two pictures stay together in their paragraph",
+       anchor("page", "1000000", "500000") + anchor("margin", "2000000", "500000"), 2, "cx=\"1000000\" cy=\"500000\""},
+      {"a list item's picture stays in the item, with no paragraph before it", anchor("margin", "1000000", "500000"), 1,
+       "cx=\"1000000\" cy=\"500000\"", true},
+  };
+  const std::string styles =
+      word_part("w:styles", "<w:style w:type=\"paragraph\" w:styleId=\"Cover\"><w:name w:val=\"Cover\"/></w:style>"
+                            "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                            "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr></w:style>");
+  const std::string rels = relationships(
+      "<Relationship Id=\"rIdP\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+      "Target=\"media/p.png\"/>");
+  const std::string numbering = word_part(
+      "w:numbering",
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  const std::string sect =
+      "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1701\" w:bottom=\"1417\" "
+      "w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = written_body(
+        "<w:p><w:pPr><w:pStyle w:val=\"Cover\"/>" +
+            std::string(c.item ? "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>" : "") +
+            "<w:jc w:val=\"center\"/></w:pPr>" + c.pictures + (c.item ? "<w:r><w:t>Item</w:t></w:r>" : "") +
+            "</w:p><w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>" + sect,
+        {{"word/styles.xml", styles},
+         {"word/_rels/document.xml.rels", rels},
+         {"word/media/p.png", png},
+         {"word/numbering.xml", numbering}});
+    // The pictures' paragraph: its own, with its own look, and the heading's holds no picture.
+    const std::size_t heading = out.find("w:val=\"Heading1\"");
+    ASSERT_NE(heading, std::string::npos) << out;
+    const std::size_t heading_p = out.rfind("<w:p>", heading);
+    const std::string before = out.substr(0, heading_p), after = out.substr(heading_p);
+    EXPECT_EQ(export_test::count(before, "<w:p>"), 1u) << out;
+    if (!c.item) EXPECT_TRUE(export_test::contains(before, "<w:jc w:val=\"center\"/>")) << out;
+    EXPECT_EQ(export_test::count(before, "<wp:anchor"), c.drawings) << out;
+    EXPECT_EQ(export_test::count(after, "<wp:anchor"), 0u) << out;
+    EXPECT_TRUE(export_test::contains(before, "<wp:extent " + c.extent + "/>")) << out;
+  }
+}

@@ -321,7 +321,10 @@ class BodyWalk {
       }
       return;
     }
-    if (!pending_.empty() && kind != "p") body_ += "<w:p>" + take_pending() + "</w:p>";
+    // Floating drawings go into the paragraph that follows them, a list's first item too:
+    // a paragraph of their own would stand as a line the file never had.
+    const bool takes_pending = kind == "p" || kind == "list";
+    if (!pending_.empty() && !takes_pending) body_ += "<w:p>" + take_pending() + "</w:p>";
 
     if (kind == "pagebreak" || kind == "sectionmark") {
       auto found = block.section.empty() ? sections_.end() : sections_.find(block.section);
@@ -345,7 +348,7 @@ class BodyWalk {
     export_state().topLevelCall = true;
     std::string text = write_block(block, rels_, media_, width);
     export_state().topLevelCall = false;
-    if (kind == "p" && !pending_.empty()) text = insert_runs(text, take_pending());
+    if (takes_pending && !pending_.empty()) text = insert_runs(text, take_pending());
     body_ += text;
   }
 

@@ -76,8 +76,8 @@ std::string line_element(const std::string& hex, const std::optional<float>& wid
 
 std::optional<Prepared> prepare(const std::string& mime, const std::string& data, float width_px, float height_px,
                                 const std::string& alt, const std::optional<std::array<std::int32_t, 4>>& crop,
-                                const std::optional<Turn>& turn, std::int64_t text_width, ExportRels& rels,
-                                MediaList& media) {
+                                const std::optional<Turn>& turn, std::optional<std::int64_t> text_width,
+                                ExportRels& rels, MediaList& media) {
   if (data.empty()) return std::nullopt;
   std::string bytes;
   if (!container::base64_decode(data, bytes)) return std::nullopt;
@@ -90,8 +90,8 @@ std::optional<Prepared> prepare(const std::string& mime, const std::string& data
   const float h = height_px > 0 ? height_px : natural ? natural->second : 320.0f;
   p.cx = emu_of(w);
   p.cy = emu_of(h);
-  const std::int64_t limit = std::max(text_width, kMinTextWidthTwips) * kEmuPerTwip;
-  if (p.cx > limit) {
+  const std::int64_t limit = text_width ? std::max(*text_width, kMinTextWidthTwips) * kEmuPerTwip : 0;
+  if (text_width && p.cx > limit) {
     p.cy = round_to_i64(static_cast<double>(limit) / static_cast<double>(p.cx) * static_cast<double>(p.cy));
     p.cx = limit;
   }
@@ -229,8 +229,11 @@ std::string write_inline_picture(const Picture& picture, std::int64_t width, Exp
 
 std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64_t width, ExportRels& rels,
                                 MediaList& media) {
-  auto p = prepare(block.mime, block.data, block.widthPx, block.heightPx, block.alt, block.crop, block.turn, width,
-                   rels, media);
+  // A floating picture may stand beyond the text (a cover page's picture fills the page):
+  // it keeps the size it has on the page.
+  (void)width;
+  auto p = prepare(block.mime, block.data, block.widthPx, block.heightPx, block.alt, block.crop, block.turn,
+                   std::nullopt, rels, media);
   if (!p) return {};
   p->line = line_element(block.boxLine, block.boxLineWidth);
   const std::string n = std::to_string(p->n);
