@@ -690,3 +690,43 @@ TEST(WordSaveKinds, ParagraphsOfAnchoredPicturesOnly) {
     EXPECT_TRUE(export_test::contains(before, "<wp:extent " + c.extent + "/>")) << out;
   }
 }
+
+// A header row goes back with the look the file gave it: no pale shade and no bold of the
+// editor's own where it had none, its own fill and weight where it had them. A document that
+// is no Word file's (no parts of its own) keeps the editor's header look.
+TEST(WordSaveKinds, HeaderRowLook) {
+  struct Case {
+    const char* what;
+    const char* shd;  // the header cells' own, "" none
+    const char* rpr;  // the header run's own, "" none
+    bool word_file;
+    std::size_t head_shades, fills, bolds;
+  };
+  const Case cases[] = {
+      {"a Word header row with no fill or weight", "", "", true, 0, 0, 0},
+      {"a Word header row's own fill and bold",
+       "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"8BC34A\"/>", "<w:rPr><w:b/></w:rPr>", true, 0, 2, 1},
+      {"the editor's own table", "", "", false, 2, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto cell = [&](const char* merge, const char* text) {
+      return std::string("<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>") + merge + c.shd + "</w:tcPr><w:p>" +
+             text + "</w:p></w:tc>";
+    };
+    // Two header rows, the first cell merged down over both.
+    const std::string head = std::string("<w:trPr><w:tblHeader/></w:trPr>");
+    const std::string run = std::string("<w:r>") + c.rpr + "<w:t>Head</w:t></w:r>";
+    docx::Document d = import_body(
+        "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" + head +
+        cell("<w:vMerge w:val=\"restart\"/>", run.c_str()) + "</w:tr><w:tr>" + head + cell("<w:vMerge/>", "") +
+        "</w:tr><w:tr><w:tc><w:p><w:r><w:t>Body</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>");
+    ASSERT_FALSE(d.sourceParts.empty());
+    if (!c.word_file) d.sourceParts.clear();
+    const std::string out = export_test::body(d);
+    EXPECT_EQ(export_test::count(out, "<w:tblHeader/>"), 2u) << out;
+    EXPECT_EQ(export_test::count(out, "w:fill=\"EEF1F7\""), c.head_shades) << out;
+    EXPECT_EQ(export_test::count(out, "w:fill=\"8BC34A\""), c.fills) << out;
+    EXPECT_EQ(export_test::count(out, "<w:b/>"), c.bolds) << out;
+  }
+}

@@ -98,6 +98,8 @@ ExportLocals fill_export_state(const Document& doc) {
   set_line_faces(doc.fontClasses);
   state.headingNumberingOn = doc.headingNumbers.size() == 6;
   state.widowControlOff = doc.widowDefault == "off";
+  // A document that carries its Word file's own parts is that Word file's.
+  state.editorHeaderLook = doc.sourceParts.empty();
 
   locals.keptTableStyles = check_kept_table_styles(doc.tableStyles);
   remove_builtin_style_entries(locals.keptTableStyles);

@@ -86,6 +86,9 @@ struct DocxExportState {
   bool headingNumberingOn = false;
   bool widowControlOff = false;
   std::vector<std::string> knownStyleIds;
+  // The editor's own header look (pale shade, bold runs) is written only for a document the
+  // editor draws it in: not for a Word file's, whose header rows look as the file gives them.
+  bool editorHeaderLook = true;
   std::vector<std::uint32_t> headingNumIds;
   std::uint32_t headingRestartCount = 0;
   std::uint32_t headingRestartsUsed = 0;

@@ -190,6 +190,7 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
     return sum;
   };
 
+  const bool editor_look = export_state().editorHeaderLook;
   std::vector<std::string> row_stack;
   std::unordered_set<std::string> row_ids;
   static const std::vector<SdtLayer> kNoLayers;
@@ -247,14 +248,14 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
         if (s > 1) out += "<w:gridSpan w:val=\"" + std::to_string(s) + "\"/>";
         out += "<w:vMerge/>";
         if (continuation->borders) out += write_cell_borders(*continuation->borders);
-        if (header_row || continuation->head) out += kHeadShading;
-        // and the merged cell's shading on each of its rows, as Word writes it, or the row's
-        // own where the file gave it another (none where it gave none).
-        else if (const std::string* shade = continuation->shade    ? continuation->shade
-                                            : continuation->origin ? &continuation->origin->shade
-                                                                   : nullptr;
-                 shade && is_hex6(*shade))
+        // The merged cell's shading on each of its rows, as Word writes it, or the row's own
+        // where the file gave it another (none where it gave none).
+        const std::string* shade = continuation->shade    ? continuation->shade
+                                   : continuation->origin ? &continuation->origin->shade
+                                                          : nullptr;
+        if (shade && is_hex6(*shade))
           out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + *shade + "\"/>";
+        else if (editor_look && (header_row || continuation->head)) out += kHeadShading;
         // Word states the merged cell's alignment on each of its rows, or the row's own
         // where the file gave it one.
         const std::string* valign = continuation->valign ? continuation->valign
@@ -276,7 +277,7 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
       out += write_cell_borders(cell.borders);
       // A header row's own shading goes back; the editor's header look only where it has none.
       if (is_hex6(cell.shade)) out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + cell.shade + "\"/>";
-      else if (header_row || cell.head) out += kHeadShading;
+      else if (editor_look && (header_row || cell.head)) out += kHeadShading;
       if (cell.noWrap) out += "<w:noWrap/>";
       out += write_cell_margins("w:tcMar", cell.margins);
       const std::string& direction = cell.textDirection;
@@ -294,7 +295,7 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
         out += "</w:tc>";
       } else {
         out += "</w:tcPr><w:p><w:pPr><w:spacing w:after=\"0\"/>" + write_justification(cell.align) + "</w:pPr>";
-        out += write_runs(cell.runs, rels, media, inner, header_row || cell.head);
+        out += write_runs(cell.runs, rels, media, inner, editor_look && (header_row || cell.head));
         out += "</w:p></w:tc>";
       }
       g += s;
