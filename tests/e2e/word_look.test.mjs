@@ -228,7 +228,7 @@ test('a number wider than its hanging indent sends the text on to the next stop,
 test('a Word table\'s header row draws its own shading and its style\'s first row and bands as its look says, never the editor\'s header shade', { skip: missing, timeout: 240000 }, async () => {
   const { dir, file } = fixture('header_rows');
   const saved = path.join(dir, 'header rows saved.docx');
-  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [file], ready: shown('Skua') });
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('Skua') });
   try {
     const { driver } = session;
     // Each cell's fill, and the colour and weight its text is drawn in.
@@ -259,10 +259,14 @@ test('a Word table\'s header row draws its own shading and its style\'s first ro
       assert.ok(got[c] && got[c][0] === bg && (!ink || got[c][1] === ink) && got[c][2] === weight, why + ': ' + JSON.stringify(got[c]) + ' ' + JSON.stringify(got));
     }
     await shot(driver, 'word-look-header-rows-ours.png');
-    // Saved from the page, the header row keeps its own green.
+    // Saved from the page and written from the model, the header row keeps its own green, and
+    // a header row of no fill or weight of its own takes none of the editor's.
     await editAndSave(driver, saved);
     const body = docxPart(saved, 'word/document.xml');
     assert.ok(body.includes('w:fill="8BC34A"') && !body.includes('EEF1F7'), body.slice(0, 3000));
+    const at = body.indexOf('>Ship</w:t>');
+    const ship = body.slice(body.lastIndexOf('<w:tc>', at), at);
+    assert.ok(at > 0 && !ship.includes('<w:b/>') && !ship.includes('<w:shd'), ship);
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
