@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "keep/keep.hpp"
+#include "xml/tree.hpp"
 
 namespace quelt::docx {
 

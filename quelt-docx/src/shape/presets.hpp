@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "keep/keep.hpp"
+#include "xml/tree.hpp"
 
 namespace quelt::docx {
 
