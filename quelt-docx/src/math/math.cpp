@@ -611,8 +611,8 @@ std::string even_spaces(std::string_view text) {
   return out;
 }
 
-// An equation too deep to convert: its text, as one stretch of ordinary math.
-std::string flat_text(std::string_view xml) {
+// The characters of an equation's m:t and w:t runs, in order, with nothing between them.
+std::string run_text(std::string_view xml) {
   XmlReader reader(xml);
   std::string t;
   int in_t = 0;
@@ -624,8 +624,11 @@ std::string flat_text(std::string_view xml) {
     else if (in_t > 0 && e.kind == XmlEventKind::Text) t += utf8_lossy(e.body);
     else if (in_t > 0 && e.kind == XmlEventKind::Reference) t += xml_reference_text(e.name);
   }
-  return char_latex(t);
+  return t;
 }
+
+// An equation too deep to convert: its text, as one stretch of ordinary math.
+std::string flat_text(std::string_view xml) { return char_latex(run_text(xml)); }
 
 }  // namespace
 
@@ -636,17 +639,7 @@ bool equation_converts(std::uint64_t& used, std::size_t bytes) {
 }
 
 EquationAsText equation_as_text(std::string_view xml) {
-  XmlReader reader(xml);
-  std::string text;
-  int in_t = 0;
-  for (;;) {
-    const XmlEvent e = reader.next();
-    if (e.kind == XmlEventKind::Eof) break;
-    if (e.kind == XmlEventKind::Start && (e.name == "m:t" || e.name == "w:t")) ++in_t;
-    else if (e.kind == XmlEventKind::End && (e.name == "m:t" || e.name == "w:t")) --in_t;
-    else if (in_t > 0 && e.kind == XmlEventKind::Text) text += utf8_lossy(e.body);
-    else if (in_t > 0 && e.kind == XmlEventKind::Reference) text += xml_reference_text(e.name);
-  }
+  const std::string text = run_text(xml);
   EquationAsText out;
   out.tex.reserve(text.size() + 8);
   out.tex = "\\text{";
