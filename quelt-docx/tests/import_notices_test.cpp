@@ -91,6 +91,38 @@ TEST(ImportNotices, WordingBySingularAndPlural) {
   for (const Case& c : cases) EXPECT_EQ(notices(c.set), c.expected);
 }
 
+// Each count the readers keep is told, once, with its number, and the counts are told in
+// their groups' order.
+TEST(ImportNotices, EveryCountIsToldOnce) {
+  using Count = std::uint64_t ImportCounts::*;
+  const Count counts[] = {
+      &ImportCounts::shapes_in_body, &ImportCounts::charts_left_out, &ImportCounts::fallback_drawings,
+      &ImportCounts::linked_charts_kept, &ImportCounts::charts_kept_without_data, &ImportCounts::diagrams_left_out,
+      &ImportCounts::objects_as_pictures, &ImportCounts::bullet_headings_dropped, &ImportCounts::numbered_headings,
+      &ImportCounts::pictures_before_text, &ImportCounts::partial_references, &ImportCounts::ruby,
+      &ImportCounts::redrawn_contents, &ImportCounts::hang_differs, &ImportCounts::unshown_pictures,
+      &ImportCounts::pictures_over_budget, &ImportCounts::pictures_too_many_pixels,
+      &ImportCounts::width_mismatch_tables, &ImportCounts::outline_dropped, &ImportCounts::refused_fields,
+      &ImportCounts::refused_links, &ImportCounts::unkept_content_controls, &ImportCounts::too_deep_tables,
+      &ImportCounts::unread_citations, &ImportCounts::redrawn_citations, &ImportCounts::rewritten_entries,
+      &ImportCounts::unkept_property_changes, &ImportCounts::unkept_table_changes,
+      &ImportCounts::sections_own_furniture, &ImportCounts::furniture_shapes_with_text,
+      &ImportCounts::furniture_shapes_beyond, &ImportCounts::furniture_unshown_pictures,
+      &ImportCounts::furniture_pictures_over_budget, &ImportCounts::continuing_settings,
+      &ImportCounts::continuing_line_numbers, &ImportCounts::continuing_page_size, &ImportCounts::equation_symbols,
+      &ImportCounts::equations_as_text, &ImportCounts::equations_over_budget,
+  };
+  std::vector<std::string> one_each;
+  for (Count count : counts) {
+    const std::vector<std::string> told = notices([&](ImportCounts& c) { c.*count = 37; });
+    ASSERT_EQ(told.size(), 1u) << one_each.size();
+    EXPECT_NE(told[0].find("37 "), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("{}"), std::string::npos) << told[0];
+    one_each.push_back(told[0]);
+  }
+  EXPECT_EQ(notices([&](ImportCounts& c) { for (Count count : counts) c.*count = 37; }), one_each);
+}
+
 TEST(ImportNotices, PartProblemsAreToldOnceEach) {
   const PartProblem big = quelt::container::PartTooLarge{134217728, "word/styles.xml", std::nullopt};
   const PartProblem other = quelt::container::PartTooLarge{134217728, "word/numbering.xml", std::nullopt};
