@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "import/state.hpp"
 #include "import/list_numbers.hpp"
@@ -316,6 +318,23 @@ TEST(FormatListNumber, FormatsTable) {
   for (const auto& c : cases) EXPECT_EQ(format_list_number(c.n, c.format), c.want) << c.n << " " << c.format;
   EXPECT_EQ(roman_numeral(0), "");
   EXPECT_EQ(roman_numeral(-5), "");
+}
+
+// Past 3999 the thousands go on as m's; past 100,000 (the longest written) the digits stand.
+TEST(FormatListNumber, RomanNumerals) {
+  const std::pair<std::int64_t, std::string> cases[] = {
+      {1, "i"},       {4, "iv"},          {9, "ix"},           {14, "xiv"},      {40, "xl"},
+      {90, "xc"},     {400, "cd"},        {1994, "mcmxciv"},   {3999, "mmmcmxcix"}, {0, ""},
+      {-1, ""},       {4000, "mmmm"},     {4444, "mmmmcdxliv"}, {100000, std::string(100, 'm')},
+      {100001, "100001"}, {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+  };
+  for (const auto& [n, want] : cases) {
+    EXPECT_EQ(roman_numeral(n), want) << n;
+    if (n < 0) continue;
+    EXPECT_EQ(format_list_number(static_cast<std::uint64_t>(n), "lowerRoman"), want) << n;
+    EXPECT_EQ(format_list_number(static_cast<std::uint64_t>(n), "upperRoman"), ascii_upper(want)) << n;
+  }
+  EXPECT_EQ(format_list_number(std::numeric_limits<std::uint64_t>::max(), "upperRoman"), "18446744073709551615");
 }
 
 // As Word shows them (and LibreOffice's text conversion prints them).
