@@ -147,6 +147,20 @@ export async function press(driver, chord) {
   await driver.request('DELETE', driver.s('/actions'));
 }
 
+// A new window that opens `file` through its Open dialog (Ctrl+O), the way a user opens a file
+// again, returned once `ready` (a script for driver.waitFor) holds; closed if it never does.
+export async function openThroughDialog(file, ready, timeoutMs, extraEnv = {}) {
+  const session = await startEditor({ ...extraEnv, TAVLEN_TEST_OPEN: file });
+  try {
+    await press(session.driver, 'Control+o');
+    await session.driver.waitFor(ready, timeoutMs);
+  } catch (e) {
+    await endEditor(session);
+    throw e;
+  }
+  return session;
+}
+
 export async function typeText(driver, text) {
   const actions = [];
   for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });

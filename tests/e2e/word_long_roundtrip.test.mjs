@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, typeText, shot, until, toasts, question, answer, FRAME } from './session.mjs';
+import { missing, openThroughDialog, endEditor, press, typeText, shot, until, toasts, question, answer, FRAME } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SHARED = process.env.TAVLEN_SHARED || path.join(here, '..', '..', '..', 'shared');
@@ -115,12 +115,10 @@ for (const { file, why, inTable } of FILES) {
     const copy = path.join(dir, 'Original.docx');
     const saved = path.join(dir, 'Saved.docx');
     fs.copyFileSync(original, copy);
-    let session = await startEditor({ TAVLEN_TEST_OPEN: copy, TAVLEN_TEST_SAVE_AS: saved });
+    let session = await openThroughDialog(copy, opened(''), 60000, { TAVLEN_TEST_SAVE_AS: saved });
     let picked; let word;
     try {
       const { driver } = session;
-      await press(driver, 'Control+o');
-      await driver.waitFor(opened(''), 60000);
       picked = await driver.execute(pickWord, [inTable, inTable ? 5 : 12]);
       assert.ok(picked, 'a word of the body to change');
       word = newWord(picked.word);
@@ -138,11 +136,9 @@ for (const { file, why, inTable } of FILES) {
     } finally {
       await endEditor(session);
     }
-    session = await startEditor({ TAVLEN_TEST_OPEN: saved });
+    session = await openThroughDialog(saved, opened(word), 60000);
     try {
       const { driver } = session;
-      await press(driver, 'Control+o');
-      await driver.waitFor(opened(word), 60000);
       await driver.execute(`${FRAME} const w = d.createTreeWalker(f, 4); let n;
         while ((n = w.nextNode())) if (n.data.includes(arguments[0])) { n.parentElement.scrollIntoView({ block: 'center' }); return true; }
         return false;`, [word]);

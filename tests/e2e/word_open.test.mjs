@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, typeText, until, saveAsWord, writeDocx } from './session.mjs';
+import { missing, startEditor, openThroughDialog, endEditor, press, typeText, until, saveAsWord, writeDocx } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SAMPLE = path.join(here, '..', '..', '..', 'shared', 'corpus', 'docx', 'docx4j', 'sample-docs', 'sample-docx.docx');
@@ -63,11 +63,9 @@ test('a Word file opens on pages, takes an edit, saves as Word and opens again w
   }
 
   // The written file opens through the Open dialog in a new window.
-  session = await startEditor({ TAVLEN_TEST_OPEN: saved });
+  session = await openThroughDialog(saved, wordShown('Quokka'), 30000);
   try {
     const { driver } = session;
-    await press(driver, 'Control+o');
-    await driver.waitFor(wordShown('Quokka'), 30000);
     const s = await shape(driver);
     assert.equal(s.headings[0], 'This is style Heading 1 Quokka');
     assert.equal(s.tables, 1);

@@ -64,12 +64,30 @@ function where(pdf) {
   return at;
 }
 
-test('a Word table row runs on over the page end at a line, each cell cut at the same height, the header rows on every page, a row that must not be cut moved whole unless taller than a page', { skip, timeout: 240000 }, async () => {
-  const input = wordFile('rows', BODY);
-  const pdf = path.join(dir, 'rows.pdf');
+// The file converted to PDF by the binary, with each word's place and a page look-up that
+// fails on a word that is not printed.
+async function printed(input, name) {
+  const pdf = path.join(dir, name + '.pdf');
   await convertJob(input, pdf);
   const at = where(pdf);
   const pageOf = (w) => { assert.ok(at.has(w), `"${w}" is printed`); return at.get(w).page; };
+  return { pdf, at, pageOf };
+}
+
+// The file opened in the editor, ready once it is laid out down to the line after the table.
+function openAfterTable(input, env = {}) {
+  return startEditor(env, { args: [input], readyTimeout: 60000,
+    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('After the table.') && !document.getElementById('opening'));` });
+}
+
+// A script's opening that sets w to the flow as it is written out, the pieces cut at page ends put together.
+const WRITTEN = `const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const w = window.Paginate.normalise(f.cloneNode(true));`;
+
+test('a Word table row runs on over the page end at a line, each cell cut at the same height, the header rows on every page, a row that must not be cut moved whole unless taller than a page', { skip, timeout: 240000 }, async () => {
+  const input = wordFile('rows', BODY);
+  const { pdf, at, pageOf } = await printed(input, 'rows');
   const pages = pageWords(pdf);
   // The row begins on page 1 under the filler: Word cuts it there, its first cell's lines down to
   // the foot, the second cell's three lines all on page 1.
@@ -107,9 +125,7 @@ test('a Word table row runs on over the page end at a line, each cell cut at the
 test('typing into the rest of a cut row on the next page goes into its cell, and the saved Word table holds each row whole', { skip, timeout: 240000 }, async () => {
   const input = wordFile('typed', BODY);
   const back = path.join(dir, 'typed-back.docx');
-  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: back }, { args: [input], readyTimeout: 60000,
-    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
-      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('After the table.') && !document.getElementById('opening'));` });
+  const session = await openAfterTable(input, { TAVLEN_TEST_SAVE_AS: back });
   try {
     const { driver } = session;
     // The caret at the end of the last line of the cut row's first cell, on page 2.
@@ -175,10 +191,7 @@ const NESTED = lines('Filler', 40) + '<w:tbl><w:tblPr><w:tblW w:w="9360" w:type=
 
 test('a table inside a cell runs on over the page end between its rows, the rest of it in the rest of the row', { skip, timeout: 240000 }, async () => {
   const input = wordFile('nested', NESTED);
-  const pdf = path.join(dir, 'nested.pdf');
-  await convertJob(input, pdf);
-  const at = where(pdf);
-  const pageOf = (w) => { assert.ok(at.has(w), `"${w}" is printed`); return at.get(w).page; };
+  const { at, pageOf } = await printed(input, 'nested');
   assert.equal(pageOf('Filler40'), 1);
   assert.equal(pageOf('Inner1'), 1, 'the row begins on the page it reaches');
   assert.equal(pageOf('Beside'), 1);
@@ -187,14 +200,11 @@ test('a table inside a cell runs on over the page end between its rows, the rest
   assert.ok(cut >= 3 && cut <= 8 && inner.slice(cut).every((p) => p === 2), JSON.stringify(inner));
   assert.equal(pageOf('After'), 2);
   // In the editor the same cut; the markup written from it holds each table whole, in order.
-  const session = await startEditor({}, { args: [input], readyTimeout: 60000,
-    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
-      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('After the table.') && !document.getElementById('opening'));` });
+  const session = await openAfterTable(input);
   try {
     const { driver } = session;
     await until(() => driver.execute(`return !!document.getElementById('doc-frame').contentDocument.querySelector('#flow tr[data-tavlen-cont="row"] table');`), 20000, 'the inner table cut over the page end');
-    const whole = await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
-      const w = window.Paginate.normalise(f.cloneNode(true));
+    const whole = await driver.execute(`${WRITTEN}
       const outer = w.querySelector('table');
       const inner = outer.querySelector('table');
       return { outerRows: outer.rows.length, inner: Array.from(inner.rows).map((r) => r.textContent).join(','),
@@ -221,10 +231,7 @@ const MERGED = lines('Filler', 40) + '<w:tbl><w:tblPr><w:tblW w:w="9360" w:type=
 
 test('cells merged down are cut with their rows at a line where the page ends, the merged cell\'s text going on in its column on the next page', { skip, timeout: 240000 }, async () => {
   const input = wordFile('merged', MERGED);
-  const pdf = path.join(dir, 'merged.pdf');
-  await convertJob(input, pdf);
-  const at = where(pdf);
-  const pageOf = (w) => { assert.ok(at.has(w), `"${w}" is printed`); return at.get(w).page; };
+  const { at, pageOf } = await printed(input, 'merged');
   assert.equal(pageOf('Merged1'), 1, 'the group begins on the page it reaches');
   assert.equal(pageOf('One2'), 1);
   const merged = [...Array(24).keys()].map((i) => pageOf('Merged' + (i + 1)));
@@ -238,14 +245,11 @@ test('cells merged down are cut with their rows at a line where the page ends, t
   assert.ok(at.get('Four').y > at.get('Merged24').y && Math.abs(at.get('Beside').x - at.get('One1').x) < 1, 'the row after keeps its columns');
   assert.equal(pageOf('After'), 2);
   // In the editor the same cut; the markup written from it holds the group whole.
-  const session = await startEditor({}, { args: [input], readyTimeout: 60000,
-    ready: `const f = document.getElementById('doc-frame'); const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
-      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('After the table.') && !document.getElementById('opening'));` });
+  const session = await openAfterTable(input);
   try {
     const { driver } = session;
     await until(() => driver.execute(`return !!document.getElementById('doc-frame').contentDocument.querySelector('#flow [data-tavlen-span-rest]');`), 20000, 'the merged cell cut over the page end');
-    const whole = await driver.execute(`const f = document.getElementById('doc-frame').contentDocument.getElementById('flow');
-      const w = window.Paginate.normalise(f.cloneNode(true));
+    const whole = await driver.execute(`${WRITTEN}
       const t = w.querySelector('table');
       return { rows: Array.from(t.rows).map((r) => Array.from(r.cells).map((c) => (c.rowSpan > 1 ? c.rowSpan + ':' : '') + c.textContent)),
         tables: w.querySelectorAll('table').length, marks: w.querySelectorAll('[data-tavlen-cont], [data-tavlen-cut], [data-tavlen-generated], [data-tavlen-span-rest], [data-tavlen-span-key], [data-tavlen-rowspan]').length };`);
