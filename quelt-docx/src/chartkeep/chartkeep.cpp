@@ -3,7 +3,7 @@
 #include "export/pictures.hpp"
 #include "export/rels.hpp"
 #include "export/state.hpp"
-#include "import/rels.hpp"
+#include "keep/part_names.hpp"
 #include "quelt-container/src/meta.hpp"
 
 namespace quelt::docx {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "chartkeep/chartkeep.hpp"
-#include "import/rels.hpp"
+#include "keep/part_names.hpp"
 #include "keep/keep.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/zip.hpp"

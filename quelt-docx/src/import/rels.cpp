@@ -19,40 +19,6 @@ void for_each_tag(std::string_view xml, F&& on_tag) {
   }
 }
 
-std::string_view strip_leading_slashes(std::string_view s) {
-  while (s.starts_with('/')) s.remove_prefix(1);
-  return s;
-}
-
-std::string join_segments(const std::vector<std::string_view>& segments) {
-  std::string out;
-  for (std::size_t k = 0; k < segments.size(); ++k) {
-    if (k > 0) out.push_back('/');
-    out.append(segments[k]);
-  }
-  return out;
-}
-
-void walk_target(std::vector<std::string_view>& segments, std::string_view target) {
-  std::size_t from = 0;
-  while (from <= target.size()) {
-    std::size_t at = target.find('/', from);
-    if (at == std::string_view::npos) at = target.size();
-    const std::string_view piece = target.substr(from, at - from);
-    if (piece == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!piece.empty() && piece != ".") {
-      segments.push_back(piece);
-    }
-    from = at + 1;
-  }
-}
-
-std::string extension_of(std::string_view part) {
-  const std::size_t dot = part.rfind('.');
-  return ascii_lower(dot == std::string_view::npos ? part : part.substr(dot + 1));
-}
-
 }  // namespace
 
 // ---- Relationships --------------------------------------------------------------
@@ -76,27 +42,6 @@ std::optional<std::string> lookup_owned_key(const RelTargets& map, std::string_v
   return it->second;
 }
 
-std::string resolve_part_path(std::string_view base, std::string_view target) {
-  std::vector<std::string_view> segments;
-  if (!target.starts_with('/')) walk_target(segments, base);
-  walk_target(segments, strip_leading_slashes(target));
-  return join_segments(segments);
-}
-
-std::string resolve_webextension_target(std::string_view target) {
-  return resolve_part_path("word/webextensions/", target);
-}
-
-std::string resolve_rel_target(std::string_view target) {
-  target = trim_white_space(target);
-  if (target.starts_with('/')) return std::string(target.substr(1));
-  std::vector<std::string_view> segments{"word"};
-  walk_target(segments, target);
-  return join_segments(segments);
-}
-
-std::string resolve_target_owned(std::string_view target) { return resolve_rel_target(target); }
-
 std::string main_part_name(std::optional<std::string_view> root_rels_xml) {
   std::string found;
   if (root_rels_xml) {
@@ -110,13 +55,6 @@ std::string main_part_name(std::optional<std::string_view> root_rels_xml) {
     });
   }
   return found.empty() ? std::string("word/document.xml") : found;
-}
-
-std::string part_rels_name(std::string_view part) {
-  const std::size_t slash = part.rfind('/');
-  const std::string_view folder = slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
-  const std::string_view leaf = slash == std::string_view::npos ? part : part.substr(slash + 1);
-  return std::string(folder) + "_rels/" + std::string(leaf) + ".rels";
 }
 
 bool is_internal_target_mode(const std::optional<std::string>& mode) {
@@ -143,26 +81,5 @@ ContentTypes read_content_types(std::string_view xml) {
 
 ContentTypes read_content_types_owned(std::string xml) { return read_content_types(xml); }
 
-std::string part_content_type(const std::unordered_map<std::string, std::string>& defaults,
-                              const std::unordered_map<std::string, std::string>& overrides,
-                              std::string_view part) {
-  if (auto it = overrides.find(std::string(part)); it != overrides.end()) return it->second;
-  if (auto it = defaults.find(extension_of(part)); it != defaults.end()) return it->second;
-  return {};
-}
-
-std::string image_content_type(std::string_view part) {
-  const std::string ext = extension_of(part);
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "gif") return "image/gif";
-  if (ext == "svg") return "image/svg+xml";
-  if (ext == "bmp") return "image/bmp";
-  if (ext == "emf") return "image/x-emf";
-  if (ext == "wmf") return "image/x-wmf";
-  if (ext == "tif" || ext == "tiff") return "image/tiff";
-  if (ext == "wdp" || ext == "hdp" || ext == "jxr") return "image/vnd.ms-photo";
-  if (ext == "webp") return "image/webp";
-  return "image/png";
-}
 
 }  // namespace quelt::docx

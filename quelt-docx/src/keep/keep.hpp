@@ -158,15 +158,6 @@ void drop_label_relationships(std::vector<KeptRel>& rels);
 // A kept relationship the writer may give back, with the names of the parts it writes.
 bool keeps_kept_relationship(const std::vector<std::string>& written, const KeptRel& rel);
 
-// One relationship as written in a relationships part.
-struct RelationshipEntry {
-  std::string id;
-  std::string target;
-  bool external = false;
-  std::string type;
-};
-std::vector<RelationshipEntry> read_relationship_list(std::string_view xml);
-
 // One part with its bytes; `decoded` false when its data was not strict base64.
 struct KeptPartBytes {
   std::string name;

@@ -4,7 +4,7 @@
 
 #include "fields/fields.hpp"
 #include "xml/attributes.hpp"
-#include "import/rels.hpp"
+#include "keep/part_names.hpp"
 #include "keep/keep.hpp"
 #include "metadata/metadata.hpp"
 
@@ -451,22 +451,6 @@ bool keeps_kept_relationship(const std::vector<std::string>& written, const Kept
   if (!fits || !has(resolved)) return false;
   if (rel.id.empty() || rel.id.size() > 20 || !std::all_of(rel.id.begin(), rel.id.end(), is_id_char)) return false;
   return !has_bad_target_char(rel.target);
-}
-
-std::vector<RelationshipEntry> read_relationship_list(std::string_view xml) {
-  std::vector<RelationshipEntry> out;
-  XmlReader reader(xml);
-  for (;;) {
-    const XmlEvent e = reader.next();
-    if (e.kind == XmlEventKind::Eof) return out;
-    if ((e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) || e.name != "Relationship") continue;
-    auto id = attr_value(e, "Id");
-    auto target = attr_value(e, "Target");
-    if (!id || !target) continue;
-    const auto mode = attr_value(e, "TargetMode");
-    out.push_back({std::move(*id), std::move(*target), mode && mode->size() == 8 && lower(*mode) == "external",
-                   attr_value(e, "Type").value_or("")});
-  }
 }
 
 KeptPartsChecked check_kept_parts(std::vector<KeptPartBytes> parts, const std::vector<KeptRel>& rels) {
