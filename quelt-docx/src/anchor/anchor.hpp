@@ -9,7 +9,8 @@
 //
 // Writing: `write_anchor_xml` builds the wp:anchor element from a `Wrap`; every kept
 // value from `extra` is checked against its schema type (booleans, unsigned and
-// coordinate integers) and replaced by Word's default when it does not fit.
+// coordinate integers) and replaced by Word's default when it does not fit. The writer's
+// own floating blocks are written in export/anchors.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,6 @@
 #include "xml/reader.hpp"
 
 namespace quelt::docx {
-
-struct ExportRels;
-struct MediaEntry;
-using MediaList = std::vector<MediaEntry>;
 
 inline constexpr double kEmuPerPx = 9525.0;
 inline constexpr std::int64_t kEmuPerTwip = 635;
@@ -85,8 +82,5 @@ bool is_wrap_mode(std::string_view mode);
 
 // The pairs of a floating table's position that are valid, in the writer's order.
 std::vector<TextPair> collect_float_attrs(const std::vector<TextPair>& pairs);
-
-// A floating drawing block as a wp:anchor: a text box as a shape with its content.
-std::string write_anchored_drawing(const Block& block, std::int64_t width, ExportRels& rels, MediaList& media);
 
 }  // namespace quelt::docx

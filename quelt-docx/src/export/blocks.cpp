@@ -7,6 +7,7 @@
 #include "anchor/anchor.hpp"
 #include "chartkeep/chartkeep.hpp"
 #include "chartwrite/chartwrite.hpp"
+#include "export/anchors.hpp"
 #include "export/bookmarks.hpp"
 #include "export/numbering.hpp"
 #include "export/pictures.hpp"

@@ -8,6 +8,7 @@
 #include "anchor/anchor.hpp"
 #include "chartkeep/chartkeep.hpp"
 #include "chartwrite/chartwrite.hpp"
+#include "export/anchors.hpp"
 #include "export/blocks.hpp"
 #include "export/pictures.hpp"
 #include "export/root_xml.hpp"
