@@ -8,6 +8,7 @@
 #include "export/setup.hpp"
 #include "export/state.hpp"
 #include "export_test_support.hpp"
+#include "preview/preview.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "xmllint.hpp"
 

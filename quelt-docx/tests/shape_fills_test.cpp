@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "import/drawings.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
 #include "xmllint.hpp"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "import/drawings.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
 #include "shape/paint.hpp"

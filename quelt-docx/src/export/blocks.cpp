@@ -9,6 +9,7 @@
 #include "chartwrite/chartwrite.hpp"
 #include "export/anchors.hpp"
 #include "export/bookmarks.hpp"
+#include "export/drawings.hpp"
 #include "export/numbering.hpp"
 #include "export/pictures.hpp"
 #include "export/runs.hpp"

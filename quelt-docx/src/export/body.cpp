@@ -10,6 +10,7 @@
 #include "chartwrite/chartwrite.hpp"
 #include "export/anchors.hpp"
 #include "export/blocks.hpp"
+#include "export/drawings.hpp"
 #include "export/pictures.hpp"
 #include "export/root_xml.hpp"
 #include "fields/fields.hpp"

@@ -9,24 +9,14 @@
 #include "anchor/anchor.hpp"
 #include "export/root_xml.hpp"
 #include "export/state.hpp"
+#include "preview/preview.hpp"
+#include "preview/records.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
 
 namespace {
-
-std::uint32_t u32le(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-std::int32_t i32le(std::string_view b, std::size_t at) { return static_cast<std::int32_t>(u32le(b, at)); }
-std::uint16_t u16le(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::int16_t i16le(std::string_view b, std::size_t at) { return static_cast<std::int16_t>(u16le(b, at)); }
 
 // What a picture's first bytes show; empty when they show nothing known.
 std::string sniffed_extension(std::string_view b) {
@@ -36,8 +26,8 @@ std::string sniffed_extension(std::string_view b) {
   if (b.size() >= 14 && b.starts_with("BM")) return "bmp";
   if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return "webp";
   if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4))) return "tiff";
-  if (b.size() >= 44 && u32le(b, 0) == 1 && u32le(b, 40) == 0x464D4520) return "emf";
-  if (b.size() >= 4 && u32le(b, 0) == 0x9AC6CDD7) return "wmf";
+  if (b.size() >= 44 && preview::u32_or0(b, 0) == 1 && preview::u32_or0(b, 40) == 0x464D4520) return "emf";
+  if (b.size() >= 4 && preview::u32_or0(b, 0) == 0x9AC6CDD7) return "wmf";
   return {};
 }
 
@@ -173,27 +163,6 @@ std::string turn_attributes(const std::optional<Turn>& turn) {
   if (turn->flipH) out += " flipH=\"1\"";
   if (turn->flipV) out += " flipV=\"1\"";
   return out;
-}
-
-std::optional<std::pair<float, float>> metafile_size_px(std::string_view mime, std::string_view b) {
-  float w = 0, h = 0;
-  if (mime == "image/x-emf") {
-    if (b.size() < 44 || u32le(b, 0) != 1 || u32le(b, 40) != 0x464D4520) return std::nullopt;
-    const auto l = static_cast<double>(i32le(b, 24)), t = static_cast<double>(i32le(b, 28));
-    const auto r = static_cast<double>(i32le(b, 32)), bo = static_cast<double>(i32le(b, 36));
-    w = static_cast<float>((r - l) / 100.0 / 25.4 * 96.0);
-    h = static_cast<float>((bo - t) / 100.0 / 25.4 * 96.0);
-  } else if (mime == "image/x-wmf") {
-    if (b.size() < 16 || u32le(b, 0) != 0x9AC6CDD7) return std::nullopt;
-    const std::uint16_t units = u16le(b, 14);
-    if (units == 0) return std::nullopt;
-    w = static_cast<float>((static_cast<double>(i16le(b, 10)) - i16le(b, 6)) / units * 96.0);
-    h = static_cast<float>((static_cast<double>(i16le(b, 12)) - i16le(b, 8)) / units * 96.0);
-  } else {
-    return std::nullopt;
-  }
-  if (!(w >= 1 && w < 20000 && h >= 1 && h < 20000)) return std::nullopt;
-  return std::pair{w, h};
 }
 
 std::string write_inline_picture(const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media) {

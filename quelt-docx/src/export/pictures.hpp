@@ -42,7 +42,5 @@ std::string media_extension(std::string_view mime, std::string_view bytes);
 std::string_view media_content_type(std::string_view extension);
 // " rot=.. flipH=.. flipV=.." of a picture's transform, or empty.
 std::string turn_attributes(const std::optional<Turn>& turn);
-// The natural size in CSS pixels of an EMF or WMF picture, from its header.
-std::optional<std::pair<float, float>> metafile_size_px(std::string_view mime, std::string_view bytes);
 
 }  // namespace quelt::docx

@@ -4,6 +4,7 @@
 
 #include "export/blocks.hpp"
 #include "export/body.hpp"
+#include "export/drawings.hpp"
 #include "export/pictures.hpp"
 #include "export/rels.hpp"
 #include "export/root_xml.hpp"

@@ -7,6 +7,7 @@
 #include "fields/fields.hpp"
 #include "import/alternate.hpp"
 #include "furniture/furniture.hpp"
+#include "import/drawings.hpp"
 #include "import/list_items.hpp"
 #include "import/paragraphs.hpp"
 #include "import/review.hpp"

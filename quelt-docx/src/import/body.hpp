@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "chartkeep/chartkeep.hpp"
+#include "import/drawings.hpp"
 #include "import/line_grid.hpp"
 #include "import/line_spacing.hpp"
 #include "import/list_blocks.hpp"
@@ -45,7 +46,6 @@
 #include "furniture/sections.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
-#include "shape/shape.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {

@@ -6,6 +6,7 @@
 
 #include "fields/fields.hpp"
 #include "import/block_styles.hpp"
+#include "import/drawings.hpp"
 #include "import/line_spacing.hpp"
 #include "import/style_sheet.hpp"
 #include "import/list_items.hpp"

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quelt::docx {
 
@@ -41,6 +42,8 @@ PreviewKey preview_key(std::string_view mime, std::string_view bytes, float widt
 // The preview of one picture of an import, through this thread's cache; nothing for
 // other types (without touching the cache) and for pictures that cannot be drawn.
 std::optional<std::string> metafile_preview(std::string_view mime, std::string_view bytes, float width);
+// The natural size in CSS pixels of an EMF or WMF picture, from its header.
+std::optional<std::pair<float, float>> metafile_size_px(std::string_view mime, std::string_view bytes);
 std::optional<std::string> cached_preview(const PreviewKey& key, std::string_view mime, std::string_view bytes,
                                           float width);
 // Empties this thread's cache and refills its budget (at the start of every import).

@@ -2,7 +2,6 @@
 // reader walks a part.
 #include <cmath>
 
-#include "export/pictures.hpp"
 #include "preview/preview.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"

@@ -9,7 +9,6 @@
 #include <numbers>
 #include <tuple>
 
-#include "export/pictures.hpp"
 #include "preview/preview.hpp"
 #include "preview/raster.hpp"
 #include "quelt-container/src/base64.hpp"
