@@ -1,15 +1,13 @@
+// A kept chart's parts under the names a save gives them, and the graphic element of a
+// written picture that a kept chartEx chart takes the place of.
 #include "chartkeep/chartkeep.hpp"
 
-#include "export/pictures.hpp"
-#include "export/rels.hpp"
-#include "export/state.hpp"
 #include "keep/part_names.hpp"
 #include "quelt-container/src/meta.hpp"
 
 namespace quelt::docx {
 namespace {
 
-constexpr std::uint64_t kChartBudget = 100663296;  // all chart parts of one export
 constexpr std::string_view kRelsHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -65,58 +63,6 @@ std::optional<ExtractedGraphic> extract_graphic_element(std::string_view text) {
   const auto last = text.rfind("</a:graphic>");
   if (start == std::string_view::npos || last == std::string_view::npos || last < start) return std::nullopt;
   return ExtractedGraphic{std::string(text), start, last + std::string_view("</a:graphic>").size()};
-}
-
-std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width, ExportRels& rels,
-                             MediaList& media) {
-  if (block.crop || block.turn || !block.chartPart) return {};
-  std::optional<Shape> chart =
-      block.chartPart->xml.empty() ? find_kept_chart(block.chartPart->id) : std::optional<Shape>(*block.chartPart);
-  if (!chart || !is_chartex_part(chart->xml)) return {};
-  auto& state = export_state();
-  std::uint64_t n = 1;
-  for (const auto& part : state.chartParts)
-    if (part.contentType == kChartExContentType) ++n;
-  if (n > 256) return {};
-  auto parts = write_kept_chart_parts(*chart, n);
-  if (!parts) return {};
-  std::uint64_t sum = 0;
-  for (const auto& p : parts->parts) sum += p.bytes.size();
-  if (sum + state.chartBytes > kChartBudget) return {};
-
-  std::string picture_text;
-  if (wrap) {
-    picture_text = write_block_picture(block, *wrap, width, rels, media);
-  } else {
-    Picture picture;
-    picture.mime = block.mime;
-    picture.data = block.data;
-    picture.widthPx = block.widthPx;
-    picture.heightPx = block.heightPx;
-    picture.alt = block.alt;
-    picture_text = write_inline_picture(picture, width, rels, media);
-  }
-  if (picture_text.empty()) return {};
-  constexpr std::string_view open = "<w:r>", close = "</w:r>";
-  if (!picture_text.starts_with(open) || !picture_text.ends_with(close)) return picture_text;
-  const std::string inner = picture_text.substr(open.size(), picture_text.size() - open.size() - close.size());
-  const auto graphic = extract_graphic_element(inner);
-  if (!graphic) return picture_text;
-
-  std::vector<PackagePart> files;
-  for (auto& p : parts->parts) files.push_back({std::move(p.name), std::move(p.contentType), std::move(p.bytes)});
-  add_chart_part(std::move(files), sum);
-  const std::string rid =
-      add_document_relationship(rels, "http://schemas.microsoft.com/office/2014/relationships/chartEx", parts->target, false);
-  const std::string chart_graphic =
-      "<a:graphic><a:graphicData uri=\"" + std::string(kChartExNamespace) + "\"><cx:chart xmlns:cx=\"" +
-      std::string(kChartExNamespace) +
-      "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" + rid +
-      "\"/></a:graphicData></a:graphic>";
-  const std::string choice = inner.substr(0, graphic->start) + chart_graphic + inner.substr(graphic->end);
-  return "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
-         "<mc:Choice xmlns:cx1=\"http://schemas.microsoft.com/office/drawing/2015/9/8/chartex\" Requires=\"cx1\">" +
-         choice + "</mc:Choice><mc:Fallback>" + inner + "</mc:Fallback></mc:AlternateContent></w:r>";
 }
 
 }  // namespace quelt::docx

@@ -18,10 +18,6 @@
 
 namespace quelt::docx {
 
-struct ExportRels;
-struct MediaEntry;
-using MediaList = std::vector<MediaEntry>;
-
 // ---- The chart part reader: the table a chart part's caches hold.
 
 // One series as the part caches it, by point index.
@@ -141,31 +137,6 @@ std::expected<Shape, ChartKeepRefusal> charge_chart_budget(KeptChartBudget& budg
 // The whole first element of a text that starts at its "<".
 std::optional<std::string> drawing_xml_prefix(std::string_view text);
 
-// ---- Charts in the body reader.
-
-struct BodyState;
-
-// What the body reader keeps of the charts it met.
-struct ChartReading {
-  KeptChartBudget budget;
-  // The outcome of the last chartEx choice, waiting for its fallback picture.
-  std::optional<std::expected<Shape, ChartKeepRefusal>> pending_chartex;
-  bool chartex_off_body = false;
-  std::optional<std::size_t> chartex_fallback_start;  // paragraph blocks when its fallback began
-  std::size_t chartex_fallback_depth = 0;
-};
-
-// A c:chart element: a "chart" block drawn from its data, its parts kept when they pass.
-void read_chart_drawing(BodyState& s, const XmlEvent& e);
-// The whole text of an mc:Choice that requires "cx1".
-void read_chartex_choice(BodyState& s, std::string_view fragment);
-// The mc:Fallback after such a choice is read; its one picture takes the kept parts.
-void chartex_fallback_started(BodyState& s);
-bool chartex_fallback_ends(const BodyState& s);
-void chartex_fallback_ended(BodyState& s);
-// An mc:AlternateContent ended: a chartEx chart no fallback took is counted.
-void chartex_alternate_ended(BodyState& s);
-
 // ---- Writing kept charts.
 
 inline constexpr std::string_view kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
@@ -190,10 +161,5 @@ struct ExtractedGraphic {
   std::size_t end = 0;    // just after the last "</a:graphic>"
 };
 std::optional<ExtractedGraphic> extract_graphic_element(std::string_view text);
-
-// A kept chartEx chart as a run that offers the chart and its picture as the fallback;
-// "" when the block has none that can be written.
-std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width, ExportRels& rels,
-                             MediaList& media);
 
 }  // namespace quelt::docx

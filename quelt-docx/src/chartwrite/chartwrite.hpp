@@ -1,6 +1,5 @@
-// Charts made in the editor written as DrawingML charts.
-//
-// Until this module lands, such a chart writes nothing.
+// The chart part of a chart made in the editor: DrawingML chart XML with its values
+// cached in the part (the writer puts it in the package, export/charts.hpp).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +11,6 @@
 #include "model/model.hpp"
 
 namespace quelt::docx {
-
-struct ExportRels;
 
 // The whole chart part of a chart made in the editor, its values cached in the part
 // (no workbook); nothing when the chart cannot go to Word as a chart.
@@ -27,7 +24,5 @@ std::string chart_value_text(double value);
 // Worksheet column letters of series i ("B" for 0).
 std::string chart_column_letters(std::size_t series);
 
-std::string write_inline_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width,
-                               ExportRels& rels);
 
 }  // namespace quelt::docx

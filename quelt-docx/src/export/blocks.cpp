@@ -5,9 +5,8 @@
 #include <limits>
 
 #include "anchor/anchor.hpp"
-#include "chartkeep/chartkeep.hpp"
-#include "chartwrite/chartwrite.hpp"
 #include "export/anchors.hpp"
+#include "export/charts.hpp"
 #include "export/bookmarks.hpp"
 #include "export/drawings.hpp"
 #include "export/numbering.hpp"

@@ -6,9 +6,8 @@
 #include <limits>
 
 #include "anchor/anchor.hpp"
-#include "chartkeep/chartkeep.hpp"
-#include "chartwrite/chartwrite.hpp"
 #include "export/anchors.hpp"
+#include "export/charts.hpp"
 #include "export/blocks.hpp"
 #include "export/drawings.hpp"
 #include "export/pictures.hpp"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "chartkeep/chartkeep.hpp"
+#include "import/charts.hpp"
 #include "fields/fields.hpp"
 #include "import/alternate.hpp"
 #include "furniture/furniture.hpp"

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "chartkeep/chartkeep.hpp"
+#include "import/charts.hpp"
 #include "import/drawings.hpp"
 #include "import/line_grid.hpp"
 #include "import/line_spacing.hpp"
@@ -412,7 +412,7 @@ struct BodyState {
   // Text boxes: the box depth the open top-level table started at; its cells take the
   // paragraphs of that depth, so a table in a text box stays a table (drawings).
   std::uint32_t table_textbox_depth = 0;
-  // Charts: the kept-chart budget and a chartEx chart waiting for its picture (chartkeep).
+  // Charts: the kept-chart budget and a chartEx chart waiting for its picture (import/charts).
   ChartReading charts;
   // Citations: the works found and the import's time (cite/).
   std::shared_ptr<CitationReading> citations;

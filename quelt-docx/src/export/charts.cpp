@@ -1,10 +1,14 @@
-#include "chartwrite/chartwrite.hpp"
+// Charts written into a Word file: the chart run with its chart part and relationships,
+// from the parts a chart kept from a Word file or from the chart's own data.
+#include "export/charts.hpp"
 
 #include <cmath>
 #include <limits>
 
 #include "anchor/anchor.hpp"
 #include "chartkeep/chartkeep.hpp"
+#include "chartwrite/chartwrite.hpp"
+#include "export/pictures.hpp"
 #include "export/rels.hpp"
 #include "export/state.hpp"
 #include "xml/writer.hpp"
@@ -27,6 +31,58 @@ bool is_chartex(const Shape& s) {
 }
 
 }  // namespace
+
+std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width, ExportRels& rels,
+                             MediaList& media) {
+  if (block.crop || block.turn || !block.chartPart) return {};
+  std::optional<Shape> chart =
+      block.chartPart->xml.empty() ? find_kept_chart(block.chartPart->id) : std::optional<Shape>(*block.chartPart);
+  if (!chart || !is_chartex_part(chart->xml)) return {};
+  auto& state = export_state();
+  std::uint64_t n = 1;
+  for (const auto& part : state.chartParts)
+    if (part.contentType == kChartExContentType) ++n;
+  if (n > 256) return {};
+  auto parts = write_kept_chart_parts(*chart, n);
+  if (!parts) return {};
+  std::uint64_t sum = 0;
+  for (const auto& p : parts->parts) sum += p.bytes.size();
+  if (sum + state.chartBytes > kChartBudget) return {};
+
+  std::string picture_text;
+  if (wrap) {
+    picture_text = write_block_picture(block, *wrap, width, rels, media);
+  } else {
+    Picture picture;
+    picture.mime = block.mime;
+    picture.data = block.data;
+    picture.widthPx = block.widthPx;
+    picture.heightPx = block.heightPx;
+    picture.alt = block.alt;
+    picture_text = write_inline_picture(picture, width, rels, media);
+  }
+  if (picture_text.empty()) return {};
+  constexpr std::string_view open = "<w:r>", close = "</w:r>";
+  if (!picture_text.starts_with(open) || !picture_text.ends_with(close)) return picture_text;
+  const std::string inner = picture_text.substr(open.size(), picture_text.size() - open.size() - close.size());
+  const auto graphic = extract_graphic_element(inner);
+  if (!graphic) return picture_text;
+
+  std::vector<PackagePart> files;
+  for (auto& p : parts->parts) files.push_back({std::move(p.name), std::move(p.contentType), std::move(p.bytes)});
+  add_chart_part(std::move(files), sum);
+  const std::string rid =
+      add_document_relationship(rels, "http://schemas.microsoft.com/office/2014/relationships/chartEx", parts->target, false);
+  const std::string chart_graphic =
+      "<a:graphic><a:graphicData uri=\"" + std::string(kChartExNamespace) + "\"><cx:chart xmlns:cx=\"" +
+      std::string(kChartExNamespace) +
+      "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" + rid +
+      "\"/></a:graphicData></a:graphic>";
+  const std::string choice = inner.substr(0, graphic->start) + chart_graphic + inner.substr(graphic->end);
+  return "<w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+         "<mc:Choice xmlns:cx1=\"http://schemas.microsoft.com/office/drawing/2015/9/8/chartex\" Requires=\"cx1\">" +
+         choice + "</mc:Choice><mc:Fallback>" + inner + "</mc:Fallback></mc:AlternateContent></w:r>";
+}
 
 std::string write_inline_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width,
                                ExportRels& rels) {

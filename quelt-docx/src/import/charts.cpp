@@ -1,6 +1,8 @@
 // Charts met by the body reader: a DrawingML chart becomes a "chart" block drawn from its
 // cached data, with its Word parts kept when they pass; a chartEx chart keeps its parts
 // on the picture Word gives as its fallback.
+#include "import/charts.hpp"
+
 #include <cmath>
 
 #include "chartkeep/chartkeep.hpp"
