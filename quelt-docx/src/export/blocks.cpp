@@ -387,17 +387,7 @@ std::string write_image(const Block& block, ExportRels& rels, MediaList& media, 
   if (chart.empty()) chart = write_inline_chart(block, std::nullopt, width, rels);
   if (!chart.empty())
     return "<w:p><w:pPr><w:jc w:val=\"" + std::string(align) + "\"/></w:pPr>" + chart + "</w:p>";
-  Picture picture;
-  picture.mime = block.mime;
-  picture.data = block.data;
-  picture.widthPx = block.widthPx;
-  picture.heightPx = block.heightPx;
-  picture.alt = block.alt;
-  picture.crop = block.crop;
-  picture.turn = block.turn;
-  picture.line = block.boxLine;
-  picture.lineWidth = block.boxLineWidth;
-  std::string run = write_inline_picture(picture, width, rels, media);
+  std::string run = write_inline_picture(picture_of_block(block), width, rels, media);
   if (run.empty()) return {};
   return "<w:p><w:pPr>" + std::string(block.keepNext ? "<w:keepNext/>" : "") + "<w:jc w:val=\"" + std::string(align) +
          "\"/></w:pPr>" + run + "</w:p>";

@@ -165,6 +165,20 @@ std::string turn_attributes(const std::optional<Turn>& turn) {
   return out;
 }
 
+Picture picture_of_block(const Block& block) {
+  Picture picture;
+  picture.mime = block.mime;
+  picture.data = block.data;
+  picture.widthPx = block.widthPx;
+  picture.heightPx = block.heightPx;
+  picture.alt = block.alt;
+  picture.crop = block.crop;
+  picture.turn = block.turn;
+  picture.line = block.boxLine;
+  picture.lineWidth = block.boxLineWidth;
+  return picture;
+}
+
 std::string write_inline_picture(const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media) {
   auto p = prepare(picture.mime, picture.data, picture.widthPx, picture.heightPx, picture.alt, picture.crop,
                    picture.turn, width, rels, media);

@@ -20,6 +20,8 @@
 
 namespace quelt::docx {
 
+// The picture a picture block shows: its bytes, size, alt text, crop, turn and outline.
+Picture picture_of_block(const Block& block);
 std::string write_inline_picture(const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media);
 // Registers a picture as a media part and links it; its name, or none.
 std::optional<std::string> add_media_part(std::string_view bytes, std::string_view mime, ExportRels& rels,

@@ -99,17 +99,7 @@ class PartWriter {
       // A floating picture goes with the next paragraph, as a floating shape does.
       floating_ += write_block_picture(b, *b.wrap, width_, rels_, media_);
     } else if (kind == "image") {
-      Picture picture;
-      picture.mime = b.mime;
-      picture.data = b.data;
-      picture.alt = b.alt;
-      picture.widthPx = b.widthPx;
-      picture.heightPx = b.heightPx;
-      picture.crop = b.crop;
-      picture.turn = b.turn;
-      picture.line = b.boxLine;
-      picture.lineWidth = b.boxLineWidth;
-      const std::string run = write_inline_picture(picture, width_, rels_, media_);
+      const std::string run = write_inline_picture(picture_of_block(b), width_, rels_, media_);
       if (run.empty()) return;
       body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/>" + write_justification(b.align) + "</w:pPr>" +
                take_floating() + run + "</w:p>";
