@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "anchor/anchor.hpp"
-#include "import/drawings.hpp"
 #include "shape/kept.hpp"
 #include "xml/reader.hpp"
 

@@ -13,7 +13,6 @@
 #include "furniture/furniture.hpp"
 #include "furniture/headings.hpp"
 #include "furniture/reader.hpp"
-#include "import/drawings.hpp"
 #include "ns/ns.hpp"
 #include "shape/kept.hpp"
 

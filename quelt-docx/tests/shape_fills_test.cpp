@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "import/drawings.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
 #include "xmllint.hpp"

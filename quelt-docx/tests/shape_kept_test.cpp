@@ -10,7 +10,6 @@
 #include "export/export.hpp"
 #include "export/rels.hpp"
 #include "export/state.hpp"
-#include "import/drawings.hpp"
 #include "import_test_support.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"

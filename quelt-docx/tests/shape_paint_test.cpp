@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "import/drawings.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
 #include "shape/paint.hpp"

@@ -9,7 +9,6 @@
 #include "export/runs.hpp"
 #include "furniture/furniture.hpp"
 #include "import/body.hpp"
-#include "import/drawings.hpp"
 #include "import/notices.hpp"
 #include "import/plain_text.hpp"
 #include "import/properties.hpp"

@@ -1,5 +1,6 @@
-// Drawings of the body read element by element: pictures become "image" blocks or
-// picture runs, text boxes take their anchor's wrap, size and paint, and shapes the
+// Drawings of the body as the body reader meets them: a drawing offered whole becomes
+// a "shape" block; the rest is read element by element: pictures become "image" blocks
+// or picture runs, text boxes take their anchor's wrap, size and paint, and shapes the
 // editor leaves out are counted for the import's notices.
 #include "import/drawings.hpp"
 
@@ -12,6 +13,7 @@
 #include "import/rels.hpp"
 #include "import/state.hpp"
 #include "model/values.hpp"
+#include "ns/ns.hpp"
 #include "preview/preview.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
@@ -659,6 +661,60 @@ void settle_line_pictures(BodyState& s, bool caption) {
   std::erase_if(runs, [](const Run& r) { return r.picture && r.picture->mime.empty() && r.picture->data.empty(); });
   slots.clear();
   s.drawing.slot_effects.clear();
+}
+
+
+namespace {
+
+DrawingContext& context_of(BodyState& s) {
+  if (!s.drawing.context) {
+    if (s.in.drawing) {
+      s.drawing.context = s.in.drawing;
+    } else {
+      auto ctx = std::make_shared<DrawingContext>();
+      ctx->root_ns = root_namespaces(s.text);
+      ctx->theme = default_theme_colours();
+      s.drawing.context = std::move(ctx);
+    }
+  }
+  return *s.drawing.context;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the body's offer
+
+bool offer_drawing(BodyState& s, const XmlEvent& e) {
+  DrawingState& d = s.drawing;
+  if (d.whole_off || s.textbox_depth != 0 || s.table || !s.in_paragraph) return false;
+  if (e.end <= d.offered_end) return false;
+  const std::size_t start = e.begin;
+  if (start >= s.text.size() || s.text[start] != '<') {
+    d.whole_off = true;
+    return false;
+  }
+  auto length = first_element_end(s.text.substr(start));
+  if (!length) {
+    d.whole_off = true;
+    return false;
+  }
+  const std::string_view fragment = s.text.substr(start, *length);
+  const std::string id = "shape" + std::to_string(s.shape_count + 1);
+  const DrawingContext& ctx = context_of(s);
+  PartReader reader = [&s](const std::string& path) -> std::optional<std::string> {
+    if (!s.in.package) return std::nullopt;
+    return read_part_limited(*s.in.package, path);
+  };
+  auto read = read_drawing(fragment, id, ctx.root_ns, ctx.rels, ctx.theme, d.drawing_budget, reader, false);
+  d.offered_end = start + *length;
+  if (!read) return false;
+  ++s.shape_count;
+  if (s.reader.skip_element().kind != XmlEventKind::End) return false;
+  Block block = drawing_block(std::move(*read));
+  count_record(s, sizeof(Block) + block.shape->xml.size() + block.shape->svg.size());
+  s.paragraph_blocks.push_back(std::move(block));
+  s.paragraph.holds_object = true;
+  return true;
 }
 
 }  // namespace quelt::docx

@@ -109,13 +109,6 @@ struct DrawingState {
   std::shared_ptr<DrawingContext> context;
 };
 
-// One w:drawing or w:pict as a kept drawing, or none when it is of a kind not kept
-// whole (pictures, charts, diagrams, objects, text boxes outside groups ...) or cannot
-// stand alone. `budget` is lowered by the picture bytes it carries.
-std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_view id, const NamespaceMap& root_ns,
-                                            const ShapeRels& rels, const ThemeColours& theme, std::uint64_t& budget,
-                                            const PartReader& read_part, bool furniture);
-
 // A w:drawing or w:pict of a body paragraph offered whole as one shape; true when the
 // drawing reader took it (the body loop then goes on after its end tag).
 bool offer_drawing(BodyState& s, const XmlEvent& e);

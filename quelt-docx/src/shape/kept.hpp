@@ -1,6 +1,7 @@
-// Drawings kept whole: what the reader (import/drawings) and the writer (export/drawings)
-// share about them, the SVG preview they are shown through, the text of their text
-// boxes, and their XML written back with fresh relationship and object ids.
+// Drawings kept whole: cut out of a part, made to stand alone (the namespaces they use
+// declared on their root, their relationships and pictures carried with them), shown
+// through an SVG preview, and their XML rewritten with fresh relationship and object
+// ids. The body reader offers them in import/drawings; export/drawings writes them back.
 #pragma once
 
 #include <cstdint>
@@ -43,16 +44,18 @@ struct ImportedDrawing {
 using PartReader = std::function<std::optional<std::string>(const std::string&)>;
 
 // The relationships a kept drawing may have: pictures, and links outside the package.
-inline constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::string_view kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 inline constexpr std::string_view kLinkType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 // The picture types a kept drawing carries.
 bool is_kept_picture_type(std::string_view type);
-// The prefix of a qualified name ("" without one).
-std::string_view prefix_of(std::string_view name);
-// An attribute naming a relationship: o:relid, or one in the relationships' namespace.
-bool is_relationship_attribute(std::string_view name, std::string_view rel_prefix);
+
+// One w:drawing or w:pict as a kept drawing, or none when it is of a kind not kept
+// whole (pictures, charts, diagrams, objects, text boxes outside groups ...) or cannot
+// stand alone. `budget` is lowered by the picture bytes it carries.
+std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_view id, const NamespaceMap& root_ns,
+                                            const ShapeRels& rels, const ThemeColours& theme, std::uint64_t& budget,
+                                            const PartReader& read_part, bool furniture);
 
 // The "shape" block of a drawing read whole: its shape, wrap, size and, in headers and
 // footers, its page box.
