@@ -39,21 +39,22 @@ TEST(ShapeColours, ModifiersOverTheDefaultTheme) {
     std::optional<std::string> text;
     double alpha;
   };
+  // Worked channels are truncated to a byte, as Word writes the theme colours it works out.
   const std::vector<Case> cases = {
-      {R"~(<a:schemeClr val="accent1"><a:lumMod val="60000"/><a:lumOff val="40000"/></a:schemeClr>)~", "#8faadc", 1},
-      {R"~(<a:schemeClr val="accent1"><a:lumMod val="75000"/></a:schemeClr>)~", "#2f5597", 1},
-      {R"~(<a:schemeClr val="tx2"><a:lumMod val="20000"/><a:lumOff val="80000"/></a:schemeClr>)~", "#d6dce5", 1},
-      {R"~(<a:schemeClr val="accent2"><a:lumMod val="50000"/></a:schemeClr>)~", "#843c0b", 1},
+      {R"~(<a:schemeClr val="accent1"><a:lumMod val="60000"/><a:lumOff val="40000"/></a:schemeClr>)~", "#8eaadb", 1},
+      {R"~(<a:schemeClr val="accent1"><a:lumMod val="75000"/></a:schemeClr>)~", "#2f5496", 1},
+      {R"~(<a:schemeClr val="tx2"><a:lumMod val="20000"/><a:lumOff val="80000"/></a:schemeClr>)~", "#d6dce4", 1},
+      {R"~(<a:schemeClr val="accent2"><a:lumMod val="50000"/></a:schemeClr>)~", "#833c0b", 1},
       {R"~(<a:schemeClr val="accent1"><a:shade val="50000"/></a:schemeClr>)~", "#223962", 1},
-      {R"~(<a:srgbClr val="000000"><a:tint val="50000"/></a:srgbClr>)~", "#808080", 1},
-      {R"~(<a:srgbClr val="FFFFFF"><a:shade val="50000"/></a:srgbClr>)~", "#808080", 1},
-      {R"~(<a:srgbClr val="FF0000"><a:satMod val="50000"/></a:srgbClr>)~", "#bf4040", 1},
-      {R"~(<a:srgbClr val="808080"><a:lumMod val="50000"/><a:lumOff val="50000"/></a:srgbClr>)~", "#c0c0c0", 1},
+      {R"~(<a:srgbClr val="000000"><a:tint val="50000"/></a:srgbClr>)~", "#7f7f7f", 1},
+      {R"~(<a:srgbClr val="FFFFFF"><a:shade val="50000"/></a:srgbClr>)~", "#7f7f7f", 1},
+      {R"~(<a:srgbClr val="FF0000"><a:satMod val="50000"/></a:srgbClr>)~", "#bf3f3f", 1},
+      {R"~(<a:srgbClr val="808080"><a:lumMod val="50000"/><a:lumOff val="50000"/></a:srgbClr>)~", "#bfbfbf", 1},
       {R"~(<a:srgbClr val="123456"><a:lumOff/></a:srgbClr>)~", "#ffffff", 1},
       {R"~(<a:srgbClr val="00FF00"><a:alpha val="50000"/></a:srgbClr>)~", "#00ff00", 0.5},
       {R"~(<a:srgbClr val="00FF00"><a:alpha val="150000"/></a:srgbClr>)~", "#00ff00", 1},
       {R"~(<a:srgbClr val="XYZ"/><a:schemeClr val="accent2"/>)~", "#ed7d31", 1},
-      {R"~(<a:schemeClr val="phClr"><a:tint val="50000"/></a:schemeClr>)~", "#808080", 1},
+      {R"~(<a:schemeClr val="phClr"><a:tint val="50000"/></a:schemeClr>)~", "#7f7f7f", 1},
       {R"~(<a:sysClr val="windowText" lastClr="111111"/>)~", "#111111", 1},
       {R"~(<a:sysClr val="window"/>)~", "#ffffff", 1},
       {R"~(<a:sysClr val="windowText"/>)~", "#000000", 1},
@@ -61,7 +62,7 @@ TEST(ShapeColours, ModifiersOverTheDefaultTheme) {
       {R"~(<a:prstClr val="dkBlue"/>)~", "#0000ff", 1},
       {R"~(<a:prstClr val="ltGray"/>)~", "#808080", 1},
       {R"~(<a:prstClr val="medBlue"/>)~", std::nullopt, 1},
-      {R"~(<a:scrgbClr r="100000" g="50000"/>)~", "#ff8000", 1},
+      {R"~(<a:scrgbClr r="100000" g="50000"/>)~", "#ff7f00", 1},
       {R"~(<a:schemeClr val="accent9"/>)~", std::nullopt, 1},
       {R"~(<a:schemeClr/>)~", std::nullopt, 1},
       {"", std::nullopt, 1},
@@ -268,8 +269,8 @@ TEST(ShapePreviews, ArrowsOfADrawingMlLine) {
       R"~(</a:graphicData></a:graphic></wp:inline></w:drawing>)~";
   const std::string svg = preview_of(line);
   EXPECT_TRUE(has(svg, R"~(<defs><marker id="m0" viewBox="0 0 3 5")~")) << svg;
-  EXPECT_TRUE(has(svg, R"~(fill="none" stroke="#2f5597" stroke-width="19050" marker-end="url(#m0)")~")) << svg;
-  EXPECT_TRUE(has(svg, R"~(<path d="M0 0L3 2.5L0 5L0.9 2.5Z" fill="#2f5597"/>)~")) << svg;
+  EXPECT_TRUE(has(svg, R"~(fill="none" stroke="#2f5496" stroke-width="19050" marker-end="url(#m0)")~")) << svg;
+  EXPECT_TRUE(has(svg, R"~(<path d="M0 0L3 2.5L0 5L0.9 2.5Z" fill="#2f5496"/>)~")) << svg;
 }
 
 TEST(ShapePreviews, CustomOutlines) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "anchor/anchor.hpp"
+#include "colour/colour.hpp"
 #include "export/anchors.hpp"
 #include "export/charts.hpp"
 #include "export/bookmarks.hpp"
@@ -56,12 +57,6 @@ std::int64_t round_saturating(double value) {
   if (r >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
   if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(r);
-}
-
-bool six_hex(std::string_view text) {
-  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
 }
 
 std::string kept(std::string_view tokens, std::initializer_list<std::string_view> names) {
@@ -177,7 +172,7 @@ std::string paragraph_properties(const Block& block, std::string_view style_id, 
   p += heading_numbering(block, style_id, top_level);
   if (block.noLineNumbers) p += "<w:suppressLineNumbers/>";
   p += std::exchange(export_state().paragraphBorders, std::string());
-  if (six_hex(block.shade)) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + block.shade + "\"/>";
+  if (is_hex_colour(block.shade)) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + block.shade + "\"/>";
   p += write_tabs(block.tabs);
   p += kept(block.kept, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct", "autoSpaceDE",
                          "autoSpaceDN"});
@@ -364,7 +359,7 @@ std::string write_rule(const Block& block) {
     spacing += "/>";
   }
   return "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"" + std::to_string(sz) + "\" w:space=\"1\" w:color=\"" +
-         std::string(six_hex(block.borderColor) ? std::string_view(block.borderColor) : "C9D0DC") + "\"/></w:pBdr>" + spacing +
+         std::string(is_hex_colour(block.borderColor) ? std::string_view(block.borderColor) : "C9D0DC") + "\"/></w:pBdr>" + spacing +
          "</w:pPr></w:p>";
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "anchor/anchor.hpp"
+#include "colour/colour.hpp"
 #include "export/blocks.hpp"
 #include "export/runs.hpp"
 #include "export/spacing.hpp"
@@ -30,12 +31,6 @@ std::uint32_t next_sdt_id() {
   std::uint32_t value = counter;
   if (counter < 4294967295u) ++counter;
   return value;
-}
-
-bool is_hex6(std::string_view text) {
-  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
 }
 
 bool contains(const std::vector<std::uint32_t>& list, std::size_t value) {
@@ -78,7 +73,7 @@ std::string table_borders(const Block& table, bool own_style) {
   }
   std::string attributes;
   if (table.borderColor == "none") attributes = " w:val=\"nil\"";
-  else if (is_hex6(table.borderColor))
+  else if (is_hex_colour(table.borderColor))
     attributes = " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"" + table.borderColor + "\"";
   else return {};
   std::string out = "<w:tblBorders>";
@@ -253,7 +248,7 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
         const std::string* shade = continuation->shade    ? continuation->shade
                                    : continuation->origin ? &continuation->origin->shade
                                                           : nullptr;
-        if (shade && is_hex6(*shade))
+        if (shade && is_hex_colour(*shade))
           out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + *shade + "\"/>";
         else if (editor_look && (header_row || continuation->head)) out += kHeadShading;
         // Word states the merged cell's alignment on each of its rows, or the row's own
@@ -276,7 +271,7 @@ std::string write_table(const Block& table, ExportRels& rels, MediaList& media, 
       if (cell.rowspan > 1) out += "<w:vMerge w:val=\"restart\"/>";
       out += write_cell_borders(cell.borders);
       // A header row's own shading goes back; the editor's header look only where it has none.
-      if (is_hex6(cell.shade)) out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + cell.shade + "\"/>";
+      if (is_hex_colour(cell.shade)) out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + cell.shade + "\"/>";
       else if (editor_look && (header_row || cell.head)) out += kHeadShading;
       if (cell.noWrap) out += "<w:noWrap/>";
       out += write_cell_margins("w:tcMar", cell.margins);

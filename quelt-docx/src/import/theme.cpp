@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "colour/colour.hpp"
 #include "shape/shape.hpp"
 #include "xml/attributes.hpp"
 
@@ -11,12 +12,8 @@ namespace quelt::docx {
 
 namespace {
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool is_hex6(std::string_view s) { return s.size() == 6 && std::all_of(s.begin(), s.end(), is_hex_digit); }
-
 std::optional<double> hex_byte_fraction(std::optional<std::string_view> two) {
-  if (!two || two->size() != 2 || !is_hex_digit((*two)[0]) || !is_hex_digit((*two)[1])) return std::nullopt;
+  if (!two || two->size() != 2 || !is_ascii_hex_digit((*two)[0]) || !is_ascii_hex_digit((*two)[1])) return std::nullopt;
   const auto n = parse_hex_u32_owned(*two);
   if (!n) return std::nullopt;
   return static_cast<double>(*n) / 255.0;
@@ -55,53 +52,6 @@ std::optional<std::pair<std::string_view, std::string_view>> mapped_name(std::st
   return std::nullopt;
 }
 
-struct Hsl {
-  double h = 0, s = 0, l = 0;
-};
-
-Hsl to_hsl(double r, double g, double b) {
-  const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
-  Hsl out;
-  out.l = (hi + lo) / 2;
-  if (hi == lo) return out;
-  const double d = hi - lo;
-  out.s = out.l <= 0.5 ? d / (hi + lo) : d / (2 - hi - lo);
-  if (hi == r) out.h = (g - b) / d;
-  else if (hi == g) out.h = 2 + (b - r) / d;
-  else out.h = 4 + (r - g) / d;
-  out.h /= 6;
-  if (out.h < 0) out.h += 1;
-  return out;
-}
-
-double hue_channel(double m1, double m2, double h) {
-  if (h < 0) h += 1;
-  if (h > 1) h -= 1;
-  if (h < 1.0 / 6) return m1 + (m2 - m1) * h * 6;
-  if (h < 0.5) return m2;
-  if (h < 2.0 / 3) return m1 + (m2 - m1) * (2.0 / 3 - h) * 6;
-  return m1;
-}
-
-std::array<double, 3> from_hsl(const Hsl& c) {
-  if (c.s == 0) return {c.l, c.l, c.l};
-  const double m2 = c.l <= 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
-  const double m1 = 2 * c.l - m2;
-  return {hue_channel(m1, m2, c.h + 1.0 / 3), hue_channel(m1, m2, c.h), hue_channel(m1, m2, c.h - 1.0 / 3)};
-}
-
-std::string hex_of(const std::array<double, 3>& rgb) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (double c : rgb) {
-    // Word truncates; the small nudge keeps 89.0 from coming out 88.
-    const int v = std::clamp(static_cast<int>(std::floor(c * 255 + 1e-6)), 0, 255);
-    out += kDigits[v >> 4];
-    out += kDigits[v & 15];
-  }
-  return out;
-}
-
 std::optional<std::string> attr_of(const XmlEvent& tag, std::string_view name) {
   return name.empty() ? std::nullopt : attr_value(tag, name);
 }
@@ -129,15 +79,14 @@ WordTheme read_word_theme(std::optional<std::string_view> theme_xml, std::option
 
 std::string tint_shade_colour(std::string_view hex, std::optional<std::string_view> tint,
                               std::optional<std::string_view> shade) {
-  if (!is_hex6(hex)) return std::string(hex);
+  if (!is_hex_colour(hex)) return std::string(hex);
   const auto t = hex_byte_fraction(tint), s = hex_byte_fraction(shade);
   if (!t && !s) return ascii_upper(hex);
-  auto channel = [&](std::size_t i) { return static_cast<double>(*parse_hex_u32_owned(hex.substr(i, 2))) / 255.0; };
-  Hsl c = to_hsl(channel(0), channel(2), channel(4));
+  HslColour c = rgb_to_hsl(*read_hex_colour(hex));
   if (t) c.l = c.l * *t + (1 - *t);
   if (s) c.l = c.l * *s;
   c.l = std::clamp(c.l, 0.0, 1.0);
-  return hex_of(from_hsl(c));
+  return hex_colour(hsl_to_rgb(c));
 }
 
 std::optional<std::string> theme_colour(const WordTheme& theme, std::string_view name,
@@ -149,7 +98,7 @@ std::optional<std::string> theme_colour(const WordTheme& theme, std::string_view
   }
   if (!slot) return std::nullopt;
   const std::string* hex = find_value(theme.scheme, *slot);
-  if (!hex || !is_hex6(*hex)) return std::nullopt;
+  if (!hex || !is_hex_colour(*hex)) return std::nullopt;
   return tint_shade_colour(*hex, tint, shade);
 }
 
@@ -158,7 +107,7 @@ std::optional<std::string> themed_colour(const WordTheme& theme, const XmlEvent&
   if (!name) return std::nullopt;
   if (!theme.from_part) {
     const auto stated = attr_of(tag, attrs.colour);
-    if (stated && is_hex6(*stated)) return std::nullopt;
+    if (stated && is_hex_colour(*stated)) return std::nullopt;
   }
   const auto tint = attr_of(tag, attrs.tint), shade = attr_of(tag, attrs.shade);
   return theme_colour(theme, *name, tint ? std::optional<std::string_view>(*tint) : std::nullopt,
@@ -171,7 +120,7 @@ std::optional<std::string> shading_colour(const WordTheme& theme, const XmlEvent
   const auto stated = [&](const ThemedAttrs& attrs) -> std::optional<std::string> {
     if (auto c = themed_colour(theme, shd, attrs)) return c;
     auto v = attr_value(shd, attrs.colour);
-    if (v && is_hex6(*v)) return ascii_upper(*v);
+    if (v && is_hex_colour(*v)) return ascii_upper(*v);
     return std::nullopt;
   };
   const auto fill = stated(kThemedFill), colour = stated(kThemedLine);

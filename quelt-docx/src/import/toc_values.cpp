@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "colour/colour.hpp"
 #include "import/theme.hpp"
 #include "model/table_grid.hpp"
 #include "xml/attributes.hpp"
@@ -11,8 +12,6 @@ namespace quelt::docx {
 namespace {
 
 constexpr std::size_t kMaxGridPlaces = 4000000;
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -81,7 +80,7 @@ std::string border_spec(const XmlEvent& side) {
   if (*val == "nil" || *val == "none") return "nil";
 
   std::string colour = "auto";
-  if (auto c = attr_value(side, "w:color"); c && c->size() == 6 && std::all_of(c->begin(), c->end(), is_hex_digit)) {
+  if (auto c = attr_value(side, "w:color"); c && is_hex_colour(*c)) {
     colour = ascii_upper(*c);
   }
   if (auto themed = themed_colour(import_theme(), side, kThemedLine)) colour = std::move(*themed);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "colour/colour.hpp"
 #include "shape/presets.hpp"
 #include "xml/attributes.hpp"
 
@@ -90,39 +91,6 @@ std::optional<ShapeColour> base_colour(const XmlNode& c, const ThemeColours& the
   return std::nullopt;
 }
 
-void to_hsl(const ShapeColour& c, double& h, double& s, double& l) {
-  const double mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-  l = (mx + mn) / 2;
-  const double d = mx - mn;
-  if (std::abs(d) < 1e-9) {
-    h = s = 0;
-    return;
-  }
-  s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-  if (mx == c.r) h = ((c.g - c.b) / d + (c.g < c.b ? 6 : 0)) / 6;
-  else if (mx == c.g) h = ((c.b - c.r) / d + 2) / 6;
-  else h = ((c.r - c.g) / d + 4) / 6;
-}
-
-void from_hsl(ShapeColour& c, double h, double s, double l) {
-  if (s <= 0) {
-    c.r = c.g = c.b = l;
-    return;
-  }
-  const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
-  auto f = [&](double t) {
-    if (t < 0) t += 1;
-    else if (t > 1) t -= 1;
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-  };
-  c.r = f(h + 1.0 / 3);
-  c.g = f(h);
-  c.b = f(h - 1.0 / 3);
-}
-
 // Tints and shades at once in document order, then every luminance and saturation change.
 ShapeColour apply_modifiers(ShapeColour c, const XmlNode& colour_element) {
   std::vector<std::pair<std::string_view, double>> hsl;
@@ -140,14 +108,18 @@ ShapeColour apply_modifiers(ShapeColour c, const XmlNode& colour_element) {
     }
   }
   if (!hsl.empty()) {
-    double h, s, l;
-    to_hsl(c, h, s, l);
+    HslColour worked = rgb_to_hsl({c.r, c.g, c.b});
     for (const auto& [name, v] : hsl) {
-      if (name == "a:lumMod") l *= v;
-      else if (name == "a:lumOff") l += v;
-      else s *= v;
+      if (name == "a:lumMod") worked.l *= v;
+      else if (name == "a:lumOff") worked.l += v;
+      else worked.s *= v;
     }
-    from_hsl(c, h, clamp01(s), clamp01(l));
+    worked.s = clamp01(worked.s);
+    worked.l = clamp01(worked.l);
+    const RgbColour rgb = hsl_to_rgb(worked);
+    c.r = rgb.r;
+    c.g = rgb.g;
+    c.b = rgb.b;
   }
   c.r = clamp01(c.r);
   c.g = clamp01(c.g);
@@ -194,10 +166,9 @@ std::optional<ShapeColour> parse_hex_colour(std::string_view text) {
   while (text.starts_with('#')) text.remove_prefix(1);
   std::string hex(text);
   if (hex.size() == 3) hex = *double_hex_digits(hex);
-  if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-    return std::nullopt;
-  auto pair = [&](std::size_t at) { return std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0; };
-  return ShapeColour{pair(0), pair(2), pair(4), 1};
+  const auto rgb = read_hex_colour(hex);
+  if (!rgb) return std::nullopt;
+  return ShapeColour{rgb->r, rgb->g, rgb->b, 1};
 }
 
 std::optional<ShapeColour> resolve_scheme_colour(const std::vector<XmlNode>& children, const ThemeColours& theme,
@@ -234,7 +205,7 @@ ShapeFill resolve_shape_fill(const std::vector<XmlNode>& children, const ThemeCo
                 : ShapeFill{ShapeFill::Kind::NoFill, {}};
     }
     // A picture fill stands as a pale grey-blue.
-    if (c.name == "a:blipFill") return {ShapeFill::Kind::Colour, {0.85, 0.87, 0.9, 1}};
+    if (c.name == "a:blipFill") return {ShapeFill::Kind::Colour, {217 / 255.0, 222 / 255.0, 230 / 255.0, 1}};
   }
   return {};
 }
@@ -251,9 +222,8 @@ std::optional<ShapeColour> vml_colour(std::string_view value) {
 }
 
 std::string colour_text(const ShapeColour& colour) {
-  auto ch = [](double v) { return static_cast<int>(std::lround(clamp01(v) * 255)); };
   char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", ch(colour.r), ch(colour.g), ch(colour.b));
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", colour_byte(colour.r), colour_byte(colour.g), colour_byte(colour.b));
   return buf;
 }
 
