@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "keep/keep.hpp"
+#include "package/package.hpp"
 #include "metadata/metadata.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "settings/settings.hpp"

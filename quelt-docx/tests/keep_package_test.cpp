@@ -8,6 +8,8 @@
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "keep/keep.hpp"
+#include "package/package.hpp"
+#include "export/package.hpp"
 #include "quelt-container/src/base64.hpp"
 
 namespace {

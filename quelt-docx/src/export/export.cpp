@@ -10,6 +10,7 @@
 #include "export/doc_properties.hpp"
 #include "export/fonts.hpp"
 #include "export/notes.hpp"
+#include "export/package.hpp"
 #include "export/numbering.hpp"
 #include "export/pictures.hpp"
 #include "export/rels.hpp"

@@ -14,6 +14,7 @@
 #include "import/body.hpp"
 #include "import/notes.hpp"
 #include "import/notices.hpp"
+#include "import/package.hpp"
 #include "import/review.hpp"
 #include "import/settings.hpp"
 #include "import/state.hpp"

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "model/model.hpp"
-#include "quelt-container/src/zip.hpp"
 #include "xml/reader.hpp"
 #include "xml/tree.hpp"
 
@@ -101,18 +100,6 @@ std::optional<std::string_view> kept_entry_value(std::string_view text, std::str
 void remove_kept_entries_named(std::vector<std::string>& entries, std::string_view name);
 void remove_items_with_key(std::vector<std::string>& items, std::string_view key);
 
-// ---- Kept parts of a package -------------------------------------------------------
-//
-// Parts the editor does not model travel byte for byte: custom XML, the glossary,
-// custom properties, the people list, comment extensions, Office add-ins, label
-// metadata and embedded fonts. A group that only works whole (the add-in parts, the
-// font table with its fonts, the label with its relationship) travels whole or not at
-// all. The import keeps at most 24 MiB (each group and all together); the writer tests
-// every part again with the same code (`check_kept_parts`), so what the import keeps
-// a save gives back, and what a save would refuse the import names in a notice.
-
-struct PackagePart;
-
 inline std::string write_kept(std::string_view text, KeptPlace place, std::initializer_list<std::string_view> names) {
   return write_kept_properties(text, place, std::span<const std::string_view>(names.begin(), names.size()));
 }
@@ -139,65 +126,5 @@ std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kep
 std::vector<TextPair> check_kept_table_styles(const std::vector<TextPair>& pairs);
 // The w:sdtPr element cleaned to its allowed children, or none.
 std::optional<std::string> keep_sdt_properties(std::string_view sdt_pr);
-
-inline constexpr std::size_t kKeptBudget = 25165824;  // 24 MiB: add-ins, fonts, all kept parts
-
-// Part-name predicates.
-bool is_kept_part_name(std::string_view name);
-// "word/theme/themeN.xml": the theme goes back so that Word works its colours out the same.
-bool is_theme_part_name(std::string_view name);
-bool is_activex_part(std::string_view name);
-bool is_font_part(std::string_view name);
-// 1 to 200 bytes of [0-9A-Za-z._/-], no empty, "." or ".." segment, no final "/".
-bool is_safe_part_name(std::string_view name);
-enum class AddinPartKind : std::uint8_t { TaskPanes, WebExtension, Other };
-AddinPartKind is_addin_part_name(std::string_view name);
-// Why an add-in part cannot be kept, or nothing.
-std::optional<std::string> check_addin_part(std::string_view name, std::string_view bytes);
-void drop_label_relationships(std::vector<KeptRel>& rels);
-// A kept relationship the writer may give back, with the names of the parts it writes.
-bool keeps_kept_relationship(const std::vector<std::string>& written, const KeptRel& rel);
-
-// One part with its bytes; `decoded` false when its data was not strict base64.
-struct KeptPartBytes {
-  std::string name;
-  std::string contentType;
-  std::string bytes;
-  bool decoded = true;
-};
-struct KeptPartsChecked {
-  std::vector<KeptPartBytes> parts;
-  std::vector<KeptRel> rels;
-  std::optional<std::string> customProperties;  // docProps/custom.xml when kept and UTF-8
-};
-// The parts and relationships that may go into a Word package, in their order.
-KeptPartsChecked check_kept_parts(std::vector<KeptPartBytes> parts, const std::vector<KeptRel>& rels);
-
-// Parts a Word save must give back, and the notices of the keeper.
-struct KeptPackageParts {
-  std::vector<KeptPart> parts;
-  std::vector<KeptRel> rels;
-  std::vector<std::string> left_out;  // ActiveX and VBA parts, refused add-ins and label
-  std::vector<std::string> notices;   // whole sentences with their full stop
-};
-KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package,
-                                            const std::vector<std::string>& entry_names);
-// "{} of the file {} not read, so {} not in the saved file: {}{}", or nothing.
-std::optional<std::string> unread_parts_notice(const container::ZipArchive& package,
-                                               const std::vector<std::string>& entry_names);
-// The unread media parts nothing in the read content uses.
-std::vector<std::string> find_unneeded_media(const container::ZipArchive& package,
-                                             const std::vector<std::string>& entry_names);
-// The relationship ids of word/numbering.xml that picture bullets in use point to.
-std::vector<std::string> used_picture_bullet_rels(const container::ZipArchive& package,
-                                                  const std::vector<std::string>& entry_names);
-
-// What the export carries over unchanged from the Word file the document came from.
-struct KeptPartsOutput {
-  std::vector<PackagePart> parts;
-  std::vector<KeptRel> rels;
-  std::optional<std::string> customProperties;  // docProps/custom.xml as it came
-};
-KeptPartsOutput write_kept_parts(const Document& doc);
 
 }  // namespace quelt::docx

@@ -1,6 +1,7 @@
 // Part names of a Word package: a relationship's target resolved against its part's
-// folder, a part's relationships part, and content types by extension. Both the reader
-// and the writer name parts this way, and so do the kept parts' checks.
+// folder, a part's relationships part, content types by extension, and the names that
+// never travel or are not safe. Both the reader and the writer name parts this way,
+// and so do the kept parts' checks.
 #include "keep/part_names.hpp"
 
 #include <vector>
@@ -96,6 +97,27 @@ std::string image_content_type(std::string_view part) {
   if (ext == "wdp" || ext == "hdp" || ext == "jxr") return "image/vnd.ms-photo";
   if (ext == "webp") return "image/webp";
   return "image/png";
+}
+
+bool is_activex_part(std::string_view name) {
+  const std::string l = ascii_lower(name);
+  return l.ends_with("vbaproject.bin") || l.ends_with("vbadata.xml") || l.starts_with("word/activex/") ||
+         l.find("/activex") != std::string::npos;
+}
+
+bool is_safe_part_name(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name.ends_with('/')) return false;
+  for (char c : name)
+    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '-' && c != '.' && c != '/' && c != '_') return false;
+  std::size_t from = 0;
+  while (from <= name.size()) {
+    auto at = name.find('/', from);
+    if (at == std::string_view::npos) at = name.size();
+    const std::string_view seg = name.substr(from, at - from);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    from = at + 1;
+  }
+  return true;
 }
 
 std::vector<RelationshipEntry> read_relationship_list(std::string_view xml) {

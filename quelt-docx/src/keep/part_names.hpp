@@ -1,7 +1,7 @@
 // Part names of a Word package: a relationship's target resolved to a part name, the
 // relationships part of a part, a part's content type by its extension, and the
-// relationships a relationships part lists. Part names are written without a leading
-// "/" and compared byte for byte.
+// relationships a relationships part lists, the parts that never travel and the names
+// that are safe. Part names are written without a leading "/" and compared byte for byte.
 #pragma once
 
 #include <string>
@@ -28,6 +28,11 @@ std::string part_content_type(const std::unordered_map<std::string, std::string>
                               std::string_view part);
 // The MIME type of an image part from its extension; "image/png" when unknown.
 std::string image_content_type(std::string_view part);
+
+// ActiveX controls and macros, which never travel.
+bool is_activex_part(std::string_view name);
+// 1 to 200 bytes of [0-9A-Za-z._/-], no empty, "." or ".." segment, no final "/".
+bool is_safe_part_name(std::string_view name);
 
 // One relationship as written in a relationships part.
 struct RelationshipEntry {

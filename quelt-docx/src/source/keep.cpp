@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "keep/keep.hpp"
+#include "keep/part_names.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/limits.hpp"
 #include "quelt-container/src/zip.hpp"

@@ -1,5 +1,7 @@
 // The closing steps of a Word import that keep the parts a save must give back and
 // tell what of the package did not come over.
+#include "import/package.hpp"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -8,9 +10,9 @@
 
 #include "import/rels.hpp"
 #include "import/state.hpp"
-#include "keep/keep.hpp"
 #include "metadata/metadata.hpp"
 #include "ns/ns.hpp"
+#include "package/package.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "xml/attributes.hpp"
 

@@ -1,7 +1,9 @@
 // The kept parts of a Word save: every part and relationship the Document carries is
 // tested again, and only what passes goes into the package, byte for byte.
+#include "export/package.hpp"
+
 #include "export/state.hpp"
-#include "keep/keep.hpp"
+#include "package/package.hpp"
 #include "quelt-container/src/base64.hpp"
 
 namespace quelt::docx {

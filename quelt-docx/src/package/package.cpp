@@ -1,11 +1,12 @@
 // The tests a kept package part passes on the way in and again on the way out.
+#include "package/package.hpp"
+
 #include <algorithm>
 #include <unordered_set>
 
 #include "fields/fields.hpp"
 #include "xml/attributes.hpp"
 #include "keep/part_names.hpp"
-#include "keep/keep.hpp"
 #include "metadata/metadata.hpp"
 
 namespace quelt::docx {
@@ -280,28 +281,7 @@ bool is_kept_part_name(std::string_view name) {
                        LABEL_PART});
 }
 
-bool is_activex_part(std::string_view name) {
-  const std::string l = lower(name);
-  return l.ends_with("vbaproject.bin") || l.ends_with("vbadata.xml") || l.starts_with("word/activex/") ||
-         l.find("/activex") != std::string::npos;
-}
-
 bool is_font_part(std::string_view name) { return is_font_piece(name); }
-
-bool is_safe_part_name(std::string_view name) {
-  if (name.empty() || name.size() > 200 || name.ends_with('/')) return false;
-  for (char c : name)
-    if (!is_ascii_letter(c) && !is_ascii_digit(c) && c != '-' && c != '.' && c != '/' && c != '_') return false;
-  std::size_t from = 0;
-  while (from <= name.size()) {
-    auto at = name.find('/', from);
-    if (at == std::string_view::npos) at = name.size();
-    const std::string_view seg = name.substr(from, at - from);
-    if (seg.empty() || seg == "." || seg == "..") return false;
-    from = at + 1;
-  }
-  return true;
-}
 
 AddinPartKind is_addin_part_name(std::string_view name) {
   if (name == "word/webextensions/taskpanes.xml") return AddinPartKind::TaskPanes;

@@ -1,0 +1,33 @@
+// The closing steps of a Word import that keep the parts a save must give back and
+// tell what of the package did not come over.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/model.hpp"
+#include "quelt-container/src/zip.hpp"
+
+namespace quelt::docx {
+
+// Parts a Word save must give back, and the notices of the keeper.
+struct KeptPackageParts {
+  std::vector<KeptPart> parts;
+  std::vector<KeptRel> rels;
+  std::vector<std::string> left_out;  // ActiveX and VBA parts, refused add-ins and label
+  std::vector<std::string> notices;   // whole sentences with their full stop
+};
+KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package,
+                                            const std::vector<std::string>& entry_names);
+// "{} of the file {} not read, so {} not in the saved file: {}{}", or nothing.
+std::optional<std::string> unread_parts_notice(const container::ZipArchive& package,
+                                               const std::vector<std::string>& entry_names);
+// The unread media parts nothing in the read content uses.
+std::vector<std::string> find_unneeded_media(const container::ZipArchive& package,
+                                             const std::vector<std::string>& entry_names);
+// The relationship ids of word/numbering.xml that picture bullets in use point to.
+std::vector<std::string> used_picture_bullet_rels(const container::ZipArchive& package,
+                                                  const std::vector<std::string>& entry_names);
+
+}  // namespace quelt::docx
