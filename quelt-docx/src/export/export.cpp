@@ -17,6 +17,7 @@
 #include "export/root_xml.hpp"
 #include "export/runs.hpp"
 #include "export/setup.hpp"
+#include "export/source.hpp"
 #include "export/styles.hpp"
 #include "export/tables.hpp"
 #include "export/verify.hpp"
@@ -27,7 +28,6 @@
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "settings/settings.hpp"
-#include "source/source.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 

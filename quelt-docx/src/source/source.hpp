@@ -13,6 +13,8 @@
 // (`Document::sourceUnedited`) and whose blocks all still name their source, in order and
 // whole, goes back as its source parts byte for byte; only the package's properties and
 // root relationships are written afresh. Any other document is written from the model.
+// The save itself lives with the writer (export/source); here is what the reader's
+// collection and the save's checks read of the source alike.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +30,6 @@ class ZipArchive;
 }
 
 namespace quelt::docx {
-
-struct PackageEntry;
-struct BlockSpan;
-
-struct DocxExportState;
 
 inline constexpr std::uint64_t kSourceBudget = 192ull * 1024 * 1024;
 
@@ -56,7 +53,7 @@ std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
 void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end = 0);
 void clear_source_ranges(std::vector<Block>& blocks);
 
-// ---- writing ---------------------------------------------------------------------------
+// ---- the body's children, as the save checks them -------------------------------------
 
 // A paragraph whose content was edited and whose own properties read as they came.
 inline bool is_source_frame(const Block& block) { return block.sourceCount == 1; }
@@ -79,36 +76,11 @@ bool is_bare_paragraph(std::string_view child);
 // follow each other from the first child, and no content child lies after the last.
 bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<SourceChild>& children);
 
-// The package's entries given back from the source; none when the document is not as
-// it came or its source cannot be used.
-std::optional<std::vector<PackageEntry>> source_package_entries(const Document& doc, std::string_view export_time);
+// ---- names in the source's parts --------------------------------------------------------
 
-// The package's entries for an edited document whose page says everything beside its
-// body is as it came: the source's parts, with the body's unedited blocks as they came
-// and the edited ones written from the model in their place (a paragraph whose own
-// properties are as they came keeps them). None where that cannot be done soundly:
-// the whole document is then written from the model. `model` is the model's package and
-// `spans` where its blocks stand in the model's main part.
-std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document& doc, std::string_view export_time,
-                                                                 const std::vector<PackageEntry>& model,
-                                                                 const std::vector<BlockSpan>& spans);
-
-// ---- shared by the writing side --------------------------------------------------------
-
-struct DecodedSource {
-  std::vector<PackageEntry> parts;  // every part but the content types, in order
-  std::string types;                // [Content_Types].xml
-  std::size_t main = 0;             // word/document.xml in `parts`
-};
-// The source parts of a document whose page says that everything beside the body is as
-// it came; none otherwise.
-std::optional<DecodedSource> decoded_source(const Document& doc);
-// The source's parts as a package: its content types (with `added_types` put in) and
-// the package's properties and relationships written afresh; none when a relationship
-// would name a part the package does not hold.
-std::optional<std::vector<PackageEntry>> finished_source_package(const Document& doc, std::string_view export_time,
-                                                                 DecodedSource source, std::string_view added_types);
 std::string_view source_local_name(std::string_view name);
+// The part a relationship's target names, from the folder of the part the relationships
+// belong to; part names compare without case.
 std::string resolve_target(std::string_view rels_name, std::string_view target);
 
 }  // namespace quelt::docx
