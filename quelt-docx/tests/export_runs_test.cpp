@@ -3,6 +3,7 @@
 
 #include "export/setup.hpp"
 #include "export/runs.hpp"
+#include "model/values.hpp"
 #include "export_test_support.hpp"
 
 namespace export_test {

@@ -12,6 +12,7 @@
 #include "export/state.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
+#include "model/values.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
@@ -614,16 +615,6 @@ std::string write_text_with_tabs(std::string_view text, std::string_view element
     out += with_hyphen_elements(std::move(piece), element);
   }
   return out;
-}
-
-bool is_bookmark_name(std::string_view name) {
-  if (name.empty() || name.size() > 40) return false;
-  if (name[0] >= '0' && name[0] <= '9') return false;
-  for (unsigned char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
 }
 
 bool is_omml_fragment(std::string_view text) {

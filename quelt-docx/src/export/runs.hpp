@@ -45,8 +45,6 @@ std::string write_run_properties(const Run& run);
 std::vector<std::string> write_text_pieces(std::string_view text, std::string_view element);
 std::string write_text_with_tabs(std::string_view text, std::string_view element);
 
-// 1 to 40 bytes of ASCII letters, digits and "_", not starting with a digit.
-bool is_bookmark_name(std::string_view name);
 // What a run's link is written with: a relationship's id it adds to `rels`, or "#" and a
 // bookmark's name for a jump inside the document; none without a link that may be written.
 std::optional<std::string> link_reference(const Run& run, ExportRels& rels);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "export/runs.hpp"
+#include "model/values.hpp"
 #include "furniture/furniture.hpp"
 #include "import/body.hpp"
 #include "import/notices.hpp"

@@ -100,27 +100,4 @@ std::string_view block_style_fallback(std::string_view style_id) {
   return "Body";
 }
 
-std::optional<HeadingEntry> heading_of_block(const Block& block) {
-  const std::string_view style = block.style;
-  if (!style.starts_with("Heading")) return std::nullopt;
-  const auto level = parse_u32_owned(style.substr(7));
-  if (!level || *level > 9) return std::nullopt;
-  std::string text;
-  for (const Run& run : block.runs) text += run.text;
-  const std::string_view trimmed = trim_white_space(text);
-  if (trimmed.empty()) return std::nullopt;
-  return HeadingEntry{*level, std::string(trimmed)};
-}
-
-std::vector<HeadingEntry> collect_headings(const std::vector<Block>& blocks) {
-  std::vector<HeadingEntry> out;
-  for (const Block& block : blocks) {
-    if (auto entry = heading_of_block(block)) out.push_back(std::move(*entry));
-    for (const Block& child : block.blocks) {
-      if (auto entry = heading_of_block(child)) out.push_back(std::move(*entry));
-    }
-  }
-  return out;
-}
-
 }  // namespace quelt::docx

@@ -1,5 +1,5 @@
-// Which of the editor's twelve block styles a Word paragraph style becomes, and the
-// heading entries of finished blocks. (The plain run text of blocks is import/plain_text's.)
+// Which of the editor's twelve block styles a Word paragraph style becomes. (The heading
+// entries of finished blocks are model/walks'; their plain run text is import/plain_text's.)
 //
 // The block styles are "Title", "Subtitle", "Heading1" to "Heading6", "Quote", "Code",
 // "Caption" and "Body". A Word style is recognised by its name along its basedOn chain
@@ -16,6 +16,7 @@
 #include "import/style_sheet.hpp"
 #include "model/model.hpp"
 #include "model/value_texts.hpp"
+#include "model/walks.hpp"
 
 namespace quelt::docx {
 
@@ -26,10 +27,5 @@ std::optional<std::string_view> block_style_of(const StyleSheet& sheet, std::str
 std::optional<std::string_view> block_style_name(std::string_view name);
 // The block style a raw style id suggests; "Body" for an empty or unknown id.
 std::string_view block_style_fallback(std::string_view style_id);
-
-// A heading block ("Heading" and a number up to 9) with text: its level and trimmed text.
-std::optional<HeadingEntry> heading_of_block(const Block& block);
-// The heading entries of the blocks and of their own child blocks (one level down).
-std::vector<HeadingEntry> collect_headings(const std::vector<Block>& blocks);
 
 }  // namespace quelt::docx

@@ -95,29 +95,6 @@ bool any_run_with_any_content(std::span<const Run> runs) {
   });
 }
 
-std::vector<std::string> collect_cited_ids(const Document& doc) {
-  std::set<std::string> ids;
-  auto add_cited_words = [&](const Run& run) {
-    std::size_t i = 0, word = std::string::npos;
-    const std::string& cite = run.cite;
-    while (i < cite.size()) {
-      const std::size_t at = i;
-      if (is_white_space(next_utf8(cite, i))) {
-        if (word != std::string::npos) ids.insert(cite.substr(word, at - word));
-        word = std::string::npos;
-      } else if (word == std::string::npos) {
-        word = at;
-      }
-    }
-    if (word != std::string::npos) ids.insert(cite.substr(word));
-  };
-  for (const Block& block : doc.blocks) for_each_run_in_block(block, add_cited_words);
-  for (const Note& note : doc.notes) {
-    for (const Run& run : note.runs) add_cited_words(run);
-  }
-  return {ids.begin(), ids.end()};
-}
-
 std::vector<Change> filter_by_known_names(std::vector<Change> changes, const std::unordered_set<std::string>& known) {
   std::vector<Change> kept;
   for (Change& change : changes) {

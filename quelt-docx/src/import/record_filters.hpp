@@ -1,6 +1,6 @@
 // The import's decisions over model records: whether a section's record repeats the
-// document's, whether a block is of a kind or a run has content, and the walks over
-// the runs of a block that the reader and the writer share.
+// document's, whether a block is of a kind or a run has content. (The walks over the
+// runs of a block that the reader and the writer share are model/walks'.)
 //
 // Text values are filtered in model/values; these need the records themselves.
 #pragma once
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/model.hpp"
+#include "model/walks.hpp"
 
 namespace quelt::docx {
 
@@ -51,34 +52,5 @@ using KeyedTriple = std::array<std::string, 3>;
 // The items whose key has a library id, under that id, in their order.
 std::vector<KeyedTriple> rename_found_items(std::vector<KeyedTriple> items,
                                           const std::unordered_map<std::string, std::string>& ids);
-
-// ---- Walks over the runs of a block -------------------------------------------------
-
-// Every run of the block: its runs, its items' runs, its head and body cells' runs,
-// and (after each cell's runs) the blocks nested in that cell, then its own nested
-// blocks, at any depth.
-template <typename Visitor>
-void for_each_run_in_block(const Block& block, Visitor&& visit);
-// The distinct cited ids of the body and the notes, ascending.
-std::vector<std::string> collect_cited_ids(const Document& doc);
-
-template <typename Visitor>
-void for_each_run_in_block(const Block& block, Visitor&& visit) {
-  // Recursion follows the nesting of blocks, which the JSON reader and the table
-  // reader both bound.
-  for (const Run& run : block.runs) visit(run);
-  for (const Item& item : block.items) {
-    for (const Run& run : item.runs) visit(run);
-  }
-  for (const auto* rows : {&block.head, &block.rows}) {
-    for (const auto& row : *rows) {
-      for (const Cell& cell : row) {
-        for (const Run& run : cell.runs) visit(run);
-        for (const Block& nested : cell.blocks) for_each_run_in_block(nested, visit);
-      }
-    }
-  }
-  for (const Block& nested : block.blocks) for_each_run_in_block(nested, visit);
-}
 
 }  // namespace quelt::docx

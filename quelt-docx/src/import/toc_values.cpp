@@ -28,13 +28,6 @@ bool toc_style_matches(const StyleSheet& sheet, std::string_view style_id, std::
   return id && *id == style_id;
 }
 
-bool is_contents_bookmark(std::string_view name) {
-  return name.size() >= 4 && name.size() <= 40 && name.starts_with("_Toc") &&
-         std::all_of(name.begin(), name.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-         });
-}
-
 TocLine toc_line(std::string_view text, std::string_view anchor, const std::vector<Run>& runs, bool break_before,
                  std::uint32_t level) {
   TocLine line;

@@ -11,6 +11,7 @@
 
 #include "import/style_sheet.hpp"
 #include "model/model.hpp"
+#include "model/values.hpp"
 #include "xml/reader.hpp"
 
 namespace quelt::docx {
@@ -18,8 +19,6 @@ namespace quelt::docx {
 // The contents level 1..9 whose style ("toc N", by name) has exactly this id.
 std::optional<std::uint32_t> is_toc_style(const StyleSheet& sheet, std::string_view style_id);
 bool toc_style_matches(const StyleSheet& sheet, std::string_view style_id, std::uint32_t level);
-// A name of 4 to 40 bytes starting "_Toc", of ASCII letters, digits and underscores.
-bool is_contents_bookmark(std::string_view name);
 // A contents line; its page field when the last run is a page reference to a
 // contents bookmark.
 TocLine toc_line(std::string_view text, std::string_view anchor, const std::vector<Run>& runs, bool break_before,

@@ -115,6 +115,23 @@ std::optional<std::string> filter_out_goback(std::optional<std::string> value) {
   return keep_if(std::move(value), [](std::string_view v) { return v != "_GoBack"; });
 }
 
+bool is_bookmark_name(std::string_view name) {
+  if (name.empty() || name.size() > 40) return false;
+  if (name[0] >= '0' && name[0] <= '9') return false;
+  for (unsigned char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool is_contents_bookmark(std::string_view name) {
+  return name.size() >= 4 && name.size() <= 40 && name.starts_with("_Toc") &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+         });
+}
+
 std::optional<std::string> keep_body_or_flag(std::optional<std::string> value, bool flag, std::string_view style) {
   if (flag || style == "Body") return value;
   return std::nullopt;

@@ -42,6 +42,10 @@ std::optional<std::string> keep_non_blank(std::optional<std::string> value);
 std::optional<std::string> keep_alignment(std::optional<std::string> value);
 std::optional<std::string> keep_toc_bookmark(std::optional<std::string> value);
 std::optional<std::string> filter_out_goback(std::optional<std::string> value);
+// 1 to 40 bytes of ASCII letters, digits and "_", not starting with a digit.
+bool is_bookmark_name(std::string_view name);
+// A name of 4 to 40 bytes starting "_Toc", of ASCII letters, digits and underscores.
+bool is_contents_bookmark(std::string_view name);
 // The value when `flag` is set or the style is exactly "Body".
 std::optional<std::string> keep_body_or_flag(std::optional<std::string> value, bool flag, std::string_view style);
 
