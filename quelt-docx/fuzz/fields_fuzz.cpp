@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/contents.hpp"
 #include "fields/contents.hpp"
 #include "fields/fields.hpp"
 #include "keep/keep.hpp"

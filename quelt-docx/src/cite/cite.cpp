@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
-#include "import/body.hpp"
-#include "import/notices.hpp"
-#include "import/state.hpp"
 #include "quelt-cite/src/citations.hpp"
 #include "quelt-cite/src/id.hpp"
 #include "quelt-cite/src/identity.hpp"
-#include "quelt-cite/src/styles.hpp"
 #include "quelt-container/src/utf8.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 
@@ -20,23 +16,12 @@ namespace {
 using json::Value;
 using Csl = std::map<std::string, Value>;
 
-constexpr std::size_t kMaxKeptInstruction = 65536;
-constexpr std::uint64_t kMaxCitationData = 8000000;
 constexpr std::string_view kZoteroInstruction = "ADDIN ZOTERO_ITEM CSL_CITATION ";
 constexpr std::string_view kCslSchema = "https://github.com/citation-style-language/schema/raw/master/csl-citation.json";
 
 std::uint64_t now_ms() {
   auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
   return now.count() < 0 ? 0 : static_cast<std::uint64_t>(now.count());
-}
-
-std::string utc_now_text() {
-  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
 }
 
 // A library id the page can carry as one word of a citation: the field could name
@@ -47,15 +32,6 @@ bool usable_library_id(std::string_view id) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
            c == ':' || c == '-';
   });
-}
-
-// Tab is the only control character an instruction kept for Word may hold.
-bool has_control_character(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const char32_t c = container::next_utf8(text, at);
-    if ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F)) return true;
-  }
-  return false;
 }
 
 std::vector<std::string_view> split_ids(std::string_view cite) {
@@ -77,24 +53,16 @@ std::vector<std::string_view> split_ids(std::string_view cite) {
   return out;
 }
 
-void stamp_prints(std::vector<Run>& runs, std::string_view style) {
-  for (Run& run : runs)
-    if (!run.citeOriginal.empty()) run.citePrint = citation_print(run, style);
-}
-
-void stamp_block_prints(Block& block, std::string_view style) {
-  stamp_prints(block.runs, style);
-  for (Item& item : block.items) stamp_prints(item.runs, style);
-  for (auto* rows : {&block.head, &block.rows})
-    for (auto& row : *rows)
-      for (Cell& cell : row) {
-        stamp_prints(cell.runs, style);
-        for (Block& nested : cell.blocks) stamp_block_prints(nested, style);
-      }
-  for (Block& nested : block.blocks) stamp_block_prints(nested, style);
-}
-
 }  // namespace
+
+// Tab is the only control character an instruction kept for Word may hold.
+bool has_control_character(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = container::next_utf8(text, at);
+    if ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F)) return true;
+  }
+  return false;
+}
 
 std::expected<std::string, std::string> mint_ulid(std::uint64_t ms) { return cite::mint_ulid(ms); }
 
@@ -161,80 +129,6 @@ std::shared_ptr<CitationReading> start_citation_reading() {
   auto reading = std::make_shared<CitationReading>();
   reading->import_ms = now_ms();
   return reading;
-}
-
-CitationReading& citation_reading(BodyState& s) {
-  if (!s.citations) s.citations = start_citation_reading();
-  return *s.citations;
-}
-
-Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::string_view instruction,
-                 std::string_view shown_text, std::string_view field_data, std::vector<FoundItem> items) {
-  std::map<std::string, Locator> located_by_key;
-  for (const FoundItem& item : items)
-    if (item.locator) located_by_key.insert_or_assign(item.key, Locator{*item.locator, item.label});
-  std::vector<std::string> keys;
-  for (const FoundItem& item : items) keys.push_back(item.key);
-  const std::vector<std::string> ids = assign_found_item_ids(reading.found, std::move(items), reading.import_ms);
-  if (ids.empty()) ++counts.unread_citations;
-
-  run.text = std::string(shown_text);
-  for (const std::string& id : ids) {
-    if (!run.cite.empty()) run.cite += ' ';
-    run.cite += id;
-  }
-  for (const std::string& key : keys) {
-    auto loc = located_by_key.find(key);
-    auto id = reading.found.ids.find(key);
-    if (loc != located_by_key.end() && id != reading.found.ids.end()) run.citeLocators.insert_or_assign(id->second, loc->second);
-  }
-
-  const std::string trimmed(container::trim_white_space(instruction));
-  const bool endnote = is_endnote_cite_field(trimmed);
-  const bool has_data = !container::trim_white_space(field_data).empty();
-  std::optional<std::string> data;
-  if (endnote && has_data) data = clean_base64_text(field_data);
-  bool keep = !ids.empty() && trimmed.size() <= kMaxKeptInstruction && !has_control_character(trimmed);
-  if (endnote && has_data) keep = keep && data && reading.data_bytes + data->size() <= kMaxCitationData;
-  if (!endnote && ascii_upper(trimmed).find("EN.CITE") != std::string::npos) keep = false;
-  if (!keep && !ids.empty()) ++counts.redrawn_citations;
-  if (keep) {
-    run.citeOriginal = trimmed;
-    run.citeShown = run.text;
-    if (endnote && data) {
-      reading.data_bytes += data->size();
-      run.citeData = std::move(*data);
-    }
-  }
-  return run;
-}
-
-void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
-                      std::string_view field_data, std::vector<FoundItem> items) {
-  push_run(s, citation_run(citation_reading(s), s.counts, new_run(), instruction, shown_text, field_data, std::move(items)));
-}
-
-void finish_citations(BodyResult& body, const container::ZipArchive& package, Document& doc) {
-  if (body.citations) {
-    CitationReading& reading = *body.citations;
-    if (auto part = write_imported_citations_part(reading.found.works, reading.import_ms, utc_now_text())) {
-      doc.citationsPart = std::move(*part);
-      if (const auto custom = read_package_part(package, "docProps/custom.xml")) {
-        if (auto style = read_mendeley_fields(*custom)) {
-          const bool builtin = std::any_of(cite::BUILTIN_STYLES.begin(), cite::BUILTIN_STYLES.end(),
-                                           [&](const cite::CitationStyle& known) { return known.id == *style; });
-          if (builtin) {
-            doc.citationStyle = *style;
-          } else {
-            doc.importNotes.push_back("The citations were in the " + *style +
-                                      " style, which Olvar does not have: they are drawn in the style chosen in Tavlen");
-          }
-        }
-      }
-    }
-  }
-  for (Block& block : body.blocks) stamp_block_prints(block, doc.citationStyle);
-  for (Note& note : body.notes) stamp_prints(note.runs, doc.citationStyle);
 }
 
 // ---- Export -------------------------------------------------------------------------------

@@ -1,13 +1,11 @@
-// Citations of a Word file: reference-manager fields read into citation runs and the
-// document's citations part on import, and each cited run written back as a field.
+// Citations of a Word file, what the reader and the writer share: the ids of the works
+// reference-manager fields cite and the document's citations part made from them, and each
+// cited run's field instruction and JSON for writing back. The reader that turns citation
+// fields into citation runs is import/citations.
 //
 // Reading: every citation field becomes one run showing Word's text, citing the works
 // it names by the ids the citations part holds (a library id where the field names
-// one, else a fresh ULID; one key, one id across the file). The field is kept for
-// writing back when its instruction is at most 64 KiB without control characters and
-// EndNote data stays within 8000000 bytes in all. Works carried by the file travel in
-// the citations part; the style comes from the file's reference-manager preferences
-// when it is one of the built-in styles.
+// one, else a fresh ULID; one key, one id across the file).
 //
 // Writing: a kept field whose print still matches goes back byte for byte with the
 // text Word showed; any other citation becomes a new "ADDIN ZOTERO_ITEM CSL_CITATION"
@@ -26,14 +24,13 @@
 
 #include "cite/field_read.hpp"
 #include "model/model.hpp"
-#include "quelt-container/src/zip.hpp"
 #include "quelt-json/src/json.hpp"
 
 namespace quelt::docx {
 
-struct BodyState;
-struct BodyResult;
-struct ImportCounts;
+// Tab is the only control character an instruction kept for Word may hold: true for
+// any other C0 or C1 control or DEL.
+bool has_control_character(std::string_view text);
 
 // ---- Import -----------------------------------------------------------------------------
 
@@ -62,19 +59,6 @@ struct CitationReading {
 };
 // A reading begun now (the notes are read before the body and hand theirs on to it).
 std::shared_ptr<CitationReading> start_citation_reading();
-CitationReading& citation_reading(BodyState& s);
-
-// The run of one citation field, at its end: `items` are those it and the citation
-// fields nested in it named. `citation_run` makes it from `run` (its look) for the body
-// and the notes alike, so one key keeps one id across the file.
-Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::string_view instruction,
-                 std::string_view shown_text, std::string_view field_data, std::vector<FoundItem> items);
-void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
-                      std::string_view field_data, std::vector<FoundItem> items);
-
-// After the body: the citations part, the citation style and its notice, and the print
-// of every kept citation field of the blocks and notes.
-void finish_citations(BodyResult& body, const container::ZipArchive& package, Document& doc);
 
 // ---- Export -------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "export/anchors.hpp"
 #include "export/charts.hpp"
 #include "export/blocks.hpp"
+#include "export/contents.hpp"
 #include "export/drawings.hpp"
 #include "export/pictures.hpp"
 #include "export/root_xml.hpp"

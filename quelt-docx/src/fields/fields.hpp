@@ -1,13 +1,8 @@
-// Fields of a Word file: the one verdict on a field instruction, the legacy form
-// fields, hyperlinks and bookmarks, content controls, cross-references, and contents
-// lists and reference lists read as blocks and written back as their fields.
-//
-// Reading keeps a stack of open fields: a field the check keeps comes in as the text
-// Word showed, tagged with its instruction, and goes back as the same field; REF and
-// PAGEREF fields become cross-references resolved after the body; HYPERLINK fields
-// and w:hyperlink elements set the link of their runs; SEQ fields of captions mark the
-// caption's number. Limits: 64 open fields (a field begun deeper comes in as its
-// text), 64 tracked bookmarks per paragraph, 2000 REF targets.
+// Fields of a Word file as text, for the reader and the writer alike: the one verdict on
+// a field instruction, what kind of field an instruction makes, the legacy form fields'
+// data, the link targets the editor lets through, and the REF bookmarks of a body.
+// The reader's hooks are import/fields; contents and reference lists are fields/contents
+// (their checks), import/contents and export/contents.
 //
 // Links: only http, https and mailto targets and in-document anchors ("#name") become
 // links, read or written; any other target keeps its text and is counted.
@@ -17,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cite/field_read.hpp"
@@ -25,18 +21,6 @@
 
 namespace quelt::docx {
 
-struct BodyState;
-struct BodyResult;
-struct ImportCounts;
-struct ExportRels;
-struct StyleSheet;
-struct BodyLook;
-struct MediaEntry;
-using MediaList = std::vector<MediaEntry>;
-
-// ---- Shared by reader and writer -----------------------------------------------------
-
-struct FieldReading;
 inline constexpr std::size_t kMaxOpenFields = 64;
 
 // The one verdict on a Word field instruction.
@@ -71,54 +55,10 @@ FieldKind classify_field(std::string_view instruction);
 // without regard to case) and "#" anchors.
 bool is_safe_link_target(std::string_view target);
 
-// ---- Reading -------------------------------------------------------------------------
-//
-// Each `*_start` gets a start tag or an empty element (`empty` tells which) and answers
-// true when it consumed the element (then the body loop looks no further); each `*_end`
-// gets an end tag.
-
 // The bookmark names that REF fields of the body name (at most 2000).
 std::vector<std::string> collect_ref_bookmarks(std::string_view document_xml);
-
-// Fields: w:fldSimple, w:fldChar, w:instrText, w:delInstrText, w:fldData, w:ffData.
-bool field_start(BodyState& s, const XmlEvent& e, bool empty);
-void field_end(BodyState& s, std::string_view name);
-// Text inside a field's instruction or data, or in the shown result of a field that
-// collects it; true when a field took it.
-bool field_text(BodyState& s, std::string_view text);
-// A tab, symbol or hyphen character met in a run: inside the shown result of a cross-reference
-// or citation it joins that field's text, under a caption number it is dropped (true for both).
-bool field_result_text(BodyState& s, std::string_view text);
-// Stamps the field members of a run made while fields are open.
-void stamp_field(BodyState& s, Run& run);
-
-// Hyperlinks and bookmarks: w:hyperlink, w:bookmarkStart, w:bookmarkEnd.
-bool link_start(BodyState& s, const XmlEvent& e, bool empty);
-void link_end(BodyState& s, std::string_view name);
-
-// Content controls: w:sdt, w:sdtPr, w:docPartObj.
-bool content_control_start(BodyState& s, const XmlEvent& e, bool empty);
-void content_control_end(BodyState& s, std::string_view name);
-// Stamps the content-control members of a run.
-void stamp_content_control(BodyState& s, Run& run);
-
-// After a body paragraph was placed: its bookmarks become the id of the block it made
-// (or wait for the next one), or are noted as those of a list item.
-void place_paragraph_bookmarks(BodyState& s, std::size_t blocks_before, std::size_t items_before);
-
-// Cross-references resolved against the finished body and the notes.
-void resolve_cross_references(BodyResult& body, ImportCounts& counts);
-// After the body: the texts the contents and reference lists replaced go to the
-// Document, and each kept list gets the print of what it was made from.
-void finish_contents_and_bibliography(BodyResult& body, Document& doc);
-// The contents looks made again from how Word set the paragraphs of its contents lists.
-void refine_contents_looks_from_body(const BodyResult& body, std::vector<StyleLook>& looks, const StyleSheet& sheet,
-                                     const BodyLook& look);
-
-// ---- Writing -------------------------------------------------------------------------
-
-// A "contents" or "bibliography" block as its Word field, with the text width of its
-// section in twips; the document gives the headings and the cited works.
-std::string write_contents_or_bibliography(const Block& block, const Document& doc, std::int64_t width);
+// The same names as a set, from the instructions as the reader sees them: instructions
+// split over several runs are joined first.
+std::unordered_set<std::string> ref_targets_of(std::string_view document_xml);
 
 }  // namespace quelt::docx

@@ -5,7 +5,7 @@
 
 #include "chartkeep/chartkeep.hpp"
 #include "import/charts.hpp"
-#include "fields/fields.hpp"
+#include "import/fields.hpp"
 #include "import/alternate.hpp"
 #include "furniture/furniture.hpp"
 #include "import/drawings.hpp"

@@ -53,7 +53,7 @@ namespace quelt::docx {
 inline constexpr std::size_t kMaxNumberedRecords = 20000;
 inline constexpr std::uint64_t kMaxBodyRecordBytes = 2ull << 30;
 
-struct FieldReading;  // fields/
+struct FieldReading;  // import/fields
 struct CitationReading;  // cite/
 
 // What the parts read before the body lend the body reader.

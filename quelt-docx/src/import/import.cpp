@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "cite/cite.hpp"
-#include "fields/fields.hpp"
+#include "import/citations.hpp"
+#include "import/fields.hpp"
 #include "furniture/furniture.hpp"
 #include "import/body.hpp"
 #include "import/notes.hpp"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "cite/cite.hpp"
+#include "import/citations.hpp"
 #include "import/rels.hpp"
 #include "import/style_sheet.hpp"
 #include "model/model.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "fields/fields.hpp"
+#include "import/fields.hpp"
 #include "import/block_styles.hpp"
 #include "import/drawings.hpp"
 #include "import/line_spacing.hpp"

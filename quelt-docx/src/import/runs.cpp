@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "fields/fields.hpp"
+#include "import/fields.hpp"
 #include "import/block_styles.hpp"
 #include "import/run_format.hpp"
 #include "import/symbols.hpp"

@@ -1,0 +1,51 @@
+// The reader of contents lists and reference lists: the body paragraphs read inside a TOC
+// field or a reference manager's bibliography field become one "contents" or
+// "bibliography" block that stands for the paragraphs Word wrote in its result (the
+// limits and checks are fields/contents').
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "fields/contents.hpp"
+#include "model/model.hpp"
+
+namespace quelt::docx {
+
+struct BodyState;
+struct BodyResult;
+struct FieldReading;
+
+// What the body paragraphs read inside a contents field leave for the field's end.
+struct ContentsReading {
+  struct ParagraphMark {
+    std::string word_style;  // w:pStyle of the paragraph that made the block
+    std::string toc_anchor;  // the first contents anchor of its hyperlinks
+  };
+  std::unordered_map<std::size_t, ParagraphMark> marks;  // by index in the body's blocks
+  std::string paragraph_anchor;                          // of the open body paragraph
+  std::vector<std::string> replaced_texts;
+  // How Word set the paragraphs it wrote in contents lists, for the contents looks.
+  std::shared_ptr<struct ContentsLooks> looks;
+};
+
+// ---- Reading -------------------------------------------------------------------------
+
+// The contents part of the field reader's state.
+ContentsReading* contents_reading(FieldReading& st);
+
+// Notes a hyperlink's w:anchor of the open body paragraph (the first contents one counts).
+void note_contents_anchor(ContentsReading& c, std::string_view anchor);
+// Marks the blocks [from, end) of the body made by the paragraph that just ended.
+void note_contents_paragraph(BodyState& s, ContentsReading& c, std::size_t from);
+// At the end of a TOC field read in the body: its result becomes one "contents" block.
+void end_contents_field(BodyState& s, ContentsReading& c, std::string_view instruction, std::size_t blocks_at_begin);
+// At the end of a bibliography field read in the body: one "bibliography" block.
+void end_bibliography_field(BodyState& s, ContentsReading& c, std::string_view instruction,
+                            std::size_t blocks_at_begin);
+
+}  // namespace quelt::docx
