@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/export.hpp"
+#include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "quelt-container/src/base64.hpp"
 
@@ -183,6 +184,34 @@ TEST(ChartKeepBody, ChartsInCellsAndTextBoxes) {
   }
   const docx::Document missing = import_body(cell("<w:p>" + chart_drawing(952500, 476250, false, "rIdNone") + "</w:p>"), chart_parts());
   EXPECT_TRUE(has_note(missing, "1 chart was left out: its part is missing or cannot be read, or it is of a kind Tavlen does not draw"));
+}
+
+// A kept chartEx chart goes back as the chart with its picture as the fallback, and the
+// fallback picture keeps the outline it has, as any picture does.
+TEST(ChartKeepBody, AChartExFallbackPictureKeepsItsOutline) {
+  struct Case {
+    const char* what;
+    std::string line;
+    bool outlined;
+  } cases[] = {{"outlined", "1F4E79", true}, {"without an outline", "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    docx::Document d = import_body("<w:p>" + chartex_run() + "</w:p>", chart_parts());
+    const auto image = std::find_if(d.blocks.begin(), d.blocks.end(), [](const docx::Block& b) { return b.kind == "image"; });
+    ASSERT_NE(image, d.blocks.end());
+    ASSERT_TRUE(image->chartPart.has_value());
+    image->boxLine = c.line;
+    image->boxLineWidth = 2;
+    auto package = docx::write_docx_package(d, "2026-01-01T00:00:00Z");
+    ASSERT_TRUE(package.has_value()) << package.error();
+    std::string document;
+    for (const auto& [name, bytes] : export_test::unzip(*package))
+      if (name == "word/document.xml") document = bytes;
+    const auto fallback = document.find("<mc:Fallback>");
+    ASSERT_NE(document.find("Requires=\"cx1\""), std::string::npos);
+    ASSERT_NE(fallback, std::string::npos);
+    EXPECT_EQ(document.find("<a:srgbClr val=\"1F4E79\"/>", fallback) != std::string::npos, c.outlined) << document;
+  }
 }
 
 TEST(ChartKeepBody, ChartsOffTheBodyAndChartEx) {

@@ -53,13 +53,7 @@ std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap
   if (wrap) {
     picture_text = write_block_picture(block, *wrap, width, rels, media);
   } else {
-    Picture picture;
-    picture.mime = block.mime;
-    picture.data = block.data;
-    picture.widthPx = block.widthPx;
-    picture.heightPx = block.heightPx;
-    picture.alt = block.alt;
-    picture_text = write_inline_picture(picture, width, rels, media);
+    picture_text = write_inline_picture(picture_of_block(block), width, rels, media);
   }
   if (picture_text.empty()) return {};
   constexpr std::string_view open = "<w:r>", close = "</w:r>";
