@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "export/export.hpp"
 #include "import/line_grid.hpp"
@@ -111,6 +112,52 @@ TEST(LineGrid, ReadsSectionsNotTrackedOnes) {
   EXPECT_FLOAT_EQ(grids[1].pitchPt, 0.0f);
   EXPECT_FLOAT_EQ(docx::grid_pitch_at(grids, 10), 15.6f);
   EXPECT_FLOAT_EQ(docx::grid_pitch_at(grids, xml.size()), 0.0f);
+}
+
+// The sections found in a part as the XML reader sees it: attributes in any order and
+// quoting, open or empty tags, and nothing inside a comment or a CDATA section.
+TEST(LineGrid, SectionsAsTheReaderSeesThem) {
+  struct Row {
+    const char* name;
+    const char* xml;
+    std::vector<float> pitches;
+  };
+  const Row rows[] = {
+      {"attributes in another order and quoting",
+       R"(<w:body><w:sectPr><w:docGrid w:linePitch='312'  w:type = "lines" /></w:sectPr></w:body>)", {15.6f}},
+      {"an open grid tag", R"(<w:body><w:sectPr><w:docGrid w:type="snapToChars" w:linePitch="360"></w:docGrid></w:sectPr></w:body>)",
+       {18.0f}},
+      {"an empty section", R"(<w:body><w:sectPr/></w:body>)", {0.0f}},
+      {"a section in a comment is none",
+       R"(<w:body><!-- <w:sectPr><w:docGrid w:type="lines" w:linePitch="312"/></w:sectPr> --><w:sectPr/></w:body>)", {0.0f}},
+      {"a section in CDATA is none",
+       R"(<w:body><w:p><w:r><w:t><![CDATA[<w:sectPr><w:docGrid w:type="lines" w:linePitch="312"/></w:sectPr>]]></w:t></w:r></w:p></w:body>)",
+       {}},
+      {"a grid only of the tracked section is none",
+       R"(<w:body><w:sectPr><w:sectPrChange><w:sectPr><w:docGrid w:type="lines" w:linePitch="312"/></w:sectPr></w:sectPrChange></w:sectPr></w:body>)",
+       {0.0f}},
+      {"a name that only starts alike is no section",
+       R"(<w:body><w:sectPrX><w:docGrid w:type="lines" w:linePitch="312"/></w:sectPrX></w:body>)", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<float> got;
+    for (const auto& g : docx::read_line_grids(row.xml)) got.push_back(g.pitchPt);
+    EXPECT_EQ(got, row.pitches);
+  }
+}
+
+// Two sections before one paragraph's end both end there; the body's own ends with the part.
+TEST(LineGrid, SectionsEndWithTheirParagraph) {
+  const std::string xml =
+      R"(<w:body><w:p><w:pPr><w:sectPr/></w:pPr></w:p><w:sectPr/><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>x</w:t></w:r></w:p><w:sectPr/></w:body>)";
+  const auto grids = docx::read_line_grids(xml);
+  ASSERT_EQ(grids.size(), 4u);
+  const std::size_t first = xml.find("</w:p>"), second = xml.find("</w:p>", first + 1);
+  EXPECT_EQ(grids[0].until, first);
+  EXPECT_EQ(grids[1].until, second);
+  EXPECT_EQ(grids[2].until, second);
+  EXPECT_EQ(grids[3].until, std::string_view::npos);
 }
 
 // A document of many sections, each with a tracked change before it, is read in one pass:

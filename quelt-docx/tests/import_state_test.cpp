@@ -102,7 +102,8 @@ TEST(ImportState, DocumentLanguage) {
   EXPECT_TRUE(read_part_names().empty());
 }
 
-TEST(ImportState, DefaultsLanguageByPlainTextSearch) {
+// The language of the style defaults as the XML reader sees the part.
+TEST(ImportState, DefaultsLanguage) {
   struct Case {
     std::string styles;
     const char* lang;
@@ -112,7 +113,12 @@ TEST(ImportState, DefaultsLanguageByPlainTextSearch) {
       {"<w:docDefaults><w:lang w:eastAsia=\"zh-CN\" w:val=\"fr\"/></w:docDefaults>", "fr"},
       {"<w:lang w:val=\"fr\"/><w:docDefaults></w:docDefaults>", ""},
       {"<w:docDefaults><w:lang w:val=\"english\"/></w:docDefaults>", ""},
-      {"<w:docDefaults><w:lang w:val='fr'/></w:docDefaults>", ""},
+      {"<w:docDefaults><w:lang w:val='fr'/></w:docDefaults>", "fr"},
+      {"<w:docDefaults><w:rPrDefault><w:rPr><w:lang\n w:bidi=\"ar-SA\"  w:val = \"fr-CA\"></w:lang></w:rPr></w:rPrDefault></w:docDefaults>", "fr-CA"},
+      {"<w:docDefaults><!-- <w:lang w:val=\"fr\"/> --><w:lang w:val=\"de\"/></w:docDefaults>", "de"},
+      {"<w:docDefaults><w:t><![CDATA[<w:lang w:val=\"fr\"/>]]></w:t></w:docDefaults>", ""},
+      {"<w:docDefaults><w:lang w:val=\"fr\"/><w:lang w:val=\"de\"/></w:docDefaults>", "fr"},
+      {"<w:docDefaults/><w:lang w:val=\"fr\"/>", ""},
       {"<w:docDefaults><w:lang w:val=\"fr\"/>", ""},
       {"<w:docDefaults><w:lang/></w:docDefaults>", ""},
       {"", ""},

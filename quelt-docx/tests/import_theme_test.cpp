@@ -90,6 +90,34 @@ TEST(ThemeColours, NamesGoThroughTheSettingsMapping) {
   EXPECT_EQ(theme_colour(read_word_theme(std::nullopt, std::nullopt), "accent1", std::nullopt, std::nullopt), "4472C4");
 }
 
+// The mapping is the settings' w:clrSchemeMapping element as the XML reader sees it.
+TEST(ThemeColours, TheMappingIsFoundAsTheReaderSeesIt) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    const char* text1;
+  };
+  const Case cases[] = {
+      {"an empty tag", R"(<w:settings><w:clrSchemeMapping w:t1="light1"/></w:settings>)", "FFFFFF"},
+      {"an open tag, single quotes, other attributes first",
+       R"(<w:settings><w:zoom w:percent="100"/><w:clrSchemeMapping w:bg1 = 'dark1' w:t1='light1'></w:clrSchemeMapping></w:settings>)",
+       "FFFFFF"},
+      {"in a comment it is none",
+       R"(<w:settings><!-- <w:clrSchemeMapping w:t1="light1"/> --></w:settings>)", "000000"},
+      {"in CDATA it is none", R"(<w:settings><w:x><![CDATA[<w:clrSchemeMapping w:t1="light1"/>]]></w:x></w:settings>)",
+       "000000"},
+      {"after one in a comment the element counts",
+       R"(<w:settings><!-- <w:clrSchemeMapping w:t1="dark2"/> --><w:clrSchemeMapping w:t1="light1"/></w:settings>)",
+       "FFFFFF"},
+      {"a name that only starts alike is none",
+       R"(<w:settings><w:clrSchemeMappingX w:t1="light1"/></w:settings>)", "000000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(theme_colour(read_word_theme(theme_xml(), c.settings), "text1", std::nullopt, std::nullopt),
+              std::optional<std::string>(c.text1))
+        << c.name;
+}
+
 TEST(ThemeColours, AKeptStyleGetsItsWorkedColoursBesideTheThemeNames) {
   const WordTheme theme = read_word_theme(theme_xml(), std::nullopt);
   const std::string xml =

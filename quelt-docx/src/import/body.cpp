@@ -681,9 +681,9 @@ namespace {
 // moved while they grow; the pages of room never used are never touched.
 std::size_t paragraph_estimate(std::string_view text, std::uint64_t budget) {
   std::size_t n = 0;
-  for (std::size_t at = text.find("<w:p"); at != std::string_view::npos; at = text.find("<w:p", at + 4)) {
-    const char next = at + 4 < text.size() ? text[at + 4] : '\0';
-    if (next == '>' || next == ' ' || next == '/') ++n;
+  XmlReader reader(text);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && e.name == "w:p") ++n;
   }
   return std::min<std::size_t>(n + 16, budget / sizeof(Block));
 }

@@ -3,43 +3,18 @@
 #include <charconv>
 #include <cmath>
 
+#include "xml/attributes.hpp"
+#include "xml/reader.hpp"
+
 namespace quelt::docx {
 
 namespace {
 
-// The value of attribute `name` in the start tag `tag`, or empty.
-std::string_view attribute(std::string_view tag, std::string_view name) {
-  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-    const bool starts = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r');
-    std::size_t eq = at + name.size();
-    while (eq < tag.size() && (tag[eq] == ' ' || tag[eq] == '\t')) ++eq;
-    if (!starts || eq >= tag.size() || tag[eq] != '=') continue;
-    std::size_t quote = eq + 1;
-    while (quote < tag.size() && (tag[quote] == ' ' || tag[quote] == '\t')) ++quote;
-    if (quote >= tag.size() || (tag[quote] != '"' && tag[quote] != '\'')) return {};
-    const std::size_t close = tag.find(tag[quote], quote + 1);
-    if (close == std::string_view::npos) return {};
-    return tag.substr(quote + 1, close - quote - 1);
-  }
-  return {};
-}
-
-bool name_ends(std::string_view xml, std::size_t after) {
-  return after < xml.size() && (xml[after] == ' ' || xml[after] == '>' || xml[after] == '/' || xml[after] == '\t' ||
-                                xml[after] == '\n' || xml[after] == '\r');
-}
-
-// The grid pitch (points) of one w:sectPr's text, 0 for none.
-float section_pitch(std::string_view sect) {
-  constexpr std::string_view kGrid = "<w:docGrid";
-  const std::size_t at = sect.find(kGrid);
-  if (at == std::string_view::npos || !name_ends(sect, at + kGrid.size())) return 0;
-  const std::size_t end = sect.find('>', at);
-  if (end == std::string_view::npos) return 0;
-  const std::string_view tag = sect.substr(at, end - at);
-  const std::string_view type = attribute(tag, "w:type");
+// The grid pitch (points) of a w:docGrid tag, 0 for none.
+float section_pitch(const XmlEvent& grid) {
+  const auto type = attr_value(grid, "w:type");
   if (type != "lines" && type != "linesAndChars" && type != "snapToChars") return 0;
-  const std::string_view pitch = attribute(tag, "w:linePitch");
+  const std::string pitch = attr_value(grid, "w:linePitch").value_or("");
   long value = 0;
   auto [ptr, error] = std::from_chars(pitch.data(), pitch.data() + pitch.size(), value);
   if (error != std::errc() || ptr != pitch.data() + pitch.size()) return 0;
@@ -51,31 +26,41 @@ float section_pitch(std::string_view sect) {
 }  // namespace
 
 std::vector<GridSection> read_line_grids(std::string_view xml) {
-  constexpr std::string_view kOpen = "<w:sectPr", kClose = "</w:sectPr>", kChange = "<w:sectPrChange",
-                             kChangeEnd = "</w:sectPrChange>";
-  std::vector<GridSection> out;
-  // The last tracked-change start and end before the section, found walking forward so
-  // that a document of many sections is read in one pass.
   constexpr std::size_t npos = std::string_view::npos;
-  std::size_t change = npos, next_change = xml.find(kChange), change_end = npos, next_change_end = xml.find(kChangeEnd);
-  for (std::size_t at = xml.find(kOpen); at != npos; at = xml.find(kOpen, at + kOpen.size())) {
-    if (!name_ends(xml, at + kOpen.size())) continue;
-    for (; next_change <= at; next_change = xml.find(kChange, next_change + 1)) change = next_change;
-    for (; next_change_end <= at; next_change_end = xml.find(kChangeEnd, next_change_end + 1)) change_end = next_change_end;
-    // The section as it was before a tracked change is no section of the document.
-    if (change != npos && (change_end == npos || change_end < change)) continue;
-    const std::size_t tag_end = xml.find('>', at);
-    if (tag_end == std::string_view::npos) break;
-    std::size_t end = tag_end + 1;
-    if (xml[tag_end - 1] != '/') {
-      const std::size_t close = xml.find(kClose, at);
-      end = close == std::string_view::npos ? xml.size() : close + kClose.size();
+  std::vector<GridSection> out;
+  XmlReader reader(xml);
+  std::size_t changes = 0;   // w:sectPrChange open: the section as it was is no section of the document
+  std::size_t section = 0;   // the reader's depth inside the w:sectPr being read, 0 outside one
+  bool grid_seen = false;
+  float pitch = 0;
+  std::size_t waiting = 0;   // sections at the end of `out` whose paragraph has not ended yet
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    const bool opens = e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty;
+    if (e.kind == XmlEventKind::Start && e.name == "w:sectPrChange") {
+      ++changes;
+    } else if (e.kind == XmlEventKind::End && e.name == "w:sectPrChange") {
+      if (changes) --changes;
+    } else if (opens && e.name == "w:sectPr" && section == 0 && changes == 0) {
+      grid_seen = false;
+      pitch = 0;
+      if (e.kind == XmlEventKind::Start) {
+        section = reader.depth();
+      } else {
+        out.push_back(GridSection{npos, 0});
+        ++waiting;
+      }
+    } else if (opens && e.name == "w:docGrid" && section != 0 && changes == 0 && !grid_seen) {
+      grid_seen = true;
+      pitch = section_pitch(e);
+    } else if (e.kind == XmlEventKind::End && e.name == "w:sectPr" && section != 0 && reader.depth() + 1 == section) {
+      section = 0;
+      out.push_back(GridSection{npos, pitch});
+      ++waiting;
+    } else if (e.kind == XmlEventKind::End && e.name == "w:p" && waiting) {
+      // A paragraph's section ends with that paragraph; the body's own with the body.
+      for (std::size_t i = out.size() - waiting; i < out.size(); ++i) out[i].until = e.begin;
+      waiting = 0;
     }
-    // A paragraph's section ends with that paragraph; the body's own with the body.
-    const std::size_t para_end = xml.find("</w:p>", end);
-    const std::size_t until = para_end == std::string_view::npos ? std::string_view::npos : para_end;
-    out.push_back(GridSection{until, section_pitch(xml.substr(at, end - at))});
-    at = end - kOpen.size();
   }
   return out;
 }

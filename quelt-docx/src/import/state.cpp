@@ -95,21 +95,22 @@ std::optional<PartProblem> first_part_problem() {
 std::vector<PartProblem> take_part_problems() { return std::exchange(records().part_problems, {}); }
 
 std::string doc_defaults_language(std::string_view styles) {
-  const std::size_t open = styles.find("<w:docDefaults>");
-  if (open == std::string_view::npos) return {};
-  const std::size_t close = styles.find("</w:docDefaults>", open);
-  if (close == std::string_view::npos) return {};
-  const std::string_view stretch = styles.substr(open, close - open);
-  const std::size_t lang = stretch.find("<w:lang ");
-  if (lang == std::string_view::npos) return {};
-  std::string_view tag = stretch.substr(lang);
-  tag = tag.substr(0, tag.find('>'));
-  const std::size_t val = tag.find("w:val=\"");
-  if (val == std::string_view::npos) return {};
-  std::string_view value = tag.substr(val + 7);
-  value = value.substr(0, value.find('"'));
-  if (value.empty() || !is_language_tag(value)) return {};
-  return std::string(value);
+  XmlReader reader(styles);
+  std::size_t defaults = 0;  // the reader's depth inside w:docDefaults, 0 outside
+  std::optional<std::string> lang;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind == XmlEventKind::Start && e.name == "w:docDefaults" && defaults == 0) {
+      defaults = reader.depth();
+    } else if (defaults != 0 && !lang && (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) &&
+               e.name == "w:lang") {
+      lang = attr_value(e, "w:val").value_or("");
+    } else if (defaults != 0 && e.kind == XmlEventKind::End && reader.depth() + 1 == defaults) {
+      // Only a defaults element that ends counts, as a part cut short says nothing.
+      if (!lang || lang->empty() || !is_language_tag(*lang)) return {};
+      return *lang;
+    }
+  }
+  return {};
 }
 
 void load_document_language(const container::ZipArchive& package) {

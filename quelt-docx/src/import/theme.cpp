@@ -65,14 +65,14 @@ WordTheme read_word_theme(std::optional<std::string_view> theme_xml, std::option
   out.from_part = theme_xml.has_value();
   for (auto& [k, v] : read_theme_colours(theme_xml)) out.scheme.emplace_back(std::move(k), ascii_upper(v));
   if (!settings_xml) return out;
-  const std::size_t at = settings_xml->find("<w:clrSchemeMapping");
-  if (at == std::string_view::npos) return out;
-  XmlReader reader(settings_xml->substr(at));
-  const XmlEvent tag = reader.next();
-  if (tag.kind != XmlEventKind::Start && tag.kind != XmlEventKind::Empty) return out;
-  for (std::string_view key : {"bg1", "t1", "bg2", "t2", "accent1", "accent2", "accent3", "accent4", "accent5",
-                               "accent6", "hyperlink", "followedHyperlink"}) {
-    if (auto v = attr_value(tag, "w:" + std::string(key)); v && scheme_slot(*v)) out.mapping.emplace_back(key, *v);
+  XmlReader reader(*settings_xml);
+  for (XmlEvent tag = reader.next(); tag.kind != XmlEventKind::Eof; tag = reader.next()) {
+    if ((tag.kind != XmlEventKind::Start && tag.kind != XmlEventKind::Empty) || tag.name != "w:clrSchemeMapping") continue;
+    for (std::string_view key : {"bg1", "t1", "bg2", "t2", "accent1", "accent2", "accent3", "accent4", "accent5",
+                                 "accent6", "hyperlink", "followedHyperlink"}) {
+      if (auto v = attr_value(tag, "w:" + std::string(key)); v && scheme_slot(*v)) out.mapping.emplace_back(key, *v);
+    }
+    break;
   }
   return out;
 }
