@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "anchor/anchor.hpp"
+#include "colour/colour.hpp"
 #include "export/anchors.hpp"
 #include "export/charts.hpp"
 #include "export/blocks.hpp"
@@ -150,8 +151,7 @@ std::vector<RuleFold> rule_folds(const std::vector<Block>& blocks) {
 std::string border_side(std::string_view side, const Block& rule, float space) {
   const long sz = rule.ruleEighths >= 2 && rule.ruleEighths <= 96 ? static_cast<long>(rule.ruleEighths) : 4L;
   const std::string_view c = rule.borderColor;
-  const bool hex = c.size() == 6 && std::all_of(c.begin(), c.end(), [](char x) { return std::isxdigit(static_cast<unsigned char>(x)); });
-  const std::string colour = hex ? std::string(c) : std::string("auto");
+  const std::string colour = is_hex_colour(c) ? std::string(c) : std::string("auto");
   return "<w:" + std::string(side) + " w:val=\"single\" w:sz=\"" + std::to_string(sz) + "\" w:space=\"" +
          std::to_string(std::clamp(std::lround(space), 0L, 31L)) + "\" w:color=\"" + colour + "\"/>";
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "cite/cite.hpp"
+#include "colour/colour.hpp"
 #include "export/pictures.hpp"
 #include "export/verify.hpp"
 #include "fields/fields.hpp"
@@ -540,9 +541,7 @@ std::string write_run_properties(const Run& run) {
     for (const auto& c : kHighlightColours)
       if (ascii_lower(c.hex) == ascii_lower(run.highlight)) highlighter = c.name;
   if (!highlighter.empty()) p += "<w:highlight w:val=\"" + std::string(highlighter) + "\"/>";
-  if (run.u && run.underlineColor.size() == 6 &&
-      std::all_of(run.underlineColor.begin(), run.underlineColor.end(),
-                  [](unsigned char c) { return std::isxdigit(c) != 0; }))
+  if (run.u && is_hex_colour(run.underlineColor))
     p += "<w:u w:val=\"single\" w:color=\"" + run.underlineColor + "\"/>";
   else if (run.u || !run.link.empty())
     p += "<w:u w:val=\"single\"/>";

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colour/colour.hpp"
 #include "export/blocks.hpp"
 #include "export/root_xml.hpp"
 #include "export/spacing.hpp"
@@ -229,10 +230,7 @@ std::string write_style_run_properties(const StyleLook& look, std::int64_t defau
   }
   std::string_view color = trim_ascii_space(look.color);
   while (!color.empty() && color.front() == '#') color.remove_prefix(1);
-  bool hex = color.size() == 6 && std::all_of(color.begin(), color.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-             });
-  if (hex) {
+  if (is_hex_colour(color)) {
     std::string upper(color);
     for (char& c : upper)
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');

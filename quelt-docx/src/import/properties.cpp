@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <utility>
 
+#include "colour/colour.hpp"
 #include "import/theme.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
@@ -99,7 +100,7 @@ void read_border_extent(const XmlEvent& tag, std::optional<float>& width, std::o
 std::string line_colour(const XmlEvent& tag, const ThemedAttrs& attrs) {
   if (auto themed = themed_colour(import_theme(), tag, attrs)) return std::move(*themed);
   const auto stated = start_tag_attr(tag, attrs.colour);
-  if (stated && stated->size() == 6 && std::all_of(stated->begin(), stated->end(), [](unsigned char c) { return std::isxdigit(c); }))
+  if (stated && is_hex_colour(*stated))
     return unicode_upper(*stated);
   return {};
 }
