@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "export/furniture.hpp"
 #include "export/state.hpp"
-#include "furniture/furniture.hpp"
-#include "furniture/headings.hpp"
-#include "furniture/reader.hpp"
+#include "import/furniture.hpp"
+#include "import/headings.hpp"
 #include "ns/ns.hpp"
 #include "shape/kept.hpp"
 

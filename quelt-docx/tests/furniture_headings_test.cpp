@@ -2,7 +2,7 @@
 // whole build on small Word files.
 #include <gtest/gtest.h>
 
-#include "furniture/headings.hpp"
+#include "import/headings.hpp"
 #include "import_test_support.hpp"
 
 namespace {

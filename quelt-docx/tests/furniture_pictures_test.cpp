@@ -4,7 +4,7 @@
 
 #include "export/body.hpp"
 #include "export/export.hpp"
-#include "furniture/reader.hpp"
+#include "import/furniture.hpp"
 #include "import/notices.hpp"
 #include "shape/shape.hpp"
 #include "export_test_support.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "furniture/reader.hpp"
+#include "import/furniture.hpp"
 #include "import_test_support.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "export/body.hpp"
+#include "export/furniture.hpp"
 #include "export/state.hpp"
 #include "export_test_support.hpp"
-#include "furniture/furniture.hpp"
 #include "import_test_support.hpp"
 #include "xmllint.hpp"
 

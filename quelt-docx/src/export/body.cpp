@@ -15,7 +15,7 @@
 #include "export/pictures.hpp"
 #include "export/root_xml.hpp"
 #include "fields/fields.hpp"
-#include "furniture/sections.hpp"
+#include "furniture/furniture.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
 #include "shape/shape.hpp"

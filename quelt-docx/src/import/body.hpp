@@ -43,7 +43,7 @@
 #include "import/rels.hpp"
 #include "import/style_sheet.hpp"
 #include "import/toc_values.hpp"
-#include "furniture/sections.hpp"
+#include "import/sections.hpp"
 #include "model/model.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "xml/reader.hpp"

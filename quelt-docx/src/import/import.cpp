@@ -8,14 +8,16 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "import/body.hpp"
 #include "import/citations.hpp"
 #include "import/fields.hpp"
-#include "furniture/furniture.hpp"
-#include "import/body.hpp"
+#include "import/furniture.hpp"
+#include "import/headings.hpp"
 #include "import/notes.hpp"
 #include "import/notices.hpp"
 #include "import/package.hpp"
 #include "import/review.hpp"
+#include "import/sections.hpp"
 #include "import/settings.hpp"
 #include "import/state.hpp"
 #include "import/styles.hpp"

@@ -1,6 +1,8 @@
 // The reader of header and footer parts: one part's XML into blocks (paragraphs, table
-// rows as paragraphs, and the drawings the drawing reader keeps), and the context that
-// reads each part of one import once.
+// rows as paragraphs, and the drawings the drawing reader keeps), the context that
+// reads each part of one import once, and the step after the body that gives the
+// document and its sections their headers and footers. Pictures become "image" blocks,
+// drawings the drawing reader keeps "shape" blocks (at most kMaxFurnitureShapes).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@
 namespace quelt::docx {
 
 struct StyleSheet;
+struct BodyResult;
+struct ImportCounts;
 using FurnitureRels = std::unordered_map<std::string, std::string>;
 
 // What the walk of one part is lent.
@@ -93,5 +97,10 @@ class FurnitureContext {
 std::vector<std::size_t> section_block_counts(const std::vector<std::optional<std::size_t>>& ends, std::size_t total);
 // A section of this w:type starts on a new page (empty, nextPage, evenPage, oddPage).
 bool starts_new_page_type(std::string_view type);
+
+// Headers and footers, after the body and its sections were read.
+// `theme`: the document's theme colours, which the previews of the parts' drawings use.
+void finish_furniture(BodyResult& body, const container::ZipArchive& package, Document& doc, ImportCounts& counts,
+                      const std::vector<std::pair<std::string, std::string>>& theme);
 
 }  // namespace quelt::docx

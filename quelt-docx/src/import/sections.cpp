@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "furniture/furniture.hpp"
-#include "furniture/reader.hpp"
 #include "import/body.hpp"
+#include "import/furniture.hpp"
 #include "import/list_items.hpp"
 #include "import/notices.hpp"
 #include "import/properties.hpp"
 #include "import/record_filters.hpp"
+#include "import/sections.hpp"
 #include "keep/keep.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "xml/attributes.hpp"
@@ -20,11 +21,6 @@ using reading::SectionProps;
 
 bool starts_new_page_type(std::string_view type) {
   return type.empty() || type == "nextPage" || type == "evenPage" || type == "oddPage";
-}
-
-float section_twips_mm(float twips) {
-  const float mm = twips * 25.4f / 1440.0f;
-  return static_cast<float>(std::round(mm * 10.0f)) / 10.0f;
 }
 
 namespace {

@@ -40,11 +40,16 @@ struct HeadingNumberingResult {
   std::uint64_t left_as_text = 0;
 };
 struct NumberedRecord;
+struct BodyResult;
+struct ImportCounts;
 // Changes the blocks only when it answers. Numbered paragraphs that step the headings'
 // counters with the numbers Word showed become paragraphs that say so (a list block
 // only when all its items do).
 std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks,
                                                              const std::vector<NumberedRecord>& paragraphs);
 std::optional<HeadingNumberingResult> build_heading_numbering(std::vector<Block>& blocks);
+
+// The headings numbered by Word's lists and the contents prints.
+void finish_heading_numbering(BodyResult& body, Document& doc, ImportCounts& counts);
 
 }  // namespace quelt::docx

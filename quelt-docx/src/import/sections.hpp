@@ -1,20 +1,27 @@
 // The sections of a Word body as the reader meets them: one record per w:sectPr, kept
 // in document order with the place in the flow where its section ends, and what the
-// header and footer step hands on to the section assembly.
+// header and footer step hands on to the section assembly; after the body, the
+// document's page from the first section and the later ones as marks, records and
+// column blocks.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "model/model.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 
 struct StyleSheet;
+struct BodyState;
+struct BodyResult;
+struct ImportCounts;
 
 // The writer has a section record of its own under the plain name; the reader's lives here.
 namespace reading {
@@ -64,7 +71,17 @@ struct SectionOutcome {
   std::uint64_t drawing_bytes_left = 0;
 };
 
-// Twips to millimetres, one decimal, in single precision as the pages are compared.
-float section_twips_mm(float twips);
+// Sections: w:sectPr and its children (in the body or in a paragraph's w:pPr).
+bool section_start(BodyState& s, const XmlEvent& e, bool empty);
+void section_end(BodyState& s, std::string_view name);
+// After a body paragraph is finished: the section its w:pPr closed is appended.
+void section_paragraph_end(BodyState& s);
+// At the end of the body: the records (a waiting one appended) and the column breaks.
+SectionOutcome take_sections(BodyState& s);
+
+// The first section's page, page numbers and first-page values; then, after the
+// headers and footers, the line numbering and direction and the sections after it.
+void finish_first_section(BodyResult& body, Document& doc);
+void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts);
 
 }  // namespace quelt::docx

@@ -1,11 +1,10 @@
-#include "furniture/headings.hpp"
+#include "import/headings.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <unordered_set>
 
-#include "furniture/furniture.hpp"
 #include "import/body.hpp"
 #include "import/list_numbers.hpp"
 #include "import/notices.hpp"

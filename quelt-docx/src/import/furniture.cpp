@@ -1,13 +1,11 @@
 // Headers and footers of a Word file: each part read once into blocks, the section
 // whose furniture becomes the document's, and the furniture later sections keep.
-#include "furniture/reader.hpp"
+#include "import/furniture.hpp"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 
-#include "model/values.hpp"
-#include "furniture/furniture.hpp"
 #include "import/body.hpp"
 #include "import/notices.hpp"
 #include "import/plain_text.hpp"
@@ -15,10 +13,12 @@
 #include "import/record_filters.hpp"
 #include "import/rels.hpp"
 #include "import/run_format.hpp"
+#include "import/sections.hpp"
 #include "import/state.hpp"
 #include "import/style_sheet.hpp"
 #include "import/symbols.hpp"
 #include "keep/keep.hpp"
+#include "model/values.hpp"
 #include "shape/kept.hpp"
 #include "ns/ns.hpp"
 #include "quelt-container/src/ascii.hpp"
