@@ -230,6 +230,19 @@ TEST(FurnitureReader, CountsShapesOutsideTheFallback) {
       {"<w:pict><v:shape id=\"a\"><v:imagedata/></v:shape></w:pict>", 0, false},
       {"<w:pict><v:rect><w:instrText> PAGE </w:instrText></v:rect></w:pict>", 1, true},
       {"<w:pict><v:rect><w:instrText>NUMPAGES</w:instrText></v:rect></w:pict>", 1, false},
+      // Every kind of shape counts once; a shape type is no shape.
+      {"<w:pict><v:shapetype id=\"t\"/><v:group><v:oval/><v:line/><v:roundrect/></v:group></w:pict>", 4, false},
+      // A fallback inside a fallback is passed over whole; one never closed ends the count.
+      {"<mc:Fallback><mc:Fallback><v:rect/></mc:Fallback><v:rect/></mc:Fallback><wps:wsp/>", 1, false},
+      {"<wps:wsp/><mc:Fallback><v:rect/>", 1, false},
+      // The field's words as the instruction reads them, in pieces or with a reference.
+      {"<w:pict><v:rect><w:instrText>P&#65;GE</w:instrText></v:rect></w:pict>", 1, true},
+      {"<w:pict><v:rect><w:instrText xml:space=\"preserve\"> PAGE \\* Arabic </w:instrText></v:rect></w:pict>", 1, true},
+      // A page field in a fallback, or in a drawing of pictures only, shows none.
+      {"<wps:wsp/><mc:Fallback><v:rect><w:instrText>PAGE</w:instrText></v:rect></mc:Fallback>", 1, false},
+      {"<w:pict><w:instrText>PAGE</w:instrText></w:pict>", 0, false},
+      // Shape names in a comment or in text are no shapes.
+      {"<w:drawing><!-- <wps:wsp/> --><w:t>&lt;v:rect/&gt;</w:t><wps:wsp/></w:drawing>", 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fragment);

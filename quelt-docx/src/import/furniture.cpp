@@ -25,6 +25,7 @@
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/utf8.hpp"
 #include "xml/attributes.hpp"
+#include "xml/reader.hpp"
 
 namespace quelt::docx {
 
@@ -391,37 +392,37 @@ std::vector<Block> read_furniture_blocks(std::string_view part_text, const Furni
 // ---- Drawings of header and footer parts -------------------------------------------------
 
 DrawingShapeCount count_drawing_shapes(std::string_view fragment) {
-  std::string rest;
-  for (std::size_t at = 0;;) {
-    const std::size_t open = fragment.find("<mc:Fallback", at);
-    if (open == std::string_view::npos) {
-      rest.append(fragment.substr(at));
-      break;
+  static constexpr std::string_view kShapes[] = {"wps:wsp", "v:shape", "v:rect",     "v:line",
+                                                 "v:oval",  "v:group", "v:roundrect"};
+  std::uint64_t shapes = 0, images = 0;
+  bool page_field = false;
+  // The text of the w:instrText being read, while one is open.
+  std::optional<std::string> instruction;
+  XmlReader reader(fragment);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) {
+      // What a fallback draws stands in for its choice: it is not counted twice.
+      if (e.name == "mc:Fallback" && e.kind == XmlEventKind::Start) {
+        if (reader.skip_element().kind != XmlEventKind::End) break;
+        continue;
+      }
+      if (std::find(std::begin(kShapes), std::end(kShapes), e.name) != std::end(kShapes)) ++shapes;
+      if (e.name == "v:imagedata") ++images;
+      if (e.name == "w:instrText" && e.kind == XmlEventKind::Start) instruction.emplace();
+    } else if (instruction && e.kind == XmlEventKind::Text) {
+      *instruction += xml_unescape(e.body);
+    } else if (instruction && e.kind == XmlEventKind::Reference) {
+      *instruction += xml_reference_text(e.name);
+    } else if (instruction && e.kind == XmlEventKind::End) {
+      if (instruction->find("PAGE") != std::string::npos && instruction->find("NUMPAGES") == std::string::npos)
+        page_field = true;
+      instruction.reset();
     }
-    rest.append(fragment.substr(at, open - at));
-    const std::size_t close = fragment.find("</mc:Fallback>", open);
-    if (close == std::string_view::npos) break;
-    at = close + std::string_view("</mc:Fallback>").size();
   }
-  auto count = [&](std::string_view needle) {
-    std::uint64_t n = 0;
-    for (std::size_t at = rest.find(needle); at != std::string::npos; at = rest.find(needle, at + needle.size())) ++n;
-    return n;
-  };
-  const std::uint64_t shapes = count("<wps:wsp") + count("<v:shape ") + count("<v:rect") + count("<v:line") +
-                               count("<v:oval") + count("<v:roundrect") + count("<v:group");
-  const std::uint64_t images = count("<v:imagedata");
   DrawingShapeCount out;
   out.shapes = images > shapes ? 0 : shapes - images;
-  if (shapes == 0 || rest.find("instrText") == std::string::npos) return out;
-  for (std::size_t at = rest.find("<w:instrText"); at != std::string::npos; at = rest.find("<w:instrText", at + 1)) {
-    const std::size_t stop = rest.find('<', at + 1);
-    const std::string_view piece = std::string_view(rest).substr(at, stop == std::string::npos ? std::string::npos : stop - at);
-    if (piece.find("PAGE") != std::string_view::npos && piece.find("NUMPAGES") == std::string_view::npos) {
-      out.page_number = true;
-      break;
-    }
-  }
+  // Only a drawing with shapes shows a page number in one.
+  out.page_number = shapes != 0 && page_field;
   return out;
 }
 
