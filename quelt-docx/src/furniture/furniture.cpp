@@ -1,3 +1,4 @@
+// The length rule the section reader and the section writer share.
 #include "furniture/furniture.hpp"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Word's heading numbering after the body: the heading lists counted again, and the headings
+// that come out as Word showed them numbered by the editor instead.
 #include "import/headings.hpp"
 
 #include <algorithm>
