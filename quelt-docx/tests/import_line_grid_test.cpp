@@ -151,7 +151,9 @@ TEST(LineGrid, SectionsAsTheReaderSeesThem) {
 TEST(LineGrid, SectionsEndWithTheirParagraph) {
   const std::string xml =
       R"(<w:body><w:p><w:pPr><w:sectPr/></w:pPr></w:p><w:sectPr/><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>x</w:t></w:r></w:p><w:sectPr/></w:body>)";
-  const auto grids = docx::read_line_grids(xml);
+  std::size_t paragraphs = 0;
+  const auto grids = docx::read_line_grids(xml, &paragraphs);
+  EXPECT_EQ(paragraphs, 2u);
   ASSERT_EQ(grids.size(), 4u);
   const std::size_t first = xml.find("</w:p>"), second = xml.find("</w:p>", first + 1);
   EXPECT_EQ(grids[0].until, first);

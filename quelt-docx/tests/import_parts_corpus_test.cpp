@@ -9,7 +9,7 @@
 
 #include "import/import.hpp"
 #include "import/state.hpp"
-#include "keep/keep.hpp"
+#include "xml/tree.hpp"
 #include "ns/ns.hpp"
 
 using namespace quelt::docx;

@@ -677,15 +677,10 @@ void emit_body_block(BodyState& s, Block block) {
 
 namespace {
 
-// Room for one block per paragraph of the text, so that the body's blocks are never
+// Room for one block per paragraph of the part, so that the body's blocks are never
 // moved while they grow; the pages of room never used are never touched.
-std::size_t paragraph_estimate(std::string_view text, std::uint64_t budget) {
-  std::size_t n = 0;
-  XmlReader reader(text);
-  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
-    if ((e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && e.name == "w:p") ++n;
-  }
-  return std::min<std::size_t>(n + 16, budget / sizeof(Block));
+std::size_t paragraph_estimate(std::size_t paragraphs, std::uint64_t budget) {
+  return std::min<std::size_t>(paragraphs + 16, budget / sizeof(Block));
 }
 
 }  // namespace
@@ -693,9 +688,10 @@ std::size_t paragraph_estimate(std::string_view text, std::uint64_t budget) {
 std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
                                                  ImportCounts& counts) {
   BodyState s(inputs, counts, document_xml);
-  s.grids = read_line_grids(document_xml);
+  std::size_t paragraphs = 0;
+  s.grids = read_line_grids(document_xml, &paragraphs);
   s.citations = inputs.citations;
-  s.body_blocks.reserve(paragraph_estimate(document_xml, inputs.record_budget));
+  s.body_blocks.reserve(paragraph_estimate(paragraphs, inputs.record_budget));
   if (auto ran = BodyLoop(s).run(); !ran) return std::unexpected(ran.error());
   flush_pending_list(s);
   // Text boxes of a table cell with no body paragraph after the table must not be lost.

@@ -25,7 +25,7 @@ float section_pitch(const XmlEvent& grid) {
 
 }  // namespace
 
-std::vector<GridSection> read_line_grids(std::string_view xml) {
+std::vector<GridSection> read_line_grids(std::string_view xml, std::size_t* paragraphs) {
   constexpr std::size_t npos = std::string_view::npos;
   std::vector<GridSection> out;
   XmlReader reader(xml);
@@ -36,6 +36,7 @@ std::vector<GridSection> read_line_grids(std::string_view xml) {
   std::size_t waiting = 0;   // sections at the end of `out` whose paragraph has not ended yet
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     const bool opens = e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty;
+    if (opens && paragraphs && e.name == "w:p") ++*paragraphs;
     if (e.kind == XmlEventKind::Start && e.name == "w:sectPrChange") {
       ++changes;
     } else if (e.kind == XmlEventKind::End && e.name == "w:sectPrChange") {

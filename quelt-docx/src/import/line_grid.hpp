@@ -20,8 +20,9 @@ struct GridSection {
   float pitchPt = 0;
 };
 
-// The sections of document.xml in order, read from their w:sectPr.
-std::vector<GridSection> read_line_grids(std::string_view document_xml);
+// The sections of document.xml in order, read from their w:sectPr; `paragraphs`, when
+// given, takes the count of w:p elements met on the same pass (the body's reserve).
+std::vector<GridSection> read_line_grids(std::string_view document_xml, std::size_t* paragraphs = nullptr);
 // The pitch of the section a paragraph ending at `at` stands in, 0 for none.
 float grid_pitch_at(const std::vector<GridSection>& grids, std::size_t at);
 // Whether the kept paragraph tokens (own first, then the style's) leave snapping on.
