@@ -402,7 +402,7 @@ struct BodyState {
   std::uint64_t record_bytes = 0;
   bool over_budget = false;
 
-  // Sections: the w:sectPr records read so far (furniture/).
+  // Sections: the w:sectPr records read so far (import/sections, import/furniture).
   SectionReading sections;
 
   // Fields, links, bookmarks and content controls: their reader's own state (fields/).
@@ -426,7 +426,7 @@ struct BodyResult {
   std::vector<Change> changes;
   std::vector<std::string> kept_changes;
   bool cut_short = false;  // the record budget ran out
-  // Sections, headers and footers (furniture/).
+  // Sections, headers and footers (import/sections, import/furniture).
   SectionOutcome sections;
   std::shared_ptr<FieldReading> fields;  // what the fields reader keeps for after the body
   std::shared_ptr<CitationReading> citations;  // the works citation fields named (cite/)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "furniture/furniture.hpp"
 #include "import/body.hpp"
 #include "import/furniture.hpp"
 #include "import/list_items.hpp"
@@ -12,6 +11,7 @@
 #include "import/record_filters.hpp"
 #include "import/sections.hpp"
 #include "keep/keep.hpp"
+#include "model/values.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "xml/attributes.hpp"
 

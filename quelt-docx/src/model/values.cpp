@@ -1,6 +1,7 @@
 #include "model/values.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/value_texts.hpp"
 #include "xml/attributes.hpp"
@@ -161,6 +162,11 @@ std::size_t index_of_max(std::size_t n, std::span<const std::uint64_t> numbers) 
     if (numbers[k] > numbers[best]) best = k;
   }
   return best;
+}
+
+float section_twips_mm(float twips) {
+  const float mm = twips * 25.4f / 1440.0f;
+  return static_cast<float>(std::round(mm * 10.0f)) / 10.0f;
 }
 
 }  // namespace quelt::docx

@@ -22,6 +22,9 @@ bool is_dxa_or_absent(const std::optional<std::string>& type);  // absent or "dx
 std::optional<float> css_style_value(std::string_view style, std::string_view name);
 std::string auto_text();
 std::string to_uppercase_owned(std::string_view text);
+// A section length in twips as the model keeps it: millimetres, one decimal, in single
+// precision as the pages are compared.
+float section_twips_mm(float twips);
 
 // Character classes over the characters of a text; false for an empty text.
 bool has_non_digit(std::string_view text);
