@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/source.hpp"
+#include "export/source_save.hpp"
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "source/source.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/body.hpp"
-#include "export/source.hpp"
+#include "export/source_save.hpp"
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "source/source.hpp"

@@ -10,7 +10,7 @@
 #include "export/body.hpp"
 #include "export/export.hpp"
 #include "export/fonts.hpp"
-#include "export/source.hpp"
+#include "export/source_save.hpp"
 #include "fields/contents.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "source/source.hpp"

@@ -13,7 +13,7 @@
 // (`Document::sourceUnedited`) and whose blocks all still name their source, in order and
 // whole, goes back as its source parts byte for byte; only the package's properties and
 // root relationships are written afresh. Any other document is written from the model.
-// The save itself lives with the writer (export/source); here is what the reader's
+// The save itself lives with the writer (export/source_save, export/source_splice); here is what the reader's
 // collection and the save's checks read of the source alike.
 #pragma once
 
