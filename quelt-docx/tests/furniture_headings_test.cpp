@@ -29,7 +29,8 @@ TEST(FurnitureHeadings, StyleLevels) {
   const Case cases[] = {{"Heading1", 1},         {"Heading6", 6},        {"Heading7", {}},  {"Heading0", {}},
                         {"Heading", {}},         {"Heading 1", {}},      {"heading1", {}},  {"Heading1a", {}},
                         {"Heading-1", {}},       {"Heading+3", 3},       {"Heading03", 3},  {"Heading+", {}},
-                        {"Heading-", {}},        {"Heading99999999999999999999999", {}}};
+                        {"Heading-", {}},        {"Heading99999999999999999999999", {}},
+                        {"Heading+0000000006", 6}, {"Heading00000000001", {}}};
   for (const Case& c : cases) EXPECT_EQ(docx::heading_style_level(c.id), c.level) << c.id;
 }
 

@@ -28,7 +28,7 @@ std::optional<KeptChartParts> write_kept_chart_parts(const Shape& chart, std::ui
   for (auto& planned : *plan) {
     ++k;
     std::string folder, file_stem;
-    if (planned.rel.type == kChartImageRelType) {
+    if (planned.rel.type == kImageRelType) {
       folder = "../media/";
       file_stem = "chartImage";
     } else {

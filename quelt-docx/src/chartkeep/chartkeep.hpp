@@ -51,7 +51,6 @@ std::vector<std::string> lower_case_entry_names(const std::vector<std::string>& 
 
 inline constexpr std::string_view kChartExNamespace = "http://schemas.microsoft.com/office/drawing/2014/chartex";
 inline constexpr std::string_view kChartExContentType = "application/vnd.ms-office.chartex+xml";
-inline constexpr std::string_view kChartImageRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 inline constexpr std::string_view kPackageRelType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/package";
 inline constexpr std::string_view kOleObjectRelType =

@@ -6,6 +6,7 @@
 #include "chartkeep/chartkeep.hpp"
 #include "keep/part_names.hpp"
 #include "keep/keep.hpp"
+#include "ns/ns.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "quelt-container/src/zip_end.hpp"
@@ -16,7 +17,6 @@
 namespace quelt::docx {
 namespace {
 
-constexpr std::string_view kRelsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::uint64_t k16MiB = 0x1000000;
 constexpr std::uint64_t k4MiB = 0x400000;
 constexpr std::uint64_t k24MiB = 0x1800000;
@@ -262,7 +262,7 @@ std::expected<ResolvedChartPart, ChartKeepRefusal> resolve_kept_chart_part(const
   if (!bytes) return std::unexpected(UnkeptParts);
   ResolvedChartPart out;
   out.contentType = found->contentType;
-  if (rel.type == kChartImageRelType) {
+  if (rel.type == kImageRelType) {
     auto ext = picture_extension(found->contentType);
     if (!ext || bytes->size() > k16MiB) return std::unexpected(UnkeptParts);
     out.extension = std::move(*ext);
@@ -462,7 +462,7 @@ std::expected<KeptChart, ChartKeepRefusal> keep_chart_parts(std::string_view id,
       }
       auto bytes = read_part(resolved);
       if (!bytes) return std::unexpected(UnkeptParts);
-      const std::string type = rel.type == kChartImageRelType ? image_content_type(name) : content_type(resolved);
+      const std::string type = rel.type == kImageRelType ? image_content_type(name) : content_type(resolved);
       if (rel.type == kOleObjectRelType && (type != kOleObjectContentType || !check_ole_object(*bytes))) {
         objects_left_out.push_back(rel.id);
         continue;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 
 #include "anchor/anchor.hpp"
+#include "colour/colour.hpp"
 #include "export/blocks.hpp"
 #include "export/rels.hpp"
 #include "export/state.hpp"
@@ -31,19 +31,15 @@ std::string box_body_properties(const Block& block) {
          (block.boxFit == "fixed" ? "<a:noAutofit/>" : "<a:spAutoFit/>") + "</wps:bodyPr>";
 }
 
-bool is_hex6(std::string_view v) {
-  return v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
 // A text box's fill and outline: its own, as the file gave them, else the editor's white
 // box with its grey line.
 std::string box_paint_xml(const Block& block) {
-  const bool own = is_hex6(block.boxFill) || block.boxFill == "none" || is_hex6(block.boxLine) || block.boxLine == "none";
+  const bool own = is_hex_colour(block.boxFill) || block.boxFill == "none" || is_hex_colour(block.boxLine) || block.boxLine == "none";
   const std::string fill = own ? std::string(block.boxFill) : std::string("FFFFFF");
   const std::string line = own ? std::string(block.boxLine) : std::string("D5DBE6");
   const float width = own ? block.boxLineWidth.value_or(0.0f) : 1.0f;
-  std::string out = is_hex6(fill) ? "<a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill>" : "<a:noFill/>";
-  if (is_hex6(line) && std::isfinite(width) && width > 0 && width < 200)
+  std::string out = is_hex_colour(fill) ? "<a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill>" : "<a:noFill/>";
+  if (is_hex_colour(line) && std::isfinite(width) && width > 0 && width < 200)
     // The page keeps a line's width to a hundredth of a pixel: back in whole twentieths of a point.
     out += "<a:ln w=\"" + std::to_string(round_to_i64(px_to_emu(width) / 635.0) * 635) + "\"><a:solidFill><a:srgbClr val=\"" + line +
            "\"/></a:solidFill></a:ln>";

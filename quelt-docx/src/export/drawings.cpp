@@ -22,7 +22,7 @@ std::string write_kept_drawing(const Block& block, ExportRels& rels, MediaList& 
   for (const ShapeRel& rel : shape->rels) {
     if (rel.external) {
       if (rel.target.empty() || rel.target.find_first_of("\"<>") != std::string::npos) continue;
-      if (rel.type != kImageType && rel.type != kLinkType) continue;
+      if (rel.type != kImageRelType && rel.type != kHyperlinkRelType) continue;
       map.emplace_back(rel.id, add_document_relationship(rels, rel.type, rel.target, true));
       continue;
     }

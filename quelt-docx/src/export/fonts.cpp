@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "export/root_xml.hpp"
+#include "ns/ns.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "xml/attributes.hpp"
 #include "xml/reader.hpp"
@@ -12,7 +13,6 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 std::string_view local_name(std::string_view name) {
   const auto colon = name.find(':');
@@ -77,7 +77,7 @@ std::vector<std::string> faces_named(const std::vector<std::string_view>& parts)
 
 std::string write_font_table(const std::vector<std::string>& faces, const std::vector<FontClass>& known) {
   std::string out(kXmlDeclaration);
-  out += "<w:fonts xmlns:w=\"" + std::string(kMainNamespace) +
+  out += "<w:fonts xmlns:w=\"" + std::string(kMainNs) +
          "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
   for (const std::string& face : faces) out += font_element(face, known);
   out += "</w:fonts>";
@@ -98,7 +98,7 @@ std::optional<std::string> extended_font_table(std::string_view source, const st
         if (!root.empty() || local_name(e.name) != "fonts" || e.kind == XmlEventKind::Empty) return std::nullopt;
         root = std::string(e.name);
         // The added faces are written with the prefix w, which must mean what it means here.
-        main_w = attr_value(e, "xmlns:w") == std::optional<std::string>(std::string(kMainNamespace));
+        main_w = attr_value(e, "xmlns:w") == std::optional<std::string>(std::string(kMainNs));
       } else if (depth == 1 && local_name(e.name) == "font") {
         const std::string prefix(prefix_of(e.name));
         if (const auto name = attr_value(e, prefix.empty() ? "name" : prefix + ":name"))

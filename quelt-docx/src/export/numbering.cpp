@@ -6,6 +6,7 @@
 
 #include "export/root_xml.hpp"
 #include "keep/keep.hpp"
+#include "model/style_ids.hpp"
 #include "model/value_texts.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
@@ -26,20 +27,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 void replace_first(std::string& text, std::string_view what, std::string_view with) {
   std::size_t at = text.find(what);
   if (at != std::string::npos) text.replace(at, what.size(), with);
-}
-
-// "Heading" and an unsigned decimal 1..6 (one leading "+"): that number, else 0.
-std::uint32_t heading_style_level(std::string_view style) {
-  if (!style.starts_with("Heading")) return 0;
-  std::string_view digits = style.substr(7);
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 10) return 0;
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value >= 1 && value <= 6 ? static_cast<std::uint32_t>(value) : 0;
 }
 
 std::string fixed_level(int ilvl, std::string_view format, std::string_view text) {
@@ -205,7 +192,7 @@ std::vector<HeadingRestart> collect_heading_restarts(const Document& doc) {
   for (const auto& block : doc.blocks) {
     if (restarts.size() >= room) break;
     if (block.numberOff) continue;
-    std::uint32_t n = heading_style_level(block.style);
+    const std::uint32_t n = heading_style_level(block.style).value_or(0);
     if (n == 0 || !block.numberAt || *block.numberAt < 0 || *block.numberAt > 100000) continue;
     HeadingRestart restart;
     restart.set = static_cast<std::uint32_t>(std::min<std::size_t>(sets - 1, block.numberList));

@@ -1,12 +1,12 @@
 #include "export/pictures.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
 #include "anchor/anchor.hpp"
+#include "colour/colour.hpp"
 #include "export/root_xml.hpp"
 #include "export/state.hpp"
 #include "preview/preview.hpp"
@@ -58,8 +58,7 @@ struct Prepared {
 
 // A picture's outline as its a:ln: a solid line of the colour, its width in EMU.
 std::string line_element(const std::string& hex, const std::optional<float>& width_px) {
-  if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-    return {};
+  if (!is_hex_colour(hex)) return {};
   const float px = width_px && *width_px > 0 && *width_px < 200 ? *width_px : 1.0f;
   return "<a:ln w=\"" + std::to_string(emu_of(px)) + "\"><a:solidFill><a:srgbClr val=\"" + hex + "\"/></a:solidFill></a:ln>";
 }

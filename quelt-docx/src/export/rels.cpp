@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 constexpr std::string_view kRelationshipsStart =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-constexpr std::string_view kWordprocessingType = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
 void relationship(std::string& out, std::string_view id, std::string_view type, std::string_view target) {
   out += "<Relationship Id=\"";

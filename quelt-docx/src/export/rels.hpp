@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "export/state.hpp"
+#include "keep/part_names.hpp"
 #include "model/model.hpp"
 
 namespace quelt::docx {
-
-inline constexpr std::string_view kRelTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-inline constexpr std::string_view kHyperlinkRelType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
-inline constexpr std::string_view kImageRelType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
 // The relationships of one part made while it is written; ids "rId10" and up.
 struct ExportRels {

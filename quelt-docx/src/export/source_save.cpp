@@ -22,8 +22,6 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kContentTypes = "[Content_Types].xml";
-constexpr std::string_view kMainPart = "word/document.xml";
 
 std::optional<std::string> decoded(const KeptPart& part) {
   std::string bytes;

@@ -12,6 +12,8 @@
 #include "export/fonts.hpp"
 #include "export/source_save.hpp"
 #include "fields/contents.hpp"
+#include "keep/part_names.hpp"
+#include "ns/ns.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "source/source.hpp"
 #include "xml/attributes.hpp"
@@ -22,11 +24,7 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kMainRels = "word/_rels/document.xml.rels";
 constexpr std::string_view kStylesPart = "word/styles.xml";
-constexpr std::string_view kRelsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-constexpr std::string_view kLinkType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 
 std::string_view lname(std::string_view name) { return source_local_name(name); }
 std::string_view prefix_of(std::string_view name) {
@@ -462,7 +460,7 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
   if (m == model_rels_.end()) return std::nullopt;
   std::string id;
   if (m->external) {
-    if (m->type != kLinkType && m->type != kImageType) return std::nullopt;
+    if (m->type != kHyperlinkRelType && m->type != kImageRelType) return std::nullopt;
     for (const Rel& r : source_rels_)
       if (r.external && r.type == m->type && r.target == m->target) id = r.id;
     if (id.empty()) {
@@ -472,12 +470,12 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
       source_rels_.push_back({id, m->type, m->target, true});
     }
   } else {
-    if (m->type != kImageType) return std::nullopt;
+    if (m->type != kImageRelType) return std::nullopt;
     const std::string name = resolve_target(kMainRels, m->target);
     const PackageEntry* picture = model_part(name);
     if (!picture) return std::nullopt;
     for (const Rel& r : source_rels_) {
-      if (r.external || r.type != kImageType) continue;
+      if (r.external || r.type != kImageRelType) continue;
       const PackageEntry* own = source_part(resolve_target(kMainRels, r.target));
       if (own && own->bytes == picture->bytes) id = r.id;
     }
@@ -499,7 +497,7 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
         default_types_.insert(ext);
       }
       id = fresh_rel_id();
-      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + std::string(kImageType) + "\" Target=\"media/" +
+      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + std::string(kImageRelType) + "\" Target=\"media/" +
                      escape_xml_text(file) + "\"/>";
       source_rels_.push_back({id, m->type, "media/" + file, false});
       source_.parts.push_back({"word/media/" + file, picture->bytes});

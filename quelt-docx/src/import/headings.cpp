@@ -32,22 +32,6 @@ HeadingLevel default_heading_level(std::uint32_t h) {
 
 }  // namespace
 
-std::optional<std::uint32_t> heading_style_level(std::string_view id) {
-  if (id.size() <= 7 || !id.starts_with("Heading")) return std::nullopt;
-  std::string_view rest = id.substr(7);
-  if (rest == "+" || rest == "-") return std::nullopt;
-  if (rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (const char c : rest) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (n > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (n < 1 || n > 6) return std::nullopt;
-  return static_cast<std::uint32_t>(n);
-}
-
 std::optional<HeadingLevel> shift_heading_level(const HeadingLevel& level, std::int32_t offset) {
   HeadingLevel out = level;
   std::string text;

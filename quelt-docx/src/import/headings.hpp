@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "model/model.hpp"
+#include "model/style_ids.hpp"
 
 namespace quelt::docx {
 
 using HeadingCounters = std::array<std::int64_t, 6>;
 
-// 1 to 6 for "Heading1" to "Heading6" ("Heading+3" and "Heading03" too); else nothing.
-std::optional<std::uint32_t> heading_style_level(std::string_view style_id);
 // The level as it reads when it numbers heading levels `offset` places further down.
 std::optional<HeadingLevel> shift_heading_level(const HeadingLevel& level, std::int32_t offset);
 // The six heading levels a list's levels 0 to 5 give at this offset.

@@ -10,6 +10,7 @@
 
 #include "import/rels.hpp"
 #include "import/state.hpp"
+#include "keep/part_names.hpp"
 #include "metadata/metadata.hpp"
 #include "ns/ns.hpp"
 #include "package/package.hpp"
@@ -20,7 +21,6 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kAddins = "word/webextensions/";
 constexpr std::size_t kMaxUnreadMedia = 4000;
 constexpr std::size_t kMaxQuotedParts = 64;
 constexpr std::size_t kMaxQuotedValue = 128;

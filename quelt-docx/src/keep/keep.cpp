@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "colour/colour.hpp"
 #include "model/value_texts.hpp"
+#include "ns/ns.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
 
@@ -324,9 +326,7 @@ bool attr_value_ok(const KeptAttrSpec& attr, std::string_view v) {
     case KeptAttrKind::Language: return is_language_tag(v);
     case KeptAttrKind::FontName: return is_kept_font_name(v);
     case KeptAttrKind::Colour:
-      return v == "auto" || (v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) {
-                               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-                             }));
+      return v == "auto" || is_hex_colour(v);
   }
   return false;
 }
@@ -569,7 +569,7 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
     const bool w14 = spec->element.starts_with("w14:");
     auto open_with_namespace = [&] {
       w.open(spec->element);
-      if (w14) w.attr_raw("xmlns:w14", W14_NAMESPACE);
+      if (w14) w.attr_raw("xmlns:w14", kW14Ns);
     };
     switch (spec->kind) {
       case KeptValueKind::OnOff:

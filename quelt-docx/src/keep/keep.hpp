@@ -55,9 +55,6 @@ struct KeptPropertySpec {
 // The 49 properties that travel.
 extern const std::span<const KeptPropertySpec> KEPT_PROPERTIES;
 
-// The Word 2010 wordml namespace declared on every w14 element written.
-inline constexpr std::string_view W14_NAMESPACE = "http://schemas.microsoft.com/office/word/2010/wordml";
-
 enum class KeptOnOff : std::uint8_t { Off, On, Invalid };
 
 // Reads one child of a property element (its start or empty tag) into `entries`.

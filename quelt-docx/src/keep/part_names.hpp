@@ -11,6 +11,22 @@
 
 namespace quelt::docx {
 
+// The names every Word package has.
+inline constexpr std::string_view kContentTypes = "[Content_Types].xml";
+inline constexpr std::string_view kMainPart = "word/document.xml";
+inline constexpr std::string_view kMainRels = "word/_rels/document.xml.rels";
+// The folder of a package's add-ins.
+inline constexpr std::string_view kAddins = "word/webextensions/";
+// What the content types of the Word parts start with.
+inline constexpr std::string_view kWordprocessingType = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+// Relationship types: the base every Transitional one starts with, and the two a body
+// and a kept drawing use.
+inline constexpr std::string_view kRelTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline constexpr std::string_view kHyperlinkRelType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+inline constexpr std::string_view kImageRelType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
 std::string_view strip_leading_slashes(std::string_view s);
 // A target resolved against a base folder: a leading "/" starts from the package
 // root; empty pieces and "." are skipped, ".." removes a segment (nothing at the root).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "keep/keep.hpp"
+#include "ns/ns.hpp"
 #include "xml/filter.hpp"
 #include "xml/reader.hpp"
 #include "xml/writer.hpp"
@@ -22,8 +23,6 @@ constexpr std::array<std::string_view, 37> kSdtPropertyElements = {
     "w14:uncheckedState", "w15:appearance", "w15:color", "w15:repeatingSection", "w15:repeatingSectionItem",
     "w15:sectionTitle", "w15:doNotAllowInsertDeleteSection"};
 
-constexpr std::string_view kW14 = "http://schemas.microsoft.com/office/word/2010/wordml";
-constexpr std::string_view kW15 = "http://schemas.microsoft.com/office/word/2012/wordml";
 constexpr std::string_view kMark = "@NS@";
 
 bool allowed_element(std::string_view name, std::size_t open_rpr) {
@@ -81,8 +80,8 @@ class SdtPropertyFilter : public XmlElementFilter {
 
   std::string declarations() const {
     std::string out;
-    if (w14_) out += " xmlns:w14=\"" + std::string(kW14) + "\"";
-    if (w15_) out += " xmlns:w15=\"" + std::string(kW15) + "\"";
+    if (w14_) out += " xmlns:w14=\"" + std::string(kW14Ns) + "\"";
+    if (w15_) out += " xmlns:w15=\"" + std::string(kW15Ns) + "\"";
     return out;
   }
 

@@ -2,6 +2,8 @@
 // file's own styles of these ids behind, the writer writes them from its own table.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,10 @@ inline constexpr std::string_view kParagraphStyleIds[] = {
 // A style id the styles part always writes itself, in any letter case (TableGrid is
 // not one: a document's own grid style is kept).
 bool is_builtin_style_id(std::string_view id);
+
+// 1 to 6 for "Heading1" to "Heading6" ("Heading+3" and "Heading03" too, at most ten
+// digits); else nothing. The reader counts heading numbering by it, the writer restarts it.
+std::optional<std::uint32_t> heading_style_level(std::string_view style_id);
 
 // Drops the pairs whose id is built in, keeping the order of the others.
 void remove_builtin_style_entries(std::vector<TextPair>& pairs);

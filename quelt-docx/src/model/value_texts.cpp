@@ -1,5 +1,6 @@
 #include "model/value_texts.hpp"
 
+#include "colour/colour.hpp"
 #include "xml/attributes.hpp"
 
 namespace quelt::docx {
@@ -52,7 +53,7 @@ bool is_valid_border_spec(std::string_view text) {
   if (pieces.size() != 3) return false;
   if (!is_one_of(pieces[0], {"single", "double", "dashed", "dotted"})) return false;
   if (!unsigned_within(pieces[1], 96, /*allow_plus=*/true)) return false;
-  return pieces[2] == "auto" || (pieces[2].size() == 6 && all_chars(pieces[2], is_ascii_hex_digit));
+  return pieces[2] == "auto" || is_hex_colour(pieces[2]);
 }
 
 std::optional<std::uint32_t> parse_pct_value(std::string_view text) {

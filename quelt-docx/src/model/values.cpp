@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colour/colour.hpp"
 #include "model/value_texts.hpp"
 #include "xml/attributes.hpp"
 #include "xml/reader.hpp"
@@ -89,7 +90,7 @@ std::optional<std::string> keep_cell_text_direction(std::optional<std::string> v
 }
 
 std::optional<std::string> keep_hex_colour(std::optional<std::string> value) {
-  return keep_if(std::move(value), [](std::string_view v) { return v.size() == 6 && all_chars(v, is_ascii_hex_digit); });
+  return keep_if(std::move(value), [](std::string_view v) { return is_hex_colour(v); });
 }
 
 std::optional<std::string> filter_out_zero(std::optional<std::string> value) {

@@ -23,6 +23,14 @@
 
 namespace quelt::docx {
 
+// The Transitional URIs the writers declare and the checks compare by name.
+inline constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view kRelsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kMathNs = "http://schemas.openxmlformats.org/officeDocument/2006/math";
+inline constexpr std::string_view kMcNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr std::string_view kW14Ns = "http://schemas.microsoft.com/office/word/2010/wordml";
+inline constexpr std::string_view kW15Ns = "http://schemas.microsoft.com/office/word/2012/wordml";
+
 struct NamespaceBinding {
   std::string_view prefix;
   std::string_view uri;

@@ -14,11 +14,8 @@ namespace quelt::docx {
 namespace {
 
 constexpr std::string_view kO = "application/vnd.openxmlformats-officedocument.";
-constexpr std::string_view kW = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 constexpr std::string_view kRelsType = "application/vnd.openxmlformats-package.relationships+xml";
-constexpr std::string_view kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kWebExtensionRel = "http://schemas.microsoft.com/office/2011/relationships/webextension";
-constexpr std::string_view kAddins = "word/webextensions/";
 constexpr std::size_t kFontMin = 12;
 constexpr std::size_t kFontMax = 16777216;
 
@@ -50,8 +47,8 @@ bool is_one(std::string_view v, std::initializer_list<std::string_view> list) {
 }
 
 bool filter_glossary_parts(std::string_view type) {
-  if (!type.starts_with(kW) || !type.ends_with("+xml")) return false;
-  const std::string_view mid = type.substr(kW.size(), type.size() - kW.size() - 4);
+  if (!type.starts_with(kWordprocessingType) || !type.ends_with("+xml")) return false;
+  const std::string_view mid = type.substr(kWordprocessingType.size(), type.size() - kWordprocessingType.size() - 4);
   return is_one(mid, {"document.glossary", "styles", "settings", "webSettings", "fontTable", "numbering", "header",
                       "footer", "footnotes", "endnotes", "comments"});
 }
@@ -72,9 +69,9 @@ bool content_type_passes(std::string_view name, std::string_view type) {
   if (is_one(name, {"word/people.xml", "word/commentsIds.xml", "word/commentsExtensible.xml"})) {
     if (ext != "xml") return false;
     const std::string_view leaf = name.substr(5, name.size() - 9);
-    return type == std::string(kW) + std::string(leaf) + "+xml";
+    return type == std::string(kWordprocessingType) + std::string(leaf) + "+xml";
   }
-  if (name == "word/fontTable.xml") return type == std::string(kW) + "fontTable+xml";
+  if (name == "word/fontTable.xml") return type == std::string(kWordprocessingType) + "fontTable+xml";
   if (name.starts_with("word/fonts/")) {
     if (ext == "ttf" || ext == "otf")
       return is_one(type, {"font/ttf", "font/otf", "font/sfnt", "application/x-font-ttf", "application/x-fontdata",
@@ -211,13 +208,13 @@ bool passes_rels_test(const KeptPartBytes& part, const std::unordered_set<std::s
         const std::string resolved = resolve_part_path(base, *target);
         if (taskpanes) {
           if (*type != kWebExtensionRel || is_addin_part_name(resolved) != AddinPartKind::WebExtension) return false;
-        } else if (!type->starts_with(kR) || type->find("oleObject") != std::string::npos ||
+        } else if (!type->starts_with(kRelTypeBase) || type->find("oleObject") != std::string::npos ||
                    type->ends_with("/package") || type->ends_with("/attachedTemplate") || type->ends_with("/frame")) {
           return false;
         }
         if (id->empty() || id->size() > 40) return false;
         if (has_bad_target_char(*target)) return false;
-        if (fonts && (*type != std::string(kR) + "font" || !resolved.starts_with("word/fonts/"))) return false;
+        if (fonts && (*type != std::string(kRelTypeBase) + "font" || !resolved.starts_with("word/fonts/"))) return false;
         if (!accepted.contains(resolved)) return false;
         break;
       }
@@ -411,7 +408,7 @@ bool keeps_kept_relationship(const std::vector<std::string>& written, const Kept
   if (rel.type == LABEL_REL_TYPE) return is_label_relationship(rel) && has(LABEL_PART);
   if (rel.from != "package" && rel.from != "document") return false;
   const std::string resolved = resolve_part_path(rel.from == "package" ? "" : "word/", rel.target);
-  const std::string R(kR);
+  const std::string R(kRelTypeBase);
   bool fits = false;
   if (rel.from == "package") {
     fits = (rel.type == "http://schemas.microsoft.com/office/2011/relationships/webextensiontaskpanes" &&

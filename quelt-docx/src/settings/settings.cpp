@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "ns/ns.hpp"
 #include "xml/reader.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
 
 namespace {
-
-constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kMathNs = "http://schemas.openxmlformats.org/officeDocument/2006/math";
-constexpr std::string_view kW14Ns = "http://schemas.microsoft.com/office/word/2010/wordml";
-constexpr std::string_view kW15Ns = "http://schemas.microsoft.com/office/word/2012/wordml";
-constexpr std::string_view kMcNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
 // The children of w:settings in schema order.
 constexpr std::array<std::string_view, 98> kSchemaOrder = {

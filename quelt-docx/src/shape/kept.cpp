@@ -8,6 +8,7 @@
 
 #include "anchor/anchor.hpp"
 #include "keep/part_names.hpp"
+#include "ns/ns.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "xml/attributes.hpp"
 #include "xml/writer.hpp"
@@ -16,7 +17,6 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string_view prefix_of(std::string_view name) {
   auto colon = name.find(':');
@@ -308,7 +308,7 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
 
   std::string rel_prefix = "r";
   for (const auto& [p, n] : root_ns)
-    if (n == kRelNs) {
+    if (n == kRelsNs) {
       rel_prefix = p;
       break;
     }
@@ -328,11 +328,11 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
     if (it == rels.end()) return std::nullopt;
     const ShapeRelTarget& rel = it->second;
     if (rel.external) {
-      if (rel.type != kImageType && rel.type != kLinkType) return std::nullopt;
+      if (rel.type != kImageRelType && rel.type != kHyperlinkRelType) return std::nullopt;
       out.shape.rels.push_back(ShapeRel{rid, rel.type, rel.target, true});
       continue;
     }
-    if (rel.type != kImageType) return std::nullopt;
+    if (rel.type != kImageRelType) return std::nullopt;
     const std::string path = resolve_rel_target(rel.target);
     const std::string name = file_name_of(path);
     if (!plain_file_name(name)) return std::nullopt;
@@ -349,7 +349,7 @@ std::optional<ImportedDrawing> read_drawing(std::string_view xml, std::string_vi
       container::base64_encode(*bytes, part.data);
       out.shape.media.push_back(std::move(part));
     }
-    out.shape.rels.push_back(ShapeRel{rid, std::string(kImageType), name, false});
+    out.shape.rels.push_back(ShapeRel{rid, std::string(kImageRelType), name, false});
   }
   budget -= read_bytes;
 
@@ -404,7 +404,7 @@ std::optional<std::string> rewrite_kept_drawing(std::string_view xml,
   if (root.name != "w:pict" && root.name != "w:drawing") return std::nullopt;
   std::string rel_prefix = "r";
   for (const auto& [name, value] : root.attrs)
-    if (name.size() > 6 && name.starts_with("xmlns:") && xml_unescape(value) == kRelNs) {
+    if (name.size() > 6 && name.starts_with("xmlns:") && xml_unescape(value) == kRelsNs) {
       rel_prefix = name.substr(6);
       break;
     }

@@ -43,10 +43,8 @@ struct ImportedDrawing {
 // Reads a part for the drawing reader (the package limits apply), or nothing.
 using PartReader = std::function<std::optional<std::string>(const std::string&)>;
 
-// The relationships a kept drawing may have: pictures, and links outside the package.
-inline constexpr std::string_view kImageType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-inline constexpr std::string_view kLinkType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+// The relationships a kept drawing may have: pictures (kImageRelType), and links
+// outside the package (kHyperlinkRelType).
 // The picture types a kept drawing carries.
 bool is_kept_picture_type(std::string_view type);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colour/colour.hpp"
 #include "shape/kept.hpp"
 #include "shape/presets.hpp"
 #include "xml/writer.hpp"
@@ -181,7 +182,7 @@ TextRunLook read_text_run_look(const XmlNode* rpr) {
     if (const auto v = attr_number(*sz, "w:val"); v && *v >= 2 && *v <= 3276) look.size = *v * 0.5 * kEmuPerPoint;
   if (const XmlNode* colour = find_child(*rpr, "w:color")) {
     std::string v = attr_text(*colour, "w:val").value_or("");
-    if (v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    if (is_hex_colour(v)) {
       for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       look.colour = "#" + v;
     }

@@ -17,9 +17,6 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kContentTypes = "[Content_Types].xml";
-constexpr std::string_view kMainPart = "word/document.xml";
-constexpr std::string_view kMainRels = "word/_rels/document.xml.rels";
 
 // Parts the writer makes afresh whatever the source holds: the package's own
 // relationships and its properties (author, dates, the program that wrote it).
