@@ -63,11 +63,12 @@ int colour_byte(double channel) {
   return std::clamp(static_cast<int>(std::floor(channel * 255 + 1e-6)), 0, 255);
 }
 
-std::string hex_colour(const RgbColour& c) {
+std::string hex_colour(const RgbColour& c) { return hex_of_bytes(colour_byte(c.r), colour_byte(c.g), colour_byte(c.b)); }
+
+std::string hex_of_bytes(int r, int g, int b) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  for (double channel : {c.r, c.g, c.b}) {
-    const int v = colour_byte(channel);
+  for (int v : {r, g, b}) {
     out += kDigits[v >> 4];
     out += kDigits[v & 15];
   }

@@ -34,5 +34,7 @@ RgbColour hsl_to_rgb(const HslColour& c);
 int colour_byte(double channel);
 // "RRGGBB", upper case, each channel through colour_byte.
 std::string hex_colour(const RgbColour& c);
+// "RRGGBB", upper case, of three bytes (0..255 each).
+std::string hex_of_bytes(int r, int g, int b);
 
 }  // namespace quelt::docx

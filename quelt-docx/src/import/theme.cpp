@@ -132,15 +132,13 @@ std::optional<std::string> shading_colour(const WordTheme& theme, const XmlEvent
     const auto n = parse_u32_owned(val->substr(3));
     if (n && *n >= 1 && *n <= 95) {
       const std::string base = fill.value_or("FFFFFF"), dots = colour.value_or("000000");
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      std::string out;
+      // The dots' share of each channel, rounded to the byte.
+      int mixed[3];
       for (std::size_t i = 0; i < 6; i += 2) {
         const double b = *parse_hex_u32_owned(base.substr(i, 2)), d = *parse_hex_u32_owned(dots.substr(i, 2));
-        const int v = std::clamp(static_cast<int>(std::lround(b + (d - b) * *n / 100.0)), 0, 255);
-        out += kDigits[v >> 4];
-        out += kDigits[v & 15];
+        mixed[i / 2] = std::clamp(static_cast<int>(std::lround(b + (d - b) * *n / 100.0)), 0, 255);
       }
-      return out;
+      return hex_of_bytes(mixed[0], mixed[1], mixed[2]);
     }
   }
   if (patterned) *patterned = true;
