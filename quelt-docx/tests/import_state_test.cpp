@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "import/import.hpp"
 #include "import/state.hpp"
 #include "quelt-container/tests/test_zip.hpp"
 
@@ -86,7 +87,7 @@ TEST(ImportState, DocumentLanguage) {
   const std::string without = make_zip({entry("word/document.xml", "<x/>")});
 
   auto a = ZipArchive::open_bytes(with_styles);
-  load_document_language(*a);
+  reset_import_state(*a);
   EXPECT_TRUE(part_was_read("word/styles.xml"));
   EXPECT_FALSE(differs_from_document_language("DE-de"));
   EXPECT_TRUE(differs_from_document_language("de-DE "));
@@ -95,7 +96,7 @@ TEST(ImportState, DocumentLanguage) {
   // A second import on the thread starts from its own styles.
   reset();
   auto b = ZipArchive::open_bytes(without);
-  load_document_language(*b);
+  reset_import_state(*b);
   EXPECT_FALSE(differs_from_document_language("en-US"));
   EXPECT_FALSE(differs_from_document_language("EN-us"));
   EXPECT_TRUE(differs_from_document_language("de-DE"));

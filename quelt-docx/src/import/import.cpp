@@ -93,7 +93,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   auto opened = open_docx_package(path);
   if (!opened) return std::unexpected(opened.error());
   const container::ZipArchive& zip = opened->zip;
-  reset_import_state(zip);
+  PackageTexts texts = reset_import_state(zip);
 
   // The main part is the one the package's root relationships name; Word Online, for
   // one, writes word/document2.xml.
@@ -104,31 +104,21 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   const auto main_text = read_main_part(zip, main_name, path);
   if (!main_text) return std::unexpected(main_text.error());
 
-  LookupParts parts = read_lookup_parts(zip, main_rels_name);
-  {
-    // Every property reader after this point works theme colours out through it.
-    const auto settings = read_package_part(zip, "word/settings.xml");
-    set_import_theme(read_word_theme(parts.theme, settings ? std::optional<std::string_view>(*settings) : std::nullopt));
-  }
+  LookupParts parts = read_lookup_parts(zip, texts, main_rels_name);
+  // Every property reader after this point works theme colours out through it.
+  set_import_theme(read_word_theme(parts.theme, texts.settings ? std::optional<std::string_view>(*texts.settings)
+                                                               : std::nullopt));
   // What the drawing reader is handed: the relationships with their types, the root
   // namespaces and the theme colours.
   auto drawing = std::make_shared<DrawingContext>();
-  if (const auto shape_rels_text = read_package_part(zip, main_rels_name)) drawing->rels = read_shape_rels(*shape_rels_text);
+  if (texts.main_rels) drawing->rels = read_shape_rels(*texts.main_rels);
   drawing->root_ns = root_namespaces(*main_text);
   drawing->theme = read_theme_colours(parts.theme);
-  if (const auto types = read_package_part(zip, "[Content_Types].xml")) {
-    parts.content_types = read_content_types(*types);
-  } else {
-    parts.content_types = empty_content_types();
-  }
 
-  // word/styles.xml serves the style sheet, the kept table styles and the language. A
-  // text once read serves them all; a part that gave none is asked for again by each.
-  const auto styles_text = read_package_part(zip, "word/styles.xml");
-  auto styles_again = [&]() { return styles_text ? styles_text : read_package_part(zip, "word/styles.xml"); };
-  const StyleSheet sheet = read_styles(styles_text, parts.theme);
+  // word/styles.xml serves the style sheet, the kept table styles and the language.
+  const StyleSheet sheet = read_styles(texts.styles, parts.theme);
   std::vector<KeptTableStyle> kept_table_styles;
-  if (const auto again = styles_again()) kept_table_styles = read_kept_table_styles(*again);
+  if (texts.styles) kept_table_styles = read_kept_table_styles(*texts.styles);
   for (KeptTableStyle& style : kept_table_styles) {
     // The page and other programs read the explicit colours: they get the theme's.
     std::string worked = retheme_style_xml(style.xml, import_theme());
@@ -145,15 +135,13 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   NoteTable notes = read_note_table(zip, sheet, citations.get(), &counts);
 
   Document doc = new_document();
-  {
-    const auto again = styles_again();
-    doc.lang = doc_defaults_language(again ? std::string_view(*again) : std::string_view());
-  }
+  doc.lang = document_language();
   doc.widowDefault = widow_default(sheet);
   doc.bodyFont = body.font;
   doc.bodySizePt = body.size_pt;
   doc.looks = make_style_looks(sheet, chosen, body.font);
-  apply_settings(zip, doc);
+  apply_settings(texts.settings, doc);
+  doc.fontClasses = texts.fonts;
 
   (void)collect_ref_bookmarks(*main_text);
   BodyInputs inputs;
@@ -212,7 +200,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
 
   // Closing steps.
   append_part_problem_notices(take_part_problems(), doc.importNotes);
-  KeptPackageParts kept = collect_kept_package_parts(zip, opened->entry_names);
+  KeptPackageParts kept = collect_kept_package_parts(zip, opened->entry_names, parts.content_types, texts.font_table);
   doc.keptParts = std::move(kept.parts);
   doc.keptRels = std::move(kept.rels);
   append_never_kept_notice(never_kept_part_names(opened->entry_names), doc.importNotes);
@@ -228,7 +216,10 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
     if (notice.ends_with('.')) notice.pop_back();
     doc.importNotes.push_back(std::move(notice));
   }
-  if (auto notice = unread_parts_notice(zip, opened->entry_names)) doc.importNotes.push_back(std::move(*notice));
+  const ReadTexts read_texts = {{main_name, &*main_text},
+                                {"word/styles.xml", texts.styles ? &*texts.styles : nullptr},
+                                {"word/numbering.xml", texts.numbering ? &*texts.numbering : nullptr}};
+  if (auto notice = unread_parts_notice(zip, opened->entry_names, read_texts)) doc.importNotes.push_back(std::move(*notice));
   const auto core = read_package_part(zip, "docProps/core.xml");
   auto [author, created] = read_core_properties(core ? std::optional<std::string_view>(*core) : std::nullopt);
   doc.author = std::move(author);
@@ -256,22 +247,22 @@ std::string import_title(const std::vector<Block>& blocks, std::string_view path
   return stem.empty() ? default_import_title() : lossy_string(stem);
 }
 
-LookupParts read_lookup_parts(const container::ZipArchive& package, std::string_view main_rels_name) {
+LookupParts read_lookup_parts(const container::ZipArchive& package, PackageTexts& texts,
+                              std::string_view main_rels_name) {
+  texts.main_rels = read_package_part(package, main_rels_name);
+  texts.numbering = read_package_part(package, "word/numbering.xml");
+  texts.settings = read_package_part(package, "word/settings.xml");
+  texts.content_types = read_package_part(package, "[Content_Types].xml");
   LookupParts parts;
-  if (const auto rels = read_package_part(package, main_rels_name)) {
-    parts.document_rels = read_relationships(*rels);
-  }
-  if (const auto numbering = read_package_part(package, "word/numbering.xml")) {
-    parts.numbering = read_numbering(*numbering);
-  } else {
-    parts.numbering = new_numbering_defs();
-  }
+  if (texts.main_rels) parts.document_rels = read_relationships(*texts.main_rels);
+  parts.content_types = texts.content_types ? read_content_types(*texts.content_types) : empty_content_types();
+  parts.numbering = texts.numbering ? read_numbering(*texts.numbering) : new_numbering_defs();
+  // Parts the ones above name.
+  if (const auto theme = theme_part_name(parts.document_rels)) parts.theme = read_package_part(package, *theme);
   if (!parts.numbering.picture_bullets.empty()) {
-    if (const auto rels = read_package_part(package, "word/_rels/numbering.xml.rels")) {
-      parts.numbering_rels = read_relationships(*rels);
-    }
+    texts.numbering_rels = read_package_part(package, "word/_rels/numbering.xml.rels");
+    if (texts.numbering_rels) parts.numbering_rels = read_relationships(*texts.numbering_rels);
   }
-  if (const auto theme = theme_part_name(parts.document_rels)) parts.theme = read_part_owned_name(package, *theme);
   return parts;
 }
 
@@ -298,16 +289,20 @@ std::expected<DocxPackage, std::string> open_docx_package(const std::string& pat
   return package;
 }
 
-void reset_import_state(const container::ZipArchive& package) {
+PackageTexts reset_import_state(const container::ZipArchive& package) {
   clear_read_part_names();
   clear_fallback_marks();
   clear_part_problems();
   clear_preview_cache();
   set_import_theme(read_word_theme(std::nullopt, std::nullopt));
-  load_document_language(package);
+  PackageTexts texts;
+  texts.styles = read_package_part(package, "word/styles.xml");
+  texts.font_table = read_package_part(package, "word/fontTable.xml");
+  set_document_language(texts.styles ? doc_defaults_language(*texts.styles) : std::string());
   // Every line height read after this point takes a missing face's stand-in from its font table.
-  const auto fonts = read_package_part(package, "word/fontTable.xml");
-  set_line_faces(fonts ? read_font_classes(*fonts) : std::vector<FontClass>{});
+  if (texts.font_table) texts.fonts = read_font_classes(*texts.font_table);
+  set_line_faces(texts.fonts);
+  return texts;
 }
 
 std::optional<std::string> theme_part_name(const RelTargets& document_rels) {

@@ -32,17 +32,31 @@ std::expected<Document, std::string> read_docx(const std::string& path);
 // "Imported document".
 std::string import_title(const std::vector<Block>& blocks, std::string_view path);
 
+// The package-wide parts, each read once, as read_package_part gives them, and handed
+// to every reader that needs them.
+struct PackageTexts {
+  std::optional<std::string> styles;
+  std::optional<std::string> font_table;
+  std::vector<FontClass> fonts;  // the font table's faces
+  std::optional<std::string> main_rels;
+  std::optional<std::string> numbering;
+  std::optional<std::string> numbering_rels;  // read only when the numbering has picture bullets
+  std::optional<std::string> settings;
+  std::optional<std::string> content_types;
+};
+
 // The parts read before the body that the body only looks things up in.
 struct LookupParts {
   RelTargets document_rels;
   NumberingDefs numbering;
-  RelTargets numbering_rels;  // read only when the numbering has picture bullets
+  RelTargets numbering_rels;
   std::optional<std::string> theme;
-  ContentTypes content_types;  // filled by the entry, after the drawing reader's parts
+  ContentTypes content_types;
 };
-// The main part's relationships, the numbering (with its relationships when it has
-// picture bullets) and the theme, in that order.
-LookupParts read_lookup_parts(const container::ZipArchive& package,
+// Reads the main part's relationships, the numbering, the settings and the content types
+// into `texts`, then the theme and, when the numbering has picture bullets, its
+// relationships; and what the body looks up in them.
+LookupParts read_lookup_parts(const container::ZipArchive& package, PackageTexts& texts,
                               std::string_view main_rels_name = "word/_rels/document.xml.rels");
 
 // A package with no readable [Content_Types].xml has these.
@@ -59,8 +73,10 @@ struct DocxPackage {
 // against the import's limits.
 std::expected<DocxPackage, std::string> open_docx_package(const std::string& path);
 
-// Empties the per-thread records of the last import and loads the document language.
-void reset_import_state(const container::ZipArchive& package);
+// Empties the per-thread records of the last import; then reads the style sheet and the
+// font table, and loads the document language and the faces line heights fall back on
+// from them.
+PackageTexts reset_import_state(const container::ZipArchive& package);
 
 // The theme part: the target of a relationship of the main part whose target holds
 // "theme" in any case (of several, the one with the smallest id), resolved against

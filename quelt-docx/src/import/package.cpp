@@ -86,9 +86,9 @@ std::expected<KeptRel, std::string> label_fault(const container::ZipArchive& pac
 }
 
 // The font table, its relationships and its fonts, when they hold together; else none.
-std::vector<std::string> font_group(const container::ZipArchive& package, const std::vector<std::string>& names) {
+std::vector<std::string> font_group(const container::ZipArchive& package, const std::vector<std::string>& names,
+                                    const std::optional<std::string>& table) {
   if (!contains(names, "word/fontTable.xml") || !contains(names, "word/_rels/fontTable.xml.rels")) return {};
-  const auto table = read_package_part(package, "word/fontTable.xml");
   if (!table) return {};
   bool embeds = false;
   for (std::string_view mark : {"w:embedRegular", "w:embedBold", "w:embedItalic", "w:embedBoldItalic"})
@@ -119,7 +119,8 @@ std::vector<std::string> font_group(const container::ZipArchive& package, const 
 }  // namespace
 
 KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package,
-                                            const std::vector<std::string>& entry_names) {
+                                            const std::vector<std::string>& entry_names, const ContentTypes& types,
+                                            const std::optional<std::string>& font_table) {
   KeptPackageParts out;
   // 1. ActiveX controls and macros never travel.
   for (const auto& name : entry_names)
@@ -136,10 +137,6 @@ KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package
     }
     std::sort(out.left_out.begin(), out.left_out.end());
   }
-
-  // 3. Content types.
-  ContentTypes types;
-  if (const auto text = read_package_part(package, "[Content_Types].xml")) types = read_content_types(*text);
 
   // 4. The sensitivity label with its one relationship.
   std::optional<KeptRel> label_rel;
@@ -164,7 +161,7 @@ KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package
                        !contains(entry_names, "word/theme/_rels/" + name.substr(11) + ".rels");
     if (name == LABEL_PART || name == "docProps/custom.xml" || theme || !part_was_read(name)) candidates.push_back(name);
   }
-  const std::vector<std::string> fonts = font_group(package, entry_names);
+  const std::vector<std::string> fonts = font_group(package, entry_names, font_table);
   for (const auto& name : entry_names)
     if (contains(fonts, name) && !contains(candidates, name)) candidates.push_back(name);
   std::sort(candidates.begin(), candidates.end(), [&](const std::string& a, const std::string& b) {
@@ -267,20 +264,32 @@ std::optional<std::string> read_text_quietly(const container::ZipArchive& packag
   return std::move(*text);
 }
 
+// An XML part's text with canonical prefixes: the import's own reading where it has one,
+// else read again without a trace in the import's records.
+std::optional<std::string> canonical_text(const container::ZipArchive& package, std::string_view name,
+                                          const ReadTexts& read_texts) {
+  for (const auto& [known, text] : read_texts)
+    if (known == name && text) return *text;
+  auto text = read_text_quietly(package, name);
+  if (!text) return std::nullopt;
+  if (auto canonical = canonicalise_namespaces(*text)) return canonical;
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> used_picture_bullet_rels(const container::ZipArchive& package,
-                                                  const std::vector<std::string>& entry_names) {
-  auto raw = read_text_quietly(package, "word/numbering.xml");
-  if (!raw) return {};
-  const std::string numbering = canonicalise_namespaces(*raw).value_or(*raw);
+                                                  const std::vector<std::string>& entry_names,
+                                                  const ReadTexts& read_texts) {
+  const auto numbering = canonical_text(package, "word/numbering.xml", read_texts);
+  if (!numbering) return {};
   std::string num, abstract, picture;
   bool style_links = false;
   std::unordered_map<std::string, std::string> instances;
   std::map<std::string, std::vector<std::string>> pictures;
   std::unordered_map<std::string, std::string> picture_rels;
   std::unordered_set<std::string> style_defs;
-  XmlReader reader(numbering);
+  XmlReader reader(*numbering);
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     if (e.kind == XmlEventKind::End) {
       if (e.name == "w:num") num.clear();
@@ -315,10 +324,9 @@ std::vector<std::string> used_picture_bullet_rels(const container::ZipArchive& p
                           (name.size() >= 11 && (name.starts_with("word/header") || name.starts_with("word/footer"))));
     if (!content) continue;
     ++scanned;
-    auto text = read_text_quietly(package, name);
+    const auto text = canonical_text(package, name, read_texts);
     if (!text) return all_rels();
-    const std::string canonical = canonicalise_namespaces(*text).value_or(*text);
-    XmlReader scan(canonical);
+    XmlReader scan(*text);
     for (XmlEvent e = scan.next(); e.kind != XmlEventKind::Eof; e = scan.next())
       if ((e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && e.name == "w:numId")
         if (auto v = attr_value(e, "w:val")) in_use.insert(std::move(*v));
@@ -336,7 +344,8 @@ std::vector<std::string> used_picture_bullet_rels(const container::ZipArchive& p
 }
 
 std::vector<std::string> find_unneeded_media(const container::ZipArchive& package,
-                                             const std::vector<std::string>& entry_names) {
+                                             const std::vector<std::string>& entry_names,
+                                             const ReadTexts& read_texts) {
   std::vector<std::string> unread;
   for (const auto& name : entry_names)
     if (name.size() >= 11 && name.starts_with("word/media/") && !name.ends_with('/') && !part_was_read(name))
@@ -372,7 +381,7 @@ std::vector<std::string> find_unneeded_media(const container::ZipArchive& packag
     }
   }
   std::vector<std::string> bullets;
-  if (numbering_source) bullets = used_picture_bullet_rels(package, entry_names);
+  if (numbering_source) bullets = used_picture_bullet_rels(package, entry_names, read_texts);
 
   std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> cache;
   std::vector<std::string> out;
@@ -390,11 +399,9 @@ std::vector<std::string> find_unneeded_media(const container::ZipArchive& packag
           break;
         }
         std::optional<std::unordered_set<std::string>> values;
-        if (auto text = read_text_quietly(package, *ref.source)) {
-          std::string canonical = canonicalise_namespaces(*text).value_or(*text);
-          if (*ref.source == "word/document.xml") canonical = cut_marks(canonical, copy_fallback_marks());
-          else canonical = cut_marks(canonical, copy_part_skip_marks(*ref.source));
-          values = quoted_values(canonical);
+        if (const auto text = canonical_text(package, *ref.source, read_texts)) {
+          values = quoted_values(cut_marks(*text, *ref.source == "word/document.xml" ? copy_fallback_marks()
+                                                                                     : copy_part_skip_marks(*ref.source)));
         }
         it = cache.emplace(*ref.source, std::move(values)).first;
       }
@@ -414,12 +421,13 @@ std::vector<std::string> find_unneeded_media(const container::ZipArchive& packag
 }
 
 std::optional<std::string> unread_parts_notice(const container::ZipArchive& package,
-                                               const std::vector<std::string>& entry_names) {
+                                               const std::vector<std::string>& entry_names,
+                                               const ReadTexts& read_texts) {
   static const std::set<std::string_view> kKnown = {
       "[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml", "docProps/thumbnail.jpeg",
       "docProps/thumbnail.png", "word/fontTable.xml", "word/settings.xml", "word/stylesWithEffects.xml",
       "word/webSettings.xml"};
-  const std::vector<std::string> unneeded = find_unneeded_media(package, entry_names);
+  const std::vector<std::string> unneeded = find_unneeded_media(package, entry_names, read_texts);
   std::vector<std::string> names;
   for (const auto& name : entry_names) {
     if (name.ends_with('/') || kKnown.contains(name) || name.ends_with(".rels") || is_activex_part(name) ||

@@ -1,6 +1,5 @@
 #include "import/settings.hpp"
 
-#include "import/state.hpp"
 #include "model/value_texts.hpp"
 #include "model/values.hpp"
 #include "settings/settings.hpp"
@@ -45,15 +44,12 @@ std::optional<Protection> read_document_protection(std::string_view settings_xml
   return protection;
 }
 
-void apply_settings(const container::ZipArchive& package, Document& doc) {
-  constexpr std::string_view kSettings = "word/settings.xml";
-  doc.differentOddEven = settings_even_odd_headers(read_package_part(package, kSettings));
-  if (const auto text = read_package_part(package, kSettings)) doc.protection = read_document_protection(*text);
-  if (const auto text = read_package_part(package, kSettings)) doc.settings = read_settings_xml(*text);
-  if (const auto fonts = read_package_part(package, "word/fontTable.xml")) doc.fontClasses = read_font_classes(*fonts);
-  if (settings_write_protection(read_package_part(package, kSettings))) {
-    doc.importNotes.push_back("Word's read-only password was not kept");
-  }
+void apply_settings(const std::optional<std::string>& settings_xml, Document& doc) {
+  doc.differentOddEven = settings_even_odd_headers(settings_xml);
+  if (!settings_xml) return;
+  doc.protection = read_document_protection(*settings_xml);
+  doc.settings = read_settings_xml(*settings_xml);
+  if (settings_write_protection(settings_xml)) doc.importNotes.push_back("Word's read-only password was not kept");
 }
 
 std::vector<FontClass> read_font_classes(std::string_view font_table_xml) {

@@ -10,7 +10,6 @@
 
 #include "import/style_sheet.hpp"
 #include "model/model.hpp"
-#include "quelt-container/src/zip.hpp"
 
 namespace quelt::docx {
 
@@ -27,9 +26,9 @@ std::string widow_default(const StyleSheet& sheet);
 // short plain ASCII.
 std::optional<Protection> read_document_protection(std::string_view settings_xml);
 
-// Reads word/settings.xml (once for each use) into the Document: `differentOddEven`,
-// `protection`, `settings` and the write-protection notice.
-void apply_settings(const container::ZipArchive& package, Document& doc);
+// Reads word/settings.xml's text into the Document: `differentOddEven`, `protection`,
+// `settings` and the write-protection notice.
+void apply_settings(const std::optional<std::string>& settings_xml, Document& doc);
 // The classes of the fonts word/fontTable.xml describes (fixed pitch or a modern family:
 // monospace; swiss: sans-serif; roman: serif; else by the PANOSE digits) and the face Word
 // sets in place of each (w:altName), with its charset, family, pitch and PANOSE digits as

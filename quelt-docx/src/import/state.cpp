@@ -113,11 +113,6 @@ std::string doc_defaults_language(std::string_view styles) {
   return {};
 }
 
-void load_document_language(const container::ZipArchive& package) {
-  const auto styles = read_package_part(package, "word/styles.xml");
-  records().document_language = styles ? doc_defaults_language(*styles) : std::string();
-}
-
 void set_document_language(std::string tag) { records().document_language = std::move(tag); }
 
 const std::string& document_language() { return records().document_language; }
@@ -172,10 +167,6 @@ std::expected<std::string, std::string> read_main_part(const container::ZipArchi
   drop_nul(*read);
   if (auto canonical = canonicalise_namespaces(*read)) return std::move(*canonical);
   return std::move(*read);
-}
-
-std::optional<std::string> read_part_owned_name(const container::ZipArchive& package, std::string name) {
-  return read_package_part(package, name);
 }
 
 std::string not_word_document_message(std::string_view path) {

@@ -41,13 +41,13 @@ void push_part_problem(PartProblem problem);
 std::optional<PartProblem> first_part_problem();
 std::vector<PartProblem> take_part_problems();
 
-// The default language from word/styles.xml ("" when unknown).
-void load_document_language(const container::ZipArchive& package);
+// The default language from word/styles.xml ("" when unknown), as the import reads it
+// when it starts.
 void set_document_language(std::string tag);
 // True unless the tag equals the document's language ("en-US" when unknown),
 // ASCII letters compared without case.
 bool differs_from_document_language(std::string_view tag);
-// The document's language as load_document_language read it; "" when it gave none.
+// The document's language as the import set it; "" when it gave none.
 const std::string& document_language();
 // The w:val of the first w:lang inside w:docDefaults, by plain text search; "" when
 // there is none or it is no language tag.
@@ -67,7 +67,6 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> copy_part_skip_marks(std::s
 std::optional<std::string> read_part_limited(const container::ZipArchive& package, std::string_view name);
 // The same for an XML part, as UTF-8 text with canonical namespace prefixes.
 std::optional<std::string> read_package_part(const container::ZipArchive& package, std::string_view name);
-std::optional<std::string> read_part_owned_name(const container::ZipArchive& package, std::string name);
 
 // The failure of an import whose word/document.xml gave nothing.
 std::string not_word_document_message(std::string_view path);
