@@ -105,15 +105,15 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   if (!main_text) return std::unexpected(main_text.error());
 
   LookupParts parts = read_lookup_parts(zip, texts, main_rels_name);
-  // Every property reader after this point works theme colours out through it.
-  set_import_theme(read_word_theme(parts.theme, texts.settings ? std::optional<std::string_view>(*texts.settings)
-                                                               : std::nullopt));
   // What the drawing reader is handed: the relationships with their types, the root
   // namespaces and the theme colours.
   auto drawing = std::make_shared<DrawingContext>();
   if (texts.main_rels) drawing->rels = read_shape_rels(*texts.main_rels);
   drawing->root_ns = root_namespaces(*main_text);
   drawing->theme = read_theme_colours(parts.theme);
+  // Every property reader after this point works theme colours out through it.
+  set_import_theme(word_theme_of(drawing->theme, parts.theme.has_value(),
+                                 texts.settings ? std::optional<std::string_view>(*texts.settings) : std::nullopt));
 
   // word/styles.xml serves the style sheet, the kept table styles and the language.
   const StyleSheet sheet = read_styles(texts.styles, parts.theme);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "keep/part_names.hpp"
 #include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
@@ -25,12 +26,7 @@ void for_each_tag(std::string_view xml, F&& on_tag) {
 
 RelTargets read_relationships(std::string_view xml) {
   RelTargets map;
-  for_each_tag(xml, [&](const XmlEvent& tag) {
-    if (tag.name != "Relationship") return;
-    auto id = attr_value(tag, "Id");
-    auto target = attr_value(tag, "Target");
-    if (id && target) map.insert_or_assign(std::move(*id), std::move(*target));
-  });
+  for (RelationshipEntry& rel : read_relationship_list(xml)) map.insert_or_assign(std::move(rel.id), std::move(rel.target));
   return map;
 }
 

@@ -61,9 +61,14 @@ thread_local WordTheme tl_theme = read_word_theme(std::nullopt, std::nullopt);
 }  // namespace
 
 WordTheme read_word_theme(std::optional<std::string_view> theme_xml, std::optional<std::string_view> settings_xml) {
+  return word_theme_of(read_theme_colours(theme_xml), theme_xml.has_value(), settings_xml);
+}
+
+WordTheme word_theme_of(const std::vector<std::pair<std::string, std::string>>& scheme, bool from_part,
+                        std::optional<std::string_view> settings_xml) {
   WordTheme out;
-  out.from_part = theme_xml.has_value();
-  for (auto& [k, v] : read_theme_colours(theme_xml)) out.scheme.emplace_back(std::move(k), ascii_upper(v));
+  out.from_part = from_part;
+  for (const auto& [k, v] : scheme) out.scheme.emplace_back(k, ascii_upper(v));
   if (!settings_xml) return out;
   XmlReader reader(*settings_xml);
   for (XmlEvent tag = reader.next(); tag.kind != XmlEventKind::Eof; tag = reader.next()) {

@@ -30,6 +30,10 @@ struct WordTheme {
 // The theme of a package from the theme part's text and the settings part's text; the
 // default Office scheme where the theme part gives none.
 WordTheme read_word_theme(std::optional<std::string_view> theme_xml, std::optional<std::string_view> settings_xml);
+// The same from the theme part's colours as read_theme_colours read them, where the
+// import has them already; `from_part` when the package has a theme part.
+WordTheme word_theme_of(const std::vector<std::pair<std::string, std::string>>& scheme, bool from_part,
+                        std::optional<std::string_view> settings_xml);
 
 // "RRGGBB" with a tint or shade (two hex digits each, either may be absent) worked out in
 // HSL luminance as Word does: tint L' = L*t + (1 - t), shade L' = L*s, t and s the byte

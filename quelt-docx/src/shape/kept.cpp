@@ -232,18 +232,11 @@ std::optional<std::size_t> first_element_end(std::string_view text) {
 
 ShapeRels read_shape_rels(std::string_view rels_xml) {
   ShapeRels out;
-  auto tree = parse_xml_tree(rels_xml);
-  if (!tree) return out;
-  for (const auto& c : tree->children) {
-    if (!c.is_element() || c.name != "Relationship") continue;
-    auto id = attr_text(c, "Id");
-    auto target = attr_text(c, "Target");
-    if (!id || !target) continue;
-    ShapeRelTarget rel{attr_text(c, "Type").value_or(""), *target,
-                       equals_ascii_ci(attr_text(c, "TargetMode").value_or(""), "External")};
-    auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == *id; });
+  for (RelationshipEntry& entry : read_relationship_list(rels_xml)) {
+    ShapeRelTarget rel{std::move(entry.type), std::move(entry.target), entry.external};
+    auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == entry.id; });
     if (it != out.end()) it->second = std::move(rel);
-    else out.emplace_back(*id, std::move(rel));
+    else out.emplace_back(std::move(entry.id), std::move(rel));
   }
   return out;
 }
