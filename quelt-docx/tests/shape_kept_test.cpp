@@ -111,6 +111,13 @@ TEST(ShapeFragments, EndsNamespacesAndRelationships) {
   EXPECT_TRUE(rels[0].second.external);
   EXPECT_EQ(rels[1].second.type, "");
   EXPECT_TRUE(rels[1].second.external);
+
+  // A part cut short gives the drawings what the body reader finds in it too.
+  const std::string cut = R"(<Relationships><Relationship Id="p" Type="T" Target="media/p.png"/><Relationship Id="q)";
+  const auto kept = docx::read_shape_rels(cut);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].second.target, "media/p.png");
+  EXPECT_EQ(docx::read_relationships(cut).at("p"), "media/p.png");
 }
 
 constexpr const char* kImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
