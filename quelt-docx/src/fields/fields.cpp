@@ -323,11 +323,4 @@ std::unordered_set<std::string> ref_targets_of(std::string_view document_xml) {
   return out;
 }
 
-std::vector<std::string> collect_ref_bookmarks(std::string_view document_xml) {
-  auto set = ref_targets_of(document_xml);
-  std::vector<std::string> out(set.begin(), set.end());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 }  // namespace quelt::docx

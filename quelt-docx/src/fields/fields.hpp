@@ -55,10 +55,9 @@ FieldKind classify_field(std::string_view instruction);
 // without regard to case) and "#" anchors.
 bool is_safe_link_target(std::string_view target);
 
-// The bookmark names that REF fields of the body name (at most 2000).
-std::vector<std::string> collect_ref_bookmarks(std::string_view document_xml);
-// The same names as a set, from the instructions as the reader sees them: instructions
-// split over several runs are joined first.
+// The bookmark names that REF fields of the body name (at most 2000), from the
+// instructions as the reader sees them: instructions split over several runs are joined
+// first.
 std::unordered_set<std::string> ref_targets_of(std::string_view document_xml);
 
 }  // namespace quelt::docx

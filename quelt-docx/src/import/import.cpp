@@ -143,7 +143,6 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   apply_settings(texts.settings, doc);
   doc.fontClasses = texts.fonts;
 
-  (void)collect_ref_bookmarks(*main_text);
   BodyInputs inputs;
   inputs.path = path;
   inputs.package = &zip;
