@@ -166,7 +166,7 @@ TEST(StyleLooks, TableTextTakesTheSizeWordShows) {
     ASSERT_EQ(looks.size(), 2u);
     EXPECT_EQ(looks[1].style, "Table");
     EXPECT_EQ(looks[1].sizePt, c.size) << c.defaults << c.body;
-    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{body.font, body.size_pt}).size_pt, c.left_out)
+    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{body.font, body.size_pt}).text.size_pt, c.left_out)
         << c.defaults << c.body;
   }
 }
@@ -221,6 +221,6 @@ TEST(StyleLooks, TableTextTakesItsTableStylesLine) {
     EXPECT_EQ(looks[0].lineHeight, c.line);
     EXPECT_EQ(looks[0].sizePt, c.size);
     EXPECT_NE(looks[0].bold, true);
-    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{"Calibri", 10}).size_pt, c.size == 10 ? 10 : 0);
+    EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{"Calibri", 10}).text.size_pt, c.size == 10 ? 10 : 0);
   }
 }

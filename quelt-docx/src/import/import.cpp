@@ -152,13 +152,9 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   inputs.numbering_rels = &parts.numbering_rels;
   inputs.chosen_styles = &chosen;
   inputs.body = BodyDefaults{body.font, body.size_pt};
-  inputs.table = table_text_defaults(sheet, chosen, inputs.body);
-  if (const auto table = chosen.find("Table"); table != chosen.end()) {
-    const auto style = chosen.find(std::string(kChosenTableStyle));
-    const ResolvedLook look = style != chosen.end() ? style_look_in_table(sheet, table->second, style->second)
-                                                    : style_look_of(sheet, table->second);
-    if (look.line_spacing.is_set()) inputs.table_line_spacing = look.line_spacing;
-  }
+  const TableTextDefaults table = table_text_defaults(sheet, chosen, inputs.body);
+  inputs.table = table.text;
+  if (table.line_spacing) inputs.table_line_spacing = *table.line_spacing;
   inputs.body_line_spacing = body.line_spacing;
   inputs.notes = &notes;
   inputs.citations = citations;

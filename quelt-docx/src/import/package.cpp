@@ -69,7 +69,8 @@ std::optional<std::string> addin_fault(const container::ZipArchive& package, con
 }
 
 std::expected<KeptRel, std::string> label_fault(const container::ZipArchive& package,
-                                               const std::vector<std::string>& names, const ContentTypes& types) {
+                                               const std::vector<std::string>& names, const ContentTypes& types,
+                                               const std::optional<std::string>& rels) {
   using R = std::unexpected<std::string>;
   const auto type = label_content_type(types);
   if (!type) return R("label metadata has no declared content type");
@@ -80,7 +81,6 @@ std::expected<KeptRel, std::string> label_fault(const container::ZipArchive& pac
   const auto bytes = read_part_limited(package, LABEL_PART);
   if (!bytes) return R("label metadata could not be read within the package limits");
   if (auto checked = check_label_metadata(*bytes); !checked) return R(checked.error());
-  const auto rels = read_package_part(package, "_rels/.rels");
   if (!rels) return R("label metadata has no readable package relationships");
   return check_label_relationships(*rels);
 }
@@ -139,9 +139,16 @@ KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package
   }
 
   // 4. The sensitivity label with its one relationship.
+  std::optional<std::string> package_rels;
+  bool package_rels_read = false;
+  const auto read_package_rels = [&]() -> const std::optional<std::string>& {
+    if (!package_rels_read) package_rels = read_package_part(package, "_rels/.rels");
+    package_rels_read = true;
+    return package_rels;
+  };
   std::optional<KeptRel> label_rel;
   if (contains(entry_names, std::string(LABEL_PART))) {
-    auto label = label_fault(package, entry_names, types);
+    auto label = label_fault(package, entry_names, types, read_package_rels());
     if (label) {
       label_rel = std::move(*label);
     } else {
@@ -191,7 +198,7 @@ KeptPackageParts collect_kept_package_parts(const container::ZipArchive& package
   for (const auto& [from, part, base] : {std::tuple<std::string_view, std::string_view, std::string_view>{
                                              "package", "_rels/.rels", ""},
                                          {"document", "word/_rels/document.xml.rels", "word/"}}) {
-    const auto text = read_package_part(package, part);
+    const auto text = from == "package" ? read_package_rels() : read_package_part(package, part);
     if (!text) continue;
     for (auto& rel : read_relationship_list(*text))
       if (!rel.external && kept_names.contains(resolve_part_path(base, rel.target)))

@@ -14,12 +14,6 @@ Document new_document() {
   return doc;
 }
 
-std::string widow_default(const StyleSheet& sheet) {
-  const auto& widow = sheet.default_para.widow_control;
-  if (!widow) return "unset";
-  return *widow ? "on" : "off";
-}
-
 std::optional<Protection> read_document_protection(std::string_view settings_xml) {
   const std::size_t at = settings_xml.find("<w:documentProtection");
   if (at == std::string_view::npos) return std::nullopt;

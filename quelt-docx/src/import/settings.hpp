@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "import/style_sheet.hpp"
 #include "model/model.hpp"
 
 namespace quelt::docx {
@@ -16,9 +15,6 @@ namespace quelt::docx {
 // Every text and list empty, numbers 0, flags false, optional members absent and the
 // default page (210 x 297 mm, margins 25 mm, portrait).
 Document new_document();
-
-// "unset", "off" or "on" from the document default's w:widowControl.
-std::string widow_default(const StyleSheet& sheet);
 
 // The first w:documentProtection of word/settings.xml when its w:edit is "readOnly",
 // "comments", "trackedChanges" or "forms": enforced for a w:enforcement of "1", "on" or

@@ -229,8 +229,8 @@ BodyLook body_look(const StyleSheet& sheet, const ChosenStyles& chosen) {
   return out;
 }
 
-BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body) {
-  BodyDefaults out = body;
+TableTextDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body) {
+  TableTextDefaults out{body, std::nullopt};
   const auto it = chosen.find("Table");
   if (it == chosen.end()) return out;
   const auto table = chosen.find(std::string(kChosenTableStyle));
@@ -238,10 +238,17 @@ BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& ch
       table != chosen.end() ? style_look_in_table(sheet, it->second, table->second) : style_look_of(sheet, it->second);
   // A cell shows the Table look's font and size; a Word file saved from the editor gives
   // cell text the body's. A run leaves out only what both give: otherwise it keeps its own.
-  if (!look.font.empty() && ascii_lower(look.font) != ascii_lower(body.font)) out.font.clear();
+  if (!look.font.empty() && ascii_lower(look.font) != ascii_lower(body.font)) out.text.font.clear();
   const float size = look.size_pt.value_or(default_font_and_size(sheet).size_pt);
-  if (size >= 4.0f && size <= 96.0f && std::fabs(size - body.size_pt) > 0.01f) out.size_pt = 0;
+  if (size >= 4.0f && size <= 96.0f && std::fabs(size - body.size_pt) > 0.01f) out.text.size_pt = 0;
+  if (look.line_spacing.is_set()) out.line_spacing = look.line_spacing;
   return out;
+}
+
+std::string widow_default(const StyleSheet& sheet) {
+  const auto& widow = sheet.default_para.widow_control;
+  if (!widow) return "unset";
+  return *widow ? "on" : "off";
 }
 
 std::vector<StyleLook> make_style_looks(const StyleSheet& sheet, const ChosenStyles& chosen,

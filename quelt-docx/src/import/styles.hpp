@@ -41,11 +41,19 @@ struct BodyLook {
 // The chosen Body style's font, size and line spacing over `default_font_and_size`.
 BodyLook body_look(const StyleSheet& sheet, const ChosenStyles& chosen);
 
-// The font and size a run in a table cell may leave out: the body's, where the chosen
-// Table style's look shows the same (its size Word's default when nothing names one; a
-// size as the page takes it, 4 to 96 points); an empty font or a size of 0 where it does
-// not, so that a run keeps its own.
-BodyDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body);
+// What the chosen Table style's look gives table cells. `text`: the font and size a run
+// in a cell may leave out: the body's, where the look shows the same (its size Word's
+// default when nothing names one; a size as the page takes it, 4 to 96 points); an empty
+// font or a size of 0 where it does not, so that a run keeps its own. `line_spacing`:
+// the look's, where it states one.
+struct TableTextDefaults {
+  BodyDefaults text;
+  std::optional<LineSetting> line_spacing;
+};
+TableTextDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body);
+
+// "unset", "off" or "on" from the document default's w:widowControl.
+std::string widow_default(const StyleSheet& sheet);
 
 // The looks of the chosen styles and of the contents styles "toc 1" to "toc 9",
 // sorted by block-style name. `body_font` stands in for a look without a font when
