@@ -119,11 +119,6 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   const StyleSheet sheet = read_styles(texts.styles, parts.theme);
   std::vector<KeptTableStyle> kept_table_styles;
   if (texts.styles) kept_table_styles = read_kept_table_styles(*texts.styles);
-  for (KeptTableStyle& style : kept_table_styles) {
-    // The page and other programs read the explicit colours: they get the theme's.
-    std::string worked = retheme_style_xml(style.xml, import_theme());
-    if (worked.size() <= 32768) style.xml = std::move(worked);
-  }
   std::erase_if(kept_table_styles, [](const KeptTableStyle& style) { return is_builtin_style_id(style.id); });
   const std::vector<std::string> kept_style_ids = table_style_ids(kept_table_styles);
 
@@ -185,7 +180,11 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   append_section_notices(counts, doc.importNotes);
   append_equation_notice(counts, doc.importNotes);
 
-  doc.tableStyles = select_table_styles(kept_table_styles, result.blocks);
+  doc.tableStyles = select_table_styles(kept_table_styles, result.blocks, [](std::string_view xml) {
+    // The page and other programs read the explicit colours: they get the theme's.
+    std::string worked = retheme_style_xml(xml, import_theme());
+    return worked.size() <= 32768 ? worked : std::string(xml);
+  });
   doc.blocks = std::move(result.blocks);
   doc.notes = std::move(result.notes);
   finish_contents_and_bibliography(result, doc);

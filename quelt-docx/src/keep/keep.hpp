@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -116,9 +117,10 @@ std::vector<KeptTableStyle> read_kept_table_styles(std::string_view styles_xml);
 // The styles the used ids name, with their basedOn chains, as [id, xml].
 std::vector<TextPair> select_kept_table_styles(const std::vector<KeptTableStyle>& styles,
                                                const std::vector<std::string>& used);
-// The kept table styles that the top-level tables use, selected and checked, as the
-// Document's `tableStyles`.
-std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kept, const std::vector<Block>& blocks);
+// The kept table styles that the top-level tables use, selected, each style's XML
+// reworked by `rework` where one is given, and checked, as the Document's `tableStyles`.
+std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kept, const std::vector<Block>& blocks,
+                                          const std::function<std::string(std::string_view)>& rework = {});
 // Pairs read again and rewritten; broken or cyclic basedOn links cut.
 std::vector<TextPair> check_kept_table_styles(const std::vector<TextPair>& pairs);
 // The w:sdtPr element cleaned to its allowed children, or none.

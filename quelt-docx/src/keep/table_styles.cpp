@@ -275,11 +275,15 @@ std::vector<TextPair> select_kept_table_styles(const std::vector<KeptTableStyle>
   return out;
 }
 
-std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kept, const std::vector<Block>& blocks) {
+std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kept, const std::vector<Block>& blocks,
+                                          const std::function<std::string(std::string_view)>& rework) {
   std::vector<std::string> used;
   for (const Block& b : blocks)
     if (b.kind == "table" && !b.tableStyle.empty()) used.push_back(b.tableStyle);
-  return check_kept_table_styles(select_kept_table_styles(kept, used));
+  std::vector<TextPair> selected = select_kept_table_styles(kept, used);
+  if (rework)
+    for (auto& [id, xml] : selected) xml = rework(xml);
+  return check_kept_table_styles(selected);
 }
 
 std::vector<TextPair> check_kept_table_styles(const std::vector<TextPair>& pairs) {
