@@ -272,15 +272,16 @@ std::optional<std::string> read_text_quietly(const container::ZipArchive& packag
 }
 
 // An XML part's text with canonical prefixes: the import's own reading where it has one,
-// else read again without a trace in the import's records.
-std::optional<std::string> canonical_text(const container::ZipArchive& package, std::string_view name,
-                                          const ReadTexts& read_texts) {
+// else read again into `storage` without a trace in the import's records.
+std::optional<std::string_view> canonical_text(const container::ZipArchive& package, std::string_view name,
+                                               const ReadTexts& read_texts, std::string& storage) {
   for (const auto& [known, text] : read_texts)
-    if (known == name && text) return *text;
+    if (known == name && text) return std::string_view(*text);
   auto text = read_text_quietly(package, name);
   if (!text) return std::nullopt;
-  if (auto canonical = canonicalise_namespaces(*text)) return canonical;
-  return text;
+  auto canonical = canonicalise_namespaces(*text);
+  storage = canonical ? std::move(*canonical) : std::move(*text);
+  return std::string_view(storage);
 }
 
 }  // namespace
@@ -288,7 +289,8 @@ std::optional<std::string> canonical_text(const container::ZipArchive& package, 
 std::vector<std::string> used_picture_bullet_rels(const container::ZipArchive& package,
                                                   const std::vector<std::string>& entry_names,
                                                   const ReadTexts& read_texts) {
-  const auto numbering = canonical_text(package, "word/numbering.xml", read_texts);
+  std::string numbering_storage;
+  const auto numbering = canonical_text(package, "word/numbering.xml", read_texts, numbering_storage);
   if (!numbering) return {};
   std::string num, abstract, picture;
   bool style_links = false;
@@ -331,7 +333,8 @@ std::vector<std::string> used_picture_bullet_rels(const container::ZipArchive& p
                           (name.size() >= 11 && (name.starts_with("word/header") || name.starts_with("word/footer"))));
     if (!content) continue;
     ++scanned;
-    const auto text = canonical_text(package, name, read_texts);
+    std::string storage;
+    const auto text = canonical_text(package, name, read_texts, storage);
     if (!text) return all_rels();
     XmlReader scan(*text);
     for (XmlEvent e = scan.next(); e.kind != XmlEventKind::Eof; e = scan.next())
@@ -406,7 +409,8 @@ std::vector<std::string> find_unneeded_media(const container::ZipArchive& packag
           break;
         }
         std::optional<std::unordered_set<std::string>> values;
-        if (const auto text = canonical_text(package, *ref.source, read_texts)) {
+        std::string storage;
+        if (const auto text = canonical_text(package, *ref.source, read_texts, storage)) {
           values = quoted_values(cut_marks(*text, *ref.source == "word/document.xml" ? copy_fallback_marks()
                                                                                      : copy_part_skip_marks(*ref.source)));
         }
