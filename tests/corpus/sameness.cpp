@@ -1,0 +1,98 @@
+// Hashes what the Word writer makes of one file: sameness FILE.docx [--parts]
+// prints "json SOURCE MODEL" hashes (SHA-256): the model's JSON, the package saved as
+// opened (from its own parts) and the package saved from the model (every part written
+// by the writer, as TAVLEN_DOCX_NO_SOURCE=1 does). With --parts, one line per part of
+// each package instead, to find which part differs. The sameness check's driver
+// (tests/corpus/sameness.sh); not part of the program.
+#include <openssl/sha.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "quelt-docx/src/export/export.hpp"
+#include "quelt-docx/src/export/source_save.hpp"
+#include "quelt-docx/src/import/import.hpp"
+#include "quelt-docx/src/model/model.hpp"
+
+namespace {
+
+std::string sha256(std::string_view bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  std::string out;
+  char hex[3];
+  for (unsigned char b : digest) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    out += hex;
+  }
+  return out;
+}
+
+constexpr std::string_view kTime = "2026-01-02T03:04:05Z";
+
+// The package's hash, or "ERROR", from a save of its own: a save made in a child process
+// starts from nothing an earlier save in this process left behind.
+std::string package_hash(const quelt::docx::Document& doc) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "ERROR";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    auto package = quelt::docx::write_docx_package(doc, kTime);
+    const std::string hash = package ? sha256(*package) : "ERROR";
+    ssize_t written = write(pipe_fds[1], hash.data(), hash.size());
+    _exit(written == static_cast<ssize_t>(hash.size()) ? 0 : 1);
+  }
+  close(pipe_fds[1]);
+  std::string hash;
+  char buffer[128];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) hash.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "crashed";
+  return hash;
+}
+
+void print_parts(std::string_view label, const quelt::docx::Document& doc) {
+  auto entries = quelt::docx::build_docx_entries(doc, kTime);
+  if (std::getenv("TAVLEN_DOCX_NO_SOURCE") == nullptr)
+    if (auto source = quelt::docx::source_package_entries(doc, kTime)) entries = std::move(*source);
+  if (!entries) {
+    std::cout << label << " ERROR " << entries.error() << "\n";
+    return;
+  }
+  for (const auto& entry : *entries) std::cout << label << " " << sha256(entry.bytes) << " " << entry.name << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && !(argc == 3 && std::string_view(argv[2]) == "--parts")) {
+    std::cerr << "usage: sameness FILE.docx [--parts]\n";
+    return 2;
+  }
+  unsetenv("TAVLEN_DOCX_NO_SOURCE");
+  auto doc = quelt::docx::read_docx(argv[1]);
+  if (!doc) {
+    std::cout << "unopened unopened unopened\n";
+    return 0;
+  }
+  if (argc == 3) {
+    print_parts("source", *doc);
+    setenv("TAVLEN_DOCX_NO_SOURCE", "1", 1);
+    print_parts("model", *doc);
+    return 0;
+  }
+  const std::string json = sha256(quelt::docx::document_to_json(*doc));
+  const std::string source = package_hash(*doc);
+  setenv("TAVLEN_DOCX_NO_SOURCE", "1", 1);
+  const std::string model = package_hash(*doc);
+  std::cout << json << " " << source << " " << model << "\n";
+  return 0;
+}
