@@ -156,7 +156,8 @@ TEST(ExportBlocks, FixedBlocksAndCaptions) {
   docx::MediaList media;
   docx::Block textbox = docx::new_block();
   textbox.kind = "textbox";
-  const std::string empty_box = docx::write_block(textbox, rels, media, 9000);
+  docx::DocxExportState state;
+  const std::string empty_box = docx::write_block(state, textbox, rels, media, 9000);
   EXPECT_TRUE(empty_box.starts_with("<w:p><w:r><mc:AlternateContent")) << empty_box;
   EXPECT_TRUE(contains(empty_box, "<w:txbxContent><w:p/></w:txbxContent>")) << "an empty box still holds a paragraph";
   EXPECT_TRUE(empty_box.ends_with("</w:r></w:p>")) << empty_box;

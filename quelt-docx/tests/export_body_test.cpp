@@ -145,15 +145,16 @@ TEST(ExportBody, Columns) {
 }
 
 TEST(ExportBody, FloatingDrawings) {
+  const docx::DocxExportState state;
   docx::Block shape = docx::new_block();
   shape.kind = "shape";
-  EXPECT_FALSE(docx::is_floating_drawing(shape));
+  EXPECT_FALSE(docx::is_floating_drawing(state, shape));
   shape.shape = docx::Shape{"s1", "<w:pict><v:shape style=\"position:absolute\"/></w:pict>", {}, {}, ""};
-  EXPECT_TRUE(docx::is_floating_drawing(shape));
+  EXPECT_TRUE(docx::is_floating_drawing(state, shape));
   shape.shape->xml = "<w:pict><v:shape style=\"position:relative\"/></w:pict>";
-  EXPECT_FALSE(docx::is_floating_drawing(shape));
+  EXPECT_FALSE(docx::is_floating_drawing(state, shape));
   shape.wrap = docx::Wrap{};
-  EXPECT_TRUE(docx::is_floating_drawing(shape));
+  EXPECT_TRUE(docx::is_floating_drawing(state, shape));
 }
 
 // Until boxes are drawn, a text box's text is written where the box stood, never dropped,

@@ -41,7 +41,6 @@ std::string attr(const std::string& xml, const std::string& name) {
 }
 
 TEST(ExportPictures, MediaPartsAreSharedByBytesAndExtension) {
-  docx::export_state().drawingCounter = 0;
   docx::ExportRels rels;
   docx::MediaList media;
   struct Case {
@@ -108,10 +107,10 @@ TEST(ExportPictures, InlineRunsWithSizeCropAndTurn) {
        9000, {R"(<wp:effectExtent l="0" t="0" r="0" b="0"/>)", R"(<a:xfrm flipV="1">)"}},
   };
   for (const auto& c : cases) {
-    docx::export_state().drawingCounter = 0;
+    docx::DocxExportState state;
     docx::ExportRels rels;
     docx::MediaList media;
-    const std::string run = docx::write_inline_picture(c.pic, c.width, rels, media);
+    const std::string run = docx::write_inline_picture(state, c.pic, c.width, rels, media);
     for (const auto& piece : c.pieces) EXPECT_TRUE(contains(run, piece)) << c.what << "\n" << run;
   }
 
@@ -119,23 +118,24 @@ TEST(ExportPictures, InlineRunsWithSizeCropAndTurn) {
   for (auto crop : {std::array<std::int32_t, 4>{0, 0, 0, 0}, std::array<std::int32_t, 4>{49500, 0, 49500, 0}}) {
     auto p = picture("image/png", kPng, 10, 10);
     p.crop = crop;
+    docx::DocxExportState state;
     docx::ExportRels rels;
     docx::MediaList media;
-    EXPECT_FALSE(contains(docx::write_inline_picture(p, 9000, rels, media), "srcRect"));
+    EXPECT_FALSE(contains(docx::write_inline_picture(state, p, 9000, rels, media), "srcRect"));
   }
 }
 
 TEST(ExportPictures, BadDataWritesNothingAndTakesNoNumber) {
-  docx::export_state().drawingCounter = 0;
+  docx::DocxExportState state;
   docx::ExportRels rels;
   docx::MediaList media;
   for (std::string data : {std::string(), std::string("iVBO\nRw=="), std::string("abc")}) {
     docx::Picture p = picture("image/png", kPng);
     p.data = data;
-    EXPECT_EQ(docx::write_inline_picture(p, 9000, rels, media), "");
+    EXPECT_EQ(docx::write_inline_picture(state, p, 9000, rels, media), "");
   }
   EXPECT_TRUE(media.empty());
-  EXPECT_TRUE(contains(docx::write_inline_picture(picture("image/png", kPng), 9000, rels, media), "docPr id=\"1\""));
+  EXPECT_TRUE(contains(docx::write_inline_picture(state, picture("image/png", kPng), 9000, rels, media), "docPr id=\"1\""));
 }
 
 TEST(ExportPictures, MetafilesTakeTheirNaturalSize) {
@@ -154,12 +154,12 @@ TEST(ExportPictures, MetafilesTakeTheirNaturalSize) {
   EXPECT_FALSE(docx::metafile_size_px("image/png", emf));
   EXPECT_FALSE(docx::metafile_size_px("image/x-emf", emf.substr(0, 40)));
 
-  docx::export_state().drawingCounter = 0;
+  docx::DocxExportState state;
   docx::ExportRels rels;
   docx::MediaList media;
-  EXPECT_TRUE(contains(docx::write_inline_picture(picture("image/x-emf", emf), 9000, rels, media),
+  EXPECT_TRUE(contains(docx::write_inline_picture(state, picture("image/x-emf", emf), 9000, rels, media),
                        R"(<wp:extent cx="914400" cy="457200"/>)"));
-  EXPECT_TRUE(contains(docx::write_inline_picture(picture("image/x-emf", emf, 96), 9000, rels, media),
+  EXPECT_TRUE(contains(docx::write_inline_picture(state, picture("image/x-emf", emf, 96), 9000, rels, media),
                        R"(<wp:extent cx="914400" cy="3048000"/>)"))
       << "only a width given: the height is the default, not the metafile's";
 }

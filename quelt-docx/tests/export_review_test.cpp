@@ -20,7 +20,8 @@ TEST(ExportNotes, LabelsAndParts) {
       "notes":[{"id":"n1","kind":"foot","runs":[{"text":"a"},{"br":true},{"text":"b"}]},
                {"id":"n2","kind":"end","runs":[]},
                {"id":"n3","kind":"foot","runs":[{"text":"L","link":"https://x"},{"text":"ref","noteId":"n1"}]}]})");
-  auto locals = docx::fill_export_state(d);
+  docx::DocxExportState state;
+  auto locals = docx::fill_export_state(state, d);
   EXPECT_EQ(locals.noteLabels.at("n1"), "f:1");
   EXPECT_EQ(locals.noteLabels.at("n2"), "e:1");
   EXPECT_EQ(locals.noteLabels.at("n3"), "f:2");
@@ -250,7 +251,8 @@ TEST(ExportReview, HeadersAndFootersArePreparedLikeTheBody) {
       "furniture":[{"role":"header","blocks":[{"kind":"table","rows":[[{"blocks":[{"kind":"p","runs":[{"text":"x","change":"c1"},{"text":"n","noteId":"f"}]}]}]]}]}],
       "sections":[{"id":"s","break":"nextPage","furniture":[{"role":"footer","blocks":[{"kind":"p","runs":[{"text":"y","change":"c1"}]}]}]}],
       "notes":[{"id":"f","kind":"foot"}]})");
-  auto locals = docx::fill_export_state(d);
+  docx::DocxExportState state;
+  auto locals = docx::fill_export_state(state, d);
   const auto& runs = locals.furniture.at(0).blocks.at(0).rows.at(0).at(0).blocks.at(0).runs;
   ASSERT_EQ(runs.size(), 1u) << "no note references in a header";
   EXPECT_TRUE(runs[0].change.starts_with("del"));
@@ -275,8 +277,9 @@ TEST(ExportState, NumberingIdsStayInTheirRanges) {
     // A distinct restart pattern over the nine levels for every list.
     for (int level = 0, n = i; level < 5; ++level, n /= 10) list.levelMarks.push_back("::" + std::to_string(n % 10));
   }
-  docx::fill_export_state(lists);
-  EXPECT_EQ(docx::export_state().listVariants.size(), 9000u);
+  docx::DocxExportState state;
+  docx::fill_export_state(state, lists);
+  EXPECT_EQ(state.listVariants.size(), 9000u);
   std::string xml = body(lists);
   EXPECT_TRUE(contains(xml, "<w:numId w:val=\"9999\"/>"));
   EXPECT_FALSE(contains(xml, "<w:numId w:val=\"10000\"/>"));
@@ -294,25 +297,27 @@ TEST(ExportState, SetUp) {
                                   {R"({"headingNumbers":[{},{},{},{},{},{}],"headingLists":[[{},{},{},{},{},{}],[{},{},{},{},{},{}]]})", 3, false},
                                   {R"({"widowDefault":"off"})", 0, true},
                                   {R"({"widowDefault":"off "})", 0, false}}) {
-    docx::fill_export_state(doc(c.json));
-    EXPECT_EQ(docx::heading_scheme_count(), c.schemes) << c.json;
-    EXPECT_EQ(docx::export_state().widowControlOff, c.widow_off) << c.json;
+    docx::DocxExportState state;
+    docx::fill_export_state(state, doc(c.json));
+    EXPECT_EQ(docx::heading_scheme_count(state), c.schemes) << c.json;
+    EXPECT_EQ(state.widowControlOff, c.widow_off) << c.json;
   }
-  auto& ids = docx::export_state().headingNumIds;
-  docx::fill_export_state(doc(R"({"headingNumbers":[{},{},{},{},{},{}],"headingLists":[[{},{},{},{},{},{}],[{},{},{},{},{},{}]]})"));
+  docx::DocxExportState state;
+  auto& ids = state.headingNumIds;
+  docx::fill_export_state(state, doc(R"({"headingNumbers":[{},{},{},{},{},{}],"headingLists":[[{},{},{},{},{},{}],[{},{},{},{},{},{}]]})"));
   EXPECT_EQ(ids, (std::vector<std::uint32_t>{20, 21, 22}));
 
   // Picture bullets: the 33rd gets none, a known one its first id.
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(docx::intern_picture_bullet("b" + std::to_string(i), i), 10000u + i);
-  EXPECT_EQ(docx::intern_picture_bullet("b32", 32), std::nullopt);
-  EXPECT_EQ(docx::intern_picture_bullet("b3", 32), 10003u);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(docx::intern_picture_bullet(state, "b" + std::to_string(i), i), 10000u + i);
+  EXPECT_EQ(docx::intern_picture_bullet(state, "b32", 32), std::nullopt);
+  EXPECT_EQ(docx::intern_picture_bullet(state, "b3", 32), 10003u);
 
   // Contents bookmarks stop at 199999.
-  docx::export_state().tocCounter = 199999;
-  EXPECT_EQ(docx::renumber_toc_bookmarks({"_TocA", "_TocB"}).size(), 1u);
-  docx::fill_export_state(doc("{}"));
-  EXPECT_EQ(docx::export_state().tocCounter, 100000u);
-  EXPECT_TRUE(docx::export_state().pictureBullets.empty());
+  state.tocCounter = 199999;
+  EXPECT_EQ(docx::renumber_toc_bookmarks(state, {"_TocA", "_TocB"}).size(), 1u);
+  docx::fill_export_state(state, doc("{}"));
+  EXPECT_EQ(state.tocCounter, 100000u);
+  EXPECT_TRUE(state.pictureBullets.empty());
 }
 
 TEST(ExportState, TwoExportsInARowWriteTheSame) {
@@ -322,6 +327,17 @@ TEST(ExportState, TwoExportsInARowWriteTheSame) {
   auto second = docx::write_docx_package(d, kTime);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, *second);
+
+  // A content control opened again in its table takes a fresh id: the first of each save.
+  auto rows = doc(R"({"blocks":[{"kind":"table","rows":[[{"runs":[{"text":"a"}]}],[{"runs":[{"text":"b"}]}],[{"runs":[{"text":"c"}]}]]}]})");
+  const std::vector<docx::SdtLayer> a = {{"a", R"(<w:sdtPr><w:id w:val="7"/></w:sdtPr>)"}};
+  const std::vector<docx::SdtLayer> other = {{"b", R"(<w:sdtPr><w:id w:val="8"/></w:sdtPr>)"}};
+  rows.blocks[0].rowSdt = {a, other, a};
+  for (int save = 0; save < 2; ++save) {
+    const std::string xml = part(entries(rows), "word/document.xml");
+    EXPECT_EQ(count(xml, R"(<w:id w:val="7"/>)"), 1u) << xml;
+    EXPECT_EQ(count(xml, R"(<w:id w:val="2000000000"/>)"), 1u) << "save " << save << "\n" << xml;
+  }
 }
 
 }  // namespace

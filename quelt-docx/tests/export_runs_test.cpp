@@ -84,11 +84,12 @@ TEST(ExportRuns, WriteRun) {
        "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t xml:space=\"preserve\">3</w:t></w:r><w:r>"
        "<w:fldChar w:fldCharType=\"end\"/></w:r>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(docx::write_run(run(c.json)), c.xml) << c.json;
+  const docx::DocxExportState state;
+  for (const auto& c : cases) EXPECT_EQ(docx::write_run(state, run(c.json)), c.xml) << c.json;
 
   // The change element stands inside the hyperlink: a change holds runs, not links, and
   // LibreOffice drops a link it finds inside one, text and all.
-  EXPECT_EQ(docx::write_run(run("{\"text\":\"x\",\"change\":\"del\\u00011\\u0001A\\u0001D\"}"), std::string_view("rId10")),
+  EXPECT_EQ(docx::write_run(state, run("{\"text\":\"x\",\"change\":\"del\\u00011\\u0001A\\u0001D\"}"), std::string_view("rId10")),
             "<w:hyperlink r:id=\"rId10\"><w:del w:id=\"1\" w:author=\"A\" w:date=\"D\"><w:r><w:delText "
             "xml:space=\"preserve\">x</w:delText></w:r></w:del></w:hyperlink>");
 }
@@ -135,7 +136,8 @@ TEST(ExportRuns, RunProperties) {
        "<w:rPr><w:rFonts w:hint=\"eastAsia\"/><w:color w:val=\"112233\"/><w:spacing w:val=\"-10\"/><w:w w:val=\"90\"/>"
        "<w:kern w:val=\"16\"/><w:lang w:bidi=\"ar-SA\"/></w:rPr>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(docx::write_run_properties(run(c.json)), c.xml) << c.json;
+  const docx::DocxExportState state;
+  for (const auto& c : cases) EXPECT_EQ(docx::write_run_properties(state, run(c.json)), c.xml) << c.json;
 }
 
 TEST(ExportRuns, TextPiecesAndChecks) {
@@ -173,13 +175,14 @@ TEST(ExportRuns, TextPiecesAndChecks) {
 // Fields, content controls and bookmarks kept from Word wait for their vetting
 // modules; until then the runs come out as plain text, balanced.
 TEST(ExportRuns, RunSequences) {
-  docx::fill_export_state(doc("{}"));
+  docx::DocxExportState state;
+  docx::fill_export_state(state, doc("{}"));
   docx::ExportRels rels;
   docx::MediaList media;
   auto runs = doc(R"({"blocks":[{"kind":"p","runs":[
       {"text":"a","mark":"Keep_1"},{"text":"b","mark":"Keep_1","link":"https://x"},{"text":"c","mark":"Keep_1","picture":{"mime":"image/png","data":""},"link":"https://y"},
       {"text":"d","mark":"1bad"},{"text":"e","b":true}]}]})").blocks[0].runs;
-  std::string xml = docx::write_runs(runs, rels, media, 9000, true);
+  std::string xml = docx::write_runs(state, runs, rels, media, 9000, true);
   EXPECT_EQ(count(xml, "<w:bookmarkStart w:id=\"200001\" w:name=\"Keep_1\"/>"), 1u);
   EXPECT_EQ(count(xml, "<w:bookmarkEnd w:id=\"200001\"/>"), 1u);
   EXPECT_LT(xml.find("<w:bookmarkStart"), xml.find(">a<"));
@@ -187,9 +190,10 @@ TEST(ExportRuns, RunSequences) {
   EXPECT_EQ(rels.entries.size(), 1u) << "a run with a picture registers no link";
   EXPECT_EQ(count(xml, "<w:b/>"), 4u) << "header cells write every text run bold";
   // The same name in a later sequence of the export opens nothing; a new export numbers it again.
-  EXPECT_FALSE(contains(docx::write_runs(runs, rels, media, 9000, false), "bookmarkStart"));
-  docx::fill_export_state(doc("{}"));
-  EXPECT_TRUE(contains(docx::write_runs(runs, rels, media, 9000, false), "w:id=\"200001\""));
+  EXPECT_FALSE(contains(docx::write_runs(state, runs, rels, media, 9000, false), "bookmarkStart"));
+  docx::DocxExportState next;
+  docx::fill_export_state(next, doc("{}"));
+  EXPECT_TRUE(contains(docx::write_runs(next, runs, rels, media, 9000, false), "w:id=\"200001\""));
 }
 
 }  // namespace

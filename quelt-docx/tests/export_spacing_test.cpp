@@ -46,8 +46,9 @@ TEST(ExportSpacing, WriteSpacing) {
       {std::nullopt, std::nullopt, "inf", {}, "", ""},
   };
   for (const auto& c : cases) {
-    docx::export_state().bodyFont = c.body_font;
-    EXPECT_EQ(docx::write_spacing(c.before, c.after, c.line, c.runs), c.xml) << c.line;
+    docx::DocxExportState state;
+    state.bodyFont = c.body_font;
+    EXPECT_EQ(docx::write_spacing(state, c.before, c.after, c.line, c.runs), c.xml) << c.line;
   }
 }
 

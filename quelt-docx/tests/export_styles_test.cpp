@@ -106,7 +106,8 @@ TEST(ExportStyles, BuiltInIds) {
   EXPECT_EQ(pairs, (std::vector<docx::TextPair>{{"A", "a"}, {"B", "b"}}));
 
   // A kept "TableGrid" renames the writer's own grid.
-  std::string text = docx::write_styles_part("", 0, {}, "", "", {{"TableGrid", "<w:style w:styleId=\"TableGrid\"/>"}});
+  const docx::DocxExportState state;
+  std::string text = docx::write_styles_part(state, "", 0, {}, "", "", {{"TableGrid", "<w:style w:styleId=\"TableGrid\"/>"}});
   EXPECT_TRUE(contains(text, "w:styleId=\"QueltTableGrid\"><w:name w:val=\"Table Grid (Tavlen)\"/>"));
   EXPECT_TRUE(contains(text, "<w:style w:styleId=\"TableGrid\"/>"));
 }
@@ -172,8 +173,9 @@ TEST(ExportNumbering, ListInstances) {
       {"kind":"table","head":[[{"blocks":[{"kind":"list","levelMarks":["left::"]}]}]]},
       {"kind":"columns","blocks":[{"kind":"list","levelMarks":["left:space:"]}]}],
       "furniture":[{"role":"header","blocks":[{"kind":"list","levelMarks":["left:tab:"]}]}]})");
-  docx::fill_export_state(d);
-  const auto& variants = docx::export_state().listVariants;
+  docx::DocxExportState state;
+  docx::fill_export_state(state, d);
+  const auto& variants = state.listVariants;
   ASSERT_EQ(variants.size(), 8u);
   EXPECT_EQ(variants[0].signature, "|center:tab:");
   EXPECT_EQ(variants[0].kind, 1);

@@ -138,16 +138,17 @@ TEST(ExportTables, ATableTooLargeIsRefusedWithASentence) {
 TEST(ExportTables, ContentControlLayers) {
   // Properties are vetted by the kept-part checks: refused ones open no layer, and the
   // rows are written without a control around them.
+  docx::DocxExportState state;
   std::vector<std::string> stack;
   std::unordered_set<std::string> used;
-  EXPECT_EQ(docx::write_content_control(stack, used, {{"z", "<w:sdtPr><w:docPartObj/></w:sdtPr>"}}), "");
+  EXPECT_EQ(docx::write_content_control(state, stack, used, {{"z", "<w:sdtPr><w:docPartObj/></w:sdtPr>"}}), "");
   EXPECT_TRUE(stack.empty());
-  EXPECT_EQ(docx::write_content_control(stack, used, {{"a", "<w:sdtPr/>"}}), "<w:sdt><w:sdtPr/><w:sdtContent>");
+  EXPECT_EQ(docx::write_content_control(state, stack, used, {{"a", "<w:sdtPr/>"}}), "<w:sdt><w:sdtPr/><w:sdtContent>");
   EXPECT_EQ(stack, std::vector<std::string>{"a"});
   stack = {"a", "b"};
-  EXPECT_EQ(docx::write_content_control(stack, used, {{"a", "<w:sdtPr/>"}}), "</w:sdtContent></w:sdt>");
+  EXPECT_EQ(docx::write_content_control(state, stack, used, {{"a", "<w:sdtPr/>"}}), "</w:sdtContent></w:sdt>");
   EXPECT_EQ(stack, std::vector<std::string>{"a"});
-  EXPECT_EQ(docx::write_content_control(stack, used, {}), "</w:sdtContent></w:sdt>");
+  EXPECT_EQ(docx::write_content_control(state, stack, used, {}), "</w:sdtContent></w:sdt>");
   EXPECT_TRUE(stack.empty());
 }
 

@@ -38,7 +38,8 @@ docx::FurnitureOutput write(const docx::Document& d) {
   docx::MediaList media;
   std::vector<std::vector<docx::Furniture>> sections;
   for (const auto& s : d.sections) sections.push_back(s.furniture);
-  return docx::write_furniture(d, d.furniture, sections, 9071, media);
+  docx::DocxExportState state;
+  return docx::write_furniture(state, d, d.furniture, sections, 9071, media);
 }
 
 TEST(FurnitureWrite, SlotsNamesIdsAndReferences) {
@@ -102,7 +103,7 @@ TEST(FurnitureWrite, DefaultsOnlyWithoutFurniture) {
   EXPECT_FALSE(out.defaultHeader);
   EXPECT_TRUE(out.defaultFooter);
   EXPECT_EQ(out.documentReferences, R"(<w:footerReference w:type="default" r:id="rId4"/>)");
-  const std::string footer = docx::write_default_footer("", true);
+  const std::string footer = docx::write_default_footer(docx::DocxExportState{}, "", true);
   EXPECT_TRUE(contains(footer, R"(<w:jc w:val="right"/>)"));
   EXPECT_EQ(count(footer, "<w:fldChar"), 3u);
   EXPECT_EQ(xmllint(footer), "");
@@ -110,7 +111,8 @@ TEST(FurnitureWrite, DefaultsOnlyWithoutFurniture) {
 
 std::string part_text(const std::vector<docx::Block>& blocks, std::int64_t width = 9071) {
   docx::MediaList media;
-  auto written = docx::write_furniture_part("hdr", blocks, width, media);
+  docx::DocxExportState state;
+  auto written = docx::write_furniture_part(state, "hdr", blocks, width, media);
   EXPECT_EQ(xmllint(written.xml), "");
   return written.xml;
 }

@@ -350,7 +350,7 @@ TEST(ShapeKept, RewriteAndWriteBack) {
   EXPECT_FALSE(docx::rewrite_kept_drawing("<w:p/>", map, fresh));
 
   // Writing: relationships registered again, media parts added, the wrapper by prefix.
-  docx::export_state().drawingCounter = 0;
+  docx::DocxExportState state;
   docx::Block block = docx::new_block();
   block.kind = "shape";
   docx::Shape shape;
@@ -364,7 +364,7 @@ TEST(ShapeKept, RewriteAndWriteBack) {
   block.shape = shape;
   docx::ExportRels rels;
   docx::MediaList media;
-  const std::string run = docx::write_kept_drawing(block, rels, media);
+  const std::string run = docx::write_kept_drawing(state, block, rels, media);
   EXPECT_TRUE(run.starts_with(R"(<w:r><mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><mc:Choice Requires="wpc" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" xmlns:wpc="http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas">)"))
       << run;
   EXPECT_TRUE(has(run, R"(r:embed="rId10")")) << run;
@@ -375,10 +375,10 @@ TEST(ShapeKept, RewriteAndWriteBack) {
 
   shape.rels[1].target = "http://x.invalid/\"a";
   block.shape = shape;
-  EXPECT_EQ(docx::write_kept_drawing(block, rels, media), "") << "a target with a quote is not registered";
+  EXPECT_EQ(docx::write_kept_drawing(state, block, rels, media), "") << "a target with a quote is not registered";
   block.shape->rels.clear();
   block.shape->xml = R"(<w:pict><wps:wsp/></w:pict>)";
-  EXPECT_EQ(docx::write_kept_drawing(block, rels, media), "<w:r><w:pict><wps:wsp/></w:pict></w:r>");
+  EXPECT_EQ(docx::write_kept_drawing(state, block, rels, media), "<w:r><w:pict><wps:wsp/></w:pict></w:r>");
 }
 
 // A body drawing comes in whole, whatever attributes its start tag carries, and goes

@@ -46,12 +46,16 @@ TEST(XmlWriter, WritesTagsAttributesAndText) {
   w.end("w:t");
   w.open("w:br");
   w.close_empty();
+  w.start("w:r", {{"w:a", "<"}});
+  w.empty("w:tab", {{"w:val", "a&b"}, {"w:pos", "1"}});
+  w.empty("w:cr");
+  w.end("w:r");
   w.end("w:document");
   EXPECT_EQ(out,
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
             "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
             "<w:t w:val=\"a&quot;b&apos;c&amp;\" x=\"&amp;&quot;\">1 &lt; 2 &amp; &apos;q&apos;</w:t>"
-            "<w:br/></w:document>");
+            "<w:br/><w:r w:a=\"&lt;\"><w:tab w:val=\"a&amp;b\" w:pos=\"1\"/><w:cr/></w:r></w:document>");
   EXPECT_EQ(xmllint(out), "");
 }
 

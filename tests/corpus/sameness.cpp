@@ -1,8 +1,8 @@
-// Hashes what the Word writer makes of one file: sameness FILE.docx [--parts]
+// Hashes what the Word writer makes of one file: sameness FILE.docx [--write PREFIX]
 // prints "json SOURCE MODEL" hashes (SHA-256): the model's JSON, the package saved as
 // opened (from its own parts) and the package saved from the model (every part written
-// by the writer, as TAVLEN_DOCX_NO_SOURCE=1 does). With --parts, one line per part of
-// each package instead, to find which part differs. The sameness check's driver
+// by the writer, as TAVLEN_DOCX_NO_SOURCE=1 does). With --write, the two packages are
+// written as PREFIX.source.docx and PREFIX.model.docx instead, to find which part differs. The sameness check's driver
 // (tests/corpus/sameness.sh); not part of the program.
 #include <openssl/sha.h>
 #include <sys/wait.h>
@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "quelt-docx/src/export/export.hpp"
-#include "quelt-docx/src/export/source_save.hpp"
 #include "quelt-docx/src/import/import.hpp"
 #include "quelt-docx/src/model/model.hpp"
 
@@ -59,22 +58,17 @@ std::string package_hash(const quelt::docx::Document& doc) {
   return hash;
 }
 
-void print_parts(std::string_view label, const quelt::docx::Document& doc) {
-  auto entries = quelt::docx::build_docx_entries(doc, kTime);
-  if (std::getenv("TAVLEN_DOCX_NO_SOURCE") == nullptr)
-    if (auto source = quelt::docx::source_package_entries(doc, kTime)) entries = std::move(*source);
-  if (!entries) {
-    std::cout << label << " ERROR " << entries.error() << "\n";
-    return;
-  }
-  for (const auto& entry : *entries) std::cout << label << " " << sha256(entry.bytes) << " " << entry.name << "\n";
+// The package written to a file of its own, to see which part differs.
+void write_package(const quelt::docx::Document& doc, const std::string& path) {
+  auto written = quelt::docx::export_docx_to_path(doc, path, kTime);
+  if (!written) std::cerr << path << ": " << written.error() << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 3 && std::string_view(argv[2]) == "--parts")) {
-    std::cerr << "usage: sameness FILE.docx [--parts]\n";
+  if (argc != 2 && !(argc == 4 && std::string_view(argv[2]) == "--write")) {
+    std::cerr << "usage: sameness FILE.docx [--write PREFIX]\n";
     return 2;
   }
   unsetenv("TAVLEN_DOCX_NO_SOURCE");
@@ -83,10 +77,10 @@ int main(int argc, char** argv) {
     std::cout << "unopened unopened unopened\n";
     return 0;
   }
-  if (argc == 3) {
-    print_parts("source", *doc);
+  if (argc == 4) {
+    write_package(*doc, std::string(argv[3]) + ".source.docx");
     setenv("TAVLEN_DOCX_NO_SOURCE", "1", 1);
-    print_parts("model", *doc);
+    write_package(*doc, std::string(argv[3]) + ".model.docx");
     return 0;
   }
   const std::string json = sha256(quelt::docx::document_to_json(*doc));

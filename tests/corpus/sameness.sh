@@ -16,7 +16,10 @@ cd "$(dirname "$0")/../.."
 case "${1:-}" in
 run)
   build=${2:-build/corpus}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLEN_APP=OFF -DTAVLEN_TESTS=OFF >/dev/null || exit 2
+  # A build folder made already is used as it is configured.
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLEN_APP=OFF -DTAVLEN_TESTS=OFF >/dev/null || exit 2
+  fi
   cmake --build "$build" -j8 --target quelt_docx >/dev/null || exit 2
   driver=$build/sameness
   python3 tests/corpus/driver_link.py tests/corpus/sameness.cpp "$driver" "$build" || exit 2

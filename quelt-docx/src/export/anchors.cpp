@@ -50,7 +50,7 @@ std::string box_paint_xml(const Block& block) {
 
 }  // namespace
 
-std::string write_anchored_drawing(const Block& block, std::int64_t width, ExportRels& rels, MediaList& media) {
+std::string write_anchored_drawing(DocxExportState& state, const Block& block, std::int64_t width, ExportRels& rels, MediaList& media) {
   Wrap wrap;
   if (block.wrap && is_wrap_mode(block.wrap->mode)) {
     wrap = *block.wrap;
@@ -68,11 +68,11 @@ std::string write_anchored_drawing(const Block& block, std::int64_t width, Expor
   std::string content;
   for (const Block& child : block.blocks) {
     if (child.kind == "textbox" || child.kind == "columns") continue;
-    content += write_block(child, rels, media, cx / kEmuPerTwip);
+    content += write_block(state, child, rels, media, cx / kEmuPerTwip);
   }
   if (content.empty() || !content.ends_with("</w:p>")) content += "<w:p/>";
 
-  const std::uint64_t n = ++export_state().drawingCounter;
+  const std::uint64_t n = ++state.drawingCounter;
   const std::string id = std::to_string(100000 + n);
   const std::string doc_pr = "<wp:docPr id=\"" + id + "\" name=\"Text Box " + id + "\"/>";
   const std::string graphic =

@@ -12,6 +12,6 @@
 namespace quelt::docx {
 
 // A floating drawing block as a wp:anchor: a text box as a shape with its content.
-std::string write_anchored_drawing(const Block& block, std::int64_t width, ExportRels& rels, MediaList& media);
+std::string write_anchored_drawing(DocxExportState& state, const Block& block, std::int64_t width, ExportRels& rels, MediaList& media);
 
 }  // namespace quelt::docx

@@ -68,23 +68,22 @@ std::string num_pr(std::uint64_t ilvl, std::uint64_t num_id) {
          "\"/></w:numPr>";
 }
 
-std::string heading_numbering(const Block& block, std::string_view style_id, bool top_level) {
-  auto& state = export_state();
+std::string heading_numbering(DocxExportState& state, const Block& block, std::string_view style_id, bool top_level) {
   if (!state.headingNumberingOn || block.numberOff) return {};
   int n = heading_digit(style_id);
   if (n) {
-    std::size_t index = heading_scheme_index(block);
+    std::size_t index = heading_scheme_index(state, block);
     if (top_level && block.numberAt && *block.numberAt >= 0 && *block.numberAt <= 100000 &&
         state.headingRestartsUsed < state.headingRestartCount) {
-      set_heading_num_id(index, kHeadingNumIdBase + static_cast<std::uint32_t>(heading_scheme_count()) +
+      set_heading_num_id(state, index, kHeadingNumIdBase + static_cast<std::uint32_t>(heading_scheme_count(state)) +
                                     state.headingRestartsUsed);
       ++state.headingRestartsUsed;
     }
     std::uint64_t ilvl = block.numberLevel >= 1 && block.numberLevel <= 6 ? block.numberLevel - 1 : n - 1;
-    return num_pr(ilvl, heading_num_id(index));
+    return num_pr(ilvl, heading_num_id(state, index));
   }
   if (!style_id.starts_with("Heading") && block.numberStep >= 1 && block.numberStep <= 6) {
-    std::uint32_t id = heading_scheme_count() == 0 ? kHeadingNumIdBase : heading_num_id(heading_scheme_index(block));
+    std::uint32_t id = heading_scheme_count(state) == 0 ? kHeadingNumIdBase : heading_num_id(state, heading_scheme_index(state, block));
     return num_pr(block.numberStep - 1, id);
   }
   return {};
@@ -115,10 +114,10 @@ std::string paragraph_indentation(const Block& block) {
   return {};
 }
 
-std::string paragraph_spacing(const Block& block) {
+std::string paragraph_spacing(const DocxExportState& state, const Block& block) {
   // A table cell's own paragraph reads its line in the body's face.
-  std::string spacing = write_spacing(block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs, block.kept,
-                                      export_state().cellParagraph == &block);
+  std::string spacing = write_spacing(state, block.spaceBeforePt, block.spaceAfterPt, block.lineHeight, block.runs, block.kept,
+                                      state.cellParagraph == &block);
   std::string automatic;
   if (block.spaceAuto == "both") automatic = " w:beforeAutospacing=\"1\" w:afterAutospacing=\"1\"";
   else if (block.spaceAuto == "before") automatic = " w:beforeAutospacing=\"1\"";
@@ -161,24 +160,23 @@ void add_mark_size(std::string& p, const Block& block) {
   }
 }
 
-std::string paragraph_properties(const Block& block, std::string_view style_id, bool top_level) {
-  const auto& state = export_state();
+std::string paragraph_properties(DocxExportState& state, const Block& block, std::string_view style_id, bool top_level) {
   std::string p = "<w:pStyle w:val=\"" + std::string(style_id) + "\"/>";
   if (block.keepNext) p += "<w:keepNext/>";
   if (block.keepTogether) p += "<w:keepLines/>";
   p += kept(block.kept, {"framePr"});
   if (state.widowControlOff && !block.noWidowControl) p += "<w:widowControl/>";
   else if (!state.widowControlOff && block.noWidowControl) p += "<w:widowControl w:val=\"0\"/>";
-  p += heading_numbering(block, style_id, top_level);
+  p += heading_numbering(state, block, style_id, top_level);
   if (block.noLineNumbers) p += "<w:suppressLineNumbers/>";
-  p += std::exchange(export_state().paragraphBorders, std::string());
+  p += std::exchange(state.paragraphBorders, std::string());
   if (is_hex_colour(block.shade)) p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + block.shade + "\"/>";
   p += write_tabs(block.tabs);
   p += kept(block.kept, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct", "autoSpaceDE",
                          "autoSpaceDN"});
   if (block.rtl) p += "<w:bidi/>";
   p += kept(block.kept, {"adjustRightInd", "snapToGrid"});
-  p += paragraph_spacing(block);
+  p += paragraph_spacing(state, block);
   p += paragraph_indentation(block);
   p += kept(block.kept, {"mirrorIndents"});
   p += write_justification(block.align);
@@ -186,7 +184,7 @@ std::string paragraph_properties(const Block& block, std::string_view style_id, 
   if (block.outline && *block.outline < 9 && !style_id.starts_with("Heading"))
     p += "<w:outlineLvl w:val=\"" + std::to_string(*block.outline) + "\"/>";
   p += kept(block.kept, {"cnfStyle"});
-  add_paragraph_look_changes(p, block.kept);
+  add_paragraph_look_changes(state, p, block.kept);
   add_mark_size(p, block);
   return "<w:p><w:pPr>" + p + "</w:pPr>";
 }
@@ -196,10 +194,10 @@ std::string bookmark_start(std::uint64_t id, std::string_view name) {
 }
 std::string bookmark_end(std::uint64_t id) { return "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>"; }
 
-std::string caption_content(const Block& block, std::string_view label, ExportRels& rels, MediaList& media,
+std::string caption_content(DocxExportState& state, const Block& block, std::string_view label, ExportRels& rels, MediaList& media,
                             std::int64_t width) {
-  std::uint32_t n = next_caption_number(block);
-  const XrefTarget* target = xref_target_of_block(block);
+  std::uint32_t n = next_caption_number(state, block);
+  const XrefTarget* target = xref_target_of_block(state, block);
   std::string out;
   if (target) out += bookmark_start(target->bookmarkId, target->bookmark);
   out += "<w:r><w:t xml:space=\"preserve\">" + std::string(label) + " </w:t></w:r>";
@@ -213,27 +211,27 @@ std::string caption_content(const Block& block, std::string_view label, ExportRe
     out += bookmark_end(target->bookmarkId);
     out += bookmark_start(target->bookmarkId + 2, target->bookmark + "_t");
   }
-  out += write_runs(block.runs, rels, media, width, false);
+  out += write_runs(state, block.runs, rels, media, width, false);
   if (target) out += bookmark_end(target->bookmarkId + 2);
   out += "</w:p>";
   return out;
 }
 
-std::string write_paragraph(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width,
+std::string write_paragraph(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media, std::int64_t width,
                             bool top_level) {
   std::string_view style_id = paragraph_style_id(block.style);
-  std::string out = paragraph_properties(block, style_id, top_level);
+  std::string out = paragraph_properties(state, block, style_id, top_level);
   std::string_view label = block.captionKind == "table"      ? "Table"
                            : block.captionKind == "equation" ? "Equation"
                            : block.captionKind == "figure"   ? "Figure"
                                                              : "";
-  if (!label.empty()) return out + caption_content(block, label, rels, media, width);
+  if (!label.empty()) return out + caption_content(state, block, label, rels, media, width);
 
-  const XrefTarget* target = xref_target_of_block(block);
+  const XrefTarget* target = xref_target_of_block(state, block);
   if (target) out += bookmark_start(target->bookmarkId, target->bookmark);
-  auto toc = renumber_toc_bookmarks(block.tocMarks);
+  auto toc = renumber_toc_bookmarks(state, block.tocMarks);
   for (const auto& [number, name] : toc) out += bookmark_start(number, name);
-  out += write_runs(block.runs, rels, media, width, false);
+  out += write_runs(state, block.runs, rels, media, width, false);
   for (auto it = toc.rbegin(); it != toc.rend(); ++it) out += bookmark_end(it->first);
   if (target) out += bookmark_end(target->bookmarkId);
   out += "</w:p>";
@@ -276,13 +274,13 @@ std::string item_indentation(const Item& item) {
   return "<w:ind w:left=\"" + std::to_string(left) + "\" w:hanging=\"" + std::to_string(hang.value_or(360)) + "\"/>";
 }
 
-std::string write_list(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
+std::string write_list(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
   ListVariant variant = list_variant_of(block);
   std::uint32_t num_id = variant.kind;
   if (variant.hiddenLevels != 0 || !variant.signature.empty())
-    if (auto index = list_variant_index(variant)) num_id = kListVariantBase + static_cast<std::uint32_t>(*index);
+    if (auto index = list_variant_index(state, variant)) num_id = kListVariantBase + static_cast<std::uint32_t>(*index);
   // Every numbered list block counts from its own start, as the page draws it.
-  if (block.ordered && !block.items.empty()) num_id = numbered_list_num_id(num_id, block.start, block.levelStarts.vec());
+  if (block.ordered && !block.items.empty()) num_id = numbered_list_num_id(state, num_id, block.start, block.levelStarts.vec());
 
   if (!block.ordered && !block.bulletData.empty() && block.bulletData.size() <= 131072) {
     std::string decoded;
@@ -291,10 +289,10 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
     if (bytes) {
       auto type = sniff_picture_type(*bytes);
       if (type && *type == block.bulletMime) {
-        std::size_t before = export_state().pictureBullets.size();
+        std::size_t before = state.pictureBullets.size();
         ExportRels scratch;
         if (auto name = add_media_part(*bytes, block.bulletMime, scratch, media))
-          if (auto id = intern_picture_bullet(*name, before)) num_id = *id;
+          if (auto id = intern_picture_bullet(state, *name, before)) num_id = *id;
       }
     }
   }
@@ -314,7 +312,7 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
                             "autoSpaceDE", "autoSpaceDN"});
     if (item.rtl) out += "<w:bidi/>";
     out += kept(item.kept, {"adjustRightInd", "snapToGrid"});
-    out += write_spacing(item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs, item.kept);
+    out += write_spacing(state, item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs, item.kept);
     out += item_indentation(item);
     out += kept(item.kept, {"mirrorIndents"});
     out += kept(item.kept, {"textAlignment"});
@@ -322,19 +320,19 @@ std::string write_list(const Block& block, ExportRels& rels, MediaList& media, s
     if (item.kept.find("rev=") != std::string::npos) {
       std::string props = out.substr(props_at);
       out.resize(props_at);
-      add_paragraph_look_changes(props, item.kept);
+      add_paragraph_look_changes(state, props, item.kept);
       out += props;
     }
     out += "</w:pPr>";
     for (const Run& run : item.runs) {
       if (run.picture) {
-        out += write_inline_picture(*run.picture, width, rels, media);
+        out += write_inline_picture(state, *run.picture, width, rels, media);
       } else if (!run.link.empty() && is_safe_link_target(run.link)) {
         // As in a paragraph: a target Word would run or open from the disk goes out as text.
         std::string id = add_document_relationship(rels, kHyperlinkRelType, run.link, true);
-        out += write_run(run, std::string_view(id));
+        out += write_run(state, run, std::string_view(id));
       } else {
-        out += write_run(run);
+        out += write_run(state, run);
       }
     }
     out += "</w:p>";
@@ -376,13 +374,13 @@ std::string write_equation(const Block& block) {
   return {};
 }
 
-std::string write_image(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
+std::string write_image(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
   std::string_view align = block.align == "left" ? "left" : block.align == "right" ? "right" : "center";
-  std::string chart = write_kept_chart(block, std::nullopt, width, rels, media);
-  if (chart.empty()) chart = write_inline_chart(block, std::nullopt, width, rels);
+  std::string chart = write_kept_chart(state, block, std::nullopt, width, rels, media);
+  if (chart.empty()) chart = write_inline_chart(state, block, std::nullopt, width, rels);
   if (!chart.empty())
     return "<w:p><w:pPr><w:jc w:val=\"" + std::string(align) + "\"/></w:pPr>" + chart + "</w:p>";
-  std::string run = write_inline_picture(picture_of_block(block), width, rels, media);
+  std::string run = write_inline_picture(state, picture_of_block(block), width, rels, media);
   if (run.empty()) return {};
   return "<w:p><w:pPr>" + std::string(block.keepNext ? "<w:keepNext/>" : "") + "<w:jc w:val=\"" + std::string(align) +
          "\"/></w:pPr>" + run + "</w:p>";
@@ -396,31 +394,31 @@ std::string_view paragraph_style_id(std::string_view style) {
   return "Body";
 }
 
-std::string write_block(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
+std::string write_block(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media, std::int64_t width) {
   // Only a block the body walk hands over itself may take a heading restart: the
   // numbering part counts the restarts among the top-level blocks alone.
-  bool top_level = std::exchange(export_state().topLevelCall, false);
+  bool top_level = std::exchange(state.topLevelCall, false);
   const std::string& kind = block.kind;
-  if (kind == "list") return write_list(block, rels, media, width);
-  if (kind == "table") return write_table(block, rels, media, width);
+  if (kind == "list") return write_list(state, block, rels, media, width);
+  if (kind == "table") return write_table(state, block, rels, media, width);
   if (kind == "rule") return write_rule(block);
   if (kind == "pagebreak") return "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
   if (kind == "equation") return write_equation(block);
   // A chart as the reader makes it (no picture) goes the picture's way: as a chart or not at all.
-  if (kind == "image" || kind == "chart") return write_image(block, rels, media, width);
+  if (kind == "image" || kind == "chart") return write_image(state, block, rels, media, width);
   if (kind == "shape") {
-    std::string run = write_kept_drawing(block, rels, media);
+    std::string run = write_kept_drawing(state, block, rels, media);
     return run.empty() ? std::string() : "<w:p>" + run + "</w:p>";
   }
   if (kind == "textbox") {
-    std::string run = write_anchored_drawing(block, width, rels, media);
+    std::string run = write_anchored_drawing(state, block, width, rels, media);
     if (!run.empty()) return "<w:p>" + run + "</w:p>";
     // A box that cannot be drawn keeps its text as paragraphs where it stood.
     std::string text;
-    for (const auto& inner : block.blocks) text += write_block(inner, rels, media, width);
+    for (const auto& inner : block.blocks) text += write_block(state, inner, rels, media, width);
     return text.empty() ? "<w:p></w:p>" : text;
   }
-  return write_paragraph(block, rels, media, width, top_level);
+  return write_paragraph(state, block, rels, media, width, top_level);
 }
 
 std::string write_tabs(const std::vector<TabStop>& tabs) {

@@ -18,7 +18,7 @@ namespace quelt::docx {
 
 // `width`: the available width in twips (the page's text width at top level, the
 // cell's or text box's when nested).
-std::string write_block(const Block& block, ExportRels& rels, MediaList& media, std::int64_t width);
+std::string write_block(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media, std::int64_t width);
 
 // <w:tabs> with the first 64 valid stops, or empty.
 std::string write_tabs(const std::vector<TabStop>& tabs);

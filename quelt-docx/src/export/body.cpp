@@ -158,9 +158,9 @@ std::string border_side(std::string_view side, const Block& rule, float space) {
 
 class BodyWalk {
  public:
-  BodyWalk(const Document& doc, const SectionReferences& refs, const PageText& page, ExportRels& rels,
-           MediaList& media, std::vector<BlockSpan>* spans)
-      : doc_(doc), refs_(refs), page_(page), rels_(rels), media_(media), spans_(spans) {
+  BodyWalk(DocxExportState& state, const Document& doc, const SectionReferences& refs, const PageText& page,
+           ExportRels& rels, MediaList& media, std::vector<BlockSpan>* spans)
+      : state_(state), doc_(doc), refs_(refs), page_(page), rels_(rels), media_(media), spans_(spans) {
     for (std::size_t i = 0; i < doc.sections.size(); ++i) sections_.try_emplace(doc.sections[i].id, i);
     start_first_section();
   }
@@ -191,9 +191,9 @@ class BodyWalk {
         bordered.spaceAfterPt = fold.bottom->spaceAfterPt;
         sides += border_side("bottom", *fold.bottom, *fold.bottom->spaceBeforePt);
       }
-      export_state().paragraphBorders = "<w:pBdr>" + sides + "</w:pBdr>";
+      state_.paragraphBorders = "<w:pBdr>" + sides + "</w:pBdr>";
       visit(bordered);
-      export_state().paragraphBorders.clear();
+      state_.paragraphBorders.clear();
     }
     next_ = nullptr;
     if (!pending_.empty()) body_ += "<w:p>" + take_pending() + "</w:p>";
@@ -254,8 +254,8 @@ class BodyWalk {
 
   // The columns block reads the current section's line numbering and extras back.
   void publish_section() {
-    set_section_line_numbers(props_.lineNumbersXml);
-    set_section_extras(props_.keptXml, props_.directionXml);
+    set_section_line_numbers(state_, props_.lineNumbersXml);
+    set_section_extras(state_, props_.keptXml, props_.directionXml);
   }
 
   std::string take_pending() { return std::exchange(pending_, std::string()); }
@@ -286,16 +286,16 @@ class BodyWalk {
     const std::string& kind = block.kind;
 
     if ((kind == "image" || kind == "chart") && block.wrap && is_float_mode(block.wrap->mode)) {
-      std::string run = write_kept_chart(block, block.wrap, width, rels_, media_);
-      if (run.empty()) run = write_inline_chart(block, block.wrap, width, rels_);
-      if (run.empty()) run = write_block_picture(block, *block.wrap, width, rels_, media_);
+      std::string run = write_kept_chart(state_, block, block.wrap, width, rels_, media_);
+      if (run.empty()) run = write_inline_chart(state_, block, block.wrap, width, rels_);
+      if (run.empty()) run = write_block_picture(state_, block, *block.wrap, width, rels_, media_);
       pending_ += run;
       return;
     }
     if (kind == "shape") {
-      std::string run = write_kept_drawing(block, rels_, media_);
+      std::string run = write_kept_drawing(state_, block, rels_, media_);
       if (run.empty()) return;
-      if (is_floating_drawing(block)) {
+      if (is_floating_drawing(state_, block)) {
         pending_ += run;
       } else {
         body_ += "<w:p>" + take_pending() + run + "</w:p>";
@@ -303,7 +303,7 @@ class BodyWalk {
       return;
     }
     if (kind == "textbox") {
-      std::string run = write_anchored_drawing(block, width, rels_, media_);
+      std::string run = write_anchored_drawing(state_, block, width, rels_, media_);
       if (run.empty()) {
         // A box that cannot be drawn keeps its text as paragraphs where it stood.
         for (const auto& inner : block.blocks) visit(inner);
@@ -342,14 +342,14 @@ class BodyWalk {
       return;
     }
     if (kind == "contents" || kind == "bibliography") {
-      export_state().topLevelCall = true;
-      body_ += write_contents_or_bibliography(block, doc_, width);
-      export_state().topLevelCall = false;
+      state_.topLevelCall = true;
+      body_ += write_contents_or_bibliography(state_, block, doc_, width);
+      state_.topLevelCall = false;
       return;
     }
-    export_state().topLevelCall = true;
-    std::string text = write_block(block, rels_, media_, width);
-    export_state().topLevelCall = false;
+    state_.topLevelCall = true;
+    std::string text = write_block(state_, block, rels_, media_, width);
+    state_.topLevelCall = false;
     if (takes_pending && !pending_.empty()) text = insert_runs(text, take_pending());
     body_ += text;
   }
@@ -361,7 +361,7 @@ class BodyWalk {
   }
 
   void columns(const Block& block) {
-    const auto& state = export_state();
+    const auto& state = state_;
     std::string head = props_.pageXml + page_number_type_xml(props_, false);
     const std::string& references = references_for(props_, refs_);
     std::uint32_t count = std::clamp<std::uint32_t>(block.count, 2, 4);
@@ -399,16 +399,16 @@ class BodyWalk {
       std::size_t first_count = right ? n - k : k;
       std::int64_t first_width = right ? main : side;
       std::int64_t second_width = right ? side : main;
-      for (std::size_t i = 0; i < first_count; ++i) body_ += write_block(*inner[i], rels_, media_, first_width);
+      for (std::size_t i = 0; i < first_count; ++i) body_ += write_block(state_, *inner[i], rels_, media_, first_width);
       std::string second;
-      for (std::size_t i = first_count; i < n; ++i) second += write_block(*inner[i], rels_, media_, second_width);
+      for (std::size_t i = first_count; i < n; ++i) second += write_block(state_, *inner[i], rels_, media_, second_width);
       body_ += insert_runs(second, "<w:r><w:br w:type=\"column\"/></w:r>");
       cols = "<w:cols w:num=\"2\" w:space=\"" + std::to_string(gap) + "\"" + separator +
              " w:equalWidth=\"0\"><w:col w:w=\"" + std::to_string(first_width) + "\" w:space=\"" +
              std::to_string(gap) + "\"/><w:col w:w=\"" + std::to_string(second_width) + "\"/></w:cols>";
     } else {
       std::int64_t column = (width - static_cast<std::int64_t>(count - 1) * gap) / static_cast<std::int64_t>(count);
-      for (const Block* b : inner) body_ += write_block(*b, rels_, media_, column);
+      for (const Block* b : inner) body_ += write_block(state_, *b, rels_, media_, column);
       cols = "<w:cols w:num=\"" + std::to_string(count) + "\" w:space=\"" + std::to_string(gap) + "\"" + separator +
              " w:equalWidth=\"1\"/>";
     }
@@ -424,6 +424,7 @@ class BodyWalk {
     after_columns_ = true;
   }
 
+  DocxExportState& state_;
   const Document& doc_;
   const SectionReferences& refs_;
   const PageText& page_;
@@ -530,18 +531,18 @@ std::vector<const Block*> blocks_without_columns(const std::vector<Block>& block
   return out;
 }
 
-bool is_floating_drawing(const Block& block) {
+bool is_floating_drawing(const DocxExportState& state, const Block& block) {
   if (block.wrap) return true;
   if (block.shape && block.shape->xml.starts_with("<w:pict") &&
       block.shape->xml.find("position:absolute") != std::string::npos)
     return true;
-  return is_absolute_kept_pict(block.shape ? std::string_view(block.shape->id) : std::string_view());
+  return is_absolute_kept_pict(state, block.shape ? std::string_view(block.shape->id) : std::string_view());
 }
 
-std::string write_document_part(const std::vector<Block>& blocks, const Document& doc,
+std::string write_document_part(DocxExportState& state, const std::vector<Block>& blocks, const Document& doc,
                                 const SectionReferences& references, const PageText& page, ExportRels& rels,
                                 MediaList& media, std::vector<BlockSpan>* spans) {
-  return BodyWalk(doc, references, page, rels, media, spans).run(blocks);
+  return BodyWalk(state, doc, references, page, rels, media, spans).run(blocks);
 }
 
 }  // namespace quelt::docx

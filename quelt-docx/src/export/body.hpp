@@ -60,7 +60,7 @@ std::vector<const Block*> blocks_without_columns(const std::vector<Block>& block
 
 // A picture or kept drawing that floats (it has a wrap, or its kept VML is placed
 // absolutely).
-bool is_floating_drawing(const Block& block);
+bool is_floating_drawing(const DocxExportState& state, const Block& block);
 
 // The header and footer references the sections carry.
 struct SectionReferences {
@@ -79,7 +79,7 @@ struct BlockSpan {
 
 // The whole text of word/document.xml; with `spans`, where each top-level block stands
 // in it (none when a block was written into the one before it).
-std::string write_document_part(const std::vector<Block>& blocks, const Document& doc,
+std::string write_document_part(DocxExportState& state, const std::vector<Block>& blocks, const Document& doc,
                                 const SectionReferences& references, const PageText& page, ExportRels& rels,
                                 MediaList& media, std::vector<BlockSpan>* spans = nullptr);
 

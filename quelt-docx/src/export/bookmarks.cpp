@@ -103,8 +103,7 @@ void collect_toc_bookmarks(const std::vector<Block>& blocks, std::unordered_set<
   }
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> renumber_toc_bookmarks(const std::vector<std::string>& names) {
-  auto& state = export_state();
+std::vector<std::pair<std::uint32_t, std::string>> renumber_toc_bookmarks(DocxExportState& state, const std::vector<std::string>& names) {
   std::vector<std::pair<std::uint32_t, std::string>> out;
   for (const auto& name : names) {
     if (!is_toc_bookmark_name(name)) continue;

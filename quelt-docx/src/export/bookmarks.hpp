@@ -39,6 +39,6 @@ void collect_toc_bookmarks(const std::vector<Block>& blocks, std::unordered_set<
 // The contents bookmarks of one block, numbered from the export's counter: a name that
 // is not valid, or that an earlier block already wrote, is left out, and so is every
 // name once 199999 has been handed out.
-std::vector<std::pair<std::uint32_t, std::string>> renumber_toc_bookmarks(const std::vector<std::string>& names);
+std::vector<std::pair<std::uint32_t, std::string>> renumber_toc_bookmarks(DocxExportState& state, const std::vector<std::string>& names);
 
 }  // namespace quelt::docx

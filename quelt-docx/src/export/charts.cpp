@@ -32,13 +32,12 @@ bool is_chartex(const Shape& s) {
 
 }  // namespace
 
-std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width, ExportRels& rels,
+std::string write_kept_chart(DocxExportState& state, const Block& block, const std::optional<Wrap>& wrap, std::int64_t width, ExportRels& rels,
                              MediaList& media) {
   if (block.crop || block.turn || !block.chartPart) return {};
   std::optional<Shape> chart =
-      block.chartPart->xml.empty() ? find_kept_chart(block.chartPart->id) : std::optional<Shape>(*block.chartPart);
+      block.chartPart->xml.empty() ? find_kept_chart(state, block.chartPart->id) : std::optional<Shape>(*block.chartPart);
   if (!chart || !is_chartex_part(chart->xml)) return {};
-  auto& state = export_state();
   std::uint64_t n = 1;
   for (const auto& part : state.chartParts)
     if (part.contentType == kChartExContentType) ++n;
@@ -51,9 +50,9 @@ std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap
 
   std::string picture_text;
   if (wrap) {
-    picture_text = write_block_picture(block, *wrap, width, rels, media);
+    picture_text = write_block_picture(state, block, *wrap, width, rels, media);
   } else {
-    picture_text = write_inline_picture(picture_of_block(block), width, rels, media);
+    picture_text = write_inline_picture(state, picture_of_block(block), width, rels, media);
   }
   if (picture_text.empty()) return {};
   constexpr std::string_view open = "<w:r>", close = "</w:r>";
@@ -64,7 +63,7 @@ std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap
 
   std::vector<PackagePart> files;
   for (auto& p : parts->parts) files.push_back({std::move(p.name), std::move(p.contentType), std::move(p.bytes)});
-  add_chart_part(std::move(files), sum);
+  add_chart_part(state, std::move(files), sum);
   const std::string rid =
       add_document_relationship(rels, "http://schemas.microsoft.com/office/2014/relationships/chartEx", parts->target, false);
   const std::string chart_graphic =
@@ -78,16 +77,15 @@ std::string write_kept_chart(const Block& block, const std::optional<Wrap>& wrap
          choice + "</mc:Choice><mc:Fallback>" + inner + "</mc:Fallback></mc:AlternateContent></w:r>";
 }
 
-std::string write_inline_chart(const Block& block, const std::optional<Wrap>& wrap, std::int64_t width,
+std::string write_inline_chart(DocxExportState& state, const Block& block, const std::optional<Wrap>& wrap, std::int64_t width,
                                ExportRels& rels) {
-  auto& state = export_state();
   std::uint64_t n = 1;
   for (const auto& part : state.chartParts)
     if (part.contentType == kChartContentType) ++n;
 
   std::optional<KeptChartParts> parts;
   if (block.chartPart) {
-    std::optional<Shape> kept = block.chartPart->xml.empty() ? find_kept_chart(block.chartPart->id)
+    std::optional<Shape> kept = block.chartPart->xml.empty() ? find_kept_chart(state, block.chartPart->id)
                                                               : std::optional<Shape>(*block.chartPart);
     if (kept && n <= 256 && !is_chartex(*kept)) parts = write_kept_chart_parts(*kept, n);
   }
@@ -106,7 +104,7 @@ std::string write_inline_chart(const Block& block, const std::optional<Wrap>& wr
   if (sum + state.chartBytes > kChartBudget) return {};
   std::vector<PackagePart> files;
   for (auto& p : parts->parts) files.push_back({std::move(p.name), std::move(p.contentType), std::move(p.bytes)});
-  add_chart_part_inline(std::move(files), sum);
+  add_chart_part_inline(state, std::move(files), sum);
   const std::string rid = add_document_relationship(
       rels, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart", parts->target, false);
 

@@ -17,7 +17,6 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kFieldEnd = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
 constexpr std::string_view kPageBreakParagraph = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
 constexpr std::string_view kTabRun = "<w:r><w:tab/></w:r>";
 constexpr std::string_view kDefaultPlaceholder =
@@ -65,22 +64,24 @@ std::string two_tabs(std::uint32_t level, std::int64_t width) {
 
 std::string style_of_level(std::uint32_t level) { return "TOC" + std::to_string(std::clamp<std::uint32_t>(level, 1, 9)); }
 
-bool is_known_contents_bookmark(std::string_view name) { return is_contents_bookmark(name) && is_toc_bookmark(name); }
+bool is_known_contents_bookmark(const DocxExportState& state, std::string_view name) {
+  return is_contents_bookmark(name) && is_toc_bookmark(state, name);
+}
 
 // The page field's instruction of a kept line, or "" when it cannot stand.
-std::string kept_pageref(const TocLine& line) {
+std::string kept_pageref(const DocxExportState& state, const TocLine& line) {
   if (line.text.find('\t') == std::string::npos) return {};
   const FieldCheck check = check_field_instruction(line.pageref);
   if (check.verdict != FieldCheck::Verdict::Keep) return {};
   const std::string& p = check.instruction;
   if (p.size() <= 7 || !p.starts_with("PAGEREF ")) return {};
   const auto words = split_white_space(p);
-  if (words.size() < 2 || !is_known_contents_bookmark(words[1])) return {};
+  if (words.size() < 2 || !is_known_contents_bookmark(state, words[1])) return {};
   return p;
 }
 
-std::string kept_line(const TocLine& line, std::int64_t width) {
-  const std::string pageref = kept_pageref(line);
+std::string kept_line(const DocxExportState& state, const TocLine& line, std::int64_t width) {
+  const std::string pageref = kept_pageref(state, line);
   std::vector<std::string_view> pieces;
   std::string_view rest = line.text;
   for (;;) {
@@ -98,7 +99,7 @@ std::string kept_line(const TocLine& line, std::int64_t width) {
       runs += text_run(pieces[k]);
     }
   }
-  if (is_known_contents_bookmark(line.anchor)) {
+  if (is_known_contents_bookmark(state, line.anchor)) {
     runs = "<w:hyperlink w:anchor=\"" + escape_xml_text(line.anchor) + "\" w:history=\"1\">" + runs + "</w:hyperlink>";
   }
   const bool two = std::count(line.text.begin(), line.text.end(), '\t') >= 2;
@@ -106,12 +107,12 @@ std::string kept_line(const TocLine& line, std::int64_t width) {
          (two ? two_tabs(line.level, width) : dot_tabs(width)) + "</w:pPr>" + runs;
 }
 
-std::string kept_contents(const Block& block, std::int64_t width, const std::string& instruction) {
+std::string kept_contents(const DocxExportState& state, const Block& block, std::int64_t width, const std::string& instruction) {
   std::string out;
   const auto& lines = block.tocLines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0 && lines[i].breakBefore) out += kPageBreakParagraph;
-    std::string body = kept_line(lines[i], width);
+    std::string body = kept_line(state, lines[i], width);
     const std::size_t after_props = body.find("</w:pPr>") + 8;
     if (i == 0) body.insert(after_props, field_begin(instruction, false));
     out += "<w:p>" + body;
@@ -184,14 +185,14 @@ std::string contents_instruction(const Block& block) {
   return check_field_instruction(out).verdict == FieldCheck::Verdict::Keep ? out : fallback;
 }
 
-std::string write_contents_list(const Block& block, std::int64_t width, const std::vector<HeadingEntry>& headings) {
+std::string write_contents_list(const DocxExportState& state, const Block& block, std::int64_t width, const std::vector<HeadingEntry>& headings) {
   const std::string instruction = contents_instruction(block);
   const bool kept = !block.unpopulated && !block.tocLines.empty() && !block.tocPrint.empty() &&
                     block.tocPrint == toc_key(headings, block.levels);
-  return kept ? kept_contents(block, width, instruction) : fresh_contents(block, width, headings, instruction);
+  return kept ? kept_contents(state, block, width, instruction) : fresh_contents(block, width, headings, instruction);
 }
 
-std::string write_bibliography(const Block& block, const Document& doc) {
+std::string write_bibliography(const DocxExportState& state, const Block& block, const Document& doc) {
   // Any reference manager's list goes back under its own add-in instruction while the
   // document still cites what it was made for; an add-in field runs nothing in Word.
   const bool fits = block.bibOriginal.size() >= 5 && !block.bibItems.empty() &&
@@ -205,16 +206,16 @@ std::string write_bibliography(const Block& block, const Document& doc) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     out += kEntryStart;
     if (i == 0) out += begin;
-    for (const Run& run : entries[i].runs) out += write_run(run);
+    for (const Run& run : entries[i].runs) out += write_run(state, run);
     if (i + 1 == entries.size()) out += kFieldEnd;
     out += "</w:p>";
   }
   return out;
 }
 
-std::string write_contents_or_bibliography(const Block& block, const Document& doc, std::int64_t width) {
-  if (block.kind == "contents") return write_contents_list(block, width, collect_headings(doc.blocks));
-  return write_bibliography(block, doc);
+std::string write_contents_or_bibliography(DocxExportState& state, const Block& block, const Document& doc, std::int64_t width) {
+  if (block.kind == "contents") return write_contents_list(state, block, width, collect_headings(doc.blocks));
+  return write_bibliography(state, block, doc);
 }
 
 }  // namespace quelt::docx

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/state.hpp"
 #include "fields/contents.hpp"
 #include "model/model.hpp"
 #include "model/value_texts.hpp"
@@ -26,6 +27,6 @@ std::string write_bibliography(const Block& block, const Document& doc);
 
 // A "contents" or "bibliography" block as its Word field, with the text width of its
 // section in twips; the document gives the headings and the cited works.
-std::string write_contents_or_bibliography(const Block& block, const Document& doc, std::int64_t width);
+std::string write_contents_or_bibliography(DocxExportState& state, const Block& block, const Document& doc, std::int64_t width);
 
 }  // namespace quelt::docx

@@ -12,11 +12,11 @@
 
 namespace quelt::docx {
 
-std::string write_kept_drawing(const Block& block, ExportRels& rels, MediaList& media) {
+std::string write_kept_drawing(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media) {
   if (!block.shape) return {};
   std::optional<Shape> shape;
   if (!block.shape->xml.empty()) shape = clone_shape(*block.shape);
-  else shape = find_kept_shape(block.shape->id);
+  else shape = find_kept_shape(state, block.shape->id);
   if (!shape) return {};
   std::vector<std::pair<std::string, std::string>> map;
   for (const ShapeRel& rel : shape->rels) {
@@ -40,7 +40,7 @@ std::string write_kept_drawing(const Block& block, ExportRels& rels, MediaList& 
           if (from == old) return to;
         return std::nullopt;
       },
-      [] { return 200000 + ++export_state().drawingCounter; });
+      [&state] { return 200000 + ++state.drawingCounter; });
   if (!rewritten) return {};
   static constexpr std::pair<std::string_view, std::string_view> kTable[] = {
       {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},

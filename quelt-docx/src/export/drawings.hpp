@@ -11,6 +11,6 @@
 namespace quelt::docx {
 
 // A kept drawing of the body as the XML it came with.
-std::string write_kept_drawing(const Block& block, ExportRels& rels, MediaList& media);
+std::string write_kept_drawing(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media);
 
 }  // namespace quelt::docx

@@ -226,17 +226,19 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
 
   ExportRels rels;
   MediaList media;
-  ExportLocals locals = fill_export_state(doc);
+  // Everything the writers share belongs to this save alone.
+  DocxExportState state;
+  ExportLocals locals = fill_export_state(state, doc);
 
   FurnitureOutput furniture =
-      write_furniture(doc, locals.furniture, locals.sectionFurniture, locals.page.textWidth, media);
+      write_furniture(state, doc, locals.furniture, locals.sectionFurniture, locals.page.textWidth, media);
   SectionReferences references{furniture.documentReferences, furniture.hiddenReferences, furniture.sectionReferences};
-  std::string document = write_document_part(locals.blocks, doc, references, locals.page, rels, media, spans);
+  std::string document = write_document_part(state, locals.blocks, doc, references, locals.page, rels, media, spans);
   if (spans && locals.blocks.size() != doc.blocks.size()) spans->clear();
 
   KeptPartsOutput kept = write_kept_parts(doc);
   std::optional<std::string> settings = settings_text(doc);
-  std::vector<PackagePart> charts = take_chart_parts();
+  std::vector<PackagePart> charts = take_chart_parts(state);
   std::optional<std::string> custom;
   if (locals.citing || kept.customProperties)
     custom = custom_properties_text(locals.citing, kept.customProperties, doc.citationStyle,
@@ -279,17 +281,17 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
   add("docProps/app.xml", app_properties_text(doc.generator));
   add("word/document.xml", std::move(document));
   add("word/_rels/document.xml.rels", write_document_rels(facts, rels));
-  add("word/styles.xml", write_styles_part(doc.bodyFont, doc.bodySizePt, doc.looks, doc.lang, doc.widowDefault,
+  add("word/styles.xml", write_styles_part(state, doc.bodyFont, doc.bodySizePt, doc.looks, doc.lang, doc.widowDefault,
                                            locals.keptTableStyles));
   auto [numbering, numbering_rels] = write_picture_bullet_numbering(
       write_list_numbering(write_numbering_part(collect_heading_level_sets(doc), collect_heading_restarts(doc)),
-                           export_state().listVariants),
-      export_state().pictureBullets, media);
-  numbering = write_list_restarts(std::move(numbering), export_state().listRestarts);
+                           state.listVariants),
+      state.pictureBullets, media);
+  numbering = write_list_restarts(std::move(numbering), state.listRestarts);
   add("word/numbering.xml", std::move(numbering));
   if (!numbering_rels.empty()) add("word/_rels/numbering.xml.rels", std::move(numbering_rels));
-  if (furniture.defaultHeader) add("word/header1.xml", write_default_header(doc.header));
-  if (furniture.defaultFooter) add("word/footer1.xml", write_default_footer(doc.footer, doc.pageNumbers));
+  if (furniture.defaultHeader) add("word/header1.xml", write_default_header(state, doc.header));
+  if (furniture.defaultFooter) add("word/footer1.xml", write_default_footer(state, doc.footer, doc.pageNumbers));
   for (auto& part : furniture.parts) add("word/" + part.name, std::move(part.text));
   for (auto& part : furniture.relParts) add("word/_rels/" + part.name + ".rels", std::move(part.text));
 
@@ -299,7 +301,7 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
     return out;
   };
   auto notes_part = [&](std::string_view kind, const std::vector<Note>& notes) {
-    std::string text = write_notes_part(kind, numbered(notes));
+    std::string text = write_notes_part(state, kind, numbered(notes));
     settle_paragraph_marks(text);
     return text;
   };

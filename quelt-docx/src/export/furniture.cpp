@@ -63,7 +63,8 @@ constexpr std::string_view kParagraphCnf[] = {"cnfStyle"};
 
 class PartWriter {
  public:
-  PartWriter(std::int64_t width, MediaList& media) : width_(width), media_(media) {
+  PartWriter(DocxExportState& state, std::int64_t width, MediaList& media)
+      : state_(state), width_(width), media_(media) {
     default_tabs_ = "<w:tabs><w:tab w:val=\"center\" w:pos=\"" + std::to_string(width / 2) +
                     "\"/><w:tab w:val=\"right\" w:pos=\"" + std::to_string(width) + "\"/></w:tabs>";
   }
@@ -99,19 +100,19 @@ class PartWriter {
       paragraph(b, b.runs, b.tabs, b.rtl, b.align, b.kept);
     } else if (kind == "image" && b.wrap && !b.wrap->mode.empty()) {
       // A floating picture goes with the next paragraph, as a floating shape does.
-      floating_ += write_block_picture(b, *b.wrap, width_, rels_, media_);
+      floating_ += write_block_picture(state_, b, *b.wrap, width_, rels_, media_);
     } else if (kind == "image") {
-      const std::string run = write_inline_picture(picture_of_block(b), width_, rels_, media_);
+      const std::string run = write_inline_picture(state_, picture_of_block(b), width_, rels_, media_);
       if (run.empty()) return;
       body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/>" + write_justification(b.align) + "</w:pPr>" +
                take_floating() + run + "</w:p>";
     } else if (kind == "shape") {
-      const std::string drawing = write_kept_drawing(b, rels_, media_);
+      const std::string drawing = write_kept_drawing(state_, b, rels_, media_);
       if (drawing.empty()) return;
-      const bool floating = is_floating_drawing(b) ||
+      const bool floating = is_floating_drawing(state_, b) ||
                             (b.shape && b.shape->xml.size() >= 10 && b.shape->xml.starts_with("<w:drawing") &&
                              b.shape->xml.find("<wp:anchor") != std::string::npos) ||
-                            (b.shape && is_anchored_kept_shape(b.shape->id));
+                            (b.shape && is_anchored_kept_shape(state_, b.shape->id));
       if (floating) {
         floating_ += drawing;
         return;
@@ -120,7 +121,7 @@ class PartWriter {
                take_floating() + drawing + "</w:p>";
     } else if (kind == "table" || kind == "equation") {
       // Written as in the body, so a header's table or formula is not lost.
-      const std::string xml = write_block(b, rels_, media_, width_);
+      const std::string xml = write_block(state_, b, rels_, media_, width_);
       if (xml.empty()) return;
       if (!floating_.empty()) body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr>" + take_floating() + "</w:p>";
       body_ += xml;
@@ -192,10 +193,10 @@ class PartWriter {
       const std::optional<std::string> link = run.field.empty() ? link_reference(run, rels_) : std::nullopt;
       const std::optional<std::string_view> link_id = link ? std::optional<std::string_view>(*link) : std::nullopt;
       if (run.text.find('\t') == std::string::npos || !run.field.empty()) {
-        body_ += write_run(run, link_id);
+        body_ += write_run(state_, run, link_id);
         continue;
       }
-      const std::string props = write_run_properties(run);
+      const std::string props = write_run_properties(state_, run);
       std::string_view rest = run.text;
       bool first = true;
       for (;;) {
@@ -206,7 +207,7 @@ class PartWriter {
         if (!piece.empty()) {
           Run copy = clone_run(run);
           copy.text = std::string(piece);
-          body_ += write_run(copy, link_id);
+          body_ += write_run(state_, copy, link_id);
         }
         if (cut == std::string_view::npos) break;
         rest = rest.substr(cut + 1);
@@ -216,6 +217,7 @@ class PartWriter {
   }
 
   static constexpr std::uint32_t kMaxFurnitureDepth = 8;
+  DocxExportState& state_;
   std::int64_t width_;
   MediaList& media_;
   ExportRels rels_;
@@ -226,21 +228,21 @@ class PartWriter {
 
 }  // namespace
 
-WrittenFurniture write_furniture_part(std::string_view tag, const std::vector<Block>& blocks, std::int64_t text_width,
+WrittenFurniture write_furniture_part(DocxExportState& state, std::string_view tag, const std::vector<Block>& blocks, std::int64_t text_width,
                                       MediaList& media) {
-  PartWriter writer(text_width, media);
+  PartWriter writer(state, text_width, media);
   writer.blocks(blocks);
   return writer.finish(tag);
 }
 
-FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture>& furniture,
+FurnitureOutput write_furniture(DocxExportState& state, const Document& doc, const std::vector<Furniture>& furniture,
                                 const std::vector<std::vector<Furniture>>& section_furniture, std::int64_t text_width,
                                 MediaList& media) {
   FurnitureOutput out;
   auto add_part = [&](std::string_view role, const std::string& name, std::string_view id,
                       const std::vector<Block>& blocks, bool keep_rels) {
     const std::string_view tag = is_header_role(role) ? "hdr" : "ftr";
-    WrittenFurniture written = write_furniture_part(tag, blocks, text_width, media);
+    WrittenFurniture written = write_furniture_part(state, tag, blocks, text_width, media);
     out.parts.push_back(FurniturePart{name, std::move(written.xml)});
     if (keep_rels && !written.rels.empty()) out.relParts.push_back(FurniturePart{name, std::move(written.rels)});
     out.rels.push_back(FurnitureRel{std::string(id), std::string(kind_of(role)), name});
@@ -303,30 +305,30 @@ FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture
   return out;
 }
 
-std::string write_default_header(std::string_view header) {
+std::string write_default_header(const DocxExportState& state, std::string_view header) {
   std::string out(kXmlDeclaration);
   out += "<w:hdr";
   out += kDocumentNamespaces;
   out += "><w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"4\" w:color=\"D8DEE9\"/></w:pBdr>"
          "<w:spacing w:after=\"0\"/></w:pPr>";
-  out += write_run(new_furniture_run(header));
+  out += write_run(state, new_furniture_run(header));
   out += "</w:p></w:hdr>";
   return out;
 }
 
-std::string write_default_footer(std::string_view footer, bool page_numbers) {
+std::string write_default_footer(const DocxExportState& state, std::string_view footer, bool page_numbers) {
   std::string out(kXmlDeclaration);
   out += "<w:ftr";
   out += kDocumentNamespaces;
   out += "><w:p><w:pPr><w:tabs><w:tab w:val=\"right\" w:pos=\"9026\"/></w:tabs><w:spacing w:after=\"0\"/>";
   out += footer.empty() ? "<w:jc w:val=\"right\"/>" : "<w:jc w:val=\"left\"/>";
   out += "</w:pPr>";
-  if (!footer.empty()) out += write_run(new_furniture_run(footer));
+  if (!footer.empty()) out += write_run(state, new_furniture_run(footer));
   if (page_numbers) {
     if (!footer.empty()) out += "<w:r><w:tab/></w:r>";
     Run page = new_furniture_run("1");
     page.field = "page";
-    out += write_run(page);
+    out += write_run(state, page);
   }
   out += "</w:p></w:ftr>";
   return out;

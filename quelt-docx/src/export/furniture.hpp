@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/state.hpp"
 #include "model/model.hpp"
 
 namespace quelt::docx {
@@ -32,7 +33,7 @@ struct FurnitureOutput {
 };
 // `furniture` and `section_furniture` are the export's prepared copies of the
 // document's and the sections' furniture (review marks and citations rewritten).
-FurnitureOutput write_furniture(const Document& doc, const std::vector<Furniture>& furniture,
+FurnitureOutput write_furniture(DocxExportState& state, const Document& doc, const std::vector<Furniture>& furniture,
                                 const std::vector<std::vector<Furniture>>& section_furniture, std::int64_t text_width,
                                 MediaList& media);
 // The text of one header ("hdr") or footer ("ftr") part and of its relationships part
@@ -43,9 +44,9 @@ struct WrittenFurniture {
   std::string xml;
   std::string rels;
 };
-WrittenFurniture write_furniture_part(std::string_view tag, const std::vector<Block>& blocks, std::int64_t text_width,
+WrittenFurniture write_furniture_part(DocxExportState& state, std::string_view tag, const std::vector<Block>& blocks, std::int64_t text_width,
                                       MediaList& media);
-std::string write_default_header(std::string_view header);
-std::string write_default_footer(std::string_view footer, bool page_numbers);
+std::string write_default_header(const DocxExportState& state, std::string_view header);
+std::string write_default_footer(const DocxExportState& state, std::string_view footer, bool page_numbers);
 
 }  // namespace quelt::docx

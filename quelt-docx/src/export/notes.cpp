@@ -17,7 +17,7 @@ bool starts_with_space(const std::vector<Run>& runs) {
 
 }  // namespace
 
-std::string write_notes_part(std::string_view kind, const std::vector<NumberedNote>& notes) {
+std::string write_notes_part(const DocxExportState& state, std::string_view kind, const std::vector<NumberedNote>& notes) {
   bool foot = kind == "foot";
   std::string root = foot ? "footnotes" : "endnotes";
   std::string note = foot ? "footnote" : "endnote";
@@ -48,7 +48,7 @@ std::string write_notes_part(std::string_view kind, const std::vector<NumberedNo
         out += "</w:p>" + paragraph_start;
         continue;
       }
-      out += write_run(run);
+      out += write_run(state, run);
     }
     out += "</w:p></w:" + note + ">";
   }

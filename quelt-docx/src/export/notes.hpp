@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/state.hpp"
 #include "model/model.hpp"
 
 namespace quelt::docx {
@@ -16,6 +17,6 @@ namespace quelt::docx {
 using NumberedNote = std::pair<std::uint32_t, const Note*>;
 
 // `kind` "foot" for footnotes; anything else writes endnotes.
-std::string write_notes_part(std::string_view kind, const std::vector<NumberedNote>& notes);
+std::string write_notes_part(const DocxExportState& state, std::string_view kind, const std::vector<NumberedNote>& notes);
 
 }  // namespace quelt::docx

@@ -63,7 +63,7 @@ std::string line_element(const std::string& hex, const std::optional<float>& wid
   return "<a:ln w=\"" + std::to_string(emu_of(px)) + "\"><a:solidFill><a:srgbClr val=\"" + hex + "\"/></a:solidFill></a:ln>";
 }
 
-std::optional<Prepared> prepare(const std::string& mime, const std::string& data, float width_px, float height_px,
+std::optional<Prepared> prepare(DocxExportState& state, const std::string& mime, const std::string& data, float width_px, float height_px,
                                 const std::string& alt, const std::optional<std::array<std::int32_t, 4>>& crop,
                                 const std::optional<Turn>& turn, std::optional<std::int64_t> text_width,
                                 ExportRels& rels, MediaList& media) {
@@ -71,7 +71,7 @@ std::optional<Prepared> prepare(const std::string& mime, const std::string& data
   std::string bytes;
   if (!container::base64_decode(data, bytes)) return std::nullopt;
   Prepared p;
-  p.n = ++export_state().drawingCounter;
+  p.n = ++state.drawingCounter;
   std::optional<std::pair<float, float>> natural;
   if (!(width_px > 0) && !(height_px > 0)) natural = metafile_size_px(mime, bytes);
   auto [name, rel] = add_media_part_linked(bytes, mime, rels, media);
@@ -178,8 +178,8 @@ Picture picture_of_block(const Block& block) {
   return picture;
 }
 
-std::string write_inline_picture(const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media) {
-  auto p = prepare(picture.mime, picture.data, picture.widthPx, picture.heightPx, picture.alt, picture.crop,
+std::string write_inline_picture(DocxExportState& state, const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media) {
+  auto p = prepare(state, picture.mime, picture.data, picture.widthPx, picture.heightPx, picture.alt, picture.crop,
                    picture.turn, width, rels, media);
   if (!p) return {};
   p->line = line_element(picture.line, picture.lineWidth);
@@ -209,12 +209,12 @@ std::string write_inline_picture(const Picture& picture, std::int64_t width, Exp
          "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
 
-std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64_t width, ExportRels& rels,
+std::string write_block_picture(DocxExportState& state, const Block& block, const Wrap& wrap, std::int64_t width, ExportRels& rels,
                                 MediaList& media) {
   // A floating picture may stand beyond the text (a cover page's picture fills the page):
   // it keeps the size it has on the page.
   (void)width;
-  auto p = prepare(block.mime, block.data, block.widthPx, block.heightPx, block.alt, block.crop, block.turn,
+  auto p = prepare(state, block.mime, block.data, block.widthPx, block.heightPx, block.alt, block.crop, block.turn,
                    std::nullopt, rels, media);
   if (!p) return {};
   p->line = line_element(block.boxLine, block.boxLineWidth);

@@ -22,14 +22,14 @@ namespace quelt::docx {
 
 // The picture a picture block shows: its bytes, size, alt text, crop, turn and outline.
 Picture picture_of_block(const Block& block);
-std::string write_inline_picture(const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media);
+std::string write_inline_picture(DocxExportState& state, const Picture& picture, std::int64_t width, ExportRels& rels, MediaList& media);
 // Registers a picture as a media part and links it; its name, or none.
 std::optional<std::string> add_media_part(std::string_view bytes, std::string_view mime, ExportRels& rels,
                                           MediaList& media);
 // The same, giving the media name and the relationship id.
 std::pair<std::string, std::string> add_media_part_linked(std::string_view bytes, std::string_view mime,
                                                           ExportRels& rels, MediaList& media);
-std::string write_block_picture(const Block& block, const Wrap& wrap, std::int64_t width, ExportRels& rels,
+std::string write_block_picture(DocxExportState& state, const Block& block, const Wrap& wrap, std::int64_t width, ExportRels& rels,
                                 MediaList& media);
 // The nine levels of picture bullet `p`'s list definition.
 std::string write_picture_bullet_levels(std::uint32_t p);

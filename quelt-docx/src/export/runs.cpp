@@ -21,9 +21,6 @@ namespace quelt::docx {
 
 namespace {
 
-constexpr std::string_view kFieldEnd = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-constexpr std::string_view kControlEnd = "</w:sdtContent></w:sdt>";
-
 // An unsigned 32-bit decimal number, one leading "+" allowed.
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
@@ -334,14 +331,14 @@ bool writes_change_mark(const Run& run) {
   return run.field.empty() || simple_field_keyword(run.field).has_value();
 }
 
-std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_id) {
+std::string write_run(const DocxExportState& state, const Run& run, std::optional<std::string_view> hyperlink_id) {
   if (run.paraMark) return paragraph_mark(run);
   if (run.br) return "<w:r><w:br/></w:r>";
   if (run.noteId.find(':') != std::string::npos) return note_reference(run.noteId);
 
-  std::string props = write_run_properties(run);
+  std::string props = write_run_properties(state, run);
   if (!run.xref.empty())
-    if (auto instruction = xref_field_instruction(run))
+    if (auto instruction = xref_field_instruction(state, run))
       return tracked_field(run, complex_field(props, instruction_text(*instruction), escape_xml_text(run.text)));
   if (run.cite.starts_with("ADDIN ")) return tracked_field(run, citation_field(run, props));
   if (!run.field.empty()) {
@@ -382,7 +379,7 @@ std::optional<std::string> link_reference(const Run& run, ExportRels& rels) {
   return std::nullopt;
 }
 
-std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
+std::string write_runs(DocxExportState& state, const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
                        bool bold) {
   std::string out;
   std::optional<std::string> open_field;
@@ -423,7 +420,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
       open_bookmark.reset();
       current_mark = run.mark;
       if (is_bookmark_name(run.mark))
-        if (auto number = claim_bookmark(run.mark)) {
+        if (auto number = claim_bookmark(state, run.mark)) {
           out += "<w:bookmarkStart w:id=\"" + std::to_string(*number) + "\" w:name=\"" + run.mark + "\"/>";
           open_bookmark = number;
         }
@@ -438,7 +435,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
             begin = "<w:r><w:fldChar w:fldCharType=\"begin\">" + *data + "</w:fldChar></w:r>";
             const std::string name = form_field_name(*data);
             if (is_bookmark_name(name))
-              if (auto number = claim_bookmark(name)) {
+              if (auto number = claim_bookmark(state, name)) {
                 *begin = "<w:bookmarkStart w:id=\"" + std::to_string(*number) + "\" w:name=\"" + name + "\"/>" + *begin;
                 field_bookmark = number;
               }
@@ -459,7 +456,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
     }
     if (check_box && open_field) continue;
     if (run.picture) {
-      out += write_inline_picture(*run.picture, width, rels, media);
+      out += write_inline_picture(state, *run.picture, width, rels, media);
       continue;
     }
     const std::optional<std::string> link_id = link_reference(run, rels);
@@ -468,9 +465,9 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
     if (bold && !run.b) {
       Run copy = clone_run(run);
       copy.b = true;
-      out += write_run(copy, id);
+      out += write_run(state, copy, id);
     } else {
-      out += write_run(run, id);
+      out += write_run(state, run, id);
     }
   }
   if (open_field) end_field();
@@ -479,7 +476,7 @@ std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList
   return out;
 }
 
-std::string write_run_properties(const Run& run) {
+std::string write_run_properties(const DocxExportState& state, const Run& run) {
   std::string p;
   auto kept = [&](std::initializer_list<std::string_view> names) {
     p += write_kept(run.kept, KeptPlace::Run, names);
@@ -559,7 +556,7 @@ std::string write_run_properties(const Run& run) {
   else
     p += languages;
   kept({"specVanish", "oMath", "w14:ligatures", "w14:numForm", "w14:numSpacing", "w14:stylisticSets", "w14:cntxtAlts"});
-  p += kept_look_changes(run.kept, {"w:rPrChange"});  // last in w:rPr
+  p += kept_look_changes(state, run.kept, {"w:rPrChange"});  // last in w:rPr
   if (p.empty()) return {};
   return "<w:rPr>" + p + "</w:rPr>";
 }

@@ -25,7 +25,7 @@
 namespace quelt::docx {
 
 // One run; with a relationship id the text run is wrapped in a hyperlink.
-std::string write_run(const Run& run, std::optional<std::string_view> hyperlink_id = std::nullopt);
+std::string write_run(const DocxExportState& state, const Run& run, std::optional<std::string_view> hyperlink_id = std::nullopt);
 
 // Whether `write_run` puts the run's tracked change around what it writes (a line break,
 // note reference, picture or equation goes without it).
@@ -34,11 +34,11 @@ bool writes_change_mark(const Run& run);
 // The runs of one paragraph or table cell, with fields, content controls and kept
 // bookmarks opened and closed around them; every grouping is closed at the end.
 // `bold`: runs that are not bold are written bold (table header cells).
-std::string write_runs(const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
+std::string write_runs(DocxExportState& state, const std::vector<Run>& runs, ExportRels& rels, MediaList& media, std::int64_t width,
                        bool bold);
 
 // The run's <w:rPr>, or the empty text when it has no property.
-std::string write_run_properties(const Run& run);
+std::string write_run_properties(const DocxExportState& state, const Run& run);
 
 // The text split at tabs, each piece as <w:{element} xml:space="preserve">, joined
 // with <w:tab/>.
@@ -53,6 +53,10 @@ std::optional<std::string> link_reference(const Run& run, ExportRels& rels);
 bool is_omml_fragment(std::string_view text);
 
 // The U+0001 that joins the fields of a prepared change.
+// The end of a complex field's run, and of a content control's content and the control.
+inline constexpr std::string_view kFieldEnd = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+inline constexpr std::string_view kControlEnd = "</w:sdtContent></w:sdt>";
+
 inline constexpr char kChangeFieldSeparator = '\x01';
 
 // A paragraph mark's change (`Run::paraMark`) is written between U+0002 and U+0003 where

@@ -90,12 +90,11 @@ bool block_has_citations(const Block& block) {
   return false;
 }
 
-ExportLocals fill_export_state(const Document& doc) {
-  DocxExportState& state = export_state();
+ExportLocals fill_export_state(DocxExportState& state, const Document& doc) {
   ExportLocals locals;
 
   state.bodyFont = doc.bodyFont;
-  set_line_faces(doc.fontClasses);
+  state.lineFaces = line_faces_of(doc.fontClasses);
   state.headingNumberingOn = doc.headingNumbers.size() == 6;
   state.widowControlOff = doc.widowDefault == "off";
   // A document that carries its Word file's own parts is that Word file's.
@@ -113,7 +112,7 @@ ExportLocals fill_export_state(const Document& doc) {
   std::vector<ListVariant> variants;
   collect_numbering_instances(doc.blocks, variants);
   for (const auto& furniture : doc.furniture) collect_numbering_instances(furniture.blocks, variants);
-  set_list_variants(std::move(variants));
+  set_list_variants(state, std::move(variants));
 
   state.headingRestartsUsed = 0;
   state.pictureBullets.clear();

@@ -1,4 +1,4 @@
-// The start of every Word export: the per-thread state filled from the `Document`,
+// The start of every Word export: the export's state filled from the `Document`,
 // and the export's working copy of the body (and of the notes) with its runs rewritten
 // into the forms the writers read: note references by the notes' export names,
 // tracked changes and comment ranges as review marks, citations as fields.
@@ -40,7 +40,7 @@ struct ExportLocals {
   bool citing = false;
 };
 
-ExportLocals fill_export_state(const Document& doc);
+ExportLocals fill_export_state(DocxExportState& state, const Document& doc);
 
 // Calls `visit` with every run list of the blocks, in the export's visiting order.
 void for_each_run_list(std::vector<Block>& blocks, const std::function<void(std::vector<Run>&)>& visit);

@@ -45,7 +45,7 @@ void point_attribute(std::string& out, std::string_view name, std::optional<floa
 
 std::int64_t points_to_twips(double points) { return static_cast<std::int64_t>(std::round(points * 20.0)); }
 
-std::string write_spacing(std::optional<float> before, std::optional<float> after, std::string_view line_height,
+std::string write_spacing(const DocxExportState& state, std::optional<float> before, std::optional<float> after, std::string_view line_height,
                           const std::vector<Run>& runs, std::string_view kept, bool body_face) {
   std::string attributes;
   point_attribute(attributes, "before", before);
@@ -80,14 +80,14 @@ std::string write_spacing(std::optional<float> before, std::optional<float> afte
     else
       attributes += " w:line=\"" + std::to_string(points_to_twips(*at_least)) + "\" w:lineRule=\"atLeast\"";
   } else if (auto multiple = read_number(line); multiple && *multiple >= 0.5 && *multiple <= 5) {
-    std::string_view font = export_state().bodyFont;
+    std::string_view font = state.bodyFont;
     if (!body_face)
       for (const auto& run : runs)
         if (!run.font.empty()) {
           font = run.font;
           break;
         }
-    double factor = font_line_factor(font);
+    double factor = font_line_factor(font, state.lineFaces);
     double word_multiple = std::clamp(*multiple / factor, 0.5, 5.0);
     std::int64_t lines = static_cast<std::int64_t>(std::round(word_multiple * 240.0));
     // The line the file gave, while the shown multiple is still the one it makes.
@@ -100,10 +100,10 @@ std::string write_spacing(std::optional<float> before, std::optional<float> afte
   return "<w:spacing" + attributes + "/>";
 }
 
-std::string write_style_look_spacing(const StyleLook& look) {
+std::string write_style_look_spacing(const DocxExportState& state, const StyleLook& look) {
   Run run = new_run();
   run.font = look.font;
-  return write_spacing(look.beforePt, look.afterPt, look.lineHeight, {run}, look.kept);
+  return write_spacing(state, look.beforePt, look.afterPt, look.lineHeight, {run}, look.kept);
 }
 
 std::string write_cell_margins(std::string_view element, const std::vector<std::int32_t>& margins) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/state.hpp"
 #include "model/model.hpp"
 
 namespace quelt::docx {
@@ -17,9 +18,9 @@ namespace quelt::docx {
 // first run font, else the export's body font (always the body font with `body_face`). Empty when nothing applies. The paragraph's
 // kept tokens say when the points stand for another Word line: "lineExact" (exactly),
 // "lineAuto=N" (a multiple, N 240ths) or "lineLeast=N" (at least N twips).
-std::string write_spacing(std::optional<float> before, std::optional<float> after, std::string_view line_height,
+std::string write_spacing(const DocxExportState& state, std::optional<float> before, std::optional<float> after, std::string_view line_height,
                           const std::vector<Run>& runs, std::string_view kept = {}, bool body_face = false);
-std::string write_style_look_spacing(const StyleLook& look);
+std::string write_style_look_spacing(const DocxExportState& state, const StyleLook& look);
 
 // <w:tblCellMar> or <w:tcMar> from four margins (top, left, bottom, right; -1 unset).
 std::string write_cell_margins(std::string_view element, const std::vector<std::int32_t>& margins);

@@ -1,11 +1,9 @@
 // The facts one Word export shares between its writers.
 //
-// The writers are a tree of plain functions many levels deep; what belongs to the whole
-// export (the body font, the numbering ids handed out, the bookmarks, the chart parts)
-// lives here instead of travelling as arguments. There is one state per thread: an
-// export runs on one thread from start to end, and `fill_export_state` overwrites every
-// value at its start, so nothing of one export reaches the next and two threads never
-// share anything.
+// What belongs to the whole export (the body font, the numbering ids handed out, the
+// bookmarks, the chart parts, the content controls' fresh ids) lives in one record that
+// the save's entry makes and hands down to every writer that reads or changes it; a
+// save starts from a fresh record, so nothing of one save reaches the next.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/line_factor.hpp"
 #include "model/model.hpp"
 
 namespace quelt::docx {
@@ -80,6 +79,8 @@ inline constexpr std::uint64_t kKeptBookmarkBase = 200000;
 
 struct DocxExportState {
   std::string bodyFont;
+  // The file's faces and the faces Word sets in their place, for line heights.
+  LineFaces lineFaces;
   // The paragraph being written as a table cell's own: its line height is of the body's face,
   // as the reader reads it.
   const Block* cellParagraph = nullptr;
@@ -120,67 +121,69 @@ struct DocxExportState {
   // The w:pBdr the body walk gives the next paragraph written: a rule read from that
   // paragraph's border goes back as the border.
   std::string paragraphBorders;
+  // Fresh Word ids for content controls opened a second time in one scope, saturating.
+  std::uint32_t sdtCounter = 2000000000u;
 };
 
-// The calling thread's state.
-DocxExportState& export_state();
+// The next fresh content-control id of the save.
+std::uint32_t next_sdt_id(DocxExportState& state);
 
 // ---- access operations ---------------------------------------------------------
 
-bool is_known_style_id(const Block& table);
+bool is_known_style_id(const DocxExportState& state, const Block& table);
 // The tracked changes of a look that a run's or paragraph's kept token "rev=N" names, those
 // among `names`, cleaned again (they came through the page); "" when there are none.
-std::string kept_look_changes(std::string_view kept, std::initializer_list<std::string_view> names);
+std::string kept_look_changes(const DocxExportState& state, std::string_view kept, std::initializer_list<std::string_view> names);
 // A paragraph's w:pPr contents with its kept changes of look in their places: the
 // numbering's in its w:numPr, the mark's last in a w:rPr of its own, the paragraph's last.
-void add_paragraph_look_changes(std::string& props, std::string_view kept);
+void add_paragraph_look_changes(const DocxExportState& state, std::string& props, std::string_view kept);
 // The document keeps a "TableGrid" of its own: the writer's grid is "QueltTableGrid".
-bool document_has_table_grid();
+bool document_has_table_grid(const DocxExportState& state);
 
-std::size_t heading_scheme_count();
+std::size_t heading_scheme_count(const DocxExportState& state);
 // The block's `numberList`, or the last index when it is larger (0 for no schemes).
-std::size_t heading_scheme_index(const Block& block);
-std::uint32_t heading_num_id(std::size_t index);
-void set_heading_num_id(std::size_t index, std::uint32_t id);
+std::size_t heading_scheme_index(const DocxExportState& state, const Block& block);
+std::uint32_t heading_num_id(const DocxExportState& state, std::size_t index);
+void set_heading_num_id(DocxExportState& state, std::size_t index, std::uint32_t id);
 
-std::optional<std::size_t> list_variant_index(const ListVariant& variant);
+std::optional<std::size_t> list_variant_index(const DocxExportState& state, const ListVariant& variant);
 // One text for the three fields of a variant (equal texts, equal variants).
 std::string list_variant_key(const ListVariant& variant);
 // Sets the list and its index.
-void set_list_variants(std::vector<ListVariant> variants);
+void set_list_variants(DocxExportState& state, std::vector<ListVariant> variants);
 
 // The numId a numbered list writes, given the shared num its format and levels name
 // and its `start`. The first list on a shared num that starts at 1 keeps that num;
 // any other gets a new num of its own that starts it at `start` (1 when below 2), so
 // no list continues the count of an earlier, separate one. `level_starts` (a block's
 // `levelStarts`) start a list that begins on a deeper level where Word showed it.
-std::uint32_t numbered_list_num_id(std::uint32_t shared_num_id, std::int64_t start,
+std::uint32_t numbered_list_num_id(DocxExportState& state, std::uint32_t shared_num_id, std::int64_t start,
                                    const std::vector<std::int64_t>& level_starts = {});
 
 // 10000 + the bullet's position; a new name is taken only while `index` is below 32.
-std::optional<std::uint32_t> intern_picture_bullet(std::string_view media_name, std::size_t index);
+std::optional<std::uint32_t> intern_picture_bullet(DocxExportState& state, std::string_view media_name, std::size_t index);
 
-void set_section_line_numbers(std::string text);
-void set_section_extras(std::string_view kept, std::string_view direction);
+void set_section_line_numbers(DocxExportState& state, std::string text);
+void set_section_extras(DocxExportState& state, std::string_view kept, std::string_view direction);
 
-std::optional<Shape> find_kept_shape(std::string_view id);
-bool is_anchored_kept_shape(std::string_view id);
-bool is_absolute_kept_pict(std::string_view id);
-std::optional<Shape> find_kept_chart(std::string_view id);
-void add_chart_part(std::vector<PackagePart> parts, std::uint64_t bytes);
-void add_chart_part_inline(std::vector<PackagePart> parts, std::uint64_t bytes);
+std::optional<Shape> find_kept_shape(const DocxExportState& state, std::string_view id);
+bool is_anchored_kept_shape(const DocxExportState& state, std::string_view id);
+bool is_absolute_kept_pict(const DocxExportState& state, std::string_view id);
+std::optional<Shape> find_kept_chart(const DocxExportState& state, std::string_view id);
+void add_chart_part(DocxExportState& state, std::vector<PackagePart> parts, std::uint64_t bytes);
+void add_chart_part_inline(DocxExportState& state, std::vector<PackagePart> parts, std::uint64_t bytes);
 // The chart parts collected so far, taken out of the state.
-std::vector<PackagePart> take_chart_parts();
+std::vector<PackagePart> take_chart_parts(DocxExportState& state);
 
-const XrefTarget* xref_target_of_block(const Block& block);
+const XrefTarget* xref_target_of_block(const DocxExportState& state, const Block& block);
 // The REF or PAGEREF instruction of a cross-reference run, or none.
-std::optional<std::string> xref_field_instruction(const Run& run);
+std::optional<std::string> xref_field_instruction(const DocxExportState& state, const Run& run);
 
-std::uint32_t next_caption_number(const Block& block);
-bool is_toc_bookmark(std::string_view name);
+std::uint32_t next_caption_number(DocxExportState& state, const Block& block);
+bool is_toc_bookmark(const DocxExportState& state, std::string_view name);
 
 // A kept bookmark of a run: its number when the name is free (the name is then taken),
 // none when the name is already written or reserved.
-std::optional<std::uint64_t> claim_bookmark(std::string_view name);
+std::optional<std::uint64_t> claim_bookmark(DocxExportState& state, std::string_view name);
 
 }  // namespace quelt::docx

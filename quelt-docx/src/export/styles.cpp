@@ -96,7 +96,7 @@ std::string size_element(std::int64_t half_points) {
 
 std::int64_t round_half_points(float points) { return static_cast<std::int64_t>(std::round(2.0 * points)); }
 
-std::string paragraph_style(const StyleRow& row, const std::vector<StyleLook>& looks, std::int64_t default_size) {
+std::string paragraph_style(const DocxExportState& state, const StyleRow& row, const std::vector<StyleLook>& looks, std::int64_t default_size) {
   const StyleLook* own = own_look(looks, row.id);
   StyleLook borrowed;
   const StyleLook* look = own;
@@ -119,7 +119,7 @@ std::string paragraph_style(const StyleRow& row, const std::vector<StyleLook>& l
   out += kept(own, {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct", "autoSpaceDE",
                     "autoSpaceDN"});
   out += kept(own, {"adjustRightInd", "snapToGrid"});
-  std::string spacing = look ? write_style_look_spacing(*look) : std::string();
+  std::string spacing = look ? write_style_look_spacing(state, *look) : std::string();
   if (spacing.empty())
     spacing = "<w:spacing w:before=\"" + std::to_string(row.before) + "\" w:after=\"" + std::to_string(row.after) + "\"/>";
   out += spacing;
@@ -167,10 +167,10 @@ std::string paragraph_style(const StyleRow& row, const std::vector<StyleLook>& l
   return out;
 }
 
-std::string contents_style(int n, const std::vector<StyleLook>& looks, std::int64_t default_size) {
+std::string contents_style(const DocxExportState& state, int n, const std::vector<StyleLook>& looks, std::int64_t default_size) {
   std::string id = "TOC" + std::to_string(n);
   const StyleLook* look = own_look(looks, id);
-  std::string spacing = look ? write_style_look_spacing(*look) : std::string();
+  std::string spacing = look ? write_style_look_spacing(state, *look) : std::string();
   if (spacing.empty()) spacing = "<w:spacing w:after=\"60\"/>";
   if (look && look->contextual.value_or(false)) spacing += "<w:contextualSpacing/>";
   std::string indent = n >= 2 ? "<w:ind w:left=\"" + std::to_string(240 * (n - 1)) + "\"/>" : std::string();
@@ -185,7 +185,7 @@ std::string contents_style(int n, const std::vector<StyleLook>& looks, std::int6
 
 }  // namespace
 
-std::string write_styles_part(std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
+std::string write_styles_part(const DocxExportState& state, std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
                               std::string_view language, std::string_view widow_default,
                               const std::vector<TextPair>& kept_table_styles) {
   std::string out(kXmlDeclaration);
@@ -214,9 +214,9 @@ std::string write_styles_part(std::string_view body_font, float body_size_pt, co
       out.replace(at, kGrid.size(), "w:styleId=\"QueltTableGrid\"><w:name w:val=\"Table Grid (Tavlen)\"/>");
   }
   for (const auto& [id, xml] : kept_table_styles) out += xml;
-  for (const auto& row : kRows) out += paragraph_style(row, looks, default_size);
+  for (const auto& row : kRows) out += paragraph_style(state, row, looks, default_size);
   out += kNoteStyles;
-  for (int n = 1; n <= 9; ++n) out += contents_style(n, looks, default_size);
+  for (int n = 1; n <= 9; ++n) out += contents_style(state, n, looks, default_size);
   out += "</w:styles>";
   return out;
 }

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "export/state.hpp"
 #include "model/model.hpp"
 
 namespace quelt::docx {
 
-std::string write_styles_part(std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
+std::string write_styles_part(const DocxExportState& state, std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
                               std::string_view language, std::string_view widow_default,
                               const std::vector<TextPair>& kept_table_styles);
 

@@ -19,7 +19,7 @@
 namespace quelt::docx {
 
 // A "table" block: one w:tbl followed by an empty paragraph.
-std::string write_table(const Block& table, ExportRels& rels, MediaList& media, std::int64_t width);
+std::string write_table(DocxExportState& state, const Block& table, ExportRels& rels, MediaList& media, std::int64_t width);
 
 std::string write_table_borders(const std::vector<std::string>& borders);
 std::string write_cell_borders(const std::vector<std::string>& borders);
@@ -28,7 +28,7 @@ std::string write_table_text_property(std::string_view element, std::string_view
 
 // Opens and closes content controls so that exactly `layers` stand open around the
 // next row or cell (at most four); no layers closes all. Changes the stack and set.
-std::string write_content_control(std::vector<std::string>& stack, std::unordered_set<std::string>& used,
+std::string write_content_control(DocxExportState& state, std::vector<std::string>& stack, std::unordered_set<std::string>& used,
                                   const std::vector<SdtLayer>& layers);
 
 }  // namespace quelt::docx

@@ -62,9 +62,10 @@ std::vector<std::pair<std::string, std::string>>& line_faces() {
 
 }  // namespace
 
-void set_line_faces(const std::vector<FontClass>& fonts) {
-  auto& faces = line_faces();
-  faces.clear();
+void set_line_faces(const std::vector<FontClass>& fonts) { line_faces() = line_faces_of(fonts); }
+
+LineFaces line_faces_of(const std::vector<FontClass>& fonts) {
+  LineFaces faces;
   for (const FontClass& font : fonts) {
     if (font.alt.empty()) continue;
     // A list of faces ("Segoe UI;Arial") is set in its first.
@@ -72,14 +73,17 @@ void set_line_faces(const std::vector<FontClass>& fonts) {
     alt = trim_white_space(alt.substr(0, alt.find_first_of(";,")));
     if (!alt.empty()) faces.emplace_back(ascii_lower(trim_white_space(font.name)), ascii_lower(alt));
   }
+  return faces;
 }
 
-float font_line_factor(std::string_view font) {
+float font_line_factor(std::string_view font) { return font_line_factor(font, line_faces()); }
+
+float font_line_factor(std::string_view font, const LineFaces& faces) {
   const std::string name = ascii_lower(trim_white_space(font));
   if (const auto known = known_line_factor(name)) return *known;
   // Word, lacking a face, sets it in the face its font table names in its place, and takes
   // that face's line.
-  for (const auto& [face, alt] : line_faces()) {
+  for (const auto& [face, alt] : faces) {
     if (face != name) continue;
     if (const auto known = known_line_factor(alt)) return *known;
     break;

@@ -18,6 +18,11 @@ float font_line_factor(std::string_view font);
 // The font table of the file this thread reads or writes: each face's w:altName stands in
 // for it in font_line_factor. Replaces the faces set before; an empty table clears them.
 void set_line_faces(const std::vector<FontClass>& fonts);
+// The same table as a value, for a writer that carries it itself: lower-cased face and the
+// lower-cased face Word sets in its place.
+using LineFaces = std::vector<std::pair<std::string, std::string>>;
+LineFaces line_faces_of(const std::vector<FontClass>& fonts);
+float font_line_factor(std::string_view font, const LineFaces& faces);
 // The lower-cased name is the family or begins with the family and one space.
 bool starts_with_family(std::string_view lower_name, std::string_view family);
 // A number rounded to one decimal, and that number in its shortest form (halves away from zero) in its shortest form.

@@ -110,6 +110,18 @@ void XmlWriter::attr_raw(std::string_view name, std::string_view value) {
   out_.push_back('"');
 }
 
+void XmlWriter::start(std::string_view name, std::initializer_list<XmlAttr> attrs) {
+  open(name);
+  for (const XmlAttr& a : attrs) attr(a.name, a.value);
+  close();
+}
+
+void XmlWriter::empty(std::string_view name, std::initializer_list<XmlAttr> attrs) {
+  open(name);
+  for (const XmlAttr& a : attrs) attr(a.name, a.value);
+  close_empty();
+}
+
 void XmlWriter::end(std::string_view name) {
   out_.append("</");
   out_.append(name);

@@ -7,6 +7,7 @@
 // no text can make a written part unreadable.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ std::string escape_xml_text(std::string_view text);
 std::string xml_escape_text(std::string_view text);
 // Both rules, appending to `out`.
 void append_escaped(std::string& out, std::string_view text, bool escape_apostrophe = true);
+
+// One attribute of a tag: its name as given, its value escaped when written.
+struct XmlAttr {
+  std::string_view name;
+  std::string_view value;
+};
 
 // Appends tags to a text. Names are written as given: they are the program's own or
 // names an XML reader has already checked.
@@ -41,6 +48,9 @@ class XmlWriter {
   void close() { out_.push_back('>'); }
   void close_empty() { out_.append("/>"); }
   void end(std::string_view name);
+  // <name a="v" ...> and <name a="v" .../>, the values escaped.
+  void start(std::string_view name, std::initializer_list<XmlAttr> attrs = {});
+  void empty(std::string_view name, std::initializer_list<XmlAttr> attrs = {});
   // Element text, escaped.
   void text(std::string_view text) { append_escaped(out_, text); }
   // Text that already is well-formed XML (kept fragments, fixed templates).
