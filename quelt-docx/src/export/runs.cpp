@@ -34,25 +34,32 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The five-run complex field around a shown text; `props` goes into every run.
+// The five-run complex field around a shown text; `props` goes into every run, the
+// instruction is in its escaped form already (see instruction_text).
 std::string complex_field(std::string_view props, std::string_view instruction, std::string_view shown) {
   std::string out;
   out.reserve(props.size() * 5 + instruction.size() + shown.size() + 300);
-  out += "<w:r>";
-  out += props;
-  out += "<w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>";
-  out += props;
-  out += "<w:instrText xml:space=\"preserve\">";
-  out += instruction;
-  out += "</w:instrText></w:r><w:r>";
-  out += props;
-  out += "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r>";
-  out += props;
-  out += "<w:t xml:space=\"preserve\">";
-  out += shown;
-  out += "</w:t></w:r><w:r>";
-  out += props;
-  out += "<w:fldChar w:fldCharType=\"end\"/></w:r>";
+  XmlWriter x(out);
+  auto field_char = [&](std::string_view type) {
+    x.start("w:r");
+    x.raw(props);
+    x.empty("w:fldChar", {{"w:fldCharType", type}});
+    x.end("w:r");
+  };
+  auto text = [&](std::string_view element, std::string_view escaped, std::string_view plain) {
+    x.start("w:r");
+    x.raw(props);
+    x.start(element, {{"xml:space", "preserve"}});
+    x.raw(escaped);
+    x.text(plain);
+    x.end(element);
+    x.end("w:r");
+  };
+  field_char("begin");
+  text("w:instrText", instruction, {});
+  field_char("separate");
+  text("w:t", {}, shown);
+  field_char("end");
   return out;
 }
 
@@ -135,13 +142,14 @@ std::string note_reference(std::string_view note_id) {
   bool foot = note_id.substr(0, colon) == "f";
   auto number = parse_u32(note_id.substr(colon + 1));
   if (!number) return {};
-  std::string out = "<w:r><w:rPr><w:rStyle w:val=\"";
-  out += foot ? "FootnoteReference" : "EndnoteReference";
-  out += "\"/></w:rPr><w:";
-  out += foot ? "footnoteReference" : "endnoteReference";
-  out += " w:id=\"";
-  out += std::to_string(*number);
-  out += "\"/></w:r>";
+  std::string out;
+  XmlWriter x(out);
+  x.start("w:r");
+  x.start("w:rPr");
+  x.empty("w:rStyle", {{"w:val", foot ? "FootnoteReference" : "EndnoteReference"}});
+  x.end("w:rPr");
+  x.empty(foot ? "w:footnoteReference" : "w:endnoteReference", {{"w:id", std::to_string(*number)}});
+  x.end("w:r");
   return out;
 }
 
@@ -153,16 +161,20 @@ std::string citation_field(const Run& run, std::string_view props) {
            "</w:fldData></w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> ADDIN EN.CITE.DATA "
            "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
   }
-  std::string out = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> ";
-  out += escape_xml_text(run.cite);
-  out += " </w:instrText></w:r>";
-  out += data;
-  out += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r>";
-  out += props;
-  out += "<w:t xml:space=\"preserve\">";
-  out += escape_xml_text(run.text);
-  out += "</w:t></w:r>";
-  out += kFieldEnd;
+  std::string out;
+  XmlWriter x(out);
+  x.raw("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> ");
+  x.text(run.cite);
+  x.raw(" </w:instrText></w:r>");
+  x.raw(data);
+  x.raw("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
+  x.start("w:r");
+  x.raw(props);
+  x.start("w:t", {{"xml:space", "preserve"}});
+  x.text(run.text);
+  x.end("w:t");
+  x.end("w:r");
+  x.raw(kFieldEnd);
   return out;
 }
 
@@ -193,16 +205,16 @@ std::optional<TrackedMark> tracked_mark(const Run& run) {
   TrackedMark mark;
   mark.element = kind == "del" || kind == "moveFrom" || kind == "moveTo" ? std::string(kind) : "ins";
   mark.deletion = kind == "del" || kind == "moveFrom";
-  const std::string who = "\" w:author=\"" + escape_xml_text(parts[2]) + "\" w:date=\"" + escape_xml_text(parts[3]) + "\"";
-  mark.open = "<w:" + mark.element + " w:id=\"" + escape_xml_text(parts[1]) + who + ">";
-  mark.close = "</w:" + mark.element + ">";
+  const std::string element = "w:" + mark.element;
+  XmlWriter(mark.open).start(element, {{"w:id", parts[1]}, {"w:author", parts[2]}, {"w:date", parts[3]}});
+  XmlWriter(mark.close).end(element);
   if (parts.size() == 7 && mark.element.starts_with("move")) {
-    const std::string range = escape_xml_text(parts[4]);
     if (parts[6].find('<') != std::string_view::npos)
-      mark.range_start = "<w:" + mark.element + "RangeStart w:id=\"" + range + who + " w:name=\"" +
-                         escape_xml_text(parts[5]) + "\"/>";
+      XmlWriter(mark.range_start)
+          .empty(element + "RangeStart",
+                 {{"w:id", parts[4]}, {"w:author", parts[2]}, {"w:date", parts[3]}, {"w:name", parts[5]}});
     if (parts[6].find('>') != std::string_view::npos)
-      mark.range_end = "<w:" + mark.element + "RangeEnd w:id=\"" + range + "\"/>";
+      XmlWriter(mark.range_end).empty(element + "RangeEnd", {{"w:id", parts[4]}});
   }
   return mark;
 }
@@ -235,23 +247,32 @@ std::string text_run(const Run& run, std::string_view props, std::optional<std::
   if (mark) inner = mark->open + inner + mark->close;
   // The change goes inside the link: a w:del or w:ins holds runs, never a link, and a
   // reader drops a link it finds there, text and all.
-  if (hyperlink_id && hyperlink_id->starts_with('#'))
-    inner = "<w:hyperlink w:anchor=\"" + escape_xml_text(hyperlink_id->substr(1)) + "\" w:history=\"1\">" + inner +
-            "</w:hyperlink>";
-  else if (hyperlink_id)
-    inner = "<w:hyperlink r:id=\"" + std::string(*hyperlink_id) + "\">" + inner + "</w:hyperlink>";
+  if (hyperlink_id) {
+    std::string link;
+    XmlWriter x(link);
+    if (hyperlink_id->starts_with('#')) x.start("w:hyperlink", {{"w:anchor", hyperlink_id->substr(1)}, {"w:history", "1"}});
+    else x.start("w:hyperlink", {{"r:id", *hyperlink_id}});
+    x.raw(inner);
+    x.end("w:hyperlink");
+    inner = std::move(link);
+  }
   if (mark) inner = mark->range_start + inner + mark->range_end;
 
   std::string starts, ends;
+  XmlWriter s(starts), e(ends);
   for (const auto& entry : run.comments) {
     if (entry.empty() || (entry[0] != '<' && entry[0] != '>')) continue;
-    std::string number = escape_xml_text(std::string_view(entry).substr(1));
+    const std::string_view number = std::string_view(entry).substr(1);
     if (entry[0] == '<') {
-      starts += "<w:commentRangeStart w:id=\"" + number + "\"/>";
+      s.empty("w:commentRangeStart", {{"w:id", number}});
     } else {
-      ends += "<w:commentRangeEnd w:id=\"" + number +
-              "\"/><w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr><w:commentReference w:id=\"" + number +
-              "\"/></w:r>";
+      e.empty("w:commentRangeEnd", {{"w:id", number}});
+      e.start("w:r");
+      e.start("w:rPr");
+      e.empty("w:rStyle", {{"w:val", "CommentReference"}});
+      e.end("w:rPr");
+      e.empty("w:commentReference", {{"w:id", number}});
+      e.end("w:r");
     }
   }
   return starts + inner + ends;
@@ -339,18 +360,25 @@ std::string write_run(const DocxExportState& state, const Run& run, std::optiona
   std::string props = write_run_properties(state, run);
   if (!run.xref.empty())
     if (auto instruction = xref_field_instruction(state, run))
-      return tracked_field(run, complex_field(props, instruction_text(*instruction), escape_xml_text(run.text)));
+      return tracked_field(run, complex_field(props, instruction_text(*instruction), run.text));
   if (run.cite.starts_with("ADDIN ")) return tracked_field(run, citation_field(run, props));
   if (!run.field.empty()) {
     auto keyword = simple_field_keyword(run.field);
     if (!keyword) return {};
-    std::string shown = run.text.empty() ? std::string("1") : escape_xml_text(run.text);
+    const std::string_view shown = run.text.empty() ? std::string_view("1") : std::string_view(run.text);
     return tracked_field(run, complex_field(props, " " + std::string(*keyword) + " ", shown));
   }
   if (!run.omml.empty() || !run.math.empty()) {
     std::string_view omml = trim_white(run.omml);
     if (is_omml_fragment(omml)) return std::string(omml);
-    return "<w:r><w:t xml:space=\"preserve\">" + escape_xml_text(run.math) + "</w:t></w:r>";
+    std::string out;
+    XmlWriter x(out);
+    x.start("w:r");
+    x.start("w:t", {{"xml:space", "preserve"}});
+    x.text(run.math);
+    x.end("w:t");
+    x.end("w:r");
+    return out;
   }
   return text_run(run, props, hyperlink_id);
 }
@@ -421,7 +449,7 @@ std::string write_runs(DocxExportState& state, const std::vector<Run>& runs, Exp
       current_mark = run.mark;
       if (is_bookmark_name(run.mark))
         if (auto number = claim_bookmark(state, run.mark)) {
-          out += "<w:bookmarkStart w:id=\"" + std::to_string(*number) + "\" w:name=\"" + run.mark + "\"/>";
+          XmlWriter(out).empty("w:bookmarkStart", {{"w:id", std::to_string(*number)}, {"w:name", run.mark}});
           open_bookmark = number;
         }
     }
@@ -478,6 +506,7 @@ std::string write_runs(DocxExportState& state, const std::vector<Run>& runs, Exp
 
 std::string write_run_properties(const DocxExportState& state, const Run& run) {
   std::string p;
+  XmlWriter x(p);
   auto kept = [&](std::initializer_list<std::string_view> names) {
     p += write_kept(run.kept, KeptPlace::Run, names);
   };
@@ -485,11 +514,15 @@ std::string write_run_properties(const DocxExportState& state, const Run& run) {
   // scripts' own ones.
   const std::string scripts = write_kept(run.kept, KeptPlace::Run, {"rFonts"});
   if (!run.font.empty() || run.mono) {
-    std::string font = escape_xml_text(run.font.empty() ? std::string_view("Consolas") : std::string_view(run.font));
-    std::string fonts = "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"";
+    const std::string_view font = run.font.empty() ? std::string_view("Consolas") : std::string_view(run.font);
+    x.open("w:rFonts");
+    x.attr("w:ascii", font);
+    x.attr("w:hAnsi", font);
     const bool own_cs = scripts.find(" w:cs=") != std::string::npos || scripts.find(" w:cstheme=") != std::string::npos;
-    if (!own_cs) fonts += " w:cs=\"" + font + "\"";
-    p += scripts.empty() ? fonts + "/>" : fonts + scripts.substr(std::string_view("<w:rFonts").size());
+    if (!own_cs) x.attr("w:cs", font);
+    // The kept scripts' own faces follow in the same element.
+    if (scripts.empty()) x.close_empty();
+    else x.raw(std::string_view(scripts).substr(std::string_view("<w:rFonts").size()));
   } else {
     p += scripts;
   }
@@ -523,54 +556,64 @@ std::string write_run_properties(const DocxExportState& state, const Run& run) {
                                                : std::string_view();
   if (run.color.empty())
     if (const auto ink = kept_entry_value(run.kept, "ink"); ink && (*ink == "auto" || *ink == "000000")) color = *ink;
-  if (!color.empty()) p += "<w:color w:val=\"" + escape_xml_text(color) + "\"/>";
+  if (!color.empty()) x.empty("w:color", {{"w:val", color}});
   kept({"spacing", "w", "kern", "position"});
   if (run.sizePt > 0 && std::isfinite(run.sizePt)) {
     double half_points = std::round(static_cast<double>(run.sizePt) * 2.0);
     std::int64_t value = half_points >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
                                                : static_cast<std::int64_t>(half_points);
-    std::string v = std::to_string(value);
-    p += "<w:sz w:val=\"" + v + "\"/><w:szCs w:val=\"" + v + "\"/>";
+    const std::string v = std::to_string(value);
+    x.empty("w:sz", {{"w:val", v}});
+    x.empty("w:szCs", {{"w:val", v}});
   }
   // A highlight read as Word's highlighter goes back as one while it is one of its colours.
   std::string_view highlighter;
   if (!run.highlight.empty() && has_kept_entry(run.kept, "hl"))
     for (const auto& c : kHighlightColours)
       if (ascii_lower(c.hex) == ascii_lower(run.highlight)) highlighter = c.name;
-  if (!highlighter.empty()) p += "<w:highlight w:val=\"" + std::string(highlighter) + "\"/>";
+  if (!highlighter.empty()) x.empty("w:highlight", {{"w:val", highlighter}});
   if (run.u && is_hex_colour(run.underlineColor))
-    p += "<w:u w:val=\"single\" w:color=\"" + run.underlineColor + "\"/>";
+    x.empty("w:u", {{"w:val", "single"}, {"w:color", run.underlineColor}});
   else if (run.u || !run.link.empty())
-    p += "<w:u w:val=\"single\"/>";
+    x.empty("w:u", {{"w:val", "single"}});
   kept({"effect", "bdr"});
   if (!run.highlight.empty() && highlighter.empty())
-    p += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + escape_xml_text(run.highlight) + "\"/>";
+    x.empty("w:shd", {{"w:val", "clear"}, {"w:color", "auto"}, {"w:fill", run.highlight}});
   // One w:vertAlign only: superscript wins when both are set.
   if (run.sup) p += "<w:vertAlign w:val=\"superscript\"/>";
   else if (run.sub) p += "<w:vertAlign w:val=\"subscript\"/>";
   if (run.rtl) p += "<w:rtl/>";
   kept({"em"});
   const std::string languages = write_kept(run.kept, KeptPlace::Run, {"lang"});
-  if (is_language_tag(run.lang))
-    p += "<w:lang w:val=\"" + run.lang + "\"" + (languages.empty() ? std::string("/>") : languages.substr(7));
-  else
+  if (is_language_tag(run.lang)) {
+    x.open("w:lang");
+    x.attr("w:val", run.lang);
+    // The kept scripts' own languages follow in the same element.
+    if (languages.empty()) x.close_empty();
+    else x.raw(std::string_view(languages).substr(7));
+  } else {
     p += languages;
+  }
   kept({"specVanish", "oMath", "w14:ligatures", "w14:numForm", "w14:numSpacing", "w14:stylisticSets", "w14:cntxtAlts"});
   p += kept_look_changes(state, run.kept, {"w:rPrChange"});  // last in w:rPr
   if (p.empty()) return {};
-  return "<w:rPr>" + p + "</w:rPr>";
+  std::string out;
+  XmlWriter w(out);
+  w.start("w:rPr");
+  w.raw(p);
+  w.end("w:rPr");
+  return out;
 }
 
 std::vector<std::string> write_text_pieces(std::string_view text, std::string_view element) {
   std::vector<std::string> pieces;
   for (std::string_view piece : split_text(text, '\t')) {
-    std::string out = "<w:";
-    out += element;
-    out += " xml:space=\"preserve\">";
-    out += escape_xml_text(piece);
-    out += "</w:";
-    out += element;
-    out += ">";
+    std::string out;
+    XmlWriter x(out);
+    const std::string name = "w:" + std::string(element);
+    x.start(name, {{"xml:space", "preserve"}});
+    x.text(piece);
+    x.end(name);
     pieces.push_back(std::move(out));
   }
   return pieces;
