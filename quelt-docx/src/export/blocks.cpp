@@ -135,13 +135,14 @@ void add_mark_size(std::string& p, const Block& block) {
   std::string size;
   const std::string clean = parse_kept_properties(block.kept, KeptPlace::Paragraph);
   if (const auto faces = kept_entry_value(clean, "markFonts"); faces && !faces->empty()) {
-    size = "<w:rFonts";
+    XmlWriter x(size);
+    x.open("w:rFonts");
     for (std::string_view piece : split_text(*faces, ',')) {
       const std::size_t colon = piece.find(':');
       if (colon == std::string_view::npos) continue;
-      size += " w:" + std::string(piece.substr(0, colon)) + "=\"" + escape_xml_text(piece.substr(colon + 1)) + "\"";
+      x.attr("w:" + std::string(piece.substr(0, colon)), piece.substr(colon + 1));
     }
-    size += "/>";
+    x.close_empty();
   }
   const auto value = kept_entry_value(block.kept, "markSz");
   if (value && !value->empty() && value->size() <= 4 &&
@@ -302,7 +303,7 @@ std::string write_list(DocxExportState& state, const Block& block, ExportRels& r
     std::string style = is_numbered_heading_style(item.style) ? item.style : std::string("ListParagraph");
     out += "<w:p><w:pPr>";
     const std::size_t props_at = out.size();
-    out += "<w:pStyle w:val=\"" + escape_xml_text(style) + "\"/>";
+    XmlWriter(out).empty("w:pStyle", {{"w:val", style}});
     out += kept(item.kept, {"framePr"});
     out += num_pr(std::min<std::uint32_t>(item.level, 8), num_id);
     if (item.noLineNumbers) out += "<w:suppressLineNumbers/>";
@@ -368,9 +369,17 @@ std::string write_equation(const Block& block) {
   while (!omml.empty() && space(omml.back())) omml.remove_suffix(1);
   if (is_omml_fragment(omml))
     return "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><m:oMathPara>" + std::string(omml) + "</m:oMathPara></w:p>";
-  if (!block.tex.empty())
-    return "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" +
-           escape_xml_text(block.tex) + "</w:t></w:r></w:p>";
+  if (!block.tex.empty()) {
+    std::string out = "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>";
+    XmlWriter x(out);
+    x.start("w:r");
+    x.start("w:t", {{"xml:space", "preserve"}});
+    x.text(block.tex);
+    x.end("w:t");
+    x.end("w:r");
+    x.end("w:p");
+    return out;
+  }
   return {};
 }
 

@@ -176,9 +176,11 @@ void assign_comment_para_ids(std::unordered_map<std::uint32_t, std::string>& ids
 
 void write_comment(const std::unordered_map<std::uint32_t, std::string>& ids, std::string& out, std::uint32_t number,
                    std::string_view author, std::string_view date, std::string_view text) {
-  out += "<w:comment w:id=\"" + std::to_string(number) + "\" w:author=\"" + escape_xml_text(author) + "\" w:date=\"" +
-         escape_xml_text(date.empty() ? kFixedReviewDate : date) + "\" w:initials=\"" +
-         escape_xml_text(initials(author)) + "\">";
+  XmlWriter x(out);
+  x.start("w:comment", {{"w:id", std::to_string(number)},
+                        {"w:author", author},
+                        {"w:date", date.empty() ? kFixedReviewDate : date},
+                        {"w:initials", initials(author)}});
   auto found = ids.find(number);
   std::string para_id = found != ids.end() ? found->second : hex8(number + 0x10000000u);
   std::size_t start = 0;
@@ -191,7 +193,12 @@ void write_comment(const std::unordered_map<std::uint32_t, std::string>& ids, st
     if (last) out += " w14:paraId=\"" + para_id + "\"";
     out += "><w:pPr><w:pStyle w:val=\"CommentText\"/></w:pPr>";
     if (first) out += "<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr><w:annotationRef/></w:r>";
-    out += "<w:r><w:t xml:space=\"preserve\">" + escape_xml_text(piece) + "</w:t></w:r></w:p>";
+    x.start("w:r");
+    x.start("w:t", {{"xml:space", "preserve"}});
+    x.text(piece);
+    x.end("w:t");
+    x.end("w:r");
+    x.end("w:p");
     first = false;
     if (last) break;
     start = stop + 1;

@@ -27,29 +27,33 @@ constexpr std::string_view kEntryStart = "<w:p><w:pPr><w:ind w:left=\"720\" w:ha
 
 std::uint32_t level_limit(std::uint32_t levels) { return levels == 0 ? 3 : std::min<std::uint32_t>(levels, 9); }
 
-// The instruction as w:instrText holds it: escaped, with its double quotes left plain.
-std::string instr_text(std::string_view instruction) {
-  std::string escaped = escape_xml_text(instruction);
+std::string field_begin(std::string_view instruction, bool dirty) {
   std::string out;
-  for (std::size_t at = 0; at < escaped.size();) {
-    if (escaped.compare(at, 6, "&quot;") == 0) {
-      out += '"';
-      at += 6;
-    } else {
-      out += escaped[at++];
-    }
-  }
+  XmlWriter x(out);
+  x.start("w:r");
+  if (dirty) x.empty("w:fldChar", {{"w:fldCharType", "begin"}, {"w:dirty", "true"}});
+  else x.empty("w:fldChar", {{"w:fldCharType", "begin"}});
+  x.end("w:r");
+  x.start("w:r");
+  x.start("w:instrText", {{"xml:space", "preserve"}});
+  x.text(" ");
+  x.instruction(instruction);
+  x.text(" ");
+  x.end("w:instrText");
+  x.end("w:r");
+  x.raw("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
   return out;
 }
 
-std::string field_begin(std::string_view instruction, bool dirty) {
-  return std::string("<w:r><w:fldChar w:fldCharType=\"begin\"") + (dirty ? " w:dirty=\"true\"" : "") +
-         "/></w:r><w:r><w:instrText xml:space=\"preserve\"> " + instr_text(instruction) +
-         " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
-}
-
 std::string text_run(std::string_view text) {
-  return "<w:r><w:t xml:space=\"preserve\">" + escape_xml_text(text) + "</w:t></w:r>";
+  std::string out;
+  XmlWriter x(out);
+  x.start("w:r");
+  x.start("w:t", {{"xml:space", "preserve"}});
+  x.text(text);
+  x.end("w:t");
+  x.end("w:r");
+  return out;
 }
 
 std::string dot_tabs(std::int64_t width) {
@@ -100,7 +104,12 @@ std::string kept_line(const DocxExportState& state, const TocLine& line, std::in
     }
   }
   if (is_known_contents_bookmark(state, line.anchor)) {
-    runs = "<w:hyperlink w:anchor=\"" + escape_xml_text(line.anchor) + "\" w:history=\"1\">" + runs + "</w:hyperlink>";
+    std::string link;
+    XmlWriter x(link);
+    x.start("w:hyperlink", {{"w:anchor", line.anchor}, {"w:history", "1"}});
+    x.raw(runs);
+    x.end("w:hyperlink");
+    runs = std::move(link);
   }
   const bool two = std::count(line.text.begin(), line.text.end(), '\t') >= 2;
   return "<w:pPr><w:pStyle w:val=\"" + style_of_level(line.level) + "\"/>" +

@@ -127,8 +127,7 @@ std::string write_kept_overrides(const std::vector<PackagePart>& kept, const Med
     bool chart = false;
     for (const auto& c : charts) chart = chart || c.name == part.name;
     if (chart) continue;
-    out += "<Override PartName=\"/" + escape_xml_text(part.name) + "\" ContentType=\"" +
-           escape_xml_text(part.contentType) + "\"/>";
+    XmlWriter(out).empty("Override", {{"PartName", "/" + part.name}, {"ContentType", part.contentType}});
   }
   return out;
 }
@@ -141,12 +140,11 @@ std::string write_kept_package_rels(const std::vector<KeptRel>& rels, bool custo
     if (custom_written && rel.target == "docProps/custom.xml") continue;
     std::string_view id = rel.id;
     while (id.starts_with("rId")) id.remove_prefix(3);
-    std::string written = "rIdK" + escape_xml_text(id);
+    std::string written = "rIdK" + std::string(id);
     // Two kept ids that differ only in their "rId" lead-ins would meet here.
-    for (int n = 2; ids.contains(written); ++n) written = "rIdK" + escape_xml_text(id) + "_" + std::to_string(n);
+    for (int n = 2; ids.contains(written); ++n) written = "rIdK" + std::string(id) + "_" + std::to_string(n);
     ids.insert(written);
-    out += "<Relationship Id=\"" + written + "\" Type=\"" + escape_xml_text(rel.type) + "\" Target=\"" +
-           escape_xml_text(rel.target) + "\"/>";
+    XmlWriter(out).empty("Relationship", {{"Id", written}, {"Type", rel.type}, {"Target", rel.target}});
   }
   return out;
 }
@@ -164,8 +162,9 @@ std::optional<std::string> protection_element(const Document& doc) {
 
 std::string write_document_protection(const std::vector<TextPair>& kept) {
   std::string out;
+  XmlWriter x(out);
   for (const auto& [name, value] : kept)
-    if (is_protection_hash_attribute(name, value)) out += " " + name + "=\"" + escape_xml_text(value) + "\"";
+    if (is_protection_hash_attribute(name, value)) x.attr(name, value);
   return out;
 }
 

@@ -82,9 +82,14 @@ class PartWriter {
     if (!rels_.entries.empty()) {
       out.rels = std::string(kXmlDeclaration) +
                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+      XmlWriter x(out.rels);
       for (const auto& e : rels_.entries) {
-        out.rels += "<Relationship Id=\"" + e.id + "\" Type=\"" + e.type + "\" Target=\"" + escape_xml_text(e.target) +
-                    "\"" + (e.external ? " TargetMode=\"External\"" : "") + "/>";
+        x.open("Relationship");
+        x.attr("Id", e.id);
+        x.attr("Type", e.type);
+        x.attr("Target", e.target);
+        if (e.external) x.attr("TargetMode", "External");
+        x.close_empty();
       }
       out.rels += "</Relationships>";
     }

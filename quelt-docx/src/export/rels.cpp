@@ -15,21 +15,11 @@ constexpr std::string_view kRelationshipsStart =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 
 void relationship(std::string& out, std::string_view id, std::string_view type, std::string_view target) {
-  out += "<Relationship Id=\"";
-  out += id;
-  out += "\" Type=\"";
-  out += type;
-  out += "\" Target=\"";
-  out += target;
-  out += "\"/>";
+  XmlWriter(out).empty("Relationship", {{"Id", id}, {"Type", type}, {"Target", target}});
 }
 
 void override_line(std::string& out, std::string_view part, std::string_view type) {
-  out += "<Override PartName=\"";
-  out += part;
-  out += "\" ContentType=\"";
-  out += type;
-  out += "\"/>";
+  XmlWriter(out).empty("Override", {{"PartName", part}, {"ContentType", type}});
 }
 
 bool ends_with(std::string_view text, std::string_view tail) {
@@ -116,7 +106,7 @@ std::string write_content_types(const PackageFacts& facts) {
   if (facts.defaultFooter) override_line(out, "/word/footer1.xml", wml + "footer+xml");
   if (facts.furnitureParts)
     for (const auto& part : *facts.furnitureParts)
-      override_line(out, "/word/" + escape_xml_text(part.name),
+      override_line(out, "/word/" + part.name,
                     wml + (part.name.starts_with("header") ? "header+xml" : "footer+xml"));
   if (facts.footnotes) override_line(out, "/word/footnotes.xml", wml + "footnotes+xml");
   if (facts.endnotes) override_line(out, "/word/endnotes.xml", wml + "endnotes+xml");
@@ -134,7 +124,7 @@ std::string write_content_types(const PackageFacts& facts) {
   if (facts.chartParts)
     for (const auto& part : *facts.chartParts) {
       if (part_extension(part.name) == "rels") continue;
-      override_line(out, "/" + escape_xml_text(part.name), escape_xml_text(part.contentType));
+      override_line(out, "/" + part.name, part.contentType);
     }
   out += "</Types>";
   return out;
@@ -163,41 +153,38 @@ std::string write_document_rels(const PackageFacts& facts, const ExportRels& rel
   // Every id written so far; a kept relationship must not take one of them.
   std::unordered_set<std::string> ids;
   std::size_t count = 0;
-  auto line = [&](std::string_view id, std::string_view type, std::string_view target, std::string_view mode) {
-    out += "<Relationship Id=\"";
-    out += id;
-    out += "\" Type=\"";
-    out += type;
-    out += "\" Target=\"";
-    out += target;
-    out += "\"";
-    out += mode;
-    out += "/>";
+  XmlWriter x(out);
+  auto line = [&](std::string_view id, std::string_view type, std::string_view target, bool external = false) {
+    x.open("Relationship");
+    x.attr("Id", id);
+    x.attr("Type", type);
+    x.attr("Target", target);
+    if (external) x.attr("TargetMode", "External");
+    x.close_empty();
     ids.insert(std::string(id));
     ++count;
   };
   const std::string base(kRelTypeBase);
-  line("rId1", base + "styles", "styles.xml", "");
-  line("rId2", base + "numbering", "numbering.xml", "");
-  if (facts.defaultHeader) line("rId3", base + "header", "header1.xml", "");
-  if (facts.defaultFooter) line("rId4", base + "footer", "footer1.xml", "");
+  line("rId1", base + "styles", "styles.xml");
+  line("rId2", base + "numbering", "numbering.xml");
+  if (facts.defaultHeader) line("rId3", base + "header", "header1.xml");
+  if (facts.defaultFooter) line("rId4", base + "footer", "footer1.xml");
   if (facts.furnitureRels)
-    for (const auto& rel : *facts.furnitureRels) line(rel.id, base + rel.kind, rel.target, "");
-  if (facts.footnotes) line("rIdFn", base + "footnotes", "footnotes.xml", "");
-  if (facts.endnotes) line("rIdEn", base + "endnotes", "endnotes.xml", "");
+    for (const auto& rel : *facts.furnitureRels) line(rel.id, base + rel.kind, rel.target);
+  if (facts.footnotes) line("rIdFn", base + "footnotes", "footnotes.xml");
+  if (facts.endnotes) line("rIdEn", base + "endnotes", "endnotes.xml");
   if (facts.comments) {
-    line("rIdCm", base + "comments", "comments.xml", "");
-    line("rIdCx", "http://schemas.microsoft.com/office/2011/relationships/commentsExtended", "commentsExtended.xml",
-         "");
+    line("rIdCm", base + "comments", "comments.xml");
+    line("rIdCx", "http://schemas.microsoft.com/office/2011/relationships/commentsExtended", "commentsExtended.xml");
   }
-  if (facts.settings) line("rIdSt", base + "settings", "settings.xml", "");
-  if (facts.fontTable) line("rIdFt", base + "fontTable", "fontTable.xml", "");
+  if (facts.settings) line("rIdSt", base + "settings", "settings.xml");
+  if (facts.fontTable) line("rIdFt", base + "fontTable", "fontTable.xml");
   for (const auto& entry : rels.entries)
-    line(entry.id, entry.type, escape_xml_text(entry.target), entry.external ? " TargetMode=\"External\"" : "");
+    line(entry.id, entry.type, entry.target, entry.external);
   if (facts.keptRels)
     for (const auto& kept : *facts.keptRels) {
       if (kept.from != "document") continue;
-      std::string id = escape_xml_text(kept.id);
+      std::string id = kept.id;
       if (ids.contains(id)) {
         // A kept id that the export made itself gets "rIdK" and the number of lines so
         // far; that name must be free as well, so count on until it is.
@@ -205,7 +192,7 @@ std::string write_document_rels(const PackageFacts& facts, const ExportRels& rel
         do id = "rIdK" + std::to_string(n++);
         while (ids.contains(id));
       }
-      line(id, escape_xml_text(kept.type), escape_xml_text(kept.target), "");
+      line(id, kept.type, kept.target);
     }
   out += "</Relationships>";
   return out;

@@ -34,8 +34,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The five-run complex field around a shown text; `props` goes into every run, the
-// instruction is in its escaped form already (see instruction_text).
+// The five-run complex field around a shown text; `props` goes into every run.
 std::string complex_field(std::string_view props, std::string_view instruction, std::string_view shown) {
   std::string out;
   out.reserve(props.size() * 5 + instruction.size() + shown.size() + 300);
@@ -46,36 +45,20 @@ std::string complex_field(std::string_view props, std::string_view instruction, 
     x.empty("w:fldChar", {{"w:fldCharType", type}});
     x.end("w:r");
   };
-  auto text = [&](std::string_view element, std::string_view escaped, std::string_view plain) {
+  auto text = [&](std::string_view element, std::string_view text, bool instruction) {
     x.start("w:r");
     x.raw(props);
     x.start(element, {{"xml:space", "preserve"}});
-    x.raw(escaped);
-    x.text(plain);
+    if (instruction) x.instruction(text);
+    else x.text(text);
     x.end(element);
     x.end("w:r");
   };
   field_char("begin");
-  text("w:instrText", instruction, {});
+  text("w:instrText", instruction, true);
   field_char("separate");
-  text("w:t", {}, shown);
+  text("w:t", shown, false);
   field_char("end");
-  return out;
-}
-
-// An escaped field instruction with its double quotes back as plain characters.
-std::string instruction_text(std::string_view instruction) {
-  std::string escaped = escape_xml_text(instruction);
-  std::string out;
-  out.reserve(escaped.size());
-  for (std::size_t i = 0; i < escaped.size();) {
-    if (escaped.compare(i, 6, "&quot;") == 0) {
-      out += '"';
-      i += 6;
-    } else {
-      out += escaped[i++];
-    }
-  }
   return out;
 }
 
@@ -360,7 +343,7 @@ std::string write_run(const DocxExportState& state, const Run& run, std::optiona
   std::string props = write_run_properties(state, run);
   if (!run.xref.empty())
     if (auto instruction = xref_field_instruction(state, run))
-      return tracked_field(run, complex_field(props, instruction_text(*instruction), run.text));
+      return tracked_field(run, complex_field(props, *instruction, run.text));
   if (run.cite.starts_with("ADDIN ")) return tracked_field(run, citation_field(run, props));
   if (!run.field.empty()) {
     auto keyword = simple_field_keyword(run.field);
@@ -475,7 +458,7 @@ std::string write_runs(DocxExportState& state, const std::vector<Run>& runs, Exp
         if (begin) {
           out += *begin;
           out += "<w:r><w:instrText xml:space=\"preserve\"> ";
-          out += instruction_text(check.instruction);
+          XmlWriter(out).instruction(check.instruction);
           out += " </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
           open_field = run.fld;
           check_box = kind && *kind == "check";

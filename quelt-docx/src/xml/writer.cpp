@@ -122,6 +122,19 @@ void XmlWriter::empty(std::string_view name, std::initializer_list<XmlAttr> attr
   close_empty();
 }
 
+void XmlWriter::instruction(std::string_view text) {
+  const std::string escaped = escape_xml_text(text);
+  out_.reserve(out_.size() + escaped.size());
+  for (std::size_t i = 0; i < escaped.size();) {
+    if (escaped.compare(i, 6, "&quot;") == 0) {
+      out_.push_back('"');
+      i += 6;
+    } else {
+      out_.push_back(escaped[i++]);
+    }
+  }
+}
+
 void XmlWriter::end(std::string_view name) {
   out_.append("</");
   out_.append(name);

@@ -53,6 +53,8 @@ class XmlWriter {
   void empty(std::string_view name, std::initializer_list<XmlAttr> attrs = {});
   // Element text, escaped.
   void text(std::string_view text) { append_escaped(out_, text); }
+  // A field instruction as w:instrText holds it: escaped, its double quotes left plain.
+  void instruction(std::string_view text);
   // Text that already is well-formed XML (kept fragments, fixed templates).
   void raw(std::string_view xml) { out_.append(xml); }
 
