@@ -59,7 +59,7 @@ std::optional<std::string> patched_content_types(std::string_view text, const st
   };
   for (const auto& [name, type] : kProperties)
     if (names.contains(std::string(name)) && !named.contains(std::string(name)))
-      out += "<Override PartName=\"/" + std::string(name) + "\" ContentType=\"" + std::string(type) + "\"/>";
+      XmlWriter(out).empty("Override", {{"PartName", "/" + std::string(name)}, {"ContentType", type}});
   out.append(text.substr(*close));
   return out;
 }
@@ -159,11 +159,10 @@ std::optional<std::vector<PackageEntry>> finished_source_package(const Document&
     if (rel.from != "package" || (custom && rel.target == "docProps/custom.xml")) continue;
     std::string_view bare = rel.id;
     while (bare.starts_with("rId")) bare.remove_prefix(3);
-    std::string id = "rIdK" + escape_xml_text(bare);
-    for (int n = 2; ids.contains(id); ++n) id = "rIdK" + escape_xml_text(bare) + "_" + std::to_string(n);
+    std::string id = "rIdK" + std::string(bare);
+    for (int n = 2; ids.contains(id); ++n) id = "rIdK" + std::string(bare) + "_" + std::to_string(n);
     ids.insert(id);
-    facts.keptPackageRels += "<Relationship Id=\"" + id + "\" Type=\"" + escape_xml_text(rel.type) +
-                             "\" Target=\"" + escape_xml_text(rel.target) + "\"/>";
+    XmlWriter(facts.keptPackageRels).empty("Relationship", {{"Id", id}, {"Type", rel.type}, {"Target", rel.target}});
   }
 
   std::vector<PackageEntry> entries;
