@@ -191,6 +191,10 @@ std::optional<PickedFile> launch_document_from(Allowed& allowed, const std::vect
   for (const std::string& argument : arguments) {
     if (argument.starts_with("-")) continue;
     if (!has_metadata(argument) || !is_document_extension(argument)) continue;
+    // Its folder is where the first Save as or export starts, as after choosing it in a dialog.
+    std::error_code ec;
+    const fs::path whole = fs::absolute(argument, ec);
+    remember_dialog_folder(ec ? fs::path(argument) : whole);
     return allow_path(allowed, argument);
   }
   return std::nullopt;

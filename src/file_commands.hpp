@@ -46,7 +46,8 @@ std::expected<void, std::string> write_watched(const CallContext& ctx, const std
 // Whether the name's extension is docx, qtvn or qixy (ASCII case ignored).
 bool is_document_extension(std::string_view name);
 
-// The first command-line argument that is an existing document, registered; none.
+// The first command-line argument that is an existing document, registered, its folder kept for
+// the next dialog; none.
 std::optional<PickedFile> launch_document_from(Allowed& allowed, const std::vector<std::string>& arguments);
 // Why the first existing non-document file named on the command line was not opened.
 std::optional<std::string> launch_refusal_from(const std::vector<std::string>& arguments);

@@ -145,6 +145,8 @@ Reply open_recent(const Args& args, CallContext& ctx) {
   auto path = recent_path_for_key(*ctx.app, key);
   Allowed* allowed = ctx.services ? ctx.services->get<Allowed>() : nullptr;
   if (!path || !allowed) return std::unexpected(key + " is not in the recent list");
+  // Opened without a dialog, the document's folder is still where its Save as and exports start.
+  remember_dialog_folder(*path);
   return reply_value(allow_path(*allowed, *path).to_json());
 }
 

@@ -326,6 +326,17 @@ TEST(FileCommands, CommandLineDocument) {
   for (const auto& [name, yes] : names) EXPECT_EQ(is_document_extension(name), yes) << name;
 }
 
+TEST(FileCommands, TheNextDialogStartsInTheFolderOfADocumentNamedOnTheCommandLine) {
+  Scratch s;
+  fs::create_directories(s.path() / "Reports");
+  const fs::path doc = s.path() / "Reports" / "plan.docx";
+  spill(doc, "x");
+  remember_dialog_folder(s.path() / "elsewhere.qtvn");
+  Allowed allowed;
+  ASSERT_TRUE(launch_document_from(allowed, {doc.string()}).has_value());
+  EXPECT_EQ(dialog_start_folder(), s.path() / "Reports");
+}
+
 TEST(FileCommands, RevealTriesTheFileManagerThenTheFolder) {
   Scratch s;
   const fs::path file = s.path() / "my doc#1.qtvn";

@@ -133,6 +133,10 @@ TEST(StoreCommands, RecentListThroughTheCommands) {
   EXPECT_EQ(allowed_path(*w.allowed, picked.find("id")->as_string()), doc);
   EXPECT_EQ(w.call("open_recent", R"({"key":"r0000000000000000"})"),
             std::unexpected(std::string("r0000000000000000 is not in the recent list")));
+  // Opened from the list, its folder is where the next Save as or export starts.
+  remember_dialog_folder(w.dir / "Other" / "x.qtvn");
+  ASSERT_TRUE(w.call("open_recent", "{\"key\":\"" + key + "\"}"));
+  EXPECT_EQ(dialog_start_folder(), w.dir.path());
 
   // A conversion job leaves the list alone.
   w.hooks->conversion_mode = [] { return true; };
