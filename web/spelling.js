@@ -8,6 +8,10 @@
 
   const HIGHLIGHT = 'quelt-misspelled';
   const BLOCKS = 'p, h1, h2, h3, h4, h5, h6, li, td, th, blockquote, figcaption, dt, dd, div, section, article, summary, caption';
+  // Text drawn in capitals (Word's All caps) reads as capitals: like NASA typed so, its words are
+  // not asked about, which also keeps a heading set in capitals unmarked when the dictionary is of
+  // another language than its words.
+  const DRAWN_CAPS = '[data-tavlen-caps]';
   const NOT_CHECKED = "a, code, pre, kbd, samp, script, style, [data-tavlen-generated], [data-tavlen-noproof], [data-tavlen-hidden], [data-field], [data-tex], .s-math, .s-equation, .s-chart, .s-code, .doc-badge, .doc-button, [contenteditable='false']";
   // The engine works out where every range of a highlight stands again in each frame after any
   // change to the document or the selection, 40 to 70 us a range: a long document's hundreds of
@@ -146,14 +150,14 @@
     function runsOf(block) {
       const runs = [];
       if (block !== flow && block.parentElement && unchecked(block.parentElement)) return runs;
-      if (block.matches(NOT_CHECKED)) return runs;
+      if (block.matches(NOT_CHECKED) || block.matches(DRAWN_CAPS)) return runs;
       const base = languageOf(block);
       let cut = false; // text that is not checked ends a run: words never join across it
       const filter = {
         acceptNode(n) {
           if (n.nodeType !== 1) return 1; // FILTER_ACCEPT
           if (n.matches(BLOCKS)) return 2; // FILTER_REJECT: skip its subtree
-          if (n.matches(NOT_CHECKED)) { cut = true; return 2; }
+          if (n.matches(NOT_CHECKED) || n.matches(DRAWN_CAPS)) { cut = true; return 2; }
           return 3; // FILTER_SKIP: look inside
         },
       };

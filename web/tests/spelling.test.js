@@ -147,6 +147,31 @@ test('a block the layout moves keeps its marks without its words being read agai
   checker.destroy();
 });
 
+test('text drawn in capitals is not asked about, like a word typed in capitals; small capitals and the rest still are', { skip: NO_DOM }, async () => {
+  const win = highlightWindow();
+  const doc = win.document;
+  const flow = doc.body;
+  // A Spanish document with no Spanish dictionary whose heading style names English and draws
+  // its text in capitals, as Word files made from an English template do.
+  flow.innerHTML = '<h1 lang="en-US"><span lang="en-US" data-tavlen-caps="1">An\u00e1lisis de los datos</span></h1>' +
+    '<p>Los resultados muestran</p>' +
+    '<p lang="en">Teh <span data-tavlen-caps="1">wrongg</span> and <span data-tavlen-smallcaps="1">mistakke</span></p>' +
+    '<h2 lang="en" data-tavlen-caps="1">Chapterr</h2>';
+  const sent = [];
+  const invoke = (name, args) => {
+    if (name === 'spell_resolve') return Promise.resolve({ code: /^en/.test(args.lang) ? 'en-US' : null });
+    sent.push(...args.words);
+    return Promise.resolve(args.words.map((w) => !/^(Teh|wrongg|mistakke|Chapterr|An\u00e1lisis|los|datos)$/.test(w)));
+  };
+  const checker = Spelling.attach({ doc, flow, invoke, language: () => 'es' });
+  checker.setEnabled(true);
+  await checker.idle();
+  const marks = Array.from(win.CSS.highlights.values().next().value, (r) => r.toString()).sort();
+  assert.deepEqual(marks, ['Teh', 'mistakke']);
+  assert.deepEqual(sent.filter((w) => /wrongg|Chapterr|lisis|los|datos|resultados/.test(w)), [], 'words in capitals or without a dictionary were sent');
+  checker.destroy();
+});
+
 test('the marks of blocks in a wrapper at rest leave the highlight and come back when it wakes', { skip: NO_DOM }, async () => {
   const win = highlightWindow();
   const doc = win.document;
