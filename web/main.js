@@ -55,6 +55,8 @@
   const HEADER_CLEARANCE_PX = 6;
   const ZOOM_MIN = 0.25;
   const ZOOM_MAX = 2.5;
+  // What the status bar's bare "2266.0 ms" is, for whoever points at it.
+  const LAYOUT_TIME_TIP = 'How long the last layout of the pages took';
 
   const DOCUMENT_POLICY = [
     "default-src 'none'",
@@ -134,6 +136,7 @@
     fitWidth: false,           // zoom follows the window's width
     fitPage: false,            // zoom shows one whole page
     paneFit: false,            // zoom shrinks to leave room for the side pane
+    spreadFit: null,           // the zoom Two pages came down from, and the one it set, to go back to
     // citations
     cite: null,                // the document's citations kept current (CiteEditor)
     citeSidebar: null,         // the citation pane (CiteSidebar)
@@ -2332,6 +2335,7 @@
     finished(r) {
       restLater();
       putText($('status-paginate'), r.ms.toFixed(1) + ' ms');
+      putProp($('status-paginate'), 'title', LAYOUT_TIME_TIP);
       updateStatus();
       dropLayoutChanges();
       if (state.cite) {
@@ -2621,14 +2625,36 @@
     putText($('zoom-label'), pct + '%');
     const list = $('zoom-select');
     const listed = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
-    if (list && list.value !== listed) list.value = listed;
+    if (list) showInList(list, listed, pct);
     if (V) { try { V.afterZoom(); } catch (e) { fault('view', e); /* the view keeps its place */ } }
     keepCentre(scroll, stage, was);
     paintCommentMarks();
   }
 
+  // A zoom the list does not offer (120%, the 54% a spread was fitted at) is shown in it as its
+  // percentage, on an entry of its own that the open list does not show: with no entry the box
+  // went blank.
+  function showInList(list, listed, pct) {
+    let other = list.querySelector('option[data-zoom-other]');
+    const offered = Array.from(list.options).some((o) => o !== other && o.value === listed);
+    if (offered) {
+      if (other) other.remove();
+    } else {
+      if (!other) {
+        other = document.createElement('option');
+        other.setAttribute('data-zoom-other', '');
+        other.hidden = true;
+        list.appendChild(other);
+      }
+      other.value = listed;
+      other.textContent = pct + '%';
+    }
+    if (list.value !== listed) list.value = listed;
+  }
+
   // Two pages opens on the whole spread: the person's zoom where the spread fits at it, else the
-  // zoom that fits it; leaving Two pages keeps whatever zoom it had.
+  // zoom that fits it; leaving Two pages goes back to the zoom it came down from, unless the
+  // person chose another meanwhile.
   function fitSpread() {
     const scroll = $('doc-scroll');
     if (!state.geom || state.fitPage || !scroll || !scroll.clientWidth) { applyZoom(); return; }
@@ -2637,7 +2663,16 @@
     const fit = Math.min(across, (scroll.clientHeight - 32) / state.geom.height);
     const z = state.fitWidth ? across : state.zoom;
     if (!(fit > 0) || z <= fit + 0.000001) { applyZoom(); return; }
+    const before = state.fitWidth ? 'fit' : state.zoom;
     setZoom(Math.max(ZOOM_MIN, Math.floor(fit * 100) / 100));
+    state.spreadFit = { before, fitted: state.zoom };
+  }
+
+  function leaveSpread() {
+    const fit = state.spreadFit;
+    state.spreadFit = null;
+    if (fit && !state.fitWidth && !state.fitPage && state.zoom === fit.fitted) setZoom(fit.before);
+    else applyZoom();
   }
 
   function setZoom(z) {
@@ -2675,7 +2710,7 @@
 
   // What the other regions may call.
   const Zoom = Object.freeze({
-    applyZoom, setZoom, fitSpread, watchFrameWheel, fitExtentNearEnd, centreSideways,
+    applyZoom, setZoom, fitSpread, leaveSpread, watchFrameWheel, fitExtentNearEnd, centreSideways,
   });
 
   // ==== editing: input, paste, drop, copy, keys, find and replace, the format painter ================
@@ -3688,6 +3723,9 @@
     if (key === 'h' && !e.altKey && !e.shiftKey) { openReplace(); return done(); }
     if (key === 'z') { if (e.shiftKey) redo(); else undo(); return done(); }
     if (key === 'y') { redo(); return done(); }
+    // Zoom as other editors have it: Ctrl+= (and Ctrl++) in, Ctrl+- out; Ctrl+0 is body text here.
+    if (!e.altKey && (key === '=' || key === '+')) { Zoom.setZoom(Math.round((state.zoom + 0.1) * 100) / 100); return done(); }
+    if (!e.altKey && (key === '-' || key === '_')) { Zoom.setZoom(Math.round((state.zoom - 0.1) * 100) / 100); return done(); }
     if (C && (key === '1' || key === '2' || key === '3')) return formatting('paragraph-styles', 'style', () => C.applyStyle('h' + key));
     if (C && key === '0') return formatting('paragraph-styles', 'style', () => C.applyStyle('body'));
     if (C && key === 'enter') return formatting('page-break', 'break', () => C.insertPageBreak());
@@ -3756,10 +3794,17 @@
     return { text, nodes };
   }
 
+  // With nothing to look for, a button of the dialog sends the keys to the Find field: left on
+  // the button they went nowhere.
+  function askForWhat() {
+    const box = $('find-what');
+    if (box) box.focus();
+  }
+
   function findNext(replace) {
     if (!state.ready) return;
     const what = $('find-what').value;
-    if (!what) return;
+    if (!what) { askForWhat(); return; }
     const matchCase = $('find-case').checked;
     const { text, nodes } = flowText();
     const all = findMatches(text, what, matchCase);
@@ -3827,7 +3872,7 @@
   function replaceAll() {
     if (!state.ready) return;
     const what = $('find-what').value;
-    if (!what) return;
+    if (!what) { askForWhat(); return; }
     const matchCase = $('find-case').checked;
     const by = $('find-with').value;
     let done = 0, found = 0;
@@ -3911,6 +3956,7 @@
       b.classList.add('active');
       state.flow.classList.add('painting');
       $('status-paginate').textContent = keep ? 'Painting formatting. Escape to stop.' : 'Select the text to paint.';
+      $('status-paginate').title = '';
     };
     b.addEventListener('mousedown', (e) => e.preventDefault());
     b.addEventListener('click', (e) => {
@@ -8809,7 +8855,7 @@
         const html = state.doc.documentElement.outerHTML;
         Frame.setDocument(frame, (state.doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html);
       },
-      relayout: (entered) => { if (entered === 'two') Zoom.fitSpread(); else Zoom.applyZoom(); },
+      relayout: (entered) => { if (entered === 'two') Zoom.fitSpread(); else Zoom.leaveSpread(); },
       afterLayout: () => { Zoom.centreSideways(); paintCommentMarks(); Painting.pageStatusSoon(); },
       revealCaret: () => {
         const stage = $('doc-stage');

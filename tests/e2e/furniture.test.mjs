@@ -196,6 +196,8 @@ function zoomShown(driver) {
   return driver.execute(`const s = document.getElementById('doc-scroll'); const f = document.getElementById('doc-frame');
     return { label: document.getElementById('zoom-label').textContent, slider: document.getElementById('zoom-slider').value,
              list: document.getElementById('zoom-select').value, transform: f.style.transform,
+             shown: (document.getElementById('zoom-select').selectedOptions[0] || {}).textContent || '',
+             offered: Array.from(document.getElementById('zoom-select').selectedOptions).some((o) => !o.hidden),
              stage: parseFloat(document.getElementById('doc-stage').style.width), frame: parseFloat(f.style.width),
              scrollWidth: s.clientWidth, scrollTop: s.scrollTop };`);
 }
@@ -224,7 +226,8 @@ test('zoom: the ends of the range hold, Zoom in after Fit width starts from the 
   await click(driver, 'btn-zoom-in');
   const after = await zoomShown(driver);
   assert.equal(after.label, '135%', 'from the 125% chosen by hand');
-  assert.equal(after.list, '', 'a zoom the list does not offer selects none of its entries');
+  assert.equal(after.offered, false, 'a zoom the list does not offer selects none of its entries');
+  assert.equal(after.shown, '135%', 'the box still shows the zoom');
   await pick(driver, 'zoom-select', '1', 'change');
 });
 

@@ -332,8 +332,8 @@ test('Two pages opens at a zoom that shows the whole spread, and keeps a zoom at
     const cases = [
       // [zoom before, view, zoom wanted, whole]: 100% cuts the spread off at this window's size.
       ['1', 'btn-view-two', (z) => z < 100 && z >= 40, true],
-      // Back in the scroll view the zoom stays as Two pages set it.
-      [null, 'btn-view-scroll', (z, was) => z === was, null],
+      // Back in the scroll view the zoom Two pages came down from comes back.
+      [null, 'btn-view-scroll', (z) => z === 100, null],
       // A zoom at which the spread fits is the person's and stays.
       ['0.5', 'btn-view-two', (z) => z === 50, true],
     ];
