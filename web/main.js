@@ -2644,6 +2644,8 @@
         other = document.createElement('option');
         other.setAttribute('data-zoom-other', '');
         other.hidden = true;
+        // Where a native popup lists hidden entries anyway, it cannot be chosen there.
+        other.disabled = true;
         list.appendChild(other);
       }
       other.value = listed;
