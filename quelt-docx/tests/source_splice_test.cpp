@@ -159,6 +159,55 @@ TEST(SourceSplice, AnEditedParagraphIsTheOnlyChildThatChanges) {
   }
 }
 
+// What an edited paragraph had beside its text goes back as it stood, and every other part
+// as it came, also when nothing of the body is left as it came.
+TEST(SourceSplice, AnEditedParagraphKeepsWhatItHadBesideItsText) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool frame;  // the page says the paragraph's own properties read as they came
+    std::vector<std::string> keeps;
+    // A paragraph written whole from the model names the editor's style, which joins the file's.
+    bool styles_as_they_came = true;
+  };
+  const std::string pretty_props = "<w:pPr>\n    <w:pStyle w:val=\"Warm\"/>\n    <w:jc w:val=\"center\"/>\n  </w:pPr>";
+  const std::vector<Case> cases = {
+      {"a pretty-printed part", "\n<w:p>\n  " + pretty_props + "\n  <w:r>\n    <w:t>Edit me</w:t>\n  </w:r>\n</w:p>\n" + para("", "b"),
+       true, {"<w:p>\n  " + pretty_props}},
+      {"a bookmark that ends in the next paragraph",
+       R"(<w:p><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r><w:t>Edit me</w:t></w:r></w:p>)"
+       R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)",
+       true, {R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)"}},
+      {"the only paragraph, written whole from the model", para(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)", "Edit me"), false,
+       {"Changed words"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.body);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& b = doc->blocks[0];
+    set_text(b, "Changed words");
+    if (c.frame) b.sourceCount = 1;
+    else b.sourceFrom = b.sourceTo = 0;
+    ASSERT_TRUE(spliced(*doc).has_value()) << "the file's own parts stay";
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 1; k < before.size(); ++k) EXPECT_EQ(after[k], before[k]) << k;
+    EXPECT_NE(after[0].find("Changed words"), std::string::npos) << after[0];
+    for (const std::string& piece : c.keeps) EXPECT_NE(after[0].find(piece), std::string::npos) << after[0];
+    for (const char* name : {"word/header1.xml", "word/_rels/document.xml.rels", "_rels/.rels"})
+      EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+    if (c.styles_as_they_came) EXPECT_EQ(part_of(parts, "word/styles.xml"), part_of(file, "word/styles.xml"));
+  }
+}
+
 TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
   Document doc = opened();
   Block* b = block_of(doc, 2);
@@ -450,10 +499,6 @@ TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
          d.sourceUnedited = false;
          set_text(d.blocks[0], "changed");
          d.blocks[0].sourceCount = 1;
-       }},
-      {"every block edited", plain("a") + plain("b"),
-       [](Document& d) {
-         for (Block& b : d.blocks) b.sourceFrom = b.sourceTo = 0;
        }},
       {"a paragraph made a list item (no list of the file's to stand for the model's)", plain("a") + plain("b"),
        [](Document& d) {
