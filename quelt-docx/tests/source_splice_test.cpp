@@ -208,6 +208,38 @@ TEST(SourceSplice, AnEditedParagraphKeepsWhatItHadBesideItsText) {
   }
 }
 
+// A bookmark of a paragraph written whole from the model, which the model does not give
+// back, or of a deleted paragraph, still meets its end in the next paragraph: it stands where
+// the paragraph stood, as Word keeps it.
+TEST(SourceSplice, ABookmarkOfAParagraphWrittenFromTheModelOrDeletedStillMeetsItsEnd) {
+  struct Case {
+    const char* name;
+    bool deleted;
+  };
+  for (const Case& c : {Case{"written whole from the model", false}, Case{"deleted", true}}) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(R"(<w:p><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r><w:t>Edit me</w:t></w:r></w:p>)"
+                                        R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)");
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    set_text(doc->blocks[0], "Changed words");
+    doc->blocks[0].sourceFrom = doc->blocks[0].sourceTo = 0;
+    if (c.deleted) doc->blocks.erase(doc->blocks.begin());
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value());
+    std::string main;
+    for (const auto& e : *entries)
+      if (e.name == "word/document.xml") main = e.bytes;
+    const std::vector<std::string> after = children_of(main);
+    ASSERT_EQ(after.size(), c.deleted ? 2u : 3u) << main;
+    EXPECT_EQ(after[0], R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)");
+    if (!c.deleted) EXPECT_NE(after[1].find("Changed words"), std::string::npos);
+    EXPECT_EQ(after.back(), R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)");
+  }
+}
+
 TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
   Document doc = opened();
   Block* b = block_of(doc, 2);
@@ -514,9 +546,6 @@ TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
        [](Document& d) {
          std::erase_if(d.blocks, [](const Block& b) { return b.sourceTo == 1; });
        }},
-      {"a bookmark whose start went with a deleted paragraph", R"(<w:p><w:bookmarkStart w:id="1" w:name="m"/><w:r><w:t>a</w:t></w:r></w:p>)" + plain("b") +
-           R"(<w:p><w:bookmarkEnd w:id="1"/><w:r><w:t>c</w:t></w:r></w:p>)",
-       [](Document& d) { d.blocks.erase(d.blocks.begin()); }},
       {"a paragraph of a section in columns (the model writes the section its own way)", fixture_body(),
        [](Document& d) {
          for (Block& b : d.blocks)

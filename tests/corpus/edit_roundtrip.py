@@ -163,8 +163,13 @@ def summary(path):
         if cells[1] != "ok":
             failed[cells[1]] += 1
             continue
-        rows.append((os.path.basename(cells[0]), json.loads(cells[2])))
-    print(f"{len(rows)} files opened, edited and saved; not through: " +
+        j = json.loads(cells[2])
+        if "changed" not in j:
+            failed["compare"] += 1
+            continue
+        rows.append((os.path.basename(cells[0]), j))
+    print(f"{len(rows)} files opened, edited and saved ({sum(1 for _, j in rows if not j['edited'])} without text to type"
+          " into); not through: " +
           (", ".join(f"{k} {n}" for k, n in failed.items()) or "none"))
     rest = [n for n, j in rows if not [c for c in j["changed"] if c != "word/document.xml"] and not j["dropped"]]
     print(f"every part but word/document.xml and docProps/ byte-identical: {len(rest)} of {len(rows)}"

@@ -616,10 +616,10 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
   return out;
 }
 
-// The bookmark starts and ends of a source paragraph that its edited content, written from
-// the model, does not give back (Word's own, the reader's unread ones): they go back at the
-// paragraph's start and end, so that their other ends elsewhere still meet them.
-std::optional<std::pair<std::string, std::string>> carried_bookmarks(std::string_view paragraph,
+// The bookmark starts and ends of the source that the edited text written from the model in
+// their place does not give back (Word's own, the reader's unread ones): they go back at the
+// start and the end of that text, so that their other ends elsewhere still meet them.
+std::optional<std::pair<std::string, std::string>> carried_bookmarks(std::string_view replaced,
                                                                       std::string_view written) {
   std::unordered_set<std::string> starts, ends;
   XmlReader model(written);
@@ -630,10 +630,10 @@ std::optional<std::pair<std::string, std::string>> carried_bookmarks(std::string
   }
   if (model.error() != XmlError::None) return std::nullopt;
   std::pair<std::string, std::string> out;
-  XmlReader reader(paragraph);
+  XmlReader reader(replaced);
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
-    if (e.kind != XmlEventKind::Empty || reader.depth() != 1) continue;
-    const std::string_view tag = paragraph.substr(e.begin, e.end - e.begin);
+    if (e.kind != XmlEventKind::Empty) continue;
+    const std::string_view tag = replaced.substr(e.begin, e.end - e.begin);
     if (lname(e.name) == "bookmarkStart" && !starts.contains(attr(e, "w:id"))) out.first += tag;
     else if (lname(e.name) == "bookmarkEnd" && !ends.contains(attr(e, "w:id"))) out.second += tag;
   }
@@ -803,7 +803,11 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       if (!dressed) return std::nullopt;
       auto written = mapped(*dressed, &*sections);
       if (!written) return std::nullopt;
+      auto carried = carried_bookmarks(replaced, *written);
+      if (!carried) return std::nullopt;
+      out += carried->first;
       out += *written;
+      out += carried->second;
       continue;
     }
     // A paragraph whose own properties are as they came: the source's tag and
