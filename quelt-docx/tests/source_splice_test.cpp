@@ -178,6 +178,9 @@ TEST(SourceSplice, AnEditedParagraphKeepsWhatItHadBesideItsText) {
        R"(<w:p><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r><w:t>Edit me</w:t></w:r></w:p>)"
        R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)",
        true, {R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)"}},
+      {"empty paragraphs after it, which the reader leaves out",
+       para(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)", "Edit me") + R"(<w:p/><w:p><w:pPr><w:rPr><w:b/></w:rPr></w:pPr></w:p>)",
+       true, {R"(<w:pPr><w:jc w:val="center"/></w:pPr>)"}},
       {"the only paragraph, written whole from the model", para(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)", "Edit me"), false,
        {"Changed words"}, false},
   };

@@ -107,6 +107,19 @@ bool is_paragraph_child(std::string_view text, const SourceChild& c) {
   return (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && lname(e.name) == "p";
 }
 
+// The one body child of a range holding more than properties, if there is exactly one.
+std::optional<std::size_t> framed_child(std::string_view main, const std::vector<SourceChild>& children, std::size_t from,
+                                        std::size_t to) {
+  std::optional<std::size_t> out;
+  for (std::size_t c = from; c < to; ++c) {
+    if (!children[c].content || is_bare_paragraph(main.substr(children[c].begin, children[c].end - children[c].begin)))
+      continue;
+    if (out) return std::nullopt;
+    out = c;
+  }
+  return out;
+}
+
 std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const std::vector<SourceChild>& children,
                                        std::string_view main, const std::vector<bool>& as_read) {
   std::vector<Piece> out;
@@ -122,10 +135,10 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
       kept = !is_source_frame(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k && as_read[i];
     bool frame = stamped && !kept && j == k + 1 && is_source_frame(b);
     if (frame) {
-      std::size_t content = 0, at = 0;
-      for (std::size_t c = b.sourceFrom; c < b.sourceTo; ++c)
-        if (children[c].content) ++content, at = c;
-      frame = content == 1 && is_paragraph_child(main, children[at]);
+      // The one paragraph the block came from; bare paragraphs beside it, which the reader
+      // left out, go back as they came.
+      const auto at = framed_child(main, children, b.sourceFrom, b.sourceTo);
+      frame = at && is_paragraph_child(main, children[*at]);
     }
     if (kept || frame) {
       if (gap < k || next < b.sourceFrom) out.push_back({Piece::Model, next, b.sourceFrom, gap, k});
@@ -843,8 +856,9 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     } else if (mp.kind != XmlEventKind::Empty || mp.end != text.size()) {
       return std::nullopt;
     }
-    std::size_t at = piece.from;
-    while (!(*children)[at].content) ++at;
+    const auto framed = framed_child(main, *children, piece.from, piece.to);
+    if (!framed) return std::nullopt;
+    const std::size_t at = *framed;
     const std::string_view sp(main.data() + (*children)[at].begin, (*children)[at].end - (*children)[at].begin);
     XmlReader source_p(sp);
     const XmlEvent st = source_p.next();
@@ -871,11 +885,14 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     if (!written) return std::nullopt;
     auto carried = carried_bookmarks(sp, *written);
     if (!carried) return std::nullopt;
+    // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
+    out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
     out += frame;
     out += carried->first;
     out += *written;
     out += carried->second;
     out += "</" + std::string(st.name) + ">";
+    out.append(main, (*children)[at].end, pos(piece.to) - (*children)[at].end);
   }
   const std::size_t tail = pieces->back().to;
   out.append(main, pos(tail), std::string::npos);
