@@ -3,8 +3,9 @@
 
     edit_roundtrip.py edit MODE IN.qtvn OUT.qtvn
         types into the document's flow as the page keeps it: MODE "word" puts " tavlen" at
-        the end of the first paragraph that holds text, "every" a "x" at the end of every
-        paragraph and table cell that holds text. The page then reads the flow on save as
+        the end of the first paragraph that holds text, "every" a space at the end of every
+        paragraph and table cell that holds text (a space, which moves no line end, so that
+        another program's pages of the result can be laid beside the original's). The page then reads the flow on save as
         it reads a typed one: a block whose text changed is an edited block.
     edit_roundtrip.py compare ORIGINAL.docx SAVED.docx
         one JSON line: the parts byte-identical, changed, dropped and added (docProps/ apart,
@@ -84,7 +85,7 @@ def edit(mode, source, target):
                 if mode == "word":
                     ends = ends[:1]
                 for end in reversed(ends):
-                    text = text[:end] + (" tavlen" if mode == "word" else "x") + text[end:]
+                    text = text[:end] + (" tavlen" if mode == "word" else " ") + text[end:]
                 edited = len(ends)
                 data = text.encode("utf-8")
             kind = zipfile.ZIP_STORED if info.filename == "mimetype" else zipfile.ZIP_DEFLATED
