@@ -164,7 +164,11 @@ def summary(path):
         if cells[1] != "ok":
             failed[cells[1]] += 1
             continue
-        j = json.loads(cells[2])
+        try:
+            j = json.loads(cells[2])
+        except ValueError:  # a line two jobs wrote into each other
+            failed["unreadable line"] += 1
+            continue
         if "changed" not in j:
             failed["compare"] += 1
             continue

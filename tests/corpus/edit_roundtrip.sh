@@ -20,6 +20,8 @@ printf '#!/bin/sh\nexec /usr/lib/chromium/chromium --no-sandbox "$@"\n' > "$out/
 chmod +x "$out/browser"
 one() {
   f=$(realpath "$1") mode=$2 out=$3 here=$4 tools=$5
+  # One line a file, written whole: the jobs share standard output.
+  emit() { (flock 9; printf '%s\n' "$1") 9>"$out/.lock"; }
   b=$(basename "$f" .docx)
   d="$out/$b-$(printf %s "$f" | md5sum | cut -c1-6)"
   rm -rf "$d"; mkdir -p "$d/a" "$d/b"
@@ -29,10 +31,9 @@ one() {
     (cd "$d" && HOME=$d TAVLEN_BROWSER=$out/browser timeout -k 5 180 xvfb-run -a -s "-screen 0 1920x1080x24" \
       "$BIN" --convert "$d/job" --result "$d/result.$4" >/dev/null 2>&1)
   }
-  job "$f" "$d/doc.qtvn" docx qtvn || { printf '%s\topen\t{}\n' "$f"; return; }
-  edited=$(python3 "$here/edit_roundtrip.py" edit "$mode" "$d/doc.qtvn" "$d/edited.qtvn") ||
-    { printf '%s\tedit\t{}\n' "$f"; return; }
-  job "$d/edited.qtvn" "$d/b/$b.docx" qtvn docx && [ -s "$d/b/$b.docx" ] || { printf '%s\tsave\t{}\n' "$f"; return; }
+  job "$f" "$d/doc.qtvn" docx qtvn || { emit "$f	open	{}"; return; }
+  edited=$(python3 "$here/edit_roundtrip.py" edit "$mode" "$d/doc.qtvn" "$d/edited.qtvn") || { emit "$f	edit	{}"; return; }
+  job "$d/edited.qtvn" "$d/b/$b.docx" qtvn docx && [ -s "$d/b/$b.docx" ] || { emit "$f	save	{}"; return; }
   parts=$(python3 "$here/edit_roundtrip.py" compare "$f" "$d/b/$b.docx")
   pages='{}' lost='{}'
   if [ "${LO:-0}" = 1 ]; then
@@ -47,7 +48,7 @@ one() {
       lost=$(python3 "$tools/docx-props.py" "$f" "$d/b/$b.docx" 2>/dev/null | tail -n 1)
     fi
   fi
-  python3 - "$edited" "$parts" "$pages" "$lost" "$f" <<'PY'
+  line=$(python3 - "$edited" "$parts" "$pages" "$lost" "$f" <<'PY'
 import json, sys
 out = {}
 for text in sys.argv[1:5]:
@@ -55,6 +56,8 @@ for text in sys.argv[1:5]:
     except Exception: pass
 print(f"{sys.argv[5]}\tok\t{json.dumps(out)}")
 PY
+)
+  emit "$line"
 }
 export -f one
 export BIN
