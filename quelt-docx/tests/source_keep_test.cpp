@@ -240,6 +240,50 @@ TEST(SourceWrite, OnlyARelationshipToAPartMustFindItInThePackage) {
   }
 }
 
+// The package's own relationships go back as they came (their ids, order and spacing) while
+// each names a part the package holds; otherwise they are written afresh.
+TEST(SourceWrite, ThePackageRelationshipsGoBackAsTheyCameWhileTheyNameThePackagesParts) {
+  const std::string office =
+      R"(<Relationship Id="R0a" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/word/document.xml"/>)";
+  const std::string properties =
+      "\n  " R"(<Relationship Id="R1" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>)"
+      R"(<Relationship Id="R2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties" Target="docProps/app.xml"/>)";
+  const std::string thumbnail =
+      R"(<Relationship Id="R3" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail" Target="docProps/thumbnail.jpeg"/>)";
+  struct Case {
+    const char* name;
+    std::string rels;
+    bool with_thumbnail;
+    bool as_they_came;
+  };
+  const std::vector<Case> cases = {
+      {"the main part and the properties", office + properties, false, true},
+      {"a thumbnail the package holds", office + properties + thumbnail, true, true},
+      {"a part the package lacks", office + properties + thumbnail, false, false},
+      {"a link out of the package",
+       office + R"(<Relationship Id="R4" Type="http://example.invalid/x" Target="http://example.invalid/" TargetMode="External"/>)",
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = word_file(para("a"));
+    for (auto& [name, bytes] : file)
+      if (name == "_rels/.rels") bytes = test::relationships(c.rels);
+    if (c.with_thumbnail) file.push_back({"docProps/thumbnail.jpeg", std::string("\xFF\xD8\xFF\xE0 picture", 12)});
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    EXPECT_EQ(part_of(parts, "word/document.xml"), part_of(file, "word/document.xml")) << "the document goes back either way";
+    const std::string rels = part_of(parts, "_rels/.rels");
+    EXPECT_EQ(rels == part_of(file, "_rels/.rels"), c.as_they_came) << rels;
+    EXPECT_NE(rels.find("word/document.xml"), std::string::npos) << "the main part is named either way";
+    EXPECT_EQ(part_of(parts, "docProps/thumbnail.jpeg") != "(none)", c.with_thumbnail);
+  }
+}
+
 TEST(SourceWrite, ABareParagraphHoldsNothingButItsProperties) {
   const std::pair<const char*, bool> cases[] = {
       {"<w:p/>", true},

@@ -159,6 +159,90 @@ TEST(SourceSplice, AnEditedParagraphIsTheOnlyChildThatChanges) {
   }
 }
 
+// What an edited paragraph had beside its text goes back as it stood, and every other part
+// as it came, also when nothing of the body is left as it came.
+TEST(SourceSplice, AnEditedParagraphKeepsWhatItHadBesideItsText) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool frame;  // the page says the paragraph's own properties read as they came
+    std::vector<std::string> keeps;
+    // A paragraph written whole from the model names the editor's style, which joins the file's.
+    bool styles_as_they_came = true;
+  };
+  const std::string pretty_props = "<w:pPr>\n    <w:pStyle w:val=\"Warm\"/>\n    <w:jc w:val=\"center\"/>\n  </w:pPr>";
+  const std::vector<Case> cases = {
+      {"a pretty-printed part", "\n<w:p>\n  " + pretty_props + "\n  <w:r>\n    <w:t>Edit me</w:t>\n  </w:r>\n</w:p>\n" + para("", "b"),
+       true, {"<w:p>\n  " + pretty_props}},
+      {"a bookmark that ends in the next paragraph",
+       R"(<w:p><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r><w:t>Edit me</w:t></w:r></w:p>)"
+       R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)",
+       true, {R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)"}},
+      {"empty paragraphs after it, which the reader leaves out",
+       para(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)", "Edit me") + R"(<w:p/><w:p><w:pPr><w:rPr><w:b/></w:rPr></w:pPr></w:p>)",
+       true, {R"(<w:pPr><w:jc w:val="center"/></w:pPr>)"}},
+      {"the only paragraph, written whole from the model", para(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)", "Edit me"), false,
+       {"Changed words"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.body);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& b = doc->blocks[0];
+    set_text(b, "Changed words");
+    if (c.frame) b.sourceCount = 1;
+    else b.sourceFrom = b.sourceTo = 0;
+    ASSERT_TRUE(spliced(*doc).has_value()) << "the file's own parts stay";
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 1; k < before.size(); ++k) EXPECT_EQ(after[k], before[k]) << k;
+    EXPECT_NE(after[0].find("Changed words"), std::string::npos) << after[0];
+    for (const std::string& piece : c.keeps) EXPECT_NE(after[0].find(piece), std::string::npos) << after[0];
+    for (const char* name : {"word/header1.xml", "word/_rels/document.xml.rels", "_rels/.rels"})
+      EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+    if (c.styles_as_they_came) EXPECT_EQ(part_of(parts, "word/styles.xml"), part_of(file, "word/styles.xml"));
+  }
+}
+
+// A bookmark of a paragraph written whole from the model, which the model does not give
+// back, or of a deleted paragraph, still meets its end in the next paragraph: it stands where
+// the paragraph stood, as Word keeps it.
+TEST(SourceSplice, ABookmarkOfAParagraphWrittenFromTheModelOrDeletedStillMeetsItsEnd) {
+  struct Case {
+    const char* name;
+    bool deleted;
+  };
+  for (const Case& c : {Case{"written whole from the model", false}, Case{"deleted", true}}) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(R"(<w:p><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r><w:t>Edit me</w:t></w:r></w:p>)"
+                                        R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)");
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    set_text(doc->blocks[0], "Changed words");
+    doc->blocks[0].sourceFrom = doc->blocks[0].sourceTo = 0;
+    if (c.deleted) doc->blocks.erase(doc->blocks.begin());
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value());
+    std::string main;
+    for (const auto& e : *entries)
+      if (e.name == "word/document.xml") main = e.bytes;
+    const std::vector<std::string> after = children_of(main);
+    ASSERT_EQ(after.size(), c.deleted ? 2u : 3u) << main;
+    EXPECT_EQ(after[0], R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)");
+    if (!c.deleted) EXPECT_NE(after[1].find("Changed words"), std::string::npos);
+    EXPECT_EQ(after.back(), R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)");
+  }
+}
+
 TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
   Document doc = opened();
   Block* b = block_of(doc, 2);
@@ -451,10 +535,6 @@ TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
          set_text(d.blocks[0], "changed");
          d.blocks[0].sourceCount = 1;
        }},
-      {"every block edited", plain("a") + plain("b"),
-       [](Document& d) {
-         for (Block& b : d.blocks) b.sourceFrom = b.sourceTo = 0;
-       }},
       {"a paragraph made a list item (no list of the file's to stand for the model's)", plain("a") + plain("b"),
        [](Document& d) {
          Block& b = d.blocks[0];
@@ -469,9 +549,6 @@ TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
        [](Document& d) {
          std::erase_if(d.blocks, [](const Block& b) { return b.sourceTo == 1; });
        }},
-      {"a bookmark whose start went with a deleted paragraph", R"(<w:p><w:bookmarkStart w:id="1" w:name="m"/><w:r><w:t>a</w:t></w:r></w:p>)" + plain("b") +
-           R"(<w:p><w:bookmarkEnd w:id="1"/><w:r><w:t>c</w:t></w:r></w:p>)",
-       [](Document& d) { d.blocks.erase(d.blocks.begin()); }},
       {"a paragraph of a section in columns (the model writes the section its own way)", fixture_body(),
        [](Document& d) {
          for (Block& b : d.blocks)

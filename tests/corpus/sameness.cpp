@@ -78,13 +78,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 4) {
-    write_package(*doc, std::string(argv[3]) + ".source.docx");
+    quelt::docx::Document opened = *doc;
+    opened.sourceUnedited = true;
+    write_package(opened, std::string(argv[3]) + ".source.docx");
     setenv("TAVLEN_DOCX_NO_SOURCE", "1", 1);
     write_package(*doc, std::string(argv[3]) + ".model.docx");
     return 0;
   }
   const std::string json = sha256(quelt::docx::document_to_json(*doc));
-  const std::string source = package_hash(*doc);
+  // Saved as opened: the page says nothing beside the body changed, as it does for a file
+  // saved untouched.
+  quelt::docx::Document opened = *doc;
+  opened.sourceUnedited = true;
+  const std::string source = package_hash(opened);
   setenv("TAVLEN_DOCX_NO_SOURCE", "1", 1);
   const std::string model = package_hash(*doc);
   std::cout << json << " " << source << " " << model << "\n";

@@ -93,10 +93,33 @@ bool relationships_resolve(const std::vector<PackageEntry>& entries) {
   return true;
 }
 
+constexpr std::string_view kPackageRels = "_rels/.rels";
+
+// The source's own package relationships, when each still names a part the package holds
+// (`names`, lower case), the main part is the document's and every property part written
+// is named: they then go back as they came. None otherwise: they are written afresh.
+std::optional<std::string> source_package_rels(std::string text, const std::unordered_set<std::string>& names,
+                                               bool custom_written) {
+  XmlReader reader(text);
+  bool main = false, custom = false;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) || source_local_name(e.name) != "Relationship")
+      continue;
+    // A link out of the package is not the package's own: such a list is written afresh.
+    if (attr_value(e, "TargetMode").has_value()) return std::nullopt;
+    const auto target = attr_value(e, "Target");
+    const auto type = attr_value(e, "Type");
+    if (!target || !type) return std::nullopt;
+    const std::string name = resolve_target(kPackageRels, *target);
+    if (!names.contains(name)) return std::nullopt;
+    if (type->ends_with("/officeDocument")) main = main || name == kMainPart;
+    if (name == "docprops/custom.xml") custom = true;
+  }
+  if (reader.error() != XmlError::None || !main || (custom_written && !custom)) return std::nullopt;
+  return text;
+}
+
 }  // namespace
-
-
-
 
 std::optional<DecodedSource> decoded_source(const Document& doc) {
   if (!doc.sourceUnedited || doc.sourceParts.empty()) return std::nullopt;
@@ -140,6 +163,12 @@ std::optional<std::vector<PackageEntry>> source_package_entries(const Document& 
 std::optional<std::vector<PackageEntry>> finished_source_package(const Document& doc, std::string_view export_time,
                                                                  DecodedSource source, std::string_view added_types) {
   std::vector<PackageEntry>& parts = source.parts;
+  std::optional<std::string> own_rels;
+  if (const auto at = std::find_if(parts.begin(), parts.end(), [](const PackageEntry& p) { return p.name == kPackageRels; });
+      at != parts.end()) {
+    own_rels = std::move(at->bytes);
+    parts.erase(at);
+  }
   KeptPartsOutput kept = write_kept_parts(doc);
   std::optional<std::string> custom;
   if (kept.customProperties) custom = custom_properties_text(false, kept.customProperties, doc.citationStyle, "");
@@ -165,9 +194,15 @@ std::optional<std::vector<PackageEntry>> finished_source_package(const Document&
     XmlWriter(facts.keptPackageRels).empty("Relationship", {{"Id", id}, {"Type", rel.type}, {"Target", rel.target}});
   }
 
+  std::optional<std::string> package_rels;
+  if (own_rels) {
+    std::unordered_set<std::string> lower;
+    for (const auto& name : names) lower.insert(container::ascii_lower(name));
+    package_rels = source_package_rels(std::move(*own_rels), lower, custom.has_value());
+  }
   std::vector<PackageEntry> entries;
   entries.push_back({std::string(kContentTypes), std::move(*content_types)});
-  entries.push_back({"_rels/.rels", write_package_rels(facts)});
+  entries.push_back({std::string(kPackageRels), package_rels ? std::move(*package_rels) : write_package_rels(facts)});
   entries.push_back({"docProps/core.xml", core_properties_text(doc, export_time)});
   entries.push_back({"docProps/app.xml", app_properties_text(doc.generator)});
   if (custom) entries.push_back({"docProps/custom.xml", std::move(*custom)});

@@ -37,8 +37,9 @@ struct DecodedSource {
 // The source parts of a document whose page says that everything beside the body is as
 // it came; none otherwise.
 std::optional<DecodedSource> decoded_source(const Document& doc);
-// The source's parts as a package: its content types (with `added_types` put in) and
-// the package's properties and relationships written afresh; none when a relationship
+// The source's parts as a package: its content types (with `added_types` put in), the
+// package's properties written afresh and its own relationships as they came (written
+// afresh where one no longer names a part the package holds); none when a relationship
 // would name a part the package does not hold.
 std::optional<std::vector<PackageEntry>> finished_source_package(const Document& doc, std::string_view export_time,
                                                                  DecodedSource source, std::string_view added_types);

@@ -97,17 +97,33 @@ struct Piece {
   std::size_t first = 0, last = 0;  // blocks
 };
 
+bool is_xml_space(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
 bool is_paragraph_child(std::string_view text, const SourceChild& c) {
   XmlReader reader(text.substr(c.begin, c.end - c.begin));
   const XmlEvent e = reader.next();
   return (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && lname(e.name) == "p";
 }
 
+// The one body child of a range holding more than properties, if there is exactly one.
+std::optional<std::size_t> framed_child(std::string_view main, const std::vector<SourceChild>& children, std::size_t from,
+                                        std::size_t to) {
+  std::optional<std::size_t> out;
+  for (std::size_t c = from; c < to; ++c) {
+    if (!children[c].content || is_bare_paragraph(main.substr(children[c].begin, children[c].end - children[c].begin)))
+      continue;
+    if (out) return std::nullopt;
+    out = c;
+  }
+  return out;
+}
+
 std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const std::vector<SourceChild>& children,
                                        std::string_view main, const std::vector<bool>& as_read) {
   std::vector<Piece> out;
   std::size_t next = 0, gap = 0;
-  bool any_kept = false;
   const auto same = [](const Block& a, const Block& b) { return a.sourceFrom == b.sourceFrom && a.sourceTo == b.sourceTo; };
   for (std::size_t k = 0; k < blocks.size();) {
     const Block& b = blocks[k];
@@ -119,15 +135,14 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
       kept = !is_source_frame(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k && as_read[i];
     bool frame = stamped && !kept && j == k + 1 && is_source_frame(b);
     if (frame) {
-      std::size_t content = 0, at = 0;
-      for (std::size_t c = b.sourceFrom; c < b.sourceTo; ++c)
-        if (children[c].content) ++content, at = c;
-      frame = content == 1 && is_paragraph_child(main, children[at]);
+      // The one paragraph the block came from; bare paragraphs beside it, which the reader
+      // left out, go back as they came.
+      const auto at = framed_child(main, children, b.sourceFrom, b.sourceTo);
+      frame = at && is_paragraph_child(main, children[*at]);
     }
     if (kept || frame) {
       if (gap < k || next < b.sourceFrom) out.push_back({Piece::Model, next, b.sourceFrom, gap, k});
       out.push_back({kept ? Piece::Source : Piece::Frame, b.sourceFrom, b.sourceTo, k, j});
-      any_kept = any_kept || kept;
       next = b.sourceTo;
       gap = j;
     }
@@ -137,7 +152,8 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
   for (std::size_t c = next; c < children.size(); ++c)
     if (children[c].content) end = c + 1;
   if (gap < blocks.size() || next < end) out.push_back({Piece::Model, next, end, gap, blocks.size()});
-  if (!any_kept) return std::nullopt;
+  // With every block edited the body is the model's, in the source's terms, and every
+  // other part still goes back as it came.
   return out;
 }
 
@@ -613,6 +629,31 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
   return out;
 }
 
+// The bookmark starts and ends of the source that the edited text written from the model in
+// their place does not give back (Word's own, the reader's unread ones): they go back at the
+// start and the end of that text, so that their other ends elsewhere still meet them.
+std::optional<std::pair<std::string, std::string>> carried_bookmarks(std::string_view replaced,
+                                                                      std::string_view written) {
+  std::unordered_set<std::string> starts, ends;
+  XmlReader model(written);
+  for (XmlEvent e = model.next(); e.kind != XmlEventKind::Eof; e = model.next()) {
+    if (e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) continue;
+    if (lname(e.name) == "bookmarkStart") starts.insert(attr(e, "w:id"));
+    else if (lname(e.name) == "bookmarkEnd") ends.insert(attr(e, "w:id"));
+  }
+  if (model.error() != XmlError::None) return std::nullopt;
+  std::pair<std::string, std::string> out;
+  XmlReader reader(replaced);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Empty) continue;
+    const std::string_view tag = replaced.substr(e.begin, e.end - e.begin);
+    if (lname(e.name) == "bookmarkStart" && !starts.contains(attr(e, "w:id"))) out.first += tag;
+    else if (lname(e.name) == "bookmarkEnd" && !ends.contains(attr(e, "w:id"))) out.second += tag;
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return out;
+}
+
 // The section properties a stretch of the source carries, in order; none when a field
 // runs out of it (its other end would be lost or doubled).
 std::optional<std::vector<std::string>> source_sections(std::string_view text) {
@@ -775,7 +816,11 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       if (!dressed) return std::nullopt;
       auto written = mapped(*dressed, &*sections);
       if (!written) return std::nullopt;
+      auto carried = carried_bookmarks(replaced, *written);
+      if (!carried) return std::nullopt;
+      out += carried->first;
       out += *written;
+      out += carried->second;
       continue;
     }
     // A paragraph whose own properties are as they came: the source's tag and
@@ -811,8 +856,9 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     } else if (mp.kind != XmlEventKind::Empty || mp.end != text.size()) {
       return std::nullopt;
     }
-    std::size_t at = piece.from;
-    while (!(*children)[at].content) ++at;
+    const auto framed = framed_child(main, *children, piece.from, piece.to);
+    if (!framed) return std::nullopt;
+    const std::size_t at = *framed;
     const std::string_view sp(main.data() + (*children)[at].begin, (*children)[at].end - (*children)[at].begin);
     XmlReader source_p(sp);
     const XmlEvent st = source_p.next();
@@ -821,22 +867,32 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       frame = std::string(sp.substr(0, sp.size() - 2)) + ">";
     } else {
       frame = std::string(sp.substr(0, st.end));
-      const XmlEvent ppr = source_p.next();
+      // A pretty-printed part has white space before the properties: they are the
+      // paragraph's all the same.
+      XmlEvent ppr = source_p.next();
+      while (ppr.kind == XmlEventKind::Text && is_xml_space(sp.substr(ppr.begin, ppr.end - ppr.begin))) ppr = source_p.next();
       if (ppr.kind == XmlEventKind::Start && lname(ppr.name) == "pPr") {
         const XmlEvent end = source_p.skip_element();
         if (end.kind != XmlEventKind::End) return std::nullopt;
-        frame.append(sp.substr(ppr.begin, end.end - ppr.begin));
+        frame.append(sp.substr(st.end, end.end - st.end));
       } else if (ppr.kind == XmlEventKind::Empty && lname(ppr.name) == "pPr") {
-        frame.append(sp.substr(ppr.begin, ppr.end - ppr.begin));
+        frame.append(sp.substr(st.end, ppr.end - st.end));
       }
     }
     const auto dressed = with_run_looks(content, looks, model_style);
     if (!dressed) return std::nullopt;
     auto written = mapped(*dressed, nullptr);
     if (!written) return std::nullopt;
+    auto carried = carried_bookmarks(sp, *written);
+    if (!carried) return std::nullopt;
+    // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
+    out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
     out += frame;
+    out += carried->first;
     out += *written;
+    out += carried->second;
     out += "</" + std::string(st.name) + ">";
+    out.append(main, (*children)[at].end, pos(piece.to) - (*children)[at].end);
   }
   const std::size_t tail = pieces->back().to;
   out.append(main, pos(tail), std::string::npos);

@@ -18,9 +18,12 @@ namespace quelt::docx {
 namespace {
 
 
-// Parts the writer makes afresh whatever the source holds: the package's own
-// relationships and its properties (author, dates, the program that wrote it).
-bool is_written_afresh(std::string_view name) { return name == "_rels/.rels" || name.starts_with("docProps/"); }
+// Parts the writer makes afresh whatever the source holds: the package's properties
+// (author, dates, the program that wrote it). The package's relationships travel: they go
+// back as they came while they still name what the package holds.
+bool is_written_afresh(std::string_view name) {
+  return name == "docProps/core.xml" || name == "docProps/app.xml" || name == "docProps/custom.xml";
+}
 
 bool contains(const std::vector<std::string>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();

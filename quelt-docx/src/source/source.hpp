@@ -11,8 +11,9 @@
 //
 // Writing: a document whose page says that everything beside its body is as it came
 // (`Document::sourceUnedited`) and whose blocks all still name their source, in order and
-// whole, goes back as its source parts byte for byte; only the package's properties and
-// root relationships are written afresh. Any other document is written from the model.
+// whole, goes back as its source parts byte for byte; only the package's properties are
+// written afresh, and its root relationships where they no longer name what the package
+// holds. An edited one keeps its parts and unedited blocks; any other is written from the model.
 // The save itself lives with the writer (export/source_save, export/source_splice); here is what the reader's
 // collection and the save's checks read of the source alike.
 #pragma once
