@@ -9,6 +9,12 @@ KIND is one of
   comments:N     N paragraphs, each with a comment over a word of it
   chart:N        one line chart whose one series has N points (numbers as categories)
   equation:N     one display equation of N runs (bench/equation_docs.py's)
+  headerbox:N    a header whose text box holds N paragraphs
+  casetypes:1    content types that name the main part /Word/Document.xml
+  casetwins:1    word/document.xml and Word/Document.xml, two names equal without case
+  relsmain:1     a first officeDocument relationship that names _rels/.rels
+  picturemain:1  a picture relationship that names the main part
+  typestwice:1   two content types for the main part, the second application/xml
 and writes OUT_DIR/KIND-N.docx, printing each path.
 """
 import os
@@ -135,7 +141,72 @@ def equation(path, n):
                         '</w:p><w:p><w:r><w:t>After.</w:t></w:r></w:p>')
 
 
-KINDS = {'pictures': pictures, 'footnotes': footnotes, 'comments': comments, 'chart': chart, 'equation': equation}
+def header_box(path, n):
+    WPS = 'http://schemas.microsoft.com/office/word/2010/wordprocessingShape'
+    inner = ''.join(f'<w:p><w:r><w:t>{text(i)}</w:t></w:r></w:p>' for i in range(n))
+    header = (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:hdr xmlns:w="{W}" xmlns:r="{R}" xmlns:wp="{WP}" '
+              f'xmlns:a="{A}" xmlns:wps="{WPS}"><w:p><w:r><w:drawing><wp:anchor behindDoc="0" simplePos="0" locked="0" '
+              'layoutInCell="1" allowOverlap="1" relativeHeight="1" distT="0" distB="0" distL="0" distR="0">'
+              '<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="margin"><wp:posOffset>0</wp:posOffset></wp:positionH>'
+              '<wp:positionV relativeFrom="margin"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="2743200" cy="914400"/>'
+              '<wp:wrapNone/><wp:docPr id="1" name="Text Box 1"/><a:graphic>'
+              f'<a:graphicData uri="{WPS}"><wps:wsp><wps:cNvSpPr txBox="1"/><wps:spPr><a:xfrm><a:off x="0" y="0"/>'
+              '<a:ext cx="2743200" cy="914400"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></wps:spPr>'
+              f'<wps:txbx><w:txbxContent>{inner}</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic>'
+              '</wp:anchor></w:drawing></w:r></w:p></w:hdr>')
+    body = (f'<w:p><w:r><w:t>A header with a text box of {n} paragraphs.</w:t></w:r></w:p>'
+            '<w:sectPr><w:headerReference w:type="default" r:id="rIdH1"/><w:pgSz w:w="11906" w:h="16838"/>'
+            '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr>')
+    doc = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+           f'<w:document xmlns:w="{W}" xmlns:r="{R}"><w:body>{body}</w:body></w:document>')
+    write(path, [('[Content_Types].xml', types(f'<Override PartName="/word/header1.xml" ContentType="{MAIN}.header+xml"/>')),
+                 ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', doc),
+                 ('word/_rels/document.xml.rels', rels([('rIdH1', 'header', 'header1.xml')])),
+                 ('word/header1.xml', header)])
+
+
+def small(body):
+    return document(f'<w:p><w:r><w:t>{body}</w:t></w:r></w:p>')
+
+
+def case_types(path, _):
+    t = types('').replace('PartName="/word/document.xml"', 'PartName="/Word/Document.xml"')
+    write(path, [('[Content_Types].xml', t), ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', small('The content types name this part /Word/Document.xml.'))])
+
+
+def case_twins(path, _):
+    write(path, [('[Content_Types].xml', types('')), ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', small('The main part.')), ('Word/Document.xml', small('Its twin in other letters.'))])
+
+
+def rels_main(path, _):
+    write(path, [('[Content_Types].xml', types('')),
+                 ('_rels/.rels', rels([('rId1', 'officeDocument', '_rels/.rels'), ('rId2', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', small('The real main part.'))])
+
+
+def picture_main(path, _):
+    pic = (f'<w:p><w:r><w:drawing><wp:inline><wp:extent cx="914400" cy="914400"/><wp:docPr id="1" name="p1"/>'
+           f'<a:graphic><a:graphicData uri="{PIC}"><pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="p1"/>'
+           '<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdP1"/></pic:blipFill><pic:spPr>'
+           '<a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="914400"/></a:xfrm><a:prstGeom prst="rect"/>'
+           '</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>')
+    write(path, [('[Content_Types].xml', types('')), ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', document('<w:p><w:r><w:t>A picture that names this part.</w:t></w:r></w:p>' + pic)),
+                 ('word/_rels/document.xml.rels', rels([('rIdP1', 'image', 'document.xml')]))])
+
+
+def types_twice(path, _):
+    t = types('<Override PartName="/word/document.xml" ContentType="application/xml"/>')
+    write(path, [('[Content_Types].xml', t), ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', small('Two content types name this part.'))])
+
+
+KINDS = {'pictures': pictures, 'footnotes': footnotes, 'comments': comments, 'chart': chart, 'equation': equation,
+         'headerbox': header_box, 'casetypes': case_types, 'casetwins': case_twins, 'relsmain': rels_main,
+         'picturemain': picture_main, 'typestwice': types_twice}
 
 if __name__ == '__main__':
     out = sys.argv[1]

@@ -173,6 +173,11 @@ std::expected<void, SessionFailure> print_in_session(BrowserSession& session, co
     fs::remove(page, ec);
     if (!printed || !accepted_pdf(paths.back())) {
       fs::remove(paths.back(), ec);
+      // The browser printed and the file could not be written (a full disk): another browser
+      // would meet the same disk, and the system's reason is the answer.
+      if (!printed && session.usable())
+        return std::unexpected(SessionFailure{
+            false, (runs ? "cannot stage the document: " : "cannot write " + target + ": ") + printed.error()});
       return std::unexpected(SessionFailure{true, printed ? std::string(kNoPdfSentence) : printed.error()});
     }
   }

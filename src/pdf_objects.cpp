@@ -40,15 +40,27 @@ std::string pdf_text_bytes(std::string_view text) {
 
 std::expected<void, std::string> join_printed_runs(const std::vector<std::string>& runs, const std::string& target) {
   const std::string joining = target + ".tmp";
-  if (auto failed = qpdf_work::join(runs, joining, target); !failed.empty()) return std::unexpected(failed);
-  if (auto settled = flush_and_replace(joining, target); !settled)
+  std::error_code ec;
+  if (auto failed = qpdf_work::join(runs, joining, target); !failed.empty()) {
+    fs::remove(joining, ec);  // what a full disk let through is no PDF
+    return std::unexpected(failed);
+  }
+  if (auto settled = flush_and_replace(joining, target); !settled) {
+    fs::remove(joining, ec);
     return std::unexpected("cannot write " + target + ": " + settled.error());
+  }
   return {};
 }
 
 std::expected<std::uint32_t, std::string> count_pdf_pages(const std::string& path) {
   std::uint32_t pages = 0;
   if (auto failed = qpdf_work::count(path, pages); !failed.empty()) return std::unexpected(failed);
+  return pages;
+}
+
+std::expected<std::uint32_t, std::string> whole_pdf_pages(const std::string& path) {
+  std::uint32_t pages = 0;
+  if (auto failed = qpdf_work::read_whole(path, pages); !failed.empty()) return std::unexpected(failed);
   return pages;
 }
 

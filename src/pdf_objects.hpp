@@ -29,6 +29,10 @@ std::expected<void, std::string> join_printed_runs(const std::vector<std::string
 // The number of pages. Sentence: "cannot read the PDF to count its pages: {}".
 std::expected<std::uint32_t, std::string> count_pdf_pages(const std::string& path);
 
+// The number of pages of a file that reads whole, without repair: what a print must be to be
+// taken. The reason otherwise (a file cut short has lost its trailer).
+std::expected<std::uint32_t, std::string> whole_pdf_pages(const std::string& path);
+
 // Keeps only the pages some range asks for, in place (through "{path}.cut"); a file all
 // of whose pages are asked for is left untouched. Answers the pages left.
 std::expected<std::uint32_t, std::string> cut_pdf_pages(const std::string& path, const std::vector<PageRange>& ranges);

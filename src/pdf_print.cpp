@@ -16,6 +16,7 @@
 #include "quelt-container/src/utf8.hpp"
 #include "quelt-json/src/json.hpp"
 #include "src/file_commands.hpp"
+#include "src/pdf_objects.hpp"
 #include "src/step_times.hpp"
 
 extern char** environ;
@@ -28,6 +29,9 @@ namespace {
 
 // A printed file is taken only when it is longer than this and starts with "%PDF-".
 constexpr std::uintmax_t kMinimumPdf = 512;
+// What is written to ask the system whether a file can grow where a print went wrong: more
+// than a full disk's last free block.
+constexpr std::size_t kRefusalProbe = 256u << 10;
 // What is kept of each captured stream: its tail, where the last line is.
 constexpr std::size_t kCaptureLimit = 4u << 20;
 // How long output may stay open after the browser itself has ended (its helpers).
@@ -67,7 +71,8 @@ std::string last_line(const std::string& bytes) {
 
 }  // namespace
 
-// Whether the printing file holds an acceptable PDF.
+// Whether the printing file holds an acceptable PDF: a browser that could not write all of
+// it (a full disk) leaves a file that starts well and ends nowhere, so it must read whole.
 bool accepted_pdf(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -76,7 +81,25 @@ bool accepted_pdf(const std::string& path) {
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMinimumPdf &&
             ::read(fd, head, 5) == 5 && std::memcmp(head, "%PDF-", 5) == 0;
   ::close(fd);
-  return ok;
+  return ok && whole_pdf_pages(path).has_value();
+}
+
+std::optional<std::string> write_refusal(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string(std::strerror(errno));
+  static const std::string block(kRefusalProbe, '\0');
+  std::size_t done = 0;
+  int err = 0;
+  while (done < block.size() && err == 0) {
+    ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return std::string(std::strerror(err));
+  return std::nullopt;
 }
 
 // Writes the whole text to a new file that must not exist yet and is not a link.
@@ -326,6 +349,7 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
   if (!browser) return std::unexpected(std::string(kNoBrowserSentence));
 
   bool ok = false;
+  std::optional<std::string> refused;  // what the system said to a write beside the target
   BrowserRun second;
   {
     auto folder = WorkFolder::make("print");
@@ -338,10 +362,14 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
     fs::remove(printing, ec);  // an old file here is never taken for the new PDF
     BrowserRun first = run_browser(job, "--no-pdf-header-footer");
     ok = accepted_pdf(printing);
+    // The browser only logs that it could not write: the system says why, and a second
+    // attempt would meet the same full disk or read-only folder.
+    if (!ok) refused = write_refusal(printing);
     // A browser that hung once would hang again: the limit ends the print.
-    if (!ok && !first.timed_out) {
+    if (!ok && !refused && !first.timed_out) {
       second = run_browser(job, "--print-to-pdf-no-header");
       ok = accepted_pdf(printing);
+      if (!ok) refused = write_refusal(printing);
     }
   }  // the page file and the profile go here
 
@@ -352,6 +380,7 @@ std::expected<void, std::string> print_html_to_pdf(std::string_view html, const 
   }
   std::error_code ec;
   fs::remove(printing, ec);
+  if (refused) return std::unexpected("cannot write " + target + ": " + *refused);
   std::string line = second.started ? last_line(second.err) : std::string();
   if (line.empty()) return std::unexpected(std::string(kNoPdfSentence));
   return std::unexpected(std::string(kNoPdfSentence) + ": " + line);

@@ -80,12 +80,17 @@ struct PrintOptions {
 // Prints the HTML (written as received) to a PDF at `target`, through "{target}.tmp" and a
 // rename. Sentences: those of `browser_from_env`, `kNoBrowserSentence`, "cannot stage the
 // document: {}", "the browser produced no PDF[: {last line of its errors}]", "cannot write
-// {}: {}".
+// {}: {}" (also when no whole PDF came and the system refuses a write there).
 std::expected<void, std::string> print_html_to_pdf(std::string_view html, const std::string& target,
                                                     const PrintOptions& options = {});
 
-// Whether the file is a printed PDF to take: longer than 512 bytes, starting "%PDF-".
+// Whether the file is a printed PDF to take: longer than 512 bytes, starting "%PDF-", and
+// read whole without repair (its trailer and page count).
 bool accepted_pdf(const std::string& path);
+// What the system says to a file at `path` growing (appended to, or made when there is none):
+// its reason ("No space left on device", "Read-only file system"), or none when it may. The
+// caller removes the file.
+std::optional<std::string> write_refusal(const std::string& path);
 // Writes the bytes to a new file (mode 0600) that must not exist yet; the reason otherwise.
 std::expected<void, std::string> write_new_file(const std::string& path, std::string_view bytes);
 

@@ -3,10 +3,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -20,6 +22,13 @@ std::shared_ptr<QPDF> load_file(const std::string& path) {
   q->setSuppressWarnings(true);
   q->processFile(path.c_str());
   return q;
+}
+
+// What the system said when qpdf could not write a file, as the system says it (qpdf's own
+// text names its pipeline); its text otherwise.
+std::string write_failure(const std::exception& e) {
+  if (auto* system = dynamic_cast<const QPDFSystemError*>(&e)) return std::strerror(system->getErrno());
+  return e.what();
 }
 
 // The Lang of a run's catalog, or an uninitialised handle.
@@ -86,7 +95,7 @@ std::string join(const std::vector<std::string>& runs, const std::string& joinin
     writer.setCompressStreams(true);
     writer.write();
   } catch (const std::exception& e) {
-    return "cannot write " + target + ": " + e.what();
+    return "cannot write " + target + ": " + write_failure(e);
   }
   return {};
 }
@@ -98,6 +107,23 @@ std::string count(const std::string& path, std::uint32_t& pages) {
     return {};
   } catch (const std::exception& e) {
     return std::string("cannot read the PDF to count its pages: ") + e.what();
+  }
+}
+
+std::string read_whole(const std::string& path, std::uint32_t& pages) {
+  try {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    // A file cut short loses its end first: repair would rebuild a table for what is left.
+    q.setAttemptRecovery(false);
+    q.processFile(path.c_str());
+    if (!q.getTrailer().isDictionary() || !q.getRoot().isDictionary()) return "it has no trailer naming its catalog";
+    pages = static_cast<std::uint32_t>(QPDFPageDocumentHelper(q).getAllPages().size());
+    if (pages == 0) return "it has no pages";
+    return {};
+  } catch (const std::exception& e) {
+    std::string why = e.what();
+    return why.empty() ? std::string("it does not read") : why;
   }
 }
 
@@ -134,7 +160,8 @@ std::string cut(const std::string& path, const std::vector<std::pair<std::uint32
     QPDFWriter writer(*q, cutting.c_str());
     writer.write();
   } catch (const std::exception& e) {
-    return std::string("cannot write the PDF with its pages cut: ") + e.what();
+    std::remove(cutting.c_str());  // a cut written short is nobody's file
+    return "cannot write the PDF with its pages cut: " + write_failure(e);
   }
   cut_written = true;
   return {};

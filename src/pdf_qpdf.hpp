@@ -18,6 +18,10 @@ std::string join(const std::vector<std::string>& runs, const std::string& joinin
 // The page count, or the reason the file cannot be read.
 std::string count(const std::string& path, std::uint32_t& pages);
 
+// Whether the file reads whole without repair (its cross-reference table and trailer where
+// they belong, its page tree walked); `pages` the page count, else the reason.
+std::string read_whole(const std::string& path, std::uint32_t& pages);
+
 // Keeps the pages some range (first, last) asks for, through `{path}.cut`; `left` the pages
 // kept. Sentences as the cut's, but for the cut file's rename (done by the caller, which sees
 // `cut_written`).

@@ -31,6 +31,7 @@ class BrowserSession {
   const std::string& folder() const { return folder_.path(); }
   // Prints the page at `url` to a new file at `out` (the browser's bytes as they come),
   // waiting for the page's load and its fonts; the reason otherwise. `limit` bounds it all.
+  // A file that cannot be written fails with the system's reason and leaves the session usable.
   std::expected<void, std::string> print(const std::string& url, const std::string& out,
                                          std::chrono::milliseconds limit);
   // Whether the browser still runs and has not failed a print.

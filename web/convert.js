@@ -13,6 +13,20 @@
     return text.startsWith('Error: ') ? text.slice(7) : text;
   }
 
+  // The reason a write of `output` failed, without the path when the host's sentence names it
+  // again ("cannot write /abs/out.pdf: Read-only file system"): the outcome names it once.
+  function writeReason(e, output) {
+    const text = sentence(e);
+    const lead = 'cannot write ';
+    if (!output || !text.startsWith(lead)) return text;
+    const at = text.indexOf(output + ': ', lead.length);
+    if (at < 0) return text;
+    const named = text.slice(lead.length, at + output.length);
+    // The host names the path made absolute; the job may give it relative.
+    if (named !== output && !named.endsWith('/' + output)) return text;
+    return text.slice(at + output.length + 2);
+  }
+
   // A failure of one step, with the code the outcome carries.
   function step(code, message) {
     const e = new Error(message);
@@ -58,7 +72,7 @@
       if ((await api.writeQtvn(given.output.id)) === false) throw new Error('the document was not written');
       return { ok: true, notes };
     } catch (e) {
-      throw step('export', 'Tavlen could not write ' + job.output + ': ' + sentence(e));
+      throw step('export', 'Tavlen could not write ' + job.output + ': ' + writeReason(e, job.output));
     }
   }
 

@@ -14,10 +14,12 @@ namespace quelt::container {
 // Repetitive markup deflates past 200 to 1 (ours and other writers' alike), so a part
 // is judged for its ratio only once it is large enough to hurt; below that the size
 // limits and the total bound what a file may cost.
-const ArchiveLimits PACKAGE_LIMITS{{}, 1 * kGiB, 2 * kGiB, 8 * kGiB, 20000, 200, kRatioFloor};
-const ArchiveLimits OPEN_LIMITS{{}, 512 * kMiB, 512 * kMiB, 512 * kMiB, 20000, 200, kRatioFloor};
-const ArchiveLimits DOCX_LIMITS{{}, 128 * kMiB, 512 * kMiB, 2 * kGiB, 20000, 200, kRatioFloor};
-const ArchiveLimits KEPT_PART_LIMITS{{}, 24 * kMiB, 24 * kMiB, 2 * kGiB, 20000, 200, kRatioFloor};
+const ArchiveLimits PACKAGE_LIMITS{{}, 1 * kGiB, 2 * kGiB, 8 * kGiB, 20000, 200, kRatioFloor, kRatioFloor};
+const ArchiveLimits OPEN_LIMITS{{}, 512 * kMiB, 512 * kMiB, 512 * kMiB, 20000, 200, kRatioFloor, kRatioFloor};
+// A Word file's pictures become data URLs in the page: sixty megabytes of zeros packed into
+// sixty kilobytes is no picture to unpack.
+const ArchiveLimits DOCX_LIMITS{{}, 128 * kMiB, 512 * kMiB, 2 * kGiB, 20000, 200, kRatioFloor, kMediaRatioFloor};
+const ArchiveLimits KEPT_PART_LIMITS{{}, 24 * kMiB, 24 * kMiB, 2 * kGiB, 20000, 200, kRatioFloor, kMediaRatioFloor};
 
 namespace {
 
@@ -83,26 +85,45 @@ std::string describe_limit_error(const ArchiveLimitError& error) {
       error);
 }
 
-std::uint64_t part_size_limit(const ArchiveLimits& limits, std::string_view name) {
-  for (const auto& [affix, limit] : limits.overrides) {
-    if (name.starts_with(affix) || name.ends_with(affix)) return limit;
-  }
+namespace {
+
+// Pictures, fonts and embeddings, by folder or extension.
+bool is_media_part(std::string_view name) {
   const std::string lower = ascii_lower(name);
   for (std::string_view folder : {"/media/", "/embeddings/", "/fonts/"}) {
-    if (lower.find(folder) != std::string::npos) return limits.media_limit;
+    if (lower.find(folder) != std::string::npos) return true;
   }
   const std::size_t dot = lower.rfind('.');
   const std::string_view extension = dot == std::string::npos ? std::string_view(lower)
                                                                : std::string_view(lower).substr(dot + 1);
   for (std::string_view media : kMediaExtensions) {
-    if (extension == media) return limits.media_limit;
+    if (extension == media) return true;
   }
-  return limits.part_limit;
+  return false;
+}
+
+bool exceeds_ratio_above(std::uint64_t floor, std::uint64_t max_ratio, std::uint64_t packed, std::uint64_t unpacked) {
+  if (unpacked <= floor) return false;
+  return unpacked / (packed == 0 ? 1 : packed) > max_ratio;
+}
+
+}  // namespace
+
+std::uint64_t part_size_limit(const ArchiveLimits& limits, std::string_view name) {
+  for (const auto& [affix, limit] : limits.overrides) {
+    if (name.starts_with(affix) || name.ends_with(affix)) return limit;
+  }
+  return is_media_part(name) ? limits.media_limit : limits.part_limit;
 }
 
 bool exceeds_compression_ratio(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t unpacked) {
-  if (unpacked <= limits.ratio_floor) return false;
-  return unpacked / (packed == 0 ? 1 : packed) > limits.max_ratio;
+  return exceeds_ratio_above(limits.ratio_floor, limits.max_ratio, packed, unpacked);
+}
+
+bool exceeds_part_ratio(const ArchiveLimits& limits, std::string_view name, std::uint64_t packed,
+                        std::uint64_t unpacked) {
+  const std::uint64_t floor = is_media_part(name) ? limits.media_ratio_floor : limits.ratio_floor;
+  return exceeds_ratio_above(floor, limits.max_ratio, packed, unpacked);
 }
 
 bool exceeds_ratio_as_read(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t declared,
@@ -150,7 +171,7 @@ std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive
   auto entry = zip.entry(**found);
   if (!entry) return std::unexpected(PartUnreadable{part, entry.error()});
   if (entry->size > limit) return std::unexpected(PartTooLarge{limit, part, entry->size});
-  if (exceeds_compression_ratio(limits, entry->packed, entry->size)) {
+  if (exceeds_part_ratio(limits, name, entry->packed, entry->size)) {
     return std::unexpected(RatioTooHigh{entry->packed, entry->size, limits.max_ratio, part});
   }
   // Unpacking stops at the declared size or once the bytes break the ratio, judged on

@@ -22,8 +22,11 @@ class ZipArchive;
 
 inline constexpr std::uint64_t kMiB = 1048576;
 inline constexpr std::uint64_t kGiB = 1073741824;
-// Parts up to this size are never refused for their ratio alone.
+// Parts up to this size are never refused for their ratio alone: repetitive markup (ours
+// and other writers' alike) deflates far past the ratio.
 inline constexpr std::uint64_t kRatioFloor = 64 * kMiB;
+// Pictures, fonts and embeddings are no markup: in a Word file they are judged from here.
+inline constexpr std::uint64_t kMediaRatioFloor = kMiB;
 // A part that unpacks to more than its directory said is judged from this size on.
 inline constexpr std::uint64_t kLyingRatioFloor = kMiB;
 
@@ -35,6 +38,7 @@ struct ArchiveLimits {
   std::uint64_t max_entries;
   std::uint64_t max_ratio;    // unpacked / packed, whole numbers
   std::uint64_t ratio_floor;  // parts this small are never refused for their ratio
+  std::uint64_t media_ratio_floor;  // the same for media parts (pictures, fonts, embeddings)
 };
 
 extern const ArchiveLimits PACKAGE_LIMITS;
@@ -65,6 +69,11 @@ std::uint64_t part_size_limit(const ArchiveLimits& limits, std::string_view name
 
 // Whether a part above the floor unpacks to more than `max_ratio` times its packed size.
 bool exceeds_compression_ratio(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t unpacked);
+// The same for the named part, a media part (by folder or extension, as for its size limit)
+// judged from `media_ratio_floor`. The whole-directory check judges every part by the markup
+// floor, so that a media part past its own is refused when it is read, alone.
+bool exceeds_part_ratio(const ArchiveLimits& limits, std::string_view name, std::uint64_t packed,
+                        std::uint64_t unpacked);
 // The same for bytes as read: a part that gave more than its directory declared lied,
 // and is judged from `kLyingRatioFloor` on.
 bool exceeds_ratio_as_read(const ArchiveLimits& limits, std::uint64_t packed, std::uint64_t declared,

@@ -207,6 +207,45 @@ TEST(ArchiveLimits, ReadingAPartStopsOneBytePastItsLimit) {
   EXPECT_EQ(std::get<RatioTooHigh>(got.error()).unpacked, 2 * kMiB);
 }
 
+TEST(ArchiveLimits, AWordFilesMediaAreJudgedFromOneMiBItsMarkupFromTheHigherFloor) {
+  // Eight megabytes of zeros: far past 200 to 1, below the markup floor.
+  const std::string zeros(8 * kMiB, '\0');
+  const std::string zip = make_zip({entry("word/document.xml", zeros), entry("word/media/image1.png", zeros),
+                                    entry("word/fonts/font1.odttf", zeros), entry("word/embeddings/x.bin", zeros),
+                                    entry("customXml/item1.xml", zeros)});
+  auto archive = ZipArchive::open_bytes(zip);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  struct Case {
+    const ArchiveLimits& limits;
+    const char* name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {DOCX_LIMITS, "word/document.xml", false},   {DOCX_LIMITS, "customXml/item1.xml", false},
+      {DOCX_LIMITS, "word/media/image1.png", true}, {DOCX_LIMITS, "word/fonts/font1.odttf", true},
+      {DOCX_LIMITS, "word/embeddings/x.bin", true}, {KEPT_PART_LIMITS, "word/media/image1.png", true},
+      // The native package keeps the one floor for all.
+      {OPEN_LIMITS, "word/media/image1.png", false}, {PACKAGE_LIMITS, "word/media/image1.png", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = read_archive_part(*archive, c.name, c.limits);
+    if (!c.refused) {
+      EXPECT_EQ(describe(got), "read 8388608 bytes");
+      continue;
+    }
+    ASSERT_FALSE(got.has_value());
+    ASSERT_TRUE(std::holds_alternative<RatioTooHigh>(got.error())) << describe_limit_error(got.error());
+    EXPECT_EQ(std::get<RatioTooHigh>(got.error()).unpacked, 8 * kMiB);
+  }
+  // The whole directory passes: a picture past its floor is refused alone, when it is read.
+  EXPECT_EQ(describe(check_archive_limits(*archive, DOCX_LIMITS)), "passes");
+  // At the floor a picture is never refused for its ratio.
+  EXPECT_FALSE(exceeds_part_ratio(DOCX_LIMITS, "word/media/a.png", 0, kMediaRatioFloor));
+  EXPECT_TRUE(exceeds_part_ratio(DOCX_LIMITS, "word/media/a.png", 0, kMediaRatioFloor + 1));
+  EXPECT_FALSE(exceeds_part_ratio(DOCX_LIMITS, "word/document.xml", 0, kMediaRatioFloor + 1));
+}
+
 TEST(ArchiveLimits, ALyingEntryIsUnpackedNoFurtherThanItsRatioAllows) {
   // 48 MiB of zeros under a media name (512 MiB limit) whose directory says 10 bytes.
   std::string bomb = make_zip({entry("word/media/bullet.png", std::string(48 * kMiB, '\0'))});

@@ -14,7 +14,9 @@ namespace {
 using Entries = std::vector<docx::PackageEntry>;
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-const std::string kTypes = kDecl + "<Types xmlns=\"t\"/>";
+const std::string kMainType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+const std::string kTypes = kDecl + "<Types xmlns=\"t\"><Override PartName=\"/word/document.xml\" ContentType=\"" + kMainType + "\"/></Types>";
+std::string types_with(const std::string& entries) { return kDecl + "<Types xmlns=\"t\">" + entries + "</Types>"; }
 const std::string kRels = kDecl + "<Relationships xmlns=\"r\"/>";
 const std::string kDocument = kDecl + "<w:document xmlns:w=\"w\"><w:body/></w:document>";
 const std::string kNotWritten = "the Word file was not written, and the original is untouched: ";
@@ -61,6 +63,31 @@ TEST(ExportVerify, ReasonsInTheirOrder) {
        {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument},
         {"customXml/item1.xml", "\xEF\xBB\xBF\xEF\xBB\xBF<a/>"}},
        ""},
+      // Part names compare without case: one name twice, and the main part typed through another spelling.
+      {"one part name twice",
+       {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument},
+        {"Word/Document.xml", kDocument}},
+       "word/document.xml and Word/Document.xml are one part name written twice"},
+      {"the main part typed under another spelling",
+       {{"[Content_Types].xml", types_with("<Override PartName=\"/WORD/document.XML\" ContentType=\"" + kMainType + "\"/>")},
+        {"_rels/.rels", kRels}, {"word/document.xml", kDocument}},
+       ""},
+      {"the main part typed by the xml default",
+       {{"[Content_Types].xml", types_with("<Default Extension=\"XML\" ContentType=\"" + kMainType + "\"/>")},
+        {"_rels/.rels", kRels}, {"word/document.xml", kDocument}},
+       ""},
+      {"the main part typed as plain XML",
+       {{"[Content_Types].xml", types_with("<Default Extension=\"xml\" ContentType=\"application/xml\"/>")},
+        {"_rels/.rels", kRels}, {"word/document.xml", kDocument}},
+       "word/document.xml is typed application/xml, not as a document's main part"},
+      {"the main part's later entry holds",
+       {{"[Content_Types].xml", types_with("<Override PartName=\"/word/document.xml\" ContentType=\"" + kMainType +
+                                           "\"/><Override PartName=\"/word/document.xml\" ContentType=\"application/xml\"/>")},
+        {"_rels/.rels", kRels}, {"word/document.xml", kDocument}},
+       "word/document.xml is typed application/xml, not as a document's main part"},
+      {"the main part not typed",
+       {{"[Content_Types].xml", types_with("")}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument}},
+       "word/document.xml is typed as nothing, not as a document's main part"},
       {"and refused when it is not well formed",
        {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRels}, {"word/document.xml", kDocument},
         {"customXml/item1.xml", std::string("\xFF\xFE<\0a\0>\0", 8)}},

@@ -301,6 +301,39 @@ TEST(FurniturePictures, ShapesBeyondTheLimitAreCountedAndTheirPicturesRead) {
   EXPECT_EQ(h->blocks[shapes - 1].shape->id, "shape" + std::to_string(shapes));
 }
 
+TEST(FurniturePictures, AHeaderTextBoxPastWhatIsKeptIsToldOf) {
+  struct Case {
+    std::size_t paragraphs;
+    bool drawn;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {1, true, {}},
+      // Past 4 MiB no fragment of it is kept: it is left out, and said to be.
+      {100000, false, {"1 shape was in headers and footers left out, with any text inside: Tavlen keeps a shape there "
+                       "when it has no text, or only a page number"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paragraphs);
+    std::string inner;
+    for (std::size_t k = 0; k < c.paragraphs; ++k) inner += para(text("Line " + std::to_string(k) + " of the box's text."));
+    const std::string box =
+        R"(<w:r><w:drawing><wp:inline><wp:extent cx="952500" cy="952500"/><wp:docPr id="2" name="T"/><a:graphic>)"
+        R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:cNvSpPr txBox="1"/>)"
+        R"(<wps:spPr><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></wps:spPr><wps:txbx><w:txbxContent>)" +
+        inner + R"(</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
+    if (!c.drawn) ASSERT_GT(box.size(), 4u << 20);
+    auto d = import_parts(document(para(box + text("Acme")), ""));
+    ASSERT_TRUE(d) << d.error();
+    const docx::Furniture* h = header_of(*d);
+    ASSERT_NE(h, nullptr);
+    std::size_t shapes = 0;
+    for (const auto& b : h->blocks) shapes += b.kind == "shape";
+    EXPECT_EQ(shapes, c.drawn ? 1u : 0u);
+    EXPECT_EQ(d->importNotes, c.notes);
+  }
+}
+
 TEST(FurniturePictures, HeaderPicturesShareTheImportsPictureBudget) {
   // Room for one copy of the logo: the body's takes it, the header's is left out and told of.
   const std::string body_picture =

@@ -129,6 +129,44 @@ TEST(ReadDocx, APartRefusedWhileReadIsToldOnceAndNotByTheNextImport) {
   EXPECT_FALSE(part_was_read("word/styles.xml"));
 }
 
+TEST(ReadDocx, APictureOfZerosIsRefusedAloneWhileMarkupAsRepetitiveIsRead) {
+  // Four MiB of zeros pack to a few KiB: no picture, where a long run of markup is nothing odd.
+  const std::string picture =
+      R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">)"
+      R"(<wp:extent cx="914400" cy="914400"/><wp:docPr id="1" name="p"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">)"
+      R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture">)"
+      R"(<pic:blipFill><a:blip r:embed="rIdP"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
+  const std::string rels = relationships(
+      R"(<Relationship Id="rIdP" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image1.png"/>)");
+  struct Case {
+    const char* what;
+    std::string picture_bytes;
+    std::size_t images;
+    std::size_t notes;
+  };
+  const Case cases[] = {
+      {"a picture of zeros", std::string(4 << 20, '\0'), 0, 1},
+      {"a picture at the floor", std::string(1 << 20, '\0'), 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = import_parts({{"word/document.xml", document_xml(kParagraph + picture + std::string(4 << 20, ' '))},
+                             {"word/_rels/document.xml.rels", rels},
+                             {"word/media/image1.png", c.picture_bytes}});
+    ASSERT_TRUE(doc.has_value()) << doc.error();
+    std::size_t images = 0;
+    for (const auto& b : doc->blocks) images += b.kind == "image";
+    EXPECT_EQ(images, c.images);
+    ASSERT_EQ(doc->importNotes.size(), c.notes);
+    if (c.notes) {
+      EXPECT_TRUE(doc->importNotes[0].starts_with("The part word/media/image1.png is ")) << doc->importNotes[0];
+      EXPECT_TRUE(doc->importNotes[0].ends_with(" packed and 4 MB unpacked, more than 200 to 1. It was left out of the document"))
+          << doc->importNotes[0];
+    }
+    EXPECT_EQ(run_texts(doc->blocks.at(0).runs), "Hello");
+  }
+}
+
 TEST(ReadDocx, PartsNeverKeptAreNamedInDirectoryOrder) {
   struct Case {
     Parts extra;

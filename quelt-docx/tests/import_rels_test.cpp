@@ -87,7 +87,7 @@ TEST(PartPaths, InternalTargetMode) {
   EXPECT_FALSE(is_internal_target_mode(""));
 }
 
-TEST(ContentTypes, OverridesBeatDefaultsAndNamesCompareExactly) {
+TEST(ContentTypes, OverridesBeatDefaultsAndNamesCompareWithoutCase) {
   const char* xml =
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
       "<Default Extension=\"PNG\" ContentType=\"image/png\"/>"
@@ -99,6 +99,9 @@ TEST(ContentTypes, OverridesBeatDefaultsAndNamesCompareExactly) {
       "<Override ContentType=\"nameless\"/>"
       "<ct:Default Extension=\"gif\" ContentType=\"image/gif\"/>"
       "<Override PartName=\"/word/charts/chart1.xml\" ContentType=\"a&amp;b\"/>"
+      // Two entries for one name: the later holds.
+      "<Override PartName=\"/word/Numbering.xml\" ContentType=\"first\"/>"
+      "<Override PartName=\"/word/numbering.xml\" ContentType=\"numbering\"/>"
       "</Types>";
   const ContentTypes types = read_content_types(xml);
   struct Case {
@@ -110,7 +113,9 @@ TEST(ContentTypes, OverridesBeatDefaultsAndNamesCompareExactly) {
       {"word/media/b.Png", "image/png"},
       {"word/document.xml", "main"},
       {"word/styles.xml", "styles"},
-      {"word/settings.xml", "application/xml"},
+      {"word/settings.xml", "settings"},
+      {"Word/Document.XML", "main"},
+      {"word/numbering.xml", "numbering"},
       {"word/media/c.gif", ""},
       {"word/x.bin", ""},
       {"word/charts/chart1.xml", "a&b"},

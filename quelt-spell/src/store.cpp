@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 3> kPackFiles = {"index.aff", "index.dic"
 // The archive limits of a pack: three files of at most 64 MiB each, unpacking to no
 // more than 200 times their packed size once past 1 MiB.
 const container::ArchiveLimits kPackLimits{
-    {}, kPackFileLimit, kPackFileLimit, 3 * kPackFileLimit, 3, 200, container::kMiB};
+    {}, kPackFileLimit, kPackFileLimit, 3 * kPackFileLimit, 3, 200, container::kMiB, container::kMiB};
 
 constexpr std::uint64_t kPersonalListLimit = 16 * container::kMiB;
 

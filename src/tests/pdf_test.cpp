@@ -3,8 +3,10 @@
 // properties, checked with qpdf's library and poppler's tools.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -88,6 +90,9 @@ TEST(PrintHtmlToPdf, BrowserOutcomesAndTheirSentences) {
       {"junk", std::nullopt, "the browser produced no PDF"},
       {"size:512", std::nullopt, "the browser produced no PDF"},
       {"size:513", std::nullopt, ""},
+      // Cut short as a full disk leaves it: header and size are fine, the end is missing.
+      {"cut:600", std::nullopt, "the browser produced no PDF"},
+      {"cut:-40", std::nullopt, "the browser produced no PDF"},
       {"old-flag", std::nullopt, ""},
   };
   for (const auto& c : cases) {
@@ -707,6 +712,76 @@ TEST(ExportPdf, OverTheStampLimitTheFileStaysAsPrinted) {
   EXPECT_EQ(slurp(target), printed);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], "export_pdf: the file's properties were not set (now is not a W3CDTF time); written as made");
+}
+
+namespace {
+
+// A tmpfs mounted over a fresh folder for one test (root only), gone with it.
+struct SmallDisk {
+  fs::path at;
+  std::string refused;  // why it could not be mounted
+  SmallDisk(const fs::path& where, const std::string& options) : at(where) {
+    fs::create_directories(at);
+    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0) refused = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (refused.empty()) ::umount2(at.c_str(), MNT_DETACH);
+  }
+  bool read_only() {
+    return ::mount("tmpfs", at.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+};
+
+}  // namespace
+
+TEST(ExportPdf, AFullDiskOrAReadOnlyFolderKeepsTheOldPdfAndSaysWhatTheSystemSaid) {
+  struct Case {
+    std::string name;
+    bool session;               // printed in the browser started ahead
+    bool runs;                  // two papers, joined
+    bool read_only;             // the folder's file system is mounted read-only
+    std::string reason;         // what the system said
+    std::size_t browser_runs;   // prints logged by the fake
+  };
+  const Case cases[] = {
+      {"own browser", false, false, false, "No space left on device", 1},
+      {"started ahead", true, false, false, "No space left on device", 1},
+      {"runs joined", false, true, false, "No space left on device", 2},
+      {"runs joined, started ahead", true, true, false, "No space left on device", 2},
+      {"read-only, own browser", false, false, true, "Read-only file system", 1},
+      {"read-only, started ahead", true, false, true, "Read-only file system", 1},
+  };
+  for (const auto& c : cases) {
+    FakeBrowser fake;
+    // Bigger than the disk: the print cannot be written whole.
+    PdfSpec big;
+    for (int i = 0; i < 600; ++i) big.pages.push_back({595, 842, "Page " + std::to_string(i) + " of a long document"});
+    fake.fixture("big", big);
+    ASSERT_GT(fs::file_size(fake.fixtures / "big.pdf"), 64u << 10);
+    SmallDisk disk(fake.out / "disk", "size=64k,mode=0755");
+    if (!disk.refused.empty()) GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.refused << "); run as root";
+    const fs::path target = disk.at / "report.pdf";
+    const std::string old = slurp(fake.fixtures / "closing.pdf");
+    spill(target, old);
+    if (c.read_only) ASSERT_TRUE(disk.read_only()) << c.name;
+    std::optional<EnvSetting> devtools;
+    if (c.session) {
+      devtools.emplace("FAKE_PDF_DEVTOOLS", "1");
+      warm_browser();
+    }
+    Host host;
+    const std::vector<std::string> runs =
+        c.runs ? std::vector<std::string>{html_for("big"), html_for("landscape")} : std::vector<std::string>{};
+    auto reply = host.call(bodies::export_pdf, export_args(host.allow(target), html_for("big"), runs, ""));
+    ASSERT_FALSE(reply) << c.name;
+    EXPECT_EQ(reply.error(), "cannot write " + target.string() + ": " + c.reason) << c.name;
+    EXPECT_TRUE(slurp(target) == old) << c.name;
+    EXPECT_EQ(fake.left(disk.at), std::set<std::string>{"report.pdf"}) << c.name;
+    EXPECT_TRUE(fake.left(fake.tmp).empty()) << c.name;
+    // A refused write is not retried with a second browser or a second attempt.
+    EXPECT_EQ(fake.runs().size(), c.browser_runs) << c.name;
+    end_warm_browser();
+  }
 }
 
 TEST(ExportPdf, AnUnknownIdStartsNoBrowser) {

@@ -85,6 +85,41 @@ test('qtvn to pdf keeps the pages asked for, in a window that is never shown', {
   assert.equal(shown.seen, true);
 });
 
+// A tmpfs over a fresh folder (root only): answers the folder, or why it could not be mounted.
+function smallDisk(name, size) {
+  const at = path.join(dir, name);
+  fs.mkdirSync(at, { recursive: true });
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0755`, 'tmpfs', at], { stdio: 'pipe' });
+  } catch (e) {
+    return { refused: String(e.stderr || e.message).trim() || 'mount failed' };
+  }
+  return { at, end: () => execFileSync('umount', ['-l', at]) };
+}
+
+test('a PDF job onto a full disk or into a read-only folder keeps the old PDF, says what the system said and leaves nothing', { skip, timeout: 240000 }, async (t) => {
+  const old = path.join(dir, 'cut.pdf');  // the first PDF test's, a few pages
+  const cases = [['full', '', 'No space left on device'], ['read-only', 'ro', 'Read-only file system']];
+  for (const [name, remount, said] of cases) {
+    const disk = smallDisk('disk-' + name, '64k');
+    if (disk.refused) { t.skip('cannot mount a small tmpfs here (' + disk.refused + '); run as root'); return; }
+    try {
+      const out = path.join(disk.at, 'report.pdf');
+      fs.writeFileSync(out, 'the PDF that was here');
+      if (remount) execFileSync('mount', ['-o', 'remount,ro', disk.at]);
+      const r = await convert(job(qtvn, out, 'qtvn', 'pdf', { overwrite: true }), { name: 'disk' });
+      assert.equal(r.status, 1, name + ': ' + r.stderr);
+      const o = JSON.parse(r.result);
+      assert.deepEqual([o.ok, o.code, o.error], [false, 'export', `Tavlen could not write ${out}: ${said}`], name);
+      assert.equal(fs.readFileSync(out, 'utf8'), 'the PDF that was here', name);
+      assert.deepEqual(fs.readdirSync(disk.at), ['report.pdf'], name);
+    } finally {
+      disk.end();
+    }
+  }
+  assert.ok(fs.statSync(old).size > 64 * 1024, 'the printed document is bigger than the disk');
+});
+
 test('qtvn to docx writes a Word file another program reads', { skip, timeout: 180000 }, async () => {
   const out = path.join(dir, 'Long.docx');
   const r = await convert(job(qtvn, out, 'qtvn', 'docx'));

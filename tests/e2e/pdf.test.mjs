@@ -132,6 +132,43 @@ test('Export PDF of over a hundred pages: each page\'s footer ends with its numb
   }
 });
 
+// A PDF that cannot be written whole (a full disk) or at all (a read-only folder) replaces
+// nothing: the old file stays, the toast says what the system said, and the editor goes on.
+test('Export PDF onto a full disk or into a read-only folder: the old PDF stays and the toast says why', { skip, timeout: 240000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-disk-'));
+  for (const [name, remount, said] of [['full', false, 'No space left on device'], ['read-only', true, 'Read-only file system']]) {
+    const at = path.join(dir, name);
+    fs.mkdirSync(at);
+    try {
+      execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', at], { stdio: 'pipe' });
+    } catch (e) {
+      t.skip('cannot mount a small tmpfs here (' + String(e.stderr || e.message).trim() + '); run as root');
+      return;
+    }
+    const target = path.join(at, 'Report.pdf');
+    const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target });
+    const { driver } = session;
+    try {
+      fs.writeFileSync(target, 'the PDF that was here');
+      if (remount) execFileSync('mount', ['-o', 'remount,ro', at]);
+      await setUp(driver, longFlow(8, 3));
+      await driver.execute(`document.getElementById('toast-container').textContent = '';
+        document.querySelector('.ribbon-tab[data-tab="file"]').click();
+        document.querySelector('.backstage-item[data-page="export"]').click();
+        document.getElementById('btn-export-pdf').click(); return true;`);
+      const toast = await until(async () => (await toasts(driver)).find((x) => !x.startsWith('Rendering')), 90000, 'the export');
+      assert.equal(toast, `cannot write ${target}: ${said}`, name);
+      assert.equal(fs.readFileSync(target, 'utf8'), 'the PDF that was here', name);
+      assert.deepEqual(fs.readdirSync(at), ['Report.pdf'], name);
+      // The window answers: the pages are laid out again and the flow takes typing.
+      assert.ok(await driver.execute(`return window.Tavlen.pages() > 1 && document.getElementById('doc-frame').contentDocument.getElementById('flow').isContentEditable;`), name);
+    } finally {
+      await endEditor(session);
+      execFileSync('umount', ['-l', at]);
+    }
+  }
+});
+
 test('Export PDF of a document with a landscape section: three runs joined, each page on its paper', { skip, timeout: 180000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-'));
   const target = path.join(dir, 'Mixed.pdf');

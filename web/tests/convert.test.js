@@ -23,7 +23,12 @@ function page(to, fail, extra) {
     },
     writePdf: async (id, o) => { calls.push(['writePdf', id, o.convert, state.manifest.furniture && state.manifest.furniture.printBackgrounds]); if (fail === 'write') throw new Error('the browser produced no PDF'); },
     writeDocx: async (id, o) => { calls.push(['writeDocx', id, o.convert]); },
-    writeQtvn: async (id) => { calls.push(['writeQtvn', id]); if (fail === 'write') throw 'disk full'; return fail === 'declined' ? false : {}; },
+    writeQtvn: async (id) => {
+      calls.push(['writeQtvn', id]);
+      if (fail === 'write') throw 'disk full';
+      if (fail && fail.startsWith('host:')) throw new Error(fail.slice(5));
+      return fail === 'declined' ? false : {};
+    },
     savingLosses: () => ({ sentences: ['Comments are not kept.', 'Charts become pictures.'] }),
     redrawCharts: () => calls.push(['redrawCharts']),
   };
@@ -46,6 +51,12 @@ test('a job runs to one outcome, its notes in the order they arose', async () =>
     ['pdf', 'finish', {}, { ok: false, error: 'Tavlen could not write out.pdf: "x" is not a page range; write it like 1-3,5', code: 'export', notes: [lost] }],
     ['qtvn', 'write', {}, { ok: false, error: 'Tavlen could not write out.qtvn: disk full', code: 'export', notes: [lost] }],
     ['qtvn', 'declined', {}, { ok: false, error: 'Tavlen could not write out.qtvn: the document was not written', code: 'export', notes: [lost] }],
+    // The host's sentence names the path again, made absolute: the outcome names it once.
+    ['qtvn', 'host:cannot write /home/a/out.qtvn: Read-only file system', {}, { ok: false, error: 'Tavlen could not write out.qtvn: Read-only file system', code: 'export', notes: [lost] }],
+    ['qtvn', 'host:cannot write out.qtvn: No space left on device', {}, { ok: false, error: 'Tavlen could not write out.qtvn: No space left on device', code: 'export', notes: [lost] }],
+    // Another file's name, or a name that only ends the same way, stays as the host said it.
+    ['qtvn', 'host:cannot write /tmp/x.tmp: Permission denied', {}, { ok: false, error: 'Tavlen could not write out.qtvn: cannot write /tmp/x.tmp: Permission denied', code: 'export', notes: [lost] }],
+    ['qtvn', 'host:cannot write /a/about.qtvn: Permission denied', {}, { ok: false, error: 'Tavlen could not write out.qtvn: cannot write /a/about.qtvn: Permission denied', code: 'export', notes: [lost] }],
   ];
   for (const [to, fail, extra, want] of cases) {
     const { api, given } = page(to, fail, extra);

@@ -24,6 +24,7 @@
 #include "export/verify.hpp"
 #include "keep/keep.hpp"
 #include "model/value_texts.hpp"
+#include "quelt-container/src/ascii.hpp"
 #include "quelt-container/src/atomic_write.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "quelt-container/src/zip.hpp"
@@ -100,11 +101,15 @@ std::expected<void, std::string> check_export_bounds(const Document& doc) {
 
 // ---- kept items ----------------------------------------------------------------------
 
-bool is_regenerated_part(std::string_view name, const MediaList& media) {
+bool is_regenerated_part(std::string_view given, const MediaList& media) {
+  // Part names compare without case: a kept Word/Styles.xml beside the written word/styles.xml
+  // would be one name twice.
+  const std::string lowered = quelt::container::ascii_lower(given);
+  const std::string_view name = lowered;
   static const std::unordered_set<std::string_view> kFixed = {
-      "[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml", "docProps/custom.xml",
+      "[content_types].xml", "_rels/.rels", "docprops/app.xml", "docprops/core.xml", "docprops/custom.xml",
       "word/document.xml", "word/styles.xml", "word/numbering.xml", "word/settings.xml", "word/footnotes.xml",
-      "word/endnotes.xml", "word/comments.xml", "word/commentsExtended.xml", "word/_rels/document.xml.rels"};
+      "word/endnotes.xml", "word/comments.xml", "word/commentsextended.xml", "word/_rels/document.xml.rels"};
   if (kFixed.contains(name)) return true;
   if ((name.starts_with("word/header") || name.starts_with("word/footer")) && name.ends_with(".xml")) return true;
   if (name.starts_with("word/_rels/")) {
@@ -113,7 +118,7 @@ bool is_regenerated_part(std::string_view name, const MediaList& media) {
   }
   if (name.starts_with("word/media/"))
     for (const auto& entry : media)
-      if (name.substr(11) == entry.name) return true;
+      if (quelt::container::equals_ignoring_ascii_case(name.substr(11), entry.name)) return true;
   return false;
 }
 

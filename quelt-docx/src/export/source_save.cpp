@@ -2,6 +2,7 @@
 // with the package's properties and root relationships written afresh.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "export/doc_properties.hpp"
@@ -30,9 +31,35 @@ std::optional<std::string> decoded(const KeptPart& part) {
 }
 
 // The source's content types, each override naming a part the package holds, with the
-// package properties written afresh named too.
+// package properties written afresh named too. Part names and extensions compare without
+// case; of two entries for one (which the package rules forbid), only the later, the one
+// the reader takes, is written.
 std::optional<std::string> patched_content_types(std::string_view text, const std::unordered_set<std::string>& names,
                                                  std::string_view added) {
+  std::unordered_set<std::string> held;
+  for (const auto& name : names) held.insert(container::ascii_lower(name));
+  // Each entry's key ("/" and the part name, or "." and the extension), lower-cased.
+  auto key_of = [](const XmlEvent& e) -> std::optional<std::string> {
+    const std::string_view local = source_local_name(e.name);
+    if (local == "Override") {
+      const auto part = attr_value(e, "PartName");
+      if (!part || !part->starts_with('/')) return std::nullopt;
+      return container::ascii_lower(*part);
+    }
+    if (local == "Default") {
+      const auto ext = attr_value(e, "Extension");
+      if (!ext) return std::nullopt;
+      return "." + container::ascii_lower(*ext);
+    }
+    return std::nullopt;
+  };
+  std::unordered_map<std::string, std::size_t> last;  // key -> where its last entry begins
+  {
+    XmlReader reader(text);
+    for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
+      if (e.kind == XmlEventKind::Empty && reader.depth() == 1)
+        if (auto key = key_of(e)) last[*key] = e.begin;
+  }
   XmlReader reader(text);
   std::string out;
   std::size_t copied = 0;
@@ -40,12 +67,12 @@ std::optional<std::string> patched_content_types(std::string_view text, const st
   std::optional<std::size_t> close;
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     if (e.kind == XmlEventKind::End && reader.depth() == 0) close = e.begin;
-    if (e.kind != XmlEventKind::Empty || source_local_name(e.name) != "Override" || reader.depth() != 1) continue;
-    const auto part = attr_value(e, "PartName");
-    if (!part || !part->starts_with('/')) continue;
-    const std::string name(part->substr(1));
-    named.insert(name);
-    if (names.contains(name)) continue;
+    if (e.kind != XmlEventKind::Empty || reader.depth() != 1) continue;
+    const auto key = key_of(e);
+    if (!key) continue;
+    const bool override_entry = key->starts_with('/');
+    if (override_entry) named.insert(key->substr(1));
+    if (last[*key] == e.begin && (!override_entry || held.contains(key->substr(1)))) continue;
     out.append(text.substr(copied, e.begin - copied));
     copied = e.end;
   }
@@ -58,7 +85,7 @@ std::optional<std::string> patched_content_types(std::string_view text, const st
       {"docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml"},
   };
   for (const auto& [name, type] : kProperties)
-    if (names.contains(std::string(name)) && !named.contains(std::string(name)))
+    if (held.contains(container::ascii_lower(name)) && !named.contains(container::ascii_lower(name)))
       XmlWriter(out).empty("Override", {{"PartName", "/" + std::string(name)}, {"ContentType", type}});
   out.append(text.substr(*close));
   return out;
@@ -86,7 +113,7 @@ bool relationships_resolve(const std::vector<PackageEntry>& entries) {
       const auto type = attr_value(ev, "Type");
       if (type && type->ends_with("/hyperlink")) continue;
       const auto target = attr_value(ev, "Target");
-      if (!target || !names.contains(resolve_target(e.name, *target))) return false;
+      if (!target || !names.contains(container::ascii_lower(resolve_target(e.name, *target)))) return false;
     }
     if (reader.error() != XmlError::None) return false;
   }

@@ -1,9 +1,11 @@
 #include "export/verify.hpp"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "metadata/metadata.hpp"
+#include "quelt-container/src/ascii.hpp"
 #include "quelt-container/src/zip.hpp"
 #include "quelt-container/src/zip_end.hpp"
 #include "xml/attributes.hpp"
@@ -100,6 +102,26 @@ std::optional<std::string> repeated_relationship_id(std::string_view text) {
   return std::nullopt;
 }
 
+// The content type "[Content_Types].xml" gives word/document.xml: its override (the later of
+// two), else the default for "xml"; part names and extensions compare without case.
+std::string main_part_type(std::string_view types) {
+  std::string override_type, default_type;
+  XmlReader reader(types);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) continue;
+    const auto type = attr_value(e, "ContentType");
+    if (!type) continue;
+    if (e.name == "Override") {
+      const auto part = attr_value(e, "PartName");
+      if (part && quelt::container::ascii_lower(*part) == "/word/document.xml") override_type = *type;
+    } else if (e.name == "Default") {
+      const auto ext = attr_value(e, "Extension");
+      if (ext && quelt::container::ascii_lower(*ext) == "xml") default_type = *type;
+    }
+  }
+  return override_type.empty() ? default_type : override_type;
+}
+
 }  // namespace
 
 std::expected<void, std::string> verify_docx_package(std::string_view bytes) {
@@ -114,10 +136,15 @@ std::expected<void, std::string> verify_docx_package(std::string_view bytes) {
     if (!found || !*found) return std::unexpected(std::string(name) + " is missing");
   }
 
+  // Part names compare without case: two entries that differ only in it are one name twice.
+  std::unordered_map<std::string, std::string> lowered;
+  std::string main_type;
   for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
     auto info = archive.entry(i);
     if (!info) return std::unexpected(info.error());
     const std::string& name = info->name;
+    auto [seen, fresh] = lowered.emplace(quelt::container::ascii_lower(name), name);
+    if (!fresh) return std::unexpected(seen->second + " and " + name + " are one part name written twice");
     if (!ends_with(name, ".xml") && !ends_with(name, ".rels")) continue;
     auto text = archive.read(i, info->size, info->size);
     if (!text) return std::unexpected(part_read_failure(name, text.error()));
@@ -141,7 +168,12 @@ std::expected<void, std::string> verify_docx_package(std::string_view bytes) {
     if (ends_with(name, ".rels")) {
       if (auto id = repeated_relationship_id(*text)) return std::unexpected(name + " holds the relationship id " + *id + " twice");
     }
+    if (name == "[Content_Types].xml") main_type = main_part_type(*text);
   }
+  // Word opens a body typed as anything but a main part as no document at all.
+  if (!ends_with(main_type, "main+xml"))
+    return std::unexpected("word/document.xml is typed " + (main_type.empty() ? std::string("as nothing") : main_type) +
+                           ", not as a document's main part");
   return {};
 }
 

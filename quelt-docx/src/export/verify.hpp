@@ -12,8 +12,9 @@
 namespace quelt::docx {
 
 // Reads the archive back: sound end records and directory, "[Content_Types].xml",
-// "_rels/.rels" and "word/document.xml" present, and every part whose name ends in
-// ".xml" or ".rels" well-formed and closed.
+// "_rels/.rels" and "word/document.xml" present, no two names equal without case, the main
+// part typed as one ("...main+xml"), and every part whose name ends in ".xml" or ".rels"
+// well-formed and closed.
 std::expected<void, std::string> verify_docx_package(std::string_view archive);
 
 // Well-formedness of one XML text, as the check above applies it to each part: UTF-8,

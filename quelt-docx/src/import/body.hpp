@@ -60,6 +60,8 @@ struct CitationReading;  // cite/
 struct BodyInputs {
   std::string_view path;  // for the error sentence
   const container::ZipArchive* package = nullptr;
+  std::string_view main_part;  // the part being read: no picture of it is one
+
   const StyleSheet* sheet = nullptr;
   NumberingDefs* numbering = nullptr;  // its counters advance
   const RelTargets* document_rels = nullptr;

@@ -15,6 +15,7 @@
 #include "model/values.hpp"
 #include "ns/ns.hpp"
 #include "preview/preview.hpp"
+#include "quelt-container/src/ascii.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
 #include "xml/attributes.hpp"
@@ -64,6 +65,12 @@ std::shared_ptr<const ReadPicture> read_picture_part(BodyState& s, const std::st
   DrawingState& d = s.drawing;
   if (auto it = d.pictures.find(part); it != d.pictures.end()) return it->second;
   std::shared_ptr<const ReadPicture> read;
+  // A relationship that names the document itself as a picture names no picture: its markup
+  // would go to the page, and back to Word, as an image.
+  if (container::equals_ignoring_ascii_case(part, s.in.main_part)) {
+    d.pictures.emplace(part, read);
+    return read;
+  }
   // Counted before it is read: a part whose directory gives more than the budget has left is
   // neither unpacked nor encoded (nor kept here), so that many large parts cost nothing.
   if (s.in.package) {
@@ -702,7 +709,7 @@ bool offer_drawing(BodyState& s, const XmlEvent& e) {
   const std::string id = "shape" + std::to_string(s.shape_count + 1);
   const DrawingContext& ctx = context_of(s);
   PartReader reader = [&s](const std::string& path) -> std::optional<std::string> {
-    if (!s.in.package) return std::nullopt;
+    if (!s.in.package || container::equals_ignoring_ascii_case(path, s.in.main_part)) return std::nullopt;
     return read_part_limited(*s.in.package, path);
   };
   auto read = read_drawing(fragment, id, ctx.root_ns, ctx.rels, ctx.theme, d.drawing_budget, reader, false);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "import/body.hpp"
@@ -99,7 +100,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   // one, writes word/document2.xml.
   const auto root_rels = container::read_archive_part_text(zip, "_rels/.rels", IMPORT_LIMITS);
   const std::string main_name =
-      main_part_name(root_rels ? std::optional<std::string_view>(*root_rels) : std::nullopt);
+      main_part_name(root_rels ? std::optional<std::string_view>(*root_rels) : std::nullopt, opened->entry_names);
   const std::string main_rels_name = part_rels_name(main_name);
   const auto main_text = read_main_part(zip, main_name, path);
   if (!main_text) return std::unexpected(main_text.error());
@@ -141,6 +142,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   BodyInputs inputs;
   inputs.path = path;
   inputs.package = &zip;
+  inputs.main_part = main_name;
   inputs.sheet = &sheet;
   inputs.numbering = &parts.numbering;
   inputs.document_rels = &parts.document_rels;
@@ -277,8 +279,21 @@ std::expected<DocxPackage, std::string> open_docx_package(const std::string& pat
   DocxPackage package{std::move(*zip), {}};
   const std::uint64_t count = package.zip.entry_count();
   package.entry_names.reserve(count);
+  // Part names compare without case, so two entries that differ only in it are one part
+  // twice: which of them a reader or Word takes is anybody's guess.
+  std::unordered_map<std::string, std::size_t> lowered;
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (auto entry = package.zip.entry(i)) package.entry_names.push_back(std::move(entry->name));
+    auto entry = package.zip.entry(i);
+    if (!entry) continue;
+    if (entry->name.ends_with('/')) {
+      package.entry_names.push_back(std::move(entry->name));
+      continue;
+    }
+    auto [seen, fresh] = lowered.emplace(ascii_lower(entry->name), package.entry_names.size());
+    if (!fresh)
+      return std::unexpected(package.entry_names[seen->second] + " and " + entry->name +
+                             " are one part name written twice (letter case does not tell part names apart)");
+    package.entry_names.push_back(std::move(entry->name));
   }
   return package;
 }

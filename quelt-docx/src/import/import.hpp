@@ -1,8 +1,9 @@
 // The top of the DOCX reader: opening a Word file and the state every import starts from.
 //
-// Only five situations end an import with an error sentence: the file cannot be
-// opened, it is not a ZIP package, the package breaks the import's limits, it has no
-// readable word/document.xml, or that part's XML is broken. Everything else is met
+// Only six situations end an import with an error sentence: the file cannot be
+// opened, it is not a ZIP package, the package breaks the import's limits, it holds one
+// part name twice (in other letters), it has no readable word/document.xml, or that
+// part's XML is broken. Everything else is met
 // where it is found and told as an import notice.
 #pragma once
 
@@ -21,7 +22,8 @@ namespace quelt::docx {
 
 // Reads the Word file at `path` into a Document, with import notices that tell what
 // came in changed or was left out; or one error sentence ("cannot open {}: {}", "not a
-// .docx: {}", "{} was not opened: {}", "no word/document.xml: this is not a Word
+// .docx: {}", "{} was not opened: {}", "{} and {} are one part name written twice (letter
+// case does not tell part names apart)", "no word/document.xml: this is not a Word
 // document", "{} is not readable: {}"). Runs on the calling thread and resets the
 // thread's import records first, so it must not be entered again on a thread that is
 // already running an import.

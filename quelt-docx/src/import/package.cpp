@@ -41,7 +41,7 @@ std::string join(const std::vector<std::string>& names, std::size_t at_most) {
 
 // The content type of a part: its Override, else the Default of its extension, else XML.
 std::string kept_content_type(const ContentTypes& types, std::string_view name) {
-  if (auto it = types.overrides.find(std::string(name)); it != types.overrides.end()) return it->second;
+  if (auto it = types.overrides.find(ascii_lower(name)); it != types.overrides.end()) return it->second;
   const auto dot = name.rfind('.');
   const std::string ext = ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
   if (auto it = types.defaults.find(ext); it != types.defaults.end()) return it->second;
@@ -49,7 +49,7 @@ std::string kept_content_type(const ContentTypes& types, std::string_view name) 
 }
 
 std::optional<std::string> label_content_type(const ContentTypes& types) {
-  if (auto it = types.overrides.find(std::string(LABEL_PART)); it != types.overrides.end()) return it->second;
+  if (auto it = types.overrides.find(ascii_lower(LABEL_PART)); it != types.overrides.end()) return it->second;
   if (auto it = types.defaults.find("xml"); it != types.defaults.end()) return it->second;
   return std::nullopt;
 }

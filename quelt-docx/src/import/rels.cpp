@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "keep/part_names.hpp"
+#include "quelt-container/src/ascii.hpp"
 #include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
@@ -38,18 +39,43 @@ std::optional<std::string> lookup_owned_key(const RelTargets& map, std::string_v
   return it->second;
 }
 
-std::string main_part_name(std::optional<std::string_view> root_rels_xml) {
+namespace {
+
+// The first officeDocument target that `take` accepts (answering the name to use), or "".
+template <typename Take>
+std::string first_main_target(std::optional<std::string_view> root_rels_xml, Take&& take) {
   std::string found;
-  if (root_rels_xml) {
-    for_each_tag(*root_rels_xml, [&](const XmlEvent& tag) {
-      if (!found.empty() || tag.name != "Relationship") return;
-      const auto type = attr_value(tag, "Type");
-      const auto target = attr_value(tag, "Target");
-      if (!type || !target || !type->ends_with("/officeDocument")) return;
-      if (!is_internal_target_mode(attr_value(tag, "TargetMode"))) return;
-      found = resolve_part_path("", trim_white_space(*target));
-    });
-  }
+  if (!root_rels_xml) return found;
+  for_each_tag(*root_rels_xml, [&](const XmlEvent& tag) {
+    if (!found.empty() || tag.name != "Relationship") return;
+    const auto type = attr_value(tag, "Type");
+    const auto target = attr_value(tag, "Target");
+    if (!type || !target || !type->ends_with("/officeDocument")) return;
+    if (!is_internal_target_mode(attr_value(tag, "TargetMode"))) return;
+    const std::string resolved = resolve_part_path("", trim_white_space(*target));
+    // A relationships part (_rels/.rels itself, say) holds no document.
+    if (resolved.empty() || ascii_lower(resolved).ends_with(".rels")) return;
+    found = take(resolved);
+  });
+  return found;
+}
+
+}  // namespace
+
+std::string main_part_name(std::optional<std::string_view> root_rels_xml) {
+  std::string found = first_main_target(root_rels_xml, [](const std::string& name) { return name; });
+  return found.empty() ? std::string("word/document.xml") : found;
+}
+
+std::string main_part_name(std::optional<std::string_view> root_rels_xml, const std::vector<std::string>& entry_names) {
+  auto in_package = [&](std::string_view name) -> std::string {
+    for (const auto& entry : entry_names)
+      if (container::equals_ignoring_ascii_case(entry, name)) return entry;
+    return {};
+  };
+  std::string found = first_main_target(root_rels_xml, in_package);
+  if (!found.empty()) return found;
+  found = in_package("word/document.xml");
   return found.empty() ? std::string("word/document.xml") : found;
 }
 
@@ -69,7 +95,8 @@ ContentTypes read_content_types(std::string_view xml) {
     } else if (tag.name == "Override") {
       auto part = attr_value(tag, "PartName");
       auto type = attr_value(tag, "ContentType");
-      if (part && type) types.overrides.insert_or_assign(std::string(strip_leading_slashes(*part)), std::move(*type));
+      // Part names compare without case: /Word/Document.xml names word/document.xml.
+      if (part && type) types.overrides.insert_or_assign(ascii_lower(strip_leading_slashes(*part)), std::move(*type));
     }
   });
   return types;

@@ -28,8 +28,13 @@ std::optional<std::string> lookup_owned_key(const RelTargets& map, std::string_v
 
 // The main part the package's root relationships name by their `officeDocument` type
 // (either namespace), resolved from the package root; "word/document.xml" when the
-// relationships part or such a relationship is absent.
+// relationships part or such a relationship is absent. A relationship that names a
+// relationships part names no document and is passed over.
 std::string main_part_name(std::optional<std::string_view> root_rels_xml);
+// The same among the package's parts: the first such relationship whose part is there,
+// as the package spells its name (names compare without case); else word/document.xml,
+// spelled the same way.
+std::string main_part_name(std::optional<std::string_view> root_rels_xml, const std::vector<std::string>& entry_names);
 // Absent, or "internal" in any ASCII case.
 bool is_internal_target_mode(const std::optional<std::string>& mode);
 
@@ -37,7 +42,7 @@ bool is_internal_target_mode(const std::optional<std::string>& mode);
 
 struct ContentTypes {
   std::unordered_map<std::string, std::string> defaults;   // lower-cased extension
-  std::unordered_map<std::string, std::string> overrides;  // part name, leading "/" removed
+  std::unordered_map<std::string, std::string> overrides;  // lower-cased part name, leading "/" removed
 };
 
 ContentTypes read_content_types(std::string_view xml);

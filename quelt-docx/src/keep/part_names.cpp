@@ -80,7 +80,7 @@ std::string part_rels_name(std::string_view part) {
 std::string part_content_type(const std::unordered_map<std::string, std::string>& defaults,
                               const std::unordered_map<std::string, std::string>& overrides,
                               std::string_view part) {
-  if (auto it = overrides.find(std::string(part)); it != overrides.end()) return it->second;
+  if (auto it = overrides.find(ascii_lower(part)); it != overrides.end()) return it->second;
   if (auto it = defaults.find(extension_of(part)); it != defaults.end()) return it->second;
   return {};
 }

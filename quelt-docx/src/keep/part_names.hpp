@@ -38,7 +38,8 @@ std::string resolve_rel_target(std::string_view target);
 std::string resolve_target_owned(std::string_view target);
 // The relationships part of a part: "word/document2.xml" has "word/_rels/document2.xml.rels".
 std::string part_rels_name(std::string_view part);
-// The override of the part, else the default of its extension, else "".
+// The override of the part (its name compared without case, the overrides keyed lower-cased),
+// else the default of its extension, else "".
 std::string part_content_type(const std::unordered_map<std::string, std::string>& defaults,
                               const std::unordered_map<std::string, std::string>& overrides,
                               std::string_view part);

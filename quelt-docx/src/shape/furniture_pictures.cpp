@@ -108,6 +108,21 @@ bool furniture_picture_element(FurniturePictures& st, std::vector<Block>& pendin
   return false;
 }
 
+namespace {
+
+// Past the end of the first element of `text`, however long; none when it does not close.
+std::optional<std::size_t> whole_element_end(std::string_view text) {
+  XmlReader reader(text);
+  const XmlEvent first = reader.next();
+  if (first.kind == XmlEventKind::Empty) return first.end;
+  if (first.kind != XmlEventKind::Start) return std::nullopt;
+  const XmlEvent closed = reader.skip_element();
+  if (closed.kind != XmlEventKind::End) return std::nullopt;
+  return closed.end;
+}
+
+}  // namespace
+
 bool furniture_drawing_cut(FurniturePictures& st, std::vector<Block>& pending, XmlReader& reader, std::string_view text,
                            const XmlEvent& start, const FurnitureShape& shape) {
   st.anchor_wrap.reset();
@@ -117,6 +132,9 @@ bool furniture_drawing_cut(FurniturePictures& st, std::vector<Block>& pending, X
   const std::size_t from = start.begin;
   if (from >= text.size() || text[from] != '<') return false;
   auto length = first_element_end(text.substr(from));
+  // Past what a kept fragment may hold (a text box of a hundred thousand paragraphs) it is
+  // still offered whole: nobody keeps it, but whoever leaves it out says so.
+  if (!length) length = whole_element_end(text.substr(from));
   if (!length) return false;
   st.scan_mark = from + *length;
   auto block = shape ? shape(text.substr(from, *length)) : std::nullopt;
