@@ -433,7 +433,7 @@ struct BodyResult {
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".
-std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
+[[nodiscard]] std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
                                                  ImportCounts& counts);
 
 // ---- Shared by the handlers --------------------------------------------------------------
