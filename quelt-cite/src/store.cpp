@@ -137,6 +137,7 @@ CiteResult<bool> publish_new_file(const fs::path& target, std::string_view bytes
     if (e == EEXIST) return false;
     return std::unexpected(io_error(e));
   }
+  // The file is in place and readable; a folder that cannot be flushed only risks it on a crash.
   (void)fsync_path(target.parent_path().empty() ? fs::path(".") : target.parent_path(), O_RDONLY | O_DIRECTORY);
   return true;
 }
@@ -220,6 +221,7 @@ CiteResult<Library> create_library(const fs::path& path) {
     clean();
     return std::unexpected(w.error());
   }
+  // Best effort, as after the rename below: the library is whole either way.
   (void)fsync_path(scratch, O_RDONLY | O_DIRECTORY);
   if (::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
     int e = errno;
@@ -228,6 +230,7 @@ CiteResult<Library> create_library(const fs::path& path) {
       return std::unexpected(sentence(path_text(path) + " is already there. Creating a library never writes over anything."));
     return std::unexpected(io_error(e));
   }
+  // The file is in place and readable; a folder that cannot be flushed only risks it on a crash.
   (void)fsync_path(parent, O_RDONLY | O_DIRECTORY);
   return open_library(path);
 }
