@@ -32,7 +32,7 @@ signin::AccountSettings settings_for(const fs::path& path) {
 
 // Runs one account call on the blocking pool with the settings file found first.
 template <class F>
-Reply account_call(CallContext& ctx, F call) {
+[[nodiscard]] Reply account_call(CallContext& ctx, F call) {
   AppHandle* app = ctx.app;
   auto tokens = ctx.services ? ctx.services->share<AccountTokens>() : nullptr;
   if (!tokens) return std::unexpected(ctx.missing_service("app"));
@@ -51,7 +51,7 @@ Reply account_call(CallContext& ctx, F call) {
   return *done;
 }
 
-Reply begin_sign_in(const Args&, CallContext& ctx) {
+[[nodiscard]] Reply begin_sign_in(const Args&, CallContext& ctx) {
   auto pending = ctx.service<PendingSignIn>("state");
   if (!pending) return std::unexpected(pending.error());
   auto listener = signin::listen_for_redirect();
@@ -63,7 +63,7 @@ Reply begin_sign_in(const Args&, CallContext& ctx) {
   return std::to_string(port);
 }
 
-Reply await_sign_in(const Args& args, CallContext& ctx) {
+[[nodiscard]] Reply await_sign_in(const Args& args, CallContext& ctx) {
   auto pending = ctx.service<PendingSignIn>("state");
   if (!pending) return std::unexpected(pending.error());
   std::optional<signin::Listener> listener;
@@ -83,7 +83,7 @@ Reply await_sign_in(const Args& args, CallContext& ctx) {
   return signin::callback_json(**waited);
 }
 
-Reply cancel_sign_in(const Args&, CallContext& ctx) {
+[[nodiscard]] Reply cancel_sign_in(const Args&, CallContext& ctx) {
   auto pending = ctx.service<PendingSignIn>("state");
   if (!pending) return std::unexpected(pending.error());
   auto slot = (*pending)->listener.lock();
@@ -92,14 +92,14 @@ Reply cancel_sign_in(const Args&, CallContext& ctx) {
   return reply_null();
 }
 
-Reply account_exchange(const Args& args, CallContext& ctx) {
+[[nodiscard]] Reply account_exchange(const Args& args, CallContext& ctx) {
   return account_call(ctx, [code = args.text("code"), verifier = args.text("verifier")](const signin::AccountContext& a) -> Reply {
     if (auto done = signin::exchange_code_for_token(a, code, verifier); !done) return std::unexpected(done.error());
     return reply_null();
   });
 }
 
-Reply account_resource(CallContext& ctx, bool whoami) {
+[[nodiscard]] Reply account_resource(CallContext& ctx, bool whoami) {
   return account_call(ctx, [whoami](const signin::AccountContext& a) -> Reply {
     auto reply = whoami ? signin::get_whoami(a) : signin::get_destinations(a);
     if (!reply) return std::unexpected(reply.error());
@@ -111,7 +111,7 @@ Reply account_resource(CallContext& ctx, bool whoami) {
   });
 }
 
-Reply account_sign_out(const Args&, CallContext& ctx) {
+[[nodiscard]] Reply account_sign_out(const Args&, CallContext& ctx) {
   return account_call(ctx, [](const signin::AccountContext& a) -> Reply {
     if (auto done = signin::sign_out_account(a); !done) return std::unexpected(done.error());
     return reply_null();

@@ -57,11 +57,11 @@ std::optional<std::filesystem::path> allowed_path(const Allowed& allowed, std::s
 
 // The path of a chosen-file id sent to a command: `kNotChosenRefusal` when the
 // process's `Allowed` does not hold it.
-std::expected<std::filesystem::path, std::string> chosen_path(const CallContext& ctx, std::string_view id);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> chosen_path(const CallContext& ctx, std::string_view id);
 
 // The path as text, or "{} has characters in its name that Tavlen cannot use. Rename
 // the file and try again." when it is not valid UTF-8.
-std::expected<std::string, std::string> path_text(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::string> path_text(const std::filesystem::path& path);
 
 // The last component as text (invalid parts as U+FFFD); the whole path when it has none.
 std::string file_name_text(const std::filesystem::path& path);

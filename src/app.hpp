@@ -54,7 +54,7 @@ class AppHandle {
   // Hands a web address (already checked to be https, or http on 127.0.0.1 with a
   // port) to the desktop's default handler without waiting for it; on Linux
   // g_app_info_launch_default_for_uri, never a shell. Error: the system's reason.
-  virtual std::expected<void, std::string> open_uri(std::string_view uri) {
+  [[nodiscard]] virtual std::expected<void, std::string> open_uri(std::string_view uri) {
     return std::unexpected(std::string("no handler for web addresses on this platform"));
   }
 };

@@ -16,7 +16,7 @@ namespace tavlen {
 
 // Creates the folder and its missing parents, each new one readable by this user only
 // (0700); folders that exist are left as they are. Errors: the system's description.
-std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
 
 // The state folder ($XDG_STATE_HOME, else $HOME/.local/state) joined with "Morsund";
 // none without either.

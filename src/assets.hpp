@@ -69,7 +69,7 @@ struct AssetResponse {
 // Answers a request of the web view for `url` (on `origin`). A missing path falls back
 // to path.html, path/index.html and finally /index.html; each miss goes to `debug`.
 // Fails only when /index.html itself is missing: "asset not found: {path}".
-std::expected<AssetResponse, std::string> answer_asset_request(
+[[nodiscard]] std::expected<AssetResponse, std::string> answer_asset_request(
     const AssetTable& table, std::string_view url, std::string_view origin, std::string_view csp,
     const std::function<void(std::string_view)>& debug = {});
 

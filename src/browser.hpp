@@ -17,7 +17,7 @@ std::optional<std::string> browser_address(std::string_view url);
 
 namespace bodies {
 // `url`. Errors: "Only a secure web address can be opened", "Could not open the browser: {}".
-Reply open_in_browser(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply open_in_browser(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 }  // namespace tavlen

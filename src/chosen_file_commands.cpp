@@ -35,7 +35,7 @@ struct ReadFailure {
   bool at_open;
   std::string text;
 };
-std::expected<std::string, ReadFailure> read_whole_file(const fs::path& path) {
+[[nodiscard]] std::expected<std::string, ReadFailure> read_whole_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(ReadFailure{true, std::strerror(errno)});
   struct stat st{};

@@ -96,7 +96,7 @@ void sort_summaries(std::vector<WorkSummary>& rows) {
 
 namespace {
 
-std::expected<cite::LibraryState, std::string> open_and_replay(cite::Library* opened = nullptr) {
+[[nodiscard]] std::expected<cite::LibraryState, std::string> open_and_replay(cite::Library* opened = nullptr) {
   auto library = cite::open_default_library();
   if (!library) return std::unexpected(cite::fmt_cite_error(library.error()));
   auto state = cite::replay_library(*library);
@@ -106,7 +106,7 @@ std::expected<cite::LibraryState, std::string> open_and_replay(cite::Library* op
 }
 
 // The whole file, within the import's size bound; the reason when it cannot be read.
-std::expected<std::string, std::string> read_bibtex_file(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<std::string, std::string> read_bibtex_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::system_category().message(errno));
   struct stat st{};

@@ -26,16 +26,16 @@ std::vector<WorkSummary> listed_works(const quelt::cite::LibraryState& state);
 void sort_summaries(std::vector<WorkSummary>& rows);
 
 namespace bodies {
-Reply cite_library(const Args& args, CallContext& ctx);
-Reply cite_list(const Args& args, CallContext& ctx);
-Reply cite_import_bibtex(const Args& args, CallContext& ctx);
-Reply cite_styles(const Args& args, CallContext& ctx);
-Reply cite_render(const Args& args, CallContext& ctx);
-Reply cite_bibliography(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_library(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_list(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_import_bibtex(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_styles(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_render(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_bibliography(const Args& args, CallContext& ctx);
 // The works a document carries (its citations part): built, compared, adopted.
-Reply cite_embed(const Args& args, CallContext& ctx);
-Reply cite_document_works(const Args& args, CallContext& ctx);
-Reply cite_add_from_document(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_embed(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_document_works(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply cite_add_from_document(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 }  // namespace tavlen

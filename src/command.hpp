@@ -74,7 +74,7 @@ struct CallContext {
   // An injected managed object, or the sentence naming its key and the command when it
   // is not registered (which cannot happen once start-up has registered everything).
   template <class T>
-  std::expected<T*, std::string> service(std::string_view key) const {
+  [[nodiscard]] std::expected<T*, std::string> service(std::string_view key) const {
     T* object = services ? services->get<T>() : nullptr;
     if (!object) return std::unexpected(missing_service(key));
     return object;
@@ -135,7 +135,7 @@ BodyTable& registered_bodies();
 void register_body(std::string_view name, Body body);
 
 // Helpers for bodies that answer a plain value.
-inline Reply reply_null() { return std::string("null"); }
-inline Reply reply_value(const quelt::json::Value& v) { return quelt::json::to_string(v); }
+[[nodiscard]] inline Reply reply_null() { return std::string("null"); }
+[[nodiscard]] inline Reply reply_value(const quelt::json::Value& v) { return quelt::json::to_string(v); }
 
 }  // namespace tavlen

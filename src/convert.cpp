@@ -37,21 +37,21 @@ std::string invalid_type(const Value& v, std::string_view wanted) {
   return "invalid type: " + quelt::json::describe(v) + ", expected " + std::string(wanted);
 }
 
-std::expected<std::string, std::string> read_text(const Value& v) {
+[[nodiscard]] std::expected<std::string, std::string> read_text(const Value& v) {
   if (!v.is_string()) return Fail(invalid_type(v, "a string"));
   return v.as_string();
 }
-std::expected<bool, std::string> read_bool(const Value& v) {
+[[nodiscard]] std::expected<bool, std::string> read_bool(const Value& v) {
   if (!v.is_bool()) return Fail(invalid_type(v, "a boolean"));
   return v.as_bool();
 }
-std::expected<std::uint32_t, std::string> read_u32(const Value& v) {
+[[nodiscard]] std::expected<std::uint32_t, std::string> read_u32(const Value& v) {
   if (v.kind() == Kind::UInt && v.as_u64() <= 0xFFFFFFFFu) return static_cast<std::uint32_t>(v.as_u64());
   if (v.kind() == Kind::UInt || v.kind() == Kind::Int)
     return Fail("invalid value: " + quelt::json::describe(v) + ", expected u32");
   return Fail(invalid_type(v, "u32"));
 }
-std::expected<ConvertKind, std::string> read_kind(const Value& v) {
+[[nodiscard]] std::expected<ConvertKind, std::string> read_kind(const Value& v) {
   if (!v.is_string()) return Fail(invalid_type(v, "a kind"));
   for (auto k : kKinds)
     if (kind_name(k) == v.as_string()) return k;
@@ -197,7 +197,7 @@ Outcome read_outcome(const Value& v) {
   return o;
 }
 
-std::expected<ConvertState*, std::string> state_of(CallContext& ctx) { return ctx.service<ConvertState>("convert"); }
+[[nodiscard]] std::expected<ConvertState*, std::string> state_of(CallContext& ctx) { return ctx.service<ConvertState>("convert"); }
 
 }  // namespace
 

@@ -79,18 +79,18 @@ class ConvertState {
 std::optional<std::pair<std::string, std::string>> find_conversion_arguments(const std::vector<std::string>& args);
 
 // The job from its JSON text; the reason it is not valid otherwise.
-std::expected<Job, std::string> parse_job(std::string_view text);
+[[nodiscard]] std::expected<Job, std::string> parse_job(std::string_view text);
 // The job file read and parsed; the refusal sentence otherwise.
-std::expected<Job, std::string> read_job_file(const std::string& path);
+[[nodiscard]] std::expected<Job, std::string> read_job_file(const std::string& path);
 
 // "1-3,5" as ranges in the order written; "\"{text}\" is not a page range; write it like
 // 1-3,5" otherwise.
-std::expected<std::vector<PageRange>, std::string> parse_page_ranges(std::string_view text);
+[[nodiscard]] std::expected<std::vector<PageRange>, std::string> parse_page_ranges(std::string_view text);
 
 // The outcome as the result file holds it: compact, six keys in order.
 std::string outcome_json(const Outcome& outcome);
 // Writes it (created or truncated, in place); "cannot write the result {}: {}" otherwise.
-std::expected<void, std::string> write_outcome(const std::string& result, const Outcome& outcome);
+[[nodiscard]] std::expected<void, std::string> write_outcome(const std::string& result, const Outcome& outcome);
 
 // What start-up learns of the command line.
 struct ConversionCheck {
@@ -113,10 +113,10 @@ std::shared_ptr<ConvertState> conversion_state();
 void register_convert_commands();
 
 namespace bodies {
-Reply convert_job(const Args& args, CallContext& ctx);
-Reply convert_finish_pdf(const Args& args, CallContext& ctx);
-Reply step_time(const Args& args, CallContext& ctx);
-Reply convert_done(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply convert_job(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply convert_finish_pdf(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply step_time(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply convert_done(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 // The `ConvertJobReply` member `job`, all eight keys.

@@ -462,7 +462,7 @@ std::expected<Value, std::string> read_body(std::string_view body_json, bool bod
   return quelt::json::parse(body_json, {.replace_lone_surrogates = true});
 }
 
-Reply run_checked(const CommandSpec& command, const Body& body, std::string_view body_json, bool body_is_bytes,
+[[nodiscard]] Reply run_checked(const CommandSpec& command, const Body& body, std::string_view body_json, bool body_is_bytes,
                   CallContext& ctx) {
   // Nobody is there to want a server's answer, and a hidden job must not be seen on the network.
   if (command.asks_server && conversion_mode()) return std::unexpected(std::string(kNoServerInConversion));
@@ -564,7 +564,7 @@ struct Dispatcher::State {
   bool stopping = false;
   std::thread request_thread;
 
-  Reply run(Job& job) {
+  [[nodiscard]] Reply run(Job& job) {
     CallContext ctx{&app, job.request.window, &services, std::string(job.command->name)};
     return run_checked(*job.command, *job.body, job.request.body_json, job.request.body_is_bytes, ctx);
   }

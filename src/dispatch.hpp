@@ -87,7 +87,7 @@ const CommandSpec* find_command(std::string_view name);
 // "invalid args `{key}` for command `{name}`: {reason}". `body` may be null (no object).
 // `ordered`, when given, is the same body read with every member kept in source order: a record
 // field given twice in it is refused with "duplicate field `k`".
-std::expected<void, std::string> check_arguments(const CommandSpec& command, const quelt::json::Value* body,
+[[nodiscard]] std::expected<void, std::string> check_arguments(const CommandSpec& command, const quelt::json::Value* body,
                                                  bool body_is_bytes, const quelt::json::Value* ordered = nullptr);
 // Whether any argument the page sends is a record or a list of records.
 bool takes_record(const CommandSpec& command);

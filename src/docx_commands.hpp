@@ -13,7 +13,7 @@ void register_docx_commands();
 
 namespace bodies {
 // `id` (a chosen file) and `doc` (the Document record); answers the path written.
-Reply export_docx(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply export_docx(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 // The current UTC time as "%Y-%m-%dT%H:%M:%SZ".

@@ -10,7 +10,7 @@ void register_docx_import_commands();
 
 namespace bodies {
 // `id` (a chosen file); answers the Document as JSON, or the reader's sentence.
-Reply import_docx(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply import_docx(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 }  // namespace tavlen

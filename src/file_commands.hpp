@@ -19,28 +19,28 @@ void register_file_commands();
 
 namespace bodies {
 // Dialogs (asynchronous commands: they block their worker while the person chooses).
-Reply pick_file(const Args& args, CallContext& ctx);
-Reply pick_files(const Args& args, CallContext& ctx);
-Reply pick_save(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply pick_file(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply pick_files(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply pick_save(const Args& args, CallContext& ctx);
 // The native package and the HTML export.
-Reply save_document(const Args& args, CallContext& ctx);
-Reply open_document(const Args& args, CallContext& ctx);
-Reply export_html(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply save_document(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply open_document(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply export_html(const Args& args, CallContext& ctx);
 // Smaller file commands.
-Reply read_text_file(const Args& args, CallContext& ctx);
-Reply write_text_file(const Args& args, CallContext& ctx);
-Reply read_as_data_url(const Args& args, CallContext& ctx);
-Reply keep_original(const Args& args, CallContext& ctx);
-Reply reveal_in_folder(const Args& args, CallContext& ctx);
-Reply launch_document(const Args& args, CallContext& ctx);
-Reply launch_refusal(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply read_text_file(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply write_text_file(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply read_as_data_url(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply keep_original(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply reveal_in_folder(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply launch_document(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply launch_refusal(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 // --------------------------------------------------- parts the bodies are made of
 
 // Holds the watched id's entry lock around the write and re-stamps after a good one,
 // so the program's own save or Word export is not reported as a change.
-std::expected<void, std::string> write_watched(const CallContext& ctx, const std::string& id,
+[[nodiscard]] std::expected<void, std::string> write_watched(const CallContext& ctx, const std::string& id,
                                                const std::function<std::expected<void, std::string>()>& write);
 
 // Whether the name's extension is docx, qtvn or qixy (ASCII case ignored).
@@ -65,6 +65,6 @@ bool run_program(const std::string& program, const std::vector<std::string>& arg
 // Shows the file in the file manager: the FileManager1 call through gdbus, else the
 // folder through xdg-open. Errors: "The file's location is not known.", "The file is no
 // longer there.", "The folder could not be opened ({} did not run)."
-std::expected<void, std::string> reveal_file(const std::filesystem::path& path, const ProgramRunner& run = run_program);
+[[nodiscard]] std::expected<void, std::string> reveal_file(const std::filesystem::path& path, const ProgramRunner& run = run_program);
 
 }  // namespace tavlen

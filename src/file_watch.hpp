@@ -19,13 +19,13 @@ std::string file_changed_json(const std::string& id, quelt::watch::FileChange ch
 // Starts the watcher; its changes go to every page as the event "file-changed". The
 // platform's set-up step registers the result as a service. Error (fatal for the
 // program): "the watcher's thread starts", "the poll thread starts".
-std::expected<std::shared_ptr<Watcher>, std::string> start_watcher(AppHandle& app);
+[[nodiscard]] std::expected<std::shared_ptr<Watcher>, std::string> start_watcher(AppHandle& app);
 
 namespace bodies {
-Reply file_watch(const Args& args, CallContext& ctx);    // `id`
-Reply file_check(const Args& args, CallContext& ctx);    // `id`
-Reply file_keep(const Args& args, CallContext& ctx);     // `id`
-Reply file_unwatch(const Args& args, CallContext& ctx);  // `id`
+[[nodiscard]] Reply file_watch(const Args& args, CallContext& ctx);    // `id`
+[[nodiscard]] Reply file_check(const Args& args, CallContext& ctx);    // `id`
+[[nodiscard]] Reply file_keep(const Args& args, CallContext& ctx);     // `id`
+[[nodiscard]] Reply file_unwatch(const Args& args, CallContext& ctx);  // `id`
 }  // namespace bodies
 
 }  // namespace tavlen

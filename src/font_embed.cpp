@@ -136,7 +136,7 @@ std::string freetype_reason(FT_Error error) {
 }
 
 // Whether FreeType opens the bytes at the index; the reason when it does not.
-std::expected<void, std::string> freetype_opens(std::string_view bytes, std::uint32_t index) {
+[[nodiscard]] std::expected<void, std::string> freetype_opens(std::string_view bytes, std::uint32_t index) {
   FreeType& ft = freetype();
   std::lock_guard lock(ft.mutex);
   if (!ft.library) return std::unexpected(std::string("FreeType could not start"));
@@ -525,7 +525,7 @@ const SystemFace* match_face(const FontDatabase& db, const std::vector<std::stri
 
 namespace {
 
-std::expected<std::string, std::string> read_font_file(const fs::path& file) {
+[[nodiscard]] std::expected<std::string, std::string> read_font_file(const fs::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   struct stat st {};
@@ -546,7 +546,7 @@ std::expected<std::string, std::string> read_font_file(const fs::path& file) {
   return out;
 }
 
-std::expected<FontLibrary*, std::string> library_of(CallContext& ctx) { return ctx.service<FontLibrary>("library"); }
+[[nodiscard]] std::expected<FontLibrary*, std::string> library_of(CallContext& ctx) { return ctx.service<FontLibrary>("library"); }
 
 // The database, built on first use (the lock is held by the caller).
 const FontDatabase& database(std::optional<FontDatabase>& slot) {
@@ -554,7 +554,7 @@ const FontDatabase& database(std::optional<FontDatabase>& slot) {
   return *slot;
 }
 
-Reply list_system_fonts(const Args&, CallContext& ctx) {
+[[nodiscard]] Reply list_system_fonts(const Args&, CallContext& ctx) {
   auto library = library_of(ctx);
   if (!library) return std::unexpected(library.error());
   auto db = (*library)->database.lock();
@@ -564,7 +564,7 @@ Reply list_system_fonts(const Args&, CallContext& ctx) {
   return reply_value(out);
 }
 
-Reply resolve_system_font(const Args& args, CallContext& ctx) {
+[[nodiscard]] Reply resolve_system_font(const Args& args, CallContext& ctx) {
   const auto families = args.text_list("families");
   if (families.empty()) return std::unexpected(std::string("The selected text has no font family"));
   auto library = library_of(ctx);
@@ -608,7 +608,7 @@ Reply resolve_system_font(const Args& args, CallContext& ctx) {
                                     {"sourceDataUrl", Value(std::move(url))}}));
 }
 
-Reply subset_system_font(const Args& args, CallContext& ctx) {
+[[nodiscard]] Reply subset_system_font(const Args& args, CallContext& ctx) {
   auto library = library_of(ctx);
   if (!library) return std::unexpected(library.error());
   ResolvedFace face;
@@ -624,7 +624,7 @@ Reply subset_system_font(const Args& args, CallContext& ctx) {
   return font_subset_json(*subset);
 }
 
-Reply release_system_font(const Args& args, CallContext& ctx) {
+[[nodiscard]] Reply release_system_font(const Args& args, CallContext& ctx) {
   auto library = library_of(ctx);
   if (!library) return std::unexpected(library.error());
   auto ids = (*library)->resolved.lock();
@@ -633,7 +633,7 @@ Reply release_system_font(const Args& args, CallContext& ctx) {
   return reply_null();
 }
 
-Reply subset_font_data(const Args& args, CallContext&) {
+[[nodiscard]] Reply subset_font_data(const Args& args, CallContext&) {
   auto bytes = decode_font_data_url(args.text("sourceDataUrl"));
   if (!bytes) return std::unexpected(bytes.error());
   auto subset = subset_face(*bytes, std::uint32_t(args.unsigned_int("faceIndex")), args.u32_list("codepoints"));

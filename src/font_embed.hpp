@@ -40,14 +40,14 @@ struct SfntTable {
 // The table directory of face `index`, every table checked to lie inside the bytes.
 // Errors: "the file is not a font", "face {i} of {n}", "the font's table directory runs
 // past the end of the file", "the font's {tag} table is not inside the file", ...
-std::expected<std::vector<SfntTable>, std::string> sfnt_tables(std::string_view bytes, std::uint32_t index);
+[[nodiscard]] std::expected<std::vector<SfntTable>, std::string> sfnt_tables(std::string_view bytes, std::uint32_t index);
 bool has_table(const std::vector<SfntTable>& tables, std::string_view tag);
 
 // "data:" + mime + ";base64," + standard base64.
 std::string font_data_url(std::string_view mime, std::string_view bytes);
 // Errors: "The font is not a data URL", "The font is not a base64 data URL",
 // "The font data is not valid base64: {why}", "The font is larger than 48 MiB".
-std::expected<std::string, std::string> decode_font_data_url(std::string_view text);
+[[nodiscard]] std::expected<std::string, std::string> decode_font_data_url(std::string_view text);
 
 // ---------------------------------------------------------------- subsetting
 
@@ -60,7 +60,7 @@ struct FontSubset {
 std::vector<std::uint32_t> read_repertoire();
 // The seventeen tables every subset leaves out, in their order.
 const std::vector<std::string>& intended_loss();
-std::expected<FontSubset, std::string> subset_face(std::string_view bytes, std::uint32_t face_index,
+[[nodiscard]] std::expected<FontSubset, std::string> subset_face(std::string_view bytes, std::uint32_t face_index,
                                                    const std::vector<std::uint32_t>& codepoints);
 std::string font_subset_json(const FontSubset& subset);
 

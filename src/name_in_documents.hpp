@@ -42,7 +42,7 @@ std::optional<std::string> document_author_name(bool on, const std::optional<std
 std::optional<std::string> name_in_documents_preview(AppHandle& app);
 
 namespace bodies {
-Reply name_in_documents_preview(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply name_in_documents_preview(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 }  // namespace tavlen

@@ -22,7 +22,7 @@ std::string page_fault_lines(std::string_view text) {
 
 namespace {
 
-Reply page_fault(const Args& args, CallContext&) {
+[[nodiscard]] Reply page_fault(const Args& args, CallContext&) {
   const std::string lines = page_fault_lines(args.text("text"));
   // One write, so a report never mixes with a line another thread writes.
   std::fwrite(lines.data(), 1, lines.size(), stderr);

@@ -131,7 +131,7 @@ std::string with_face_files(std::string html, const std::string& folder) {
 
 namespace {
 
-std::expected<void, std::string> print_runs(const std::vector<std::string>& runs, const std::string& target,
+[[nodiscard]] std::expected<void, std::string> print_runs(const std::vector<std::string>& runs, const std::string& target,
                                             const PrintOptions& options) {
   // The run files live in a private folder of their own, gone when the export ends.
   auto folder = WorkFolder::make("runs");
@@ -151,7 +151,7 @@ struct SessionFailure {
   bool browser_failed;
   std::string why;
 };
-std::expected<void, SessionFailure> print_in_session(BrowserSession& session, const PdfRequest& request,
+[[nodiscard]] std::expected<void, SessionFailure> print_in_session(BrowserSession& session, const PdfRequest& request,
                                                      const std::string& target, const PrintOptions& options) {
   const std::vector<std::string> single{request.html};
   const auto& docs = request.runs.size() < 2 ? single : request.runs;
@@ -190,7 +190,7 @@ std::expected<void, SessionFailure> print_in_session(BrowserSession& session, co
   return {};
 }
 
-std::expected<std::string, std::string> read_file(const std::string& path) {
+[[nodiscard]] std::expected<std::string, std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected(std::string("cannot open the printed file"));
   std::ostringstream s;

@@ -20,11 +20,11 @@ void register_pdf_commands();
 
 namespace bodies {
 // `html`, `runs`, `id`, `meta`; answers the path written.
-Reply export_pdf(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply export_pdf(const Args& args, CallContext& ctx);
 // true when a browser is found; never fails.
-Reply pdf_available(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply pdf_available(const Args& args, CallContext& ctx);
 // Starts the browser the next export prints in; answers nothing, never fails.
-Reply pdf_prepare(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply pdf_prepare(const Args& args, CallContext& ctx);
 }  // namespace bodies
 
 // A file larger than this is left as printed, without properties.
@@ -53,7 +53,7 @@ std::string with_face_files(std::string html, const std::string& folder);
 
 // Prints, joins and stamps to `target`. A failed stamp is no failure: its line is added
 // to `notes` (the body writes them to standard error).
-std::expected<void, std::string> export_pdf_to(const std::string& target, const PdfRequest& request,
+[[nodiscard]] std::expected<void, std::string> export_pdf_to(const std::string& target, const PdfRequest& request,
                                                PdfProperties properties, const PdfExportOptions& options,
                                                std::vector<std::string>& notes);
 

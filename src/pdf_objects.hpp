@@ -24,10 +24,10 @@ struct PageRange {
 // written onto each page; the Info and Lang of the first run that has an Info).
 // Sentences: "cannot read a printed run of pages: {}", "a printed page could not be
 // read: {}", "cannot write {target}: {}".
-std::expected<void, std::string> join_printed_runs(const std::vector<std::string>& runs, const std::string& target);
+[[nodiscard]] std::expected<void, std::string> join_printed_runs(const std::vector<std::string>& runs, const std::string& target);
 
 // The number of pages. Sentence: "cannot read the PDF to count its pages: {}".
-std::expected<std::uint32_t, std::string> count_pdf_pages(const std::string& path);
+[[nodiscard]] std::expected<std::uint32_t, std::string> count_pdf_pages(const std::string& path);
 
 // The number of pages of a file that reads whole, without repair: what a print must be to be
 // taken. The reason otherwise (a file cut short has lost its trailer).
@@ -35,7 +35,7 @@ std::expected<std::uint32_t, std::string> whole_pdf_pages(const std::string& pat
 
 // Keeps only the pages some range asks for, in place (through "{path}.cut"); a file all
 // of whose pages are asked for is left untouched. Answers the pages left.
-std::expected<std::uint32_t, std::string> cut_pdf_pages(const std::string& path, const std::vector<PageRange>& ranges);
+[[nodiscard]] std::expected<std::uint32_t, std::string> cut_pdf_pages(const std::string& path, const std::vector<PageRange>& ranges);
 
 // The document's properties as the export writes them.
 struct PdfProperties {
@@ -48,7 +48,7 @@ struct PdfProperties {
 };
 
 // The PDF's bytes with its properties written; or the reason they could not be.
-std::expected<std::string, std::string> stamp_pdf_metadata(std::string_view pdf, const PdfProperties& properties);
+[[nodiscard]] std::expected<std::string, std::string> stamp_pdf_metadata(std::string_view pdf, const PdfProperties& properties);
 
 // How a text is written as a PDF string: its bytes when all printable ASCII, else FE FF
 // and UTF-16BE.

@@ -81,7 +81,7 @@ struct PrintOptions {
 // rename. Sentences: those of `browser_from_env`, `kNoBrowserSentence`, "cannot stage the
 // document: {}", "the browser produced no PDF[: {last line of its errors}]", "cannot write
 // {}: {}" (also when no whole PDF came and the system refuses a write there).
-std::expected<void, std::string> print_html_to_pdf(std::string_view html, const std::string& target,
+[[nodiscard]] std::expected<void, std::string> print_html_to_pdf(std::string_view html, const std::string& target,
                                                     const PrintOptions& options = {});
 
 // Whether the file is a printed PDF to take: longer than 512 bytes, starting "%PDF-", and
@@ -92,17 +92,17 @@ bool accepted_pdf(const std::string& path);
 // caller removes the file.
 std::optional<std::string> write_refusal(const std::string& path);
 // Writes the bytes to a new file (mode 0600) that must not exist yet; the reason otherwise.
-std::expected<void, std::string> write_new_file(const std::string& path, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_new_file(const std::string& path, std::string_view bytes);
 
 // Flushes the existing file at `from` (not created, not truncated) to stable storage and
 // renames it over `target`; the system's reason otherwise.
-std::expected<void, std::string> flush_and_replace(const std::string& from, const std::string& target);
+[[nodiscard]] std::expected<void, std::string> flush_and_replace(const std::string& from, const std::string& target);
 
 // A private folder in the system's temporary folder ("tavlen-{what}-XXXXXX", mode 0700),
 // removed with everything in it when this ends.
 class WorkFolder {
  public:
-  static std::expected<WorkFolder, std::string> make(std::string_view what);
+  [[nodiscard]] static std::expected<WorkFolder, std::string> make(std::string_view what);
   WorkFolder(WorkFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
   WorkFolder& operator=(WorkFolder&&) = delete;
   ~WorkFolder();

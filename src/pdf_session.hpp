@@ -32,7 +32,7 @@ class BrowserSession {
   // Prints the page at `url` to a new file at `out` (the browser's bytes as they come),
   // waiting for the page's load and its fonts; the reason otherwise. `limit` bounds it all.
   // A file that cannot be written fails with the system's reason and leaves the session usable.
-  std::expected<void, std::string> print(const std::string& url, const std::string& out,
+  [[nodiscard]] std::expected<void, std::string> print(const std::string& url, const std::string& out,
                                          std::chrono::milliseconds limit);
   // Whether the browser still runs and has not failed a print.
   bool usable() const { return usable_; }
@@ -40,10 +40,10 @@ class BrowserSession {
  private:
   BrowserSession(WorkFolder folder) : folder_(std::move(folder)) {}
   using Clock = std::chrono::steady_clock;
-  std::expected<quelt::json::Value, std::string> call(const std::string& method, quelt::json::Value params,
+  [[nodiscard]] std::expected<quelt::json::Value, std::string> call(const std::string& method, quelt::json::Value params,
                                                       const std::string& session, Clock::time_point deadline);
-  std::expected<quelt::json::Value, std::string> next_message(Clock::time_point deadline);
-  std::expected<void, std::string> wait_event(const std::string& method, const std::string& session,
+  [[nodiscard]] std::expected<quelt::json::Value, std::string> next_message(Clock::time_point deadline);
+  [[nodiscard]] std::expected<void, std::string> wait_event(const std::string& method, const std::string& session,
                                               Clock::time_point deadline);
   bool send(const std::string& text);
 

@@ -19,7 +19,7 @@ enum class Route {
 
 // Decides a call: where it goes, or the refusal sentence
 // "Command {name} not allowed by ACL".
-std::expected<Route, std::string> route_call(std::string_view name, std::string_view window_label,
+[[nodiscard]] std::expected<Route, std::string> route_call(std::string_view name, std::string_view window_label,
                                              bool from_app_origin);
 
 // The full names in the allowed-command table, in table order.

@@ -52,7 +52,7 @@ class PoisonMutex {
   PoisonMutex& operator=(const PoisonMutex&) = delete;
 
   // Waits for the lock. A poisoned mutex is released again at once and answers `Poisoned`.
-  std::expected<Guard, Poisoned> lock() {
+  [[nodiscard]] std::expected<Guard, Poisoned> lock() {
     std::unique_lock<std::mutex> l(mutex_);
     if (poisoned_.load(std::memory_order_acquire)) return std::unexpected(Poisoned{});
     return Guard(this, std::move(l));

@@ -10,7 +10,7 @@ namespace tavlen {
 void register_preview_commands();
 
 namespace bodies {
-Reply picture_preview(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply picture_preview(const Args& args, CallContext& ctx);
 }
 
 }  // namespace tavlen

@@ -29,7 +29,7 @@ std::string recent_name(std::string_view path_text);
 
 // recent.json in the data folder, which is created. Error: "no place to keep the
 // recent list: {}", or the system's text.
-std::expected<std::filesystem::path, std::string> recent_list_path(AppHandle& app);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> recent_list_path(AppHandle& app);
 // The stored list; empty when anything fails.
 RecentList load_recent_list(AppHandle& app);
 // {"items":[[path,title],…]} or the array form [[…]]; none when the text is not a list.
@@ -37,7 +37,7 @@ std::optional<RecentList> parse_recent_list(std::string_view text);
 std::string recent_list_json(const RecentList& list);
 
 // Puts the document first (once), keeps 12.
-std::expected<void, std::string> remember_recent(AppHandle& app, const std::string& path_text, const std::string& title);
+[[nodiscard]] std::expected<void, std::string> remember_recent(AppHandle& app, const std::string& path_text, const std::string& title);
 
 // The entries whose files exist, as the page lists them: {key, title, name}.
 quelt::json::Value recent_items(AppHandle& app);
@@ -45,9 +45,9 @@ quelt::json::Value recent_items(AppHandle& app);
 std::optional<std::string> recent_path_for_key(AppHandle& app, std::string_view key);
 
 namespace bodies {
-Reply recent_documents(const Args& args, CallContext& ctx);
-Reply open_recent(const Args& args, CallContext& ctx);        // `key`
-Reply remember_document(const Args& args, CallContext& ctx);  // `id`, `title`
+[[nodiscard]] Reply recent_documents(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply open_recent(const Args& args, CallContext& ctx);        // `key`
+[[nodiscard]] Reply remember_document(const Args& args, CallContext& ctx);  // `id`, `title`
 }  // namespace bodies
 
 }  // namespace tavlen

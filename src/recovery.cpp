@@ -86,7 +86,7 @@ Value in_key_order(Value v) {
   return Value::object(std::move(out));
 }
 
-std::expected<std::map<std::string, std::string>, std::string> string_map(const Value& v, std::string_view key) {
+[[nodiscard]] std::expected<std::map<std::string, std::string>, std::string> string_map(const Value& v, std::string_view key) {
   if (!v.is_object()) return std::unexpected("invalid type: " + quelt::json::describe(v) + ", expected a map for `" +
                                              std::string(key) + "`");
   std::map<std::string, std::string> out;
@@ -99,7 +99,7 @@ std::expected<std::map<std::string, std::string>, std::string> string_map(const 
 
 // ---------------------------------------------------------------- Pictures
 
-std::expected<void, std::string> store_recovery_pictures(const fs::path& folder,
+[[nodiscard]] std::expected<void, std::string> store_recovery_pictures(const fs::path& folder,
                                                          const std::map<std::string, std::string>& pictures) {
   if (pictures.empty()) return {};
   if (auto made = create_private_folders(folder); !made) return std::unexpected(made.error());
@@ -181,7 +181,7 @@ bool same_or_later(const struct timespec& a, const struct timespec& b) {
 
 void remove_file(const fs::path& p) { ::unlink(p.c_str()); }
 
-std::expected<std::optional<Recovery>, std::string> read_saved_copy(AppHandle& app, Held& held,
+[[nodiscard]] std::expected<std::optional<Recovery>, std::string> read_saved_copy(AppHandle& app, Held& held,
                                                                     const fs::path& document,
                                                                     const fs::path& lock_folder) {
   auto copy = recovery_copy_path(app, held, document);
@@ -210,7 +210,7 @@ std::expected<std::optional<Recovery>, std::string> read_saved_copy(AppHandle& a
   return attach_picture_data(std::move(*record), app, *copy);
 }
 
-std::expected<std::optional<Recovery>, std::string> read_unsaved_copy(AppHandle& app, Held& held,
+[[nodiscard]] std::expected<std::optional<Recovery>, std::string> read_unsaved_copy(AppHandle& app, Held& held,
                                                                       const fs::path& data_folder,
                                                                       const fs::path& lock_folder) {
   auto orphans = orphaned_unsaved_copies(held, data_folder, lock_folder);
@@ -515,7 +515,7 @@ namespace bodies {
 namespace {
 
 // The saved document behind a recovery command's id; none for "" (never saved).
-std::expected<std::optional<fs::path>, std::string> document_of(const Args& args, CallContext& ctx) {
+[[nodiscard]] std::expected<std::optional<fs::path>, std::string> document_of(const Args& args, CallContext& ctx) {
   const std::string& id = args.text("id");
   if (id.empty()) return std::optional<fs::path>();
   auto path = chosen_path(ctx, id);

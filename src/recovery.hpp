@@ -49,7 +49,7 @@ struct Recovery {
 // (`assetData` when present, no `docDigest`).
 std::string recovery_json(const Recovery& r, bool reply);
 // A copy file's text: an object (a repeated top-level key refused) or the array form.
-std::expected<Recovery, std::string> parse_recovery(std::string_view text);
+[[nodiscard]] std::expected<Recovery, std::string> parse_recovery(std::string_view text);
 
 // "assets/" + 64 lower-case hex digits + "." + 1 to 5 of a-z0-9.
 bool is_recovery_picture_name(std::string_view name);
@@ -57,14 +57,14 @@ bool is_recovery_picture_name(std::string_view name);
 void collect_picture_names(std::string_view text, std::set<std::string>& names);
 
 // The data folder, created. Error: "no place to keep a recovery copy: {}" or the system's text.
-std::expected<std::filesystem::path, std::string> recovery_folder(AppHandle& app);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> recovery_folder(AppHandle& app);
 // "{document}.recover", or this process's unsaved copy in the data folder.
-std::expected<std::filesystem::path, std::string> recovery_copy_path(AppHandle& app, Held& held,
+[[nodiscard]] std::expected<std::filesystem::path, std::string> recovery_copy_path(AppHandle& app, Held& held,
                                                                      const std::optional<std::filesystem::path>& document);
 std::filesystem::path recovery_picture_folder(const std::filesystem::path& data_folder, const std::filesystem::path& copy);
 
 // Picture name to data URL, read from the picture folder within the limits above.
-std::expected<std::map<std::string, std::string>, std::string> load_recovery_pictures(
+[[nodiscard]] std::expected<std::map<std::string, std::string>, std::string> load_recovery_pictures(
     const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // What the page sends with `write_recovery`.
@@ -78,19 +78,19 @@ struct RecoveryWrite {
 
 // `document` is the saved document's path (already checked to be text), none for a
 // document never saved. Answers the copy's path as text.
-std::expected<std::string, std::string> write_recovery(AppHandle& app, Held& held,
+[[nodiscard]] std::expected<std::string, std::string> write_recovery(AppHandle& app, Held& held,
                                                        const std::optional<std::filesystem::path>& document,
                                                        const RecoveryWrite& write);
 // The copy to offer, or none.
-std::expected<std::optional<Recovery>, std::string> read_recovery(AppHandle& app, Held& held,
+[[nodiscard]] std::expected<std::optional<Recovery>, std::string> read_recovery(AppHandle& app, Held& held,
                                                                   const std::optional<std::filesystem::path>& document);
-std::expected<void, std::string> clear_recovery(AppHandle& app, Held& held,
+[[nodiscard]] std::expected<void, std::string> clear_recovery(AppHandle& app, Held& held,
                                                 const std::optional<std::filesystem::path>& document);
 
 namespace bodies {
-Reply write_recovery(const Args& args, CallContext& ctx);  // `id`, `manifest`, `html`, `furniture`, `assets`
-Reply read_recovery(const Args& args, CallContext& ctx);   // `id`
-Reply clear_recovery(const Args& args, CallContext& ctx);  // `id`
+[[nodiscard]] Reply write_recovery(const Args& args, CallContext& ctx);  // `id`, `manifest`, `html`, `furniture`, `assets`
+[[nodiscard]] Reply read_recovery(const Args& args, CallContext& ctx);   // `id`
+[[nodiscard]] Reply clear_recovery(const Args& args, CallContext& ctx);  // `id`
 }  // namespace bodies
 
 }  // namespace tavlen

@@ -21,7 +21,7 @@ namespace {
 std::string system_text(int err) { return std::generic_category().message(err); }
 
 // Called with `held.mu` locked.
-std::expected<LockAnswer, std::string> take_locked(Held& held, const fs::path& lock_folder, const fs::path& copy) {
+[[nodiscard]] std::expected<LockAnswer, std::string> take_locked(Held& held, const fs::path& lock_folder, const fs::path& copy) {
   if (held.locks.count(copy)) return LockAnswer::taken;
   if (auto made = create_private_folders(lock_folder); !made) return std::unexpected(made.error());
   fs::path file = lock_folder / (copy_key(copy) + ".lock");

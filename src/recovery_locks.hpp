@@ -42,7 +42,7 @@ bool is_unsaved_copy_name(std::string_view file_name);
 enum class LockAnswer { taken, held_elsewhere };
 
 // Taken (now or before) or held by another process; errors: the system's description.
-std::expected<LockAnswer, std::string> take_recovery_lock(Held& held, const std::filesystem::path& lock_folder,
+[[nodiscard]] std::expected<LockAnswer, std::string> take_recovery_lock(Held& held, const std::filesystem::path& lock_folder,
                                                           const std::filesystem::path& copy);
 void release_recovery_lock(Held& held, const std::filesystem::path& copy);
 bool holds_recovery_lock(Held& held, const std::filesystem::path& copy);

@@ -42,7 +42,7 @@ Value object_of(std::map<std::string, Value> members) {
 }
 
 // Read, change, replace: under the store's lock so no other writer's key is lost.
-std::expected<void, std::string> rewrite_settings(const fs::path& path,
+[[nodiscard]] std::expected<void, std::string> rewrite_settings(const fs::path& path,
                                                   const std::function<void(std::map<std::string, Value>&)>& change) {
   auto lock = lock_store(path);
   if (!lock) return std::unexpected(lock.error());

@@ -29,16 +29,16 @@ bool setting_writable(std::string_view key);
 
 // settings.json in the configuration folder, which is created. Errors: "Failed to
 // resolve app config dir: {}", "Failed to create app config dir: {}".
-std::expected<std::filesystem::path, std::string> settings_path(AppHandle& app);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> settings_path(AppHandle& app);
 // The settings object; an empty object when anything fails.
 quelt::json::Value load_settings(AppHandle& app);
 quelt::json::Value read_settings_file(const std::filesystem::path& path);
 
 // Sets `key` to `value`, or removes it when `value` is null.
-std::expected<void, std::string> write_settings(const std::filesystem::path& path, std::string_view key,
+[[nodiscard]] std::expected<void, std::string> write_settings(const std::filesystem::path& path, std::string_view key,
                                                 const quelt::json::Value& value);
 // Forgets the account: `accountToken`, `accountState`, `accountCache`, `accountName`.
-std::expected<void, std::string> clear_account_settings(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, std::string> clear_account_settings(const std::filesystem::path& path);
 
 // The account's name for people: `accountName`, else `accountState`.`name`, else the
 // part of `accountState`.`username` before "@"; trimmed, never empty.
@@ -46,12 +46,12 @@ std::optional<std::string> account_display_name(const quelt::json::Value& settin
 
 // The bodies of `get_setting` and `set_setting` once the key has passed its check.
 quelt::json::Value read_setting(AppHandle& app, std::string_view key);
-std::expected<void, std::string> write_setting(AppHandle& app, std::string_view key, const quelt::json::Value& value);
+[[nodiscard]] std::expected<void, std::string> write_setting(AppHandle& app, std::string_view key, const quelt::json::Value& value);
 
 
 namespace bodies {
-Reply get_setting(const Args& args, CallContext& ctx);  // `key`
-Reply set_setting(const Args& args, CallContext& ctx);  // `key`, `value` (null removes)
+[[nodiscard]] Reply get_setting(const Args& args, CallContext& ctx);  // `key`
+[[nodiscard]] Reply set_setting(const Args& args, CallContext& ctx);  // `key`, `value` (null removes)
 }  // namespace bodies
 
 }  // namespace tavlen

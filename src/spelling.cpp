@@ -46,7 +46,7 @@ Value optional_text(const std::optional<std::string>& text) { return text ? Valu
 
 // Runs `work` with the service lock held, on the blocking pool.
 template <class F>
-Reply with_service_blocking(const std::shared_ptr<PoisonMutex<spell::SpellingService>>& service, F work) {
+[[nodiscard]] Reply with_service_blocking(const std::shared_ptr<PoisonMutex<spell::SpellingService>>& service, F work) {
   auto done = run_blocking([service, work = std::move(work)]() -> Reply {
     auto guard = service->lock();
     if (!guard) return std::unexpected(std::string(kSpellingUnavailable));
@@ -56,7 +56,7 @@ Reply with_service_blocking(const std::shared_ptr<PoisonMutex<spell::SpellingSer
   return std::move(*done);
 }
 
-std::expected<Shared*, std::string> shared_of(CallContext& ctx) { return ctx.service<Shared>("shared"); }
+[[nodiscard]] std::expected<Shared*, std::string> shared_of(CallContext& ctx) { return ctx.service<Shared>("shared"); }
 
 std::optional<std::vector<spell::ManifestEntry>> cached_entries(Shared& shared, std::string& error) {
   auto guard = shared.list->lock();

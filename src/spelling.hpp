@@ -38,8 +38,8 @@ quelt::spell::DictionarySite builtin_dictionary_site();
 // The bodies, callable directly by tests.
 quelt::json::Value languages_reply_json(const std::vector<quelt::spell::DictionaryInfo>& rows, bool online,
                                         const std::optional<std::string>& message);
-Reply list_dictionaries(Shared& shared, bool refresh);
-Reply download_dictionary(Shared& shared, const std::string& code);
+[[nodiscard]] Reply list_dictionaries(Shared& shared, bool refresh);
+[[nodiscard]] Reply download_dictionary(Shared& shared, const std::string& code);
 
 // The web view's own checker: which system Hunspell dictionary serves `lang`.
 struct SpellCheckingReply {

@@ -19,7 +19,7 @@ struct AppContext {
 };
 
 // Builds the context; fails only on a fault of the built-in data (no readable page).
-std::expected<AppContext, std::string> build_app_context(const AssetTable& assets = embedded_assets());
+[[nodiscard]] std::expected<AppContext, std::string> build_app_context(const AssetTable& assets = embedded_assets());
 
 // A conversion job as far as start-up needs it.
 struct ConversionStart {

@@ -31,11 +31,11 @@ class StoreLock {
 
 // Waits for the store's lock (at most 10 s for another process). The store's folder
 // must exist. Errors: the system's description of the failure.
-std::expected<StoreLock, std::string> lock_store(const std::filesystem::path& store);
+[[nodiscard]] std::expected<StoreLock, std::string> lock_store(const std::filesystem::path& store);
 
 // The whole file as UTF-8 text. Errors: the system's description, or `not_utf8_text`.
 inline constexpr std::string_view not_utf8_text = "stream did not contain valid UTF-8";
-std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path,
+[[nodiscard]] std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path,
                                                        std::size_t limit = std::size_t(-1));
 
 // The whole file when it can be read, is valid UTF-8 and is no longer than `limit`

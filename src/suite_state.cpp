@@ -47,7 +47,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::expected<void, std::string> append_line(const fs::path& file, std::string_view line) {
+[[nodiscard]] std::expected<void, std::string> append_line(const fs::path& file, std::string_view line) {
   int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(std::generic_category().message(errno));
   auto written = quelt::container::write_all(fd, line);

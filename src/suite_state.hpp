@@ -22,10 +22,10 @@ inline constexpr std::size_t suite_recent_compact_after = 200;  // lines
 inline constexpr std::size_t suite_recent_kept = 50;            // records a compaction keeps
 
 // prefs.json in the suite state folder. Error: "Morsund has no state directory for its preferences".
-std::expected<std::filesystem::path, std::string> prefs_path();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> prefs_path();
 // The switch "Put my name in documents I save": true unless prefs.json says false.
 bool read_name_in_documents();
-std::expected<void, std::string> write_name_in_documents(bool on);
+[[nodiscard]] std::expected<void, std::string> write_name_in_documents(bool on);
 
 // One record of the suite recent list, written compact in this member order.
 struct RecentEntry {
@@ -43,12 +43,12 @@ std::optional<RecentEntry> parse_suite_recent_line(std::string_view line);
 // once it passes 200 lines (the newest record of each path, at most 50, oldest first).
 // Errors: "Morsund has no state directory for recent files", "Morsund refused an
 // invalid recent document", the system's description of a failure.
-std::expected<void, std::string> remember_in_suite_recent(std::string_view app_key, const std::filesystem::path& path,
+[[nodiscard]] std::expected<void, std::string> remember_in_suite_recent(std::string_view app_key, const std::filesystem::path& path,
                                                           std::string_view title);
 
 namespace bodies {
-Reply name_in_documents_get(const Args& args, CallContext& ctx);
-Reply name_in_documents_set(const Args& args, CallContext& ctx);  // `on`
+[[nodiscard]] Reply name_in_documents_get(const Args& args, CallContext& ctx);
+[[nodiscard]] Reply name_in_documents_set(const Args& args, CallContext& ctx);  // `on`
 }  // namespace bodies
 
 }  // namespace tavlen

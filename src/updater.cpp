@@ -63,7 +63,7 @@ struct Fetched {
   std::string bytes;
 };
 
-std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFeed& feed, std::uint64_t limit,
+[[nodiscard]] std::expected<Fetched, std::string> fetch(const std::string& url, const UpdateFeed& feed, std::uint64_t limit,
                                           const char* what, const UpdateProgress* progress = nullptr) {
   if (!allowed_address(url)) return std::unexpected(url + " is not a place updates come from");
   static std::once_flag curl_ready;

@@ -48,22 +48,22 @@ struct FoundUpdate {
 };
 
 // The update the feed offers, or none when it has nothing newer than the running version.
-std::expected<std::optional<FoundUpdate>, std::string> check_update_feed(const UpdateFeed& feed);
+[[nodiscard]] std::expected<std::optional<FoundUpdate>, std::string> check_update_feed(const UpdateFeed& feed);
 
 // Whether `bytes` carry a good signature of the key. Refusals are sentences.
-std::expected<void, std::string> verify_update_signature(std::string_view bytes, std::string_view signature_b64,
+[[nodiscard]] std::expected<void, std::string> verify_update_signature(std::string_view bytes, std::string_view signature_b64,
                                                          std::string_view pubkey_b64);
 
 // Bytes of the package received so far and its length (0 when the server gives none).
 using UpdateProgress = std::function<void(std::uint64_t received, std::uint64_t total)>;
 
 // Downloads, verifies and puts the package in place of `program`.
-std::expected<void, std::string> install_update(const FoundUpdate& update, const UpdateFeed& feed,
+[[nodiscard]] std::expected<void, std::string> install_update(const FoundUpdate& update, const UpdateFeed& feed,
                                                 const std::filesystem::path& program,
                                                 const UpdateProgress& progress = {});
 
 // Writes `bytes` beside `program` and renames them over it (the program's mode kept).
-std::expected<void, std::string> replace_program(const std::filesystem::path& program, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> replace_program(const std::filesystem::path& program, std::string_view bytes);
 
 // The running program's file (what /proc/self/exe names, also once it was replaced).
 std::filesystem::path running_program();

@@ -221,10 +221,8 @@
     return v === null ? '' : v;
   }
   function formFlag(ff, tag) {
-    const attrs = tagAttrs(ff, tag);
-    if (attrs === null) return null;
-    const v = attrIn(attrs, 'w:val');
-    return v === null || !['0', 'false', 'off'].includes(v);
+    const v = formAttr(ff, tag);
+    return v === undefined ? null : !['0', 'false', 'off'].includes(v);
   }
   function formChecked(ff) {
     const c = formFlag(ff, 'w:checked');

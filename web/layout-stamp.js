@@ -1,6 +1,6 @@
 /* LayoutStamp: what a document's layout depended on, recorded in its manifest at every save and
    compared after it is laid out again on opening: the editor's own layout rules (a digest of the
-   very routines that do the work, run on fixed inputs), the browser engine, the page setup, the
+   stylesheet and the page plan they give for fixed inputs), the browser engine, the page setup, the
    fonts that rendered, and where each page began. Advisory only: it repairs and refuses nothing. */
 (function (root) {
   'use strict';

@@ -919,7 +919,7 @@
     'Outline', 'Paginate', 'Panes', 'Paste', 'QueltCloseGuard', 'QueltFileWatch', 'QueltFormats',
     'LossNotice', 'QueltAbout', 'QueltNameInDocuments', 'QueltPhoneClipboard', 'QueltReveal', 'QueltRibbonCollapse', 'QueltTitlebar', 'QueltWheelZoom',
     'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenControls',
-    'TavlenCharts', 'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenExport', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
+    'TavlenCharts', 'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
     'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts', 'TavlenLayout',
   ];
@@ -5617,7 +5617,7 @@
     const M = mods.DocModel;
     const label = Services.fileLabel(id);
     try {
-      if (!M) throw new Error('Word files cannot be opened in this build yet');
+      if (!M) throw new Error('Word files cannot be opened without the document model');
       if (!options.convert) Services.opening.show(label);
       const model = await Services.invoke('import_docx', { id });
       const now = await Services.invoke('now_iso', {});
@@ -6225,9 +6225,7 @@
     if (type === 'html') { await writeHtml(picked.id); return; }
     if (type === 'md') { await writeMarkdown(picked.id); return; }
     if (type === 'pdf') { await writePdf(picked.id); return; }
-    const E = mods.TavlenExport;
-    if (E && typeof E[type] === 'function') { await E[type](picked.id); return; }
-    throw new Error('PDF copies are not available in this build yet');
+    throw new TypeError('writeCopy: no copy of type ' + type);
   }
 
   // ---- Markdown export and the Export section's note (one block) ----------------------------------
@@ -6236,7 +6234,7 @@
   // `furniture`, its header and footer said to be "set" when it has such parts.
   function markdownModel(furniture) {
     const M = mods.DocModel;
-    if (!M || typeof M.fromFlow !== 'function') throw new Error('this build cannot turn a document into Markdown yet');
+    if (!M || typeof M.fromFlow !== 'function') throw new Error('a document cannot become Markdown without the document model');
     if (!state.ready || !state.flow) throw new Error('There is no document open');
     if (mods.Paginate) mods.Paginate.normalise(state.flow);
     const model = M.fromFlow(state.flow, state.manifest, { struckDeletions: true });
@@ -6377,7 +6375,7 @@
 
   async function writeDocx(id, keepOriginal) {
     const M = mods.DocModel;
-    if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written in this build yet');
+    if (!M || typeof M.fromFlow !== 'function') throw new Error('Word files cannot be written without the document model');
     if (state.cite) await state.cite.refreshCitationsPart();
     // The charts were drawn from their tables before the notice (every caller does that first).
     // Inline drawings go as their pictures.

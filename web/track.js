@@ -112,6 +112,11 @@
     if (sameMark(prev, tag, author)) { prev.appendChild(node); prev.normalize(); return prev; }
     const next = sibling(node, 1);
     if (sameMark(next, tag, author)) { next.insertBefore(node, next.firstChild); next.normalize(); return next; }
+    return newMark(D, node, tag, author, id, records, at);
+  }
+
+  // `node` wrapped in a mark of its own, the change recorded.
+  function newMark(D, node, tag, author, id, records, at) {
     const el = D.createElement(tag);
     el.setAttribute('data-change', id);
     el.setAttribute('data-author', author);
@@ -171,12 +176,7 @@
 
   function markElement(D, el, tag, author, records, at) {
     const id = newId();
-    const mark = D.createElement(tag);
-    mark.setAttribute('data-change', id);
-    mark.setAttribute('data-author', author);
-    el.parentNode.insertBefore(mark, el);
-    mark.appendChild(el);
-    addRecord(records, id, tag, author, at);
+    newMark(D, el, tag, author, id, records, at);
     return id;
   }
 

@@ -34,13 +34,13 @@ struct Citations {
   std::vector<DocumentWork> works;
 };
 
-std::expected<Citations, std::string> parse_citations_json(std::string_view text);
+[[nodiscard]] std::expected<Citations, std::string> parse_citations_json(std::string_view text);
 // Pretty form, members in declaration order, one line feed at the end.
 std::string write_citations_part(const Citations& part);
 
 // The part, or the reader's message / "this part says it is {}, which is not a citations part".
-CiteResult<Citations> read_citations_part(std::string_view text);
-CiteResult<Citations> document_work_from_library(const LibraryState& state, const std::vector<std::string>& ids,
+[[nodiscard]] CiteResult<Citations> read_citations_part(std::string_view text);
+[[nodiscard]] CiteResult<Citations> document_work_from_library(const LibraryState& state, const std::vector<std::string>& ids,
                                                  Provenance provenance);
 // The 20 CSL variables a part carries of a library work.
 bool is_carried_variable(std::string_view name);

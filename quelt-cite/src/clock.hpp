@@ -35,7 +35,7 @@ bool is_device_id(std::string_view text);
 
 std::string format_hlc(const Hlc& stamp);
 // The stamp, or "not a clock stamp: {text}".
-std::expected<Hlc, std::string> parse_hlc(std::string_view text);
+[[nodiscard]] std::expected<Hlc, std::string> parse_hlc(std::string_view text);
 // Milliseconds since 1970 of "YYYY-MM-DDTHH:MM:SS.mmmZ" (24 bytes); none for any other text.
 std::optional<std::uint64_t> parse_stamp_time(std::string_view text);
 std::optional<std::uint16_t> parse_hex4(std::string_view text);

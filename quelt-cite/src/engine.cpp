@@ -67,7 +67,7 @@ struct Processor {
   JSGlobalContextRef ctx = nullptr;
   JSObjectRef render = nullptr;
 
-  std::expected<void, std::string> evaluate(std::string_view code, const char* source) {
+  [[nodiscard]] std::expected<void, std::string> evaluate(std::string_view code, const char* source) {
     JSStringRef script = js_string(code);
     JSStringRef url = JSStringCreateWithUTF8CString(source);
     JSValueRef exception = nullptr;
@@ -180,7 +180,7 @@ std::string request_text(const EngineRequest& request) {
   return out;
 }
 
-std::expected<EngineRun, std::string> read_answer(std::string_view text) {
+[[nodiscard]] std::expected<EngineRun, std::string> read_answer(std::string_view text) {
   auto parsed = json::parse(text);
   if (!parsed) return std::unexpected("the citation processor's answer did not read: " + parsed.error());
   const json::Value& v = *parsed;

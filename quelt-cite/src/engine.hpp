@@ -51,9 +51,9 @@ struct EngineRun {
 };
 
 // Renders every non-empty cluster and the reference list in one processor run.
-std::expected<EngineRun, std::string> run_engine(const EngineRequest& request);
+[[nodiscard]] std::expected<EngineRun, std::string> run_engine(const EngineRequest& request);
 
 // Loads the processor's code now (idempotent); its error sentence when it cannot.
-std::expected<void, std::string> warm_engine();
+[[nodiscard]] std::expected<void, std::string> warm_engine();
 
 }  // namespace quelt::cite

@@ -17,12 +17,12 @@ inline constexpr char kUlidAlphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
 // The ULID for a time, or "a time past the 48 bits a ULID has" / "no secure randomness
 // here, so no id can be minted: {reason}".
-std::expected<std::string, std::string> mint_ulid(std::uint64_t ms);
+[[nodiscard]] std::expected<std::string, std::string> mint_ulid(std::uint64_t ms);
 // The ULID made of a time and 16 given bytes (each gives its low 5 bits).
-std::expected<std::string, std::string> ulid_from(std::uint64_t ms, std::span<const std::uint8_t, 16> random);
+[[nodiscard]] std::expected<std::string, std::string> ulid_from(std::uint64_t ms, std::span<const std::uint8_t, 16> random);
 
 // Bytes from the system's secure random source (getrandom), or the system's reason.
-std::expected<void, std::string> secure_random(std::span<std::uint8_t> out);
+[[nodiscard]] std::expected<void, std::string> secure_random(std::span<std::uint8_t> out);
 
 std::string hex_string(std::span<const std::uint8_t> bytes);
 

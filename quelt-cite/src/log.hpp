@@ -32,25 +32,25 @@ struct LogRead {
   std::uint64_t skipped_files = 0;     // not regular, unreadable or too large
 };
 
-CiteResult<DeviceLog> open_device_log(const std::filesystem::path& log_folder, std::string_view device);
-CiteResult<DeviceLog> library_device_log(const Library& library);
-CiteResult<void> append_entries(const DeviceLog& log, const std::vector<Entry>& entries);
+[[nodiscard]] CiteResult<DeviceLog> open_device_log(const std::filesystem::path& log_folder, std::string_view device);
+[[nodiscard]] CiteResult<DeviceLog> library_device_log(const Library& library);
+[[nodiscard]] CiteResult<void> append_entries(const DeviceLog& log, const std::vector<Entry>& entries);
 
-CiteResult<LogRead> read_library_logs(const std::filesystem::path& log_folder);
+[[nodiscard]] CiteResult<LogRead> read_library_logs(const std::filesystem::path& log_folder);
 // The log files of a folder, in byte order of their names.
 std::vector<std::filesystem::path> list_log_files(const std::filesystem::path& log_folder);
 // Adds the entries of one log to `out` (in line order); the file's name gives its device.
-CiteResult<void> read_log_file(const std::filesystem::path& path, LogRead& out);
+[[nodiscard]] CiteResult<void> read_log_file(const std::filesystem::path& path, LogRead& out);
 // The lines of one log's bytes (what `read_log_file` does after reading the file).
 void read_log_text(std::string_view bytes, std::string_view device, LogRead& out);
 
 struct OpenedClock {
   Hlc clock;
 };
-CiteResult<OpenedClock> open_clock(const Library& library, std::uint64_t now);
+[[nodiscard]] CiteResult<OpenedClock> open_clock(const Library& library, std::uint64_t now);
 // Folds the stamps of entries already read (what `open_clock` does after reading).
 OpenedClock fold_clock(std::string device, const std::vector<Entry>& entries, std::uint64_t now);
 // Appends one entry recording `name` as this device's author.
-CiteResult<void> stamp_and_append(const Library& library, std::string_view name, std::uint64_t now);
+[[nodiscard]] CiteResult<void> stamp_and_append(const Library& library, std::string_view name, std::uint64_t now);
 
 }  // namespace quelt::cite

@@ -115,9 +115,9 @@ std::expected<std::string, std::string> RecordReader::key() {
 namespace {
 
 // A value read for a field, checked against the field's type.
-std::expected<Value, std::string> read_field(RecordReader& r, const FieldSpec& f, std::size_t depth);
+[[nodiscard]] std::expected<Value, std::string> read_field(RecordReader& r, const FieldSpec& f, std::size_t depth);
 
-std::expected<Value, std::string> check_type(RecordReader& r, const FieldSpec& f, Value v) {
+[[nodiscard]] std::expected<Value, std::string> check_type(RecordReader& r, const FieldSpec& f, Value v) {
   switch (f.type) {
     case FieldType::String:
       if (!v.is_string()) return std::unexpected(r.fail("invalid type: " + json::describe(v) + ", expected a string"));
@@ -158,7 +158,7 @@ Value fields_object(const RecordSpec& spec, ReadFields&& fields) {
   return Value::object(std::move(members));
 }
 
-std::expected<Value, std::string> read_record_list(RecordReader& r, const RecordSpec& spec, std::size_t depth) {
+[[nodiscard]] std::expected<Value, std::string> read_record_list(RecordReader& r, const RecordSpec& spec, std::size_t depth) {
   // `depth` is the level of the list itself; its records sit one deeper.
   r.skip_ws();
   if (r.peek() != '[') {
@@ -196,7 +196,7 @@ std::expected<Value, std::string> read_record_list(RecordReader& r, const Record
   return Value::array(std::move(items));
 }
 
-std::expected<Value, std::string> read_field(RecordReader& r, const FieldSpec& f, std::size_t depth) {
+[[nodiscard]] std::expected<Value, std::string> read_field(RecordReader& r, const FieldSpec& f, std::size_t depth) {
   if (f.type == FieldType::Record) {
     auto rec = read_record(r, *f.record, depth + 1);
     if (!rec) return std::unexpected(rec.error());
@@ -209,7 +209,7 @@ std::expected<Value, std::string> read_field(RecordReader& r, const FieldSpec& f
 }
 
 // Absent fields after the object or array ended: the first required one fails.
-std::expected<void, std::string> check_missing(RecordReader& r, const RecordSpec& spec, const ReadFields& out) {
+[[nodiscard]] std::expected<void, std::string> check_missing(RecordReader& r, const RecordSpec& spec, const ReadFields& out) {
   for (std::size_t i = 0; i < spec.count; ++i)
     if (!out.values[i] && spec.fields[i].required)
       return std::unexpected(r.fail("missing field `" + std::string(spec.fields[i].key) + "`"));
@@ -488,7 +488,7 @@ Entry entry_from_parts(Hlc stamp, Entity entity, std::string id, std::string fie
 
 namespace {
 
-std::expected<Key, std::string> key_from_value(const Value& v) {
+[[nodiscard]] std::expected<Key, std::string> key_from_value(const Value& v) {
   auto str = [](const Value& x) -> std::expected<std::string, std::string> {
     if (!x.is_string()) return std::unexpected("invalid type: " + json::describe(x) + ", expected a string");
     return x.as_string();

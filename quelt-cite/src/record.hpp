@@ -57,16 +57,16 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-std::expected<Marker, std::string> parse_marker(std::string_view text);
+[[nodiscard]] std::expected<Marker, std::string> parse_marker(std::string_view text);
 std::string write_marker(const Marker& marker);
 
-std::expected<Entry, std::string> parse_entry_line(std::string_view line);
+[[nodiscard]] std::expected<Entry, std::string> parse_entry_line(std::string_view line);
 std::string write_entry_json(const Entry& entry);
 void write_entry_json(const Entry& entry, std::string& out);
 Entry entry_from_parts(Hlc stamp, Entity entity, std::string id, std::string field, Value value);
 
 // The keys a work's `keys` field holds: an array of key objects or key arrays.
-std::expected<std::vector<Key>, std::string> keys_from_value(const Value& value);
+[[nodiscard]] std::expected<std::vector<Key>, std::string> keys_from_value(const Value& value);
 // A key as a JSON value (members come out in key order: keying, kind, value).
 Value key_to_value(const Key& key);
 Value keys_to_value(const std::vector<Key>& keys);
@@ -92,11 +92,11 @@ class RecordReader {
   std::size_t pos() const { return pos_; }
   void advance() { ++pos_; }
   // After the record: only white space may follow ("trailing characters").
-  std::expected<void, std::string> finish();
+  [[nodiscard]] std::expected<void, std::string> finish();
   // One JSON value at `depth` levels (the record's own object is level 1).
-  std::expected<Value, std::string> value(std::size_t depth);
+  [[nodiscard]] std::expected<Value, std::string> value(std::size_t depth);
   // One object key (a JSON string).
-  std::expected<std::string, std::string> key();
+  [[nodiscard]] std::expected<std::string, std::string> key();
 
   std::string_view text_;
   std::size_t pos_ = 0;
@@ -124,7 +124,7 @@ struct ReadFields {
   ValueMap extra;
 };
 // Reads one record at the reader's position; `depth` is the level its own object takes.
-std::expected<ReadFields, std::string> read_record(RecordReader& r, const RecordSpec& spec, std::size_t depth);
+[[nodiscard]] std::expected<ReadFields, std::string> read_record(RecordReader& r, const RecordSpec& spec, std::size_t depth);
 extern const RecordSpec kKeySpec;
 
 

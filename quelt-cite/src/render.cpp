@@ -104,7 +104,7 @@ std::expected<RenderReply, std::string> render_citations(const LibraryState& sta
 
 namespace {
 
-std::expected<EngineRun, std::string> run_citation_pass(const WorkList& works, const std::vector<Cluster>& clusters,
+[[nodiscard]] std::expected<EngineRun, std::string> run_citation_pass(const WorkList& works, const std::vector<Cluster>& clusters,
                                                         std::string_view style, Pass pass) {
   auto items = collect_cited_items(works, pass);
   if (!items) return std::unexpected(items.error());
@@ -232,7 +232,7 @@ std::expected<std::vector<RenderedEntry>, std::string> render_bibliography(const
 // Only the angle brackets: no tag can come from a work's text, while the processor still
 // sees its ampersands (page lists, "1 & 2") and straight quotes (made typographic), and
 // escapes the ampersands itself (engine/adapter.js).
-std::string escape_angle_brackets(std::string_view text) {
+static std::string escape_angle_brackets(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

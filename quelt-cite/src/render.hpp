@@ -62,13 +62,13 @@ struct StyledRender {
   bool note_style = false;
 };
 
-std::expected<RenderReply, std::string> render_citations(const LibraryState& state,
+[[nodiscard]] std::expected<RenderReply, std::string> render_citations(const LibraryState& state,
                                                          const std::vector<std::vector<Cited>>& groups,
                                                          std::string_view style,
                                                          const std::map<std::string, ValueMap>& document_works);
-std::expected<StyledRender, std::string> render_with_style(const WorkList& works, const std::vector<Cluster>& clusters,
+[[nodiscard]] std::expected<StyledRender, std::string> render_with_style(const WorkList& works, const std::vector<Cluster>& clusters,
                                                            std::string_view style);
-std::expected<std::vector<RenderedEntry>, std::string> render_bibliography(const WorkList& works, std::string_view style);
+[[nodiscard]] std::expected<std::vector<RenderedEntry>, std::string> render_bibliography(const WorkList& works, std::string_view style);
 
 // ---- the pieces, public for their tests
 
@@ -78,7 +78,7 @@ enum class Pass { Plain, Html };
 std::optional<Value> processor_field(const Value& value, Pass pass);
 Value escape_json_strings(Value value);
 // The processor's items of a pass, or "Cannot format {}: {}".
-std::expected<std::vector<Value>, std::string> collect_cited_items(const WorkList& works, Pass pass);
+[[nodiscard]] std::expected<std::vector<Value>, std::string> collect_cited_items(const WorkList& works, Pass pass);
 // Why a CSL-JSON object is no processor item, or nothing when it is one.
 std::optional<std::string> csl_item_problem(const Value& item);
 // The locator term a label names, "page" for anything that is none.
@@ -87,6 +87,6 @@ std::optional<EngineCite> citation_item_for(const ClusterItem& item, std::size_t
 // A rendered citation with the group's prefix and suffix placed inside its delimiters.
 std::string place_affixes(std::string_view text, std::string_view prefix, std::string_view suffix,
                           std::string_view layout_prefix, std::string_view layout_suffix, Pass pass);
-std::expected<std::string, std::string> bibliography_entry_html(const EngineEntry& entry, Pass pass);
+[[nodiscard]] std::expected<std::string, std::string> bibliography_entry_html(const EngineEntry& entry, Pass pass);
 
 }  // namespace quelt::cite

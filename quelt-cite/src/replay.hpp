@@ -47,7 +47,7 @@ struct LibraryState {
   std::uint64_t skipped_files = 0;
 };
 
-CiteResult<LibraryState> replay_library(const Library& library);
+[[nodiscard]] CiteResult<LibraryState> replay_library(const Library& library);
 LibraryState replay_entries(const std::vector<Entry>& entries);
 // The same, moving each entry's value into the state.
 LibraryState replay_entries(std::vector<Entry>&& entries);

@@ -58,7 +58,7 @@ bool examinable(const fs::path& p) {
 // The account's own folder comes first (XDG's, or its default under HOME, whether or not
 // it exists yet: the library and the device ids create it); the Windows folders only
 // where there is no HOME.
-CiteResult<fs::path> folder_by_rules(const char* own, quelt::container::BaseFolder base, const char* win_leaf,
+[[nodiscard]] CiteResult<fs::path> folder_by_rules(const char* own, quelt::container::BaseFolder base, const char* win_leaf,
                                      const char* none_sentence) {
   if (const char* v = env(own); v && *v && is_valid_utf8(v)) return fs::path(v);
   if (auto folder = quelt::container::base_folder(base)) return *folder / "olvar";
@@ -76,19 +76,21 @@ std::expected<std::string, int> read_all(const fs::path& p) {
 }
 
 // The library's folders are the account's alone, as the XDG rules ask.
-CiteResult<void> make_dirs(const fs::path& p) {
+[[nodiscard]] CiteResult<void> make_dirs(const fs::path& p) {
   if (auto made = quelt::container::create_private_folders(p); !made) return std::unexpected(io_error(made.error().value()));
   return {};
 }
 
-// A fresh random name for temporary files and folders.
-std::string scratch_name(std::string_view stem) {
+// A fresh random name for temporary files and folders. Without randomness every name would
+// be the same, and a second writer would take the first one's scratch file.
+[[nodiscard]] CiteResult<std::string> scratch_name(std::string_view stem) {
   std::array<std::uint8_t, 8> r{};
-  (void)secure_random(r);
+  if (auto ok = secure_random(r); !ok)
+    return std::unexpected(sentence("no secure randomness here, so no scratch name: " + ok.error()));
   return "." + std::string(stem) + "." + hex_string(r) + ".tmp";
 }
 
-CiteResult<void> fsync_path(const fs::path& p, int flags) {
+[[nodiscard]] CiteResult<void> fsync_path(const fs::path& p, int flags) {
   int fd = ::open(p.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return std::unexpected(io_error(errno));
   int rc = ::fsync(fd);
@@ -98,7 +100,7 @@ CiteResult<void> fsync_path(const fs::path& p, int flags) {
   return {};
 }
 
-CiteResult<void> write_file_synced(const fs::path& p, std::string_view bytes) {
+[[nodiscard]] CiteResult<void> write_file_synced(const fs::path& p, std::string_view bytes) {
   int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(io_error(errno));
   std::size_t done = 0;
@@ -124,7 +126,9 @@ CiteResult<void> write_file_synced(const fs::path& p, std::string_view bytes) {
 }  // namespace
 
 CiteResult<bool> publish_new_file(const fs::path& target, std::string_view bytes) {
-  const fs::path scratch = target.parent_path() / scratch_name(target.filename().native());
+  const auto name = scratch_name(target.filename().native());
+  if (!name) return std::unexpected(name.error());
+  const fs::path scratch = target.parent_path() / *name;
   if (auto w = write_file_synced(scratch, bytes); !w) return std::unexpected(w.error());
   int rc = ::link(scratch.c_str(), target.c_str());
   int e = errno;
@@ -133,6 +137,7 @@ CiteResult<bool> publish_new_file(const fs::path& target, std::string_view bytes
     if (e == EEXIST) return false;
     return std::unexpected(io_error(e));
   }
+  // The file is in place and readable; a folder that cannot be flushed only risks it on a crash.
   (void)fsync_path(target.parent_path().empty() ? fs::path(".") : target.parent_path(), O_RDONLY | O_DIRECTORY);
   return true;
 }
@@ -192,7 +197,9 @@ CiteResult<Library> create_library(const fs::path& path) {
   fs::path parent = path.parent_path();
   if (parent.empty()) parent = ".";
   if (auto made = make_dirs(parent); !made) return std::unexpected(made.error());
-  const fs::path scratch = parent / scratch_name(path.filename().native());
+  const auto name = scratch_name(path.filename().native());
+  if (!name) return std::unexpected(name.error());
+  const fs::path scratch = parent / *name;
   auto clean = [&] {
     std::error_code ec;
     fs::remove_all(scratch, ec);
@@ -214,6 +221,7 @@ CiteResult<Library> create_library(const fs::path& path) {
     clean();
     return std::unexpected(w.error());
   }
+  // Best effort, as after the rename below: the library is whole either way.
   (void)fsync_path(scratch, O_RDONLY | O_DIRECTORY);
   if (::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
     int e = errno;
@@ -222,6 +230,7 @@ CiteResult<Library> create_library(const fs::path& path) {
       return std::unexpected(sentence(path_text(path) + " is already there. Creating a library never writes over anything."));
     return std::unexpected(io_error(e));
   }
+  // The file is in place and readable; a folder that cannot be flushed only risks it on a crash.
   (void)fsync_path(parent, O_RDONLY | O_DIRECTORY);
   return open_library(path);
 }

@@ -35,26 +35,26 @@ struct Library {
 
 // Empty OLVAR_STORE and OLVAR_DATA count as unset (an empty value would put device ids
 // and libraries under whatever folder the program happens to run in).
-CiteResult<std::filesystem::path> library_state_dir();
-CiteResult<std::filesystem::path> library_data_dir();
+[[nodiscard]] CiteResult<std::filesystem::path> library_state_dir();
+[[nodiscard]] CiteResult<std::filesystem::path> library_data_dir();
 
-CiteResult<Library> open_default_library();
-CiteResult<Library> open_library(const std::filesystem::path& path);
+[[nodiscard]] CiteResult<Library> open_default_library();
+[[nodiscard]] CiteResult<Library> open_library(const std::filesystem::path& path);
 // Builds the folder beside its target and renames it into place, so no reader ever
 // meets a library without its marker.
-CiteResult<Library> create_library(const std::filesystem::path& path);
+[[nodiscard]] CiteResult<Library> create_library(const std::filesystem::path& path);
 
 // 10 to 40 ASCII letters and digits.
 bool is_library_id(std::string_view id);
 
-CiteResult<std::string> read_device_id(std::string_view library_id);
-CiteResult<std::string> mint_device_id();
+[[nodiscard]] CiteResult<std::string> read_device_id(std::string_view library_id);
+[[nodiscard]] CiteResult<std::string> mint_device_id();
 
 // A path as text, with U+FFFD where it is not valid UTF-8.
 std::string path_text(const std::filesystem::path& path);
 
 // Writes the bytes to a fresh temporary file in `folder`, flushes it and links it to
 // `target`; false (and nothing changed) when `target` already exists.
-CiteResult<bool> publish_new_file(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] CiteResult<bool> publish_new_file(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace quelt::cite

@@ -22,7 +22,7 @@ struct LoadedStyle {
 
 // The style for a requested id (exact bytes), or "No citation style \"{}\"" /
 // "Citation style \"{}\" needs a parent style".
-std::expected<LoadedStyle, std::string> load_builtin_style(std::string_view id);
+[[nodiscard]] std::expected<LoadedStyle, std::string> load_builtin_style(std::string_view id);
 
 // The style text with the names-min / names-use-first / names-use-last settings taken off
 // every macro key of the citation's sort (what "apa" is rendered with).

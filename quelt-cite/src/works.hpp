@@ -35,13 +35,13 @@ inline constexpr char kPurgedWork[] = "this library has purged that work for goo
 // The "date-added" text of a time: "YYYY-MM-DDTHH:MM:SSZ".
 std::string date_added_text(std::uint64_t now);
 
-CiteResult<std::string> mint_work_entries(std::vector<Entry>& batch, Hlc& clock, const ValueMap& item,
+[[nodiscard]] CiteResult<std::string> mint_work_entries(std::vector<Entry>& batch, Hlc& clock, const ValueMap& item,
                                           std::uint64_t now);
 // `author` is the display name the user lets go into documents (none: no author entry).
-CiteResult<ImportedWorks> import_bibtex_into_library(const Library& library, std::string_view text, std::uint64_t now,
+[[nodiscard]] CiteResult<ImportedWorks> import_bibtex_into_library(const Library& library, std::string_view text, std::uint64_t now,
                                                      const std::optional<std::string>& author);
-CiteResult<AddedWorks> add_works_from_part(const Library& library, std::vector<DocumentWork> works, std::uint64_t now,
+[[nodiscard]] CiteResult<AddedWorks> add_works_from_part(const Library& library, std::vector<DocumentWork> works, std::uint64_t now,
                                            const std::optional<std::string>& author);
-CiteResult<void> set_log_author(const Library& library, std::uint64_t now, const std::optional<std::string>& name);
+[[nodiscard]] CiteResult<void> set_log_author(const Library& library, std::uint64_t now, const std::optional<std::string>& name);
 
 }  // namespace quelt::cite

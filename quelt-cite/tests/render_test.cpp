@@ -13,6 +13,7 @@
 using namespace quelt::cite;
 
 // The processor's context lives as long as the process: what it holds at exit is no leak.
+extern "C" const char* __lsan_default_suppressions();  // the sanitizer's hook, found by name
 extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
 using quelt::json::Value;
 

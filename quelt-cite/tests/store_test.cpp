@@ -1,7 +1,15 @@
 #include "store.hpp"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <iterator>
 #include <thread>
 
 #include "cite_fixture.hpp"
@@ -171,4 +179,49 @@ TEST(DeviceId, ThreadsRacingForTheFirstIdAllGetTheSameOne) {
   for (auto& t : threads) t.join();
   for (const auto& g : got) EXPECT_EQ(g, got[0]);
   EXPECT_TRUE(is_device_id(got[0])) << got[0];
+}
+
+// In a child whose getrandom always fails: what the store's writers answer, and what
+// the scratch folder then holds.
+static std::string without_randomness(const fs::path& folder) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getrandom, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    std::string out;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      out = "no seccomp";
+    } else {
+      auto file = publish_new_file(folder / "a.json", "{}");
+      auto library = create_library(folder / "lib");
+      out = (file ? "written" : file.error().text) + "\n" + (library ? "made" : library.error().text);
+    }
+    const bool sent = ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return got;
+}
+
+TEST(Store, WithoutSecureRandomnessNothingIsWrittenUnderAGuessableName) {
+  Scratch s;
+  const std::string got = without_randomness(s.path());
+  if (got == "no seccomp") GTEST_SKIP() << "this system does not let a process filter its own system calls";
+  const std::string why = "no secure randomness here, so no scratch name: Function not implemented";
+  EXPECT_EQ(got, why + "\n" + why);
+  EXPECT_TRUE(fs::is_empty(s.path()));
 }

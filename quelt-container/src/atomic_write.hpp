@@ -35,17 +35,17 @@ struct AtomicOptions {
 
 // Bytes from memory. Errors: "{} is not a file path", "cannot write {}: {}",
 // "cannot write {}: no free temporary name", "could not flush {}: {}".
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                        const AtomicOptions& options = {});
 
 // The short name other stores use for the same writer.
-inline std::expected<void, std::string> atomic_write(const std::filesystem::path& target, std::string_view bytes,
+[[nodiscard]] inline std::expected<void, std::string> atomic_write(const std::filesystem::path& target, std::string_view bytes,
                                                      const AtomicOptions& options = {}) {
   return write_file_atomically(target, bytes, options);
 }
 
 // A copy of another file; a failure to open or read the source is its system text alone.
-std::expected<void, std::string> copy_file_atomically(const std::filesystem::path& target,
+[[nodiscard]] std::expected<void, std::string> copy_file_atomically(const std::filesystem::path& target,
                                                       const std::filesystem::path& source,
                                                       const AtomicOptions& options = {});
 
@@ -53,12 +53,12 @@ std::expected<void, std::string> copy_file_atomically(const std::filesystem::pat
 // `fd`) and returns the whole error sentence on failure. Flush, rename and clean-up as
 // above.
 using Filler = std::function<std::expected<void, std::string>(int fd)>;
-std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& target, const Filler& fill,
+[[nodiscard]] std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& target, const Filler& fill,
                                                          const AtomicOptions& options = {});
 
 // Writes all of `bytes` to `fd`, retrying interrupted and partial writes; on failure
 // the system's error text.
-std::expected<void, std::string> write_all(int fd, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_all(int fd, std::string_view bytes);
 
 // The path as shown in messages: UTF-8, undecodable bytes as U+FFFD.
 std::string display_path(const std::filesystem::path& path);
@@ -66,7 +66,7 @@ std::string display_path(const std::filesystem::path& path);
 // Where a write to `target` really lands: symlinks followed (up to 40 hops, relative
 // links against their own folder); `target` itself when it is not a symlink. A loop
 // is the system's error text.
-std::expected<std::filesystem::path, std::string> real_target(const std::filesystem::path& target);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> real_target(const std::filesystem::path& target);
 
 // The temporary file name for one try (file name only, no folder).
 std::string temporary_name(std::string_view target_file_name, std::uint64_t counter);

@@ -13,7 +13,7 @@ void base64_encode(std::string_view bytes, std::string& out);
 // Strict decoding: a length that is a multiple of four, "=" only as the last one or two
 // characters, no white space. Appends to `out`; on failure `out` is unspecified and the
 // error describes the first fault ("invalid character at offset 12").
-std::expected<void, std::string> base64_decode(std::string_view text, std::string& out);
+[[nodiscard]] std::expected<void, std::string> base64_decode(std::string_view text, std::string& out);
 
 // The exact decoded length of a text that decodes (length / 4 * 3 less the padding).
 std::size_t base64_decoded_length(std::string_view text);

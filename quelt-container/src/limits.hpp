@@ -88,12 +88,12 @@ std::uint64_t ratio_read_bound(const ArchiveLimits& limits, std::uint64_t packed
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
 
 // The whole directory against the limits, before any part is read.
-std::expected<void, ArchiveLimitError> check_archive_limits(const ZipArchive& zip, const ArchiveLimits& limits);
+[[nodiscard]] std::expected<void, ArchiveLimitError> check_archive_limits(const ZipArchive& zip, const ArchiveLimits& limits);
 
 // One named part within the limits.
-std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive& zip, std::string_view name,
+[[nodiscard]] std::expected<std::string, ArchiveLimitError> read_archive_part(const ZipArchive& zip, std::string_view name,
                                                                 const ArchiveLimits& limits);
-std::expected<std::string, ArchiveLimitError> read_archive_part_text(const ZipArchive& zip, std::string_view name,
+[[nodiscard]] std::expected<std::string, ArchiveLimitError> read_archive_part_text(const ZipArchive& zip, std::string_view name,
                                                                      const ArchiveLimits& limits);
 
 }  // namespace quelt::container

@@ -60,7 +60,7 @@ std::string too_large_to_save(const ArchiveLimitError& error) {
 }
 
 // Names, then sizes, in writing order; all before the disk is touched.
-std::expected<void, std::string> check_before_writing(const PackageToWrite& package, std::size_t manifest_size,
+[[nodiscard]] std::expected<void, std::string> check_before_writing(const PackageToWrite& package, std::size_t manifest_size,
                                                      const ArchiveLimits& limits) {
   for (const auto* map : {&package.parts, &package.assets}) {
     for (const auto& [name, value] : *map) {
@@ -137,7 +137,7 @@ std::string savable_name(std::string name) {
 
 // A ZIP that is not a document would open as an empty one, which a save would then
 // write over: refuse it instead.
-std::expected<void, std::string> check_is_document(const ZipArchive& zip) {
+[[nodiscard]] std::expected<void, std::string> check_is_document(const ZipArchive& zip) {
   bool manifest = false, html = false;
   std::optional<std::uint64_t> mimetype;
   for (std::uint64_t i = 0; i < zip.entry_count(); ++i) {

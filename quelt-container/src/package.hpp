@@ -40,7 +40,7 @@ struct PackageWriteOptions {
 // is unchanged.", an unsafe entry name, the system's text when the folder cannot be
 // made, the atomic writer's sentences, "{} is not a base64 data URL", "{} does not
 // decode: {}", and the ZIP writer's own text.
-std::expected<void, std::string> write_document_package(const std::filesystem::path& target,
+[[nodiscard]] std::expected<void, std::string> write_document_package(const std::filesystem::path& target,
                                                         const PackageToWrite& package,
                                                         const PackageWriteOptions& options = {});
 
@@ -56,9 +56,9 @@ struct PackageContents {
 // sentence and " That is over the limit for a file opened anyway." when `large`), the
 // bare "more than" sentence when an entry unpacks past its limit, "{} could not be
 // read: {}".
-std::expected<PackageContents, std::string> read_document_package(const std::filesystem::path& path, bool large);
+[[nodiscard]] std::expected<PackageContents, std::string> read_document_package(const std::filesystem::path& path, bool large);
 // The same under given limits; `large` only words the size refusals.
-std::expected<PackageContents, std::string> read_document_package(const std::filesystem::path& path,
+[[nodiscard]] std::expected<PackageContents, std::string> read_document_package(const std::filesystem::path& path,
                                                                   const ArchiveLimits& limits, bool large);
 
 // The manifest as stored: two-space indentation, keys in byte order at every depth.

@@ -24,6 +24,6 @@ std::optional<std::filesystem::path> base_folder(BaseFolder which);
 
 // Creates the folder and its missing parents, each new one readable by this user only
 // (0700, as the XDG rules ask of the base folders); folders that exist keep their mode.
-std::expected<void, std::error_code> create_private_folders(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, std::error_code> create_private_folders(const std::filesystem::path& folder);
 
 }  // namespace quelt::container

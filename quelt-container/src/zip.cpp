@@ -522,7 +522,7 @@ zip_int64_t entry_callback(void* user, void* data, zip_uint64_t len, zip_source_
   }
 }
 
-std::expected<void, ZipWriteError> write_into(Sink& sink, std::span<const ZipEntrySource> entries,
+[[nodiscard]] std::expected<void, ZipWriteError> write_into(Sink& sink, std::span<const ZipEntrySource> entries,
                                               const ZipWriteOptions& options) {
   auto fail = [](std::string text, bool too_large = false) {
     return std::unexpected(ZipWriteError{too_large, std::move(text)});

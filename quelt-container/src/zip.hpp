@@ -32,9 +32,9 @@ class ZipArchive {
  public:
   // Takes over `fd` (closed with the archive, or at once on failure). Errors are the
   // reader's own description ("Not a zip archive").
-  static std::expected<ZipArchive, std::string> open_file(int fd);
+  [[nodiscard]] static std::expected<ZipArchive, std::string> open_file(int fd);
   // `bytes` must outlive the archive.
-  static std::expected<ZipArchive, std::string> open_bytes(std::string_view bytes);
+  [[nodiscard]] static std::expected<ZipArchive, std::string> open_bytes(std::string_view bytes);
 
   ZipArchive(ZipArchive&& other) noexcept;
   ZipArchive& operator=(ZipArchive&& other) noexcept;
@@ -43,12 +43,12 @@ class ZipArchive {
   ~ZipArchive();
 
   std::uint64_t entry_count() const;
-  std::expected<ZipEntryInfo, std::string> entry(std::uint64_t index) const;
+  [[nodiscard]] std::expected<ZipEntryInfo, std::string> entry(std::uint64_t index) const;
   // The entry of exactly this name (case counts); none when absent.
-  std::expected<std::optional<std::uint64_t>, std::string> find(std::string_view name) const;
+  [[nodiscard]] std::expected<std::optional<std::uint64_t>, std::string> find(std::string_view name) const;
   // The first `at_most` unpacked bytes (all of them when fewer). `expected_size` sizes
   // the first allocation, capped at 64 MiB; the buffer grows as bytes arrive.
-  std::expected<std::string, std::string> read(std::uint64_t index, std::uint64_t at_most,
+  [[nodiscard]] std::expected<std::string, std::string> read(std::uint64_t index, std::uint64_t at_most,
                                                std::uint64_t expected_size = 0) const;
 
  private:
@@ -77,10 +77,10 @@ struct ZipWriteError {
 };
 
 // Writes the archive into `fd` from its current offset (a fresh file).
-std::expected<void, ZipWriteError> write_zip(int fd, std::span<const ZipEntrySource> entries,
+[[nodiscard]] std::expected<void, ZipWriteError> write_zip(int fd, std::span<const ZipEntrySource> entries,
                                              const ZipWriteOptions& options = {});
 // The same archive as bytes in memory.
-std::expected<std::string, ZipWriteError> write_zip_bytes(std::span<const ZipEntrySource> entries,
+[[nodiscard]] std::expected<std::string, ZipWriteError> write_zip_bytes(std::span<const ZipEntrySource> entries,
                                                           const ZipWriteOptions& options = {});
 
 }  // namespace quelt::container

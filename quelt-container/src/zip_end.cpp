@@ -186,7 +186,7 @@ class Checker {
 
   // Probes the directory signature at `first`, then at `second`, each only where its
   // four bytes end at or before `limit`.
-  std::expected<bool, Fault> leads_to_directory(std::uint64_t first, std::uint64_t second, std::uint64_t limit) {
+  [[nodiscard]] std::expected<bool, Fault> leads_to_directory(std::uint64_t first, std::uint64_t second, std::uint64_t limit) {
     for (std::uint64_t at : {first, second}) {
       if (at > limit || limit - at < 4) continue;
       char probe[4];
@@ -359,7 +359,7 @@ bool looks_like_text(std::string_view s, bool cut) {
   return true;
 }
 
-std::expected<void, std::string> run_check(const Source& source) {
+[[nodiscard]] std::expected<void, std::string> run_check(const Source& source) {
   auto result = Checker(source).run();
   if (!result) {
     if (!result.error().refusal) return std::unexpected(result.error().text);

@@ -26,9 +26,9 @@ std::string zip_end_error(std::string_view reason);
 std::string describe_not_a_zip(std::string_view head, std::uint64_t length);
 
 // Bytes in memory (a Word file built in memory, an embedded workbook or object).
-std::expected<void, std::string> check_zip_end(std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> check_zip_end(std::string_view bytes);
 
 // An open file, read with pread; on success the file offset is back at its start.
-std::expected<void, std::string> check_zip_end_of_file(int fd);
+[[nodiscard]] std::expected<void, std::string> check_zip_end_of_file(int fd);
 
 }  // namespace quelt::container

@@ -124,7 +124,7 @@ TEST(AtomicWrite, LeftoverTemporaryIsSkippedAndKept) {
 }
 
 // A pid that no process has now: a child that has ended and been reaped.
-pid_t ended_pid() {
+static pid_t ended_pid() {
   pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   int status = 0;
@@ -241,7 +241,7 @@ TEST(AtomicWrite, FailedFillRemovesTheTemporaryAndKeepsTheOldFile) {
   fs::path target = dir.path() / "doc.qtvn";
   write_bytes(target, "old");
   auto r = replace_file_atomically(target, [](int fd) -> std::expected<void, std::string> {
-    write_all(fd, "half of it");
+    EXPECT_TRUE(write_all(fd, "half of it"));
     return std::unexpected(std::string("the writer stopped"));
   });
   ASSERT_FALSE(r.has_value());

@@ -33,13 +33,6 @@ docx::Picture picture(std::string mime, std::string bytes, float w = 0, float h 
   return p;
 }
 
-std::string attr(const std::string& xml, const std::string& name) {
-  auto at = xml.find(" " + name + "=\"");
-  if (at == std::string::npos) return "<none>";
-  at += name.size() + 3;
-  return xml.substr(at, xml.find('"', at) - at);
-}
-
 TEST(ExportPictures, MediaPartsAreSharedByBytesAndExtension) {
   docx::ExportRels rels;
   docx::MediaList media;

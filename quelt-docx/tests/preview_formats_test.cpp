@@ -196,6 +196,27 @@ TEST(PreviewEmf, HeadersAndLoops) {
   for (const auto& c : cases) EXPECT_EQ(start_tag(render("image/x-emf", c.bytes)), expected_tag(c.viewbox)) << c.what;
 }
 
+TEST(PreviewEmf, ARenderWithoutAResultSaysWhy) {
+  std::string bad_sig = Emf().add(43, dwords({1, 2, 30, 40})).end();
+  bad_sig[40] = 'x';
+  const struct {
+    const char* mime;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"image/x-emf", bad_sig, "not an EMF header"},
+      {"image/x-emf", Emf().add(33, "").end(), "nothing drawn"},
+      {"image/x-wmf", "ab", "not a WMF header"},
+      {"image/png", "", "a type that is not previewed"},
+  };
+  for (const auto& c : cases) {
+    PreviewBudget budget;
+    const auto url = render_metafile_svg(c.mime, c.bytes, 0, budget);
+    ASSERT_FALSE(url) << c.why;
+    EXPECT_EQ(url.error(), c.why);
+  }
+}
+
 TEST(PreviewEmf, RecordAllowanceAndBudget) {
   Emf many;
   for (int i = 0; i < 250000; ++i) many.add(54, dwords({i % 100, 1}));

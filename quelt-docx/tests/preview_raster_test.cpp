@@ -145,7 +145,8 @@ std::string make_tiff(std::uint32_t w, std::uint32_t h) {
   return bytes;
 }
 
-std::pair<std::uint32_t, std::uint32_t> png_size(const std::optional<std::string>& url) {
+template <class Url>  // an optional or expected data URL
+std::pair<std::uint32_t, std::uint32_t> png_size(const Url& url) {
   static const std::string prefix = "data:image/png;base64,";
   if (!url || !url->starts_with(prefix)) return {0, 0};
   std::string png;

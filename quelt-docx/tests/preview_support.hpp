@@ -71,7 +71,8 @@ struct Wmf {
 };
 
 // The document inside an SVG data URL, or the empty text.
-inline std::string svg_text(const std::optional<std::string>& url) {
+template <class Url>  // an optional or expected data URL
+std::string svg_text(const Url& url) {
   static const std::string prefix = "data:image/svg+xml;base64,";
   if (!url || !url->starts_with(prefix)) return {};
   std::string out;

@@ -7,11 +7,13 @@
 
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
+#include "shape_test_support.hpp"
 #include "xmllint.hpp"
 
 namespace {
 
 namespace docx = quelt::docx;
+using shape_testing::kRootNs;
 
 constexpr const char* kImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
@@ -26,18 +28,6 @@ std::string b64(std::string_view bytes) {
   quelt::container::base64_encode(bytes, out);
   return out;
 }
-
-const docx::NamespaceMap kRootNs = {
-    {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
-    {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
-    {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
-    {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
-    {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
-    {"wpg", "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
-    {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
-    {"v", "urn:schemas-microsoft-com:vml"},
-    {"o", "urn:schemas-microsoft-com:office:office"},
-};
 
 // A 100 x 50 px rectangle with the given fill and a blue outline.
 std::string shape_with(const std::string& fill) {

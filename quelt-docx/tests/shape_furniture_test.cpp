@@ -142,4 +142,21 @@ TEST(ShapeFurniture, DrawingsAreCutWholeWhateverTheirAttributes) {
   EXPECT_EQ(pending2[0].kind, "image");
 }
 
+TEST(ShapeFurniture, ADrawingTheReaderStopsInsideIsNotTaken) {
+  // The cut reads the drawing alone and finds its end; the part's reader, four elements
+  // deeper, stops inside it for depth.
+  const std::string text = R"(<w:hdr><w:p><w:r><w:drawing><wp:inline><a:x/></wp:inline></w:drawing></w:r></w:p></w:hdr>)";
+  docx::FurniturePictures st;
+  std::vector<docx::Block> pending;
+  docx::FurnitureShape shape = [](std::string_view) -> std::optional<docx::Block> { return docx::new_block(); };
+  docx::XmlReader reader(text, {.max_depth = 4});
+  bool taken = false;
+  for (auto e = reader.next(); e.kind != docx::XmlEventKind::Eof; e = reader.next())
+    if (e.kind == docx::XmlEventKind::Start && e.name == "w:drawing")
+      taken = docx::furniture_drawing_cut(st, pending, reader, text, e, shape);
+  EXPECT_NE(reader.error(), docx::XmlError::None);
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(pending.empty());
+}
+
 }  // namespace

@@ -13,12 +13,14 @@
 #include "import_test_support.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
+#include "shape_test_support.hpp"
 #include "shape/presets.hpp"
 #include "xmllint.hpp"
 
 namespace {
 
 namespace docx = quelt::docx;
+using shape_testing::kRootNs;
 
 bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
@@ -122,20 +124,6 @@ TEST(ShapeFragments, EndsNamespacesAndRelationships) {
 
 constexpr const char* kImage = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "px";
-
-const docx::NamespaceMap kRootNs = {
-    {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
-    {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
-    {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
-    {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
-    {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
-    {"wpg", "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
-    {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
-    {"v", "urn:schemas-microsoft-com:vml"},
-    {"o", "urn:schemas-microsoft-com:office:office"},
-    {"w10", "urn:schemas-microsoft-com:office:word"},
-    {"wp14", "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
-};
 
 std::string wsp(const std::string& inner = "") {
   return R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom>)"

@@ -8,6 +8,7 @@
 
 #include "quelt-container/src/base64.hpp"
 #include "shape/kept.hpp"
+#include "shape_test_support.hpp"
 #include "shape/paint.hpp"
 #include "shape/presets.hpp"
 #include "xmllint.hpp"
@@ -15,6 +16,7 @@
 namespace {
 
 namespace docx = quelt::docx;
+using shape_testing::kRootNs;
 
 bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
@@ -230,17 +232,6 @@ TEST(ShapeLines, LineEndsShareTheirMarkers) {
 }
 
 // ---- drawings read whole: DrawingML lines and VML shapes
-
-const docx::NamespaceMap kRootNs = {
-    {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
-    {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
-    {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
-    {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
-    {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
-    {"wpg", "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
-    {"v", "urn:schemas-microsoft-com:vml"},
-    {"o", "urn:schemas-microsoft-com:office:office"},
-};
 
 std::optional<docx::ImportedDrawing> read(const std::string& xml, bool furniture = false) {
   std::uint64_t budget = 1 << 20;

@@ -213,7 +213,7 @@ class Parser {
  public:
   Parser(std::string_view text, ParseOptions opt) : t_(text), opt_(opt) {}
 
-  std::expected<Value, std::string> run() {
+  [[nodiscard]] std::expected<Value, std::string> run() {
     Value v;
     skip_ws();
     if (!parse_value(v, 0)) return std::unexpected(err_);
@@ -226,7 +226,7 @@ class Parser {
   }
 
   // One value from `offset` on, `depth` levels already open; nothing after it is read.
-  std::expected<Value, std::string> run_at(std::size_t& offset, std::size_t depth) {
+  [[nodiscard]] std::expected<Value, std::string> run_at(std::size_t& offset, std::size_t depth) {
     Value v;
     p_ = offset;
     skip_ws();

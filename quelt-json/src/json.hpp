@@ -130,12 +130,12 @@ struct ParseOptions {
 };
 
 // Parses one JSON text (surrounding white space allowed, nothing else after it).
-std::expected<Value, std::string> parse(std::string_view text, ParseOptions options = {});
+[[nodiscard]] std::expected<Value, std::string> parse(std::string_view text, ParseOptions options = {});
 // Reads the one value that starts at `offset` (white space before it skipped), for
 // readers that walk a text themselves; `depth` levels are already open around it.
 // `offset` ends past the value, or where reading stopped; error positions count from
 // the start of `text`.
-std::expected<Value, std::string> parse_at(std::string_view text, std::size_t& offset, std::size_t depth,
+[[nodiscard]] std::expected<Value, std::string> parse_at(std::string_view text, std::size_t& offset, std::size_t depth,
                                            ParseOptions options = {});
 
 // The description of a value in refusal sentences: "null", "boolean `true`",

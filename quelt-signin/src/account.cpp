@@ -216,7 +216,7 @@ class FileTokenStore : public TokenStore {
 
  private:
   // The token's folder is this user's alone, whatever the umask.
-  std::expected<void, std::string> make_private_folder() {
+  [[nodiscard]] std::expected<void, std::string> make_private_folder() {
     fs::path folder = file_.parent_path();
     (void)quelt::container::create_private_folders(folder.parent_path());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
@@ -333,13 +333,13 @@ Value body_as_json(const std::string& body) {
   return v ? std::move(*v) : Value();
 }
 
-std::expected<std::string, std::string> site_of(const AccountContext& ctx, const Value& settings) {
+[[nodiscard]] std::expected<std::string, std::string> site_of(const AccountContext& ctx, const Value& settings) {
   return account_site(settings.find("accountSite"), ctx.built_in_site, ctx.loopback_http);
 }
 
 std::string host_name(const AccountContext& ctx) { return site_host(ctx.built_in_site); }
 
-std::expected<std::optional<std::string>, std::string> token_in(const AccountContext& ctx, const Value& settings,
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> token_in(const AccountContext& ctx, const Value& settings,
                                                                 std::string_view site) {
   auto stored = ctx.tokens->load();
   if (!stored) return std::unexpected(stored.error());

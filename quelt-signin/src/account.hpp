@@ -30,7 +30,7 @@ bool is_secure_site(std::string_view address, bool loopback_http);
 
 // The site from the `accountSite` setting (trimmed, trailing "/" removed) or the
 // built-in one. Error: "The account site is not a secure address, so nothing was sent."
-std::expected<std::string, std::string> account_site(const quelt::json::Value* setting, std::string_view built_in,
+[[nodiscard]] std::expected<std::string, std::string> account_site(const quelt::json::Value* setting, std::string_view built_in,
                                                      bool loopback_http);
 
 // "scheme://authority" of a site, lower-cased: what a token is bound to.
@@ -66,14 +66,14 @@ struct HttpRequest {
 class HttpClient {
  public:
   explicit HttpClient(std::chrono::milliseconds timeout) : timeout_(timeout) {}
-  std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
+  [[nodiscard]] std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
 
  private:
   std::chrono::milliseconds timeout_;
 };
 
 // Error: "Could not start a connection: {}".
-std::expected<HttpClient, std::string> account_client(std::chrono::milliseconds timeout);
+[[nodiscard]] std::expected<HttpClient, std::string> account_client(std::chrono::milliseconds timeout);
 
 // Whether the request failed because time ran out (not because the site is unreachable).
 bool is_timeout_error(const HttpFailure& failure);
@@ -91,10 +91,10 @@ struct StoredToken {
 class TokenStore {
  public:
   virtual ~TokenStore() = default;
-  virtual std::expected<std::optional<StoredToken>, std::string> load() = 0;
-  virtual std::expected<void, std::string> save(const StoredToken& token) = 0;
+  [[nodiscard]] virtual std::expected<std::optional<StoredToken>, std::string> load() = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> save(const StoredToken& token) = 0;
   // Removing a token that is not there is no error.
-  virtual std::expected<void, std::string> erase() = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> erase() = 0;
   // Where the token is kept, for people ("the desktop's keyring", a file path).
   virtual std::string where() const = 0;
 };
@@ -137,28 +137,28 @@ std::string account_reply_json(const AccountReply& reply);
 // POST "/api/token/" {code, verifier}; stores the token. Errors: the site's `error`
 // text, "The site would not issue a token.", "The site did not send a token.", the
 // site and connection sentences, a failure of the store.
-std::expected<void, std::string> exchange_code_for_token(const AccountContext& ctx, const std::string& code,
+[[nodiscard]] std::expected<void, std::string> exchange_code_for_token(const AccountContext& ctx, const std::string& code,
                                                          const std::string& verifier);
 
 // GET `path` with the token. A 401 forgets the account when `forget_on_401`.
-std::expected<AccountReply, std::string> get_account_resource(const AccountContext& ctx, std::string_view path,
+[[nodiscard]] std::expected<AccountReply, std::string> get_account_resource(const AccountContext& ctx, std::string_view path,
                                                               bool forget_on_401);
-inline std::expected<AccountReply, std::string> get_whoami(const AccountContext& ctx) {
+[[nodiscard]] inline std::expected<AccountReply, std::string> get_whoami(const AccountContext& ctx) {
   return get_account_resource(ctx, "/api/whoami/", true);
 }
-inline std::expected<AccountReply, std::string> get_destinations(const AccountContext& ctx) {
+[[nodiscard]] inline std::expected<AccountReply, std::string> get_destinations(const AccountContext& ctx) {
   return get_account_resource(ctx, "/api/destinations/", false);
 }
 
 // Tells the site (within the sign-out time-out, whatever it answers), then forgets.
-std::expected<void, std::string> sign_out_account(const AccountContext& ctx);
+[[nodiscard]] std::expected<void, std::string> sign_out_account(const AccountContext& ctx);
 
 // Removes the token from the store and the four keys from the settings.
-std::expected<void, std::string> forget_account(const AccountContext& ctx);
+[[nodiscard]] std::expected<void, std::string> forget_account(const AccountContext& ctx);
 
 // The token for `site`: from the store when it was issued by that origin; else a token
 // left in the settings, which moves into the store (bound to `site`) as it is read.
-std::expected<std::optional<std::string>, std::string> token_for_site(const AccountContext& ctx,
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> token_for_site(const AccountContext& ctx,
                                                                       std::string_view site);
 
 }  // namespace quelt::signin

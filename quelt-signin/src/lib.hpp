@@ -51,7 +51,7 @@ class Listener {
 
 // A non-blocking listener on 127.0.0.1 at a port the system picks. Errors:
 // "Could not listen: {}", "Could not read the port: {}", "Could not set the listener: {}".
-std::expected<Listener, std::string> listen_for_redirect();
+[[nodiscard]] std::expected<Listener, std::string> listen_for_redirect();
 
 struct WaitOptions {
   std::chrono::milliseconds deadline{300'000};    // the whole wait
@@ -66,7 +66,7 @@ struct WaitOptions {
 // `expect_state`, that state) and answers every request with a small page.
 // A connection that sends nothing readable is dropped and the wait goes on.
 // Errors: "Sign-in timed out. Nothing was changed.", "Could not accept: {}".
-std::expected<Callback, std::string> wait_for_redirect(Listener listener, const WaitOptions& options = {});
+[[nodiscard]] std::expected<Callback, std::string> wait_for_redirect(Listener listener, const WaitOptions& options = {});
 
 // The fields of a request line's query ("GET /callback?code=..&state=.. HTTP/1.1").
 Callback parse_redirect_request(std::string_view line);

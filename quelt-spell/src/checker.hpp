@@ -22,7 +22,7 @@ class Checker {
   // Errors: "the word list has no count on its first line", "the affix text does not
   // declare SET UTF-8", "the checker knows none of the dictionary's own words",
   // or the system's description of a failed memory file.
-  static std::expected<Checker, std::string> build(std::string_view affix, std::string_view words);
+  [[nodiscard]] static std::expected<Checker, std::string> build(std::string_view affix, std::string_view words);
 
   Checker(Checker&&) noexcept;
   Checker& operator=(Checker&&) noexcept;

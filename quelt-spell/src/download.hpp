@@ -31,10 +31,10 @@ struct DictionarySite {
   std::string list_address() const;  // origin + "/dictionaries/index.json"
 };
 
-std::expected<std::string, std::string> fetch_from_dictionary_site(const DictionarySite& site, std::string_view address,
+[[nodiscard]] std::expected<std::string, std::string> fetch_from_dictionary_site(const DictionarySite& site, std::string_view address,
                                                                    std::uint64_t limit);
 // The list, read and validated (invalid UTF-8 replaced by U+FFFD first).
-std::expected<Manifest, std::string> fetch_dictionary_list(const DictionarySite& site);
+[[nodiscard]] std::expected<Manifest, std::string> fetch_dictionary_list(const DictionarySite& site);
 // The entry's size plus 1 KiB, never above 32 MiB.
 std::uint64_t pack_limit(const ManifestEntry& entry);
 

@@ -64,13 +64,13 @@ class SpellingService {
   bool gpl() const { return gpl_; }
   bool is_loaded(std::string_view code) const { return dictionaries_.contains(std::string(code)); }
 
-  std::expected<Checker*, std::string> load_dictionary(std::string_view code);
-  std::expected<std::vector<bool>, std::string> check_words(std::string_view code, const std::vector<std::string>& words);
-  std::expected<std::vector<std::string>, std::string> suggest_words(std::string_view code, const std::string& word,
+  [[nodiscard]] std::expected<Checker*, std::string> load_dictionary(std::string_view code);
+  [[nodiscard]] std::expected<std::vector<bool>, std::string> check_words(std::string_view code, const std::vector<std::string>& words);
+  [[nodiscard]] std::expected<std::vector<std::string>, std::string> suggest_words(std::string_view code, const std::string& word,
                                                                      std::size_t limit);
-  std::expected<void, std::string> add_personal_word(std::string_view code, std::string_view word);
-  std::expected<void, std::string> remove_dictionary(std::string_view code);
-  std::expected<void, std::string> install_dictionary(const ManifestEntry& entry, std::string_view bytes);
+  [[nodiscard]] std::expected<void, std::string> add_personal_word(std::string_view code, std::string_view word);
+  [[nodiscard]] std::expected<void, std::string> remove_dictionary(std::string_view code);
+  [[nodiscard]] std::expected<void, std::string> install_dictionary(const ManifestEntry& entry, std::string_view bytes);
 
   // Built-in codes, then the installed packs in byte order (read from disk each call).
   std::vector<std::string> dictionary_codes() const;

@@ -34,7 +34,7 @@ struct Manifest {
 // 1 to 12 bytes of ASCII letters, digits and "-", no "-" at either end, no "--".
 bool is_dictionary_code(std::string_view text);
 
-std::expected<Manifest, std::string> parse_dictionary_list(std::string_view text);
+[[nodiscard]] std::expected<Manifest, std::string> parse_dictionary_list(std::string_view text);
 
 // The first entry whose code equals `code` byte for byte.
 const ManifestEntry* find_manifest_entry(const Manifest& list, std::string_view code);

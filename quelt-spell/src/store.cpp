@@ -36,7 +36,7 @@ constexpr std::uint64_t kPersonalListLimit = 16 * container::kMiB;
 std::string system_text(int error) { return std::string(std::strerror(error)); }
 
 // A folder that must be ours: not a link, owned by this user. Absent is fine.
-std::expected<void, std::string> check_owned(const fs::path& folder) {
+[[nodiscard]] std::expected<void, std::string> check_owned(const fs::path& folder) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return {};
   if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
@@ -45,14 +45,14 @@ std::expected<void, std::string> check_owned(const fs::path& folder) {
 }
 
 // The store folder and the spelling root above it, checked before any use.
-std::expected<void, std::string> check_store(const fs::path& store) {
+[[nodiscard]] std::expected<void, std::string> check_store(const fs::path& store) {
   if (!store.is_absolute()) return std::unexpected(std::string("Morsund has no state directory for its dictionaries"));
   if (auto ok = check_owned(store.parent_path()); !ok) return ok;
   return check_owned(store);
 }
 
 // Creates the store folder (and the root) readable by this user only.
-std::expected<void, std::string> make_store(const fs::path& store) {
+[[nodiscard]] std::expected<void, std::string> make_store(const fs::path& store) {
   if (auto ok = check_store(store); !ok) return ok;
   std::vector<fs::path> missing;
   for (fs::path p = store; !p.empty(); p = p.parent_path()) {
@@ -67,7 +67,7 @@ std::expected<void, std::string> make_store(const fs::path& store) {
 }
 
 // A whole file, opened without following a link, at most `limit` bytes.
-std::expected<std::string, std::string> read_file(const fs::path& path, std::uint64_t limit) {
+[[nodiscard]] std::expected<std::string, std::string> read_file(const fs::path& path, std::uint64_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::unexpected(system_text(errno));
   struct stat st {};

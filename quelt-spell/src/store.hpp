@@ -46,16 +46,16 @@ struct PackTexts {
 
 std::vector<std::string> installed_codes(const std::filesystem::path& store);
 std::filesystem::path pack_dir(const std::filesystem::path& store, std::string_view code);
-std::expected<PackTexts, std::string> read_pack(const std::filesystem::path& store, std::string_view code);
+[[nodiscard]] std::expected<PackTexts, std::string> read_pack(const std::filesystem::path& store, std::string_view code);
 std::optional<std::string> pack_licence_text(const std::filesystem::path& store, std::string_view code);
 std::optional<std::string> pack_display_name(const std::filesystem::path& store, std::string_view code);
 std::uint64_t pack_size(const std::filesystem::path& store, std::string_view code);
-std::expected<void, std::string> install_pack(const std::filesystem::path& store, const ManifestEntry& entry,
+[[nodiscard]] std::expected<void, std::string> install_pack(const std::filesystem::path& store, const ManifestEntry& entry,
                                               std::string_view bytes);
-std::expected<void, std::string> remove_pack(const std::filesystem::path& store, std::string_view code);
+[[nodiscard]] std::expected<void, std::string> remove_pack(const std::filesystem::path& store, std::string_view code);
 std::string sha256_hex(std::string_view bytes);
 std::vector<std::string> read_personal_words(const std::filesystem::path& store, std::string_view language);
-std::expected<void, std::string> append_personal_word(const std::filesystem::path& store, std::string_view language,
+[[nodiscard]] std::expected<void, std::string> append_personal_word(const std::filesystem::path& store, std::string_view language,
                                                       std::string_view word);
 
 // Text split at line feeds (a CR before the LF dropped), each line trimmed of Unicode

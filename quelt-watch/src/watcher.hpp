@@ -52,9 +52,9 @@ inline constexpr std::string_view not_found_text = "entity not found";
 
 // Length, time and SHA-256 of a file, read again (at most 3 times) when it changed
 // while being read. Errors: `not_found_text`, or the system's description.
-std::expected<FileStamp, std::string> stamp_file(const fs::path& path);
+[[nodiscard]] std::expected<FileStamp, std::string> stamp_file(const fs::path& path);
 // SHA-256 of the whole file, read through one 1 MiB buffer.
-std::expected<Digest, std::string> file_fingerprint(const fs::path& path);
+[[nodiscard]] std::expected<Digest, std::string> file_fingerprint(const fs::path& path);
 
 // ---------------------------------------------------------------- The notifier
 
@@ -73,13 +73,13 @@ using NotifierHandler = std::function<void(const NotifierEvent&)>;
 class Notifier {
  public:
   virtual ~Notifier() = default;  // stops the thread; no handler call after it returns
-  virtual std::expected<void, std::string> watch(const fs::path& folder) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> watch(const fs::path& folder) = 0;
   virtual void unwatch(const fs::path& folder) = 0;
 };
 using NotifierFactory = std::function<std::expected<std::unique_ptr<Notifier>, std::string>(NotifierHandler)>;
 
 // The Linux notifier (inotify), with its thread "quelt-notify".
-std::expected<std::unique_ptr<Notifier>, std::string> make_inotify_notifier(NotifierHandler handler);
+[[nodiscard]] std::expected<std::unique_ptr<Notifier>, std::string> make_inotify_notifier(NotifierHandler handler);
 
 // ---------------------------------------------------------------- The watcher
 
@@ -110,7 +110,7 @@ class Watcher {
   // Starts watching `chosen` under `id` (a second call re-stamps). Errors: the stamp's
   // failure (`not_found_text` for a missing file). A folder the notifier cannot watch
   // is no error: the file is polled.
-  std::expected<void, std::string> watch_file(const std::string& id, const fs::path& chosen);
+  [[nodiscard]] std::expected<void, std::string> watch_file(const std::string& id, const fs::path& chosen);
   void unwatch_file(const std::string& id);
   // Looks at the file now (after it has settled) and tells a change not told yet.
   FileChange check_file(const std::string& id);
@@ -144,6 +144,6 @@ class Watcher {
 // Makes the watcher and starts its threads and notifier. A notifier that cannot be
 // made leaves every file to the poll, silently. Errors (fatal for the program): "the
 // watcher's thread starts", "the poll thread starts".
-std::expected<std::shared_ptr<Watcher>, std::string> start_watcher(EmitFn emit, WatcherOptions options = {});
+[[nodiscard]] std::expected<std::shared_ptr<Watcher>, std::string> start_watcher(EmitFn emit, WatcherOptions options = {});
 
 }  // namespace quelt::watch

@@ -51,7 +51,7 @@ class GtkAppHandle final : public AppHandle {
   // Marshalled to the main loop; dropped while no page listens (before the bridge exists).
   void emit(std::string_view event, std::string payload_json) override;
   Dialogs& dialogs() override { return dialogs_; }
-  std::expected<void, std::string> open_uri(std::string_view uri) override;
+  [[nodiscard]] std::expected<void, std::string> open_uri(std::string_view uri) override;
   GtkDialogs& gtk_dialogs() { return dialogs_; }
 
   // The bridge's delivery of an event to the page; called on the main loop.

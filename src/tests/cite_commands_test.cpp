@@ -155,6 +155,7 @@ TEST(CiteCommands, ALibraryErrorIsAnsweredAsItsText) {
 
 // ---- styles, rendering and the works a document carries
 
+extern "C" const char* __lsan_default_suppressions();  // the sanitizer's hook, found by name
 extern "C" const char* __lsan_default_suppressions() { return "leak:libjavascriptcoregtk\n"; }
 
 namespace {

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     const auto url = quelt::docx::render_metafile_svg(mime, bytes, 400, budget);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::string outcome = "none", why(quelt::docx::last_preview_refusal());
+    std::string outcome = "none", why = url ? "" : url.error();
     std::size_t out_bytes = 0;
     if (url) {
       const bool svg = url->starts_with("data:image/svg+xml;base64,");

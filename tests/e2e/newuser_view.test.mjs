@@ -30,6 +30,30 @@ const centreOff = (v, page) => (page.left + page.right) / 2 - (v.left + v.right)
 const choose = (driver, id, value) => driver.execute(`const s = document.getElementById(arguments[0]); s.value = arguments[1];
   s.dispatchEvent(new Event('change', { bubbles: true })); return true;`, [id, value]);
 
+// The editor opened on a Word file that `make` writes into a folder of its own, ready once the
+// editable flow shows `text`; `close` ends the session and removes the folder.
+async function openWordFile(name, make, text) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-newuser-'));
+  const close = async (session) => { if (session) await endEditor(session); fs.rmSync(dir, { recursive: true, force: true }); };
+  try {
+    const file = path.join(dir, name);
+    make(file);
+    const session = await startEditor({}, { args: [file], ready: `const f = document.getElementById('doc-frame');
+      const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+      return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes(${JSON.stringify(text)}));` });
+    return { session, close: () => close(session) };
+  } catch (e) {
+    await close(null);
+    throw e;
+  }
+}
+
+// A flow of three pages, laid out.
+async function threePages(driver) {
+  await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
+  await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
+}
+
 test('pages wider than the view stay centred on it and can be scrolled to, edge to edge', { skip: missing, timeout: 180000 }, async () => {
   const session = await startEditor();
   const { driver } = session;
@@ -78,12 +102,7 @@ test('pages wider than the view stay centred on it and can be scrolled to, edge 
 });
 
 test('a Word file with a landscape section: its upright pages are centred on the view', { skip: missing, timeout: 180000 }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-newuser-'));
-  const file = path.join(dir, 'Sections.docx');
-  execFileSync('python3', [path.join(here, 'word_sections_fixture.py'), file]);
-  const session = await startEditor({}, { args: [file], ready: `const f = document.getElementById('doc-frame');
-    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
-    return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('Introduction'));` });
+  const { session, close } = await openWordFile('Sections.docx', (file) => execFileSync('python3', [path.join(here, 'word_sections_fixture.py'), file]), 'Introduction');
   const { driver } = session;
   try {
     await until(async () => { const v = await view(driver); return v.pages.some((p) => p.right - p.left > p.bottom - p.top); }, 20000, 'the landscape page');
@@ -98,8 +117,7 @@ test('a Word file with a landscape section: its upright pages are centred on the
     }
     await shot(driver, 'sections-centred.png');
   } finally {
-    await endEditor(session);
-    fs.rmSync(dir, { recursive: true, force: true });
+    await close();
   }
 });
 
@@ -184,12 +202,7 @@ function commentedDocx(file) {
 }
 
 test('a Word file with comments shows a mark in the margin beside each; a click opens the pane at it', { skip: missing, timeout: 120000 }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-newuser-'));
-  const file = path.join(dir, 'Commented.docx');
-  commentedDocx(file);
-  const session = await startEditor({}, { args: [file], ready: `const f = document.getElementById('doc-frame');
-    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
-    return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('questioned phrase'));` });
+  const { session, close } = await openWordFile('Commented.docx', commentedDocx, 'questioned phrase');
   const { driver } = session;
   const marks = () => driver.execute(`${FRAME}
     const fr = document.getElementById('doc-frame').getBoundingClientRect(); const z = fr.width / document.getElementById('doc-frame').offsetWidth;
@@ -223,8 +236,7 @@ test('a Word file with comments shows a mark in the margin beside each; a click 
     }
     await shot(driver, 'comment-marks-two-pages.png');
   } finally {
-    await endEditor(session);
-    fs.rmSync(dir, { recursive: true, force: true });
+    await close();
   }
 });
 
@@ -296,8 +308,7 @@ test('the view of two pages is centred on the spread, and shows the last page wh
   const session = await startEditor();
   const { driver } = session;
   try {
-    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
-    await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
+    await threePages(driver);
     await driver.execute(`document.getElementById('btn-view-two').click(); return true;`);
     // Zoomed in past the spread's width by hand.
     await driver.execute(`const z = document.getElementById('zoom-select'); z.value = '1.25'; z.dispatchEvent(new Event('change')); return true;`);
@@ -322,8 +333,7 @@ test('Two pages opens at a zoom that shows the whole spread, and keeps a zoom at
   const session = await startEditor();
   const { driver } = session;
   try {
-    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
-    await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
+    await threePages(driver);
     const seen = () => driver.execute(`const sc = document.getElementById('doc-scroll').getBoundingClientRect();
       const boxes = ['doc-frame', 'doc-facing'].map((id) => document.getElementById(id)).filter((f) => f && !f.hidden).map((f) => f.getBoundingClientRect());
       const st = document.getElementById('doc-stage').getBoundingClientRect();
@@ -357,8 +367,7 @@ test('the facing page in Two pages sets its text where the live page sets it', {
   const session = await startEditor();
   const { driver } = session;
   try {
-    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(3)]);
-    await until(() => driver.execute(`return /of 3$/.test(document.getElementById('status-page').textContent);`), 10000, 'three pages');
+    await threePages(driver);
     await driver.execute(`document.getElementById('btn-view-two').click(); return true;`);
     // Each paragraph's top in the live frame and in the copy, in the document's own pixels.
     const tops = () => driver.execute(`const out = {};

@@ -37,11 +37,6 @@ test('a save over a Word file keeps the original once, then writes the Word file
   const { driver } = session;
   const copy = path.join(dir, 'Report.original.docx');
   try {
-    // Where this build has no flow-to-model conversion yet, a plain one stands in: the test is of
-    // the calls around it.
-    await driver.execute(`if (!window.DocModel) window.DocModel = { fromFlow: (flow) => ({ title: 'Report',
-      blocks: Array.from(flow.querySelectorAll('p')).map((p) => ({ kind: 'p', style: 'Body', runs: [{ text: p.textContent }] })) }) };
-      return true;`);
     await caretInBody(driver);
     await typeText(driver, 'First');
     await saveAndWait(driver);

@@ -1,14 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, dom, NO_DOM } = require('./helpers');
+const { load, flowOf, NO_DOM } = require('./helpers');
 load('shell/ulid.js');
 const B = load('shell/block-ids.js');
-
-function flowOf(html) {
-  const win = dom('<!DOCTYPE html><body><article id="flow">' + html + '</article></body>');
-  return win.document.getElementById('flow');
-}
 
 test('ensureIds mints for new blocks, repairs repeats, and drops stale absorbed ids', { skip: NO_DOM }, () => {
   const flow = flowOf('<p data-block-id="A">1</p><p data-block-id="A">2</p><p>3</p>' +

@@ -49,6 +49,12 @@ test('property texts: kinds, check boxes, items, dates and form data', () => {
   assert.equal(T.clearPlaceholder('<w:sdtPr><w:showingPlcHdrX/><w:text/></w:sdtPr>'), '<w:sdtPr><w:showingPlcHdrX/><w:text/></w:sdtPr>');
 
   assert.equal(T.formChecked('<w:ffData><w:checkBox><w:checked/></w:checkBox></w:ffData>'), true);
+  const box = (inner) => '<w:ffData><w:checkBox>' + inner + '</w:checkBox></w:ffData>';
+  for (const [inner, on] of [
+    ['<w:checked w:val="0"/>', false], ['<w:checked w:val="off"/>', false], ['<w:checked w:val="1"/>', true],
+    ['<w:checked w:val=""/>', true], ['<w:checked w:val="0"/><w:default w:val="1"/>', false],
+    ['<w:default w:val="1"/>', true], ['<w:default/>', true], ['<w:default w:val="false"/>', false], ['', false],
+  ]) assert.equal(T.formChecked(box(inner)), on, inner);
   assert.equal(T.setFormChecked('<w:ffData><w:checkBox><w:checked/></w:checkBox></w:ffData>', false),
     '<w:ffData><w:checkBox><w:checked w:val="0"/></w:checkBox></w:ffData>');
   assert.equal(T.setFormChecked('<w:ffData><w:checkBox><w:default w:val="0"/></w:checkBox></w:ffData>', true),

@@ -6,17 +6,9 @@ const { after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { load, dom, NO_DOM, WEB } = require('./helpers');
+const { load, flowOf, NO_DOM, WEB } = require('./helpers');
 
 const M = load('docmodel.js');
-
-function flowOf(html) {
-  const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
-  globalThis.window = win;
-  const flow = win.document.querySelector('.flow');
-  flow.innerHTML = html;
-  return flow;
-}
 
 const p = (runs, extra) => Object.assign({ kind: 'p', style: 'Body', align: '', indentEm: 0, keepNext: false, keepTogether: false, runs }, extra || {});
 const roundTrip = (model) => M.fromFlow(flowOf(M.toFlow(model)), M.toManifest(model, ''));
@@ -60,7 +52,7 @@ test('paragraph members: styles by class, spacing, line height, alignment and nu
     'a closing break is no line of its own');
 });
 
-test('paragraphs written to the flow: numbering attributes, indents and clamps', () => {
+test('paragraphs written to the flow: numbering attributes, indents and clamps', { skip: NO_DOM }, () => {
   const html = (b) => M.toFlow({ blocks: [b] });
   assert.equal(html(p([])), '<p class="s-body"><br></p>');
   assert.equal(html(p([], { style: 'Heading2', numberOff: true, numberAt: 3 })), '<h2 class="s-h2" data-tavlen-nonumber="1"><br></h2>');
@@ -585,7 +577,7 @@ test('a break a paragraph or cell ends with is drawn as its line and comes back;
   }
 });
 
-test('EndNote citation data through the flow: whole or in padded pieces kept, anything else dropped', () => {
+test('EndNote citation data through the flow: whole or in padded pieces kept, anything else dropped', { skip: NO_DOM }, () => {
   const model = (citeData) => ({ blocks: [p([{ text: '(Smith, 2020)', cite: 'w1', citeOriginal: 'ADDIN EN.CITE <EndNote/>',
     citeShown: '(Smith, 2020)', citePrint: '0123456789abcdef', citeData }])] });
   const cases = [

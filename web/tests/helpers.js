@@ -22,4 +22,13 @@ function dom(html) {
 
 const NO_DOM = jsdom ? false : 'jsdom is not installed (run npm ci in web/)';
 
-module.exports = { load, dom, NO_DOM, WEB };
+// A document flow holding `html`, in a fresh window that is made the global one as the page's is.
+function flowOf(html) {
+  const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
+  globalThis.window = win;
+  const flow = win.document.querySelector('.flow');
+  flow.innerHTML = html;
+  return flow;
+}
+
+module.exports = { load, dom, flowOf, NO_DOM, WEB };

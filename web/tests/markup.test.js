@@ -34,9 +34,7 @@ test('the modules load in their fixed order, the editor wiring last, each one se
     'shell/file-watch.js', 'shell/formats.js', 'formats-tavlen.js', 'phone-ribbon.js', 'phone-paper.js', 'word-fonts.js',
     'embedded-fonts.js', 'convert.js', 'main.js'];
   const loaded = Array.from(page().querySelectorAll('script')).map((s) => s.getAttribute('src'));
-  // Modules not built yet are left out; those loaded keep the order, and main.js comes last.
-  assert.deepEqual(loaded, ORDER.filter((m) => loaded.includes(m)));
-  assert.equal(loaded[loaded.length - 1], 'main.js');
+  assert.deepEqual(loaded, ORDER);
   for (const m of loaded) assert.ok(fs.existsSync(path.join(WEB, m)), m + ' is served');
   assert.equal(Array.from(page().querySelectorAll('script')).filter((s) => !s.getAttribute('src')).length, 0, 'no inline script');
   // The first module asks the host its first question while the stylesheets still load: a

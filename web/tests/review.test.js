@@ -101,6 +101,15 @@ test('typing marks: one ins per run of typing, authors apart, own text left alon
   assert.deepEqual(Array.from(p.querySelectorAll('ins')).map((e) => e.getAttribute('data-author') + ':' + e.textContent), ['Ann:abc', 'Bo:z']);
 });
 
+test('a picture is marked whole by a new change of its own, even beside the same author\'s mark', { skip: NO_DOM }, () => {
+  const { D, flow } = setUp('<p><ins data-change="i1" data-author="Ann">a</ins><img src="x.png"></p>');
+  const records = {};
+  const id = T.markElement(D, flow.querySelector('img'), 'ins', 'Ann', records, 't1');
+  assert.notEqual(id, 'i1');
+  assert.equal(flow.firstChild.innerHTML, '<ins data-change="i1" data-author="Ann">a</ins><ins data-change="' + id + '" data-author="Ann"><img src="x.png"></ins>');
+  assert.deepEqual(Object.keys(records), [id]);
+});
+
 test('delete marks: own insertions go, others are marked, deleted text stays', { skip: NO_DOM }, () => {
   const cases = [
     ['plain text', '<p>abcd</p>', [1, 3], 'a<del data-author="Ann">bc</del>d'],

@@ -4,18 +4,10 @@
 // accepting and rejecting them leaves.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, dom, NO_DOM } = require('./helpers');
+const { load, flowOf, NO_DOM } = require('./helpers');
 
 const M = load('docmodel.js');
 const T = load('track.js');
-
-function flowOf(html) {
-  const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
-  globalThis.window = win;
-  const flow = win.document.querySelector('.flow');
-  flow.innerHTML = html;
-  return flow;
-}
 
 const p = (runs, extra) => Object.assign({ kind: 'p', style: 'Body', align: '', indentEm: 0, keepNext: false, keepTogether: false, runs }, extra || {});
 const at = '2024-01-02T03:04:05Z';

@@ -3,20 +3,12 @@
 // blocks still read as they did when the file was opened.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { load, dom, NO_DOM } = require('./helpers');
+const { load, flowOf, NO_DOM } = require('./helpers');
 
 const M = load('docmodel.js');
 const K = load('docx-parts.js');
 
 const p = (text, extra) => Object.assign({ kind: 'p', style: 'Body', align: '', indentEm: 0, keepNext: false, keepTogether: false, runs: [{ text }] }, extra || {});
-
-function flowOf(html) {
-  const win = dom('<!DOCTYPE html><html><body><div class="flow"></div></body></html>');
-  globalThis.window = win;
-  const flow = win.document.querySelector('.flow');
-  flow.innerHTML = html;
-  return flow;
-}
 
 // "*": the paragraph's content was edited, its own properties read as they came.
 const ranges = (doc) => doc.blocks.map((b) => (b.sourceTo ? b.sourceFrom + '-' + b.sourceTo + (b.sourceCount > 1 ? '/' + b.sourceCount : '') + (b.sourceCount === 1 ? '*' : '') : 'none'));

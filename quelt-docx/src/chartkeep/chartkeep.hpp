@@ -83,8 +83,8 @@ struct PlannedChartPart {
 };
 
 // Every internal relationship's part, checked, in the order of `rels`; or the refusal.
-std::expected<std::vector<PlannedChartPart>, ChartKeepRefusal> plan_kept_chart_parts(const Shape& shape);
-std::expected<ResolvedChartPart, ChartKeepRefusal> resolve_kept_chart_part(const ShapeRel& rel,
+[[nodiscard]] std::expected<std::vector<PlannedChartPart>, ChartKeepRefusal> plan_kept_chart_parts(const Shape& shape);
+[[nodiscard]] std::expected<ResolvedChartPart, ChartKeepRefusal> resolve_kept_chart_part(const ShapeRel& rel,
                                                                           const std::vector<KeptPart>& media);
 // The document element's local name of a UTF-8 text of at most 4 MiB nested at most 256
 // deep; nothing for anything else.
@@ -115,7 +115,7 @@ bool requires_chartex(std::string_view requires_value);
 std::optional<std::string> chart_reference(std::string_view fragment);
 bool is_chartex_part(std::string_view xml);
 std::optional<std::string> remove_external_data(std::string_view xml);
-std::expected<KeptChart, ChartKeepRefusal> keep_chart_parts(std::string_view id, std::string_view part_name,
+[[nodiscard]] std::expected<KeptChart, ChartKeepRefusal> keep_chart_parts(std::string_view id, std::string_view part_name,
                                                             std::string_view xml, const ChartPartReader& read_part,
                                                             const ChartContentType& content_type);
 
@@ -130,9 +130,9 @@ struct KeptChartCandidate {
   bool link_dropped = false;
   bool without_data = false;
 };
-std::expected<Shape, ChartKeepRefusal> charge_kept_budget(KeptChartBudget& budget, KeptChartCandidate candidate);
+[[nodiscard]] std::expected<Shape, ChartKeepRefusal> charge_kept_budget(KeptChartBudget& budget, KeptChartCandidate candidate);
 // The same for a chartEx chart, whose part must be one.
-std::expected<Shape, ChartKeepRefusal> charge_chart_budget(KeptChartBudget& budget, KeptChartCandidate candidate);
+[[nodiscard]] std::expected<Shape, ChartKeepRefusal> charge_chart_budget(KeptChartBudget& budget, KeptChartCandidate candidate);
 // The whole first element of a text that starts at its "<".
 std::optional<std::string> drawing_xml_prefix(std::string_view text);
 

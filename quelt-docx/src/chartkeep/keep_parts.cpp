@@ -237,7 +237,7 @@ std::vector<std::string> relationship_references(std::string_view xml) {
   return out;
 }
 
-std::optional<std::string> picture_extension(std::string_view content_type) {
+static std::optional<std::string> picture_extension(std::string_view content_type) {
   static const std::array<std::pair<std::string_view, std::string_view>, 6> table = {{{"image/png", "png"},
                                                                                        {"image/gif", "gif"},
                                                                                        {"image/jpeg", "jpeg"},
@@ -249,7 +249,7 @@ std::optional<std::string> picture_extension(std::string_view content_type) {
   return std::nullopt;
 }
 
-bool is_kept_file_name(std::string_view name) {
+static bool is_kept_file_name(std::string_view name) {
   return !name.empty() && name.size() <= 100 && name[0] != '.' && std::all_of(name.begin(), name.end(), name_char_ok);
 }
 
@@ -507,7 +507,7 @@ std::expected<KeptChart, ChartKeepRefusal> keep_chart_parts(std::string_view id,
 
 namespace {
 
-std::expected<Shape, ChartKeepRefusal> charge(KeptChartBudget& budget, KeptChartCandidate candidate) {
+[[nodiscard]] std::expected<Shape, ChartKeepRefusal> charge(KeptChartBudget& budget, KeptChartCandidate candidate) {
   std::uint64_t cost = candidate.shape.xml.size();
   for (const auto& part : candidate.shape.media) cost += part.data.size() * 3 / 4;
   if (budget.remaining < cost) return std::unexpected(ChartKeepRefusal::UnkeptParts);

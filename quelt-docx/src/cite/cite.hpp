@@ -79,6 +79,6 @@ std::optional<CitationField> write_zotero_citation_field(const CitationContext& 
 std::vector<json::Value> build_citation_items(std::string_view cite,
                                               const std::map<std::string, json::Value>& works,
                                               const std::map<std::string, Locator>& locators);
-std::expected<std::string, std::string> mint_ulid(std::uint64_t ms);
+[[nodiscard]] std::expected<std::string, std::string> mint_ulid(std::uint64_t ms);
 
 }  // namespace quelt::docx

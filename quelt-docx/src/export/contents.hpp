@@ -21,9 +21,10 @@ namespace quelt::docx {
 // set to the list's depth), else "TOC \o "1-L" \h \z \u".
 std::string contents_instruction(const Block& block);
 // The contents list as one or more whole paragraphs.
-std::string write_contents_list(const Block& block, std::int64_t width, const std::vector<HeadingEntry>& headings);
+std::string write_contents_list(const DocxExportState& state, const Block& block, std::int64_t width,
+                                const std::vector<HeadingEntry>& headings);
 // The reference list as one or more whole paragraphs.
-std::string write_bibliography(const Block& block, const Document& doc);
+std::string write_bibliography(const DocxExportState& state, const Block& block, const Document& doc);
 
 // A "contents" or "bibliography" block as its Word field, with the text width of its
 // section in twips; the document gives the headings and the cited works.

@@ -119,7 +119,7 @@ class BodyLoop {
  public:
   explicit BodyLoop(BodyState& s) : s_(s) {}
 
-  std::expected<void, std::string> run() {
+  [[nodiscard]] std::expected<void, std::string> run() {
     for (;;) {
       if (s_.over_budget) return {};
       const XmlEvent e = s_.reader.next();

@@ -1,8 +1,8 @@
 // The body reader: one pull loop over the events of word/document.xml that turns the
 // body into the Document's blocks. The loop owns one `BodyState`, which every handler
-// reads and changes; the handlers of runs, paragraphs, lists and tables have modules of
-// their own (import/runs, _paragraphs, _lists, _tables), and those of later
-// readers are reached through import/neighbours.
+// reads and changes; the handlers of runs, paragraphs, list items, tables, sections,
+// drawings, charts, fields and review marks have modules of their own (import/runs,
+// import/paragraphs, import/list_items, import/tables and so on).
 //
 // Contexts nest as the XML does: a paragraph holds runs; a text box (w:txbxContent)
 // inside a run saves the paragraph around it and restores it at its end; a table sends
@@ -367,7 +367,7 @@ struct BodyState {
   };
   std::optional<FallbackTrack> fallback_track;
 
-  // Review, links and fields (their readers are neighbours).
+  // Review, links and fields (import/review, import/fields).
   std::optional<std::string> change_id;
   bool in_deletion = false;
   std::vector<Change> changes;
@@ -435,7 +435,7 @@ struct BodyResult {
 };
 
 // Reads the body of word/document.xml; the error is "{path} is not readable: {reason}".
-std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
+[[nodiscard]] std::expected<BodyResult, std::string> read_body(std::string_view document_xml, const BodyInputs& inputs,
                                                  ImportCounts& counts);
 
 // ---- Shared by the handlers --------------------------------------------------------------

@@ -25,7 +25,7 @@ std::string content_type_of(const BodyState& s, std::string_view part) {
   return s.in.content_types ? part_content_type(*s.in.content_types, part) : std::string();
 }
 
-std::expected<KeptChart, ChartKeepRefusal> keep(BodyState& s, const std::string& id, const std::string& part,
+[[nodiscard]] std::expected<KeptChart, ChartKeepRefusal> keep(BodyState& s, const std::string& id, const std::string& part,
                                                 std::string_view xml) {
   const auto* package = s.in.package;
   const ChartPartReader reader = [package](std::string_view name) -> std::optional<std::string> {

@@ -70,10 +70,6 @@ std::optional<std::uint32_t> contents_level(const BodyState& s, std::string_view
   return is_toc_style(*s.in.sheet, style);
 }
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 }  // namespace
 
 // ---- Reading -------------------------------------------------------------------------------

@@ -27,7 +27,7 @@ namespace quelt::docx {
 // document", "{} is not readable: {}"). Runs on the calling thread and resets the
 // thread's import records first, so it must not be entered again on a thread that is
 // already running an import.
-std::expected<Document, std::string> read_docx(const std::string& path);
+[[nodiscard]] std::expected<Document, std::string> read_docx(const std::string& path);
 
 // The title of an imported document: the text of the first paragraph block that has
 // runs when it is not blank, else the file name without its last extension, else
@@ -73,7 +73,7 @@ struct DocxPackage {
 // Opens the file, checks its ZIP end records and directory, tells an older Word file
 // or a password-protected one from other non-ZIP files, and checks the package
 // against the import's limits.
-std::expected<DocxPackage, std::string> open_docx_package(const std::string& path);
+[[nodiscard]] std::expected<DocxPackage, std::string> open_docx_package(const std::string& path);
 
 // Empties the per-thread records of the last import; then reads the style sheet and the
 // font table, and loads the document language and the faces line heights fall back on

@@ -42,7 +42,8 @@ class NotesReader {
       switch (e.kind) {
         case XmlEventKind::Start:
           if (is_skipped_whole(e.name)) {
-            reader_.skip_element();
+            // Stopped inside: the part ends as at any error.
+            if (reader_.skip_element().kind != XmlEventKind::End) return std::move(notes_);
             break;
           }
           start(e, false);

@@ -19,13 +19,6 @@ namespace {
 
 bool is_tag(const XmlEvent& e) { return e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty; }
 
-std::optional<float> finite_f32(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  auto v = parse_f32_text(*text);
-  if (!v || !std::isfinite(*v)) return std::nullopt;
-  return v;
-}
-
 std::optional<std::uint32_t> u32_attr(const XmlEvent& tag, std::string_view name) {
   const auto v = attr_value(tag, name);
   return v ? parse_u32_owned(*v) : std::nullopt;

@@ -68,7 +68,7 @@ std::optional<std::string> addin_fault(const container::ZipArchive& package, con
   return std::nullopt;
 }
 
-std::expected<KeptRel, std::string> label_fault(const container::ZipArchive& package,
+[[nodiscard]] std::expected<KeptRel, std::string> label_fault(const container::ZipArchive& package,
                                                const std::vector<std::string>& names, const ContentTypes& types,
                                                const std::optional<std::string>& rels) {
   using R = std::unexpected<std::string>;

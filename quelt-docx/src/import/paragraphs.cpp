@@ -472,7 +472,7 @@ const ParaProps& style_props_of(BodyState& s, const std::string& style_id) {
 }
 
 // Inside a cell the table's style lies under the paragraph's style.
-const ParaProps& cell_style_props_of(BodyState& s, const std::string& style_id) {
+static const ParaProps& cell_style_props_of(BodyState& s, const std::string& style_id) {
   std::string key = s.table->table_style_id;
   key += '\n';
   key += style_id;

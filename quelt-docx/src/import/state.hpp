@@ -75,7 +75,7 @@ std::string not_word_document_message(std::string_view path);
 // that ends the import: the missing-part sentence, or "{path} was not opened: " with
 // what is wrong with the part (too large, damaged, encrypted, packed in a way that
 // cannot be unpacked, not UTF-8).
-std::expected<std::string, std::string> read_main_part(const container::ZipArchive& package, std::string_view name,
+[[nodiscard]] std::expected<std::string, std::string> read_main_part(const container::ZipArchive& package, std::string_view name,
                                                        std::string_view path);
 
 }  // namespace quelt::docx

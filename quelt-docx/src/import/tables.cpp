@@ -330,8 +330,6 @@ void cell_start(TableState& t, bool empty) {
   t.cell_open = !empty;
 }
 
-bool is_paragraph_entry(const PendingParagraph& entry) { return std::holds_alternative<ListCandidate>(entry); }
-
 bool takes_block_form(const std::vector<PendingParagraph>& entries) {
   std::size_t paragraphs = 0;
   for (const PendingParagraph& entry : entries) {

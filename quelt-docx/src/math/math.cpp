@@ -47,12 +47,6 @@ bool is_function_name(std::string_view word) {
   return false;
 }
 
-std::string utf8_of(char32_t c) {
-  std::string s;
-  append_utf8(s, c);
-  return s;
-}
-
 // ---- The tree -------------------------------------------------------------------------
 
 MathNode node_from_start(const XmlEvent& tag) {

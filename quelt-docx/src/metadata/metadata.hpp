@@ -30,9 +30,9 @@ inline constexpr std::size_t kLabelRelsMaxBytes = 1048576;
 std::pair<std::string, std::string> read_core_properties(std::optional<std::string_view> core_xml);
 
 // The check of a label metadata part, on import and before it is written back.
-std::expected<void, std::string> check_label_metadata(std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> check_label_metadata(std::string_view bytes);
 // The one label relationship of "_rels/.rels", or why the label cannot travel.
-std::expected<KeptRel, std::string> check_label_relationships(std::string_view rels_xml);
+[[nodiscard]] std::expected<KeptRel, std::string> check_label_relationships(std::string_view rels_xml);
 // From "package", of the label type, to the label part, with a plain id.
 bool is_label_relationship(const KeptRel& rel);
 

@@ -406,7 +406,7 @@ bool read(R& out, const Value& v, Ctx& c) {
 enum class Form { Object, Array, Any };
 
 template <class R>
-Read<R> read_top(const Value& v, Form form) {
+[[nodiscard]] Read<R> read_top(const Value& v, Form form) {
   Ctx c;
   R out{};
   bool ok;

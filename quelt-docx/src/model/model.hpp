@@ -731,21 +731,21 @@ std::string document_to_json(const Document& doc);
 
 // A `Document` read from JSON text directly: objects keep their source order, and a
 // key that names a member twice in one object is refused ("duplicate field `k`").
-Read<Document> document_from_text(std::string_view text);
+[[nodiscard]] Read<Document> document_from_text(std::string_view text);
 
 // The readers of int64 members in the object form (`numberFrom`, `start`, `numberAt`, `restart`).
-Read<std::int64_t> integer_from_value(const quelt::json::Value& value);
-Read<std::optional<std::int64_t>> optional_integer_from_value(const quelt::json::Value& value);
+[[nodiscard]] Read<std::int64_t> integer_from_value(const quelt::json::Value& value);
+[[nodiscard]] Read<std::optional<std::int64_t>> optional_integer_from_value(const quelt::json::Value& value);
 
 // The `citeLocators` map of a run.
-Read<std::map<std::string, Locator>> cite_locators_from_json(const quelt::json::Value& value);
+[[nodiscard]] Read<std::map<std::string, Locator>> cite_locators_from_json(const quelt::json::Value& value);
 
 // ---------------------------------------------------------------- the crossing
 
 // Reads the `doc` argument of `export_docx` (nullptr when the arguments have none). The
 // failure is the whole refusal sentence:
 // "invalid args `doc` for command `export_docx`: <reading failure>".
-Read<Document> doc_argument_from_invoke(const quelt::json::Value* doc);
+[[nodiscard]] Read<Document> doc_argument_from_invoke(const quelt::json::Value* doc);
 
 // ---------------------------------------------------------------- empty records and copies
 

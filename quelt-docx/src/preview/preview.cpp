@@ -19,15 +19,13 @@ namespace {
 constexpr std::uint64_t kRecordCap = 200000;
 constexpr std::uint64_t kPixelCap = 50331648;
 
-thread_local std::string refusal;
-
 std::uint64_t floor_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
 struct Box {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
-std::optional<std::string> svg_document(const MetafileRenderer& r, const Box& box) {
+std::expected<std::string, std::string> svg_document(const MetafileRenderer& r, const Box& box) {
   if (r.elements == 0) return refuse("nothing drawn");
   if (!(box.w > 0) || !(box.h > 0)) return refuse("empty picture box");
   std::string doc = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
@@ -56,7 +54,7 @@ void finish(const MetafileRenderer& r, PreviewBudget& budget, std::uint64_t exam
   budget.pixels = floor_sub(budget.pixels, r.pixels_charged);
 }
 
-std::optional<std::string> render_emf(std::string_view bytes, PreviewBudget& budget) {
+std::expected<std::string, std::string> render_emf(std::string_view bytes, PreviewBudget& budget) {
   if (bytes.size() < 88 || u32_or0(bytes, 0) != 1 || u32_or0(bytes, 40) != 0x464D4520)
     return refuse("not an EMF header");
   const std::int32_t px_w = s32_or0(bytes, 72), px_h = s32_or0(bytes, 76);
@@ -98,7 +96,7 @@ std::optional<std::string> render_emf(std::string_view bytes, PreviewBudget& bud
   return svg_document(r, box);
 }
 
-std::optional<std::string> render_wmf(std::string_view bytes, PreviewBudget& budget) {
+std::expected<std::string, std::string> render_wmf(std::string_view bytes, PreviewBudget& budget) {
   if (bytes.size() < 4) return refuse("not a WMF header");
   std::uint64_t header = 0;
   std::optional<Box> placeable;
@@ -167,22 +165,16 @@ std::atomic<std::size_t> renders_peak{0};
 
 }  // namespace
 
-std::optional<std::string> render_metafile_svg(std::string_view mime, std::string_view bytes, float width,
-                                               PreviewBudget& budget) {
-  refusal.clear();
+std::expected<std::string, std::string> render_metafile_svg(std::string_view mime, std::string_view bytes, float width,
+                                                            PreviewBudget& budget) {
   if (mime == "image/tiff") return render_tiff_png(bytes, width, budget);
   if (mime == "image/x-emf") return render_emf(bytes, budget);
   if (mime == "image/x-wmf") return render_wmf(bytes, budget);
   return refuse("a type that is not previewed");
 }
 
-std::string_view last_preview_refusal() { return refusal; }
-
 namespace preview {
-std::nullopt_t refuse(const char* why) {
-  refusal = why;
-  return std::nullopt;
-}
+std::unexpected<std::string> refuse(const char* why) { return std::unexpected(std::string(why)); }
 }  // namespace preview
 
 PreviewKey preview_key(std::string_view mime, std::string_view bytes, float width) {
@@ -206,7 +198,8 @@ std::optional<std::string> cached_preview(const PreviewKey& key, std::string_vie
   PreviewCache& cache = thread_cache();
   if (auto it = cache.entries.find(key); it != cache.entries.end()) return it->second;
   ++cache.renders;
-  auto result = render_metafile_svg(mime, bytes, width, cache.budget);
+  auto url = render_metafile_svg(mime, bytes, width, cache.budget);
+  std::optional<std::string> result = url ? std::optional(std::move(*url)) : std::nullopt;
   cache.entries.emplace(key, result);
   return result;
 }
@@ -243,7 +236,7 @@ std::optional<std::string> render_picture_preview(std::string_view original, flo
   PreviewBudget budget;
   std::optional<std::string> result;
   try {
-    result = render_metafile_svg(mime, bytes, w, budget);
+    if (auto url = render_metafile_svg(mime, bytes, w, budget)) result = std::move(*url);
   } catch (...) {
     --renders_running;
     renders_at_once.release();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,8 @@ struct PreviewBudget {
 
 // "image/x-emf", "image/x-wmf" (an SVG data URL) or "image/tiff" (a PNG data URL), the
 // type compared exactly; `width` is the display width in CSS pixels (TIFF only). Lowers
-// the budget by what the render used.
-std::optional<std::string> render_metafile_svg(std::string_view mime, std::string_view bytes, float width,
+// the budget by what the render used. Without a result, why in a few words.
+[[nodiscard]] std::expected<std::string, std::string> render_metafile_svg(std::string_view mime, std::string_view bytes, float width,
                                                PreviewBudget& budget);
 
 // The cache's key: SipHash-1-3 over the type, 0xFF, the length (8 bytes, little-endian)
@@ -50,10 +51,6 @@ std::optional<std::string> cached_preview(const PreviewKey& key, std::string_vie
 void clear_preview_cache();
 // Renders this thread's cache has done since it was last emptied (for tests).
 std::size_t preview_cache_renders();
-
-// Why the last render on this thread gave nothing, in a few words ("" after a result),
-// for the corpus report.
-std::string_view last_preview_refusal();
 
 // The command's work: a picture as a base64 data URL and its display width; the
 // preview's data URL or nothing.

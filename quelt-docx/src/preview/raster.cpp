@@ -504,7 +504,7 @@ Image resize_to_width(const Image& in, std::uint32_t target) {
   return res;
 }
 
-std::optional<std::string> render_tiff_png(std::string_view bytes, float width, PreviewBudget& budget) {
+std::expected<std::string, std::string> render_tiff_png(std::string_view bytes, float width, PreviewBudget& budget) {
   TiffSource src{bytes, 0};
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   if (!opts) return refuse("out of memory");

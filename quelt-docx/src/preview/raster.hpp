@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,9 @@ Image resize_to_width(const Image& image, std::uint32_t target);
 // 2 x the display width, clamped to 600..16384 in single precision; 600 when the width
 // is not finite.
 std::uint32_t tiff_target_width(float width);
-std::optional<std::string> render_tiff_png(std::string_view bytes, float width, PreviewBudget& budget);
-// Records why a render gave nothing (see preview.hpp); returns nothing.
-std::nullopt_t refuse(const char* why);
+std::expected<std::string, std::string> render_tiff_png(std::string_view bytes, float width, PreviewBudget& budget);
+// A render that gives nothing, and why.
+std::unexpected<std::string> refuse(const char* why);
 // Decoded PNG (for tests): RGBA rows top first.
 std::optional<Image> decode_png_rgba(std::string_view bytes);
 

@@ -146,7 +146,8 @@ bool furniture_drawing_cut(FurniturePictures& st, std::vector<Block>& pending, X
     }
     return false;
   }
-  (void)reader.skip_element();
+  // As in the body: a drawing the reader cannot pass over (it stopped inside) is not taken.
+  if (reader.skip_element().kind != XmlEventKind::End) return false;
   pending.push_back(std::move(*block));
   return true;
 }

@@ -90,7 +90,7 @@ class XmlReader {
 
   // After a Start event: reads through the element's content to its end tag and gives
   // that End event (Eof when the reader stopped on the way).
-  XmlEvent skip_element();
+  [[nodiscard]] XmlEvent skip_element();
   // What stopped the reader, for an error sentence ("" when nothing did).
   std::string error_text() const;
 
