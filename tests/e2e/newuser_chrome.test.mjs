@@ -8,22 +8,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, writeDocx } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, writeDocx,
+  clickOn, findBox, modalOpen, bodyText as body } from './session.mjs';
 
-// A real click in the middle of the element, as the mouse gives it.
-async function clickOn(driver, selector) {
-  const at = await driver.execute(`const el = document.querySelector(arguments[0]); if (!el) return null;
-    const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [selector]);
-  assert.ok(at, 'on screen: ' + selector);
-  await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-    actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
-  await driver.request('DELETE', driver.s('/actions'));
-}
-
-const modalOpen = (id) => `return !document.getElementById('${id}').classList.contains('hidden');`;
-const findBox = (driver) => driver.execute(`return { what: document.getElementById('find-what').value, with: document.getElementById('find-with').value,
-  focus: document.activeElement && document.activeElement.id, status: document.getElementById('find-status').textContent };`);
-const body = (driver) => driver.execute(`${FRAME} return f.querySelector('.s-body').textContent;`);
 
 test('Replace with nothing to find sends the keys to Find, and Enter in Replace with finds the next match', { skip: missing, timeout: 120000 }, async () => {
   const session = await startEditor();

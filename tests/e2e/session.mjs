@@ -303,3 +303,20 @@ export async function convertJob(input, output) {
   fs.rmSync(f.home, { recursive: true, force: true });
   assert.equal(status, 0, fs.existsSync(result) ? fs.readFileSync(result, 'utf8') : 'no result');
 }
+
+// Shared by the dialog tests: a real click, and what the Find and Replace dialog shows.
+// A real click in the middle of the element, as the mouse gives it.
+export async function clickOn(driver, selector) {
+  const at = await driver.execute(`const el = document.querySelector(arguments[0]); if (!el) return null;
+    const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [selector]);
+  assert.ok(at, 'on screen: ' + selector);
+  await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+  await driver.request('DELETE', driver.s('/actions'));
+}
+
+export const findBox = (driver) => driver.execute(`return { open: !document.getElementById('modal-find').classList.contains('hidden'),
+  what: document.getElementById('find-what').value, with: document.getElementById('find-with').value,
+  focus: document.activeElement && document.activeElement.id, status: document.getElementById('find-status').textContent };`);
+export const modalOpen = (id) => `return !document.getElementById('${id}').classList.contains('hidden');`;
+export const bodyText = (driver) => driver.execute(`${FRAME} return f.querySelector('.s-body').textContent;`);
