@@ -14,9 +14,17 @@
 
 namespace quelt::docx {
 
+// A Word file's own paragraph defaults and paragraph styles (the Document's
+// `paragraphDefaults` and `paragraphStyles`), written in place of the writer's where
+// they pass their checks.
+struct StyleBasis {
+  std::string_view paragraphDefaults;
+  const std::vector<TextPair>* paragraphStyles = nullptr;
+};
+
 std::string write_styles_part(const DocxExportState& state, std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
                               std::string_view language, std::string_view widow_default,
-                              const std::vector<TextPair>& kept_table_styles);
+                              const std::vector<TextPair>& kept_table_styles, const StyleBasis& basis = {});
 
 // The run properties a look gives a style (font, colour, size unless it equals the
 // default size in half-points); may be empty.

@@ -138,6 +138,11 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   doc.looks = make_style_looks(sheet, chosen, body.font);
   apply_settings(texts.settings, doc);
   doc.fontClasses = texts.fonts;
+  if (texts.styles) {
+    KeptStyleBasis basis = read_kept_style_basis(*texts.styles);
+    doc.paragraphDefaults = std::move(basis.paragraphDefaults);
+    doc.paragraphStyles = std::move(basis.paragraphStyles);
+  }
 
   BodyInputs inputs;
   inputs.path = path;

@@ -123,6 +123,16 @@ std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kep
                                           const std::function<std::string(std::string_view)>& rework = {});
 // Pairs read again and rewritten; broken or cyclic basedOn links cut.
 std::vector<TextPair> check_kept_table_styles(const std::vector<TextPair>& pairs);
+// The file's own paragraph defaults and Normal style, as it had them: the writer puts
+// them back rather than its own, so a paragraph no style spaces keeps its spacing.
+struct KeptStyleBasis {
+  std::string paragraphDefaults;  // its w:pPrDefault element; "<w:pPrDefault/>" when it had none
+  std::vector<TextPair> paragraphStyles;  // [["Normal", its w:style element]] when it had one
+};
+KeptStyleBasis read_kept_style_basis(std::string_view styles_xml);
+// True when `xml` is one whole element named `root`, at most 32,768 bytes, whose
+// elements and attributes all stand in the "w:" namespace (the writer declares it).
+bool is_kept_word_element(std::string_view xml, std::string_view root);
 // The w:sdtPr element cleaned to its allowed children, or none.
 std::optional<std::string> keep_sdt_properties(std::string_view sdt_pr);
 
