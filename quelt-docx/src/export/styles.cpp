@@ -187,24 +187,18 @@ std::string contents_style(const DocxExportState& state, int n, const std::vecto
          "\"/><w:basedOn w:val=\"Normal\"/><w:pPr>" + spacing + indent + "</w:pPr>" + run + "</w:style>";
 }
 
-// The file's own Normal, when it is one whole paragraph style of that id marked the
-// default; else the writer's.
-std::string_view kept_normal_style(const std::vector<TextPair>* styles) {
-  if (!styles) return kNormalStyle;
-  for (const auto& [id, xml] : *styles) {
+}  // namespace
+
+std::optional<std::string_view> own_normal_style(const std::vector<TextPair>& styles) {
+  for (const auto& [id, xml] : styles) {
     if (id != "Normal") continue;
-    if (!is_kept_word_element(xml, "w:style")) break;
+    if (!is_kept_paragraph_style(id, xml)) break;
     XmlReader reader(xml);
-    const XmlEvent head = reader.next();
-    if (attr_value(head, "w:type") == "paragraph" && attr_value(head, "w:styleId") == "Normal" &&
-        attr_value(head, "w:default") == "1")
-      return xml;
+    if (attr_value(reader.next(), "w:default") == "1") return std::string_view(xml);
     break;
   }
-  return kNormalStyle;
+  return std::nullopt;
 }
-
-}  // namespace
 
 std::string write_styles_part(const DocxExportState& state, std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
                               std::string_view language, std::string_view widow_default,
@@ -233,7 +227,8 @@ std::string write_styles_part(const DocxExportState& state, std::string_view bod
     out += "<w:spacing w:after=\"120\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>";
   }
   out += "</w:docDefaults>";
-  out += kept_normal_style(basis.paragraphStyles);
+  const auto own_normal = basis.paragraphStyles ? own_normal_style(*basis.paragraphStyles) : std::nullopt;
+  out += own_normal ? *own_normal : kNormalStyle;
   out += kFixedStyles;
   bool kept_grid = std::any_of(kept_table_styles.begin(), kept_table_styles.end(),
                                [](const TextPair& pair) { return pair.first == "TableGrid"; });
@@ -245,6 +240,17 @@ std::string write_styles_part(const DocxExportState& state, std::string_view bod
   }
   for (const auto& [id, xml] : kept_table_styles) out += xml;
   for (const auto& row : kRows) out += paragraph_style(state, row, looks, default_size);
+  // The file's own paragraph styles its paragraphs go back under, as it had them.
+  if (basis.paragraphStyles) {
+    std::vector<std::string_view> written;
+    for (const auto& [id, xml] : *basis.paragraphStyles) {
+      const auto& ids = state.paragraphStyleIds;
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+      if (std::find(written.begin(), written.end(), id) != written.end()) continue;
+      written.push_back(id);
+      out += xml;
+    }
+  }
   out += kNoteStyles;
   for (int n = 1; n <= 9; ++n) out += contents_style(state, n, looks, default_size);
   out += "</w:styles>";
