@@ -2683,7 +2683,7 @@
         sections,
       };
       if (f.numberFormat === 'lowerRoman' || f.numberFormat === 'upperRoman') doc.numberFormat = f.numberFormat;
-      Object.assign(doc, protectionOf(manifest), settingsOf(manifest), tableStylesOf(manifest), widowDefaultOf(manifest), fontClassesOf(manifest));
+      Object.assign(doc, protectionOf(manifest), settingsOf(manifest), tableStylesOf(manifest), paragraphStylesOf(manifest), widowDefaultOf(manifest), fontClassesOf(manifest));
       return doc;
     } finally {
       drawings = null;
@@ -2724,6 +2724,20 @@
     const kept = list.filter((kv) => Array.isArray(kv) && isText(kv[0]) && TABLE_STYLE_ID.test(kv[0]) && isText(kv[1]) && kv[1].length <= 32768 && kv[1].startsWith('<w:style ')).slice(0, 100);
     if (!kept.length || kept.reduce((n, kv) => n + kv[1].length, 0) > 262144) return {};
     return { tableStyles: kept.map((kv) => [kv[0], kv[1]]) };
+  }
+
+  // The Word file's own paragraph defaults and paragraph styles, kept in the manifest so
+  // that the save gives them back as the file had them (the writer checks them again).
+  function paragraphStylesOf(o) {
+    const out = {};
+    const d = o && o.paragraphDefaults;
+    if (isText(d) && d.length <= 32768 && d.startsWith('<w:pPrDefault')) out.paragraphDefaults = d;
+    const list = o && o.paragraphStyles;
+    if (Array.isArray(list)) {
+      const kept = list.filter((kv) => Array.isArray(kv) && isText(kv[0]) && TABLE_STYLE_ID.test(kv[0]) && isText(kv[1]) && kv[1].length <= 32768 && kv[1].startsWith('<w:style ')).slice(0, 100);
+      if (kept.length && kept.reduce((n, kv) => n + kv[1].length, 0) <= 262144) out.paragraphStyles = kept.map((kv) => [kv[0], kv[1]]);
+    }
+    return out;
   }
 
   // The Word file's font classes and the faces Word sets in their place (w:altName), kept in
@@ -2893,7 +2907,7 @@
     Object.assign(m, headingNumbersOf(model), lineNumbersOf(model), sectionDirectionOf(model));
     const lang = nearestLanguage(model.lang);
     if (lang) { m.lang = lang; m.wordLang = model.lang; }
-    Object.assign(m, protectionOf(model), settingsOf(model), tableStylesOf(model), widowDefaultOf(model), fontClassesOf(model));
+    Object.assign(m, protectionOf(model), settingsOf(model), tableStylesOf(model), paragraphStylesOf(model), widowDefaultOf(model), fontClassesOf(model));
     return m;
   }
 
@@ -3563,7 +3577,7 @@
 
   const DocModel = {
     STYLES, styleForClass, styleByName, hex, esc, runsOf, fromFlow, toFlow,
-    toManifest, nearestLanguage, wordLanguage, protectionOf, settingsOf, tableStylesOf, widowDefaultOf, fontClassesOf, lineNumbersOf,
+    toManifest, nearestLanguage, wordLanguage, protectionOf, settingsOf, tableStylesOf, paragraphStylesOf, widowDefaultOf, fontClassesOf, lineNumbersOf,
     sectionDirectionOf, cleanLineNumbers, reviewOf, modelPage, manifestPage,
     crop: { cropOf, cropCss, cropValue, setCrop, turnOf, turnValue, setTurn, pictureCss, PROPS, ATTR, TURN_ATTR, FLIP_ATTR },
     imgTags, fillPreviews, tabsOf,

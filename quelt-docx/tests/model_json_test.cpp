@@ -68,8 +68,8 @@ const Case kCases[] = {
      nullptr},
     {"Document",
      R"(["","","","","",[100,200,[1,2,3,4]],"","",false,"","","",0,[],[],[],0,"",false,null,null,false,null,)"
-     R"(null,[],[],[],[],[],[],"","",[],[],[],[],[],[],[],[],[],false,"extra"])",
-     nullptr, "invalid length 43, expected fewer elements in array"},
+     R"(null,[],[],[],[],[],[],"","",[],[],[],[],[],[],[],[],[],false,"",[],"extra"])",
+     nullptr, "invalid length 45, expected fewer elements in array"},
     {"Document", R"({"generator":"g","lastSavedBy":"s","lang":"en-US","numberFormat":"lowerRoman"})",
      R"({"title":"","author":"","generator":"g","lastSavedBy":"s","page":{"widthMm":210.0,"heightMm":297.0,)"
      R"("margins":[25.0,25.0,25.0,25.0],"landscape":false},"header":"","footer":"","pageNumbers":false,)"

@@ -344,6 +344,24 @@ test('the Word file\'s font classes and the faces set in their place go into the
   }
 });
 
+test('the Word file\'s own paragraph defaults and styles go into the manifest and back, cleaned', () => {
+  const normal = '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>';
+  const cases = [
+    [{ paragraphDefaults: '<w:pPrDefault/>', paragraphStyles: [['Normal', normal]] }, { paragraphDefaults: '<w:pPrDefault/>', paragraphStyles: [['Normal', normal]] }],
+    [{ paragraphDefaults: '<w:rPrDefault/>', paragraphStyles: [['No rmal', normal], ['Normal', '<w:x/>']] }, {}],
+    [{ paragraphDefaults: '<w:pPrDefault>' + 'x'.repeat(32768) }, {}],
+    [{ paragraphStyles: 'Normal' }, {}],
+  ];
+  for (const [model, want] of cases) {
+    const manifest = M.toManifest(model, '');
+    const back = M.fromFlow(null, JSON.parse(JSON.stringify(manifest)));
+    assert.deepEqual({ paragraphDefaults: manifest.paragraphDefaults, paragraphStyles: manifest.paragraphStyles },
+      { paragraphDefaults: want.paragraphDefaults, paragraphStyles: want.paragraphStyles }, JSON.stringify(model).slice(0, 80));
+    assert.deepEqual({ paragraphDefaults: back.paragraphDefaults, paragraphStyles: back.paragraphStyles },
+      { paragraphDefaults: want.paragraphDefaults, paragraphStyles: want.paragraphStyles });
+  }
+});
+
 test('prints agree with the host on the shared vectors', () => {
   const vectors = JSON.parse(fs.readFileSync(path.join(WEB, '..', 'quelt-docx', 'tests', 'data', 'model_prints.json'), 'utf8'));
   for (const v of vectors.fnv_hex) assert.equal(M.fnvHex(v.parts), v.hex, JSON.stringify(v.parts));

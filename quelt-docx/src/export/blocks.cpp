@@ -218,9 +218,44 @@ std::string caption_content(DocxExportState& state, const Block& block, std::str
   return out;
 }
 
+namespace {
+std::string write_paragraph_under(DocxExportState& state, const Block& block, std::string_view style_id, ExportRels& rels,
+                                  MediaList& media, std::int64_t width, bool top_level);
+}  // namespace
+
 std::string write_paragraph(DocxExportState& state, const Block& block, ExportRels& rels, MediaList& media, std::int64_t width,
                             bool top_level) {
   std::string_view style_id = paragraph_style_id(block.style);
+  // A body paragraph goes back under the Word style it came with, when the file's style
+  // goes back too (Normal when the file's own Normal does).
+  std::string own_style;
+  if (block.style == "Body")
+    if (auto own = kept_entry_value(block.kept, "pStyle")) {
+      const auto& ids = state.paragraphStyleIds;
+      if (*own == "Normal" ? state.ownNormal : std::find(ids.begin(), ids.end(), *own) != ids.end()) {
+        own_style = std::string(*own);
+        style_id = own_style;
+      }
+    }
+  // The editor drew the paragraph in the body look where it says nothing itself: under its
+  // own style it says so, or the style's own spacing and alignment would take over.
+  const StyleLook* body = state.bodyLook;
+  if (!own_style.empty() && body && has_kept_entry(block.kept, "bodyLook") &&
+      ((!block.spaceBeforePt && body->beforePt) || (!block.spaceAfterPt && body->afterPt) ||
+       (block.lineHeight.empty() && !body->lineHeight.empty()) || (block.align.empty() && !body->align.empty()))) {
+    Block said = block;
+    if (!said.spaceBeforePt) said.spaceBeforePt = body->beforePt;
+    if (!said.spaceAfterPt) said.spaceAfterPt = body->afterPt;
+    if (said.lineHeight.empty()) said.lineHeight = body->lineHeight;
+    if (said.align.empty()) said.align = body->align;
+    return write_paragraph_under(state, said, style_id, rels, media, width, top_level);
+  }
+  return write_paragraph_under(state, block, style_id, rels, media, width, top_level);
+}
+
+namespace {
+std::string write_paragraph_under(DocxExportState& state, const Block& block, std::string_view style_id, ExportRels& rels,
+                                  MediaList& media, std::int64_t width, bool top_level) {
   std::string out = paragraph_properties(state, block, style_id, top_level);
   std::string_view label = block.captionKind == "table"      ? "Table"
                            : block.captionKind == "equation" ? "Equation"
@@ -238,6 +273,7 @@ std::string write_paragraph(DocxExportState& state, const Block& block, ExportRe
   out += "</w:p>";
   return out;
 }
+}  // namespace
 
 // A list item's kept side rules and shading ("itemLeft", "itemRight", "itemShd").
 std::string item_look(std::string_view kept_text) {

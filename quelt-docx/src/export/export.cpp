@@ -286,7 +286,7 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
   add("word/document.xml", std::move(document));
   add("word/_rels/document.xml.rels", write_document_rels(facts, rels));
   add("word/styles.xml", write_styles_part(state, doc.bodyFont, doc.bodySizePt, doc.looks, doc.lang, doc.widowDefault,
-                                           locals.keptTableStyles));
+                                           locals.keptTableStyles, {doc.paragraphDefaults, &doc.paragraphStyles}));
   auto [numbering, numbering_rels] = write_picture_bullet_numbering(
       write_list_numbering(write_numbering_part(collect_heading_level_sets(doc), collect_heading_restarts(doc)),
                            state.listVariants),

@@ -104,6 +104,15 @@ ExportLocals fill_export_state(DocxExportState& state, const Document& doc) {
   remove_builtin_style_entries(locals.keptTableStyles);
   state.knownStyleIds.clear();
   for (const auto& [id, xml] : locals.keptTableStyles) state.knownStyleIds.push_back(id);
+  state.ownNormal = own_normal_style(doc.paragraphStyles).has_value();
+  state.bodyLook = nullptr;
+  for (const StyleLook& look : doc.looks)
+    if (look.style == "Body") state.bodyLook = &look;
+  state.paragraphStyleIds.clear();
+  for (const auto& [id, xml] : doc.paragraphStyles)
+    if (!is_builtin_style_id(id) && is_kept_paragraph_style(id, xml) &&
+        std::find(state.paragraphStyleIds.begin(), state.paragraphStyleIds.end(), id) == state.paragraphStyleIds.end())
+      state.paragraphStyleIds.push_back(id);
 
   auto sets = collect_heading_level_sets(doc);
   state.headingNumIds.clear();

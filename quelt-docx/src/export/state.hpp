@@ -87,6 +87,11 @@ struct DocxExportState {
   bool headingNumberingOn = false;
   bool widowControlOff = false;
   std::vector<std::string> knownStyleIds;
+  // The Word file's own paragraph styles the styles part writes (not Normal): a body
+  // paragraph that had one is written under it.
+  std::vector<std::string> paragraphStyleIds;
+  bool ownNormal = false;  // the styles part writes the file's own Normal
+  const StyleLook* bodyLook = nullptr;  // the document's look of body text, when it gives one
   // The editor's own header look (pale shade, bold runs) is written only for a document the
   // editor draws it in: not for a Word file's, whose header rows look as the file gives them.
   bool editorHeaderLook = true;

@@ -10,6 +10,7 @@
 #include "model/style_ids.hpp"
 #include "model/value_texts.hpp"
 #include "xml/attributes.hpp"
+#include "xml/reader.hpp"
 #include "xml/writer.hpp"
 
 namespace quelt::docx {
@@ -53,9 +54,12 @@ constexpr bool rows_are_the_paragraph_styles() {
 }
 static_assert(rows_are_the_paragraph_styles());
 
-constexpr std::string_view kFixedStyles =
+constexpr std::string_view kNormalStyle =
     "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
-    "</w:style><w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/><w:tblPr>"
+    "</w:style>";
+
+constexpr std::string_view kFixedStyles =
+    "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/><w:tblPr>"
     "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"C9D0DC\"/><w:left w:val=\"single\" "
     "w:sz=\"4\" w:space=\"0\" w:color=\"C9D0DC\"/><w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" "
     "w:color=\"C9D0DC\"/><w:right w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"C9D0DC\"/><w:insideH "
@@ -185,9 +189,20 @@ std::string contents_style(const DocxExportState& state, int n, const std::vecto
 
 }  // namespace
 
+std::optional<std::string_view> own_normal_style(const std::vector<TextPair>& styles) {
+  for (const auto& [id, xml] : styles) {
+    if (id != "Normal") continue;
+    if (!is_kept_paragraph_style(id, xml)) break;
+    XmlReader reader(xml);
+    if (attr_value(reader.next(), "w:default") == "1") return std::string_view(xml);
+    break;
+  }
+  return std::nullopt;
+}
+
 std::string write_styles_part(const DocxExportState& state, std::string_view body_font, float body_size_pt, const std::vector<StyleLook>& looks,
                               std::string_view language, std::string_view widow_default,
-                              const std::vector<TextPair>& kept_table_styles) {
+                              const std::vector<TextPair>& kept_table_styles, const StyleBasis& basis) {
   std::string out(kXmlDeclaration);
   out += "<w:styles";
   out += kDocumentNamespaces;
@@ -200,10 +215,20 @@ std::string write_styles_part(const DocxExportState& state, std::string_view bod
       body_size_pt >= 4 && body_size_pt <= 72 ? round_half_points(body_size_pt) : std::int64_t{22};
   out += size_element(default_size);
   if (is_language_tag(language)) out += "<w:lang w:val=\"" + std::string(language) + "\"/>";
-  out += "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>";
-  if (widow_default.empty() || widow_default == "on") out += "<w:widowControl/>";
-  else if (widow_default == "off") out += "<w:widowControl w:val=\"0\"/>";
-  out += "<w:spacing w:after=\"120\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>";
+  out += "</w:rPr></w:rPrDefault>";
+  // A Word file's own paragraph defaults go back as it had them: its paragraphs were
+  // spaced by them, and so are the styles below, which set only what they change.
+  if (is_kept_word_element(basis.paragraphDefaults, "w:pPrDefault")) {
+    out += basis.paragraphDefaults;
+  } else {
+    out += "<w:pPrDefault><w:pPr>";
+    if (widow_default.empty() || widow_default == "on") out += "<w:widowControl/>";
+    else if (widow_default == "off") out += "<w:widowControl w:val=\"0\"/>";
+    out += "<w:spacing w:after=\"120\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>";
+  }
+  out += "</w:docDefaults>";
+  const auto own_normal = basis.paragraphStyles ? own_normal_style(*basis.paragraphStyles) : std::nullopt;
+  out += own_normal ? *own_normal : kNormalStyle;
   out += kFixedStyles;
   bool kept_grid = std::any_of(kept_table_styles.begin(), kept_table_styles.end(),
                                [](const TextPair& pair) { return pair.first == "TableGrid"; });
@@ -215,6 +240,17 @@ std::string write_styles_part(const DocxExportState& state, std::string_view bod
   }
   for (const auto& [id, xml] : kept_table_styles) out += xml;
   for (const auto& row : kRows) out += paragraph_style(state, row, looks, default_size);
+  // The file's own paragraph styles its paragraphs go back under, as it had them.
+  if (basis.paragraphStyles) {
+    std::vector<std::string_view> written;
+    for (const auto& [id, xml] : *basis.paragraphStyles) {
+      const auto& ids = state.paragraphStyleIds;
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
+      if (std::find(written.begin(), written.end(), id) != written.end()) continue;
+      written.push_back(id);
+      out += xml;
+    }
+  }
   out += kNoteStyles;
   for (int n = 1; n <= 9; ++n) out += contents_style(state, n, looks, default_size);
   out += "</w:styles>";

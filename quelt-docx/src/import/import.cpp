@@ -187,6 +187,11 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
     std::string worked = retheme_style_xml(xml, import_theme());
     return worked.size() <= 32768 ? worked : std::string(xml);
   });
+  if (texts.styles) {
+    KeptStyleBasis basis = read_kept_style_basis(*texts.styles, paragraph_style_ids_kept(result.blocks));
+    doc.paragraphDefaults = std::move(basis.paragraphDefaults);
+    doc.paragraphStyles = std::move(basis.paragraphStyles);
+  }
   doc.blocks = std::move(result.blocks);
   doc.notes = std::move(result.notes);
   finish_contents_and_bibliography(result, doc);

@@ -15,6 +15,8 @@
 #include "import/record_filters.hpp"
 #include "import/runs.hpp"
 #include "import/tables.hpp"
+#include "keep/keep.hpp"
+#include "model/style_ids.hpp"
 #include "xml/attributes.hpp"
 
 namespace quelt::docx {
@@ -531,6 +533,23 @@ void paragraph_end(BodyState& s) {
     cached = s.block_style_cache.emplace(s.paragraph.style_id, block_style_for(*s.in.sheet, s.paragraph.style_id)).first;
   }
   f.block_style = cached->second;
+  if (f.block_style == "Body") {
+    // The editor shows the paragraph as body text; its own style goes back with it.
+    std::string_view own = s.paragraph.style_id;
+    if (own.empty() && s.in.sheet->default_para_style) own = *s.in.sheet->default_para_style;
+    // Not a style that shades or rules: the model cannot say that the paragraph hides them.
+    const std::string id(own);
+    const ParaProps& style = style_props_of(s, id);
+    const bool painted = (style.shade && !style.shade->empty()) || style.border_seen;
+    if (((is_valid_style_id(id) && !is_builtin_style_id(id)) || id == "Normal") && !painted) {
+      push_kept_entry(s.paragraph.state.props.kept, "pStyle", "pStyle=" + id);
+      // Another style than the one body text is drawn by: its spacing was read against that one.
+      const auto* chosen = s.in.chosen_styles;
+      const auto body = chosen ? chosen->find("Body") : decltype(chosen->end()){};
+      if (!chosen || body == chosen->end() || body->second != id)
+        push_kept_entry(s.paragraph.state.props.kept, "bodyLook", "bodyLook");
+    }
+  }
   if (f.block_style == "Body" && s.paragraph.state.props.outline_level) {
     f.block_style = heading_for_outline(*s.paragraph.state.props.outline_level);
   }

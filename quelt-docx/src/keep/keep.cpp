@@ -235,8 +235,13 @@ constexpr KeptPropertySpec kTable[] = {
     {"lang", "w:lang", kRun, KeptValueKind::Attributes, 0, {}, kLanguages},
     {"pgMar", "w:pgMar", kSection, KeptValueKind::Attributes, 0, {}, kPageMargins},
     {"cols", "w:cols", kSection, KeptValueKind::Attributes, 0, {}, kOneColumn},
+    // No element: the Word style a paragraph had where the editor shows it as body text;
+    // the save names it again when the document keeps that style.
+    {"pStyle", "", kPara, KeptValueKind::StyleId},
+    // No element: that style is not the one the body look was read from.
+    {"bodyLook", "", kPara, KeptValueKind::OnOff},
 };
-static_assert(std::size(kTable) == 56);
+static_assert(std::size(kTable) == 58);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
@@ -380,6 +385,7 @@ bool check_kept_value(const KeptPropertySpec& spec, std::string_view value) {
       }
       return true;
     }
+    case KeptValueKind::StyleId: return is_valid_style_id(value);
     case KeptValueKind::StylisticSets: {
       if (value.empty()) return false;
       std::vector<std::string_view> ids;
@@ -508,6 +514,7 @@ bool read_kept_properties(const XmlEvent& start, KeptPlace place, std::vector<st
       }
       break;
     }
+    case KeptValueKind::StyleId: break;  // set by the reader, never read from an element
     case KeptValueKind::StylisticSets:
       if (std::none_of(entries.begin(), entries.end(),
                        [](const std::string& e) { return entry_name(e) == kStylisticSets; })) {
@@ -577,6 +584,7 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
         if (value) w.attr_raw(value_attribute(*spec), *value);
         w.close_empty();
         break;
+      case KeptValueKind::StyleId: break;  // the paragraph writer names the style itself
       case KeptValueKind::Unsigned:
       case KeptValueKind::Signed:
       case KeptValueKind::Choice:

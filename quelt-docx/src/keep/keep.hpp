@@ -29,7 +29,7 @@ namespace quelt::docx {
 
 enum class KeptPlace : std::uint8_t { Run = 0, Paragraph = 1, Cell = 2, Section = 3, Row = 4, Table = 5 };
 
-enum class KeptValueKind : std::uint8_t { OnOff, Unsigned, Signed, Choice, Attributes, StylisticSets };
+enum class KeptValueKind : std::uint8_t { OnOff, Unsigned, Signed, Choice, Attributes, StylisticSets, StyleId };
 enum class KeptAttrKind : std::uint8_t { OnOff, Bits, Choice, Signed, Unsigned, Colour, Language, FontName };
 
 struct KeptAttrSpec {
@@ -123,6 +123,22 @@ std::vector<TextPair> select_table_styles(const std::vector<KeptTableStyle>& kep
                                           const std::function<std::string(std::string_view)>& rework = {});
 // Pairs read again and rewritten; broken or cyclic basedOn links cut.
 std::vector<TextPair> check_kept_table_styles(const std::vector<TextPair>& pairs);
+// The file's own paragraph defaults and Normal style, as it had them: the writer puts
+// them back rather than its own, so a paragraph no style spaces keeps its spacing.
+struct KeptStyleBasis {
+  std::string paragraphDefaults;  // its w:pPrDefault element; "<w:pPrDefault/>" when it had none
+  // [id, its w:style element]: Normal, then the styles `used` names and those they are
+  // based on, in the file's order; at most 100 and 256 KiB.
+  std::vector<TextPair> paragraphStyles;
+};
+KeptStyleBasis read_kept_style_basis(std::string_view styles_xml, const std::vector<std::string>& used = {});
+// True when `xml` is one whole w: element, a paragraph style whose id is `id`.
+bool is_kept_paragraph_style(std::string_view id, std::string_view xml);
+// The Word paragraph styles the blocks' kept "pStyle" tokens name, each once.
+std::vector<std::string> paragraph_style_ids_kept(const std::vector<Block>& blocks);
+// True when `xml` is one whole element named `root`, at most 32,768 bytes, whose
+// elements and attributes all stand in the "w:" namespace (the writer declares it).
+bool is_kept_word_element(std::string_view xml, std::string_view root);
 // The w:sdtPr element cleaned to its allowed children, or none.
 std::optional<std::string> keep_sdt_properties(std::string_view sdt_pr);
 

@@ -377,14 +377,16 @@ struct Desc<Document> {
       opt("keptParts", &Document::keptParts), opt("keptRels", &Document::keptRels),
       opt("keptFragments", &Document::keptFragments), opt("keptCharts", &Document::keptCharts), opt("keptChanges", &Document::keptChanges),
       opt("fontClasses", &Document::fontClasses), opt("sourceParts", &Document::sourceParts),
-      opt("sourceUnedited", &Document::sourceUnedited));
+      opt("sourceUnedited", &Document::sourceUnedited),
+      // Last, so that the array form of an older file reads as it did.
+      opt("paragraphDefaults", &Document::paragraphDefaults), opt("paragraphStyles", &Document::paragraphStyles));
 };
 
 // Member counts as the records' own texts give them.
 template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
-static_assert(kFieldCount<Document> == 42);
+static_assert(kFieldCount<Document> == 44);
 static_assert(kFieldCount<Block> == 107);
 static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 20);

@@ -662,6 +662,10 @@ struct Document {
   // Set by the page when everything beside the body blocks is as it came from that file;
   // each block says for itself (`Block::sourceTo`).
   bool sourceUnedited = false;
+  // The Word file's paragraph defaults (its w:pPrDefault element) and its own paragraph
+  // styles ([id, w:style element]), as it had them; empty for a document of the editor's.
+  std::string paragraphDefaults;
+  std::vector<TextPair> paragraphStyles;
   // Not in JSON: contents lists and reference lists, the texts of the paragraphs an
   // import replaced with them, in order.
   std::vector<std::string> replaced_field_texts;

@@ -1,0 +1,189 @@
+// A Word file read into the model, stored as a native file stores it (the model's JSON)
+// and written from the model alone: what the file said of itself comes back as it said it.
+#include <gtest/gtest.h>
+
+#include "export/export.hpp"
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+#include "xmllint.hpp"
+
+using namespace quelt::test;
+namespace docx = quelt::docx;
+
+namespace {
+
+// The model of a package, through its JSON and back, with none of the file's own parts:
+// what a native file made from the Word file holds.
+docx::Document stored_model(const Parts& parts) {
+  auto read = import_parts(parts);
+  EXPECT_TRUE(read.has_value()) << (read ? "" : read.error());
+  docx::Document d = read.value_or(docx::Document{});
+  d.sourceParts.clear();
+  d.sourceUnedited = false;
+  return export_test::doc(docx::document_to_json(d));
+}
+
+std::string saved_styles(const docx::Document& d) { return export_test::part(export_test::entries(d), "word/styles.xml"); }
+
+std::string between(std::string_view text, std::string_view open, std::string_view close) {
+  const std::size_t at = text.find(open);
+  if (at == std::string_view::npos) return {};
+  const std::size_t end = text.find(close, at);
+  if (end == std::string_view::npos) return {};
+  return std::string(text.substr(at, end + close.size() - at));
+}
+
+constexpr std::string_view kBody = "<w:p><w:r><w:t>Text</w:t></w:r></w:p>";
+
+}  // namespace
+
+// The three defaults Word's templates give (8 pt after at 1.08 lines, none at single,
+// 10 pt after at 1.15) and a file with no defaults at all go back as the file had them,
+// and so does its Normal.
+TEST(WordSaveModel, DocumentDefaultsAndNormalAsTheFileHadThem) {
+  struct Case {
+    const char* what;
+    const char* defaults;  // the w:pPrDefault element, "" none
+    const char* normal;    // the Normal style's w:pPr, "" none
+    const char* want;      // the w:pPrDefault written
+  };
+  const Case cases[] = {
+      {"8 pt after at 1.08", "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>",
+       "", "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>"},
+      {"none at single, spacing on Normal", "<w:pPrDefault/>",
+       "<w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/><w:jc w:val=\"both\"/></w:pPr>",
+       "<w:pPrDefault/>"},
+      {"10 pt after at 1.15, widow control off",
+       "<w:pPrDefault><w:pPr><w:widowControl w:val=\"0\"/><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>",
+       "", "<w:pPrDefault><w:pPr><w:widowControl w:val=\"0\"/><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>"},
+      {"no paragraph defaults: Word's none", "", "", "<w:pPrDefault/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string normal = std::string("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+                                           "<w:name w:val=\"Normal\"/><w:qFormat/>") +
+                               c.normal + "<w:rPr><w:lang w:val=\"en-GB\"/></w:rPr></w:style>";
+    const std::string styles = word_part(
+        "w:styles", std::string("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>") +
+                        c.defaults + "</w:docDefaults>" + normal);
+    const std::string out = saved_styles(stored_model({{"word/document.xml", word_part("w:document", std::string("<w:body>") + std::string(kBody) + "</w:body>")},
+                                                       {"word/styles.xml", styles}}));
+    const std::string written = between(out, "<w:pPrDefault", "</w:docDefaults>");
+    EXPECT_EQ(written, std::string(c.want) + "</w:docDefaults>") << out;
+    EXPECT_TRUE(export_test::contains(out, normal)) << out;
+    EXPECT_EQ(export_test::count(out, "w:styleId=\"Normal\""), 1u) << out;
+  }
+}
+
+// What cannot go back whole (another namespace, a broken element, a Normal that is not the
+// default paragraph style) leaves the writer's own defaults and Normal, and the part reads.
+TEST(WordSaveModel, DefaultsThatCannotGoBackLeaveTheWritersOwn) {
+  struct Case {
+    const char* what;
+    const char* defaults;
+    const char* normal;
+  };
+  const Case cases[] = {
+      {"another namespace", "<w:pPrDefault><w:pPr><w14:x w14:val=\"1\"/></w:pPr></w:pPrDefault>",
+       "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\" x:y=\"1\"><w:name w:val=\"Normal\"/></w:style>"},
+      {"broken", "<w:pPrDefault><w:pPr></w:pPrDefault>",
+       "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:jc w:val=\"both\"/>"},
+      {"something after it", "<w:pPrDefault/><w:rPrDefault/>",
+       "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"/><w:style w:styleId=\"X\"/>"},
+      {"not the default paragraph style", "<w:rPrDefault/>",
+       "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:jc w:val=\"both\"/></w:pPr></w:style>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    docx::Document d = stored_model({{"word/document.xml", word_part("w:document", std::string("<w:body>") + std::string(kBody) + "</w:body>")}});
+    d.paragraphDefaults = c.defaults;
+    d.paragraphStyles = {{"Normal", c.normal}};
+    const std::string out = saved_styles(d);
+    EXPECT_TRUE(export_test::contains(out, "<w:spacing w:after=\"120\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>")) << out;
+    EXPECT_FALSE(export_test::contains(out, c.defaults)) << out;
+    EXPECT_FALSE(export_test::contains(out, c.normal)) << out;
+    EXPECT_TRUE(export_test::contains(out, "w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/></w:style>")) << out;
+    EXPECT_EQ(xmllint(out), "");
+  }
+  // A document of the editor's own has neither, and keeps the writer's.
+  docx::Document own;
+  const std::string out = saved_styles(own);
+  EXPECT_TRUE(export_test::contains(out, "<w:spacing w:after=\"120\" w:line=\"276\" w:lineRule=\"auto\"/>")) << out;
+}
+
+// Paragraph styles the editor shows as body text (Normal, NormalWeb, a template's cover
+// styles) go back under their own ids, each style as the file had it, with the styles
+// they are based on; a paragraph the person gave another style takes that one.
+TEST(WordSaveModel, ParagraphStylesWithoutALookGoBackUnderTheirOwnIds) {
+  const std::string normal =
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
+      "<w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:style>";
+  const std::string cover =
+      "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"Cover\"><w:name w:val=\"Cover\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:pPr><w:spacing w:before=\"2400\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>"
+      "<w:rPr><w:sz w:val=\"48\"/></w:rPr></w:style>";
+  const std::string cover_title =
+      "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"CoverTitle\"><w:name w:val=\"Cover Title\"/>"
+      "<w:basedOn w:val=\"Cover\"/><w:rPr><w:b/></w:rPr></w:style>";
+  const std::string web =
+      "<w:style w:type=\"paragraph\" w:styleId=\"NormalWeb\"><w:name w:val=\"Normal (Web)\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:spacing w:before=\"100\" w:beforeAutospacing=\"1\" w:after=\"100\" w:afterAutospacing=\"1\"/></w:pPr></w:style>";
+  const std::string unused =
+      "<w:style w:type=\"paragraph\" w:styleId=\"Unused\"><w:name w:val=\"Unused\"/></w:style>";
+  const std::string styles = word_part(
+      "w:styles", "<w:docDefaults><w:pPrDefault/></w:docDefaults>" + normal + cover + cover_title + web + unused);
+  auto para = [](std::string_view style, std::string_view text) {
+    std::string p = "<w:p>";
+    if (!style.empty()) p += "<w:pPr><w:pStyle w:val=\"" + std::string(style) + "\"/></w:pPr>";
+    return p + "<w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  // Spaced and aligned as Normal, against its own style: the body look it was drawn in.
+  const std::string direct =
+      "<w:p><w:pPr><w:pStyle w:val=\"Cover\"/><w:spacing w:before=\"0\" w:after=\"200\"/><w:jc w:val=\"left\"/></w:pPr>"
+      "<w:r><w:t>Direct</w:t></w:r></w:p>";
+  const std::string body =
+      para("CoverTitle", "Report") + para("", "Plain") + para("NormalWeb", "Web") + direct + para("Cover", "Edited");
+  docx::Document d = stored_model({{"word/document.xml", word_part("w:document", "<w:body>" + body + "</w:body>")},
+                                   {"word/styles.xml", styles}});
+  ASSERT_EQ(d.blocks.size(), 5u);
+  d.blocks[4].style = "Heading1";  // the person made the last one a heading
+  const auto saved = export_test::entries(d);
+  const std::string document = export_test::part(saved, "word/document.xml");
+  const std::string out = export_test::part(saved, "word/styles.xml");
+
+  struct Case {
+    const char* text;
+    const char* style;
+  };
+  const Case cases[] = {{"Report", "CoverTitle"}, {"Plain", "Normal"}, {"Web", "NormalWeb"}, {"Direct", "Cover"},
+                        {"Edited", "Heading1"}};
+  std::size_t from = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::size_t text = document.find(std::string(">") + c.text + "<", from);
+    ASSERT_NE(text, std::string::npos) << document;
+    const std::size_t open = document.rfind("<w:p>", text);
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_TRUE(document.substr(open, text - open).find(std::string("<w:pStyle w:val=\"") + c.style + "\"/>") !=
+                std::string::npos)
+        << document.substr(open, text - open);
+    from = text;
+  }
+  const std::size_t at = document.find(">Direct<");
+  const std::string direct_written = document.substr(document.rfind("<w:p>", at), at - document.rfind("<w:p>", at));
+  EXPECT_TRUE(export_test::contains(direct_written, "w:before=\"0\"")) << direct_written;
+  EXPECT_TRUE(export_test::contains(direct_written, "w:after=\"200\"")) << direct_written;
+  EXPECT_FALSE(export_test::contains(direct_written, "center")) << direct_written;
+  for (const std::string* style : {&normal, &cover, &cover_title, &web}) EXPECT_TRUE(export_test::contains(out, *style)) << out;
+  EXPECT_FALSE(export_test::contains(out, "Unused")) << out;
+  for (const char* id : {"Normal", "Cover", "CoverTitle", "NormalWeb"})
+    EXPECT_EQ(export_test::count(out, std::string("w:styleId=\"") + id + "\""), 1u) << id;
+  EXPECT_EQ(xmllint(out), "");
+  EXPECT_EQ(xmllint(document), "");
+
+  // A style the model names but no longer holds leaves its paragraph the editor's body text.
+  d.paragraphStyles.erase(d.paragraphStyles.begin() + 1, d.paragraphStyles.end());
+  const std::string without = export_test::body(d);
+  EXPECT_FALSE(export_test::contains(without, "w:val=\"CoverTitle\"")) << without;
+  EXPECT_TRUE(export_test::contains(without, "<w:pStyle w:val=\"Body\"/>")) << without;
+}
