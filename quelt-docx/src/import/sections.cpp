@@ -209,6 +209,18 @@ void section_paragraph_end(BodyState& s) {
   r.section_props.push_back(std::move(p));
 }
 
+void fold_block_marks(BodyState& s, std::size_t begin, std::size_t end) {
+  if (end <= begin + 1) return;
+  auto fold = [&](std::size_t& at) {
+    if (at > begin + 1 && at <= end) at = begin + 1;
+  };
+  for (reading::SectionProps& p : s.sections.section_props)
+    if (p.end_block) fold(*p.end_block);
+  for (std::size_t& at : s.column_breaks) fold(at);
+  // The page breaks before paragraphs of the list went into its lines.
+  std::erase_if(s.breaks_before, [&](std::size_t at) { return at >= begin && at < end; });
+}
+
 SectionOutcome take_sections(BodyState& s) {
   SectionOutcome out;
   auto& r = s.sections;
