@@ -348,7 +348,10 @@
       '.flow a.doc-button { display: inline-block; padding: 0.2em 0.9em; border-radius: 4px; background: var(--accent); color: white; text-decoration: none; }',
       "@media screen { .flow .doc-anchor::before { content: '#'; font-size: 0.75em; color: #8a93a6; vertical-align: super; } }",
       '.flow li { margin-bottom: 0.2em; }',
-      '.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--hang); }',
+      // Word's list step: each level's text half an inch further in, its number hanging a quarter
+      // inch before it (720 and 360 twips), the indents a list written as Word is given; an
+      // item's own indent moves it from there.
+      '.flow ul, .flow ol { list-style: none; --hang: 18pt; padding-left: 36pt; }',
       '.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1) tvl0 calc(var(--hang-start) - 1); }',
       '.flow li { counter-increment: hung tvl0; }',
       // A tab after the number: the text starts at the hanging indent, or a space past a wider number.
