@@ -356,6 +356,9 @@
       '.flow li { counter-increment: hung tvl0; }',
       // A tab after the number: the text starts at the hanging indent, or a space past a wider number.
       '.flow li::before { float: left; box-sizing: border-box; min-width: var(--hang); padding-right: 0.25em; margin-left: calc(-1 * var(--hang)); white-space: nowrap; }',
+      // A right-to-left list: its levels step in from the right, the number hanging right of the text.
+      '.flow ul[dir="rtl"], .flow ol[dir="rtl"] { padding-left: 0; padding-right: 36pt; }',
+      '.flow [dir="rtl"] > li::before { float: right; margin-left: 0; margin-right: calc(-1 * var(--hang)); padding-right: 0; padding-left: 0.25em; }',
       '.flow [data-tavlen-suff] > li::before { float: none; display: inline; min-width: 0; padding-right: 0; }',
       '.flow [data-tavlen-suff="space"] > li::before { padding-right: 0.25em; }',
       // A number past its hanging indent: the tab pass widens its box to the next stop.

@@ -1,5 +1,6 @@
 // Pages and lines as Word sets them, on small Word files of word_pages_fixture.py printed
-// through the real binary: where list numbers and their text stand.
+// through the real binary: where list numbers and their text stand, right-to-left
+// paragraphs and lists.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -11,17 +12,35 @@ import { missing, convertJob, pageWords } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-// The fixture of that kind printed to PDF: each page's words.
-async function printed(kind) {
+// The fixture of that kind printed to PDF: each page's words, or with `asLines` each page's
+// lines ({ y, left, right, text }) from poppler's word boxes.
+async function printed(kind, asLines) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-pages-'));
   try {
     const file = path.join(dir, kind + '.docx');
     execFileSync('python3', [path.join(here, 'word_pages_fixture.py'), kind, file]);
-    await convertJob(file, path.join(dir, kind + '.pdf'));
-    return pageWords(path.join(dir, kind + '.pdf'));
+    const pdf = path.join(dir, kind + '.pdf');
+    await convertJob(file, pdf);
+    return asLines ? pageLines(pdf) : pageWords(pdf);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+function pageLines(pdf) {
+  const xml = execFileSync('pdftotext', ['-bbox', pdf, '-'], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return xml.split('<page ').slice(1).map((page) => {
+    const lines = [];
+    for (const m of page.matchAll(/<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)<\/word>/g)) {
+      const [x, y, right, text] = [Number(m[1]), Number(m[2]), Number(m[3]), m[4]];
+      let line = lines.find((l) => Math.abs(l.y - y) < 2);
+      if (!line) lines.push((line = { y, left: x, right, text: '' }));
+      line.left = Math.min(line.left, x);
+      line.right = Math.max(line.right, right);
+      line.text += (line.text ? ' ' : '') + text;
+    }
+    return lines.sort((a, b) => a.y - b.y);
+  });
 }
 
 // The first word on the page whose text is `text`, after the word `after` when given.
@@ -55,4 +74,27 @@ test('a list level\'s text stands at the level\'s own indent and its number hang
   const first = word(page, 'First');
   const next = page.find((w) => w.y > first.y + 5);
   assert.ok(Math.abs(next.x - 108) <= 1, 'the second line of the first item at ' + next.x);
+});
+
+test('a right-to-left paragraph starts at the right margin, and its list\'s numbers hang at the right', { skip: missing, timeout: 180000 }, async () => {
+  const [lines] = await printed('bidi', true);
+  // Letter paper with inch margins: the text column runs from 72 to 540 pt.
+  const near = (a, b) => Math.abs(a - b) <= 1.5;
+  assert.ok(near(lines[0].left, 72), 'the left-to-right paragraph at the left: ' + JSON.stringify(lines[0]));
+  const rtl = lines.slice(1);
+  // Every right-to-left line ends at the right margin, but the indented paragraph's and the
+  // list items' (36 pt in), and the centred title's.
+  const title = rtl.find((l) => l.right - l.left < 60);
+  assert.ok(title && near((title.left + title.right) / 2, 306), 'the title centred: ' + JSON.stringify(title));
+  const short = rtl.filter((l) => l !== title && l.right - l.left < 250);
+  assert.ok(short.length >= 5, JSON.stringify(rtl));
+  // A paragraph's last line is short: it stands at the paragraph's start, the right, whether
+  // the paragraph names no alignment or Word's left (its start in a right-to-left paragraph).
+  for (const l of short.slice(0, 3)) assert.ok(near(l.right, 540), 'a last line at the right margin: ' + JSON.stringify(l));
+  // The list items: the number's right edge at the hanging position (540 - 18), the text's
+  // lines ending at the level's indent (540 - 36).
+  const items = rtl.slice(-4);
+  for (const [k, l] of items.entries()) {
+    assert.ok(near(l.right, k % 2 === 0 ? 522 : 504), `list line ${k} ends at ${l.right}: ` + JSON.stringify(items));
+  }
 });

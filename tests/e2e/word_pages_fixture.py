@@ -3,7 +3,8 @@
 
   lists    numbered and bulleted lists whose levels give their own indents (720/360 twips
            and deeper), one item with an indent of its own, under the List Paragraph style
-  bidi     right-to-left paragraphs (w:bidi) in Persian beside a left-to-right one
+  bidi     right-to-left paragraphs (w:bidi) in Persian beside a left-to-right one, and
+           right-to-left list items
   columns  a section in two balanced columns ending in a continuous break, then one
            with a column break
   cjk      Chinese paragraphs whose lines Word must not break before closing punctuation
@@ -87,6 +88,8 @@ def bidi_body():
     out.append(para('عنوان', '<w:bidi/><w:jc w:val="center"/>', rtl))
     out.append(para(FA, '<w:bidi/><w:jc w:val="left"/>', rtl))
     out.append(para(FA, '<w:bidi/><w:ind w:left="0" w:right="720"/>', rtl))
+    for num in (1, 2):
+        out.append(para('گام ' + FA, f'<w:pStyle w:val="ListParagraph"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="{num}"/></w:numPr><w:bidi/>', rtl))
     return out
 
 
