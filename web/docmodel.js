@@ -3316,6 +3316,9 @@
       d.push(...fileLookResets(name, l, size, colour));
       const r = rule('.flow > .' + cls, d);
       if (r) rules.push(r);
+      // Its paragraphs in a section of columns take the same look (below the columns' own rules).
+      const inColumns = rule('.flow > .s-columns > :where(.' + cls + ')', d);
+      if (inColumns) rules.push(inColumns);
       // A right-to-left paragraph of the style starts at the right: Word's left is its start.
       if (l.align === 'left' || l.align === 'right') rules.push('.flow > .' + cls + '[dir="rtl"] { text-align: ' + (l.align === 'left' ? 'right' : 'left') + '; }');
       // A heading that is an item of a list takes the heading's look; the item holds its spacing.

@@ -1,6 +1,6 @@
 // Pages and lines as Word sets them, on small Word files of word_pages_fixture.py printed
 // through the real binary: where list numbers and their text stand, right-to-left
-// paragraphs and lists.
+// paragraphs and lists, paragraphs in a section of two columns.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -97,4 +97,21 @@ test('a right-to-left paragraph starts at the right margin, and its list\'s numb
   for (const [k, l] of items.entries()) {
     assert.ok(near(l.right, k % 2 === 0 ? 522 : 504), `list line ${k} ends at ${l.right}: ` + JSON.stringify(items));
   }
+});
+
+test('paragraphs in a section of two columns keep their style\'s spacing, and the columns end level', { skip: missing, timeout: 180000 }, async () => {
+  const [words] = await printed('columns');
+  // The first section: from the title down to the one-column paragraph between the sections.
+  const between = words.find((w) => w.text === 'Between');
+  const column = (left) => [...new Set(words.filter((w) => w.y < between.y - 1 && (left ? w.x < 300 : w.x > 300)).map((w) => Math.round(w.y * 10) / 10))].sort((a, b) => a - b);
+  const [lefts, rights] = [column(true), column(false)];
+  assert.ok(lefts.length > 5 && rights.length > 5, 'text in both columns: ' + JSON.stringify([lefts, rights]));
+  // The file spaces nothing before or after a paragraph: each column's lines one line apart,
+  // paragraph after paragraph.
+  for (const tops of [lefts, rights]) {
+    const steps = tops.slice(1).map((y, k) => y - tops[k]);
+    assert.ok(steps.every((d) => Math.abs(d - steps[0]) <= 0.6), 'one line apart: ' + JSON.stringify(steps));
+  }
+  // Balanced: the columns start together and end within a line of each other.
+  assert.ok(Math.abs(lefts[0] - rights[0]) <= 0.6 && Math.abs(lefts.length - rights.length) <= 1, JSON.stringify([lefts, rights]));
 });
