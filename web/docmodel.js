@@ -1839,6 +1839,9 @@
     const goingOn = starts.slice();
     const firstAt = (d) => { const n = goingOn[d] || 0; goingOn[d] = 0; return n; };
     const items = b.items || [];
+    // A list of right-to-left items stands from the right, its numbers hanging at the right.
+    const rtl = items.length > 0 && items.every((it) => it.rtl === true) ? ' dir="rtl"' : '';
+    open += rtl;
     open += hangAttrs(b, 0, items.length && Number(items[0].level) > 0 ? firstAt(0) : 0);
     open += levelAttr('data-tavlen-level-marks', b.levelMarks, LEVEL_MARK, true);
     open += levelAttr('data-tavlen-level-kept', b.levelKept, LEVEL_KEPT, false);
@@ -1859,7 +1862,7 @@
         depth++;
         const t = levelOrdered(b, depth) ? 'ol' : 'ul';
         tags[depth] = t;
-        out += '<' + t + hangAttrs(b, depth, firstAt(depth)) + '>';
+        out += '<' + t + rtl + hangAttrs(b, depth, firstAt(depth)) + '>';
         itemOpen = false;
       }
       while (depth > level) { out += (itemOpen ? '</li>' : '') + '</' + tags[depth] + '>'; depth--; itemOpen = true; }
@@ -3327,6 +3330,11 @@
       d.push(...fileLookResets(name, l, size, colour));
       const r = rule('.flow > .' + cls, d);
       if (r) rules.push(r);
+      // Its paragraphs in a section of columns take the same look (below the columns' own rules).
+      const inColumns = rule('.flow > .s-columns > :where(.' + cls + ')', d);
+      if (inColumns) rules.push(inColumns);
+      // A right-to-left paragraph of the style starts at the right: Word's left is its start.
+      if (l.align === 'left' || l.align === 'right') rules.push('.flow > .' + cls + '[dir="rtl"] { text-align: ' + (l.align === 'left' ? 'right' : 'left') + '; }');
       // A heading that is an item of a list takes the heading's look; the item holds its spacing.
       const n = HEADING_STYLES.indexOf(name) + 1;
       if (n > 0 && d.length) rules.push(rule('.flow li > h' + n, d), '.flow li > h' + n + ' { margin: 0; }');

@@ -348,11 +348,17 @@
       '.flow a.doc-button { display: inline-block; padding: 0.2em 0.9em; border-radius: 4px; background: var(--accent); color: white; text-decoration: none; }',
       "@media screen { .flow .doc-anchor::before { content: '#'; font-size: 0.75em; color: #8a93a6; vertical-align: super; } }",
       '.flow li { margin-bottom: 0.2em; }',
-      '.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--hang); }',
+      // Word's list step: each level's text half an inch further in, its number hanging a quarter
+      // inch before it (720 and 360 twips), the indents a list written as Word is given; an
+      // item's own indent moves it from there.
+      '.flow ul, .flow ol { list-style: none; --hang: 18pt; padding-left: 36pt; }',
       '.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1) tvl0 calc(var(--hang-start) - 1); }',
       '.flow li { counter-increment: hung tvl0; }',
       // A tab after the number: the text starts at the hanging indent, or a space past a wider number.
       '.flow li::before { float: left; box-sizing: border-box; min-width: var(--hang); padding-right: 0.25em; margin-left: calc(-1 * var(--hang)); white-space: nowrap; }',
+      // A right-to-left list: its levels step in from the right, the number hanging right of the text.
+      '.flow ul[dir="rtl"], .flow ol[dir="rtl"] { padding-left: 0; padding-right: 36pt; }',
+      '.flow [dir="rtl"] > li::before { float: right; margin-left: 0; margin-right: calc(-1 * var(--hang)); padding-right: 0; padding-left: 0.25em; }',
       '.flow [data-tavlen-suff] > li::before { float: none; display: inline; min-width: 0; padding-right: 0; }',
       '.flow [data-tavlen-suff="space"] > li::before { padding-right: 0.25em; }',
       // A number past its hanging indent: the tab pass widens its box to the next stop.

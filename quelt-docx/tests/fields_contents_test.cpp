@@ -136,6 +136,57 @@ TEST(FieldsContents, ReadingKeepsWordsLinesWhereTheyCanBeTrusted) {
   }
 }
 
+// Word ends a section where its w:sectPr stands, also in a line of a contents list whose
+// field ends later: the list's lines become one block, and the break must follow that block,
+// not stand as many blocks further on as the list had lines.
+TEST(FieldsContents, ASectionEndingInsideTheListEndsRightAfterIt) {
+  const std::string sect_next = "<w:sectPr><w:pgNumType w:fmt=\"lowerRoman\"/></w:sectPr>";
+  auto ended = [&](const std::string& style, const std::string& inner) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/>" + sect_next + "</w:pPr>" + inner + "</w:p>";
+  };
+  std::string lines = line("TOC1", "Intro", "_Toc1", "1", begin(kToc));
+  for (int i = 0; i < 5; ++i) lines += line("TOC2", "Scope", "_Toc2", "2");
+  const std::string last_line = "<w:hyperlink w:anchor=\"_Toc3\" w:history=\"1\">" + r("End") + kTab +
+                                pageref("_Toc3", "3") + "</w:hyperlink>";
+  const std::string after = para("", r("one")) + para("", r("two")) + para("", r("three"));
+  struct Case {
+    const char* name;
+    std::string list;
+  };
+  const std::vector<Case> cases = {
+      {"the field ends in a paragraph after the line with the section",
+       lines + ended("TOC1", last_line) + para("", kEnd)},
+      {"the field ends in the line with the section", lines + ended("TOC1", last_line + kEnd)},
+      {"a pageBreakBefore line inside the list", line("TOC1", "Intro", "_Toc1", "1", begin(kToc)) +
+                                                     "<w:p><w:pPr><w:pStyle w:val=\"TOC2\"/><w:pageBreakBefore/></w:pPr>" + r("x") + "</w:p>" +
+                                                     ended("TOC1", last_line) + para("", kEnd)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = import_body(kHeadings + c.list + after + "<w:sectPr><w:pgNumType w:start=\"1\"/></w:sectPr>", kStyles);
+    const auto shape = test::outline(d.blocks);
+    ASSERT_EQ(shape, (std::vector<std::string>{"p:Intro", "p:Scope", "p:End", "contents:", "pagebreak:", "p:one",
+                                                "p:two", "p:three"}));
+    EXPECT_EQ(d.blocks[4].section, "ws1");
+    ASSERT_EQ(d.sections.size(), 1u);
+    EXPECT_EQ(d.sections[0].restart, 1);
+    EXPECT_EQ(d.numberFormat, "lowerRoman");
+  }
+}
+
+// w:lastRenderedPageBreak only marks where Word last broke the page: it breaks nothing,
+// in a run of text or of an equation.
+TEST(FieldsContents, WordsLastPageBreakMarksBreakNothing) {
+  const std::string mark = "<w:lastRenderedPageBreak/>";
+  const auto d = import_body(para("", "<w:r>" + mark + "<w:t>a</w:t></w:r>") +
+                             para("", "<m:oMathPara><m:oMath><m:r>" + mark + "<m:t>x</m:t></m:r></m:oMath></m:oMathPara>") +
+                             para("", "<w:r><w:t>b</w:t></w:r><m:oMath><m:r>" + mark + "<w:t>y</w:t></m:r></m:oMath>"));
+  for (const auto& b : d.blocks) EXPECT_NE(b.kind, "pagebreak");
+  const auto shape = test::outline(d.blocks);
+  EXPECT_EQ(shape.front(), "p:a");
+  EXPECT_EQ(shape.size(), 3u);
+}
+
 TEST(FieldsContents, ListFieldsInTablesAndListsOfFiguresStayParagraphs) {
   const std::string in_cell = "<w:tbl><w:tr><w:tc>" + para("TOC1", begin(kToc) + r("A\t1") + kEnd) + "</w:tc></w:tr></w:tbl>";
   auto d = import_body(in_cell + para("", r("x")), kStyles);

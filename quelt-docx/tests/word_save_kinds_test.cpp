@@ -392,6 +392,46 @@ TEST(WordSaveKinds, StrictLengths) {
   }
 }
 
+// A transitional file may give any length with its unit too; Word reads it wherever a length
+// stands, and the save gives it back in the element's own unit.
+TEST(WordSaveKinds, LengthsWithUnitsWhereverALengthStands) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::vector<std::string> want;
+  };
+  const std::string text = "<w:r><w:t>Text</w:t></w:r>";
+  const std::vector<Case> cases = {
+      {"a tab stop", "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"14.40pt\"/></w:tabs></w:pPr>" + text + "</w:p>",
+       {"w:pos=\"288\""}},
+      {"a run's size, raise, spacing and kerning",
+       "<w:p><w:r><w:rPr><w:spacing w:val=\"1pt\"/><w:kern w:val=\"7pt\"/><w:position w:val=\"3pt\"/>"
+       "<w:sz w:val=\"11pt\"/></w:rPr><w:t>Text</w:t></w:r></w:p>",
+       {"<w:sz w:val=\"22\"/>", "<w:spacing w:val=\"20\"/>", "<w:kern w:val=\"14\"/>", "<w:position w:val=\"6\"/>"}},
+      {"the header's and footer's distances",
+       "<w:sectPr><w:pgMar w:top=\"1in\" w:right=\"1in\" w:bottom=\"1in\" w:left=\"1in\" w:header=\"0.5in\" "
+       "w:footer=\"36pt\" w:gutter=\"0\"/></w:sectPr>",
+       {"w:header=\"720\" w:footer=\"720\""}},
+      {"a table's indent, cell margins, columns, row height and cell width",
+       "<w:tbl><w:tblPr><w:tblInd w:w=\"0.25in\" w:type=\"dxa\"/><w:tblCellMar><w:left w:w=\"5.4pt\" w:type=\"dxa\"/>"
+       "</w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"2in\"/><w:gridCol w:w=\"3in\"/></w:tblGrid>"
+       "<w:tr><w:trPr><w:trHeight w:val=\"0.5in\"/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"2in\" w:type=\"dxa\"/></w:tcPr>"
+       "<w:p>" + text + "</w:p></w:tc><w:tc><w:p>" + text + "</w:p></w:tc></w:tr></w:tbl><w:p/>",
+       {"<w:gridCol w:w=\"2880\"/><w:gridCol w:w=\"4320\"/>", "<w:tblInd w:w=\"360\" w:type=\"dxa\"/>",
+        "<w:left w:w=\"108\" w:type=\"dxa\"/>", "<w:trHeight w:val=\"720\"/>"}},
+      {"the gap between columns",
+       "<w:p>" + text + "</w:p><w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:cols w:num=\"2\" w:space=\"36pt\"/>"
+       "</w:sectPr></w:pPr></w:p>",
+       {"w:num=\"2\" w:space=\"720\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const docx::Document d = import_body("<w:p><w:r><w:t>Lead</w:t></w:r></w:p>" + c.xml);
+    const std::string out = export_test::part(export_test::entries(d), "word/document.xml");
+    for (const std::string& want : c.want) EXPECT_TRUE(export_test::contains(out, want)) << want << "\n" << out;
+  }
+}
+
 // A list item keeps its shading and its side rules (a numbered code listing's grey ground and
 // green bar).
 TEST(WordSaveKinds, ListItemLook) {

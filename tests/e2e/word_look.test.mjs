@@ -151,7 +151,8 @@ test('the text after a number starts at its tab stop, after a space, or right af
         li.appendChild(label);
         const labelWidth = label.getBoundingClientRect().width / scale;
         label.remove();
-        const hang = (li.getBoundingClientRect().left - li.parentElement.getBoundingClientRect().left) / scale;
+        // The number hangs its hanging indent before the item's box (the ::before's margin).
+        const hang = -parseFloat(getComputedStyle(li, '::before').marginLeft);
         // From the item's box (the hanging indent); the label drawn alone, where the number starts.
         out[own] = [(textLeft(li) - li.getBoundingClientRect().left) / scale, labelWidth - hang];
       }
@@ -197,7 +198,7 @@ test('a number wider than its hanging indent sends the text on to the next stop,
       ['Mooring', 96, '"Article 1." past the hanging indent: the next default stop'],
       ['Anchoring', 96, 'the next item alike'],
       ['Landing', 144, 'the item\'s own stop at an inch and a half, not the default stop before it'],
-      ['Fenders', 21.3, '"1." inside its hanging indent of 1.6 em at 10 pt: at the indent'],
+      ['Fenders', 48, '"1." inside its hanging indent: at the level\'s indent, half an inch'],
       ['Buoys', 144, '"Clause 1" past a half-inch hanging indent from an inch: the default stop at an inch and a half'],
     ];
     const near = (s) => rows.every(([w, x]) => Math.abs(s[w] - x) <= 1);
@@ -205,7 +206,8 @@ test('a number wider than its hanging indent sends the text on to the next stop,
     const got = await seen();
     for (const [w, x, why] of rows) assert.ok(Math.abs(got[w] - x) <= 1, why + ': ' + JSON.stringify(got));
     // A number followed by a space keeps its space, at no stop.
-    assert.ok(got.Ropes > 30 && got.Ropes < 48, 'Rule 1 and a space: ' + JSON.stringify(got));
+    // (The number stands at the hanging indent, a quarter inch: its text a space past its end.)
+    assert.ok(got.Ropes > 55 && got.Ropes < 72, 'Rule 1 and a space: ' + JSON.stringify(got));
     await shot(driver, 'word-look-wide-labels-ours.png');
     // Words typed in the item keep its text at the stop; the written markup holds no stop.
     await caretAt(driver, 'li', -1);

@@ -12,6 +12,7 @@
 #include "import/paragraphs.hpp"
 #include "import/plain_text.hpp"
 #include "import/record_filters.hpp"
+#include "import/sections.hpp"
 #include "import/styles.hpp"
 #include "import/toc_values.hpp"
 #include "model/values.hpp"
@@ -45,6 +46,7 @@ std::vector<Block> take_field_blocks(BodyState& s, ContentsReading& c, std::size
                                      std::vector<ContentsReading::ParagraphMark>& marks) {
   flush_pending_list(s);
   const std::size_t begin = std::min(blocks_at_begin, s.body_blocks.size());
+  fold_block_marks(s, begin, s.body_blocks.size());
   std::vector<Block> taken(std::make_move_iterator(s.body_blocks.begin() + static_cast<std::ptrdiff_t>(begin)),
                            std::make_move_iterator(s.body_blocks.end()));
   s.body_blocks.erase(s.body_blocks.begin() + static_cast<std::ptrdiff_t>(begin), s.body_blocks.end());

@@ -26,6 +26,13 @@ std::optional<float> finite_float(const std::optional<std::string>& text) {
   return v;
 }
 
+// A size in half-points, or with its unit ("11pt").
+std::optional<float> half_points_value(const std::optional<std::string>& text) {
+  if (text)
+    if (auto twips = universal_measure_twips(*text)) return static_cast<float>(*twips / 10.0);
+  return finite_float(text);
+}
+
 std::optional<bool> on_off_attr(const XmlEvent& tag) { return on_off_value(start_tag_attr(tag, "w:val")); }
 
 // ---- Paragraph rows --------------------------------------------------------------
@@ -156,17 +163,7 @@ void read_fonts(const XmlEvent& tag, RunProps& props) {
 
 std::optional<float> twips_value(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  static constexpr std::pair<std::string_view, double> kUnits[] = {
-      {"pt", 20.0}, {"in", 1440.0}, {"cm", 1440.0 / 2.54}, {"mm", 144.0 / 2.54}, {"pc", 240.0}, {"pi", 240.0}};
-  const std::string_view t = *text;
-  for (const auto& [unit, twips] : kUnits) {
-    if (t.size() <= unit.size() || !t.ends_with(unit)) continue;
-    const auto v = parse_f32_text(t.substr(0, t.size() - unit.size()));
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    const double out = static_cast<double>(*v) * twips;
-    if (!std::isfinite(out) || std::fabs(out) > 1e7) return std::nullopt;
-    return static_cast<float>(out);
-  }
+  if (auto twips = universal_measure_twips(*text)) return static_cast<float>(*twips);
   return finite_float(text);
 }
 
@@ -263,14 +260,15 @@ void read_tab_stop(ParaProps& props, const XmlEvent& tag) {
   if (kind == "num" || kind == "start") kind = "left";
   if (kind == "end") kind = "right";
   const auto pos_text = start_tag_attr(tag, "w:pos");
-  const auto pos = pos_text ? parse_i32_owned(*pos_text) : std::nullopt;
-  if (!pos || *pos < -kMaxTabPosition || *pos > kMaxTabPosition) return;
+  const auto whole = pos_text ? whole_twips(*pos_text) : std::nullopt;
+  if (!whole || *whole < -kMaxTabPosition || *whole > kMaxTabPosition) return;
+  const auto pos = static_cast<std::int32_t>(*whole);
   if (!is_one_of(kind, {"left", "right", "center", "decimal", "bar", "clear"})) return;
   if (props.tabs.size() >= kMaxReadTabStops) return;
   std::string leader = start_tag_attr(tag, "w:leader").value_or("");
   if (!is_one_of(leader, {"dot", "heavy", "hyphen", "middleDot", "underscore"})) leader.clear();
-  std::erase_if(props.tabs, [&](const TabStop& t) { return t.pos == *pos; });
-  props.tabs.push_back(TabStop{*pos, std::move(kind), std::move(leader)});
+  std::erase_if(props.tabs, [&](const TabStop& t) { return t.pos == pos; });
+  props.tabs.push_back(TabStop{pos, std::move(kind), std::move(leader)});
 }
 
 ParaProps overlay_para_props(const ParaProps& upper, const ParaProps& base) {
@@ -344,9 +342,9 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
     props.underline = !(val && *val == "none");
     props.underline_color = line_colour(tag, kThemedLine);
   } else if (name == "w:sz") {
-    if (auto half_points = finite_float(val)) props.size_pt = *half_points * 0.5f;
+    if (auto half_points = half_points_value(val)) props.size_pt = *half_points * 0.5f;
   } else if (name == "w:szCs") {
-    if (auto half_points = finite_float(val)) props.size_cs_pt = *half_points * 0.5f;
+    if (auto half_points = half_points_value(val)) props.size_cs_pt = *half_points * 0.5f;
   } else if (name == "w:bCs" || name == "w:iCs") {
     // Kept as well: the writer gives them back as they came.
     (name == "w:bCs" ? props.bold_cs : props.italic_cs) = on_off_value(val);

@@ -52,6 +52,13 @@ std::optional<std::int64_t> attr_i64_opt(const XmlEvent& e, std::string_view nam
   return parse_i64_owned(*text);
 }
 
+// A length in twips, also one given with its unit.
+std::optional<std::int64_t> twips_i64_opt(const XmlEvent& e, std::string_view name) {
+  const auto text = attr_value(e, name);
+  if (!text) return std::nullopt;
+  return whole_twips(*text);
+}
+
 bool flag_on(const XmlEvent& e) { return on_off_value(attr_value(e, "w:val")); }
 
 void read_page_size(SectionProps& p, const XmlEvent& e) {
@@ -77,7 +84,7 @@ void read_columns(SectionProps& p, const XmlEvent& e) {
   const auto num = attr_value(e, "w:num");
   p.columns = num ? parse_u32_owned(*num).value_or(1) : 1;
   const auto space = attr_value(e, "w:space");
-  const auto space_f = space ? parse_f32_text(*space) : std::nullopt;
+  const auto space_f = space ? twips_value(*space) : std::nullopt;
   // Hundredths of a millimetre give every whole twip back: whole millimetres made Word's 720
   // twips 737.
   p.gap_mm = space_f && std::isfinite(*space_f)
@@ -86,7 +93,7 @@ void read_columns(SectionProps& p, const XmlEvent& e) {
   if (!std::isfinite(p.gap_mm)) p.gap_mm = 0;
   const auto sep = attr_value(e, "w:sep");
   p.rule = sep == "1" || sep == "on" || sep == "true";
-  p.column_space_twips = space ? parse_i64_owned(*space).value_or(720) : 720;
+  p.column_space_twips = space ? whole_twips(*space).value_or(720) : 720;
   const auto equal = attr_value(e, "w:equalWidth");
   if (!(equal == "0" || equal == "off" || equal == "false")) {
     p.column_widths.clear();
@@ -99,7 +106,11 @@ void read_line_numbers(SectionProps& p, const XmlEvent& e) {
   n.countBy = trimmed_u32(e, "w:countBy").value_or(1);
   if (n.countBy == 0) n.countBy = 1;
   n.start = trimmed_u32(e, "w:start");
-  n.distance = trimmed_u32(e, "w:distance");
+  if (const auto d = twips_i64_opt(e, "w:distance"); d && *d >= 0 && *d <= 31680) {
+    n.distance = static_cast<std::uint32_t>(*d);
+  } else {
+    n.distance = trimmed_u32(e, "w:distance");
+  }
   const auto restart = attr_value(e, "w:restart");
   if (restart == "newPage" || restart == "newSection" || restart == "continuous") n.restart = *restart;
   p.line_numbers = n;
@@ -138,7 +149,7 @@ void read_section_child(SectionProps& p, const XmlEvent& e) {
     // Several columns are a columns block of their own; one keeps only its gap.
     if (p.columns <= 1) keep_section_property(p, e);
   } else if (name == "w:col") {
-    if (!p.equal_columns) p.column_widths.push_back(attr_i64_opt(e, "w:w").value_or(0));
+    if (!p.equal_columns) p.column_widths.push_back(twips_i64_opt(e, "w:w").value_or(0));
   } else if (name == "w:titlePg") {
     p.title_page = flag_on(e);
   } else if (name == "w:pgNumType") {
@@ -207,6 +218,18 @@ void section_paragraph_end(BodyState& s) {
   r.paragraph_section.reset();
   p.end_block = s.body_blocks.size();
   r.section_props.push_back(std::move(p));
+}
+
+void fold_block_marks(BodyState& s, std::size_t begin, std::size_t end) {
+  if (end <= begin + 1) return;
+  auto fold = [&](std::size_t& at) {
+    if (at > begin + 1 && at <= end) at = begin + 1;
+  };
+  for (reading::SectionProps& p : s.sections.section_props)
+    if (p.end_block) fold(*p.end_block);
+  for (std::size_t& at : s.column_breaks) fold(at);
+  // The page breaks before paragraphs of the list went into its lines.
+  std::erase_if(s.breaks_before, [&](std::size_t at) { return at >= begin && at < end; });
 }
 
 SectionOutcome take_sections(BodyState& s) {

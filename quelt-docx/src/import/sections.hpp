@@ -76,6 +76,9 @@ bool section_start(BodyState& s, const XmlEvent& e, bool empty);
 void section_end(BodyState& s, std::string_view name);
 // After a body paragraph is finished: the section its w:pPr closed is appended.
 void section_paragraph_end(BodyState& s);
+// The body's blocks [begin, end) became one block at begin (a field's result read as one
+// list): the section ends and breaks noted inside them move to that block.
+void fold_block_marks(BodyState& s, std::size_t begin, std::size_t end);
 // At the end of the body: the records (a waiting one appended) and the column breaks.
 SectionOutcome take_sections(BodyState& s);
 

@@ -31,12 +31,20 @@ std::optional<std::uint32_t> u32_attr(const XmlEvent& e, std::string_view name) 
   return text ? parse_u32_owned(*text) : std::nullopt;
 }
 
+// A length in twips, also one given with its unit ("0.5in").
+std::optional<std::uint32_t> twips_u32_attr(const XmlEvent& e, std::string_view name) {
+  const auto text = attr_value(e, name);
+  const auto n = text ? whole_twips(*text) : std::nullopt;
+  if (!n || *n < 0 || *n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(*n);
+}
+
 // A margin edge: w:w in twips when w:type is absent or "dxa" and 0 <= w:w <= 31680.
 std::int32_t margin_value(const XmlEvent& e) {
   if (!is_dxa_or_absent(attr_value(e, "w:type"))) return -1;
   const auto w = attr_value(e, "w:w");
-  const auto n = w ? parse_i32_owned(*w) : std::nullopt;
-  return n && *n >= 0 && *n <= 31680 ? *n : -1;
+  const auto n = w ? whole_twips(*w) : std::nullopt;
+  return n && *n >= 0 && *n <= 31680 ? static_cast<std::int32_t>(*n) : -1;
 }
 
 std::size_t edge_index(BodyTag tag, bool cell_borders) {
@@ -174,8 +182,8 @@ void table_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag,
       t.table_indent = 0;
       if (!is_dxa_or_absent(attr_value(e, "w:type"))) return;
       const auto w = attr_value(e, "w:w");
-      const auto n = w ? parse_i32_owned(*w) : std::nullopt;
-      if (n && *n >= -2880 && *n <= 14400) t.table_indent = *n;
+      const auto n = w ? whole_twips(*w) : std::nullopt;
+      if (n && *n >= -2880 && *n <= 14400) t.table_indent = static_cast<std::int32_t>(*n);
       return;
     }
     case TblLayout:
@@ -221,7 +229,7 @@ void table_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag,
 void row_property(BodyState& s, TableState& t, const XmlEvent& e, BodyTag tag) {
   switch (tag) {
     case TrHeight: {
-      const auto h = u32_attr(e, "w:val");
+      const auto h = twips_u32_attr(e, "w:val");
       if (h && *h >= 1 && *h <= 31680) {
         t.row_height = *h;
         t.row_exact = attr_value(e, "w:hRule") == "exact";
@@ -675,7 +683,7 @@ void table_element_start(BodyState& s, const XmlEvent& e, BodyTag tag, bool empt
   if (depth != 1) return;
   switch (tag) {
     case GridCol:
-      t.grid_cols.push_back(u32_attr(e, "w:w").value_or(0));
+      t.grid_cols.push_back(twips_u32_attr(e, "w:w").value_or(0));
       return;
     case GridSpan: {
       const auto n = u32_attr(e, "w:val");
@@ -688,7 +696,7 @@ void table_element_start(BodyState& s, const XmlEvent& e, BodyTag tag, bool empt
     case TcW: {
       t.cell_width.reset();
       if (!is_dxa_or_absent(attr_value(e, "w:type"))) return;
-      if (const auto w = u32_attr(e, "w:w"); w && *w != 0) t.cell_width = *w;
+      if (const auto w = twips_u32_attr(e, "w:w"); w && *w != 0) t.cell_width = *w;
       return;
     }
     case GridBefore: {

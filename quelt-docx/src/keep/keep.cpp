@@ -469,6 +469,21 @@ void read_style_set(const XmlEvent& start, std::vector<std::string>& entries) {
 
 }  // namespace
 
+namespace {
+
+// Word reads a length with its unit wherever a length stands: the kept value is the whole
+// number of the property's own unit, half-points for a run's raise and kerning, else twips.
+std::string kept_length(std::string_view property, std::string value) {
+  const bool half_points = property == "position" || property == "kern";
+  const bool twips = is_one_of(property, {"spacing", "pgMar", "cols", "framePr", "tblCellSpacing"});
+  if (!half_points && !twips) return value;
+  const auto measure = universal_measure_twips(value);
+  if (!measure) return value;
+  return std::to_string(std::llround(half_points ? *measure / 10.0 : *measure));
+}
+
+}  // namespace
+
 bool read_kept_properties(const XmlEvent& start, KeptPlace place, std::vector<std::string>& entries) {
   if (place == KeptPlace::Run && start.name == "w14:styleSet") {
     read_style_set(start, entries);
@@ -488,15 +503,18 @@ bool read_kept_properties(const XmlEvent& start, KeptPlace place, std::vector<st
     case KeptValueKind::Unsigned:
     case KeptValueKind::Signed:
     case KeptValueKind::Choice:
-      if (const auto value = attr_value(start, value_attribute(*spec)); value && check_kept_value(*spec, *value)) {
-        push_kept_entry(entries, name, name + "=" + *value);
+      if (auto value = attr_value(start, value_attribute(*spec))) {
+        if (spec->kind != KeptValueKind::Choice) *value = kept_length(name, std::move(*value));
+        if (check_kept_value(*spec, *value)) push_kept_entry(entries, name, name + "=" + *value);
       }
       break;
     case KeptValueKind::Attributes: {
       std::vector<std::string> pieces;
       for (const auto& attr : spec->attributes) {
-        const auto value = attr_value(start, "w:" + std::string(attr.name));
+        auto value = attr_value(start, "w:" + std::string(attr.name));
         if (!value) continue;
+        if (attr.kind == KeptAttrKind::Signed || attr.kind == KeptAttrKind::Unsigned)
+          *value = kept_length(name, std::move(*value));
         // A script's font or language that cannot travel is left out on its own.
         const bool alone = attr.kind == KeptAttrKind::Language || attr.kind == KeptAttrKind::FontName;
         if (alone && !attr_value_ok(attr, *value)) continue;

@@ -195,6 +195,26 @@ std::optional<std::uint32_t> parse_hex_u32_owned(std::string_view text) {
 
 std::optional<float> parse_f32_owned(std::string_view text) { return parse_f32_text(text); }
 
+std::optional<double> universal_measure_twips(std::string_view text) {
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"pt", 20.0}, {"in", 1440.0}, {"cm", 1440.0 / 2.54}, {"mm", 144.0 / 2.54}, {"pc", 240.0}, {"pi", 240.0}};
+  for (const auto& [unit, twips] : kUnits) {
+    if (text.size() <= unit.size() || !text.ends_with(unit)) continue;
+    const auto v = parse_f64_text(text.substr(0, text.size() - unit.size()));
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    const double out = *v * twips;
+    // Past any page by far: no length anyone wrote.
+    if (!std::isfinite(out) || std::fabs(out) > 1e7) return std::nullopt;
+    return out;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> whole_twips(std::string_view text) {
+  if (auto twips = universal_measure_twips(text)) return static_cast<std::int64_t>(round_half_away(*twips));
+  return parse_i64_owned(text);
+}
+
 bool on_off_value(const std::optional<std::string>& value) {
   return !value || !is_one_of(*value, {"0", "off", "false"});
 }

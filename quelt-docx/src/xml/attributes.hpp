@@ -82,6 +82,13 @@ std::optional<std::int64_t> parse_i64_owned(std::string_view text);
 std::optional<std::int64_t> parse_i64_trimmed_owned(std::string_view text);
 std::optional<std::uint32_t> parse_hex_u32_owned(std::string_view text);  // trimmed, no "0x"
 std::optional<float> parse_f32_owned(std::string_view text);
+// A length written with its unit, as Word reads it wherever a length stands ("8pt",
+// "0.5in", "1.27cm", "12mm", "2pc", "2pi"), in twips; nothing for a bare number or a text
+// that does not read.
+std::optional<double> universal_measure_twips(std::string_view text);
+// A whole number of twips: an integer as the integer parsers read it, or a length with its
+// unit to the nearest twip.
+std::optional<std::int64_t> whole_twips(std::string_view text);
 
 // The WordprocessingML on/off rule: off only for "0", "off" and "false" exactly.
 bool on_off_value(const std::optional<std::string>& value);

@@ -1,0 +1,117 @@
+// Pages and lines as Word sets them, on small Word files of word_pages_fixture.py printed
+// through the real binary: where list numbers and their text stand, right-to-left
+// paragraphs and lists, paragraphs in a section of two columns.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { missing, convertJob, pageWords } from './session.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+// The fixture of that kind printed to PDF: each page's words, or with `asLines` each page's
+// lines ({ y, left, right, text }) from poppler's word boxes.
+async function printed(kind, asLines) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-pages-'));
+  try {
+    const file = path.join(dir, kind + '.docx');
+    execFileSync('python3', [path.join(here, 'word_pages_fixture.py'), kind, file]);
+    const pdf = path.join(dir, kind + '.pdf');
+    await convertJob(file, pdf);
+    return asLines ? pageLines(pdf) : pageWords(pdf);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function pageLines(pdf) {
+  const xml = execFileSync('pdftotext', ['-bbox', pdf, '-'], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return xml.split('<page ').slice(1).map((page) => {
+    const lines = [];
+    for (const m of page.matchAll(/<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)<\/word>/g)) {
+      const [x, y, right, text] = [Number(m[1]), Number(m[2]), Number(m[3]), m[4]];
+      let line = lines.find((l) => Math.abs(l.y - y) < 2);
+      if (!line) lines.push((line = { y, left: x, right, text: '' }));
+      line.left = Math.min(line.left, x);
+      line.right = Math.max(line.right, right);
+      line.text += (line.text ? ' ' : '') + text;
+    }
+    return lines.sort((a, b) => a.y - b.y);
+  });
+}
+
+// The first word on the page whose text is `text`, after the word `after` when given.
+function word(words, text, after) {
+  const from = after ? words.findIndex((w) => w.text === after) : 0;
+  return words.slice(Math.max(0, from)).find((w) => w.text === text);
+}
+
+test('a list level\'s text stands at the level\'s own indent and its number hangs before it', { skip: missing, timeout: 180000 }, async () => {
+  const [page] = await printed('lists');
+  // The margin is an inch (72 pt). Each row: the number and its first word, where Word puts
+  // them (the level's left indent less its hanging indent, and the left indent), and why.
+  const rows = [
+    ['1.', 'First', 90, 108, 'level 0 of 720/360 twips'],
+    ['a)', 'A', 126, 144, 'level 1 of 1440/360'],
+    ['i.', 'Deeper', 171, 180, 'level 2 of 2160/180'],
+    ['\u2022', 'A', 90, 108, 'a bullet of 720/360'],
+    ['o', 'A', 126, 144, 'a deeper bullet of 1440/360'],
+    ['4.', 'An', 99, 126, 'an item\'s own indent of 1080/540'],
+  ];
+  let after;
+  for (const [mark, text, markX, textX, why] of rows) {
+    const m = word(page, mark, after);
+    assert.ok(m, mark + ' is printed');
+    const t = page.slice(page.indexOf(m)).find((w) => w.text === text);
+    assert.ok(Math.abs(m.x - markX) <= 1, `${why}: the number at ${m.x}, Word's at ${markX}`);
+    assert.ok(Math.abs(t.x - textX) <= 1, `${why}: the text at ${t.x}, Word's at ${textX}`);
+    after = mark;
+  }
+  // A wrapped line of an item stands under its text, not under its number.
+  const first = word(page, 'First');
+  const next = page.find((w) => w.y > first.y + 5);
+  assert.ok(Math.abs(next.x - 108) <= 1, 'the second line of the first item at ' + next.x);
+});
+
+test('a right-to-left paragraph starts at the right margin, and its list\'s numbers hang at the right', { skip: missing, timeout: 180000 }, async () => {
+  const [lines] = await printed('bidi', true);
+  // Letter paper with inch margins: the text column runs from 72 to 540 pt.
+  const near = (a, b) => Math.abs(a - b) <= 1.5;
+  assert.ok(near(lines[0].left, 72), 'the left-to-right paragraph at the left: ' + JSON.stringify(lines[0]));
+  const rtl = lines.slice(1);
+  // Every right-to-left line ends at the right margin, but the indented paragraph's and the
+  // list items' (36 pt in), and the centred title's.
+  const title = rtl.find((l) => l.right - l.left < 60);
+  assert.ok(title && near((title.left + title.right) / 2, 306), 'the title centred: ' + JSON.stringify(title));
+  const short = rtl.filter((l) => l !== title && l.right - l.left < 250);
+  assert.ok(short.length >= 5, JSON.stringify(rtl));
+  // A paragraph's last line is short: it stands at the paragraph's start, the right, whether
+  // the paragraph names no alignment or Word's left (its start in a right-to-left paragraph).
+  for (const l of short.slice(0, 3)) assert.ok(near(l.right, 540), 'a last line at the right margin: ' + JSON.stringify(l));
+  // The list items: the number's right edge at the hanging position (540 - 18), the text's
+  // lines ending at the level's indent (540 - 36).
+  const items = rtl.slice(-4);
+  for (const [k, l] of items.entries()) {
+    assert.ok(near(l.right, k % 2 === 0 ? 522 : 504), `list line ${k} ends at ${l.right}: ` + JSON.stringify(items));
+  }
+});
+
+test('paragraphs in a section of two columns keep their style\'s spacing, and the columns end level', { skip: missing, timeout: 180000 }, async () => {
+  const [words] = await printed('columns');
+  // The first section: from the title down to the one-column paragraph between the sections.
+  const between = words.find((w) => w.text === 'Between');
+  const column = (left) => [...new Set(words.filter((w) => w.y < between.y - 1 && (left ? w.x < 300 : w.x > 300)).map((w) => Math.round(w.y * 10) / 10))].sort((a, b) => a - b);
+  const [lefts, rights] = [column(true), column(false)];
+  assert.ok(lefts.length > 5 && rights.length > 5, 'text in both columns: ' + JSON.stringify([lefts, rights]));
+  // The file spaces nothing before or after a paragraph: each column's lines one line apart,
+  // paragraph after paragraph.
+  for (const tops of [lefts, rights]) {
+    const steps = tops.slice(1).map((y, k) => y - tops[k]);
+    assert.ok(steps.every((d) => Math.abs(d - steps[0]) <= 0.6), 'one line apart: ' + JSON.stringify(steps));
+  }
+  // Balanced: the columns start together and end within a line of each other.
+  assert.ok(Math.abs(lefts[0] - rights[0]) <= 0.6 && Math.abs(lefts.length - rights.length) <= 1, JSON.stringify([lefts, rights]));
+});
