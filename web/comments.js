@@ -171,9 +171,11 @@
     }).map((x) => x[0]);
   }
 
-  // The threads a save writes: those with something written in them.
+  // The threads a save writes: all but a draft nothing was written in yet. A comment that
+  // came in empty from a file is the file's own and goes back with it.
   function saved(threads) {
-    return (threads || []).filter((t) => t && ((typeof t.text === 'string' && t.text.trim()) || (Array.isArray(t.replies) && t.replies.length)));
+    return (threads || []).filter((t) => t && (!t.draft || (typeof t.text === 'string' && t.text.trim()) || (Array.isArray(t.replies) && t.replies.length)))
+      .map((t) => { if (!('draft' in t)) return t; const c = Object.assign({}, t); delete c.draft; return c; });
   }
 
   const Comments = { ATTR, idsOf, newId, elementsFor, textFor, textsFor, wrap, unwrap, select, focus, idsAt, ordered, saved, isolate };

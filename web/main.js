@@ -8214,7 +8214,7 @@
     const text = input.value;
     if (!text.trim()) { input.focus(); return; }
     const author = await whoIsCommenting();
-    if (!(thread.text || '').trim()) { thread.text = text; thread.author = author; thread.at = nowIso(); }
+    if (!(thread.text || '').trim()) { thread.text = text; thread.author = author; thread.at = nowIso(); delete thread.draft; }
     else { if (!Array.isArray(thread.replies)) thread.replies = []; thread.replies.push({ id: mods.Comments.newId(), author, at: nowIso(), text }); }
     Services.markDirty(true);
     renderComments();
@@ -8237,7 +8237,7 @@
     let wrapped = 0;
     runEdit('comment', () => { wrapped = K.wrap(state.doc, state.flow, r.cloneRange(), id); });
     if (!wrapped) { Services.toast('Select some text to comment on.'); return; }
-    const thread = { id, author: '', at: nowIso(), text: '', replies: [], resolved: false };
+    const thread = { id, author: '', at: nowIso(), text: '', replies: [], resolved: false, draft: true };
     if (!Array.isArray(state.comments)) state.comments = [];
     state.comments.push(thread);
     state.activeComment = id;

@@ -288,6 +288,37 @@ TEST(BodyTables, BorderLookOfKeptStyles) {
   EXPECT_EQ(g.tableStyle, "MyGrid");
 }
 
+// A cell paragraph's own left stands against a centred style or centred defaults; where
+// nothing under it aligns, left is Word's default and needs no saying.
+TEST(BodyTables, ACellsLeftParagraphUnderACentredStyleStaysLeft) {
+  const std::string centred_defaults =
+      R"(<w:docDefaults><w:pPrDefault><w:pPr><w:jc w:val="center"/></w:pPr></w:pPrDefault></w:docDefaults>)";
+  const std::string centred_style =
+      R"(<w:style w:type="paragraph" w:styleId="Centred"><w:name w:val="Centred"/><w:pPr><w:jc w:val="center"/></w:pPr></w:style>)";
+  auto cell = [](std::string ppr) { return "<w:tc><w:p><w:pPr>" + ppr + "</w:pPr><w:r><w:t>x</w:t></w:r></w:p></w:tc>"; };
+  struct Case {
+    const char* name;
+    std::string styles;
+    std::string ppr;
+    std::string align;
+  };
+  const Case cases[] = {
+      {"left under centred defaults", centred_defaults, R"(<w:jc w:val="left"/>)", "left"},
+      {"start under centred defaults", centred_defaults, R"(<w:jc w:val="start"/>)", "left"},
+      {"left under a centred style", centred_style, R"(<w:pStyle w:val="Centred"/><w:jc w:val="left"/>)", "left"},
+      {"the style's centre", centred_style, R"(<w:pStyle w:val="Centred"/>)", "center"},
+      {"left with nothing under it", "", R"(<w:jc w:val="left"/>)", ""},
+      {"right of its own", centred_defaults, R"(<w:jc w:val="right"/>)", "right"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document doc = import_body(tbl(tr(cell(c.ppr))), {{"word/styles.xml", word_part("w:styles", c.styles)}});
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    ASSERT_EQ(doc.blocks[0].rows.size(), 1u);
+    EXPECT_EQ(doc.blocks[0].rows[0][0].align, c.align);
+  }
+}
+
 TEST(BodyTables, AHeadingInACellKeepsItsStyle) {
   const std::string styles = word_part(
       "w:styles", R"(<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/>)"

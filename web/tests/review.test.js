@@ -70,8 +70,23 @@ test('unwrap, text, ids at a node, order with detached threads last', { skip: NO
   C.unwrap(again.flow, 'B');
   assert.equal(again.flow.innerHTML, '<p>abc d</p>');
   assert.equal(again.flow.firstChild.childNodes.length, 1, 'the text is one node again');
-  assert.deepEqual(C.saved([{ id: 'a', text: '' }, { id: 'b', text: ' x' }, { id: 'c', text: '', replies: [{}] }]).map((t) => t.id), ['b', 'c']);
+  assert.deepEqual(C.saved([{ id: 'a', text: '', draft: true }, { id: 'b', text: ' x' }, { id: 'c', text: '', replies: [{}] }]).map((t) => t.id), ['b', 'c']);
   assert.ok(/^C[0-9a-z]+$/.test(C.newId()));
+});
+
+test('saved threads: a draft nothing was written in stays behind, a file\'s empty comment goes back', () => {
+  const C = load('comments.js');
+  // [thread, kept]
+  const rows = [
+    [{ id: 'draft', author: 'A', at: '2024-01-01', text: '', replies: [], draft: true }, false],
+    [{ id: 'blank', author: 'A', at: '2024-01-01', text: '  ', replies: [], draft: true }, false],
+    [{ id: 'posted', author: 'A', at: '2024-01-01', text: 'Yes', replies: [] }, true],
+    [{ id: 'wc18', author: 'Arman', at: '2011-04-20T15:56:00Z', text: '', replies: [], resolved: false }, true],
+    [{ id: 'wc19', author: 'Pam', at: '2011-04-20T15:56:00Z', text: '', replies: [{ id: 'r', text: 'What' }] }, true],
+  ];
+  const out = C.saved(rows.map((r) => r[0]));
+  assert.deepEqual(out.map((t) => t.id), rows.filter((r) => r[1]).map((r) => r[0].id));
+  assert.ok(out.every((t) => !('draft' in t)), 'the draft mark is the pane\'s, never saved');
 });
 
 test('typing marks: one ins per run of typing, authors apart, own text left alone', { skip: NO_DOM }, () => {

@@ -495,8 +495,11 @@ std::string block_style_for(const StyleSheet& sheet, std::string_view style_id) 
 ParagraphFacts paragraph_basics(BodyState& s) {
   ParagraphFacts f;
   const ParaProps& own = s.paragraph.state.props;
-  f.effective = overlay_para_props(own, in_table_cell(s) ? cell_style_props_of(s, s.paragraph.style_id)
-                                                          : style_props_of(s, s.paragraph.style_id));
+  const ParaProps& base = in_table_cell(s) ? cell_style_props_of(s, s.paragraph.style_id)
+                                            : style_props_of(s, s.paragraph.style_id);
+  f.effective = overlay_para_props(own, base);
+  f.left_over_style = own.align && own.align->empty() && base.align && !base.align->empty() &&
+                      !f.effective.bidi.value_or(false);
   if (f.effective.num_id && *f.effective.num_id != "0") f.num_id = f.effective.num_id;
   f.ilvl = f.effective.ilvl.value_or(0);
   if (f.num_id) f.level = find_list_level(*s.in.numbering, *f.num_id, f.ilvl);

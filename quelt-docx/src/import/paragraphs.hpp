@@ -15,6 +15,7 @@ namespace quelt::docx {
 // What the end of a paragraph works out once.
 struct ParagraphFacts {
   ParaProps effective;                  // style chain, then the paragraph's own properties
+  bool left_over_style = false;         // its own left stands against its style's alignment
   std::optional<std::string> num_id;    // w:numId, "0" counting as none
   std::uint32_t ilvl = 0;               // w:ilvl, 0 when absent
   const ListLevelDef* level = nullptr;  // the numbering's level, when it exists

@@ -438,7 +438,7 @@ void cell_end(BodyState& s, TableState& t) {
   if (t.cells >= kMaxTableCells) return;
   ++t.cells;
   Cell cell = std::move(content);
-  cell.align = keep_alignment(t.cell_align).value_or("");
+  cell.align = t.cell_align == "left" ? std::string("left") : keep_alignment(t.cell_align).value_or("");
   cell.shade = own_shade(t);
   cell.valign = t.cell_valign;
   cell.noWrap = t.no_wrap;
@@ -830,7 +830,9 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     t.cell_page_breaks.pop_back();
   }
   ParagraphFacts f = paragraph_basics(s);
-  const std::string jc = f.effective.align.value_or("");
+  // A left paragraph under a centred or justified style says so: empty, the cell would
+  // take the style's alignment when written back.
+  const std::string jc = f.left_over_style ? std::string("left") : f.effective.align.value_or("");
   if (!t.cell_align) t.cell_align = jc;
   // Word numbers the lists in cells in document order, on the same counters as the body's.
   std::optional<std::int64_t> shown;
