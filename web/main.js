@@ -8101,9 +8101,17 @@
     const z = state.effectiveZoom || 1;
     const want = [];
     const lastTop = new Map();
+    // In the scroll view only the marks near the view are made (a document of 10^5 comments made
+    // a button each at every layout); scrolling out of that reach paints again.
+    const V = mods.TavlenView;
+    const span = V && V.active && V.active() ? null : viewSpan();
+    const reach = span ? { from: span.from - MARK_SCREENS * span.screen, to: span.to + MARK_SCREENS * span.screen } : null;
+    const flowTop = reach ? state.flow.getBoundingClientRect().top : 0;
+    marksReach = reach;
     for (const [id, el] of first) {
       const r = el.getClientRects()[0];
       if (!r) continue;
+      if (reach && (r.bottom - flowTop < reach.from || r.top - flowTop > reach.to)) continue;
       const page = Math.min(boxes.length - 1, pageIndexAt(r.top, GAP));
       const box = boxes[page];
       const shift = box ? pageShift(page) : null;
@@ -8137,6 +8145,18 @@
       b.addEventListener('click', () => { setCommentPane(true); showComment(m.id); });
       layer.appendChild(b);
     }
+  }
+
+  const MARK_SCREENS = 2;
+  let marksReach = null;
+  let marksSoon = 0;
+
+  // On scroll: paints the marks again once the view has left the stretch they were made for.
+  function commentMarksOnScroll() {
+    if (!marksReach || marksSoon) return;
+    const span = viewSpan();
+    if (!span || (span.from >= marksReach.from && span.to <= marksReach.to)) return;
+    marksSoon = requestAnimationFrame(() => { marksSoon = 0; paintCommentMarks(); });
   }
 
   function setCommentPane(open) {
@@ -8176,10 +8196,28 @@
       status.classList.toggle('hidden', shown.length > 0);
     }
     list.textContent = '';
-    const el = (tag, cls, text) => { const e = document.createElement(tag); if (cls) e.className = cls; if (text !== undefined) e.textContent = text; return e; };
     let focusBox = null;
     const quotes = K.textsFor(state.flow);
-    for (const t of shown) {
+    // Threads are drawn a batch at a time as the list is scrolled (10^5 of them at once took
+    // gigabytes), always as far as the one focused or active.
+    const upTo = (id) => { const i = id ? shown.findIndex((t) => t.id === id) : -1; return i + 1; };
+    paneList = { shown, quotes, drawn: 0 };
+    focusBox = drawThreads(list, Math.max(PANE_BATCH, upTo(focusId) + 1, upTo(state.activeComment) + 1), focusId);
+    if (focusBox) focusBox.focus();
+    paintCommentMarks();
+  }
+
+  const PANE_BATCH = 200;
+  let paneList = null;
+
+  // Draws the next `count` threads of the pane's list; gives the reply box of `focusId` if drawn.
+  function drawThreads(list, count, focusId) {
+    const { shown, quotes } = paneList;
+    const el = (tag, cls, text) => { const e = document.createElement(tag); if (cls) e.className = cls; if (text !== undefined) e.textContent = text; return e; };
+    let focusBox = null;
+    const end = Math.min(shown.length, paneList.drawn + count);
+    for (let k = paneList.drawn; k < end; k++) {
+      const t = shown[k];
       const draft = !(t.text || '').trim() && !(t.replies || []).length;
       const art = el('article', 'comment-thread' + (t.id === state.activeComment ? ' is-active' : '') + (t.resolved ? ' is-resolved' : ''));
       art.setAttribute('data-comment-id', t.id);
@@ -8206,8 +8244,15 @@
       list.appendChild(art);
       if (focusId && t.id === focusId) focusBox = input;
     }
-    if (focusBox) focusBox.focus();
-    paintCommentMarks();
+    paneList.drawn = end;
+    return focusBox;
+  }
+
+  // The pane's list scrolled near its end draws the next batch.
+  function commentListScrolled() {
+    const list = $('comments-list');
+    if (!list || !paneList || paneList.drawn >= paneList.shown.length) return;
+    if (list.scrollTop + list.clientHeight >= list.scrollHeight - 600) drawThreads(list, PANE_BATCH, null);
   }
 
   async function postComment(thread, input) {
@@ -8712,6 +8757,8 @@
     click('comments-close', () => setCommentPane(false));
     const shown = $('comments-show-resolved');
     if (shown) shown.addEventListener('change', () => renderComments());
+    const cl = $('comments-list');
+    if (cl) cl.addEventListener('scroll', commentListScrolled, { passive: true });
     click('btn-track', () => setTracking(!tracking()));
     click('btn-change-accept', () => decideChange(true, false));
     click('btn-change-reject', () => decideChange(false, false));
@@ -8741,7 +8788,7 @@
   // What the other regions may call.
   const Review = Object.freeze({
     newComment, deleteComment, stepComment, setCommentPane, renderComments, showComment, clickComment, savedComments, liveChanges,
-    setTracking, tracking, stepChange, decideChange, showChange, trackDelete, trackReplaceSelection, trackInsertedSince, caretPoint,
+    commentMarksOnScroll, setTracking, tracking, stepChange, decideChange, showChange, trackDelete, trackReplaceSelection, trackInsertedSince, caretPoint,
     tellUntracked, trackAuthor, trackBeforeInput, trackAfterInput, trackCompositionStart, trackCompositionEnd, trackPasted,
     whoIsCommenting, accountAuthor, keepReviewer, syncReviewerField, askReviewerName,
     unlockForm, removeProtection, protectForm, applyFormLock, reviewLoaded, wireReview, ready: REVIEW_MODULES,
@@ -8929,7 +8976,7 @@
     wirePanes();
     wireTooltips();
     const scroller = $('doc-scroll');
-    if (scroller) scroller.addEventListener('scroll', () => { Zoom.fitExtentNearEnd(); wakeNearView(); Painting.pageStatusSoon(); }, { passive: true });
+    if (scroller) scroller.addEventListener('scroll', () => { Zoom.fitExtentNearEnd(); wakeNearView(); Painting.pageStatusSoon(); Review.commentMarksOnScroll(); }, { passive: true });
     Insert.wireCiteSidebar();
     if (mods.MarginSelect) mods.MarginSelect.init({ flow: () => state.flow, pageGeom: Painting.pageGeom });
     initView();

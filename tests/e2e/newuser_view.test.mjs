@@ -187,8 +187,8 @@ test('Find opens with the last search selected, so what is typed replaces it', {
   }
 });
 
-// A Word file of two paragraphs, each with one comment.
-function commentedDocx(file) {
+// A Word file of two paragraphs, each with one comment; with `many`, that many more after them.
+function commentedDocx(file, many = 0) {
   const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
   const para = (before, said, after, id) => `<w:p><w:r><w:t xml:space="preserve">${before}</w:t></w:r><w:commentRangeStart w:id="${id}"/><w:r><w:t>${said}</w:t></w:r><w:commentRangeEnd w:id="${id}"/><w:r><w:commentReference w:id="${id}"/></w:r><w:r><w:t xml:space="preserve">${after}</w:t></w:r></w:p>`;
   const comment = (id, who, text) => `<w:comment w:id="${id}" w:author="${who}" w:date="2026-12-01T10:00:00Z" w:initials="X"><w:p><w:r><w:t>${text}</w:t></w:r></w:p></w:comment>`;
@@ -196,8 +196,8 @@ function commentedDocx(file) {
     '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/comments.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml"/></Types>',
     '_rels/.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
     'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments" Target="comments.xml"/></Relationships>',
-    'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>${para('The first ', 'reviewed words', ' of the letter.', 0)}${para('A second ', 'questioned phrase', ' further on.', 1)}<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>`,
-    'word/comments.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:comments ${W}>${comment(0, 'Ada Reviewer', 'Check this figure.')}${comment(1, 'Ben Editor', 'Say it plainer.')}</w:comments>`,
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>${para('The first ', 'reviewed words', ' of the letter.', 0)}${para('A second ', 'questioned phrase', ' further on.', 1)}${Array.from({ length: many }, (_, i) => para(`Paragraph ${i} says `, 'a few words', ' about it.', i + 2)).join('')}<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>`,
+    'word/comments.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:comments ${W}>${comment(0, 'Ada Reviewer', 'Check this figure.')}${comment(1, 'Ben Editor', 'Say it plainer.')}${Array.from({ length: many }, (_, i) => comment(i + 2, 'Cy Checker', `Note ${i}.`)).join('')}</w:comments>`,
   });
 }
 
@@ -237,6 +237,49 @@ test('a Word file with comments shows a mark in the margin beside each; a click 
     await shot(driver, 'comment-marks-two-pages.png');
   } finally {
     await close();
+  }
+});
+
+test('a Word file of thousands of comments: marks are made near the view only, the pane draws its threads as it is scrolled', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-newuser-'));
+  const file = path.join(dir, 'Many.docx');
+  const many = 3000;
+  commentedDocx(file, many);
+  const session = await startEditor({}, { args: [file], ready: `const f = document.getElementById('doc-frame');
+    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+    return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('Paragraph ${many - 1} says'));` });
+  const { driver } = session;
+  const marks = () => driver.execute(`return Array.from(document.querySelectorAll('#comment-marks .comment-mark')).map((m) => m.title);`);
+  try {
+    await until(async () => (await marks()).includes('Ada Reviewer: Check this figure.'), 20000, 'the first marks');
+    const near = await marks();
+    assert.ok(near.length > 10 && near.length < 600, 'marks near the view only: ' + near.length);
+    await driver.execute(`const s = document.getElementById('doc-scroll'); s.scrollTop = s.scrollHeight; return true;`);
+    await until(async () => (await marks()).includes(`Cy Checker: Note ${many - 1}.`), 20000, 'the last mark once scrolled to the end');
+    const far = await marks();
+    assert.ok(!far.includes('Ada Reviewer: Check this figure.') && far.length < 600, 'the marks follow the view: ' + far.length);
+    // A screen up from the end, marks stand in the view.
+    await driver.execute(`const s = document.getElementById('doc-scroll'); s.scrollTop = s.scrollHeight - 2 * s.clientHeight; return true;`);
+    await until(() => driver.execute(`const v = document.getElementById('doc-scroll').getBoundingClientRect();
+      return Array.from(document.querySelectorAll('#comment-marks .comment-mark')).some((m) => { const r = m.getBoundingClientRect();
+        const at = r.width && r.top > v.top && r.bottom < v.bottom && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !!(at && at.closest('.comment-mark') === m); });`), 20000, 'a mark in the view');
+    await shot(driver, 'comment-marks-many.png');
+    await driver.execute(`document.getElementById('btn-comments-pane').click(); return true;`);
+    const drawn = () => driver.execute(`return document.querySelectorAll('#comments-list .comment-thread').length;`);
+    await until(async () => (await drawn()) > 0, 10000, 'the pane');
+    const first = await drawn();
+    assert.ok(first < many, 'the pane draws a batch first: ' + first);
+    assert.equal(await driver.execute(`return document.getElementById('comments-count').textContent;`), `${many + 2} comments`);
+    for (let i = 0; i < 40 && (await drawn()) < many + 2; i++) {
+      await driver.execute(`const l = document.getElementById('comments-list'); l.scrollTop = l.scrollHeight; l.dispatchEvent(new Event('scroll')); return true;`);
+      await sleep(50);
+    }
+    assert.equal(await drawn(), many + 2, 'scrolled to its end, the pane holds every thread');
+    assert.ok((await driver.execute(`return document.querySelector('#comments-list .comment-thread:last-child').textContent;`)).includes(`Note ${many - 1}.`));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
