@@ -64,9 +64,14 @@ test('a footer\'s room: the body ends at the bottom margin, the footer\'s tabbed
   }
 });
 
-test('a Word contents field shows the lines Word saved, down to the levels it names', { skip, timeout: 300000 }, async () => {
-  const [words] = await printed('contents');
+test('a Word contents field shows the lines Word saved, and on a line grid each takes a pitch', { skip, timeout: 300000 }, async () => {
+  const [[words], [grid]] = await Promise.all(['contents', 'contents-grid'].map(printed));
   const before = words.filter((w) => w.y < top(words, 'ChapterOne'));
   assert.deepEqual(before.filter((w) => /^[A-Z]/.test(w.text)).map((w) => w.text), ['SavedOne', 'SavedTwo', 'SavedThree']);
   assert.deepEqual(before.filter((w) => /^\d$/.test(w.text)).map((w) => w.text), ['1', '1', '2']);
+  // 15.6 pt pitches, which the page's engine sets a whole pixel high: 20.8 px is 20, 15 pt.
+  for (const [a, b] of [['SavedOne', 'SavedTwo'], ['SavedTwo', 'SavedThree'], ['ChapterOne', 'SectionOne']]) {
+    const pitch = top(grid, b) - top(grid, a);
+    assert.ok(pitch > 14.5 && pitch < 15.9, `"${b}" stands ${pitch} pt below "${a}" on a 15.6 pt grid`);
+  }
 });

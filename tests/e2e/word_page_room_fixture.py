@@ -158,8 +158,10 @@ def main(out):
            + '<w:p><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>')
     body = (toc + para(run('ChapterOne'), '<w:pStyle w:val="Heading1"/>') + para(run('SectionOne'), '<w:pStyle w:val="Heading2"/>')
             + para(run('DeepOne'), '<w:pStyle w:val="Heading3"/>') + para(run('ChapterTwo'), '<w:pStyle w:val="Heading1"/>'))
-    write(f'{out}/contents.docx', body,
-          style_xml=styles('', ''.join(heading(n) + toc_style(n) for n in (1, 2, 3))))
+    contents_styles = styles('', ''.join(heading(n) + toc_style(n) for n in (1, 2, 3)))
+    write(f'{out}/contents.docx', body, style_xml=contents_styles)
+    # The same on Word's line grid of 15.6 pt: the contents lines take a pitch each.
+    write(f'{out}/contents-grid.docx', body, style_xml=contents_styles, sect='<w:docGrid w:type="lines" w:linePitch="312"/>')
 
 
 if __name__ == '__main__':
