@@ -29,7 +29,7 @@ const top = (words, text) => {
 
 test('a header\'s room: a break ending its paragraph makes a line, its last paragraph keeps its space after, a picture on double lines takes twice its height', { skip, timeout: 300000 }, async () => {
   // Times New Roman 12 pt lines (13.5 to 13.8 pt printed), the header a quarter inch from the edge.
-  const [brk, pic, table] = await Promise.all(['header-break', 'header-picture', 'header-table'].map(printed));
+  const [brk, pic, table, logo] = await Promise.all(['header-break', 'header-picture', 'header-table', 'header-table-logo'].map(printed));
   const b = brk[0];
   const line = top(b, 'Body1') - top(b, 'Body0');
   assert.ok(Math.abs(top(b, 'HeadTwo') - top(b, 'HeadOne') - 2 * line) < 1, `the line after "HeadOne<br/>" is ${top(b, 'HeadTwo') - top(b, 'HeadOne')} pt below it, not two lines`);
@@ -42,6 +42,10 @@ test('a header\'s room: a break ending its paragraph makes a line, its last para
   const t = table[0];
   assert.ok(Math.abs(top(t, 'CellA') - top(t, 'CellC')) < 0.5, 'the cells stand on one line');
   assert.ok(Math.abs(top(t, 'Body0') - 36) < 1.5, `the body begins at ${top(t, 'Body0')} pt, not at the half-inch margin`);
+  // A logo in a cell stands beside the text of the other: the row is the logo's height, then the paragraph after the table.
+  const l = logo[0];
+  assert.ok(top(l, 'Company') < 18 + 48, `the text beside the logo begins at ${top(l, 'Company')} pt`);
+  assert.ok(Math.abs(top(l, 'Body0') - (18 + 48 + line)) < 2.5, `the body begins at ${top(l, 'Body0')} pt under a logo's row and a line`);
   // The saved file keeps the header's one break.
   const own = path.join(dir, 'header-break.qtvn'), back = path.join(dir, 'header-break-back.docx');
   await convertJob(path.join(dir, 'header-break.docx'), own);

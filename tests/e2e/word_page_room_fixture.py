@@ -124,6 +124,12 @@ def main(out):
     cells = [para(run(t)) for t in ('CellA', 'CellB', 'CellC')]
     write(f'{out}/header-table.docx', lines('Body', 50), header=table([cells], [3120, 3120, 3120]),
           sect='<w:pgMar w:top="720" w:right="1440" w:bottom="1440" w:left="1440" w:header="360" w:footer="720" w:gutter="0"/>')
+    # A header table of a 48 pt logo beside two lines of text, and the paragraph Word keeps after
+    # a table: the row is as tall as the logo, the paragraph a line under it.
+    logo_cells = [para(picture_run('rImg', 96, 48)), para(run('Company')) + para(run('Title'))]
+    write(f'{out}/header-table-logo.docx', lines('Body', 50), header=table([logo_cells], [3000, 6360]) + para(''),
+          sect='<w:pgMar w:top="720" w:right="1440" w:bottom="1440" w:left="1440" w:header="360" w:footer="720" w:gutter="0"/>',
+          media=png(8, 4))
     # A header's paragraph ending in a break, and its last paragraph's 24 pt space after.
     write(f'{out}/header-break.docx', lines('Body', 50),
           header=para(run('HeadOne') + '<w:r><w:br/></w:r>') + para(run('HeadTwo'), '<w:spacing w:after="480"/>'),

@@ -322,6 +322,9 @@ class FurnitureWalk {
   void paragraph_end() {
     std::vector<Run> runs = std::exchange(current_, {});
     if (table_depth_ > 0) {
+      // A picture in a cell stands in its row, beside the other cells, as in Word's table.
+      std::vector<Run> drawn = cell_pictures();
+      runs.insert(runs.begin(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
       if (!row_.empty() && !runs.empty() && row_.back().text != "\t") {
         Run r = bare_run();
         r.br = true;
@@ -377,9 +380,35 @@ class FurnitureWalk {
     if (!shows) out_.clear();
   }
 
+  // The pictures in line of the cell paragraph that ended, taken from the pending drawings as runs.
+  std::vector<Run> cell_pictures() {
+    std::vector<Run> out;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (it->kind != "image" || it->wrap) {
+        ++it;
+        continue;
+      }
+      Picture pic;
+      pic.mime = it->mime;
+      pic.data = it->data;
+      pic.widthPx = it->widthPx;
+      pic.heightPx = it->heightPx;
+      pic.alt = it->alt;
+      if (it->crop) pic.crop = *it->crop;
+      if (it->turn) pic.turn = *it->turn;
+      pic.preview = it->preview;
+      Run r = bare_run();
+      r.picture = std::move(pic);
+      out.push_back(std::move(r));
+      it = pending_.erase(it);
+    }
+    return out;
+  }
+
   void row_end() {
     while (!row_.empty() && ((row_.back().br && row_.back().text.empty()) || row_.back().text == "\t")) row_.pop_back();
-    if (has_visible_run(row_) || !pending_.empty()) {
+    const bool pictured = std::any_of(row_.begin(), row_.end(), [](const Run& r) { return static_cast<bool>(r.picture); });
+    if (has_visible_run(row_) || pictured || !pending_.empty()) {
       flush_pending();
       Block b = new_block();
       b.kind = "p";
