@@ -2954,6 +2954,10 @@
       '.furniture { font-family: ' + font + '; font-size: ' + (look.bodySize || '9pt') + '; color: #16181d }',
       '.furniture .line { display: flex; align-items: baseline; gap: 12px }',
       '.furniture .line > span { flex: 1 1 0; min-width: 0 }',
+      // Text before a right tab, with nothing centred, runs on past the middle while the line holds it, as in Word.
+      '.furniture .line > .left:first-child:nth-last-child(2), .furniture .line > .left:first-child:nth-last-child(2) + .right,'
+        + ' .furniture .line > .left:has(+ .center:empty), .furniture .line > .center:empty + .right { flex: 1 1 auto }',
+      '.furniture .line > .center:empty { flex: 0 0 0 }',
       '.furniture .line > .center { text-align: center }',
       '.furniture .line > .right { text-align: right }',
       '.furniture img { vertical-align: middle; max-height: 25mm }',
@@ -3072,12 +3076,17 @@
       const style = css.join('') + pc + (place ? 'max-height:none;' + place : '');
       const img = '<img alt="' + esc(b.alt || '') + '"' + pictureAttrs(b) + wrapAttrs + srcAttrs(isText(b.mime) && b.mime ? b.mime : 'image/png', b.data || '', b.preview) + (style ? ' style="' + esc(style) + '"' : '') + '>';
       if (place) return { html: img, anchored: true };
-      return { html: '<div class="line"><span class="' + cls + '">' + img + '</span></div>', picture: true, img };
+      // On lines of a multiple, Word's line is that many times the picture: the rest stands above it.
+      const times = lineHeightCss(b.lineHeight);
+      const above = times && !times.endsWith('pt') && Number(times) > 1 && b.heightPx > 0 ? Math.round((Number(times) - 1) * b.heightPx * 100) / 100 : 0;
+      return { html: '<div class="line"' + (above ? ' style="padding-top:' + num(above) + 'px"' : '') + '><span class="' + cls + '">' + img + '</span></div>', picture: true, img };
     }
     let pieces = splitPieces(b.runs);
     const stops = Array.isArray(b.tabs) && tabsOf(tabsAttr(b.tabs).replace(/^ data-tavlen-tabs="|"$/g, '')).length > 0;
     if (!stops) while (pieces.length > 1 && !pieces[0].length) pieces.shift();
-    const span = (cls, runs) => '<span class="' + cls + '">' + runs.map(runHtml).join('') + '</span>';
+    // A break that ends the paragraph starts a line of its own in Word; an empty paragraph is a line.
+    const span = (cls, runs) => '<span class="' + cls + '">' + runs.map(runHtml).join('')
+      + ((runs.length && runs[runs.length - 1].br) || !(b.runs || []).length ? '<br>' : '') + '</span>';
     let inner;
     if (pieces.length === 1) inner = span(b.align === 'center' || b.align === 'right' ? b.align : 'left', pieces[0]);
     else if (pieces.length === 2) inner = span('left', pieces[0]) + span('right', pieces[1]);
@@ -3089,6 +3098,13 @@
     let attrs = ' class="line"' + tabsAttr(b.tabs);
     if (pass(KEPT_OK, b.kept)) attrs += ' data-tavlen-kept="' + esc(b.kept) + '"';
     if (b.rtl === true) attrs += ' data-tavlen-para-rtl="1"';
+    // Word adds one paragraph's space after to the next one's before: padding, which does not collapse.
+    const css = [];
+    if (isNum(b.spaceBeforePt) && b.spaceBeforePt > 0) css.push('padding-top:' + clamp(tenth(b.spaceBeforePt), 0, 200) + 'pt');
+    if (isNum(b.spaceAfterPt) && b.spaceAfterPt > 0) css.push('padding-bottom:' + clamp(tenth(b.spaceAfterPt), 0, 200) + 'pt');
+    const lh = lineHeightCss(b.lineHeight);
+    if (lh) css.push('line-height:' + lh);
+    if (css.length) attrs += ' style="' + esc(css.join(';')) + '"';
     return { html: '<div' + attrs + '>' + inner + '</div>' };
   }
 
@@ -3179,7 +3195,8 @@
           if (c.tagName.toUpperCase() !== 'SPAN') continue;
           for (const cls of ['left', 'center', 'right']) if (c.classList.contains(cls)) spans[cls] = c;
         }
-        const read = (cls) => (spans[cls] ? runsOf(spans[cls]) : []);
+        // The break drawn after a paragraph's own last break is not the paragraph's.
+        const read = (cls) => (spans[cls] ? dropTrailingBreak(runsOf(spans[cls])) : []);
         const tab = () => ({ text: '\t' });
         let runs, align = '';
         const named = ['left', 'center', 'right'].filter((c) => spans[c]);

@@ -100,6 +100,52 @@
     return li;
   }
 
+  // The heading levels a Word contents field lists: its \\o range and the heading styles its \\t
+  // names; null when it names none, and the list keeps its depth.
+  function fieldLevels(instr) {
+    const text = String(instr || '');
+    const levels = new Set();
+    const o = /\\o\s+"?(\d)(?:\s*-\s*(\d))?"?/i.exec(text);
+    if (o) for (let n = Number(o[1]); n <= Number(o[2] || o[1]); n++) levels.add(n);
+    const t = /\\t\s+"([^"]*)"/i.exec(text);
+    if (t) {
+      const parts = t[1].split(/[,;]/).map((x) => x.trim());
+      for (let k = 0; k + 1 < parts.length; k += 2) {
+        if (/^heading\s*[1-9]$/i.test(parts[k]) && /^[1-9]$/.test(parts[k + 1])) levels.add(Number(parts[k].slice(-1)));
+      }
+    }
+    return levels.size ? levels : null;
+  }
+
+  // The host's print of the headings a Word contents list was made from: FNV-1a 64 over
+  // "level, tab, text, line feed" of each heading down to the depth (three when none is set).
+  function headingsPrint(items, depth) {
+    const limit = depth >= 1 ? Math.min(depth, 9) : 3;
+    let h = 0xcbf29ce484222325n;
+    const bytes = new TextEncoder().encode(items.filter((i) => Number(i.level[1]) <= limit).map((i) => i.level[1] + '\t' + i.text + '\n').join(''));
+    for (const b of bytes) h = ((h ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
+    return h.toString(16).padStart(16, '0');
+  }
+
+  // The lines Word last filled a contents field with, while the headings are still the ones
+  // they were made from (as the Word save keeps them): Word shows them until they are updated.
+  function savedLines(nav, items, list, depth) {
+    const print = nav.getAttribute('data-tavlen-toc-print');
+    const result = nav.getAttribute('data-tavlen-toc-result');
+    if (!/^[0-9a-f]{16}$/.test(print || '') || !result) return null;
+    let rows;
+    try { rows = JSON.parse(result); } catch (e) { return null; /* not a saved list: build one */ }
+    if (!Array.isArray(rows) || !rows.length || rows.length > 500) return null;
+    if (!rows.every((r) => Array.isArray(r) && Number.isInteger(r[0]) && r[0] >= 1 && r[0] <= 9 && typeof r[1] === 'string')) return null;
+    if (headingsPrint(items, depth) !== print) return null;
+    return rows.map((r, k) => {
+      const tab = r[1].lastIndexOf('\t');
+      const text = (tab >= 0 ? r[1].slice(0, tab) : r[1]).replace(/\t/g, ' ').trim();
+      const target = rows.length === list.length ? list[k].el.getAttribute('data-block-id') || '' : '';
+      return { cls: 'toc-h' + Math.min(r[0], 6), text, target, page: tab >= 0 ? r[1].slice(tab + 1).trim() : '' };
+    });
+  }
+
   function contents(flow, doc, pageOf) {
     let changed = false;
     const navs = own(flow, CONTENTS_LISTS);
@@ -108,7 +154,9 @@
     for (const nav of navs) {
       if (nav.getAttribute('contenteditable') !== 'false') { nav.setAttribute('contenteditable', 'false'); changed = true; }
       const depth = parseInt(nav.getAttribute('data-levels'), 10);
-      const list = isFinite(depth) && depth >= 1 ? items.filter((i) => Number(i.level[1]) <= depth) : items;
+      const named = fieldLevels(nav.getAttribute('data-tavlen-toc-instr'));
+      const list = named ? items.filter((i) => named.has(Number(i.level[1])))
+        : isFinite(depth) && depth >= 1 ? items.filter((i) => Number(i.level[1]) <= depth) : items;
       let ol = olOf(nav);
       if (!ol) { ol = doc.createElement('ol'); nav.appendChild(ol); changed = true; }
       const pieces = contentsPieces(nav);
@@ -119,13 +167,14 @@
         const p = r && r.querySelector('.toc-page');
         return p ? p.textContent : '';
       };
-      const wanted = list.length ? list.map((i) => {
+      const saved = savedLines(nav, items, list, depth);
+      const wanted = saved || (list.length ? list.map((i) => {
         const text = (i.number ? i.number + ' ' : '') + i.text;
         const target = i.el.getAttribute('data-block-id') || '';
         let page = '';
         if (pageOf) { const n = pageOf(i.el); page = n === null || n === undefined ? '' : String(n); } else page = shownPage(target, text);
         return { cls: 'toc-' + i.level, text, target, page };
-      }) : [{ cls: 'toc-empty', text: EMPTY_CONTENTS, target: '', page: '' }];
+      }) : [{ cls: 'toc-empty', text: EMPTY_CONTENTS, target: '', page: '' }]);
       const same = rows.length === wanted.length && rows.every((r, k) => {
         const w = wanted[k];
         const t = r.querySelector('.toc-text');

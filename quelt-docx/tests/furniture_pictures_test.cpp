@@ -123,7 +123,8 @@ TEST(FurniturePictures, PicturesAndDrawingsOfAHeaderComeInAsBlocks) {
        "word/header1.xml", {"p:Acme"}},
       {"a picture in a table row", "<w:tbl><w:tr><w:tc>" + para(picture("rIdL")) + "</w:tc><w:tc>" + para(text("Right")) +
            "</w:tc></w:tr></w:tbl>",
-       rel("rIdL", "media/logo.png"), png, "word/header1.xml", {"image", "p:\tRight"}},
+       // The picture stands in its row, a run before the next cell's text, as the cells stand side by side.
+       rel("rIdL", "media/logo.png"), png, "word/header1.xml", {"p:\tRight"}},
       {"a shape kept whole", para(shape_drawing() + text("Beside")), "", {}, "word/header1.xml", {"shape", "p:Beside"}},
       {"a header in a folder of its own names its media from there", para(picture("rIdL")),
        rel("rIdL", "../media/logo.png"), png, "word/sub/header1.xml", {"image"}},
@@ -153,6 +154,12 @@ TEST(FurniturePictures, PicturesAndDrawingsOfAHeaderComeInAsBlocks) {
         EXPECT_FLOAT_EQ(b.widthPx, 100);
         EXPECT_FLOAT_EQ(b.heightPx, 50);
         EXPECT_EQ(b.alt, "Logo");
+      }
+      for (const auto& r : b.runs) {
+        if (!r.picture) continue;
+        EXPECT_EQ(r.picture->data, b64(kPng));
+        EXPECT_FLOAT_EQ(r.picture->heightPx, 50);
+        EXPECT_EQ(r.picture->alt, "Logo");
       }
       if (b.kind == "shape") {
         ASSERT_TRUE(b.shape);

@@ -217,6 +217,39 @@ TEST(FurnitureReader, PartsBecomeParagraphsWithFields) {
   }
 }
 
+TEST(FurnitureReader, ParagraphsKeepTheirLineAndSpacing) {
+  struct Case {
+    const char* content;
+    std::vector<std::string> blocks;  // per block: its text, space before and after, line height
+  };
+  auto show = [](const std::vector<docx::Block>& blocks) {
+    std::vector<std::string> out;
+    for (const auto& b : blocks) {
+      std::string t;
+      for (const auto& r : b.runs) t += r.br ? "\n" : r.text;
+      auto pt = [](const std::optional<float>& v) { return v ? std::to_string(static_cast<int>(*v)) : std::string("-"); };
+      out.push_back(t + "|" + pt(b.spaceBeforePt) + "|" + pt(b.spaceAfterPt) + "|" + (b.lineHeight.empty() ? "-" : "set"));
+    }
+    return out;
+  };
+  const Case cases[] = {
+      // An empty paragraph after text is a line of the header; alone it shows nothing.
+      {"<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p/>", {"a|-|-|-", "|-|-|-"}},
+      {"<w:p/><w:p/>", {}},
+      // A break that ends the paragraph stays its run.
+      {"<w:p><w:r><w:t>a</w:t><w:br/></w:r></w:p>", {"a\n|-|-|-"}},
+      {"<w:p><w:pPr><w:spacing w:before=\"120\" w:after=\"480\" w:line=\"360\" w:lineRule=\"auto\"/></w:pPr>"
+       "<w:r><w:t>a</w:t></w:r></w:p>",
+       {"a|6|24|set"}},
+      // Spacing Word sets automatically is the browser's to leave out, as in the body.
+      {"<w:p><w:pPr><w:spacing w:after=\"480\" w:afterAutospacing=\"1\"/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>", {"a|-|-|-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(show(read_part(c.content)), c.blocks);
+  }
+}
+
 TEST(FurnitureReader, CountsShapesOutsideTheFallback) {
   struct Case {
     const char* fragment;

@@ -54,6 +54,35 @@ test('a contents list fills in from the headings, keeps to its depth, and a seco
   assert.equal(empty.flow.querySelector('.toc-text').textContent, 'Headings appear here as you add them.');
 });
 
+test('a Word contents list shows the lines Word saved while the headings are the ones they came from, and its switches\' levels when built anew', { skip: NO_DOM }, () => {
+  const heads = '<h2 class="s-h1" data-block-id="A">ChapterOne</h2><h3 class="s-h2" data-block-id="B">SectionOne</h3><h4 class="s-h3">DeepOne</h4><h2 class="s-h1" data-block-id="C">ChapterTwo</h2>';
+  // The host's print of those headings down to level 2, as the Word reader gives it.
+  const saved = (instr, result, print) => '<nav class="s-contents" data-levels="2" data-tavlen-toc-instr="' + instr + '" data-tavlen-toc-result="'
+    + JSON.stringify(result).replace(/"/g, '&quot;') + '" data-tavlen-toc-print="' + print + '"><ol></ol></nav>';
+  const result = [[1, 'SavedOne\t1'], [2, '1.1\tSavedTwo\t1'], [1, 'SavedThree\t2']];
+  const rows = (flow) => Array.from(flow.querySelectorAll('nav li')).map((li) => li.className + ':' + li.querySelector('.toc-text').textContent + ':' + li.querySelector('.toc-page').textContent);
+  const cases = [
+    ['the saved lines, with Word\'s page numbers', saved('TOC \\o &quot;1-2&quot; \\h', result, '471823f507d746db') + heads,
+      ['toc-h1:SavedOne:1', 'toc-h2:1.1 SavedTwo:1', 'toc-h1:SavedThree:2']],
+    ['headings changed since: built anew', saved('TOC \\o &quot;1-2&quot; \\h', result, '471823f507d746db') + heads.replace('ChapterTwo', 'Renamed'),
+      ['toc-h1:ChapterOne:7', 'toc-h2:SectionOne:7', 'toc-h1:Renamed:7']],
+    ['a print that does not parse: built anew', saved('TOC \\o &quot;1-2&quot;', result, 'nothex') + heads,
+      ['toc-h1:ChapterOne:7', 'toc-h2:SectionOne:7', 'toc-h1:ChapterTwo:7']],
+    ['levels 2 to 3 only', '<nav class="s-contents" data-levels="3" data-tavlen-toc-instr="TOC \\o &quot;2-3&quot;"><ol></ol></nav>' + heads,
+      ['toc-h2:SectionOne:7', 'toc-h3:DeepOne:7']],
+    ['the heading styles \\t names', '<nav class="s-contents" data-tavlen-toc-instr="TOC \\h \\t &quot;Heading 1,1,Heading 3,3&quot;"><ol></ol></nav>' + heads,
+      ['toc-h1:ChapterOne:7', 'toc-h3:DeepOne:7', 'toc-h1:ChapterTwo:7']],
+  ];
+  for (const [label, html, want] of cases) {
+    const { doc, flow } = setUp(html);
+    O.setNumbering(null, []);
+    L.structure(flow, doc);
+    L.pages(flow, doc, () => 7);
+    assert.deepEqual(rows(flow), want, label);
+    assert.equal(L.structure(flow, doc), false, label + ': a second run changes nothing');
+  }
+});
+
 test('notes: deleting a marker takes its note and renumbers; endnotes turn Roman only while there are footnotes', { skip: NO_DOM }, () => {
   const { doc, flow } = setUp('<p>a<sup class="footnote-ref" data-note-id="f1" data-note-kind="foot">*</sup> b<sup class="footnote-ref" data-note-id="e1">*</sup></p>' +
     '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="f1">foot one</li></ol><ol class="s-footnotes"><li data-note-id="e1">end one</li></ol>');

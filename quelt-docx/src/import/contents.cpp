@@ -8,13 +8,17 @@
 #include "import/block_styles.hpp"
 #include "import/body.hpp"
 #include "import/fields.hpp"
+#include "import/line_grid.hpp"
 #include "import/list_items.hpp"
 #include "import/paragraphs.hpp"
 #include "import/plain_text.hpp"
 #include "import/record_filters.hpp"
 #include "import/sections.hpp"
 #include "import/styles.hpp"
+#include "import/style_sheet.hpp"
 #include "import/toc_values.hpp"
+#include "keep/keep.hpp"
+#include "model/line_factor.hpp"
 #include "model/values.hpp"
 #include "xml/attributes.hpp"
 
@@ -141,6 +145,7 @@ void end_contents_field(BodyState& s, ContentsReading& c, std::string_view instr
   const bool usable = is_usable_contents_instruction(trimmed);
   const std::string placeholder = contents_placeholder(last_text);
 
+  if (c.grid_pitch <= 0) c.grid_pitch = paragraph_grid_pitch(s);
   Block block = new_block();
   block.kind = "contents";
   block.levels = parse_toc_outline_levels(trimmed);
@@ -206,12 +211,40 @@ void end_bibliography_field(BodyState& s, ContentsReading& c, std::string_view i
 
 // ---- After the body -------------------------------------------------------------------------
 
+namespace {
+
+// On a line grid each contents line takes whole pitches, as the body's lines do.
+void contents_looks_on_grid(std::vector<StyleLook>& looks, const StyleSheet& sheet, const BodyLook& body, float pitch) {
+  for (StyleLook& look : looks) {
+    if (!look.style.starts_with("TOC")) continue;
+    const auto level = parse_u32_owned(std::string_view(look.style).substr(3));
+    if (!level || *level < 1 || *level > 9) continue;
+    const auto& id = sheet.toc_style_ids[*level - 1];
+    if (!id || !snaps_to_grid({}, style_kept_para_attrs(sheet, *id))) continue;
+    const ParaProps props = style_para_props(sheet, *id);
+    const std::string_view font = look.font.empty() ? std::string_view(body.font) : std::string_view(look.font);
+    const float size = look.sizePt.value_or(body.size_pt);
+    const auto grid = grid_line_height(static_cast<double>(size) * font_line_factor(font), props.line_spacing,
+                                       props.line_at_least, pitch);
+    if (!grid) continue;
+    look.lineHeight = one_decimal_text(*grid) + "pt";
+    // Word's own line setting goes back with the style, single when it set none.
+    if (!has_kept_entry(look.kept, "lineAuto") && !has_kept_entry(look.kept, "lineLeast") &&
+        !has_kept_entry(look.kept, "lineExact") && !props.line_spacing.is_set()) {
+      look.kept += look.kept.empty() ? "lineAuto=240" : ";lineAuto=240";
+    }
+  }
+}
+
+}  // namespace
+
 void refine_contents_looks_from_body(const BodyResult& body, std::vector<StyleLook>& looks, const StyleSheet& sheet,
                                      const BodyLook& look) {
   static const ContentsLooks none;
   const ContentsReading* c = body.fields ? contents_reading(*body.fields) : nullptr;
   const ContentsLooks& records = c && c->looks ? *c->looks : none;
   refine_contents_looks(looks, sheet, records.runs, records.paragraphs, look);
+  if (c && c->grid_pitch > 0) contents_looks_on_grid(looks, sheet, look, c->grid_pitch);
 }
 
 void finish_contents_and_bibliography(BodyResult& body, Document& doc) {

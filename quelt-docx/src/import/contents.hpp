@@ -31,6 +31,8 @@ struct ContentsReading {
   std::vector<std::string> replaced_texts;
   // How Word set the paragraphs it wrote in contents lists, for the contents looks.
   std::shared_ptr<struct ContentsLooks> looks;
+  // The line grid (points) the first contents list stands on, 0 for none.
+  float grid_pitch = 0;
 };
 
 // ---- Reading -------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include "import/furniture.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
 #include "import/body.hpp"
+#include "import/line_spacing.hpp"
 #include "import/notices.hpp"
 #include "import/plain_text.hpp"
 #include "import/properties.hpp"
@@ -88,6 +90,7 @@ class FurnitureWalk {
       switch (e.kind) {
         case XmlEventKind::Eof:
           flush_pending();
+          drop_lone_empty_lines();
           return std::move(out_);
         case XmlEventKind::Start:
           // A drawing taken whole is pending and its content already passed over.
@@ -172,6 +175,8 @@ class FurnitureWalk {
     if (name == "w:p") {
       para_props_ = ParaProps{};
       para_style_.clear();
+      // <w:p/> is a paragraph too: an empty line.
+      if (empty) paragraph_end();
       return;
     }
     if (in_ppr_ && !in_rpr_ && read_para_prop(para_props_, e)) return;
@@ -317,6 +322,9 @@ class FurnitureWalk {
   void paragraph_end() {
     std::vector<Run> runs = std::exchange(current_, {});
     if (table_depth_ > 0) {
+      // A picture in a cell stands in its row, beside the other cells, as in Word's table.
+      std::vector<Run> drawn = cell_pictures();
+      runs.insert(runs.begin(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
       if (!row_.empty() && !runs.empty() && row_.back().text != "\t") {
         Run r = bare_run();
         r.br = true;
@@ -327,11 +335,20 @@ class FurnitureWalk {
     }
     const ParaProps style = services_.sheet ? style_para_props(*services_.sheet, para_style_) : ParaProps{};
     const ParaProps combined = overlay_para_props(para_props_, style);
-    // Pictures and shapes in the paragraph's line stand where its alignment puts the line.
-    for (Block& b : pending_)
+    // Pictures and shapes in the paragraph's line stand where its alignment puts the line; a
+    // picture's line is as many times its height as the paragraph's lines are multiples.
+    const LineSetting& line = combined.line_spacing;
+    const bool multiple = line.kind == LineSetting::Kind::Multiple && std::isfinite(line.value) && line.value > 0;
+    const bool drawn = !pending_.empty();
+    for (Block& b : pending_) {
       if ((b.kind == "image" || b.kind == "shape") && !b.wrap && b.align.empty()) b.align = combined.align.value_or("");
+      if (b.kind == "image" && !b.wrap && multiple && std::fabs(line.value - 1.0f) > 0.01f)
+        b.lineHeight = one_decimal_text(std::clamp(line.value, 0.5f, 5.0f));
+    }
     flush_pending();
-    if (!has_visible_run(runs)) return;
+    const bool visible = has_visible_run(runs);
+    // An empty paragraph still takes its line, unless it holds a drawing (which goes as its own block).
+    if (!visible && drawn) return;
     Block b = new_block();
     b.kind = "p";
     b.style = "Body";
@@ -339,13 +356,59 @@ class FurnitureWalk {
     b.tabs = drop_clear_tabs(combined.tabs);
     b.rtl = combined.bidi.value_or(false);
     b.kept = join_kept(para_props_.kept);
+    if (!combined.before_autospacing.value_or(false) && combined.space_before && *combined.space_before > 0.05f)
+      b.spaceBeforePt = std::min(*combined.space_before, 200.0f);
+    if (!combined.after_autospacing.value_or(false) && combined.space_after && *combined.space_after > 0.05f)
+      b.spaceAfterPt = std::min(*combined.space_after, 200.0f);
+    if (line.is_set()) {
+      std::string_view font = defaults_.font;
+      for (const Run& r : runs)
+        if (!r.font.empty()) {
+          font = r.font;
+          break;
+        }
+      b.lineHeight = line_height_text(font, line);
+    }
     b.runs = std::move(runs);
+    if (!visible) b.runs.clear();
     out_.push_back(std::move(b));
+  }
+
+  // Empty paragraphs count only in a part that shows something.
+  void drop_lone_empty_lines() {
+    const bool shows = std::any_of(out_.begin(), out_.end(), [](const Block& b) { return b.kind != "p" || !b.runs.empty(); });
+    if (!shows) out_.clear();
+  }
+
+  // The pictures in line of the cell paragraph that ended, taken from the pending drawings as runs.
+  std::vector<Run> cell_pictures() {
+    std::vector<Run> out;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (it->kind != "image" || it->wrap) {
+        ++it;
+        continue;
+      }
+      Picture pic;
+      pic.mime = it->mime;
+      pic.data = it->data;
+      pic.widthPx = it->widthPx;
+      pic.heightPx = it->heightPx;
+      pic.alt = it->alt;
+      if (it->crop) pic.crop = *it->crop;
+      if (it->turn) pic.turn = *it->turn;
+      pic.preview = it->preview;
+      Run r = bare_run();
+      r.picture = std::move(pic);
+      out.push_back(std::move(r));
+      it = pending_.erase(it);
+    }
+    return out;
   }
 
   void row_end() {
     while (!row_.empty() && ((row_.back().br && row_.back().text.empty()) || row_.back().text == "\t")) row_.pop_back();
-    if (has_visible_run(row_) || !pending_.empty()) {
+    const bool pictured = std::any_of(row_.begin(), row_.end(), [](const Run& r) { return static_cast<bool>(r.picture); });
+    if (has_visible_run(row_) || pictured || !pending_.empty()) {
       flush_pending();
       Block b = new_block();
       b.kind = "p";
