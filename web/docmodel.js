@@ -2686,7 +2686,7 @@
         sections,
       };
       if (f.numberFormat === 'lowerRoman' || f.numberFormat === 'upperRoman') doc.numberFormat = f.numberFormat;
-      Object.assign(doc, protectionOf(manifest), settingsOf(manifest), tableStylesOf(manifest), paragraphStylesOf(manifest), widowDefaultOf(manifest), fontClassesOf(manifest));
+      Object.assign(doc, protectionOf(manifest), wordSettingsOf(manifest), tableStylesOf(manifest), paragraphStylesOf(manifest), widowDefaultOf(manifest), fontClassesOf(manifest));
       return doc;
     } finally {
       drawings = null;
@@ -2719,6 +2719,21 @@
     const items = s.items.filter((kv) => Array.isArray(kv) && isText(kv[0]) && PREFIXED.test(kv[0]) && isText(kv[1]) && kv[1].length <= 65536).slice(0, 300);
     if (!attrs.length || !items.length || items.reduce((n, kv) => n + kv[1].length, 0) > 262144) return {};
     return { settings: { attrs: attrs.map((kv) => [kv[0], kv[1]]), items: items.map((kv) => [kv[0], kv[1]]) } };
+  }
+
+  const WORD_MAIN = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+  const TRACK_ITEM = 'w:trackRevisions';
+
+  // The settings a Word save writes: those kept from the file, with w:trackRevisions added
+  // while the document tracks, so a reviewer opens it in Word tracking. Tracking off leaves the
+  // file's own settings as they came.
+  function wordSettingsOf(manifest) {
+    const kept = settingsOf(manifest);
+    if (!(manifest && manifest.trackChanges)) return kept;
+    const s = kept.settings;
+    if (!s) return { settings: { attrs: [['xmlns:w', WORD_MAIN]], items: [[TRACK_ITEM, '<w:trackRevisions/>']] } };
+    if (s.items.some((kv) => kv[0] === TRACK_ITEM)) return kept;
+    return { settings: { attrs: s.attrs, items: s.items.concat([[TRACK_ITEM, '<w:trackRevisions/>']]) } };
   }
 
   function tableStylesOf(o) {
@@ -3602,7 +3617,7 @@
 
   const DocModel = {
     STYLES, styleForClass, styleByName, hex, esc, runsOf, fromFlow, toFlow,
-    toManifest, nearestLanguage, wordLanguage, protectionOf, settingsOf, tableStylesOf, paragraphStylesOf, widowDefaultOf, fontClassesOf, lineNumbersOf,
+    toManifest, nearestLanguage, wordLanguage, protectionOf, settingsOf, wordSettingsOf, tableStylesOf, paragraphStylesOf, widowDefaultOf, fontClassesOf, lineNumbersOf,
     sectionDirectionOf, cleanLineNumbers, reviewOf, modelPage, manifestPage,
     crop: { cropOf, cropCss, cropValue, setCrop, turnOf, turnValue, setTurn, pictureCss, PROPS, ATTR, TURN_ATTR, FLIP_ATTR },
     imgTags, fillPreviews, tabsOf,

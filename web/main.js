@@ -6119,7 +6119,6 @@
       for (const k of notice.keys) state.lossAcknowledged.add(k);
     }
     if (!picked && state.watcher && !(await state.watcher.beforeSave(id))) return false;
-    if (picked) { state.docName = picked.name; Services.showCaption(); }
     const label = Services.fileLabel(id);
     try {
       const title = $('meta-title').value.trim();
@@ -6135,6 +6134,8 @@
       if (target !== Services.formatId()) state.fmt.convert(target, 'save-as');
       const previous = state.path;
       state.path = id;
+      // The window takes the new name only once the file is written under it.
+      if (picked) { state.docName = picked.name; Services.showCaption(); }
       if (state.watcher) state.watcher.track(id);
       const current = (state.revision || 0) === revision;
       if (current && written) state.manifest = written;
@@ -6365,7 +6366,7 @@
       headingLists: Array.isArray(m.headingLists) ? m.headingLists : undefined,
       lang: M.wordLanguage(m),
       comments: Review.savedComments(), changes: Object.values(Review.liveChanges()),
-    }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.settingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m),
+    }, M.lineNumbersOf(m), M.sectionDirectionOf(m), M.protectionOf(m), M.wordSettingsOf(m), M.tableStylesOf(m), M.widowDefaultOf(m),
     DP ? DP.toPayload(state.carried, state.carriedAssets) : {});
     const out = P.build(doc, ctx);
     // Beside the body, the file goes back as it came when the page reads it as it did on opening.

@@ -325,6 +325,25 @@ test('manifest-side records: pages, languages, numbering, line numbers and revie
   assert.deepEqual(sections.ws1, { break: 'nextPage', numbering: { restart: 0 } });
 });
 
+test('a document that tracks changes is saved as Word with w:trackRevisions in its settings, once', () => {
+  const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+  const zoom = ['w:zoom', '<w:zoom w:percent="100"/>'];
+  const track = ['w:trackRevisions', '<w:trackRevisions/>'];
+  const kept = (items) => ({ attrs: [['xmlns:w', W]], items });
+  const cases = [
+    [{ trackChanges: true }, kept([track])],
+    [{}, undefined],
+    [{ trackChanges: true, settings: kept([zoom]) }, kept([zoom, track])],
+    // The file's own switch stays where it stood, and is not written twice.
+    [{ trackChanges: true, settings: kept([track, zoom]) }, kept([track, zoom])],
+    // Not tracking: the file's settings go back as they came.
+    [{ trackChanges: false, settings: kept([zoom, track]) }, kept([zoom, track])],
+  ];
+  for (const [manifest, want] of cases) assert.deepEqual(M.wordSettingsOf(manifest).settings, want, JSON.stringify(manifest));
+  const doc = M.fromFlow(flowOf('<p class="s-body">x</p>'), { trackChanges: true });
+  assert.deepEqual(doc.settings, kept([track]));
+});
+
 test('the Word file\'s font classes and the faces set in their place go into the manifest and back, cleaned', () => {
   const cases = [
     [[{ name: 'Open Sans', kind: 'sans-serif', alt: 'Segoe UI' }], [{ name: 'Open Sans', kind: 'sans-serif', alt: 'Segoe UI' }]],

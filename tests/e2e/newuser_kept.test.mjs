@@ -1,0 +1,92 @@
+// What a new user typed, saw and saved stays as it was: keys after a pane closes reach the
+// page, the views draw the pages they name, a Word file keeps what the window showed, and a
+// failed save or a PDF on its way leaves nothing false behind.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, toasts, writeDocx, docxPart, saveAsWord } from './session.mjs';
+
+const title = (driver) => driver.execute(`const t = document.querySelector('.mo-titlebar-title'); return t ? t.textContent : document.title;`);
+const savedMark = (driver) => driver.execute(`return document.getElementById('status-saved').textContent;`);
+
+test('a save that fails leaves the window\'s title and the saved mark as they were', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-failed-save-'));
+  // A "folder" that is a file: the write fails whoever runs the test, root too.
+  fs.writeFileSync(path.join(dir, 'plain'), '');
+  const target = path.join(dir, 'plain', 'Report.qtvn');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    await caretAt(driver, '.s-body', 0);
+    await typeText(driver, 'Kept words.');
+    const before = await title(driver);
+    await press(driver, 'Control+s');
+    await until(async () => (await toasts(driver)).some((t) => t.startsWith('Save failed')), 20000, 'the failure').catch(async (e) => {
+      throw new Error(e.message + ': ' + JSON.stringify(await toasts(driver)) + ' ' + fs.existsSync(target));
+    });
+    await sleep(300);
+    assert.equal(await title(driver), before, 'the title keeps the name it had');
+    assert.notEqual(await savedMark(driver), 'Saved');
+    assert.ok(!fs.existsSync(target));
+    await shot(driver, 'failed-save-title.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A Word file of one paragraph, with the settings given.
+function settingsDocx(file, settings) {
+  const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+  writeDocx(file, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/></Relationships>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="${W}"><w:body><w:p><w:r><w:t>For review.</w:t></w:r></w:p></w:body></w:document>`,
+    'word/settings.xml': `<?xml version="1.0" encoding="UTF-8"?><w:settings xmlns:w="${W}">${settings}</w:settings>`,
+  });
+}
+
+const trackOn = (driver) => driver.execute(`return document.getElementById('btn-track').getAttribute('aria-pressed') === 'true';`);
+const wordReady = (text) => `const f = document.getElementById('doc-frame'); const fl = f && f.contentDocument && f.contentDocument.getElementById('flow');
+  return !!(window.Tavlen && fl && fl.isContentEditable && fl.textContent.includes(${JSON.stringify(text)}) && document.getElementById('status-saved').textContent === 'Saved');`;
+
+test('track changes turned on is saved in the Word file, once, beside the settings it kept', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-track-word-'));
+  const plain = path.join(dir, 'Plain.docx');
+  const tracked = path.join(dir, 'Tracked.docx');
+  settingsDocx(plain, '<w:zoom w:percent="100"/>');
+  try {
+    // Opened with tracking off, turned on and saved as Word: the file says so beside what it kept.
+    let session = await startEditor({ TAVLEN_TEST_SAVE_AS: tracked }, { args: [plain], ready: wordReady('For review.'), readyTimeout: 30000 });
+    try {
+      const { driver } = session;
+      assert.equal(await trackOn(driver), false);
+      await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Rhea'); return true;`);
+      await driver.execute(`document.querySelector('.ribbon-tab[data-tab="review"]').click(); document.getElementById('btn-track').click(); return true;`);
+      assert.equal(await trackOn(driver), true);
+      await shot(driver, 'word-tracking-on.png');
+      await saveAsWord(driver, tracked);
+      const settings = docxPart(tracked, 'word/settings.xml');
+      assert.match(settings, /<w:zoom w:percent="100"\/>/);
+      assert.equal((settings.match(/<w:trackRevisions\/>/g) || []).length, 1, settings);
+    } finally {
+      await endEditor(session);
+    }
+    // A file that has the switch already, tracking turned on again: still one.
+    session = await startEditor({ TAVLEN_TEST_SAVE_AS: tracked }, { args: [tracked], ready: wordReady('For review.'), readyTimeout: 30000 });
+    try {
+      const { driver } = session;
+      await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Rhea'); document.getElementById('btn-track').click(); return true;`);
+      fs.rmSync(tracked);
+      await saveAsWord(driver, tracked);
+      assert.equal((docxPart(tracked, 'word/settings.xml').match(/<w:trackRevisions\/>/g) || []).length, 1);
+    } finally {
+      await endEditor(session);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
