@@ -204,13 +204,32 @@ struct SessionFailure {
 std::expected<void, std::string> export_pdf_to(const std::string& target, const PdfRequest& request,
                                                PdfProperties properties, const PdfExportOptions& options,
                                                std::vector<std::string>& notes) {
+  // The browser's file is finished beside the target and moved over it once stamped: the
+  // chosen path never shows a raw print with the browser's own properties.
+  const std::string made = target + ".printed";
+  std::error_code ec;
+  fs::remove(made, ec);  // an old file here is never taken for the new PDF
+  auto settle = [&]() -> std::expected<void, std::string> {
+    if (auto settled = flush_and_replace(made, target); !settled) {
+      std::error_code ignored;
+      fs::remove(made, ignored);
+      return std::unexpected("cannot write " + target + ": " + settled.error());
+    }
+    return {};
+  };
+  // The person chose the target: a print's sentence names it, not the file beside it.
+  auto as_target = [&](std::string why) {
+    for (std::size_t at = why.find(made); at != std::string::npos; at = why.find(made, at + target.size()))
+      why.replace(at, made.size(), target);
+    return why;
+  };
   bool printed_ahead = false;
   if (auto session = take_warm_browser()) {
-    auto printed = print_in_session(*session, request, target, options.print);
+    auto printed = print_in_session(*session, request, made, options.print);
     if (printed) {
       printed_ahead = true;
     } else if (!printed.error().browser_failed) {
-      return std::unexpected(printed.error().why);
+      return std::unexpected(as_target(printed.error().why));
     } else {
       notes.push_back("export_pdf: the browser started ahead could not print (" + printed.error().why +
                       "); printed by a browser of its own");
@@ -219,11 +238,12 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
   if (printed_ahead) {
     // printed in the browser started ahead
   } else if (request.runs.size() < 2) {
-    if (auto printed = print_html_to_pdf(with_served_faces(request.html), target, options.print); !printed) return printed;
+    if (auto printed = print_html_to_pdf(with_served_faces(request.html), made, options.print); !printed)
+      return std::unexpected(as_target(printed.error()));
   } else {
     std::vector<std::string> runs;
     for (const auto& run : request.runs) runs.push_back(with_served_faces(run));
-    if (auto printed = print_runs(runs, target, options.print); !printed) return printed;
+    if (auto printed = print_runs(runs, made, options.print); !printed) return std::unexpected(as_target(printed.error()));
   }
 
   step_time("printed");
@@ -231,28 +251,22 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
   properties.author = request.author;
   properties.created = request.created;
 
-  std::error_code ec;
-  std::uintmax_t size = fs::file_size(target, ec);
+  std::uintmax_t size = fs::file_size(made, ec);
   if (ec) size = 0;
   if (size > options.stamp_limit) {
     notes.push_back("export_pdf: " + std::to_string(size) + " bytes, over the stamp limit; written as made");
-    return {};
+    return settle();
   }
   auto unstamped = [&](const std::string& why) {
     notes.push_back("export_pdf: the file's properties were not set (" + why + "); written as made");
+    return settle();
   };
-  auto bytes = read_file(target);
-  if (!bytes) {
-    unstamped(bytes.error());
-    return {};
-  }
+  auto bytes = read_file(made);
+  if (!bytes) return unstamped(bytes.error());
   step_time("stamp read");
   auto stamped = stamp_pdf_metadata(*bytes, properties);
   step_time("stamp made");
-  if (!stamped) {
-    unstamped(stamped.error());
-    return {};
-  }
+  if (!stamped) return unstamped(stamped.error());
   const std::string stamping = target + ".meta-tmp";
   {
     std::ofstream out(stamping, std::ios::binary | std::ios::trunc);
@@ -260,8 +274,7 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
     out.close();
     if (!out) {
       fs::remove(stamping, ec);
-      unstamped("cannot write " + stamping);
-      return {};
+      return unstamped("cannot write " + stamping);
     }
   }
   fs::rename(stamping, target, ec);
@@ -269,8 +282,9 @@ std::expected<void, std::string> export_pdf_to(const std::string& target, const 
   if (ec) {
     std::error_code ignored;
     fs::remove(stamping, ignored);
-    unstamped(ec.message());
+    return unstamped(ec.message());
   }
+  fs::remove(made, ec);
   return {};
 }
 

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, toasts, writeDocx, docxPart, saveAsWord } from './session.mjs';
 
 const title = (driver) => driver.execute(`const t = document.querySelector('.mo-titlebar-title'); return t ? t.textContent : document.title;`);
@@ -87,6 +88,53 @@ test('track changes turned on is saved in the Word file, once, beside the settin
       await endEditor(session);
     }
   } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const noChromium = fs.existsSync('/usr/lib/chromium/chromium') ? false : 'Debian chromium is not installed';
+
+test('Export PDF over a file: the chosen path holds the old file or the finished one, never the browser\'s print', { skip: missing || noChromium, timeout: 240000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-over-'));
+  const target = path.join(dir, 'Report.pdf');
+  const old = Buffer.from('the report as it was');
+  fs.writeFileSync(target, old);
+  fs.chmodSync(target, 0o644);
+  const session = await startEditor({ TAVLEN_BROWSER: path.join(here, 'chromium-no-sandbox.sh'), TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  // What the path held each time it was looked at, apart from the old file.
+  const seen = [];
+  const watch = setInterval(() => {
+    try {
+      const bytes = fs.readFileSync(target);
+      if (!bytes.equals(old)) seen.push({ bytes, mode: fs.statSync(target).mode & 0o777 });
+    } catch (e) { seen.push({ gone: e.code }); }
+  }, 2);
+  try {
+    await caretAt(driver, '.s-body', 0);
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`,
+      [Array.from({ length: 160 }, (_, i) => `<p class="s-body">Line ${i} of the report, long enough to fill a good part of the page it stands on.</p>`).join('')]);
+    await driver.execute(`document.getElementById('toast-container').textContent = '';
+      document.querySelector('.ribbon-tab[data-tab="file"]').click();
+      document.querySelector('.backstage-item[data-page="export"]').click();
+      document.getElementById('btn-export-pdf').click(); return true;`);
+    const said = await until(async () => (await toasts(driver)).find((t) => t.startsWith('Saved ') || (/PDF|browser/.test(t) && !t.startsWith('Rendering'))), 120000, 'the export');
+    assert.ok(said.startsWith('Saved '), said);
+    await sleep(100);
+    clearInterval(watch);
+    const final = fs.readFileSync(target);
+    const info = execFileSync('pdfinfo', [target], { encoding: 'utf8' });
+    const producer = /Producer: +(.*)/.exec(info)[1];
+    assert.match(producer, /^Morsund Tavlen /);
+    assert.equal(/Creator: +(.*)/.exec(info)[1], producer);
+    const others = seen.filter((s) => !s.bytes || !s.bytes.equals(final));
+    assert.deepEqual(others.map((s) => s.gone || `${s.bytes.length} bytes, mode ${s.mode.toString(8)}`), [], 'the path held something else on the way');
+    assert.equal(fs.statSync(target).mode & 0o777, 0o644);
+    assert.deepEqual(fs.readdirSync(dir), ['Report.pdf']);
+  } finally {
+    clearInterval(watch);
+    await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
