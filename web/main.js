@@ -7419,7 +7419,14 @@
         const comments = $('comments-pane');
         if (handle) handle.classList.toggle('hidden', !open && !(comments && !comments.classList.contains('hidden')));
         Zoom.applyZoom();
-        if (!open && b) { Ribbon.selectTab('insert'); b.focus(); }
+        if (!open && b) {
+          const panel = b.closest('.ribbon-panel[data-tab]');
+          if (panel) Ribbon.selectTab(panel.dataset.tab);
+          // The keys go back to the text, where the citation left the caret: left in the closed
+          // pane (or on a ribbon button) what is typed next would go nowhere.
+          const a = document.activeElement;
+          if (!a || a === document.body || pane.contains(a)) Ribbon.focusText();
+        }
       },
     });
     const sidebar = state.citeSidebar;
@@ -8174,6 +8181,9 @@
     if (handle) handle.classList.toggle('hidden', !either);
     Zoom.applyZoom();
     if (open) renderComments();
+    // Closed while it held the keys, the pane gives them back to the text where the caret was.
+    const a = document.activeElement;
+    if (!open && (!a || a === document.body || pane.contains(a))) Ribbon.focusText();
   }
 
   function commentTime(at) {

@@ -138,3 +138,64 @@ test('Export PDF over a file: the chosen path holds the old file or the finished
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// A real click in the middle of the element, as the mouse gives it.
+async function clickOn(driver, selector) {
+  const at = await driver.execute(`const el = document.querySelector(arguments[0]); if (!el) return null;
+    const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [selector]);
+  assert.ok(at, 'on screen: ' + selector);
+  await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+  await driver.request('DELETE', driver.s('/actions'));
+}
+
+const bodyText = (driver) => driver.execute(`${FRAME} return Array.from(f.querySelectorAll('p.s-body')).map((p) => p.textContent).join('|');`);
+const activeTab = (driver) => driver.execute(`const t = document.querySelector('.ribbon-tab.active'); return t && t.dataset.tab;`);
+
+test('typing after the Cite pane or the comments pane is closed with its × goes on where the caret was', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-cite-close-'));
+  const bib = path.join(dir, 'refs.bib');
+  fs.writeFileSync(bib, '@book{brown, author = {Brown, Bo}, title = {A Book of Hills}, year = 2019, publisher = {Hill Press}}\n');
+  const session = await startEditor({ TAVLEN_TEST_OPEN: bib });
+  const { driver } = session;
+  const status = (re) => driver.waitFor(`return ${re}.test(document.getElementById('cite-status').textContent);`, 20000);
+  try {
+    await caretAt(driver, '.s-body', 0);
+    await typeText(driver, 'Hills shape rivers');
+    await clickOn(driver, '.ribbon-tab[data-tab="references"]');
+    await sleep(200);
+    await clickOn(driver, '#btn-cite-insert');
+    await status(/^Local library loaded/);
+    await clickOn(driver, '#btn-cite-import');
+    await status(/ added\./);
+    await clickOn(driver, '#cite-list [data-cite-work]');
+    await driver.waitFor(`${FRAME} return !!f.querySelector('[data-field="cite"]');`, 20000);
+    await sleep(300);
+    await clickOn(driver, '#cite-close');
+    await driver.waitFor(`return document.getElementById('cite-sidebar').classList.contains('hidden');`, 5000);
+    await sleep(200);
+    await typeText(driver, ' and more.');
+    await until(async () => /\(Brown, 2019\) and more\./.test(await bodyText(driver)), 5000, 'the typing after the citation').catch(async (e) => {
+      throw new Error(e.message + ': ' + JSON.stringify([await bodyText(driver), await activeTab(driver),
+        await driver.execute(`return document.activeElement && (document.activeElement.id || document.activeElement.tagName);`)]));
+    });
+    assert.match(await bodyText(driver), /Hills shape rivers ?\(Brown, 2019\) and more\./);
+    // The ribbon stays on the tab the citation was made from.
+    assert.equal(await activeTab(driver), 'references');
+    await shot(driver, 'cite-closed-typed.png');
+
+    // The comments pane: opened, closed by its ×, the keys go to the text.
+    await clickOn(driver, '.ribbon-tab[data-tab="review"]');
+    await sleep(200);
+    await clickOn(driver, '#btn-comments-pane');
+    await driver.waitFor(`return !document.getElementById('comments-pane').classList.contains('hidden');`, 5000);
+    await clickOn(driver, '#comments-close');
+    await driver.waitFor(`return document.getElementById('comments-pane').classList.contains('hidden');`, 5000);
+    await sleep(200);
+    await typeText(driver, ' Done');
+    await until(async () => / and more\. Done/.test(await bodyText(driver)), 5000, 'the typing after the comments pane');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
