@@ -2447,7 +2447,8 @@
     if (!el || !scroll || !frame) return;
     const z = frame.offsetWidth ? frame.getBoundingClientRect().width / frame.offsetWidth : 1;
     const dist = frame.getBoundingClientRect().top + el.getBoundingClientRect().top * z - scroll.getBoundingClientRect().top;
-    scroll.scrollTo({ top: Math.max(0, scroll.scrollTop + dist - (where === 'center' ? scroll.clientHeight / 3 : 40)), behavior: 'smooth' });
+    const above = where === 'middle' ? (scroll.clientHeight - el.getBoundingClientRect().height * z) / 2 : where === 'center' ? scroll.clientHeight / 3 : 40;
+    scroll.scrollTo({ top: Math.max(0, scroll.scrollTop + dist - above), behavior: 'smooth' });
   }
 
   function refreshOutline(scanned) {
@@ -8336,7 +8337,7 @@
     if (!K || !state.flow) return;
     state.activeComment = id;
     const first = K.select(state.doc, state.flow, id);
-    if (first && first.scrollIntoView) first.scrollIntoView({ block: 'center' });
+    if (first) Painting.scrollToElement(first, 'middle');
     K.focus(state.flow, id);
     if (commentPaneOpen()) renderComments();
   }
@@ -8591,7 +8592,10 @@
     const sel = state.doc.getSelection();
     sel.removeAllRanges();
     sel.addRange(r);
-    if (els[0].scrollIntoView) els[0].scrollIntoView({ block: 'center' });
+    // The text takes the focus, so the change shows selected at once; the view's own scroller
+    // brings it to the middle (scrolling from inside the frame moved the window around it).
+    Ribbon.focusText();
+    Painting.scrollToElement(els[0], 'middle');
   }
 
   function stepChange(dir) {

@@ -199,3 +199,46 @@ test('typing after the Cite pane or the comments pane is closed with its × goes
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// Every element of the window that has scrolled, but the document's own scroller.
+const shifted = (driver) => driver.execute(`const out = [];
+  for (const el of [document.scrollingElement, ...document.querySelectorAll('body *')]) {
+    if (el && el.id !== 'doc-scroll' && (el.scrollTop || el.scrollLeft)) out.push((el.id || el.className || el.tagName) + ' ' + el.scrollTop + ',' + el.scrollLeft);
+  }
+  return out;`);
+// The selection's text and where its start stands in the view, in the window's pixels.
+const selectionSeen = (driver) => driver.execute(`${FRAME} const s = d.getSelection(); if (!s.rangeCount) return null;
+  const r = s.getRangeAt(0).getBoundingClientRect(); const fr = document.getElementById('doc-frame'); const k = fr.getBoundingClientRect().width / fr.offsetWidth;
+  const sc = document.getElementById('doc-scroll').getBoundingClientRect();
+  const y = fr.getBoundingClientRect().top + r.top * k;
+  return { text: s.toString(), inView: y >= sc.top && y <= sc.bottom, focused: d.hasFocus() && document.activeElement === fr };`);
+
+test('Review › Next goes to the first change from page 1 at once, and leaves the window where it was', { skip: missing, timeout: 180000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    const filler = (n) => Array.from({ length: n }, (_, i) => `<p class="s-body">Filler line ${i} of the reviewed text, long enough to be a line of its own here.</p>`).join('');
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`,
+      [`<p class="s-body">Opening <ins data-change="c1" data-author="Ann">first change</ins> here.</p>${filler(120)}<p class="s-body">Later <del data-change="c2" data-author="Ann">second change</del> there.</p>${filler(30)}`]);
+    await until(async () => (await driver.execute(`return window.Tavlen.pages();`)) >= 3, 10000, 'three pages');
+    await caretAt(driver, '.s-body', 0);
+    await clickOn(driver, '.ribbon-tab[data-tab="review"]');
+    await sleep(200);
+    const top = () => driver.execute(`return document.querySelector('.ribbon').getBoundingClientRect().top;`);
+    const ribbonTop = await top();
+    await clickOn(driver, '#btn-change-next');
+    await sleep(600);
+    let seen = await selectionSeen(driver);
+    assert.deepEqual(seen, { text: 'first change', inView: true, focused: true }, 'the first Next');
+    await clickOn(driver, '#btn-change-next');
+    await until(async () => (await selectionSeen(driver)).text === 'second change', 5000, 'the second change');
+    await sleep(900);
+    seen = await selectionSeen(driver);
+    assert.deepEqual(seen, { text: 'second change', inView: true, focused: true }, 'the second Next');
+    assert.deepEqual(await shifted(driver), []);
+    assert.equal(await top(), ribbonTop);
+    await shot(driver, 'review-next.png');
+  } finally {
+    await endEditor(session);
+  }
+});
