@@ -1484,6 +1484,19 @@
     if (!MO) { state.changeWatch = null; return; }
     state.changeWatch = new MO((records) => noteChanges(flow, records));
     state.changeWatch.observe(flow, { childList: true, subtree: true, characterData: true, attributes: true });
+    flow.addEventListener('load', pictureLoaded, true);
+  }
+
+  // A picture takes its height only once it has loaded, after the pass its insertion asked for:
+  // its block is laid out again then, as after a key, not whenever the next key comes.
+  function pictureLoaded(e) {
+    const img = e.target;
+    const flow = state.flow;
+    if (!flow || !img || img.tagName !== 'IMG' || !flow.contains(img)) return;
+    const top = mods.Paginate && mods.Paginate.topOf ? mods.Paginate.topOf(flow, img) : null;
+    if (top && state.layoutChanges) state.layoutChanges.blocks.add(top);
+    else if (state.layoutChanges) state.layoutChanges.structural = true;
+    scheduleLayout();
   }
 
   function noteChanges(flow, records) {

@@ -242,3 +242,47 @@ test('Review › Next goes to the first change from page 1 at once, and leaves t
     await endEditor(session);
   }
 });
+
+// A plain PNG of `w` by `h` pixels, one colour.
+function pngFile(file, w, h) {
+  execFileSync('python3', ['-c', `import struct, sys, zlib
+w, h = int(sys.argv[2]), int(sys.argv[3])
+def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+raw = b''.join(b'\\x00' + b'\\x30\\x80\\xc0' * w for _ in range(h))
+open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))`, file, String(w), String(h)]);
+}
+
+test('a picture inserted on a page with a footnote: the pages settle at once, the note stays at its page\'s foot', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-picture-note-'));
+  const png = path.join(dir, 'Hills.png');
+  pngFile(png, 640, 520);
+  const session = await startEditor({ TAVLEN_TEST_OPEN: png });
+  const { driver } = session;
+  try {
+    const filler = Array.from({ length: 14 }, (_, i) => `<p class="s-body">Line ${i} of the page, long enough to be one line of the body text here.</p>`).join('');
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`,
+      [`<p class="s-body">A claim<sup class="footnote-ref" data-note-id="n1" data-note-kind="foot" contenteditable="false">*</sup> and its source.</p>${filler}` +
+        '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">The source of the claim.</li></ol>']);
+    await until(async () => (await driver.execute(`${FRAME} return f.querySelectorAll('.page-notes').length;`)) === 1, 10000, 'the note drawn');
+    assert.equal(await driver.execute(`return window.Tavlen.pages();`), 1);
+    await caretAt(driver, 'p.s-body:nth-of-type(8)', -1);
+    await clickOn(driver, '.ribbon-tab[data-tab="insert"]');
+    await sleep(200);
+    await clickOn(driver, '#btn-insert-image');
+    await driver.waitFor(`${FRAME} const i = f.querySelector('.s-figure img'); return !!(i && i.complete && i.naturalHeight);`, 10000);
+    // Where the picture and the note stand, by page, against the foot of the page's body.
+    const where = () => driver.execute(`${FRAME}
+      const pitch = window.Paginate.geometry({}).height + 24; const top = f.getBoundingClientRect().top;
+      const foot = (page) => page * pitch - 24 - window.Paginate.geometry({}).bottom;
+      const box = (el) => { const r = el.getBoundingClientRect(); const page = Math.floor((r.top - top) / pitch) + 1; return { page, top: r.top - top, bottom: r.bottom - top, foot: foot(page) }; };
+      return { picture: box(f.querySelector('.s-figure img')), notes: Array.from(f.querySelectorAll('.page-notes')).map(box), pages: window.Tavlen.pages() };`);
+    const settled = (w) => w.pages >= 2 && w.notes.length === 1 && w.notes[0].page === 1 && w.picture.bottom <= w.picture.foot + 1 && Math.abs(w.notes[0].bottom - w.notes[0].foot) < 2
+      && (w.picture.page !== w.notes[0].page || w.picture.bottom <= w.notes[0].top + 1);
+    let last;
+    await until(async () => settled(last = await where()), 1500, 'the pages to settle').catch((e) => { throw new Error(e.message + ': ' + JSON.stringify(last)); });
+    await shot(driver, 'picture-beside-footnote.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
