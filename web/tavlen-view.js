@@ -226,6 +226,11 @@
     hooks = h;
     const scroll = $('doc-scroll');
     if (scroll) watchTurning(scroll);
+    // The stage clips the pages and never scrolls itself: the engine, bringing the caret into
+    // view from inside the frame, scrolled it along with the view, so a page or spread drew
+    // the text pages away from the one its counter named.
+    const stage = $('doc-stage');
+    if (stage) stage.addEventListener('scroll', () => { if (stage.scrollTop || stage.scrollLeft) { stage.scrollTop = 0; stage.scrollLeft = 0; } });
     const prev = $('page-view-prev'), next = $('page-view-next');
     if (prev) prev.addEventListener('click', () => turn(-1));
     if (next) next.addEventListener('click', () => turn(1));

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import { longFlow } from './longdoc.mjs';
 import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, toasts, writeDocx, docxPart, saveAsWord } from './session.mjs';
 
 const title = (driver) => driver.execute(`const t = document.querySelector('.mo-titlebar-title'); return t ? t.textContent : document.title;`);
@@ -284,5 +285,48 @@ test('a picture inserted on a page with a footnote: the pages settle at once, th
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// What the live page of the view shows of a heading: where it stands against the view, and
+// whether it is the thing drawn there.
+const headingSeen = (driver, text) => driver.execute(`${FRAME}
+  const h = Array.from(f.querySelectorAll('h2.s-h1')).find((x) => x.textContent === arguments[0]);
+  const fr = document.getElementById('doc-frame').getBoundingClientRect(); const k = fr.width / document.getElementById('doc-frame').offsetWidth;
+  const r = h.getBoundingClientRect(); const sc = document.getElementById('doc-scroll').getBoundingClientRect();
+  const x = fr.left + (r.left + 5) * k, y = fr.top + (r.top + r.height / 2) * k;
+  const hit = document.elementFromPoint(x, y);
+  return { inView: y >= sc.top && y <= sc.bottom && x >= sc.left && x <= sc.right, drawn: hit === document.getElementById('doc-frame'),
+    counter: document.getElementById('page-view-at').textContent, shown: window.TavlenView.shown() + 1 };`, [text]);
+
+test('Two pages after a jump from the outline in a long document draws the pages its counter names', { skip: missing, timeout: 300000 }, async () => {
+  const session = await startEditor();
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`, [longFlow(300)]);
+    await until(async () => (await driver.execute(`return window.Tavlen.pages();`)) > 250, 60000, 'the pages');
+    await caretAt(driver, 'h1.s-title', 0);
+    await clickOn(driver, '.ribbon-tab[data-tab="view"]');
+    await sleep(200);
+    await clickOn(driver, '#btn-view-two');
+    await sleep(800);
+    for (const chapter of ['Chapter 22', 'Chapter 9', 'Chapter 40']) {
+      await driver.execute(`const b = Array.from(document.querySelectorAll('#outline-list .outline-item')).find((x) => x.textContent.trim() === arguments[0]);
+        b.scrollIntoView({ block: 'center' }); return true;`, [chapter]);
+      await sleep(200);
+      const at = await driver.execute(`const b = Array.from(document.querySelectorAll('#outline-list .outline-item')).find((x) => x.textContent.trim() === arguments[0]);
+        const r = b.getBoundingClientRect(); return { x: Math.round(r.left + 20), y: Math.round(r.top + r.height / 2) };`, [chapter]);
+      await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+      await driver.request('DELETE', driver.s('/actions'));
+      let seen;
+      await until(async () => { seen = await headingSeen(driver, chapter); return seen.inView && seen.drawn; }, 3000, chapter + ' on screen')
+        .catch((e) => { throw new Error(e.message + ': ' + JSON.stringify(seen)); });
+      const [, a, b] = /^Pages? (\d+)(?:\u2013(\d+))? of/.exec(seen.counter);
+      assert.ok(seen.shown === +a || seen.shown === +b, chapter + ': ' + JSON.stringify(seen));
+      if (chapter === 'Chapter 22') await shot(driver, 'two-pages-outline-jump.png');
+    }
+  } finally {
+    await endEditor(session);
   }
 });
