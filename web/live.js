@@ -63,7 +63,7 @@
   function outlineItems(flow) {
     const O = root.Outline;
     if (!O) return [];
-    return O.scan(flow).filter((i) => /^h[1-6]$/.test(i.level) && i.text !== '(empty)' && !i.el.closest('section[data-cite-bibliography]'));
+    return O.scan(flow).filter((i) => /^h[1-6]$/.test(i.level) && i.text !== '(empty)');
   }
 
   function newContents(doc) {

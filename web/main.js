@@ -1214,6 +1214,12 @@
       '.flow [data-field="xref"][data-xref-broken] { color: #c23049; }',
       '.flow section[data-cite-bibliography] .cite-bibliography-entry { padding-left: 2em; text-indent: -2em; margin: 0 0 0.45em; text-align: left; }',
       '.flow section[data-cite-bibliography] .cite-bibliography-empty { color: #8a93a3; font-style: italic; }',
+      // The list's own heading is drawn at the level the outline, the contents list and a Word
+      // file give it (its tag's digit), not at the engine's size for its tag.
+      '.flow section[data-cite-bibliography] > h1 { font-family: var(--heading-font); font-size: 1.55em; font-weight: 600; line-height: 1.25; margin: 1.4em 0 0.4em; }',
+      '.flow section[data-cite-bibliography] > h2 { font-family: var(--heading-font); font-size: 1.25em; font-weight: 600; margin: 1.2em 0 0.35em; }',
+      '.flow section[data-cite-bibliography] > h3 { font-family: var(--heading-font); font-size: 1.05em; font-weight: 600; text-transform: uppercase; letter-spacing: 0.06em; margin: 1.1em 0 0.3em; }',
+      '.flow section[data-cite-bibliography] > h4 { font-family: var(--heading-font); font-size: 1em; font-weight: 600; margin: 1em 0 0.3em; }',
     ].join('\n');
   }
 

@@ -330,3 +330,33 @@ test('Two pages after a jump from the outline in a long document draws the pages
     await endEditor(session);
   }
 });
+
+test('a report\'s reference list heading is one level everywhere: drawn, listed in the contents and saved as Heading 2', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-contents-word-'));
+  const target = path.join(dir, 'Report.docx');
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target });
+  const { driver } = session;
+  try {
+    await driver.execute(`${FRAME} f.innerHTML = arguments[0]; window.Tavlen.repaginate(); return true;`,
+      ['<h1 class="s-title">Report</h1><nav class="s-contents" contenteditable="false"><ol></ol></nav><h2 class="s-h1">Findings</h2><p class="s-body">What was found.</p>' +
+        '<h3 class="s-h2">Detail</h3><p class="s-body">More of it.</p><section data-cite-bibliography="" contenteditable="false"><h2 class="s-bibliography-heading">References</h2></section>']);
+    const seen = () => driver.execute(`${FRAME} const size = (el) => parseFloat(getComputedStyle(el).fontSize);
+      return { rows: Array.from(f.querySelectorAll('nav.s-contents li')).map((li) => li.className + ':' + li.querySelector('.toc-text').textContent),
+        outline: Array.from(document.querySelectorAll('#outline-list .outline-item')).map((b) => b.className.replace('outline-item ', '') + ':' + b.textContent.trim()),
+        refs: size(f.querySelector('.s-bibliography-heading')), h2: size(f.querySelector('.s-h2')), h1: size(f.querySelector('.s-h1')) };`);
+    let s;
+    await until(async () => (s = await seen()).rows.length === 3, 10000, 'the contents list').catch((e) => { throw new Error(e.message + ': ' + JSON.stringify(s)); });
+    assert.deepEqual(s.rows, ['toc-h1:Findings', 'toc-h2:Detail', 'toc-h2:References']);
+    assert.ok(s.outline.includes('lv-h2:References'), JSON.stringify(s.outline));
+    assert.equal(s.refs, s.h2, 'drawn at the size of Heading 2: ' + JSON.stringify(s));
+    await shot(driver, 'contents-with-references.png');
+    await saveAsWord(driver, target);
+    const body = docxPart(target, 'word/document.xml');
+    const heading = /<w:p>(?:(?!<\/w:p>).)*References(?:(?!<\/w:p>).)*<\/w:p>/g;
+    const styles = Array.from(body.matchAll(heading)).map((m) => (/<w:pStyle w:val="([^"]+)"/.exec(m[0]) || [])[1]);
+    assert.deepEqual(styles, ['TOC2', 'Heading2'], body.slice(0, 4000));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

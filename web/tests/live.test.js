@@ -48,6 +48,10 @@ test('a contents list fills in from the headings, keeps to its depth, and a seco
   assert.equal(L.pages(flow, doc, (el) => (el.textContent === 'One' ? 3 : 4)), true);
   assert.deepEqual(rows(), ['toc-h1:One3:A', 'toc-h2:Two4:']);
   assert.equal(L.structure(flow, doc), false, 'pages shown stay while typing');
+  // The reference list's heading is listed at its own level, as the outline and Word list it.
+  const refs = setUp('<nav class="s-contents"><ol></ol></nav><h2 class="s-h1">One</h2><section data-cite-bibliography=""><h2 class="s-bibliography-heading">References</h2><p class="cite-bibliography-entry">A.</p></section>');
+  L.structure(refs.flow, refs.doc);
+  assert.deepEqual(Array.from(refs.flow.querySelectorAll('nav li')).map((li) => li.className + ':' + li.textContent), ['toc-h1:One', 'toc-h2:References']);
   const empty = setUp('<nav class="s-contents"><ol></ol></nav>');
   L.structure(empty.flow, empty.doc);
   assert.equal(empty.flow.querySelector('li').className, 'toc-empty');
