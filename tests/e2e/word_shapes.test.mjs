@@ -1,0 +1,57 @@
+// Shapes and text boxes as other writers make them stand on the page at Word's size and place.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { missing, startEditor, endEditor, shot } from './session.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+const shown = (words) => `const f = document.getElementById('doc-frame');
+  const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+  return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes(${JSON.stringify(words)}));`;
+
+function fixture(kind) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-shapes-'));
+  const file = path.join(dir, kind + '.docx');
+  execFileSync('python3', [path.join(here, 'word_shapes_fixture.py'), kind, file]);
+  return { dir, file };
+}
+
+// Boxes in CSS pixels from the first page's corner, at the page's scale.
+const onPage = `const d = document.getElementById('doc-frame').contentDocument;
+  const page = d.querySelector('.tavlen-page').getBoundingClientRect();
+  const flow = d.getElementById('flow');
+  const scale = flow.getBoundingClientRect().width / flow.offsetWidth;
+  const box = (el) => { const r = el.getBoundingClientRect();
+    return { left: (r.left - page.left) / scale, top: (r.top - page.top) / scale, width: r.width / scale, height: r.height / scale }; };`;
+
+test('a cover\'s shapes placed and sized in percentages of the page and margins stand so, and no blank page follows', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('pct_cover');
+  const session = await startEditor({}, { args: [file], ready: shown('Introduction') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`${onPage}
+      const title = Array.from(d.querySelectorAll('#flow .s-textbox')).find((b) => b.textContent.includes('Harbour Guide'));
+      const lines = new Set(Array.from(title.querySelector('span').getClientRects()).map((r) => Math.round(r.top)));
+      return { panel: box(d.querySelector('#flow .s-shape')), title: box(title), titleLines: lines.size,
+        pages: d.querySelectorAll('.tavlen-page').length, status: document.querySelector('#status-page, .status-page') ? document.querySelector('#status-page, .status-page').textContent : '' };`);
+    // A4: 793.7 by 1122.5 px, margins of an inch (96 px), a column of 601.7 px.
+    const near = (a, b, what) => assert.ok(Math.abs(a - b) < 2, what + ' ' + JSON.stringify(seen));
+    near(seen.panel.width, 793.7, 'the panel the page\'s width');
+    near(seen.panel.height, 449, 'the panel two fifths of its height');
+    near(seen.panel.left, 0, 'the panel at the page\'s left');
+    near(seen.title.left, 96 + 60.2, 'the title a tenth into the margins');
+    near(seen.title.top, 224.5, 'the title a fifth down the page');
+    near(seen.title.width, 481.4, 'the title 80% of the margins wide');
+    assert.equal(seen.titleLines, 1, 'the title on one line ' + JSON.stringify(seen));
+    assert.equal(seen.pages, 2, 'the cover and the text, no blank page between ' + JSON.stringify(seen));
+    await shot(driver, 'word-shapes-cover-ours.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Word files with shapes as other writers make them: word_shapes_fixture.py KIND OUT.docx
+(KIND: lo_box, pct_cover, side_by_side, captions)."""
+import os
+import sys
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import word_look_fixture  # noqa: E402
+from word_look_fixture import make, p, png, LOREM  # noqa: E402
+
+WP14 = ('xmlns:wp14="http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing" '
+        'xmlns:wpg="http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"')
+word_look_fixture.W += ' ' + WP14 + ' mc:Ignorable="wp14"'
+WPS_URI = 'http://schemas.microsoft.com/office/word/2010/wordprocessingShape'
+
+
+def txbx(text, rpr=''):
+    return ('<w:txbxContent><w:p><w:pPr><w:spacing w:before="0" w:after="0"/></w:pPr><w:r><w:rPr>%s</w:rPr>'
+            '<w:t xml:space="preserve">%s</w:t></w:r></w:p></w:txbxContent>' % (rpr, text))
+
+
+def lo_box(out):
+    # As LibreOffice writes a frame of fixed size: behind the text, text above and below it,
+    # filled yellow with a brown outline, no insets, and a VML fallback of the same.
+    choice = ('<w:drawing><wp:anchor behindDoc="1" distT="0" distB="0" distL="0" distR="0" simplePos="0" locked="0" '
+              'layoutInCell="0" allowOverlap="1" relativeHeight="2"><wp:simplePos x="0" y="0"/>'
+              '<wp:positionH relativeFrom="column"><wp:posOffset>1828800</wp:posOffset></wp:positionH>'
+              '<wp:positionV relativeFrom="paragraph"><wp:posOffset>63500</wp:posOffset></wp:positionV>'
+              '<wp:extent cx="1435100" cy="533400"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapTopAndBottom/>'
+              '<wp:docPr id="1" name="Frame1"/><wp:cNvGraphicFramePr/><a:graphic><a:graphicData uri="' + WPS_URI + '">'
+              '<wps:wsp><wps:cNvSpPr/><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="1435100" cy="533400"/></a:xfrm>'
+              '<a:prstGeom prst="rect"/><a:solidFill><a:srgbClr val="FFFF00"/></a:solidFill>'
+              '<a:ln w="12700"><a:solidFill><a:srgbClr val="996633"/></a:solidFill></a:ln></wps:spPr>'
+              '<wps:txbx>' + txbx('Buoy B-7') + '</wps:txbx>'
+              '<wps:bodyPr lIns="0" tIns="0" rIns="0" bIns="0" anchor="t"><a:noAutofit/></wps:bodyPr></wps:wsp>'
+              '</a:graphicData></a:graphic></wp:anchor></w:drawing>')
+    fallback = ('<w:pict><v:rect style="position:absolute;margin-left:144pt;margin-top:5pt;width:113pt;height:42pt;'
+                'mso-wrap-distance-left:0pt;mso-wrap-distance-right:0pt;mso-wrap-distance-top:0pt;mso-wrap-distance-bottom:0pt;'
+                'mso-position-horizontal-relative:text;mso-position-vertical-relative:text;z-index:-1" fillcolor="yellow" '
+                'strokecolor="#996633" strokeweight="1pt"><v:textbox inset="0,0,0,0"><w:txbxContent>'
+                '<w:p><w:r><w:t>Buoy B-7</w:t></w:r></w:p></w:txbxContent></v:textbox><w10:wrap type="topAndBottom"/></v:rect></w:pict>')
+    box = '<w:r><mc:AlternateContent><mc:Choice Requires="wps">' + choice + '</mc:Choice><mc:Fallback>' + fallback + '</mc:Fallback></mc:AlternateContent></w:r>'
+    body = p('The harbour chart marks each buoy.')
+    body += '<w:p>' + box + '<w:r><w:t xml:space="preserve">Below the buoy\'s label.</w:t></w:r></w:p>'
+    body += p(LOREM)
+    make(out, body)
+
+
+def pct_anchor(n, name, inner, cx, cy, h, v, size_h, size_v, behind='1', wrap='<wp:wrapNone/>'):
+    # As Word writes a cover template's shapes: placed and sized in thousandths of a percent of
+    # the page or margins (wp14), the absolute offset and extent beside them for older readers.
+    def axis(tag, rel, pct, emu):
+        return ('<wp:position%s relativeFrom="%s"><mc:AlternateContent><mc:Choice Requires="wp14">'
+                '<wp14:pctPos%sOffset>%d</wp14:pctPos%sOffset></mc:Choice><mc:Fallback><wp:posOffset>%d</wp:posOffset>'
+                '</mc:Fallback></mc:AlternateContent></wp:position%s>' % (tag, rel, tag, pct, tag, emu, tag))
+    return ('<w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="%d" '
+            'behindDoc="%s" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>%s%s'
+            '<wp:extent cx="%d" cy="%d"/><wp:effectExtent l="0" t="0" r="0" b="0"/>%s<wp:docPr id="%d" name="%s"/>'
+            '<wp:cNvGraphicFramePr/><a:graphic><a:graphicData uri="%s">%s</a:graphicData></a:graphic>'
+            '<wp14:sizeRelH relativeFrom="%s"><wp14:pctWidth>%d</wp14:pctWidth></wp14:sizeRelH>'
+            '<wp14:sizeRelV relativeFrom="%s"><wp14:pctHeight>%d</wp14:pctHeight></wp14:sizeRelV></wp:anchor></w:drawing>'
+            % (251658240 + n, behind, axis('H', h[0], h[1], h[2]), axis('V', v[0], v[1], v[2]), cx, cy, wrap, n, name, WPS_URI, inner,
+               size_h[0], size_h[1], size_v[0], size_v[1]))
+
+
+def wsp(fill, text, rpr, ins=(91440, 45720, 91440, 45720)):
+    sppr = '<a:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>'
+    sppr += ('<a:solidFill><a:srgbClr val="%s"/></a:solidFill>' % fill if fill else '<a:noFill/>') + '<a:ln><a:noFill/></a:ln>'
+    return ('<wps:wsp><wps:cNvSpPr txBox="1"/><wps:spPr>' + sppr + '</wps:spPr>'
+            + ('<wps:txbx>' + txbx(text, rpr) + '</wps:txbx>' if text else '')
+            + '<wps:bodyPr rot="0" vert="horz" wrap="square" lIns="%d" tIns="%d" rIns="%d" bIns="%d" anchor="t" anchorCtr="0">'
+              '<a:noAutofit/></wps:bodyPr></wps:wsp>' % ins)
+
+
+def pct_cover(out):
+    # A cover: a blue panel the page's width and 40% of its height at the page's top, behind the
+    # text; the title on it in white, 80% of the margins wide, a fifth of the way down the page.
+    # The extents Word writes beside them are stale, as a template's are.
+    panel = pct_anchor(1, 'Panel', wsp('1F4E79', '', ''), 914400, 914400, ('page', 0, 0), ('page', 0, 0),
+                       ('page', 100000), ('page', 40000))
+    title = pct_anchor(2, 'Title', wsp('', 'Harbour Guide', '<w:color w:val="FFFFFF"/><w:sz w:val="56"/>'), 914400, 457200,
+                       ('margin', 10000, 0), ('page', 20000, 0), ('margin', 80000), ('page', 8000), behind='0')
+    fallback = '<w:pict><v:rect style="position:absolute;width:72pt;height:72pt;z-index:-1" fillcolor="#1f4e79" stroked="f"/></w:pict>'
+    def alt(choice):
+        return '<w:r><mc:AlternateContent><mc:Choice Requires="wps">' + choice + '</mc:Choice><mc:Fallback>' + fallback + '</mc:Fallback></mc:AlternateContent></w:r>'
+    body = '<w:p>' + alt(panel) + alt(title) + '</w:p>'
+    body += '<w:p><w:r><w:br w:type="page"/></w:r></w:p>'
+    body += p('Introduction to the harbour.') + p(LOREM)
+    make(out, body)
+
+
+if __name__ == '__main__':
+    {'lo_box': lo_box, 'pct_cover': pct_cover}[sys.argv[1]](sys.argv[2])
