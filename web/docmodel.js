@@ -3313,6 +3313,9 @@
       d.push(...fileLookResets(name, l, size, colour));
       const r = rule('.flow > .' + cls, d);
       if (r) rules.push(r);
+      // A text box's paragraphs of the style look as the style says too (a figure's caption in
+      // its box at the caption's size); a rule of its own, so the look reads back from the first.
+      if (r) rules.push(rule('.flow > .s-textbox > .' + cls, d));
       // A heading that is an item of a list takes the heading's look; the item holds its spacing.
       const n = HEADING_STYLES.indexOf(name) + 1;
       if (n > 0 && d.length) rules.push(rule('.flow li > h' + n, d), '.flow li > h' + n + ' { margin: 0; }');

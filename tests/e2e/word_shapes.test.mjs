@@ -55,3 +55,36 @@ test('a cover\'s shapes placed and sized in percentages of the page and margins 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a figure\'s caption in a text box that grows to fit stands under its picture at the caption\'s own size, the text below it; a picture as wide as the column leaves no room beside it', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('captions');
+  const session = await startEditor({}, { args: [file], ready: shown('The end of the figures') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`${onPage}
+      const word = (w) => { const t = d.createTreeWalker(flow, 4); let n; while ((n = t.nextNode())) if (n.data.includes(w)) break;
+        const r = d.createRange(); const i = n.data.indexOf(w); r.setStart(n, i); r.setEnd(n, i + w.length); return box(r); };
+      const pictures = Array.from(d.querySelectorAll('#flow img')).map(box);
+      const captions = Array.from(d.querySelectorAll('#flow .s-textbox p')).map((p) => ({ size: getComputedStyle(p).fontSize, style: getComputedStyle(p).fontStyle, ...box(p) }));
+      return { pictures, captions, first: word('First text'), second: word('Second text'), third: word('Third text') };`);
+    const what = JSON.stringify(seen);
+    // Rows: the caption, its picture, the text that follows them.
+    [[0, 0, 'first'], [1, 1, 'second']].forEach(([c, p, text]) => {
+      const cap = seen.captions[c], pic = seen.pictures[p];
+      // The caption style's 9 pt italics, not the body's 11 pt.
+      assert.equal(cap.size, '12px', what);
+      assert.equal(cap.style, 'italic', what);
+      // 1476000 EMU below the paragraph's top: under the picture of 1440000 EMU.
+      assert.ok(cap.top >= pic.top + pic.height - 1 && cap.top < pic.top + pic.height + 10, what);
+      // The text after them below the caption, not under it.
+      assert.ok(seen[text].top >= cap.top + cap.height - 1, text + ' ' + what);
+    });
+    // The column-wide picture: the paragraph's first words below it, none beside it.
+    const wide = seen.pictures[2];
+    assert.ok(seen.third.top >= wide.top + wide.height - 4, what);
+    await shot(driver, 'word-shapes-captions-ours.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -88,5 +88,64 @@ def pct_cover(out):
     make(out, body)
 
 
+def pic_anchor(n, rid, cx, cy, h_off, v_off, wrap):
+    return ('<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="%d" '
+            'behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+            '<wp:positionH relativeFrom="column"><wp:posOffset>%d</wp:posOffset></wp:positionH>'
+            '<wp:positionV relativeFrom="paragraph"><wp:posOffset>%d</wp:posOffset></wp:positionV>'
+            '<wp:extent cx="%d" cy="%d"/><wp:effectExtent l="0" t="0" r="0" b="0"/>%s<wp:docPr id="%d" name="Picture %d"/>'
+            '<wp:cNvGraphicFramePr/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">'
+            '<pic:pic><pic:nvPicPr><pic:cNvPr id="%d" name="map.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>'
+            '<a:blip r:embed="%s"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/>'
+            '<a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>'
+            '</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>'
+            % (251658240 + n, h_off, v_off, cx, cy, wrap, n, n, n, rid, cx, cy))
+
+
+def caption_box(n, text, cx, cy, v_off, fit):
+    # A caption in a text box under its picture, as a thesis template writes one: the box
+    # grows to fit its text (spAutoFit), or is written almost without height, which Word grows.
+    return ('<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor distT="0" distB="0" distL="114300" '
+            'distR="114300" simplePos="0" relativeHeight="%d" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">'
+            '<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>0</wp:posOffset></wp:positionH>'
+            '<wp:positionV relativeFrom="paragraph"><wp:posOffset>%d</wp:posOffset></wp:positionV><wp:extent cx="%d" cy="%d"/>'
+            '<wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapTopAndBottom/><wp:docPr id="%d" name="Text Box %d"/>'
+            '<wp:cNvGraphicFramePr/><a:graphic><a:graphicData uri="%s"><wps:wsp><wps:cNvSpPr txBox="1"/><wps:spPr>'
+            '<a:xfrm><a:off x="0" y="0"/><a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>'
+            '<a:solidFill><a:prstClr val="white"/></a:solidFill><a:ln><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent>'
+            '<w:p><w:pPr><w:pStyle w:val="Caption"/></w:pPr><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p></w:txbxContent>'
+            '</wps:txbx><wps:bodyPr rot="0" vert="horz" wrap="square" lIns="0" tIns="0" rIns="0" bIns="0" anchor="t" anchorCtr="0">%s'
+            '</wps:bodyPr></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict>'
+            '<v:shape type="#_x0000_t202" style="position:absolute;width:%dpt;height:1pt" stroked="f"><v:textbox inset="0,0,0,0"'
+            ' style="mso-fit-shape-to-text:t"><w:txbxContent><w:p><w:r><w:t>%s</w:t></w:r></w:p></w:txbxContent></v:textbox>'
+            '<w10:wrap type="topAndBottom"/></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>'
+            % (251658300 + n, v_off, cx, cy, 100 + n, n, WPS_URI, cx, cy, text, fit, cx // 12700, text))
+
+
+def captions(out):
+    # Two figures, each a picture with its caption below it in a text box of its own, both
+    # anchored to the paragraph before the text they stand above; then a picture as wide as
+    # the column, wrapped tight, which leaves no room beside it.
+    width = 5760720  # the column of an A4 page with inch margins
+    pic = png(40, 20, (70, 110, 160))
+    styles = ('<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:pPr><w:spacing w:after="160"/></w:pPr>'
+              '<w:rPr><w:sz w:val="22"/></w:rPr></w:style><w:style w:type="paragraph" w:styleId="Caption"><w:name w:val="caption"/>'
+              '<w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="200"/></w:pPr><w:rPr><w:i/><w:sz w:val="18"/></w:rPr></w:style>')
+    body = p('Figures of the harbour.')
+    body += ('<w:p>' + pic_anchor(1, 'rP', 2880000, 1440000, 0, 0, '<wp:wrapTopAndBottom/>')
+             + caption_box(1, 'Abb. 1: The harbour from the north', 2880000, 266700, 1476000, '<a:spAutoFit/>')
+             + '<w:r><w:t xml:space="preserve">First text under the first figure. ' + LOREM + '</w:t></w:r></w:p>')
+    body += ('<w:p>' + pic_anchor(2, 'rP', 2880000, 1440000, 0, 0, '<wp:wrapTopAndBottom/>')
+             + caption_box(2, 'Abb. 2: The harbour from the south', 2880000, 12700, 1476000, '<a:noAutofit/>')
+             + '<w:r><w:t xml:space="preserve">Second text under the second figure. ' + LOREM + '</w:t></w:r></w:p>')
+    body += ('<w:p>' + pic_anchor(3, 'rP', width, 1800000, 0, 0,
+             '<wp:wrapTight wrapText="bothSides"><wp:wrapPolygon edited="0"><wp:start x="0" y="0"/><wp:lineTo x="0" y="21600"/>'
+             '<wp:lineTo x="21600" y="21600"/><wp:lineTo x="21600" y="0"/><wp:lineTo x="0" y="0"/></wp:wrapPolygon></wp:wrapTight>')
+             + '<w:r><w:t xml:space="preserve">Third text beside the wide picture. ' + LOREM + '</w:t></w:r></w:p>')
+    body += p('The end of the figures.')
+    extra = {'word/media/map.png': ('', '<Relationship Id="rP" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/map.png"/>', pic)}
+    make(out, body, styles=styles, extra=extra)
+
+
 if __name__ == '__main__':
-    {'lo_box': lo_box, 'pct_cover': pct_cover}[sys.argv[1]](sys.argv[2])
+    {'lo_box': lo_box, 'pct_cover': pct_cover, 'captions': captions}[sys.argv[1]](sys.argv[2])

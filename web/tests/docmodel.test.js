@@ -429,6 +429,10 @@ test('a Word style is drawn only by what the file gives it, not by the editor lo
     for (const w of want) assert.ok(decls.includes(w), JSON.stringify(look) + ' wants ' + w + ' in ' + decls);
     for (const n of not) assert.ok(!decls.includes(n), JSON.stringify(look) + ' has ' + n + ' in ' + decls);
   }
+  // A text box's paragraphs of the style take the same look: a caption in its box at 9 pt.
+  const boxed = M.styleCss({ looks: [{ style: 'Caption', italic: true, sizePt: 9 }] });
+  assert.match(boxed, /\.flow > \.s-textbox > \.s-caption \{[^}]*font-size: 9pt; font-style: italic/);
+  assert.deepEqual(M.looksOfCss(boxed), [{ style: 'Caption', sizePt: 9, italic: true }]);
   // The look still reads back as it came.
   assert.deepEqual(M.looksOfCss(M.styleCss({ looks: [{ style: 'Code', beforePt: 0, afterPt: 0 }] })), [{ style: 'Code', beforePt: 0, afterPt: 0 }]);
 });
