@@ -1864,7 +1864,7 @@
       }
       while (depth > level) { out += (itemOpen ? '</li>' : '') + '</' + tags[depth] + '>'; depth--; itemOpen = true; }
       if (itemOpen) out += '</li>';
-      out += '<li' + itemAttrs(it) + spacesAttr(it.runs) + '>';
+      out += '<li' + itemAttrs(it, levelSize(b, level)) + spacesAttr(it.runs) + '>';
       const h = HEADING_STYLES.indexOf(it.style) + 1;
       const content = runsHtml(it.runs || []);
       out += h ? '<h' + h + '>' + content + '</h' + h + '>' : content;
@@ -1875,7 +1875,15 @@
     return out + '</' + tag + '>';
   }
 
-  function itemAttrs(it) {
+  // A level's own size for its number ("sz" among its kept run properties, in half-points).
+  function levelSize(b, level) {
+    const kept = Array.isArray(b.levelKept) && isText(b.levelKept[level]) && LEVEL_KEPT.test(b.levelKept[level]) ? b.levelKept[level] : '';
+    const m = /(?:^|;)sz=(\d+)(?:;|$)/.exec(kept);
+    const pt = m ? Number(m[1]) / 2 : null;
+    return pt !== null && pt >= 4 && pt <= 96 ? pt : null;
+  }
+
+  function itemAttrs(it, markPt) {
     const css = [];
     if (isNum(it.spaceBeforePt) && it.spaceBeforePt >= 0 && it.spaceBeforePt <= 200) css.push('margin-top:' + tenth(it.spaceBeforePt) + 'pt');
     if (isNum(it.spaceAfterPt) && it.spaceAfterPt >= 0 && it.spaceAfterPt <= 200) css.push('margin-bottom:' + tenth(it.spaceAfterPt) + 'pt');
@@ -1894,7 +1902,9 @@
     const lead = (Array.isArray(it.runs) ? it.runs : []).find((r) => r && isText(r.text) && r.text.trim() && !r.sup && !r.sub);
     const markFont = lead ? fontName(lead.font) : '';
     if (markFont) css.push('--mark-font:' + fontCss(markFont, 'var(--body-font)'));
-    if (lead && isNum(lead.sizePt) && lead.sizePt >= 4 && lead.sizePt <= 96) css.push('--mark-size:' + tenth(lead.sizePt) + 'pt');
+    // A level's own size overrides the item's.
+    if (isNum(markPt)) css.push('--mark-size:' + tenth(markPt) + 'pt');
+    else if (lead && isNum(lead.sizePt) && lead.sizePt >= 4 && lead.sizePt <= 96) css.push('--mark-size:' + tenth(lead.sizePt) + 'pt');
     let attrs = css.length ? ' style="' + esc(css.join(';')) + '"' : '';
     if (it.rtl === true) attrs += ' dir="rtl"';
     if (pass(KEPT_OK, it.kept)) attrs += ' data-tavlen-kept="' + esc(it.kept) + '"';

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, shot } from './session.mjs';
+import { missing, startEditor, endEditor, shot, saveAsWord, docxPart } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -83,6 +83,30 @@ test('a figure\'s caption in a text box that grows to fit stands under its pictu
     const wide = seen.pictures[2];
     assert.ok(seen.third.top >= wide.top + wide.height - 4, what);
     await shot(driver, 'word-shapes-captions-ours.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a list level\'s own size for its number draws the number so, beside text of another size, and goes back to Word', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('level_sizes');
+  const saved = path.join(dir, 'level sizes saved.docx');
+  // The writer is what is tried here: an unedited file would go back as it came.
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [file], ready: shown('Anchoring') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      return Array.from(d.querySelectorAll('#flow li:not([data-tavlen-wrap])')).map((li) => {
+        const own = Array.from(li.childNodes).filter((n) => n.nodeType === 1 && n.tagName === 'SPAN').map((n) => n.textContent).join('');
+        return [own, getComputedStyle(li, '::before').fontSize, getComputedStyle(li.querySelector('span')).fontSize]; });`);
+    // Rows: the item, its number's size (the level's 8 pt, 14 pt, none: the text's 11 pt), its text's 11 pt.
+    assert.deepEqual(seen, [['Mooring', '10.666667px', '14.666667px'], ['Ropes', '18.666666px', '14.666667px'],
+      ['Knots', '14.666667px', '14.666667px'], ['Anchoring', '10.666667px', '14.666667px']]);
+    await shot(driver, 'word-shapes-level-sizes-ours.png');
+    await saveAsWord(driver, saved);
+    const numbering = docxPart(saved, 'word/numbering.xml');
+    for (const size of ['16', '28']) assert.ok(numbering.includes(`<w:sz w:val="${size}"/>`), size + ' ' + numbering);
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });

@@ -147,5 +147,24 @@ def captions(out):
     make(out, body, styles=styles, extra=extra)
 
 
+def level_sizes(out):
+    # A list whose levels give their numbers a size of their own (w:sz in the level's w:rPr):
+    # 8 pt numbers at level 0, 14 pt at level 1; the items' text is 11 pt; a third level says
+    # no size, so its number takes the item's.
+    def lvl(k, fmt, text, rpr):
+        return ('<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="%s"/><w:lvlText w:val="%s"/><w:lvlJc w:val="left"/>'
+                '<w:pPr><w:ind w:left="%d" w:hanging="360"/></w:pPr><w:rPr>%s</w:rPr></w:lvl>' % (k, fmt, text, 720 * (k + 1), rpr))
+    num = ('<w:abstractNum w:abstractNumId="0"><w:multiLevelType w:val="multilevel"/>'
+           + lvl(0, 'decimal', '%1.', '<w:sz w:val="16"/><w:szCs w:val="16"/>')
+           + lvl(1, 'lowerLetter', '%2)', '<w:b/><w:sz w:val="28"/>')
+           + lvl(2, 'lowerRoman', '%3.', '<w:i/>')
+           + '</w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>')
+    rpr = '<w:sz w:val="22"/>'
+    body = p('Rules of the harbour.', rpr=rpr)
+    body += p('Mooring', num='1', rpr=rpr) + p('Ropes', num='1', ilvl=1, rpr=rpr) + p('Knots', num='1', ilvl=2, rpr=rpr)
+    body += p('Anchoring', num='1', rpr=rpr)
+    make(out, body, num)
+
+
 if __name__ == '__main__':
-    {'lo_box': lo_box, 'pct_cover': pct_cover, 'captions': captions}[sys.argv[1]](sys.argv[2])
+    {'lo_box': lo_box, 'pct_cover': pct_cover, 'captions': captions, 'level_sizes': level_sizes}[sys.argv[1]](sys.argv[2])
