@@ -112,3 +112,43 @@ test('a list level\'s own size for its number draws the number so, beside text o
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('screenshots side by side stand each at its own offset, none over another or below the others, and no text in a gap too narrow for it', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('side_by_side');
+  const session = await startEditor({}, { args: [file], ready: shown('After the screenshots') });
+  try {
+    const { driver } = session;
+    const seen = await driver.execute(`${onPage}
+      const col = box(flow).left + parseFloat(getComputedStyle(flow).paddingLeft);
+      const shots = Array.from(d.querySelectorAll('#flow .s-shape')).map((s) => { const b = box(s); const i = box(s.querySelector('img')); return { ...b, left: b.left - col, imgTop: i.top }; });
+      const words = (start) => { const p = Array.from(d.querySelectorAll('#flow p')).find((e) => e.textContent.startsWith(start));
+        const r = d.createRange(); const t = d.createTreeWalker(p, 4); let n; const out = [];
+        while ((n = t.nextNode())) for (const m of n.data.matchAll(/\\S+/g)) { r.setStart(n, m.index); r.setEnd(n, m.index + m[0].length); const b = box(r); if (b.width > 0) out.push({ ...b, left: b.left - col }); }
+        return out; };
+      return { shots, under: words('Text under the screenshots')[0], wide: words('Text under the wide') };`);
+    const what = JSON.stringify(seen);
+    // Rows: where each stands from the column's left (px) and its top: the first paragraph's
+    // three on one line at 0, 2.1 and 4.2 inches, the second's two at 0 and 3.2 inches.
+    const rows = [[0, 0], [1, 201.6], [2, 403.2], [3, 0], [4, 307.2]];
+    for (const [i, left] of rows) {
+      assert.ok(Math.abs(seen.shots[i].left - left) < 1.5, i + ' ' + what);
+      // The drawing fills its box, not set lower than it.
+      assert.ok(Math.abs(seen.shots[i].imgTop - seen.shots[i].top) < 0.5, i + ' ' + what);
+    }
+    for (const [a, b] of [[0, 1], [1, 2], [3, 4]]) {
+      assert.ok(Math.abs(seen.shots[a].top - seen.shots[b].top) < 0.5, 'side by side ' + what);
+      assert.ok(seen.shots[a].left + seen.shots[a].width <= seen.shots[b].left + 0.5, 'no overlap ' + what);
+    }
+    // The text below the screenshots, none of it in the half centimetre between the wide ones
+    // (a word's box reaches a little above its line).
+    assert.ok(seen.under.top >= seen.shots[0].top + seen.shots[0].height - 4, what);
+    const gapLeft = seen.shots[3].left + seen.shots[3].width, gapRight = seen.shots[4].left;
+    const below = seen.shots[3].top + seen.shots[3].height - 4;
+    for (const w of seen.wide) assert.ok(w.top >= below || w.left + w.width <= gapLeft || w.left >= gapRight, JSON.stringify(w) + what);
+    assert.ok(seen.wide[0].top >= below, what);
+    await shot(driver, 'word-shapes-side-by-side-ours.png');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -166,5 +166,44 @@ def level_sizes(out):
     make(out, body, num)
 
 
+def shot_group(n, h_off, label, cx=1737360, cy=1116000, lcy=300000):
+    # A screenshot and its blue label grouped, as a manual's writer groups them in Word.
+    pic = ('<pic:pic><pic:nvPicPr><pic:cNvPr id="%d" name="shot%d.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rP"/>'
+           '<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="%d" cy="%d"/></a:xfrm>'
+           '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>' % (200 + n, n, cx, cy))
+    box = ('<wps:wsp><wps:cNvPr id="%d" name="Label %d"/><wps:cNvSpPr txBox="1"/><wps:spPr><a:xfrm><a:off x="0" y="%d"/>'
+           '<a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val="2E74B5"/>'
+           '</a:solidFill><a:ln><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent>' % (300 + n, n, cy, cx, lcy)
+           + txbx(label, '<w:color w:val="FFFFFF"/>')[len('<w:txbxContent>'):-len('</w:txbxContent>')]
+           + '</w:txbxContent></wps:txbx><wps:bodyPr rot="0" wrap="square" lIns="91440" tIns="45720" rIns="91440" bIns="45720" anchor="ctr">'
+           '<a:noAutofit/></wps:bodyPr></wps:wsp>')
+    grp = ('<wpg:wgp><wpg:cNvGrpSpPr/><wpg:grpSpPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="%d" cy="%d"/><a:chOff x="0" y="0"/>'
+           '<a:chExt cx="%d" cy="%d"/></a:xfrm></wpg:grpSpPr>%s%s</wpg:wgp>' % (cx, cy + lcy, cx, cy + lcy, pic, box))
+    return ('<w:r><mc:AlternateContent><mc:Choice Requires="wpg"><w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" '
+            'simplePos="0" relativeHeight="%d" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/>'
+            '<wp:positionH relativeFrom="column"><wp:posOffset>%d</wp:posOffset></wp:positionH>'
+            '<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="%d" cy="%d"/>'
+            '<wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapSquare wrapText="bothSides"/><wp:docPr id="%d" name="Group %d"/>'
+            '<wp:cNvGraphicFramePr/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingGroup">%s'
+            '</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:group style="width:198pt;height:156pt">'
+            '<v:rect style="width:198pt;height:28pt" fillcolor="#2e74b5"/></v:group></w:pict></mc:Fallback></mc:AlternateContent></w:r>'
+            % (251658400 + n, h_off, cx, cy + lcy, 400 + n, n, grp))
+
+
+def side_by_side(out):
+    # Three screenshots with their labels side by side in one paragraph, at 0, 2.1 and 4.2
+    # inches into the column, the text below them; then two wider ones that leave a gap of
+    # half a centimetre between them, too narrow for Word to set text in.
+    pic = png(40, 26, (200, 210, 225))
+    body = p('The settings window and the print window.')
+    body += ('<w:p>' + shot_group(1, 0, 'Settings') + shot_group(2, 1920240, 'Print') + shot_group(3, 3840480, 'Export')
+             + '<w:r><w:t xml:space="preserve">Text under the screenshots. ' + LOREM + '</w:t></w:r></w:p>')
+    body += ('<w:p>' + shot_group(4, 0, 'Before', 2520000, 1620000, 360000) + shot_group(5, 2926080, 'After', 2520000, 1620000, 360000)
+             + '<w:r><w:t xml:space="preserve">Text under the wide screenshots. ' + LOREM + '</w:t></w:r></w:p>')
+    body += p('After the screenshots.')
+    extra = {'word/media/shot.png': ('', '<Relationship Id="rP" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/shot.png"/>', pic)}
+    make(out, body, extra=extra)
+
+
 if __name__ == '__main__':
-    {'lo_box': lo_box, 'pct_cover': pct_cover, 'captions': captions, 'level_sizes': level_sizes}[sys.argv[1]](sys.argv[2])
+    {'lo_box': lo_box, 'pct_cover': pct_cover, 'captions': captions, 'level_sizes': level_sizes, 'side_by_side': side_by_side}[sys.argv[1]](sys.argv[2])
