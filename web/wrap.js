@@ -523,7 +523,7 @@
     let last = null;
     for (const el of flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]')) {
       const side = el.style.getPropertyValue('float');
-      if (!isDrawing(el) || holed.has(el) || (side !== 'left' && side !== 'right') || !el.parentElement || el.closest('[data-tavlen-generated]')) continue;
+      if (!isDrawing(el) || (side !== 'left' && side !== 'right') || !el.parentElement || el.closest('[data-tavlen-generated]')) continue;
       let before = el.previousElementSibling;
       while (before && before.hasAttribute('data-tavlen-generated')) before = before.previousElementSibling;
       const source = el.getAttribute('data-tavlen-source');
@@ -532,9 +532,16 @@
       last = el;
     }
     const live = new Set();
+    const grouped = new Set();
     for (const floats of groups) {
-      const block = floats[0].parentElement;
       if (floats.length < 2) continue;
+      // One of several keeps the text to its sides the engine gives it: the lines are not laid
+      // on both its sides.
+      for (const el of floats) {
+        grouped.add(el);
+        if (holed.has(el)) { const st = holed.get(el); laid.push(...st.blocks); unhole(el); }
+      }
+      const block = floats[0].parentElement;
       // Fractions count: a float a fraction of a pixel too wide for its room goes below.
       const bcs = win.getComputedStyle(block);
       const col = bcs.boxSizing === 'border-box' ? numberOf(bcs.width) - numberOf(bcs.paddingLeft) - numberOf(bcs.paddingRight) : numberOf(bcs.width);
@@ -585,6 +592,7 @@
       el.style.setProperty('margin-right', st.saved[1]);
       if (el.parentElement) laid.push(el.parentElement);
     }
+    return grouped;
   }
 
   // Lays the lines beside every float of `flow` that wraps on both sides; what a layout calls
@@ -592,7 +600,7 @@
   function layoutBothSides(flow) {
     const laid = [];
     if (!flow || typeof flow.querySelectorAll !== 'function') return laid;
-    layoutSideBySide(flow, laid);
+    const grouped = layoutSideBySide(flow, laid);
     const P = root.Paginate;
     const floats = Array.from(flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]'));
     const live = new Set();
@@ -605,7 +613,7 @@
       const win = el.ownerDocument.defaultView;
       // A float in a table's cell or a text box keeps to one side. A block of its own (a text
       // box) has the blocks after it beside it.
-      if (!bothSided(wrap) || !top || !cb || (cb !== top && top !== el) || !win) continue;
+      if (!bothSided(wrap) || grouped.has(el) || !top || !cb || (cb !== top && top !== el) || !win) continue;
       const first = top === el ? P.nextTop(el) : top;
       // The style was written again (an edit of the wrap): its boxes are the old wrap's.
       if (state && el.style.getPropertyValue('margin-right') !== state.set['margin-right']) { holed.delete(el); dropHoles(state); laid.push(...state.blocks); }

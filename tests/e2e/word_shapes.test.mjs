@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, shot, saveAsWord, docxPart } from './session.mjs';
+import { missing, startEditor, endEditor, shot, saveAsWord, docxPart, sleep } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -19,6 +19,18 @@ function fixture(kind) {
   const file = path.join(dir, kind + '.docx');
   execFileSync('python3', [path.join(here, 'word_shapes_fixture.py'), kind, file]);
   return { dir, file };
+}
+
+// What a script reads once the page's later layout passes have run: the same twice running.
+async function settled(driver, script) {
+  let last = await driver.execute(script);
+  for (let i = 0; i < 20; i++) {
+    await sleep(300);
+    const now = await driver.execute(script);
+    if (JSON.stringify(now) === JSON.stringify(last)) return now;
+    last = now;
+  }
+  return last;
 }
 
 // Boxes in CSS pixels from the first page's corner, at the page's scale.
@@ -34,7 +46,7 @@ test('a cover\'s shapes placed and sized in percentages of the page and margins 
   const session = await startEditor({}, { args: [file], ready: shown('Introduction') });
   try {
     const { driver } = session;
-    const seen = await driver.execute(`${onPage}
+    const seen = await settled(driver, `${onPage}
       const title = Array.from(d.querySelectorAll('#flow .s-textbox')).find((b) => b.textContent.includes('Harbour Guide'));
       const lines = new Set(Array.from(title.querySelector('span').getClientRects()).map((r) => Math.round(r.top)));
       return { panel: box(d.querySelector('#flow .s-shape')), title: box(title), titleLines: lines.size,
@@ -61,7 +73,7 @@ test('a figure\'s caption in a text box that grows to fit stands under its pictu
   const session = await startEditor({}, { args: [file], ready: shown('The end of the figures') });
   try {
     const { driver } = session;
-    const seen = await driver.execute(`${onPage}
+    const seen = await settled(driver, `${onPage}
       const word = (w) => { const t = d.createTreeWalker(flow, 4); let n; while ((n = t.nextNode())) if (n.data.includes(w)) break;
         const r = d.createRange(); const i = n.data.indexOf(w); r.setStart(n, i); r.setEnd(n, i + w.length); return box(r); };
       const pictures = Array.from(d.querySelectorAll('#flow img')).map(box);
@@ -118,14 +130,15 @@ test('screenshots side by side stand each at its own offset, none over another o
   const session = await startEditor({}, { args: [file], ready: shown('After the screenshots') });
   try {
     const { driver } = session;
-    const seen = await driver.execute(`${onPage}
+    const seen = await settled(driver, `${onPage}
       const col = box(flow).left + parseFloat(getComputedStyle(flow).paddingLeft);
       const shots = Array.from(d.querySelectorAll('#flow .s-shape')).map((s) => { const b = box(s); const i = box(s.querySelector('img')); return { ...b, left: b.left - col, imgTop: i.top }; });
       const words = (start) => { const p = Array.from(d.querySelectorAll('#flow p')).find((e) => e.textContent.startsWith(start));
         const r = d.createRange(); const t = d.createTreeWalker(p, 4); let n; const out = [];
         while ((n = t.nextNode())) for (const m of n.data.matchAll(/\\S+/g)) { r.setStart(n, m.index); r.setEnd(n, m.index + m[0].length); const b = box(r); if (b.width > 0) out.push({ ...b, left: b.left - col }); }
         return out; };
-      return { shots, under: words('Text under the screenshots')[0], wide: words('Text under the wide') };`);
+      const labels = Array.from(d.querySelectorAll('#flow .s-textbox')).map((s) => ({ ...box(s), left: box(s).left - col, fill: getComputedStyle(s).backgroundColor }));
+      return { shots, labels, under: words('Text under the screenshots')[0], wide: words('Text under the wide') };`);
     const what = JSON.stringify(seen);
     // Rows: where each stands from the column's left (px) and its top: the first paragraph's
     // three on one line at 0, 2.1 and 4.2 inches, the second's two at 0 and 3.2 inches.
@@ -146,6 +159,8 @@ test('screenshots side by side stand each at its own offset, none over another o
     const below = seen.shots[3].top + seen.shots[3].height - 4;
     for (const w of seen.wide) assert.ok(w.top >= below || w.left + w.width <= gapLeft || w.left >= gapRight, JSON.stringify(w) + what);
     assert.ok(seen.wide[0].top >= below, what);
+    // The labels each at its offset, 0 and 3.5 inches, filled as the file says.
+    assert.deepEqual(seen.labels.map((l) => [Math.round(l.left), l.fill]), [[0, 'rgb(46, 116, 181)'], [336, 'rgb(31, 56, 100)']], what);
     await shot(driver, 'word-shapes-side-by-side-ours.png');
   } finally {
     await endEditor(session);

@@ -190,6 +190,22 @@ def shot_group(n, h_off, label, cx=1737360, cy=1116000, lcy=300000):
             % (251658400 + n, h_off, cx, cy + lcy, 400 + n, n, grp))
 
 
+def label_box(n, h_off, fill):
+    # A label in a text box of its own, wrapped square beside the text, as a manual has them.
+    return ('<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wp:anchor distT="45720" distB="45720" distL="114300" '
+            'distR="114300" simplePos="0" relativeHeight="%d" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">'
+            '<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>%d</wp:posOffset></wp:positionH>'
+            '<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="1280160" cy="365760"/>'
+            '<wp:effectExtent l="0" t="0" r="15240" b="15240"/><wp:wrapSquare wrapText="bothSides"/><wp:docPr id="%d" name="Label %d"/>'
+            '<wp:cNvGraphicFramePr/><a:graphic><a:graphicData uri="%s"><wps:wsp><wps:cNvSpPr txBox="1"/><wps:spPr><a:xfrm><a:off x="0" y="0"/>'
+            '<a:ext cx="1280160" cy="365760"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>%s<a:ln><a:noFill/></a:ln></wps:spPr>'
+            '<wps:txbx>%s</wps:txbx><wps:bodyPr rot="0" wrap="square" lIns="91440" tIns="45720" rIns="91440" bIns="45720" anchor="t">'
+            '<a:noAutofit/></wps:bodyPr></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict>'
+            '<v:shape type="#_x0000_t202" style="position:absolute;width:100.8pt;height:28.8pt" fillcolor="#2e74b5" stroked="f"><v:textbox>'
+            '%s</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>'
+            % (251659000 + n, h_off, 500 + n, n, WPS_URI, fill, txbx('Label %d' % n, '<w:color w:val="FFFFFF"/>'), txbx('Label %d' % n)))
+
+
 def side_by_side(out):
     # Three screenshots with their labels side by side in one paragraph, at 0, 2.1 and 4.2
     # inches into the column, the text below them; then two wider ones that leave a gap of
@@ -200,6 +216,10 @@ def side_by_side(out):
              + '<w:r><w:t xml:space="preserve">Text under the screenshots. ' + LOREM + '</w:t></w:r></w:p>')
     body += ('<w:p>' + shot_group(4, 0, 'Before', 2520000, 1620000, 360000) + shot_group(5, 2926080, 'After', 2520000, 1620000, 360000)
              + '<w:r><w:t xml:space="preserve">Text under the wide screenshots. ' + LOREM + '</w:t></w:r></w:p>')
+    # Two labels, the second 3.5 inches into the column, the text between them.
+    body += ('<w:p>' + label_box(1, 0, '<a:solidFill><a:srgbClr val="2E74B5"/></a:solidFill>')
+             + label_box(2, 3200400, '<a:solidFill><a:srgbClr val="1F3864"/></a:solidFill>')
+             + '<w:r><w:t xml:space="preserve">Text beside the labels. ' + LOREM + '</w:t></w:r></w:p>')
     body += p('After the screenshots.')
     extra = {'word/media/shot.png': ('', '<Relationship Id="rP" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/shot.png"/>', pic)}
     make(out, body, extra=extra)
