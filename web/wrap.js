@@ -506,9 +506,11 @@
   // their edge, and a gap narrower than Word fills is closed. The margins are the layout's only.
   const sided = new Map(); // float -> { saved: [margin-left, margin-right], set: [margin-left, margin-right] }
 
+  // Answers the floats that stand among others of their paragraph.
   function layoutSideBySide(flow, laid) {
+    const grouped = new Set();
     const win = flow.ownerDocument && flow.ownerDocument.defaultView;
-    if (!win) return;
+    if (!win) return grouped;
     // A float's own margins: those its wrap gave it, under what this layout set.
     const own = (el) => {
       const st = sided.get(el);
@@ -532,7 +534,6 @@
       last = el;
     }
     const live = new Set();
-    const grouped = new Set();
     for (const floats of groups) {
       if (floats.length < 2) continue;
       // One of several keeps the text to its sides the engine gives it: the lines are not laid
