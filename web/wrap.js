@@ -520,7 +520,7 @@
       return now;
     };
     // A paragraph's floats stand one after another before its text: those of one Word paragraph
-    // (one source), or next to each other, are a group.
+    // (one source), or of the editor's own next to each other, are a group.
     const groups = [];
     let last = null;
     for (const el of flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]')) {
@@ -529,7 +529,7 @@
       let before = el.previousElementSibling;
       while (before && before.hasAttribute('data-tavlen-generated')) before = before.previousElementSibling;
       const source = el.getAttribute('data-tavlen-source');
-      if (last && (before === last || (source && source === last.getAttribute('data-tavlen-source')))) groups[groups.length - 1].push(el);
+      if (last && (source ? source === last.getAttribute('data-tavlen-source') : before === last)) groups[groups.length - 1].push(el);
       else groups.push([el]);
       last = el;
     }
