@@ -167,3 +167,29 @@ test('screenshots side by side stand each at its own offset, none over another o
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a fixed text box as LibreOffice writes it stands at its size with its fill and outline, its words on one line', { skip: missing, timeout: 240000 }, async () => {
+  const { dir, file } = fixture('lo_box');
+  const session = await startEditor({}, { args: [file], ready: shown('Below the buoy') });
+  try {
+    const { driver } = session;
+    const seen = await settled(driver, `${onPage}
+      const b = d.querySelector('#flow .s-textbox');
+      const cs = getComputedStyle(b);
+      const lines = new Set(Array.from(b.querySelector('p').getClientRects()).map((r) => Math.round(r.top)));
+      const below = Array.from(d.querySelectorAll('#flow p')).find((p) => p.textContent.startsWith('Below'));
+      return { box: box(b), fill: cs.backgroundColor, outline: cs.outlineColor + ' ' + cs.outlineStyle, lines: lines.size, below: box(below).top };`);
+    const what = JSON.stringify(seen);
+    // 1435100 by 533400 EMU: 150.7 by 56 px, 192 px into the column; yellow, a brown line.
+    assert.ok(Math.abs(seen.box.width - 150.7) < 1.5 && Math.abs(seen.box.height - 56) < 1.5, what);
+    assert.ok(Math.abs(seen.box.left - 96 - 192) < 1.5, what);
+    assert.equal(seen.fill, 'rgb(255, 255, 0)');
+    assert.equal(seen.outline, 'rgb(153, 102, 51) solid');
+    assert.equal(seen.lines, 1, what);
+    // Text above and below it: the next paragraph under the box.
+    assert.ok(seen.below >= seen.box.top + seen.box.height - 1, what);
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Word files with shapes as other writers make them: word_shapes_fixture.py KIND OUT.docx
-(KIND: lo_box, pct_cover, side_by_side, captions)."""
+(KIND: lo_box, pct_cover, captions, level_sizes, side_by_side)."""
 import os
 import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
