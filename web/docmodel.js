@@ -1867,7 +1867,7 @@
       }
       while (depth > level) { out += (itemOpen ? '</li>' : '') + '</' + tags[depth] + '>'; depth--; itemOpen = true; }
       if (itemOpen) out += '</li>';
-      out += '<li' + itemAttrs(it) + spacesAttr(it.runs) + '>';
+      out += '<li' + itemAttrs(it, levelSize(b, level)) + spacesAttr(it.runs) + '>';
       const h = HEADING_STYLES.indexOf(it.style) + 1;
       const content = runsHtml(it.runs || []);
       out += h ? '<h' + h + '>' + content + '</h' + h + '>' : content;
@@ -1878,7 +1878,15 @@
     return out + '</' + tag + '>';
   }
 
-  function itemAttrs(it) {
+  // A level's own size for its number ("sz" among its kept run properties, in half-points).
+  function levelSize(b, level) {
+    const kept = Array.isArray(b.levelKept) && isText(b.levelKept[level]) && LEVEL_KEPT.test(b.levelKept[level]) ? b.levelKept[level] : '';
+    const m = /(?:^|;)sz=(\d+)(?:;|$)/.exec(kept);
+    const pt = m ? Number(m[1]) / 2 : null;
+    return pt !== null && pt >= 4 && pt <= 96 ? pt : null;
+  }
+
+  function itemAttrs(it, markPt) {
     const css = [];
     if (isNum(it.spaceBeforePt) && it.spaceBeforePt >= 0 && it.spaceBeforePt <= 200) css.push('margin-top:' + tenth(it.spaceBeforePt) + 'pt');
     if (isNum(it.spaceAfterPt) && it.spaceAfterPt >= 0 && it.spaceAfterPt <= 200) css.push('margin-bottom:' + tenth(it.spaceAfterPt) + 'pt');
@@ -1897,7 +1905,9 @@
     const lead = (Array.isArray(it.runs) ? it.runs : []).find((r) => r && isText(r.text) && r.text.trim() && !r.sup && !r.sub);
     const markFont = lead ? fontName(lead.font) : '';
     if (markFont) css.push('--mark-font:' + fontCss(markFont, 'var(--body-font)'));
-    if (lead && isNum(lead.sizePt) && lead.sizePt >= 4 && lead.sizePt <= 96) css.push('--mark-size:' + tenth(lead.sizePt) + 'pt');
+    // A level's own size overrides the item's.
+    if (isNum(markPt)) css.push('--mark-size:' + tenth(markPt) + 'pt');
+    else if (lead && isNum(lead.sizePt) && lead.sizePt >= 4 && lead.sizePt <= 96) css.push('--mark-size:' + tenth(lead.sizePt) + 'pt');
     let attrs = css.length ? ' style="' + esc(css.join(';')) + '"' : '';
     if (it.rtl === true) attrs += ' dir="rtl"';
     if (pass(KEPT_OK, it.kept)) attrs += ' data-tavlen-kept="' + esc(it.kept) + '"';
@@ -3367,6 +3377,9 @@
       if (inColumns) rules.push(inColumns);
       // A right-to-left paragraph of the style starts at the right: Word's left is its start.
       if (l.align === 'left' || l.align === 'right') rules.push('.flow > .' + cls + '[dir="rtl"] { text-align: ' + (l.align === 'left' ? 'right' : 'left') + '; }');
+      // A text box's paragraphs of the style look as the style says too (a figure's caption in
+      // its box at the caption's size); a rule of its own, so the look reads back from the first.
+      if (r) rules.push(rule('.flow > .s-textbox > .' + cls, d));
       // A heading that is an item of a list takes the heading's look; the item holds its spacing.
       const n = HEADING_STYLES.indexOf(name) + 1;
       if (n > 0 && d.length) rules.push(rule('.flow li > h' + n, d), '.flow li > h' + n + ' { margin: 0; }');

@@ -408,6 +408,8 @@
       '.flow th { background: #eef1f7; font-weight: 600; }',
       '.flow img { max-width: 100%; height: auto; display: block; margin: 0.4em auto; }',
       '.flow img.doc-inline-picture { display: inline-block; margin: 0; vertical-align: baseline; }',
+      // A shape's drawing fills its box: a picture's margins would set it lower and past its box's foot.
+      '.flow .s-shape > img { margin: 0; }',
       // A picture's own outline, centred on its edge as Word draws it.
       '.flow img[data-tavlen-line] { outline: var(--pic-line); outline-offset: var(--pic-line-at); }',
       '.flow td img.doc-inline-picture, .flow th img.doc-inline-picture { vertical-align: bottom; }',

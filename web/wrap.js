@@ -498,11 +498,110 @@
     return parts.join('|');
   }
 
+  // ---- floats side by side ---------------------------------------------------------------------
+  // Word places each of a paragraph's floats at its own offset. The engine sets a left float to
+  // the right of the left floats before it (a right float to the left of the right ones), and a
+  // float that finds no room beside the others below them; and it puts text in a gap between two
+  // floats however narrow. So a float's margins on the side of the floats before it count from
+  // their edge, and a gap narrower than Word fills is closed. The margins are the layout's only.
+  const sided = new Map(); // float -> { saved: [margin-left, margin-right], set: [margin-left, margin-right] }
+
+  // Answers the floats that stand among others of their paragraph.
+  function layoutSideBySide(flow, laid) {
+    const grouped = new Set();
+    const win = flow.ownerDocument && flow.ownerDocument.defaultView;
+    if (!win) return grouped;
+    // A float's own margins: those its wrap gave it, under what this layout set.
+    const own = (el) => {
+      const st = sided.get(el);
+      const now = [el.style.getPropertyValue('margin-left'), el.style.getPropertyValue('margin-right')];
+      if (st && now[0] === st.set[0] && now[1] === st.set[1]) return st.saved;
+      sided.delete(el);
+      return now;
+    };
+    // A paragraph's floats stand one after another before its text: those of one Word paragraph
+    // (one source), or of the editor's own next to each other, are a group.
+    const groups = [];
+    let last = null;
+    for (const el of flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]')) {
+      const side = el.style.getPropertyValue('float');
+      if (!isDrawing(el) || (side !== 'left' && side !== 'right') || !el.parentElement || el.closest('[data-tavlen-generated]')) continue;
+      let before = el.previousElementSibling;
+      while (before && before.hasAttribute('data-tavlen-generated')) before = before.previousElementSibling;
+      const source = el.getAttribute('data-tavlen-source');
+      if (last && (source ? source === last.getAttribute('data-tavlen-source') : before === last)) groups[groups.length - 1].push(el);
+      else groups.push([el]);
+      last = el;
+    }
+    const live = new Set();
+    for (const floats of groups) {
+      if (floats.length < 2) continue;
+      // One of several keeps the text to its sides the engine gives it: the lines are not laid
+      // on both its sides.
+      for (const el of floats) {
+        grouped.add(el);
+        if (holed.has(el)) { const st = holed.get(el); laid.push(...st.blocks); unhole(el); }
+      }
+      const block = floats[0].parentElement;
+      // Fractions count: a float a fraction of a pixel too wide for its room goes below.
+      const bcs = win.getComputedStyle(block);
+      const col = bcs.boxSizing === 'border-box' ? numberOf(bcs.width) - numberOf(bcs.paddingLeft) - numberOf(bcs.paddingRight) : numberOf(bcs.width);
+      if (!(col > 0)) continue;
+      const placed = [];
+      let changed = false;
+      for (const el of floats) {
+        const saved = own(el);
+        const ml = numberOf(saved[0]), mr = numberOf(saved[1]);
+        const left = el.style.getPropertyValue('float') === 'left';
+        const w = numberOf(win.getComputedStyle(el).width) || el.offsetWidth;
+        const top = numberOf(el.style.getPropertyValue('margin-top'));
+        const bottom = top + el.offsetHeight + numberOf(el.style.getPropertyValue('margin-bottom'));
+        // Its border box where its wrap puts it, from the column's left edge.
+        const x = left ? ml : col - mr - w;
+        const beside = placed.filter((o) => o.top < bottom && top < o.bottom);
+        // The edges of the floats beside it before it: of its own side and of the other.
+        const leftEdge = Math.max(0, ...beside.filter((o) => o.left).map((o) => o.x + o.w + o.nr));
+        const rightEdge = Math.min(col, ...beside.filter((o) => !o.left).map((o) => o.x - o.nl));
+        // A pixel short of the edge it closes on: the engine's rounding would send it below.
+        let nl = ml, nr = mr;
+        if (left) {
+          nl = ml - leftEdge;
+          if (beside.some((o) => !o.left) && rightEdge - (x + w) - mr < MIN_GAP) nr = rightEdge - (x + w) - 1;
+        } else {
+          nr = mr - (col - rightEdge);
+          if (beside.some((o) => o.left) && x - leftEdge - ml < MIN_GAP) nl = x - leftEdge - 1;
+        }
+        placed.push({ left, x, w, top, bottom, nl, nr });
+        if (Math.abs(nl - ml) < 0.01 && Math.abs(nr - mr) < 0.01) continue;
+        const set = [px(nl), px(nr)];
+        live.add(el);
+        const st = sided.get(el);
+        if (st && st.set[0] === set[0] && st.set[1] === set[1]) continue;
+        sided.set(el, { saved, set });
+        el.style.setProperty('margin-left', set[0]);
+        el.style.setProperty('margin-right', set[1]);
+        changed = true;
+      }
+      if (changed) laid.push(block);
+    }
+    // Floats that stand alone again take their wrap's margins back.
+    for (const [el, st] of Array.from(sided)) {
+      if (live.has(el)) continue;
+      sided.delete(el);
+      if (!el.isConnected) continue;
+      el.style.setProperty('margin-left', st.saved[0]);
+      el.style.setProperty('margin-right', st.saved[1]);
+      if (el.parentElement) laid.push(el.parentElement);
+    }
+    return grouped;
+  }
+
   // Lays the lines beside every float of `flow` that wraps on both sides; what a layout calls
   // before it measures the blocks. Answers the blocks whose lines it laid again.
   function layoutBothSides(flow) {
     const laid = [];
     if (!flow || typeof flow.querySelectorAll !== 'function') return laid;
+    const grouped = layoutSideBySide(flow, laid);
     const P = root.Paginate;
     const floats = Array.from(flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]'));
     const live = new Set();
@@ -515,7 +614,7 @@
       const win = el.ownerDocument.defaultView;
       // A float in a table's cell or a text box keeps to one side. A block of its own (a text
       // box) has the blocks after it beside it.
-      if (!bothSided(wrap) || !top || !cb || (cb !== top && top !== el) || !win) continue;
+      if (!bothSided(wrap) || grouped.has(el) || !top || !cb || (cb !== top && top !== el) || !win) continue;
       const first = top === el ? P.nextTop(el) : top;
       // The style was written again (an edit of the wrap): its boxes are the old wrap's.
       if (state && el.style.getPropertyValue('margin-right') !== state.set['margin-right']) { holed.delete(el); dropHoles(state); laid.push(...state.blocks); }

@@ -132,6 +132,60 @@ std::string written(const docx::Wrap& wrap, double w = 100, double h = 50) {
 
 bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
+// Word 2010's offsets and sizes in thousandths of a percent of the page or its margins, on
+// an A4 page of 25.4 mm margins (794 by 1123 px, a text column of 601.7 px).
+TEST(AnchorRead, PercentPlacementTakesThePageOfTheSection) {
+  const docx::Page page{210, 297, {25.4f, 25.4f, 25.4f, 25.4f}, false};
+  const auto h = [](const std::string& from, const std::string& inner) {
+    return R"(<wp:positionH relativeFrom=")" + from + R"(">)" + inner + "</wp:positionH>";
+  };
+  const auto v = [](const std::string& from, const std::string& inner) {
+    return R"(<wp:positionV relativeFrom=")" + from + R"(">)" + inner + "</wp:positionV>";
+  };
+  const std::string wp14 = R"( xmlns:wp14="http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing")";
+  struct Case {
+    std::string inner;
+    double h_offset, v_offset, width, height;  // px; the extent is 96 by 48
+  };
+  const std::vector<Case> cases = {
+      // The panel of a cover: the page's width, two fifths of its height, at its corner.
+      {h("page", "<wp14:pctPosHOffset>0</wp14:pctPosHOffset>") + v("page", "<wp14:pctPosVOffset>0</wp14:pctPosVOffset>") +
+           R"(<wp14:sizeRelH relativeFrom="page"><wp14:pctWidth>100000</wp14:pctWidth></wp14:sizeRelH>)"
+           R"(<wp14:sizeRelV relativeFrom="page"><wp14:pctHeight>40000</wp14:pctHeight></wp14:sizeRelV>)",
+       0, 0, 793.7, 449.0},
+      // A tenth into the margins, a fifth down the page, 80% of the margins wide; the absolute
+      // fallback beside it loses.
+      {h("margin", "<wp14:pctPosHOffset>10000</wp14:pctPosHOffset><wp:posOffset>0</wp:posOffset>") +
+           v("page", "<wp14:pctPosVOffset>20000</wp14:pctPosVOffset>") +
+           R"(<wp14:sizeRelH relativeFrom="margin"><wp14:pctWidth>80000</wp14:pctWidth></wp14:sizeRelH>)",
+       60.2, 224.5, 481.4, 48},
+      // An offset from a paragraph has no percentage; an aligned axis keeps its alignment; a
+      // width of 0 keeps the extent.
+      {h("column", "<wp:align>center</wp:align>") + v("paragraph", "<wp:posOffset>95250</wp:posOffset>") +
+           R"(<wp14:sizeRelH relativeFrom="page"><wp14:pctWidth>0</wp14:pctWidth></wp14:sizeRelH>)"
+           R"(<wp14:sizeRelV relativeFrom="margin"><wp14:pctHeight>50000</wp14:pctHeight></wp14:sizeRelV>)",
+       0, 10, 96, 465.3},
+      // The left margin's own width.
+      {h("leftMargin", "<wp14:pctPosHOffset>50000</wp14:pctPosHOffset>") + v("page", "<wp:posOffset>0</wp:posOffset>"),
+       48, 0, 96, 48},
+  };
+  for (const auto& c : cases) {
+    auto wrap = read_wrap(R"(<wp:anchor)" + std::string(kNs) + wp14 + ">" + c.inner + "<wp:wrapNone/></wp:anchor>");
+    ASSERT_TRUE(wrap) << c.inner;
+    float width = 96, height = 48;
+    EXPECT_TRUE(docx::place_relative(*wrap, width, height, page)) << c.inner;
+    EXPECT_NEAR(wrap->h.offset, c.h_offset, 0.2) << c.inner;
+    EXPECT_NEAR(wrap->v.offset, c.v_offset, 0.2) << c.inner;
+    EXPECT_NEAR(width, c.width, 0.2) << c.inner;
+    EXPECT_NEAR(height, c.height, 0.2) << c.inner;
+  }
+  auto plain = read_wrap(anchor("", h("page", "<wp:posOffset>952500</wp:posOffset>") + "<wp:wrapNone/>"));
+  float width = 96, height = 48;
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(docx::place_relative(*plain, width, height, page));
+  EXPECT_NEAR(plain->h.offset, 100, 0.01);
+}
+
 TEST(AnchorWrite, ElementsAndDefaults) {
   docx::Wrap square{"square", "right", {0, 0, 12, 12}, {"column", "right", 0}, {"paragraph", "", 10}, ""};
   const std::string xml = written(square);

@@ -48,6 +48,10 @@ TEST(KeptTokens, ReadingOneElement) {
       {"<w:kern w:val=\"+28\"/>", KeptPlace::Run, true, V{}},
       {"<w:kern w:val=\"-1\"/>", KeptPlace::Run, true, V{}},
       {"<w:kern/>", KeptPlace::Run, true, V{}},
+      // A list level's own size for its number.
+      {"<w:sz w:val=\"16\"/>", KeptPlace::Run, true, V{"sz=16"}},
+      {"<w:sz w:val=\"3277\"/>", KeptPlace::Run, true, V{}},
+      {"<w:sz w:val=\"16\"/>", KeptPlace::Paragraph, false, V{}},
       {"<w:position w:val=\"-100000\"/>", KeptPlace::Run, true, V{"position=-100000"}},
       {"<w:position w:val=\"-100001\"/>", KeptPlace::Run, true, V{}},
       {"<w:position w:val=\"-\"/>", KeptPlace::Run, true, V{}},
@@ -208,6 +212,9 @@ TEST(KeptTokens, LevelRunProperties) {
     EXPECT_EQ(write_level_run_properties("", false, font), "") << font;
   }
   EXPECT_EQ(write_level_run_properties("kern=2;bCs", true, ""), "<w:rPr><w:bCs/><w:vanish/><w:kern w:val=\"2\"/></w:rPr>");
+  // A level's own size stands after the position, where Word's run properties have it.
+  EXPECT_EQ(write_level_run_properties("sz=16;effect=none;position=2", false, ""),
+            "<w:rPr><w:position w:val=\"2\"/><w:sz w:val=\"16\"/><w:effect w:val=\"none\"/></w:rPr>");
   EXPECT_EQ(write_level_run_properties("", true, ""), "<w:rPr><w:vanish/></w:rPr>");
 }
 

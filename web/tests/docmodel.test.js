@@ -184,6 +184,10 @@ test('a Word list drawn from a deeper level: each item at its own depth, countin
   const html = (b) => M.toFlow({ blocks: [Object.assign({ kind: 'list', ordered: true, start: 0 }, b)] });
   assert.match(html({ items: [{ level: 0, runs: [{ text: ' ' }, { text: 'Ich', sizePt: 9, font: 'Verdana' }, { text: 'x', sizePt: 14 }] }] }),
     /<li style="--mark-font:'Verdana'[^"]*;--mark-size:9pt"[^>]*>/);
+  // A level's own size for its number wins over the first words'; a level that says none, or
+  // a size out of reason, leaves them theirs.
+  const sized = html({ levelKept: ['sz=16', 'kern=20', 'sz=1000'], items: [0, 1, 2].map((level) => ({ level, runs: [{ text: 'x', sizePt: 11 }] })) });
+  assert.deepEqual(Array.from(sized.matchAll(/--mark-size:([\d.]+pt)/g)).map((m) => m[1]), ['8pt', '11pt', '11pt']);
   // Typed into the holder, its text is an item of its own.
   const typed = flowOfList({ items: [it(1, 'b')] });
   typed.querySelector('li[data-tavlen-wrap]').insertBefore(typed.ownerDocument.createTextNode('new'), typed.querySelector('li[data-tavlen-wrap]').firstChild);
@@ -466,6 +470,10 @@ test('a Word style is drawn only by what the file gives it, not by the editor lo
     for (const w of want) assert.ok(decls.includes(w), JSON.stringify(look) + ' wants ' + w + ' in ' + decls);
     for (const n of not) assert.ok(!decls.includes(n), JSON.stringify(look) + ' has ' + n + ' in ' + decls);
   }
+  // A text box's paragraphs of the style take the same look: a caption in its box at 9 pt.
+  const boxed = M.styleCss({ looks: [{ style: 'Caption', italic: true, sizePt: 9 }] });
+  assert.match(boxed, /\.flow > \.s-textbox > \.s-caption \{[^}]*font-size: 9pt; font-style: italic/);
+  assert.deepEqual(M.looksOfCss(boxed), [{ style: 'Caption', sizePt: 9, italic: true }]);
   // The look still reads back as it came.
   assert.deepEqual(M.looksOfCss(M.styleCss({ looks: [{ style: 'Code', beforePt: 0, afterPt: 0 }] })), [{ style: 'Code', beforePt: 0, afterPt: 0 }]);
 });

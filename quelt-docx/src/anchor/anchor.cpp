@@ -170,6 +170,13 @@ void anchor_reader_start(AnchorReader& r, const XmlEvent& tag) {
     r.target = AnchorReader::Target::Align;
   } else if (name == "wp:posOffset") {
     r.target = AnchorReader::Target::Offset;
+  } else if (name == "wp14:pctPosHOffset" || name == "wp14:pctPosVOffset") {
+    r.target = AnchorReader::Target::PercentOffset;
+  } else if (name == "wp14:sizeRelH" || name == "wp14:sizeRelV") {
+    r.size_from = attr_value(tag, "relativeFrom").value_or("page");
+  } else if (name == "wp14:pctWidth" || name == "wp14:pctHeight") {
+    r.target = AnchorReader::Target::PercentSize;
+    r.axis = name == "wp14:pctWidth" ? AnchorReader::Axis::H : AnchorReader::Axis::V;
   } else if (name == "wp:simplePos") {
     auto x = attr_value(tag, "x");
     auto y = attr_value(tag, "y");
@@ -200,7 +207,15 @@ void anchor_reader_text(AnchorReader& r, std::string_view text) {
   const auto target = std::exchange(r.target, AnchorReader::Target::None);
   if (target == AnchorReader::Target::None || r.axis == AnchorReader::Axis::None) return;
   const std::string_view trimmed = trim(text);
-  if (target == AnchorReader::Target::Align) {
+  if (target == AnchorReader::Target::PercentOffset || target == AnchorReader::Target::PercentSize) {
+    // Kept as written, checked where it is used; the absolute fallback stays beside it.
+    const bool h = r.axis == AnchorReader::Axis::H;
+    const std::string key = target == AnchorReader::Target::PercentOffset ? (h ? "pctPosH" : "pctPosV")
+                                                                         : (h ? "pctWidth" : "pctHeight");
+    const std::string from = target == AnchorReader::Target::PercentOffset ? axis_pos(r).from : r.size_from;
+    if (is_coordinate(trimmed)) r.extra[key] = '[' + json_string(from) + ',' + json_string(trimmed) + ']';
+    if (target == AnchorReader::Target::PercentSize) r.axis = AnchorReader::Axis::None;
+  } else if (target == AnchorReader::Target::Align) {
     axis_pos(r).align = std::string(trimmed);
   } else {
     auto number = parse_f64_text(trimmed);
@@ -209,8 +224,10 @@ void anchor_reader_text(AnchorReader& r, std::string_view text) {
 }
 
 std::optional<Wrap> anchor_reader_end(AnchorReader& r, std::string_view name) {
-  if (name == "wp:align" || name == "wp:posOffset") {
+  if (name == "wp:align" || name == "wp:posOffset" || name == "wp14:pctPosHOffset" || name == "wp14:pctPosVOffset" ||
+      name == "wp14:pctWidth" || name == "wp14:pctHeight") {
     r.target = AnchorReader::Target::None;
+    if (name == "wp14:pctWidth" || name == "wp14:pctHeight") r.axis = AnchorReader::Axis::None;
     return std::nullopt;
   }
   if (name == "wp:positionH" || name == "wp:positionV") {
@@ -227,6 +244,68 @@ std::optional<Wrap> anchor_reader_end(AnchorReader& r, std::string_view name) {
 std::optional<Wrap> anchor_reader_finish(const AnchorReader& r) {
   if (!r.in_anchor) return std::nullopt;
   return finished(r.wrap, r.points, r.extra, r.wrap_seen, r.behind_doc);
+}
+
+// ---------------------------------------------------------------- placement in percentages
+
+namespace {
+
+constexpr double kPxPerMm = 96.0 / 25.4;
+
+// The length a percentage of `from` is taken of, in CSS pixels; none for a base Word does
+// not measure so (a paragraph, a line, a character: their offsets stay absolute).
+std::optional<double> relative_base(std::string_view from, bool horizontal, const Page& page) {
+  const auto margin = [&](std::size_t i) { return i < page.margins.size() ? static_cast<double>(page.margins[i]) : 25.0; };
+  const double page_len = horizontal ? page.widthMm : page.heightMm;
+  const double before = horizontal ? margin(3) : margin(0);
+  const double after = horizontal ? margin(1) : margin(2);
+  double mm = 0;
+  if (from == "page") mm = page_len;
+  else if (from == "margin") mm = page_len - before - after;
+  else if (from == "leftMargin" || from == "topMargin" || from == "insideMargin") mm = before;
+  else if (from == "rightMargin" || from == "bottomMargin" || from == "outsideMargin") mm = after;
+  else return std::nullopt;
+  if (!std::isfinite(mm) || mm < 0) return std::nullopt;
+  return mm * kPxPerMm;
+}
+
+// A kept [from, thousandths] pair as a length in CSS pixels.
+std::optional<double> relative_length(const json::Value* pair, bool horizontal, const Page& page) {
+  const json::Value* from = item(pair, 0);
+  const json::Value* value = item(pair, 1);
+  if (!from || !from->is_string() || !value || !value->is_string()) return std::nullopt;
+  const auto n = parse_decimal<std::int64_t>(value->as_string(), true);
+  const auto base = relative_base(from->as_string(), horizontal, page);
+  if (!n || !base) return std::nullopt;
+  return *base * static_cast<double>(*n) / 100000.0;
+}
+
+}  // namespace
+
+bool place_relative(Wrap& wrap, float& width_px, float& height_px, const Page& page) {
+  if (wrap.extra.find("\"pct") == std::string::npos) return false;
+  auto read = json::parse(wrap.extra);
+  if (!read || !read->is_object()) return false;
+  bool any = false;
+  // An offset counts from its own base (the axis's relativeFrom); an aligned axis keeps its alignment.
+  for (const auto& [key, horizontal] : {std::pair{"pctPosH", true}, {"pctPosV", false}}) {
+    Pos& pos = horizontal ? wrap.h : wrap.v;
+    const json::Value* pair = read->find(key);
+    const json::Value* from = item(pair, 0);
+    if (!pos.align.empty() || !from || !from->is_string() || from->as_string() != pos.from) continue;
+    if (auto px = relative_length(pair, horizontal, page)) {
+      pos.offset = *px;
+      any = true;
+    }
+  }
+  // A size of 0 leaves the extent Word wrote: Word reads it so.
+  for (const auto& [key, horizontal] : {std::pair{"pctWidth", true}, {"pctHeight", false}}) {
+    auto px = relative_length(read->find(key), horizontal, page);
+    if (!px || !(*px > 0) || *px > 1e6) continue;
+    (horizontal ? width_px : height_px) = static_cast<float>(*px);
+    any = true;
+  }
+  return any;
 }
 
 // ---------------------------------------------------------------- VML placement

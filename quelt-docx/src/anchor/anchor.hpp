@@ -34,7 +34,7 @@ inline constexpr std::int64_t kMinTextWidthTwips = 720;
 // ---- reading ---------------------------------------------------------------------
 
 struct AnchorReader {
-  enum class Target : std::uint8_t { None, Align, Offset };
+  enum class Target : std::uint8_t { None, Align, Offset, PercentOffset, PercentSize };
   enum class Axis : std::uint8_t { None, H, V };
   Wrap wrap;
   std::vector<std::pair<std::int64_t, std::int64_t>> points;
@@ -44,6 +44,7 @@ struct AnchorReader {
   bool in_anchor = false;
   bool behind_doc = false;
   bool wrap_seen = false;
+  std::string size_from;  // relativeFrom of the wp14:sizeRelH or sizeRelV being read
 };
 
 // A start tag or empty element (an empty one is then also given to the end).
@@ -54,6 +55,12 @@ void anchor_reader_text(AnchorReader& reader, std::string_view text);
 std::optional<Wrap> anchor_reader_end(AnchorReader& reader, std::string_view name);
 // The `Wrap` as it would be finished now; the reader is not changed.
 std::optional<Wrap> anchor_reader_finish(const AnchorReader& reader);
+
+// Word 2010's placement and size in thousandths of a percent (wp14:pctPosHOffset,
+// pctPosVOffset, pctWidth, pctHeight), kept in `extra` by the reader: with the page of the
+// drawing's section, the offsets become CSS pixels from their `from` and the size replaces
+// the extent, as Word lays such shapes out. False when the wrap holds none of them.
+bool place_relative(Wrap& wrap, float& width_px, float& height_px, const Page& page);
 
 // ---- VML placement -----------------------------------------------------------------
 

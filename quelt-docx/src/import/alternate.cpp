@@ -33,7 +33,10 @@ bool shown_graphic(const std::optional<std::string>& uri) {
 bool shown_element(const XmlEvent& e) {
   const std::string_view name = e.name;
   if (name == "a:graphicData") return shown_graphic(attr_value(e, "uri"));
-  static constexpr std::array<std::string_view, 8> kPrefixes = {"w:t", "v:", "m:oMath", "wps:", "wpg:", "wpc:", "pic:", "dgm:"};
+  // wp14:pctPos: a drawing's offset in percentages, which the anchor reader takes over the
+  // absolute fallback.
+  static constexpr std::array<std::string_view, 9> kPrefixes = {"w:t",  "v:",   "m:oMath", "wps:",       "wpg:",
+                                                                "wpc:", "pic:", "dgm:",    "wp14:pctPos"};
   for (const auto p : kPrefixes)
     if (name.starts_with(p)) return true;
   static constexpr std::array<std::string_view, 10> kNames = {"w:cr",   "w:br",     "w:sym",       "a:blip",       "w:pict",

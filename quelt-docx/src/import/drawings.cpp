@@ -479,7 +479,11 @@ void drawing_anchor_event(BodyState& s, const XmlEvent& e) {
       anchor_reader_end(a, e.name);
       break;
     case XmlEventKind::End:
-      anchor_reader_end(a, e.name);
+      if (auto finished = anchor_reader_end(a, e.name)) {
+        // The box took its place at its text; what the anchor says after the graphic (the
+        // wp14 sizes) joins it here.
+        if (Block* box = made_box(s); box && box->wrap && !s.drawing.box_from_vml) box->wrap->extra = finished->extra;
+      }
       break;
     case XmlEventKind::Text:
       anchor_reader_text(a, e.body);

@@ -161,6 +161,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   auto read = read_body(*main_text, inputs, counts);
   if (!read) return std::unexpected(read.error());
   BodyResult& result = *read;
+  place_relative_drawings(result, doc.page);
 
   // After the body.
   const std::uint32_t unclaimed_source = drop_trailing_empty_paragraphs(result.blocks);

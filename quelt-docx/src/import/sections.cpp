@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anchor/anchor.hpp"
 #include "import/body.hpp"
 #include "import/furniture.hpp"
 #include "import/list_items.hpp"
@@ -261,6 +262,21 @@ void finish_first_section(BodyResult& body, Document& doc) {
   doc.numberFrom = first.restart.value_or(0);
   doc.numberFormat = first.format;
   doc.differentFirstPage = first.title_page;
+}
+
+void place_relative_drawings(BodyResult& body, const Page& document_page) {
+  const auto& props = body.sections.section_props;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < props.size() && at < body.blocks.size(); ++k) {
+    const SectionProps& p = props[k];
+    const bool last = k + 1 == props.size();
+    const std::size_t end = last || !p.end_block ? body.blocks.size() : std::clamp(*p.end_block, at, body.blocks.size());
+    const Page page = p.page.value_or(document_page);
+    for (; at < end; ++at) {
+      Block& b = body.blocks[at];
+      if (b.wrap) place_relative(*b.wrap, b.widthPx, b.heightPx, page);
+    }
+  }
 }
 
 // ---- Later sections in the flow --------------------------------------------------------

@@ -85,6 +85,9 @@ SectionOutcome take_sections(BodyState& s);
 // The first section's page, page numbers and first-page values; then, after the
 // headers and footers, the line numbering and direction and the sections after it.
 void finish_first_section(BodyResult& body, Document& doc);
+// Drawings placed or sized in percentages of their section's page or margins get their
+// pixels from that section's page (read after the body, when every section is known).
+void place_relative_drawings(BodyResult& body, const Page& document_page);
 void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts);
 
 }  // namespace quelt::docx

@@ -188,6 +188,9 @@ constexpr KeptPropertySpec kTable[] = {
     {"webHidden", "w:webHidden", kRun, KeptValueKind::OnOff},
     {"snapToGrid", "w:snapToGrid", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::OnOff},
     {"kern", "w:kern", kRun, KeptValueKind::Unsigned, 100000},
+    // A list level's own size for its number (half-points): the run readers take a run's
+    // size themselves, so only a level's run properties keep it here.
+    {"sz", "w:sz", kRun, KeptValueKind::Unsigned, 3276},
     // No element: the reader sets it, naming a tracked change of the look it keeps.
     {"rev", "", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::Unsigned, 1000000},
     // No element either: a line height in points is Word's exact one, not its "at least".
@@ -241,7 +244,7 @@ constexpr KeptPropertySpec kTable[] = {
     // No element: that style is not the one the body look was read from.
     {"bodyLook", "", kPara, KeptValueKind::OnOff},
 };
-static_assert(std::size(kTable) == 58);
+static_assert(std::size(kTable) == 59);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
@@ -652,7 +655,7 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
 std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font) {
   static constexpr std::string_view kBefore[] = {"bCs", "iCs", "dstrike", "outline",
                                                  "shadow", "emboss", "imprint", "snapToGrid"};
-  static constexpr std::string_view kAfter[] = {"webHidden", "kern", "position", "effect",
+  static constexpr std::string_view kAfter[] = {"webHidden", "kern", "position", "sz", "effect",
                                                 "bdr", "em", "specVanish", "oMath"};
   const std::string b = write_kept_properties(kept, KeptPlace::Run, kBefore);
   const std::string d = write_kept_properties(kept, KeptPlace::Run, kAfter);

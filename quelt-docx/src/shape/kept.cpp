@@ -134,7 +134,7 @@ bool plain_file_name(std::string_view name) {
 void replay_element(const XmlNode& e, AnchorReader& reader, std::optional<Wrap>& last) {
   // Only wp: elements start anything in the anchor reader: the shapes of the graphic are
   // walked for their text and nested anchors without making a tag for each.
-  if (e.name.starts_with("wp:")) {
+  if (e.name.starts_with("wp:") || e.name.starts_with("wp14:")) {
     std::string tag = "<" + e.name;
     for (const auto& [n, v] : e.attrs) tag += " " + n + "=\"" + v + "\"";
     tag += "/>";
