@@ -239,8 +239,6 @@ def main():
         subprocess.run([sys.executable, os.path.join(HERE, "gen_word_doc.py"), path, str(n)], check=True)
         files.append(path)
     corpus = os.path.join(ROOT, "..", "shared", "corpus", "docx")
-    if not os.path.isdir(corpus):
-        corpus = "/work/shared/corpus/docx"
     if a.corpus and os.path.isdir(corpus):
         found = []
         for d, _, names in os.walk(corpus):
