@@ -3375,6 +3375,9 @@
       // Its paragraphs in a section of columns take the same look (below the columns' own rules).
       const inColumns = rule('.flow > .s-columns > :where(.' + cls + ')', d);
       if (inColumns) rules.push(inColumns);
+      // Word keeps the space before of a section's first paragraph in columns, as at the top of
+      // the text in one column: the editor's own columns start without it.
+      if (before) rules.push('.flow > .s-columns:not([data-tavlen-cont]) > .' + cls + ':first-child { margin-top: ' + before + 'pt; }');
       // A right-to-left paragraph of the style starts at the right: Word's left is its start.
       if (l.align === 'left' || l.align === 'right') rules.push('.flow > .' + cls + '[dir="rtl"] { text-align: ' + (l.align === 'left' ? 'right' : 'left') + '; }');
       // A text box's paragraphs of the style look as the style says too (a figure's caption in

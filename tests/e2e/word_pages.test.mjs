@@ -1,6 +1,6 @@
 // Pages and lines as Word sets them, on small Word files of word_pages_fixture.py printed
 // through the real binary: where list numbers and their text stand, right-to-left
-// paragraphs and lists, paragraphs in a section of two columns.
+// paragraphs and lists, paragraphs in a section of two columns, a heading over three.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -114,4 +114,14 @@ test('paragraphs in a section of two columns keep their style\'s spacing, and th
   }
   // Balanced: the columns start together and end within a line of each other.
   assert.ok(Math.abs(lefts[0] - rights[0]) <= 0.6 && Math.abs(lefts.length - rights.length) <= 1, JSON.stringify([lefts, rights]));
+});
+
+test('a heading that opens a section in columns keeps its style\'s space before', { skip: missing, timeout: 180000 }, async () => {
+  const [words] = await printed('headed');
+  // The margin is an inch (72 pt) and the style spaces 24 pt before the heading, as Word sets it.
+  const title = word(words, 'Columns');
+  assert.ok(title && title.y > 92 && title.y < 104, 'heading top at ' + (title && title.y));
+  // Its column's text follows it below, not beside it.
+  const next = word(words, 'The');
+  assert.ok(next.y > title.y + 10 && next.x < title.x + 1, JSON.stringify([title, next]));
 });

@@ -7,6 +7,7 @@
            right-to-left list items
   columns  a section in two balanced columns ending in a continuous break, then one
            with a column break
+  headed   a heading whose style spaces 24 pt before it opens a section of three columns
   cjk      Chinese paragraphs whose lines Word must not break before closing punctuation
 
 Usage: word_pages_fixture.py KIND OUT.docx
@@ -41,6 +42,9 @@ STYLES = (f'{DECL}<w:styles {W}><w:docDefaults><w:rPrDefault><w:rPr>'
           '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
           '<w:style w:type="paragraph" w:styleId="ListParagraph"><w:name w:val="List Paragraph"/>'
           '<w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="720"/><w:contextualSpacing/></w:pPr></w:style>'
+          '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/>'
+          '<w:basedOn w:val="Normal"/><w:pPr><w:keepNext/><w:spacing w:before="480" w:after="0"/></w:pPr>'
+          '<w:rPr><w:b/><w:sz w:val="28"/></w:rPr></w:style>'
           '</w:styles>')
 
 
@@ -112,6 +116,15 @@ def columns_body():
     return out
 
 
+def headed_body():
+    words = 'The heading keeps the space its style sets before it at the top of the columns. '
+    out = [para('Columns under a heading', '<w:pStyle w:val="Heading1"/>')]
+    out += [para(words * 3) for _ in range(4)]
+    out.append('<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/>' + LETTER +
+               '<w:cols w:num="3" w:space="480"/></w:sectPr></w:pPr></w:p>')
+    return out
+
+
 ZH = '这是一个中文段落，用来检查行的断开：右括号、句号和逗号等标点不能出现在行首。'
 
 
@@ -123,7 +136,7 @@ def cjk_body():
     return out
 
 
-BODIES = {'lists': lists_body, 'bidi': bidi_body, 'columns': columns_body, 'cjk': cjk_body}
+BODIES = {'lists': lists_body, 'bidi': bidi_body, 'columns': columns_body, 'headed': headed_body, 'cjk': cjk_body}
 
 
 def document(kind):
