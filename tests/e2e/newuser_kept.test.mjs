@@ -8,7 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { longFlow } from './longdoc.mjs';
-import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, toasts, writeDocx, docxPart, saveAsWord } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, caretAt, sleep, FRAME, until, shot, toasts, writeDocx, docxPart, saveAsWord,
+  clickOn } from './session.mjs';
 
 const title = (driver) => driver.execute(`const t = document.querySelector('.mo-titlebar-title'); return t ? t.textContent : document.title;`);
 const savedMark = (driver) => driver.execute(`return document.getElementById('status-saved').textContent;`);
@@ -139,16 +140,6 @@ test('Export PDF over a file: the chosen path holds the old file or the finished
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
-
-// A real click in the middle of the element, as the mouse gives it.
-async function clickOn(driver, selector) {
-  const at = await driver.execute(`const el = document.querySelector(arguments[0]); if (!el) return null;
-    const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [selector]);
-  assert.ok(at, 'on screen: ' + selector);
-  await driver.request('POST', driver.s('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-    actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
-  await driver.request('DELETE', driver.s('/actions'));
-}
 
 const bodyText = (driver) => driver.execute(`${FRAME} return Array.from(f.querySelectorAll('p.s-body')).map((p) => p.textContent).join('|');`);
 const activeTab = (driver) => driver.execute(`const t = document.querySelector('.ribbon-tab.active'); return t && t.dataset.tab;`);
