@@ -305,7 +305,8 @@ TEST(SourceSplice, AnEditedListKeepsTheFilesOwnNumbering) {
   file[2].second = test::document_xml(para("", "a") + para(numbered, "one") + para(numbered, "two") + para("", "b"));
   file.push_back({"word/numbering.xml", test::word_part("w:numbering",
       R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
-      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
+      R"(<w:lvlText w:val="%1."/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%2."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
   auto doc = test::import_parts(file);
   ASSERT_TRUE(doc.has_value());
   doc->sourceUnedited = true;
@@ -324,6 +325,66 @@ TEST(SourceSplice, AnEditedListKeepsTheFilesOwnNumbering) {
     EXPECT_EQ(children[3], para("", "b"));
     for (int k : {1, 2}) EXPECT_NE(children[k].find(R"(<w:numId w:val="7"/>)"), std::string::npos) << children[k];
     EXPECT_NE(children[2].find("two and more"), std::string::npos);
+  }
+}
+
+// The model numbers an edited list its own way; its paragraphs take the lists the file's
+// paragraphs had, their own or their style's, one for one.
+TEST(SourceSplice, AnEditedListTakesTheFilesListsParagraphForParagraph) {
+  const auto numbered = [](const char* list, const char* level = "0") {
+    return std::string("<w:pPr><w:numPr><w:ilvl w:val=\"") + level + "\"/><w:numId w:val=\"" + list +
+           "\"/></w:numPr></w:pPr>";
+  };
+  const std::string by_style = R"(<w:pPr><w:pStyle w:val="Numbered"/></w:pPr>)";
+  const std::string numbering =
+      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%2."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)"
+      R"(<w:num w:numId="8"><w:abstractNumId w:val="3"/></w:num>)";
+  struct Case {
+    const char* name;
+    std::string items;                 // the list's paragraphs, texts "one", "two"
+    std::vector<const char*> lists;  // the list each of them names once saved
+  };
+  const Case cases[] = {
+      {"numbered by their style", para(by_style, "one") + para(by_style, "two"), {"7", "7"}},
+      {"one by its style, one by its own list", para(by_style, "one") + para(numbered("7"), "two"), {"7", "7"}},
+      {"two lists of the file's that read as one", para(numbered("7"), "one") + para(numbered("8", "1"), "two"), {"7", "8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(para("", "a") + c.items + para("", "b"));
+    file[4].second = test::word_part("w:styles", std::string(kStyles) +
+        R"(<w:style w:type="paragraph" w:styleId="Numbered"><w:name w:val="List Number"/><w:basedOn w:val="Normal"/>)"
+        R"(<w:pPr><w:numPr><w:numId w:val="7"/></w:numPr></w:pPr></w:style>)");
+    file.push_back({"word/numbering.xml", test::word_part("w:numbering", numbering)});
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* list = nullptr;
+    for (Block& b : doc->blocks)
+      if (b.kind == "list") list = &b;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->items.size(), 2u);
+    list->items[1].runs[0].text = "two and more";
+    list->sourceFrom = list->sourceTo = 0;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value()) << "the rest of the file goes back as it came";
+    for (const auto& e : *entries) {
+      if (e.name == "word/numbering.xml") {
+        EXPECT_EQ(e.bytes, part_of(file, "word/numbering.xml"));
+      }
+      if (e.name != "word/document.xml") continue;
+      const auto children = children_of(e.bytes);
+      ASSERT_EQ(children.size(), 4u);
+      EXPECT_EQ(children[0], para("", "a"));
+      EXPECT_EQ(children[3], para("", "b"));
+      for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_NE(children[k + 1].find(std::string(R"(<w:numId w:val=")") + c.lists[k] + "\"/>"), std::string::npos)
+            << children[k + 1];
+      EXPECT_NE(children[2].find("two and more"), std::string::npos);
+    }
   }
 }
 
