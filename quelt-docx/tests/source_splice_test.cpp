@@ -243,6 +243,56 @@ TEST(SourceSplice, ABookmarkOfAParagraphWrittenFromTheModelOrDeletedStillMeetsIt
   }
 }
 
+// A bookmark from one paragraph into the next: the edited one's end of it is the file's,
+// and the model's own close of it inside the edited paragraph is not written.
+TEST(SourceSplice, ABookmarkThatCrossesIntoAnUneditedParagraphKeepsItsFarEnd) {
+  const std::string starts = R"(<w:p><w:r><w:t>a </w:t></w:r><w:bookmarkStart w:id="4" w:name="span"/><w:r><w:t>Edit me</w:t></w:r></w:p>)";
+  const std::string ends = R"(<w:p><w:r><w:t>Edit me</w:t></w:r><w:bookmarkEnd w:id="4"/><w:r><w:t> b</w:t></w:r></w:p>)";
+  struct Case {
+    const char* name;
+    std::size_t edited;  // the paragraph typed into; the other one is kept
+    bool frame;
+  };
+  const Case cases[] = {
+      {"typed into the paragraph it starts in", 0, true},
+      {"typed into the paragraph it ends in", 1, true},
+      {"the paragraph it starts in written whole from the model", 0, false},
+      {"the paragraph it ends in written whole from the model", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(starts + ends + para("", "c"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    ASSERT_EQ(doc->blocks.size(), 3u);
+    Block& b = doc->blocks[c.edited];
+    for (docx::Run& r : b.runs)
+      if (const auto at = r.text.find("Edit me"); at != std::string::npos) r.text.replace(at, 7, "Edited");
+    if (c.frame) b.sourceCount = 1;
+    else b.sourceFrom = b.sourceTo = 0;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value()) << "the rest of the file goes back as it came";
+    for (const auto& e : *entries) {
+      if (e.name != "word/document.xml") continue;
+      const auto children = children_of(e.bytes);
+      ASSERT_GE(children.size(), 3u) << e.bytes;
+      // The kept paragraph as it came; a bookmark end the model left out may stand after
+      // the edited one.
+      EXPECT_EQ(children[c.edited == 0 ? 1 : 0], c.edited == 0 ? ends : starts);
+      EXPECT_EQ(children.back(), para("", "c"));
+      EXPECT_NE(e.bytes.find("Edited"), std::string::npos) << e.bytes;
+      const std::size_t start = e.bytes.find(R"(<w:bookmarkStart w:id="4" w:name="span"/>)");
+      const std::size_t end = e.bytes.find(R"(<w:bookmarkEnd w:id="4"/>)");
+      ASSERT_NE(start, std::string::npos) << e.bytes;
+      EXPECT_LT(start, end);
+      EXPECT_EQ(e.bytes.find("<w:bookmarkStart", start + 1), std::string::npos) << e.bytes;
+      EXPECT_EQ(e.bytes.find("<w:bookmarkEnd", end + 1), std::string::npos) << e.bytes;
+    }
+  }
+}
+
 TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
   Document doc = opened();
   Block* b = block_of(doc, 2);

@@ -679,6 +679,40 @@ std::optional<std::pair<std::string, std::string>> carried_bookmarks(std::string
   return out;
 }
 
+// The edited text without the ends of bookmarks that cross its border in the source: a
+// bookmark that starts in the replaced stretch and ends after it (or ends in it and
+// started before) keeps its other end where it stands, so the model's own end of it, which
+// closes it inside the edited text, is left out. Ids are the source's by now.
+std::optional<std::string> without_crossing_ends(std::string_view replaced, std::string_view written) {
+  std::unordered_map<std::string, bool> open_at_end, closed_first;  // id -> ...
+  std::unordered_set<std::string> seen;
+  XmlReader source(replaced);
+  for (XmlEvent e = source.next(); e.kind != XmlEventKind::Eof; e = source.next()) {
+    if (e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) continue;
+    const std::string_view n = lname(e.name);
+    if (n != "bookmarkStart" && n != "bookmarkEnd") continue;
+    const std::string id = attr(e, "w:id");
+    if (seen.insert(id).second) closed_first[id] = n == "bookmarkEnd";
+    open_at_end[id] = n == "bookmarkStart";
+  }
+  if (source.error() != XmlError::None) return std::nullopt;
+  std::string out;
+  std::size_t copied = 0;
+  XmlReader reader(written);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    const std::string id = attr(e, "w:id");
+    const bool drop = (n == "bookmarkEnd" && open_at_end[id]) || (n == "bookmarkStart" && closed_first[id]);
+    if (!drop) continue;
+    out.append(written.substr(copied, e.begin - copied));
+    copied = e.end;
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  out.append(written.substr(copied));
+  return out;
+}
+
 // The section properties a stretch of the source carries, in order; none when a field
 // runs out of it (its other end would be lost or doubled).
 std::optional<std::vector<std::string>> source_sections(std::string_view text) {
@@ -935,6 +969,8 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       if (!dressed) return fail();
       auto written = mapped(*dressed, &*sections);
       if (!written) return fail();
+      written = without_crossing_ends(replaced, *written);
+      if (!written) return fail();
       auto carried = carried_bookmarks(replaced, *written);
       if (!carried) return fail();
       out += carried->first;
@@ -1003,6 +1039,8 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     // Lists inside the paragraph (in a text box) pair with those of the source's content.
     pair_lists(*dressed, st.kind == XmlEventKind::Empty ? std::string_view() : sp.substr(frame.size()));
     auto written = mapped(*dressed, nullptr);
+    if (!written) return fail();
+    written = without_crossing_ends(sp, *written);
     if (!written) return fail();
     auto carried = carried_bookmarks(sp, *written);
     if (!carried) return fail();
