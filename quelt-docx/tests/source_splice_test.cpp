@@ -293,6 +293,47 @@ TEST(SourceSplice, ABookmarkThatCrossesIntoAnUneditedParagraphKeepsItsFarEnd) {
   }
 }
 
+// The font table gains the faces the edit brought in, and only those: a face the file
+// named before but left out of its table stays out.
+TEST(SourceSplice, TheFontTableGainsOnlyTheFacesTheEditBroughtIn) {
+  const std::string table = R"(<w:font w:name="Times New Roman"><w:family w:val="roman"/></w:font>)";
+  struct Case {
+    const char* name;
+    const char* typed_face;  // the face the person gave the typed words, if any
+  };
+  const Case cases[] = {{"words typed in the paragraph's own face", ""}, {"words typed in a face of their own", "Verdana"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[4].second = test::word_part("w:styles",
+        R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Georgia" w:hAnsi="Georgia"/></w:rPr></w:rPrDefault></w:docDefaults>)" +
+        std::string(kStyles) +
+        R"(<w:style w:type="character" w:styleId="Code"><w:name w:val="Code"/><w:rPr><w:rFonts w:ascii="Consolas" w:hAnsi="Consolas"/></w:rPr></w:style>)");
+    file.push_back({"word/fontTable.xml", test::word_part("w:fonts", table)});
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* b = block_of(*doc, 2);
+    ASSERT_NE(b, nullptr);
+    set_text(*b, "Changed words");
+    b->runs[0].font = c.typed_face;
+    b->sourceCount = 1;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value());
+    const std::string own = part_of(file, "word/fontTable.xml");
+    for (const auto& e : *entries) {
+      if (e.name != "word/fontTable.xml") continue;
+      if (!*c.typed_face) {
+        EXPECT_EQ(e.bytes, own);
+        continue;
+      }
+      EXPECT_EQ(e.bytes.substr(0, own.size() - 10), own.substr(0, own.size() - 10));
+      EXPECT_NE(e.bytes.find(R"(<w:font w:name="Verdana">)"), std::string::npos) << e.bytes;
+      for (const char* face : {"Georgia", "Consolas"}) EXPECT_EQ(e.bytes.find(face), std::string::npos) << e.bytes;
+    }
+  }
+}
+
 TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
   Document doc = opened();
   Block* b = block_of(doc, 2);

@@ -1068,6 +1068,12 @@ std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document&
   if (doc.blocks.empty()) return std::nullopt;
   auto source = decoded_source(doc);
   if (!source) return std::nullopt;
+  // The faces the file named before the edit, in any part: a face it named but left out
+  // of its font table stays out, as Word had it.
+  std::vector<std::string_view> before;
+  for (const auto& p : source->parts)
+    if (p.name != "word/fontTable.xml" && p.name.starts_with("word/") && p.name.ends_with(".xml")) before.push_back(p.bytes);
+  const std::vector<std::string> named_before = faces_named(before);
   Splicer splicer(doc, *source, model);
   auto main = splicer.run(spans);
   if (!main) {
@@ -1084,7 +1090,12 @@ std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document&
     std::vector<std::string_view> texts;
     for (const auto& p : source->parts)
       if (&p != &table && p.name.starts_with("word/") && p.name.ends_with(".xml")) texts.push_back(p.bytes);
-    if (auto grown = extended_font_table(table.bytes, faces_named(texts), doc.fontClasses)) table.bytes = std::move(*grown);
+    std::vector<std::string> brought = faces_named(texts);
+    std::erase_if(brought, [&](const std::string& face) {
+      return std::find(named_before.begin(), named_before.end(), face) != named_before.end();
+    });
+    if (brought.empty()) break;
+    if (auto grown = extended_font_table(table.bytes, brought, doc.fontClasses)) table.bytes = std::move(*grown);
     break;
   }
   return finished_source_package(doc, export_time, std::move(*source), splicer.added_types);
