@@ -11,6 +11,7 @@
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "source/source.hpp"
+#include "xmllint.hpp"
 
 namespace quelt::docx {
 namespace {
@@ -670,6 +671,45 @@ TEST(SourceSplice, AnEditedTableCellsLineSpacingGoesBackAsItCame) {
       for (std::size_t at = tbl.find(want); at != std::string::npos && at < tbl.find("</w:tbl>"); at = tbl.find(want, at + 1)) ++lines;
       EXPECT_EQ(lines, 2u) << tbl.substr(0, tbl.find("</w:tbl>"));
     }
+  }
+}
+
+// A floating text box the model writes into the paragraph before it: that paragraph,
+// edited, goes back from the model with the box's own, and the rest of the body as it came.
+TEST(SourceSplice, AnEditedParagraphTheModelWritesAFloatingBoxIntoTakesTheBoxsParagraphWithIt) {
+  const std::string shape =
+      R"(<w:p><w:r><w:drawing xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="7" behindDoc="1" locked="0" layoutInCell="1" allowOverlap="1">)"
+      R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="page"><wp:posOffset>95250</wp:posOffset></wp:positionH><wp:positionV relativeFrom="page"><wp:posOffset>190500</wp:posOffset></wp:positionV>)"
+      R"(<wp:extent cx="952500" cy="476250"/><wp:wrapNone/><wp:docPr id="7" name="S"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)"
+      R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom>)"
+      R"(<a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>In the box</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>)";
+  test::Parts file = fixture();
+  const std::string main = test::document_xml(para("", "a") + para("", "Edit me") + shape + para("", "c"));
+  file[2].second = main;
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  Block* edited = nullptr;
+  for (Block& b : doc->blocks)
+    for (docx::Run& r : b.runs)
+      if (r.text == "Edit me") r.text = "Edited", edited = &b;
+  ASSERT_NE(edited, nullptr);
+  edited->sourceCount = 1;
+  auto entries = spliced(*doc);
+  ASSERT_TRUE(entries.has_value()) << "the rest of the file goes back as it came";
+  for (const auto& e : *entries) {
+    if (e.name != "word/document.xml") continue;
+    // The file declares the shape's prefix where it uses it; the edited text does the same.
+    EXPECT_EQ(e.bytes.substr(0, e.bytes.find("<w:body>")), main.substr(0, main.find("<w:body>")));
+    EXPECT_EQ(xmllint(e.bytes), "");
+    const auto children = children_of(e.bytes);
+    ASSERT_GE(children.size(), 3u) << e.bytes;
+    EXPECT_EQ(children.front(), para("", "a"));
+    EXPECT_EQ(children.back(), para("", "c"));
+    EXPECT_NE(e.bytes.find("Edited"), std::string::npos) << e.bytes;
+    std::size_t shapes = 0;
+    for (std::size_t at = e.bytes.find("<wp:anchor"); at != std::string::npos; at = e.bytes.find("<wp:anchor", at + 1)) ++shapes;
+    EXPECT_EQ(shapes, 1u) << e.bytes;
   }
 }
 

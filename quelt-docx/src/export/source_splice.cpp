@@ -160,6 +160,24 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
   return out;
 }
 
+// Where the model wrote something of one block into the next (a floating drawing waits
+// for the paragraph after it), the two cannot part there: a piece written from the model
+// takes its neighbour there with it, kept or framed, and is written from the model whole.
+void joined_where_unclean(std::vector<Piece>& pieces, const std::vector<BlockSpan>& spans) {
+  for (std::size_t i = 0; i + 1 < pieces.size();) {
+    Piece& a = pieces[i];
+    const Piece& b = pieces[i + 1];
+    const std::size_t at = b.first;
+    if ((a.kind == Piece::Source && b.kind == Piece::Source) || at >= spans.size() || spans[at].clean) {
+      ++i;
+      continue;
+    }
+    a = {Piece::Model, a.from, b.to, a.first, b.last};
+    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    if (i > 0) --i;  // the joined piece meets the one before it afresh
+  }
+}
+
 // The elements of a fragment whose ids pair the body with other parts or with each
 // other, read in order.
 struct Marks {
@@ -378,7 +396,7 @@ class Splicer {
   const Document& doc_;
   DecodedSource& source_;
   const std::vector<PackageEntry>& model_;
-  std::map<std::string, std::string> model_ns_, source_ns_, added_ns_;
+  std::map<std::string, std::string> model_ns_, source_ns_;
   std::unordered_map<std::string, std::string> foot_, end_, comment_, bookmark_;
   bool foot_ok_ = false, end_ok_ = false, comment_ok_ = false;
   Marks model_marks_, source_marks_;
@@ -556,11 +574,20 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
   std::string out;
   std::size_t copied = 0, next_section = 0;
   int fields = 0;
-  std::unordered_set<std::string> inline_ns;
+  // Prefixes declared inside the fragment, with the level of the element declaring them.
+  std::vector<std::pair<std::size_t, std::string>> inline_ns;
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
     const std::string_view n = lname(e.name);
-    for (const auto& [p, uri] : declarations(e)) inline_ns.insert(p);
+    const std::size_t level = reader.depth() - (e.kind == XmlEventKind::Start ? 1 : 0);
+    while (!inline_ns.empty() && inline_ns.back().first >= level) inline_ns.pop_back();
+    for (const auto& [p, uri] : declarations(e)) inline_ns.emplace_back(level, p);
+    const auto declared = [&](std::string_view p) {
+      return std::any_of(inline_ns.begin(), inline_ns.end(), [&](const auto& d) { return d.second == p; });
+    };
+    // A prefix the file's main part does not declare is declared where the edited text
+    // uses it, so that the part's own start tag stays as it came.
+    std::string declare;
     // Every prefix means in the source what it means in the model's text.
     std::vector<std::string_view> prefixes = {prefix_of(e.name)};
     XmlAttributes attrs(e, false);
@@ -571,12 +598,16 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
       if (!a.name.starts_with("xmlns")) prefixes.push_back(prefix_of(a.name));
     }
     for (std::string_view p : prefixes) {
-      if (p.empty() || p == "xml" || inline_ns.contains(std::string(p))) continue;
+      if (p.empty() || p == "xml" || declared(p)) continue;
       const auto model = model_ns_.find(std::string(p));
       if (model == model_ns_.end()) return fail();
       const auto own = source_ns_.find(std::string(p));
-      if (own == source_ns_.end()) added_ns_[model->first] = model->second;
-      else if (own->second != model->second) return fail();
+      if (own == source_ns_.end()) {
+        declare += " xmlns:" + model->first + "=\"" + escape_xml_text(model->second) + "\"";
+        inline_ns.emplace_back(level, model->first);
+      } else if (own->second != model->second) {
+        return fail();
+      }
     }
     if (n == "sectPr" && sections) {
       if (e.kind != XmlEventKind::Start || next_section >= sections->size()) return fail();
@@ -596,7 +627,8 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
       if (n != "commentRangeStart" && n != "commentRangeEnd") return fail();
     }
     std::string tag(fragment.substr(e.begin, e.end - e.begin));
-    bool changed = false;
+    bool changed = !declare.empty();
+    tag.insert(1 + e.name.size(), declare);
     auto set = [&](std::string_view name, const std::string& value) {
       auto t = with_attr(tag, name, value);
       if (!t) return false;
@@ -911,15 +943,6 @@ void Splicer::pair_lists(std::string_view model, std::string_view source) {
 }
 
 bool Splicer::finish(std::string& main) {
-  if (!added_ns_.empty()) {
-    XmlReader reader(main);
-    XmlEvent e = reader.next();
-    while (e.kind != XmlEventKind::Eof && e.kind != XmlEventKind::Start) e = reader.next();
-    if (e.kind != XmlEventKind::Start) return fail(), false;
-    std::string decl;
-    for (const auto& [p, uri] : added_ns_) decl += " xmlns:" + p + "=\"" + escape_xml_text(uri) + "\"";
-    main.insert(e.begin + 1 + e.name.size(), decl);
-  }
   if (!added_styles_.empty()) {
     PackageEntry* styles = source_part(kStylesPart);
     if (!styles) return fail(), false;
@@ -943,8 +966,9 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
   const PackageEntry* model_main = model_part("word/document.xml");
   if (!children || children->empty() || !model_main || spans.size() != doc_.blocks.size() + 1) return fail();
   // A contents or reference list whose headings or citations changed is written afresh.
-  const auto pieces = plan(doc_.blocks, *children, main, live_blocks_as_read(doc_));
+  auto pieces = plan(doc_.blocks, *children, main, live_blocks_as_read(doc_));
   if (!pieces || !prepare(model_main->bytes)) return fail();
+  joined_where_unclean(*pieces, spans);
   const std::string_view model = model_main->bytes;
   const PackageEntry* model_styles = model_part(kStylesPart);
   const ModelLooks looks(model_styles ? std::string_view(model_styles->bytes) : std::string_view());
