@@ -335,6 +335,26 @@ TEST(SourceSplice, TheFontTableGainsOnlyTheFacesTheEditBroughtIn) {
   }
 }
 
+// An override the file gives its package relationships stays: those are always written.
+TEST(SourceSplice, TheContentTypesKeepTheOverrideOfThePackagesRelationships) {
+  const std::string rels_override =
+      R"(<Override PartName="/_rels/.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)";
+  test::Parts file = fixture();
+  std::string& types = file[0].second;
+  types.insert(types.find("</Types>"), rels_override);
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  Block* b = block_of(*doc, 2);
+  ASSERT_NE(b, nullptr);
+  set_text(*b, "Changed words");
+  b->sourceCount = 1;
+  auto entries = spliced(*doc);
+  ASSERT_TRUE(entries.has_value());
+  for (const auto& e : *entries)
+    if (e.name == "[Content_Types].xml") EXPECT_NE(e.bytes.find(rels_override), std::string::npos) << e.bytes;
+}
+
 TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
   Document doc = opened();
   Block* b = block_of(doc, 2);
