@@ -237,9 +237,16 @@ TEST(SourceSplice, ABookmarkOfAParagraphWrittenFromTheModelOrDeletedStillMeetsIt
     for (const auto& e : *entries)
       if (e.name == "word/document.xml") main = e.bytes;
     const std::vector<std::string> after = children_of(main);
-    ASSERT_EQ(after.size(), c.deleted ? 2u : 3u) << main;
-    EXPECT_EQ(after[0], R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)");
-    if (!c.deleted) EXPECT_NE(after[1].find("Changed words"), std::string::npos);
+    // Written from the model, the paragraph carries the start inside it; deleted, the start
+    // stands where the paragraph stood.
+    ASSERT_EQ(after.size(), 2u) << main;
+    if (c.deleted) {
+      EXPECT_EQ(after[0], R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)");
+    } else {
+      EXPECT_NE(after[0].find("Changed words"), std::string::npos);
+      const std::string inside = R"(</w:pPr><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r>)";
+      EXPECT_NE(after[0].find(inside), std::string::npos) << after[0];
+    }
     EXPECT_EQ(after.back(), R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)");
   }
 }

@@ -745,6 +745,31 @@ std::optional<std::string> without_crossing_ends(std::string_view replaced, std:
   return out;
 }
 
+// The edited text with the bookmarks carried for it inside its first and last paragraph
+// (after the first one's properties, before the last one's end), where it begins or ends
+// with one: beside them in the body they would stand as body children of their own.
+std::string with_carried_inside(std::string_view written, const std::pair<std::string, std::string>& carried) {
+  std::string out(written);
+  if (!carried.second.empty() && out.ends_with("</w:p>")) out.insert(out.size() - 6, carried.second);
+  else out += carried.second;
+  std::size_t at = std::string::npos;
+  XmlReader reader(out);
+  const XmlEvent first = reader.next();
+  if (!carried.first.empty() && first.kind == XmlEventKind::Start && first.begin == 0 && first.name == "w:p") {
+    at = first.end;
+    const XmlEvent next = reader.next();
+    if (next.kind == XmlEventKind::Start && next.name == "w:pPr") {
+      const XmlEvent end = reader.skip_element();
+      at = end.kind == XmlEventKind::End ? end.end : std::string::npos;
+    } else if (next.kind == XmlEventKind::Empty && next.name == "w:pPr") {
+      at = next.end;
+    }
+  }
+  if (at == std::string::npos) return carried.first + out;
+  out.insert(at, carried.first);
+  return out;
+}
+
 // The section properties a stretch of the source carries, in order; none when a field
 // runs out of it (its other end would be lost or doubled).
 std::optional<std::vector<std::string>> source_sections(std::string_view text) {
@@ -997,9 +1022,7 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       if (!written) return fail();
       auto carried = carried_bookmarks(replaced, *written);
       if (!carried) return fail();
-      out += carried->first;
-      out += *written;
-      out += carried->second;
+      out += with_carried_inside(*written, *carried);
       continue;
     }
     // A paragraph whose own properties are as they came: the source's tag and
