@@ -14,7 +14,9 @@
     edit_roundtrip.py summary EDITS.tsv
         sums edit_roundtrip.sh's lines up: the files whose every other part came back byte
         for byte, those whose body kept every block but the edited ones, and the parts that
-        changed or fell, by files. LibreOffice's figures (LO=1): ../shared/tools/roundtrip-summary.py.
+        changed or fell, by files, and the files the save wrote from the model with the reason
+        the program gave ("fallback", TAVLEN_DOCX_SPLICE_WHY=1). LibreOffice's figures (LO=1):
+        ../shared/tools/roundtrip-summary.py.
 """
 import collections
 import os

@@ -9,7 +9,8 @@
 #   BIN=build/release/src/tavlen tests/corpus/edit_roundtrip.sh word|every OUTDIR FILE... > edits.tsv
 #   tests/corpus/edit_roundtrip.py summary edits.tsv
 #
-# One TSV line per file: path, status, JSON. JOBS (default 4) files at once.
+# One TSV line per file: path, status, JSON ("fallback": where the save gave up keeping the
+# file's own parts and wrote it from the model, as the program says it). JOBS (default 4) files at once.
 set -u
 mode=$1; shift
 mkdir -p "$1"
