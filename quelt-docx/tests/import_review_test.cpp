@@ -136,11 +136,12 @@ TEST(ImportReview, ChangesNotKeptAreNamed) {
            {"one formatting change", p(r("s")) + section, {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
            {"two, and a row and a cell, which are kept", in_cell + row + p(r("z")) + section,
             {"2 tracked formatting changes" + formats + "the changes will not go back to Word, where they could no longer be rejected"}},
-           {"a nested table's own", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:tbl><w:tblPr><w:tblPrChange w:id=\"6\"><w:tblPr/></w:tblPrChange></w:tblPr>"
+           // A table inside a table is read as a table of its own, and keeps its changes as the outer one does.
+           {"a nested table's own, kept", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:tbl><w:tblPr><w:tblPrChange w:id=\"6\"><w:tblPr/></w:tblPrChange></w:tblPr>"
                                      "<w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + p(r("n")) + "</w:tc></w:tr></w:tbl>" + p(r("y")) + "</w:tc></w:tr></w:tbl>",
-            {"1 tracked formatting change" + formats + "the change will not go back to Word, where it could no longer be rejected"}},
-           {"a row of a nested table", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + row + p(r("y")) + "</w:tc></w:tr></w:tbl>",
-            {"2 tracked insertions or deletions of table rows or cells came in as ordinary rows and cells: the changes will not go back to Word"}},
+            {}},
+           {"a row of a nested table, kept", "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + row + p(r("y")) + "</w:tc></w:tr></w:tbl>",
+            {}},
        }) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> notes;

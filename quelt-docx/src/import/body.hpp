@@ -219,9 +219,19 @@ struct TableState {
   // Tables open inside the current top-level cell.
   std::vector<NestedTable> nested_tables;
   std::size_t cells = 0;  // made so far, nested ones included
+  // Where in cell_runs a table nested past the depth limit began: its lines end there.
+  std::size_t too_deep_from = 0;
 };
 
 TableState new_table_state();
+
+// A table whose cell holds the open one: kept aside while the inner table is read with the
+// same reader, so that the inner one keeps its merges, heights and paragraphs' looks.
+struct OuterTable {
+  TableState table;
+  bool in_textbox = false;
+  std::uint32_t textbox_depth = 0;
+};
 
 // A run look resolved once: the properties it was made from, and the look with its link
 // and with a symbol font taken off it (its text is mapped instead).
@@ -336,7 +346,11 @@ struct BodyState {
 
   // Tables.
   std::optional<TableState> table;
+  // The open table's depth below the state `table` reads it with: 1 in one of its own cells,
+  // more in a table read as rows of text (inside a text box, or past the depth limit).
   std::uint32_t table_depth = 0;
+  // The tables around `table`, outermost first.
+  std::vector<OuterTable> outer_tables;
   bool table_in_textbox = false;  // the open top-level table stands in a text box
   bool in_cell_props = false;
   bool in_row_props = false;

@@ -542,8 +542,23 @@ void nested_table_end(BodyState& s, TableState& t) {
   }
 }
 
+// The depth of the open table counted from the body.
+std::size_t body_depth(const BodyState& s) { return s.outer_tables.size() + s.table_depth; }
+
 void table_start(BodyState& s) {
-  if (s.table_depth >= 1 && s.table_depth <= 7 && s.table) {
+  // A table in a cell of the open one (not in a text box there) is read as a table of its
+  // own; the outer one waits aside until it ends.
+  if (s.table_depth == 1 && s.table && s.table->cell_open && s.textbox_depth == s.table_textbox_depth &&
+      body_depth(s) < kMaxTableDepth) {
+    const std::size_t cells = s.table->cells;
+    s.outer_tables.push_back(OuterTable{std::move(*s.table), s.table_in_textbox, s.table_textbox_depth});
+    s.table = new_table_state();
+    s.table->cells = cells;
+    s.table_in_textbox = false;
+    s.table_textbox_depth = s.textbox_depth;
+    return;
+  }
+  if (s.table_depth >= 1 && body_depth(s) <= 7 && s.table) {
     NestedTable n;
     n.runs_at_table_start = s.table->cell_runs.size();
     n.in_textbox = s.textbox_depth > s.table_textbox_depth;
@@ -551,8 +566,9 @@ void table_start(BodyState& s) {
   }
   const std::uint32_t old_depth = s.table_depth;
   if (s.table_depth < std::numeric_limits<std::uint32_t>::max()) ++s.table_depth;
-  if (s.table_depth > kMaxTableDepth) {
+  if (body_depth(s) > kMaxTableDepth) {
     ++s.counts.too_deep_tables;
+    if (body_depth(s) == kMaxTableDepth + 1 && s.table) s.table->too_deep_from = s.table->cell_runs.size();
     return;
   }
   if (old_depth == 0) {
@@ -563,14 +579,8 @@ void table_start(BodyState& s) {
   }
 }
 
-void top_table_end(BodyState& s) {
-  TableState t = std::move(*s.table);
-  s.table.reset();
-  s.table_depth = 0;
-  s.in_cell_props = s.in_row_props = s.in_exceptions = s.in_cell_margins = s.in_cell_borders = false;
-  const bool in_textbox = std::exchange(s.table_in_textbox, false);
-  s.table_textbox_depth = 0;
-
+// The table block of a finished table's state.
+Block finished_table(BodyState& s, TableState& t) {
   std::vector<const std::vector<Cell>*> rows;
   for (const auto& row : t.head_rows) rows.push_back(&row);
   for (const auto& row : t.body_rows) rows.push_back(&row);
@@ -616,6 +626,17 @@ void top_table_end(BodyState& s) {
     block.cellMargins.assign(t.table_cell_margins.begin(), t.table_cell_margins.end());
   }
   block.tableKept = join_kept(t.table_kept);
+  return block;
+}
+
+void top_table_end(BodyState& s) {
+  TableState t = std::move(*s.table);
+  s.table.reset();
+  s.table_depth = 0;
+  s.in_cell_props = s.in_row_props = s.in_exceptions = s.in_cell_margins = s.in_cell_borders = false;
+  const bool in_textbox = std::exchange(s.table_in_textbox, false);
+  s.table_textbox_depth = 0;
+  Block block = finished_table(s, t);
   if (in_textbox) {
     // A table inside a text box stays a table of the box.
     count_record(s, sizeof(Block));
@@ -623,6 +644,24 @@ void top_table_end(BodyState& s) {
     return;
   }
   emit_body_block(s, std::move(block));
+}
+
+
+// A table read inside a cell of the one around it becomes a block of that cell.
+void inner_table_end(BodyState& s) {
+  TableState t = std::move(*s.table);
+  OuterTable outer = std::move(s.outer_tables.back());
+  s.outer_tables.pop_back();
+  s.table = std::move(outer.table);
+  s.table->cells = t.cells;
+  s.table_in_textbox = outer.in_textbox;
+  s.table_textbox_depth = outer.textbox_depth;
+  s.table_depth = 1;
+  s.in_cell_props = s.in_row_props = s.in_exceptions = s.in_cell_margins = s.in_cell_borders = false;
+  if (t.head_rows.empty() && t.body_rows.empty()) return;
+  Block block = finished_table(s, t);
+  count_record(s, sizeof(Block));
+  s.table->cell_entries.emplace_back(std::move(block));
 }
 
 }  // namespace
@@ -668,7 +707,7 @@ void table_element_start(BodyState& s, const XmlEvent& e, BodyTag tag, bool empt
       if (depth == 1) {
         cell_start(t, empty);
         if (empty) cell_end(s, t);
-      } else if (depth <= kMaxTableDepth && !t.nested_tables.empty()) {
+      } else if (body_depth(s) <= kMaxTableDepth && !t.nested_tables.empty()) {
         t.nested_tables.back().runs_at_cell_start = t.cell_runs.size();
         t.nested_tables.back().inner_blocks.clear();
         if (empty) nested_cell_end(s, t);
@@ -747,9 +786,16 @@ void table_element_start(BodyState& s, const XmlEvent& e, BodyTag tag, bool empt
 void table_element_end(BodyState& s, BodyTag tag) {
   if (tag == Tbl) {
     if (s.table && s.table_depth <= 1) {
-      top_table_end(s);
+      if (s.outer_tables.empty()) top_table_end(s);
+      else inner_table_end(s);
     } else {
-      if (s.table && s.table_depth >= 2 && s.table_depth <= kMaxTableDepth) nested_table_end(s, *s.table);
+      if (s.table && s.table_depth >= 2 && body_depth(s) <= kMaxTableDepth) nested_table_end(s, *s.table);
+      if (s.table && body_depth(s) == kMaxTableDepth + 1) {
+        // Its lines stand in the cell without the breaks of its last empty paragraphs.
+        TableState& t = *s.table;
+        while (t.cell_runs.size() > t.too_deep_from && t.cell_runs.back().br) t.cell_runs.pop_back();
+        t.runs_at_paragraph_end = std::min(t.runs_at_paragraph_end, t.cell_runs.size());
+      }
       if (s.table_depth > 0) --s.table_depth;
     }
     return;
@@ -762,7 +808,7 @@ void table_element_end(BodyState& s, BodyTag tag) {
       if (depth <= 1) {
         count_record(s, 3 * sizeof(std::vector<Cell>));
         row_end(t);
-      } else if (depth <= kMaxTableDepth && !t.nested_tables.empty()) {
+      } else if (body_depth(s) <= kMaxTableDepth && !t.nested_tables.empty()) {
         NestedTable& n = t.nested_tables.back();
         if (!n.current_row.empty()) n.rows.push_back(std::exchange(n.current_row, {}));
       }
@@ -770,7 +816,7 @@ void table_element_end(BodyState& s, BodyTag tag) {
     case Tc:
       if (depth <= 1) {
         cell_end(s, t);
-      } else if (depth <= kMaxTableDepth) {
+      } else if (body_depth(s) <= kMaxTableDepth) {
         nested_cell_end(s, t);
       }
       return;

@@ -1,0 +1,134 @@
+// A Word file read into the model, stored as a native file stores it, and written from the
+// model alone: its tables inside tables, pictures, fields, links and content controls come
+// back element by element as the file had them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/export.hpp"
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+#include "xmllint.hpp"
+
+using namespace quelt::test;
+namespace docx = quelt::docx;
+
+namespace {
+
+// The model of a package through its JSON and back, with none of the file's own parts.
+docx::Document stored_model(const Parts& parts) {
+  auto read = import_parts(parts);
+  EXPECT_TRUE(read.has_value()) << (read ? "" : read.error());
+  docx::Document d = read.value_or(docx::Document{});
+  d.sourceParts.clear();
+  d.sourceUnedited = false;
+  return export_test::doc(docx::document_to_json(d));
+}
+
+// The body as the model alone writes it.
+std::string saved_body(std::string_view body, Parts more = {}) {
+  more.insert(more.begin(), {"word/document.xml", document_xml(body)});
+  const docx::Document d = stored_model(more);
+  const std::string out = export_test::part(export_test::entries(d), "word/document.xml");
+  EXPECT_EQ(xmllint(out), "");
+  return out;
+}
+
+// Every start tag or empty element named one of `names`, in document order, as written.
+std::vector<std::string> tags(std::string_view xml, const std::vector<std::string_view>& names) {
+  std::vector<std::string> out;
+  for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+    const std::size_t end = xml.find('>', at);
+    if (end == std::string_view::npos) break;
+    const std::string_view tag = xml.substr(at, end + 1 - at);
+    const std::string_view name = tag.substr(1, tag.find_first_of(" />", 1) - 1);
+    for (std::string_view n : names)
+      if (name == n) out.emplace_back(tag);
+  }
+  return out;
+}
+
+// The text from the first `open` after `from` to its matching close, nested ones included.
+std::string element(std::string_view xml, std::string_view name, std::size_t from = 0) {
+  const std::string open = "<" + std::string(name) + ">", close = "</" + std::string(name) + ">";
+  const std::size_t begin = xml.find(open, from);
+  if (begin == std::string_view::npos) return {};
+  int depth = 0;
+  for (std::size_t at = begin; at < xml.size();) {
+    if (xml.compare(at, open.size(), open) == 0) ++depth, at += open.size();
+    else if (xml.compare(at, close.size(), close) == 0) {
+      if (--depth == 0) return std::string(xml.substr(begin, at + close.size() - begin));
+      at += close.size();
+    } else ++at;
+  }
+  return {};
+}
+
+// How many drawings each paragraph of the body holds, paragraphs of none left out.
+std::vector<std::size_t> drawings_by_paragraph(std::string_view xml) {
+  std::vector<std::size_t> out;
+  for (std::size_t at = xml.find("<w:p>"); at != std::string_view::npos; at = xml.find("<w:p>", at + 1)) {
+    const std::string p = element(xml, "w:p", at);
+    if (const std::size_t n = export_test::count(p, "<w:drawing>")) out.push_back(n);
+  }
+  return out;
+}
+
+const std::string kPng = std::string(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9cc\xf8\x0f\0\0\1\1\0"
+    "\x05\x18\xd8N\0\0\0\0IEND\xae\x42\x60\x82",
+    67);
+
+Parts picture_parts() {
+  return {{"word/_rels/document.xml.rels",
+           relationships(R"(<Relationship Id="rIdP" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image1.png"/>)")},
+          {"word/media/image1.png", kPng}};
+}
+
+std::string inline_picture(int id) {
+  return R"(<w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">)"
+         R"(<wp:extent cx="914400" cy="914400"/><wp:docPr id=")" +
+         std::to_string(id) +
+         R"(" name="p"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">)"
+         R"(<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">)"
+         R"(<pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:blipFill>)"
+         R"(<a:blip r:embed="rIdP"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
+}
+
+}  // namespace
+
+// A table inside a table keeps what a table of the body keeps: its cells' merges across and
+// down, its rows' heights and keeping together, its cells' margins and vertical alignment,
+// and its paragraphs' alignment; and so does a table one more level down.
+TEST(WordSaveModelBlocks, TablesInsideTablesKeepTheirCellsRowsAndParagraphs) {
+  const std::string inner =
+      "<w:tbl><w:tblPr><w:tblW w:w=\"2000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>"
+      "<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val=\"567\" w:hRule=\"exact\"/></w:trPr>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:gridSpan w:val=\"2\"/><w:tcMar><w:left w:w=\"0\" w:type=\"dxa\"/></w:tcMar>"
+      "<w:vAlign w:val=\"center\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>Across</w:t></w:r></w:p></w:tc></w:tr>"
+      "<w:tr><w:trPr><w:trHeight w:val=\"400\"/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/><w:vMerge w:val=\"restart\"/><w:vAlign w:val=\"bottom\"/></w:tcPr>"
+      "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>Down</w:t></w:r></w:p></w:tc>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>"
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"800\"/></w:tblGrid><w:tr><w:trPr><w:cantSplit/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"800\" w:type=\"dxa\"/>"
+      "<w:vAlign w:val=\"center\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>Deeper</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "<w:p/></w:tc></w:tr>"
+      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/><w:vMerge/><w:vAlign w:val=\"bottom\"/></w:tcPr><w:p/></w:tc>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>C</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  const std::string body =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>"
+      "<w:p><w:r><w:t>Outer</w:t></w:r></w:p>" + inner + "<w:p/></w:tc></w:tr></w:tbl><w:p><w:r><w:t>After</w:t></w:r></w:p>";
+  const std::string out = saved_body(body);
+  const std::string outer = element(out, "w:tbl");
+  const std::string saved_inner = element(outer, "w:tbl", outer.find("<w:tbl>", 1));
+  ASSERT_FALSE(saved_inner.empty()) << out;
+  for (const std::vector<std::string_view>& names : std::vector<std::vector<std::string_view>>{
+           {"w:gridSpan", "w:vMerge"}, {"w:trHeight", "w:cantSplit"}, {"w:vAlign"}, {"w:jc"}, {"w:gridCol"}}) {
+    SCOPED_TRACE(std::string(names.front()));
+    EXPECT_EQ(tags(saved_inner, names), tags(inner, names)) << saved_inner;
+  }
+  EXPECT_EQ(element(saved_inner, "w:tcMar"), element(inner, "w:tcMar"));
+  for (const char* text : {"Across", "Down", "Deeper", "C"}) EXPECT_TRUE(export_test::contains(saved_inner, text)) << text;
+  EXPECT_EQ(export_test::count(out, "<w:tbl>"), 3u) << out;
+}
