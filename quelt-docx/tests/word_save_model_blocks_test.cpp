@@ -132,3 +132,33 @@ TEST(WordSaveModelBlocks, TablesInsideTablesKeepTheirCellsRowsAndParagraphs) {
   for (const char* text : {"Across", "Down", "Deeper", "C"}) EXPECT_TRUE(export_test::contains(saved_inner, text)) << text;
   EXPECT_EQ(export_test::count(out, "<w:tbl>"), 3u) << out;
 }
+
+// Pictures that stand side by side in one paragraph go back side by side in one paragraph,
+// with or without text between them; pictures of paragraphs of their own stay apart.
+TEST(WordSaveModelBlocks, PicturesSideBySideStayInTheirParagraph) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::size_t> drawings;  // per paragraph that holds any
+  };
+  const std::string text = "<w:r><w:t xml:space=\"preserve\"> and </w:t></w:r>";
+  const Case cases[] = {
+      {"two alone", "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + inline_picture(1) + inline_picture(2) + "</w:p>", {2}},
+      {"three alone", "<w:p>" + inline_picture(1) + inline_picture(2) + inline_picture(3) + "</w:p>", {3}},
+      {"with text between", "<w:p>" + inline_picture(1) + text + inline_picture(2) + "</w:p>", {2}},
+      {"one paragraph each", "<w:p>" + inline_picture(1) + "</w:p><w:p>" + inline_picture(2) + "</w:p>", {1, 1}},
+      {"two, then two", "<w:p>" + inline_picture(1) + inline_picture(2) + "</w:p><w:p>" + inline_picture(3) + inline_picture(4) + "</w:p>",
+       {2, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = saved_body(c.body + "<w:p><w:r><w:t>End</w:t></w:r></w:p>", picture_parts());
+    EXPECT_EQ(drawings_by_paragraph(out), c.drawings) << out;
+    EXPECT_EQ(drawings_by_paragraph(c.body), c.drawings);
+  }
+  // The paragraph keeps its alignment.
+  const std::string out = saved_body("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + inline_picture(1) + inline_picture(2) + "</w:p>",
+                                     picture_parts());
+  const std::string p = element(out, "w:p", out.find("<w:p>"));
+  EXPECT_TRUE(export_test::contains(p, "<w:jc w:val=\"center\"/>")) << p;
+}

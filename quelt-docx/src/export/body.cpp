@@ -347,11 +347,43 @@ class BodyWalk {
       state_.topLevelCall = false;
       return;
     }
+    if (joins_picture_before(block)) {
+      // Pictures that stood side by side in one paragraph of the file came in as one block
+      // each: they go back into that one paragraph, not one paragraph each.
+      const std::string run = write_inline_picture(state_, picture_of_block(block), width, rels_, media_);
+      if (!run.empty()) {
+        const std::size_t at = body_.size() - std::string_view("</w:p>").size();
+        body_.insert(at, run);
+        if (spans_ && !spans_->empty() && at < spans_->back().begin) {
+          spans_->back().begin += run.size();
+          spans_->back().clean = false;
+        }
+        picture_end_ = body_.size();
+      }
+      return;
+    }
     state_.topLevelCall = true;
     std::string text = write_block(state_, block, rels_, media_, width);
     state_.topLevelCall = false;
     if (takes_pending && !pending_.empty()) text = insert_runs(text, take_pending());
     body_ += text;
+    if (is_line_picture(block) && !text.empty()) {
+      picture_from_ = block.sourceFrom;
+      picture_to_ = block.sourceTo;
+      picture_end_ = body_.size();
+    }
+  }
+
+  // An image block in a line of its own that the reader made of one paragraph with others.
+  static bool is_line_picture(const Block& block) {
+    return block.kind == "image" && !block.wrap && !block.chart && !block.chartPart && block.sourceTo != 0 &&
+           block.sourceCount >= 2;
+  }
+
+  bool joins_picture_before(const Block& block) const {
+    return is_line_picture(block) && picture_end_ != 0 && body_.size() == picture_end_ && pending_.empty() &&
+           block.sourceFrom == picture_from_ && block.sourceTo == picture_to_ && block.sdt == open_control_ &&
+           body_.ends_with("</w:p>");
   }
 
   void end_section() {
@@ -436,6 +468,10 @@ class BodyWalk {
   std::string open_control_;
   std::string pending_;
   std::size_t mark_ = 0;
+  // The last picture paragraph written: the source range of its blocks, and where it ends.
+  std::uint32_t picture_from_ = 0;
+  std::uint32_t picture_to_ = 0;
+  std::size_t picture_end_ = 0;
   bool after_columns_ = false;
   const Block* next_ = nullptr;  // the top-level block after the one being written
   std::vector<BlockSpan>* spans_ = nullptr;
