@@ -10,6 +10,7 @@
 #include "export/export.hpp"
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
+#include "model/values.hpp"
 #include "xmllint.hpp"
 
 using namespace quelt::test;
@@ -161,4 +162,78 @@ TEST(WordSaveModelBlocks, PicturesSideBySideStayInTheirParagraph) {
                                      picture_parts());
   const std::string p = element(out, "w:p", out.find("<w:p>"));
   EXPECT_TRUE(export_test::contains(p, "<w:jc w:val=\"center\"/>")) << p;
+}
+
+namespace {
+
+const std::string kContentsStyles = word_part(
+    "w:styles",
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"TOC1\"><w:name w:val=\"toc 1\"/><w:basedOn w:val=\"Normal\"/></w:style>");
+
+// One line of a contents list: a link to the heading's bookmark with its page field.
+std::string contents_line(int n, std::string_view text, bool first) {
+  const std::string mark = "_Toc" + std::to_string(100 + n);
+  std::string p = "<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/><w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"9000\"/></w:tabs></w:pPr>";
+  if (first)
+    p += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r>"
+         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  return p + "<w:hyperlink w:anchor=\"" + mark + "\" w:history=\"1\"><w:r><w:t>" + std::string(text) +
+         "</w:t></w:r><w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGEREF " +
+         mark + " \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + std::to_string(n + 1) +
+         "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink></w:p>";
+}
+
+std::string heading(int n, std::string_view text) {
+  return "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:bookmarkStart w:id=\"" + std::to_string(n) + "\" w:name=\"_Toc" +
+         std::to_string(100 + n) + "\"/><w:r><w:t>" + std::string(text) + "</w:t></w:r><w:bookmarkEnd w:id=\"" + std::to_string(n) +
+         "\"/></w:p>";
+}
+
+std::vector<std::string> instructions(std::string_view xml) {
+  std::vector<std::string> out;
+  for (std::size_t at = xml.find("<w:instrText"); at != std::string_view::npos; at = xml.find("<w:instrText", at + 1)) {
+    const std::size_t from = xml.find('>', at) + 1;
+    out.emplace_back(docx::trim_white_space(xml.substr(from, xml.find('<', from) - from)));
+  }
+  return out;
+}
+
+}  // namespace
+
+// A contents list Word filled in goes back with its lines' links and page fields, also when
+// it stands in Word's contents control and empty paragraphs follow its last line inside the
+// field; those stay empty paragraphs after it (the one the field ends in gives way to the list).
+TEST(WordSaveModelBlocks, ContentsListKeepsItsLinksAndPageFields) {
+  const std::string lines = contents_line(0, "Intro", true) + contents_line(1, "Method", false);
+  const std::string end = "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+  const std::string control_open =
+      "<w:sdt><w:sdtPr><w:id w:val=\"-1887643462\"/><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/><w:docPartUnique/>"
+      "</w:docPartObj></w:sdtPr><w:sdtContent>";
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::size_t empty_after;  // empty paragraphs between the list and the first heading
+  };
+  const Case cases[] = {
+      {"ending in its last line", lines.substr(0, lines.size() - 6) + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>", 0},
+      {"ending in an empty paragraph", lines + end, 0},
+      {"an empty paragraph, then the end", lines + "<w:p/>" + end, 1},
+      {"in a contents control, two empty paragraphs, then the end", control_open + lines + "<w:p/><w:p/>" + end + "</w:sdtContent></w:sdt>", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = c.contents + heading(0, "Intro") + "<w:p><w:r><w:t>text</w:t></w:r></w:p>" + heading(1, "Method");
+    const std::string out = saved_body(original, {{"word/styles.xml", kContentsStyles}});
+    EXPECT_EQ(instructions(out), instructions(original)) << out;
+    EXPECT_EQ(tags(out, {"w:hyperlink"}), tags(original, {"w:hyperlink"})) << out;
+    EXPECT_FALSE(export_test::contains(out, "w:dirty")) << out;
+    const std::size_t list_end = out.find(">2<");
+    const std::size_t first_heading = out.find("w:val=\"Heading1\"");
+    ASSERT_LT(list_end, first_heading);
+    const std::string between = out.substr(list_end, first_heading - list_end);
+    EXPECT_EQ(export_test::count(between, "<w:p>") + export_test::count(between, "<w:p/>"), c.empty_after + 1) << between;
+  }
 }

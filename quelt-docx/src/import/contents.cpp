@@ -107,6 +107,23 @@ void end_contents_field(BodyState& s, ContentsReading& c, std::string_view instr
   const std::vector<Run>& open_runs = s.paragraph.state.runs;
   const std::string last_text = runs_text(open_runs);
 
+  // Empty paragraphs after the last line, which Word leaves inside the field's result (the
+  // field often ends in one of them), are no lines but no body text either: they stay empty
+  // paragraphs after the list, and the lines before them are kept.
+  std::size_t lines_end = taken.size();
+  if (last_text.empty()) {
+    const auto empty_paragraph = [](const Block& b) {
+      return b.kind == "p" && b.runs.empty() && b.blocks.empty();
+    };
+    while (lines_end > 0 && empty_paragraph(taken[lines_end - 1])) --lines_end;
+    const bool any_line = std::any_of(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(lines_end),
+                                      [&](const Block& b) { return b.kind == "p"; });
+    if (!any_line) lines_end = taken.size();
+  }
+  std::vector<Block> after(std::make_move_iterator(taken.begin() + static_cast<std::ptrdiff_t>(lines_end)),
+                           std::make_move_iterator(taken.end()));
+  taken.resize(lines_end);
+
   for (const Block& b : taken) c.replaced_texts.push_back(block_plain_text(b, {}));
   c.replaced_texts.push_back(last_text);
 
@@ -167,6 +184,7 @@ void end_contents_field(BodyState& s, ContentsReading& c, std::string_view instr
     s.counts.redrawn_lines += taken.size() + (last_text.empty() ? 0 : 1);
   }
   place_field_block(s, std::move(block));
+  for (Block& b : after) s.body_blocks.push_back(std::move(b));
 }
 
 void end_bibliography_field(BodyState& s, ContentsReading& c, std::string_view instruction,
