@@ -237,3 +237,23 @@ TEST(WordSaveModelBlocks, ContentsListKeepsItsLinksAndPageFields) {
     EXPECT_EQ(export_test::count(between, "<w:p>") + export_test::count(between, "<w:p/>"), c.empty_after + 1) << between;
   }
 }
+
+// A numbered paragraph just before a contents list (a numbered heading style's "Contents")
+// stays in the document, before the list, and the list keeps its lines.
+TEST(WordSaveModelBlocks, NumberedParagraphBeforeContentsListStays) {
+  const std::string numbering = word_part(
+      "w:numbering",
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  const std::string numbered = "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>Sommario</w:t></w:r></w:p>";
+  for (const bool two : {false, true}) {
+    SCOPED_TRACE(two ? "two items" : "one item");
+    const std::string before = two ? numbered + numbered : numbered;
+    const std::string original = before + contents_line(0, "Intro", true) + contents_line(1, "Method", false) +
+                                 "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" + heading(0, "Intro") + heading(1, "Method");
+    const std::string out = saved_body(original, {{"word/styles.xml", kContentsStyles}, {"word/numbering.xml", numbering}});
+    EXPECT_EQ(export_test::count(out, ">Sommario<"), two ? 2u : 1u) << out;
+    EXPECT_LT(out.find(">Sommario<"), out.find("TOC \\o")) << out;
+    EXPECT_EQ(instructions(out), instructions(original)) << out;
+  }
+}

@@ -241,7 +241,9 @@ void begin_field(BodyState& s, FieldReading& st, OpenField field) {
     ++st.ignored;
     return;
   }
-  field.blocks_at_begin = s.body_blocks.size();
+  // A list still waiting for its end (a numbered heading just before a contents list) is
+  // placed before the field's paragraphs, so it is not taken for one of them.
+  field.blocks_at_begin = s.body_blocks.size() + (s.pending_list ? 1 : 0);
   st.stack.push_back(std::move(field));
   s.open_fields = static_cast<std::uint32_t>(st.stack.size());
 }
