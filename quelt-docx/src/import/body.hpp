@@ -483,6 +483,8 @@ BodyTag body_tag(std::string_view name);
 // open paragraph.
 std::vector<Run>& run_target(BodyState& s);
 bool in_table_cell(const BodyState& s);
+// The open table's depth counted from the body (0: none), tables read aside included.
+inline std::size_t table_body_depth(const BodyState& s) { return s.outer_tables.size() + s.table_depth; }
 // Appends without merging, counting the record.
 void push_run(BodyState& s, Run run);
 void count_record(BodyState& s, std::uint64_t bytes);

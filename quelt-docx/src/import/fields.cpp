@@ -118,7 +118,7 @@ void keep_check(BodyState& s, FieldReading& st, OpenField& field, bool simple, b
     return;
   }
   if (check.verdict != FieldCheck::Verdict::Keep) return;
-  if (!s.in_paragraph || s.textbox_depth > 0 || (s.table && s.table_depth >= 2)) return;
+  if (!s.in_paragraph || s.textbox_depth > 0 || (s.table && table_body_depth(s) >= 2)) return;
   const std::size_t below = simple || popped ? st.stack.size() : st.stack.size() - 1;
   for (std::size_t k = 0; k < below; ++k)
     if (st.stack[k].kept) return;
@@ -355,7 +355,7 @@ void stamp_field(BodyState& s, Run& run) {
 namespace {
 
 // A paragraph of a cell of a table in the body (not nested, not in a text box).
-bool in_outer_cell(const BodyState& s) { return in_table_cell(s) && s.table_depth == 1 && s.textbox_depth == 0; }
+bool in_outer_cell(const BodyState& s) { return in_table_cell(s) && table_body_depth(s) == 1 && s.textbox_depth == 0; }
 
 // The length of the open cell paragraph's text: a cell gathers its paragraphs' runs in one list.
 std::size_t cell_paragraph_text_size(const BodyState& s) {

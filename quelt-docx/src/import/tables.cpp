@@ -542,8 +542,7 @@ void nested_table_end(BodyState& s, TableState& t) {
   }
 }
 
-// The depth of the open table counted from the body.
-std::size_t body_depth(const BodyState& s) { return s.outer_tables.size() + s.table_depth; }
+std::size_t body_depth(const BodyState& s) { return table_body_depth(s); }
 
 void table_start(BodyState& s) {
   // A table in a cell of the open one (not in a text box there) is read as a table of its
