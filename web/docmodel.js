@@ -211,7 +211,11 @@
       return;
     }
     if (FURNITURE_FIELDS.includes(field)) {
-      out.push(field === 'date' ? { text: el.textContent, field } : { text: '', field });
+      const run = field === 'date' ? { text: el.textContent, field } : { text: '', field };
+      // The instruction Word had (a date's picture, a page number's format) goes back with it.
+      const own = el.getAttribute('data-tavlen-field-code');
+      if (pass(FIELD_CODE, own)) run.fldCode = own;
+      out.push(run);
       return;
     }
     if (field === 'cite') { out.push(citationRun(el, marks)); return; }
@@ -2181,7 +2185,11 @@
     }
     if (r.picture) return inlinePictureHtml(r.picture);
     if (r.cite) { const c = citationHtml(r); if (c !== null) return c; }
-    if (r.field) return FURNITURE_FIELDS.includes(r.field) ? '<span data-field="' + r.field + '"></span>' : '';
+    if (r.field) {
+      if (!FURNITURE_FIELDS.includes(r.field)) return '';
+      const own = pass(FIELD_CODE, r.fldCode) ? ' data-tavlen-field-code="' + esc(r.fldCode) + '"' : '';
+      return '<span data-field="' + r.field + '"' + own + '></span>';
+    }
     if (isText(r.math) && r.math) return '<span class="s-math" data-tex="' + esc(r.math) + '"' + keptOmml(r.omml) + ' contenteditable="false">' + mathHtml(r.math, false) + '</span>';
     if (r.noteId) {
       const foot = call && call.notes.get(r.noteId) === 'foot';

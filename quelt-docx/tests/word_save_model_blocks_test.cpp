@@ -257,3 +257,53 @@ TEST(WordSaveModelBlocks, NumberedParagraphBeforeContentsListStays) {
     EXPECT_EQ(instructions(out), instructions(original)) << out;
   }
 }
+
+// A header's or footer's fields go back with the instruction they had: a time with its
+// picture stays a time in that picture, a page number keeps its format; an instruction that
+// no longer names the field's kind, or that the check refuses, leaves the kind's own.
+TEST(WordSaveModelBlocks, HeaderFieldsKeepTheirInstructions) {
+  struct Case {
+    const char* what;
+    const char* field;  // the header's field, as Word wrote it
+    const char* want;   // the instruction written back
+  };
+  const Case cases[] = {
+      {"a time with its picture", "<w:fldSimple w:instr=\" TIME \\@ &quot;dd-MM-yyyy&quot; \"><w:r><w:t>02-01-2027</w:t></w:r></w:fldSimple>",
+       "TIME \\@ \"dd-MM-yyyy\""},
+      {"a page number in capital Roman",
+       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGE  \\* ROMAN </w:instrText></w:r>"
+       "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>IV</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>",
+       "PAGE  \\* ROMAN"},
+      {"a plain page number", "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>4</w:t></w:r></w:fldSimple>", "PAGE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Parts parts = {
+        {"word/document.xml",
+         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")},
+        {"word/_rels/document.xml.rels",
+         relationships("<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                       "Target=\"header1.xml\"/>")},
+        {"word/header1.xml", word_part("w:hdr", std::string("<w:p><w:r><w:t xml:space=\"preserve\">Printed </w:t></w:r>") + c.field + "</w:p>")}};
+    docx::Document d = stored_model(parts);
+    const auto saved = export_test::entries(d);
+    std::string header;
+    for (const auto& e : saved)
+      if (e.name.starts_with("word/header")) header += e.bytes;
+    EXPECT_EQ(instructions(header), std::vector<std::string>{c.want}) << header;
+    EXPECT_EQ(xmllint(header), "");
+  }
+  // An instruction of another kind than the run's field is not written in its place.
+  docx::Run run;
+  run.field = "page";
+  run.fldCode = "AUTHOR";
+  docx::Document own;
+  docx::Block b;
+  b.kind = "p";
+  b.runs.push_back(run);
+  const std::string out = export_test::body(export_test::doc(docx::document_to_json([&] {
+    own.blocks.push_back(b);
+    return own;
+  }())));
+  EXPECT_FALSE(export_test::contains(out, "AUTHOR")) << out;
+}

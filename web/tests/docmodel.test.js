@@ -493,6 +493,25 @@ test('furniture: header lines from the model and back', { skip: NO_DOM }, () => 
   assert.deepEqual(back[1], { role: 'headerFirst', blocks: [] });
 });
 
+test('furniture: a field keeps the instruction Word had, and an unfit one is left out', { skip: NO_DOM }, () => {
+  flowOf('');
+  globalThis.TavlenDoc = load('tavlen-doc.js');
+  const parse = (html) => new globalThis.window.DOMParser().parseFromString(html, 'text/html');
+  const cases = [
+    ['a time with its picture', { text: '02-01-2027', field: 'date', fldCode: 'TIME \\@ "dd-MM-yyyy"' }, 'TIME \\@ "dd-MM-yyyy"'],
+    ['a page number in Roman', { text: '', field: 'page', fldCode: 'PAGE \\* ROMAN' }, 'PAGE \\* ROMAN'],
+    ['a control character', { text: '', field: 'page', fldCode: 'PAGE\u0001' }, undefined],
+    ['none', { text: '', field: 'page' }, undefined],
+  ];
+  for (const [what, run, want] of cases) {
+    const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] }, furniture: [{ role: 'header', blocks: [p([run])] }] };
+    const back = M.furnitureToModel(M.furnitureFromModel(model), parse);
+    const field = back[0].blocks[0].runs.find((r) => r.field);
+    assert.equal(field.field, run.field, what);
+    assert.equal(field.fldCode, want, what);
+  }
+});
+
 test('furniture: shapes in line one after another share a line and come back in their order', { skip: NO_DOM }, () => {
   flowOf('');
   globalThis.TavlenDoc = load('tavlen-doc.js');

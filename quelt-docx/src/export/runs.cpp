@@ -171,6 +171,23 @@ std::optional<std::string_view> simple_field_keyword(std::string_view field) {
   return std::nullopt;
 }
 
+// The instruction a header's or footer's field was read from, when it still names the field
+// of its kind and the field check keeps it; else "" (the kind's own keyword serves).
+std::string own_field_instruction(const Run& run) {
+  if (run.fldCode.empty()) return {};
+  const FieldCheck check = check_field_instruction(run.fldCode);
+  if (check.verdict != FieldCheck::Verdict::Keep) return {};
+  const std::string_view code = check.instruction;
+  std::string word(code.substr(0, std::min(code.find_first_of(" \t\""), code.size())));
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+      {"page", "PAGE"},   {"pages", "NUMPAGES"}, {"pages", "SECTIONPAGES"}, {"date", "DATE"},
+      {"date", "TIME"},   {"author", "AUTHOR"},  {"title", "TITLE"},        {"heading", "STYLEREF"}};
+  for (const auto& [field, keyword] : kWords)
+    if (field == run.field && keyword == word) return std::string(code);
+  return {};
+}
+
 // The run's tracked change as the writer puts it around the run: the wrapping element
 // (w:ins, w:del, w:moveFrom or w:moveTo) and, for the first and last run of a named move,
 // the start and end of its range.
@@ -349,7 +366,8 @@ std::string write_run(const DocxExportState& state, const Run& run, std::optiona
     auto keyword = simple_field_keyword(run.field);
     if (!keyword) return {};
     const std::string_view shown = run.text.empty() ? std::string_view("1") : std::string_view(run.text);
-    return tracked_field(run, complex_field(props, " " + std::string(*keyword) + " ", shown));
+    const std::string own = own_field_instruction(run);
+    return tracked_field(run, complex_field(props, " " + (own.empty() ? std::string(*keyword) : own) + " ", shown));
   }
   if (!run.omml.empty() || !run.math.empty()) {
     std::string_view omml = trim_white(run.omml);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "fields/fields.hpp"
 #include "import/body.hpp"
 #include "import/line_spacing.hpp"
 #include "import/notices.hpp"
@@ -76,6 +77,16 @@ bool has_visible_run(const std::vector<Run>& runs) {
 }
 
 Run bare_run() { return new_run(); }
+
+// A header's or footer's field run of this kind, with the instruction it was read from when
+// the field check keeps it: its switches (a date's picture, a page number's format) go back.
+Run furniture_field_run(std::string kind, std::string_view instruction) {
+  Run r = bare_run();
+  r.field = std::move(kind);
+  FieldCheck check = check_field_instruction(instruction);
+  if (check.verdict == FieldCheck::Verdict::Keep) r.fldCode = std::move(check.instruction);
+  return r;
+}
 
 class FurnitureWalk {
  public:
@@ -153,9 +164,7 @@ class FurnitureWalk {
       const auto instr = attr_value(e, "w:instr");
       const auto kind = instr ? furniture_field_kind(*instr) : std::nullopt;
       if (!kind) return false;
-      Run r = bare_run();
-      r.field = *kind;
-      current_.push_back(std::move(r));
+      current_.push_back(furniture_field_run(*kind, *instr));
       return true;
     }
     return false;
@@ -241,9 +250,7 @@ class FurnitureWalk {
       fields_.push_back(false);
     } else if (type == "separate") {
       if (auto kind = furniture_field_kind(instruction_)) {
-        Run r = bare_run();
-        r.field = *kind;
-        current_.push_back(std::move(r));
+        current_.push_back(furniture_field_run(*kind, instruction_));
         if (!fields_.empty()) fields_.back() = true;
       }
     } else if (type == "end") {
@@ -251,11 +258,7 @@ class FurnitureWalk {
         if (!fields_.back()) {
           if (auto kind = furniture_field_kind(instruction_)) {
             const bool has = std::any_of(current_.begin(), current_.end(), [&](const Run& r) { return r.field == *kind; });
-            if (!has) {
-              Run r = bare_run();
-              r.field = *kind;
-              current_.push_back(std::move(r));
-            }
+            if (!has) current_.push_back(furniture_field_run(*kind, instruction_));
           }
         }
         fields_.pop_back();
