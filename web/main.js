@@ -6541,9 +6541,7 @@
     if (layer) {
       // The layer stands in the flow before the text: on the text's first paper, or the browser
       // breaks between the two and the text starts a sheet late.
-      const sect = flow && flow.firstElementChild && flow.firstElementChild.getAttribute('data-tavlen-sect');
-      const papers = sect && Painting.sectionPages();
-      if (papers && papers[sect]) layer.style.setProperty('page', pageName(sect));
+      layerPaper(layer, flow);
       layer.setAttribute('data-print-backgrounds', backgrounds ? 'on' : 'off');
       if (!backgrounds) for (const bg of Array.from(layer.querySelectorAll('.pg-background'))) bg.remove();
     }
@@ -6616,14 +6614,16 @@
 
   function serialiseClone(html) { return '<!DOCTYPE html>\n' + html.outerHTML; }
 
-  // The pages as laid out for print, grouped into runs of one paper.
-  function pageRuns() {
+  // The pages as laid out for print, grouped into runs of one paper, and a run of more than
+  // `limit` pages cut at the next page `cuttable` allows: a printing browser holds every page
+  // of what it prints at once, and a document of thousands of pages took it gigabytes.
+  function pageRuns(limit, cuttable) {
     const runs = [];
     for (let i = 0; i < state.pages; i++) {
       const g = Painting.pageGeom(i);
       const paper = Math.round(g.width) + 'x' + Math.round(g.height);
       const last = runs[runs.length - 1];
-      if (last && last.paper === paper) { last.to = i + 1; continue; }
+      if (last && last.paper === paper && (last.to - last.from < limit || !cuttable(i))) { last.to = i + 1; continue; }
       runs.push({ paper, from: i, to: i + 1, geom: g, first: !runs.length });
     }
     return runs;
@@ -6632,54 +6632,91 @@
   // The whole document as one printable document, the pages already broken.
   function paginatedDocument() {
     Painting.repaginate({ gap: 0 });
+    return serialiseClone(printableCopy(null));
+  }
+
+  // The printable copy of the whole, from the pages laid out for print; `cut` as printableClone's.
+  function printableCopy(cut) {
     const detach = Painting.attachLineNumbers(0);
     try {
-      return serialiseClone(printableClone(pdfCss(state.geom)));
+      return printableClone(pdfCss(state.geom), cut);
     } finally {
       if (detach) detach();
     }
   }
 
-  // One printable document per run of pages on one paper (a document on one paper is one run).
+  // The layer of page boxes goes on its run's first paper: the paper of the section its text
+  // starts in, as the whole document's layer.
+  function layerPaper(layer, flow) {
+    const sect = flow && flow.firstElementChild && flow.firstElementChild.getAttribute('data-tavlen-sect');
+    const papers = sect && Painting.sectionPages();
+    if (papers && papers[sect]) layer.style.setProperty('page', pageName(sect)); else layer.style.removeProperty('page');
+  }
+
+  // Pages a printing browser is given at once (the tests set fewer).
+  const PRINT_RUN_PAGES = 40;
+  let printRunPages = PRINT_RUN_PAGES;
+
+  // One printable document per run of pages: a run of pages on one paper, and a long document
+  // in runs of some tens of pages, which the host prints one after another and joins.
   function paginatedDocuments() {
-    const whole = paginatedDocument();
-    if (!Painting.sectionPages()) return [whole];
-    const runs = pageRuns();
-    if (runs.length < 2) return [whole];
+    // The runs are found on the layout the copy is made from.
+    Painting.repaginate({ gap: 0 });
     // Paper changes only at a section break, where a page-start gap stands before the block
     // the page starts with. Pages broken inside a table have no gap of their own, so the gap is
     // found from the run's first block, not by counting gaps.
     const children = mods.Paginate.tops(state.flow);
+    const at = new Map(children.map((el, k) => [el, k]));
     const startOf = (i) => {
       const first = state.pageFirsts && state.pageKinds && state.pageKinds[i] === 's' ? state.pageFirsts[i] : null;
-      const k = first ? children.indexOf(first) : -1;
+      const k = first && at.has(first) ? at.get(first) : -1;
       return k > 0 && children[k - 1].matches('.page-gap[data-page-start]') ? k - 1 : -1;
     };
+    const runs = pageRuns(printRunPages, (i) => startOf(i) >= 0);
     const starts = runs.slice(1).map((run) => startOf(run.from));
-    if (starts.some((k, n) => k < 0 || (n && k <= starts[n - 1]))) return [whole];
-    const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
-    return runs.map((run, n) => {
-      // A run keeps the flow from after the gap that starts its first page to before the gap
-      // that starts the next run; its pages' boxes are moved up to the top.
-      const start = n ? starts[n - 1] + 1 : 0;
-      const end = n + 1 < runs.length ? starts[n] : children.length;
-      const shift = boxes[run.from] ? boxes[run.from].offsetLeft : 0;
-      const html = printableClone(pdfCss(run.geom) + '\n' + runCss(Object.assign(run, { shift })), (copy) => {
+    if (runs.length < 2 || starts.some((k, n) => k < 0 || (n && k <= starts[n - 1]))) return [serialiseClone(printableCopy(null))];
+    // One copy of the whole, each block and page box given to its run while the copy still
+    // matches the flow block for block; each run is then written with only its own. A copy
+    // per run cost the whole document once for every run.
+    const runOf = new Map();
+    const copy = printableCopy((html) => {
+      let n = 0;
+      Array.from(html.querySelector('#flow').children).forEach((el, k) => {
+        while (n < starts.length && k > starts[n]) n++;
+        if (n < starts.length && k === starts[n]) return;  // the gap that starts the next run goes with neither
+        runOf.set(el, n);
         // Drawings set on the page stand in the flow where the whole document put them: up by
         // the pages before the run, or they hang sheets below its text.
-        const lift = Painting.pageTop(run.from, 0);
-        Array.from(copy.querySelector('#flow').children).forEach((el, k) => {
-          if (k < start || k >= end) { el.remove(); return; }
-          if (lift && el.style.position === 'absolute' && /px$/.test(el.style.top)) el.style.top = (parseFloat(el.style.top) - lift) + 'px';
-        });
-        const layer = copy.querySelector('#tavlen-pages');
-        if (!layer) return;
-        Array.from(layer.children).forEach((box, i) => {
-          if (i < run.from || i >= run.to) { box.remove(); return; }
-          box.style.top = (Painting.pageTop(i, 0) - Painting.pageTop(run.from, 0)) + 'px';
-        });
+        const lift = Painting.pageTop(runs[n].from, 0);
+        if (lift && el.style.position === 'absolute' && /px$/.test(el.style.top)) el.style.top = (parseFloat(el.style.top) - lift) + 'px';
       });
-      return serialiseClone(html);
+      const layer = html.querySelector('#tavlen-pages');
+      if (!layer) return;
+      let r = 0;
+      Array.from(layer.children).forEach((box, i) => {
+        while (r < runs.length && i >= runs[r].to) r++;
+        if (r >= runs.length) return;
+        runOf.set(box, r);
+        box.style.top = (Painting.pageTop(i, 0) - Painting.pageTop(runs[r].from, 0)) + 'px';
+      });
+    });
+    const flow = copy.querySelector('#flow');
+    const layer = copy.querySelector('#tavlen-pages');
+    const own = runs.map(() => ({ blocks: [], boxes: [] }));
+    for (const el of Array.from(flow.children)) { if (runOf.has(el)) own[runOf.get(el)].blocks.push(el); el.remove(); }
+    if (layer) for (const box of Array.from(layer.children)) { if (runOf.has(box)) own[runOf.get(box)].boxes.push(box); box.remove(); }
+    // The paper rules stand last in the copy's head (printableClone).
+    const paper = copy.querySelector('head').lastElementChild;
+    const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
+    return runs.map((run, n) => {
+      const shift = boxes[run.from] ? boxes[run.from].offsetLeft : 0;
+      paper.textContent = pdfCss(run.geom) + '\n' + runCss(Object.assign(run, { shift }));
+      for (const el of own[n].blocks) flow.appendChild(el);
+      if (layer) { for (const box of own[n].boxes) layer.appendChild(box); layerPaper(layer, flow); }
+      const html = serialiseClone(copy);
+      for (const el of own[n].blocks) el.remove();
+      for (const box of own[n].boxes) box.remove();
+      return html;
     });
   }
 
