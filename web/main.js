@@ -2251,9 +2251,11 @@
       state.reserveKey = JSON.stringify(reserve);
       if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
       placeFirstPageTop(reserve);
-      // Printing and the PDF copy lay the flow out as one column of blocks: the print rules pair
-      // each page start with the block after it, and a copy carries the rules as written.
-      if (gap !== GAP) P.ungroup(state.flow);
+      // Printing lays the flow out as one column of blocks: the print rules pair each page start
+      // with the block after it. The PDF's copy keeps the wrappers while it is laid out (the copy
+      // is written without them): one column of a long document's blocks is laid out whole for
+      // every page the pass reads, and 3,000 pages took minutes.
+      if (gap !== GAP && !o.grouped) P.ungroup(state.flow);
       const edits = takeChanges();
       refitLater(edits);
       return { pages, reserve, edits };
@@ -2273,7 +2275,7 @@
       }
       return layingOut(() => P.repaginate(state.flow, state.geom, {
         gap,
-        group: gap === GAP,
+        group: gap === GAP || !!o.grouped,
         changed,
         // An edit lays out the pages the view shows (and the caret's) at once, the rest in slices.
         slices: changed && !o.whole ? { until: Math.max(currentPage(), pageInView('to')) - 1, first: FIRST_SLICE_MS } : null,
@@ -6635,7 +6637,7 @@
 
   // The whole document as one printable document, the pages already broken.
   function paginatedDocument() {
-    Painting.repaginate({ gap: 0 });
+    Painting.repaginate({ gap: 0, grouped: true });
     return serialiseClone(printableCopy(null));
   }
 
@@ -6666,7 +6668,7 @@
   // in runs of some tens of pages, which the host prints one after another and joins.
   function paginatedDocuments() {
     // The runs are found on the layout the copy is made from.
-    Painting.repaginate({ gap: 0 });
+    Painting.repaginate({ gap: 0, grouped: true });
     // Paper changes only at a section break, where a page-start gap stands before the block
     // the page starts with. Pages broken inside a table have no gap of their own, so the gap is
     // found from the run's first block, not by counting gaps.
