@@ -15,6 +15,9 @@ KIND is one of
   relsmain:1     a first officeDocument relationship that names _rels/.rels
   picturemain:1  a picture relationship that names the main part
   typestwice:1   two content types for the main part, the second application/xml
+  paragraphs:N   N plain paragraphs, a footer with the page number
+  pages:N        N pages of 30 paragraphs, each ended by a page break, the same footer
+  rows:N         a table of N rows, each one cell of 80 paragraphs (taller than a page)
 and writes OUT_DIR/KIND-N.docx, printing each path.
 """
 import os
@@ -166,6 +169,40 @@ def header_box(path, n):
                  ('word/header1.xml', header)])
 
 
+FOOTER = (f'<w:ftr xmlns:w="{W}"><w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r><w:fldSimple w:instr=" PAGE ">'
+          '<w:r><w:t>1</w:t></w:r></w:fldSimple></w:p></w:ftr>')
+
+
+def with_footer(path, body):
+    doc = document(body).replace('<w:sectPr>', '<w:sectPr><w:footerReference w:type="default" r:id="rIdF1"/>')
+    write(path, [('[Content_Types].xml', types(f'<Override PartName="/word/footer1.xml" ContentType="{MAIN}.footer+xml"/>')),
+                 ('_rels/.rels', rels([('rId1', 'officeDocument', 'word/document.xml')])),
+                 ('word/document.xml', doc),
+                 ('word/_rels/document.xml.rels', rels([('rIdF1', 'footer', 'footer1.xml')])),
+                 ('word/footer1.xml', FOOTER)])
+
+
+def paragraphs(path, n):
+    with_footer(path, ''.join(f'<w:p><w:r><w:t>{text(i)}</w:t></w:r></w:p>' for i in range(n)))
+
+
+def pages(path, n):
+    body = []
+    for p in range(n):
+        body.extend(f'<w:p><w:r><w:t>{text(p * 30 + i)}</w:t></w:r></w:p>' for i in range(29))
+        body.append(f'<w:p><w:r><w:t>{text(p * 30 + 29)}</w:t></w:r><w:r><w:br w:type="page"/></w:r></w:p>' if p + 1 < n
+                    else f'<w:p><w:r><w:t>{text(p * 30 + 29)}</w:t></w:r></w:p>')
+    with_footer(path, ''.join(body))
+
+
+def rows(path, n):
+    cell = ''.join(f'<w:p><w:r><w:t>{text(i)}</w:t></w:r></w:p>' for i in range(80))
+    grid = '<w:tblPr><w:tblW w:w="9000" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="9000"/></w:tblGrid>'
+    table = '<w:tbl>' + grid + ''.join(f'<w:tr><w:tc><w:tcPr><w:tcW w:w="9000" w:type="dxa"/></w:tcPr>{cell}</w:tc></w:tr>'
+                                       for _ in range(n)) + '</w:tbl>'
+    with_footer(path, table + '<w:p/>')
+
+
 def small(body):
     return document(f'<w:p><w:r><w:t>{body}</w:t></w:r></w:p>')
 
@@ -206,7 +243,7 @@ def types_twice(path, _):
 
 KINDS = {'pictures': pictures, 'footnotes': footnotes, 'comments': comments, 'chart': chart, 'equation': equation,
          'headerbox': header_box, 'casetypes': case_types, 'casetwins': case_twins, 'relsmain': rels_main,
-         'picturemain': picture_main, 'typestwice': types_twice}
+         'picturemain': picture_main, 'typestwice': types_twice, 'paragraphs': paragraphs, 'pages': pages, 'rows': rows}
 
 if __name__ == '__main__':
     out = sys.argv[1]

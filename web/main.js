@@ -1619,6 +1619,9 @@
 
   function pageIndexAt(y, gap) { return pageIndexAtY(y, gap, state.geom.height, pageHeights()); }
 
+  // Every page's top at once, and one past the last page: pageTop(i, gap) is tops[i].
+  function pageTopList(gap) { return pageTops(state.pages + 1, gap, pageHeights() || [state.geom.height]); }
+
   // The physical page (from 1) an element is on, from where the layout put it: with the gutter
   // of the pass that put it there (none on paper), or a late page is counted a few pages early.
   function pageOfElement(el) {
@@ -2248,9 +2251,11 @@
       state.reserveKey = JSON.stringify(reserve);
       if (o.extra && o.extra.length) reserve = furnitureReserve(pages, o.extra);
       placeFirstPageTop(reserve);
-      // Printing and the PDF copy lay the flow out as one column of blocks: the print rules pair
-      // each page start with the block after it, and a copy carries the rules as written.
-      if (gap !== GAP) P.ungroup(state.flow);
+      // Printing lays the flow out as one column of blocks: the print rules pair each page start
+      // with the block after it. The PDF's copy keeps the wrappers while it is laid out (the copy
+      // is written without them): one column of a long document's blocks is laid out whole for
+      // every page the pass reads, and 3,000 pages took minutes.
+      if (gap !== GAP && !o.grouped) P.ungroup(state.flow);
       const edits = takeChanges();
       refitLater(edits);
       return { pages, reserve, edits };
@@ -2270,7 +2275,7 @@
       }
       return layingOut(() => P.repaginate(state.flow, state.geom, {
         gap,
-        group: gap === GAP,
+        group: gap === GAP || !!o.grouped,
         changed,
         // An edit lays out the pages the view shows (and the caret's) at once, the rest in slices.
         slices: changed && !o.whole ? { until: Math.max(currentPage(), pageInView('to')) - 1, first: FIRST_SLICE_MS } : null,
@@ -2529,7 +2534,7 @@
 
   // What the other regions may call.
   const Painting = Object.freeze({
-    watchChanges, scheduleLayout, sectionPages, sectionSettings, frameWidth, pageGeom, pageTop, pageIndexAt,
+    watchChanges, scheduleLayout, sectionPages, sectionSettings, frameWidth, pageGeom, pageTop, pageTopList, pageIndexAt,
     pageInfoAt, furnitureChanged, sectionPrintCss, paintPages, attachLineNumbers, currentPage,
     updatePageStatus, pageStatusSoon, repaginate, layout, layoutStats, scrollToElement, identifyBlocks, pageStartIds, compareLayoutStamp,
   });
@@ -6541,9 +6546,7 @@
     if (layer) {
       // The layer stands in the flow before the text: on the text's first paper, or the browser
       // breaks between the two and the text starts a sheet late.
-      const sect = flow && flow.firstElementChild && flow.firstElementChild.getAttribute('data-tavlen-sect');
-      const papers = sect && Painting.sectionPages();
-      if (papers && papers[sect]) layer.style.setProperty('page', pageName(sect));
+      layerPaper(layer, flow && flow.firstElementChild);
       layer.setAttribute('data-print-backgrounds', backgrounds ? 'on' : 'off');
       if (!backgrounds) for (const bg of Array.from(layer.querySelectorAll('.pg-background'))) bg.remove();
     }
@@ -6616,70 +6619,135 @@
 
   function serialiseClone(html) { return '<!DOCTYPE html>\n' + html.outerHTML; }
 
-  // The pages as laid out for print, grouped into runs of one paper.
-  function pageRuns() {
+  // The pages as laid out for print, grouped into runs of one paper, and a run of more than
+  // `limit` pages cut at the next page `cuttable` allows: a printing browser holds every page
+  // of what it prints at once, and a document of thousands of pages took it gigabytes.
+  function pageRuns(limit, cuttable) {
     const runs = [];
     for (let i = 0; i < state.pages; i++) {
       const g = Painting.pageGeom(i);
       const paper = Math.round(g.width) + 'x' + Math.round(g.height);
       const last = runs[runs.length - 1];
-      if (last && last.paper === paper) { last.to = i + 1; continue; }
-      runs.push({ paper, from: i, to: i + 1, geom: g, first: !runs.length });
+      if (last && last.paper === paper && (last.to - last.from < limit || !cuttable(i))) { last.to = i + 1; continue; }
+      // `cut`: a run that goes on the paper of the one before, at a page the text ran on to.
+      runs.push({ paper, from: i, to: i + 1, geom: g, first: !runs.length, cut: !!last && last.paper === paper });
     }
     return runs;
   }
 
   // The whole document as one printable document, the pages already broken.
   function paginatedDocument() {
-    Painting.repaginate({ gap: 0 });
+    Painting.repaginate({ gap: 0, grouped: true });
+    return serialiseClone(printableCopy(null));
+  }
+
+  // The printable copy of the whole, from the pages laid out for print; `cut` as printableClone's.
+  function printableCopy(cut) {
     const detach = Painting.attachLineNumbers(0);
     try {
-      return serialiseClone(printableClone(pdfCss(state.geom)));
+      return printableClone(pdfCss(state.geom), cut);
     } finally {
       if (detach) detach();
     }
   }
 
-  // One printable document per run of pages on one paper (a document on one paper is one run).
+  // The layer of page boxes goes on its run's first paper: the paper of the section its text
+  // starts in, as the whole document's layer.
+  function layerPaper(layer, first) {
+    const sect = first && first.getAttribute('data-tavlen-sect');
+    const papers = sect && Painting.sectionPages();
+    if (papers && papers[sect]) layer.style.setProperty('page', pageName(sect)); else layer.style.removeProperty('page');
+  }
+
+  // Pages a printing browser is given at once (the tests set fewer).
+  const PRINT_RUN_PAGES = 40;
+  let printRunPages = PRINT_RUN_PAGES;
+  function setPrintRunPages(n) { printRunPages = n > 0 ? n : PRINT_RUN_PAGES; }
+
+  // One printable document per run of pages: a run of pages on one paper, and a long document
+  // in runs of some tens of pages, which the host prints one after another and joins.
   function paginatedDocuments() {
-    const whole = paginatedDocument();
-    if (!Painting.sectionPages()) return [whole];
-    const runs = pageRuns();
-    if (runs.length < 2) return [whole];
+    // The runs are found on the layout the copy is made from.
+    Painting.repaginate({ gap: 0, grouped: true });
     // Paper changes only at a section break, where a page-start gap stands before the block
     // the page starts with. Pages broken inside a table have no gap of their own, so the gap is
     // found from the run's first block, not by counting gaps.
     const children = mods.Paginate.tops(state.flow);
+    const at = new Map(children.map((el, k) => [el, k]));
     const startOf = (i) => {
       const first = state.pageFirsts && state.pageKinds && state.pageKinds[i] === 's' ? state.pageFirsts[i] : null;
-      const k = first ? children.indexOf(first) : -1;
+      const k = first && at.has(first) ? at.get(first) : -1;
       return k > 0 && children[k - 1].matches('.page-gap[data-page-start]') ? k - 1 : -1;
     };
+    const runs = pageRuns(printRunPages, (i) => startOf(i) >= 0);
     const starts = runs.slice(1).map((run) => startOf(run.from));
-    if (starts.some((k, n) => k < 0 || (n && k <= starts[n - 1]))) return [whole];
+    if (runs.length < 2 || starts.some((k, n) => k < 0 || (n && k <= starts[n - 1]))) return [serialiseClone(printableCopy(null))];
+    // Where each run's first page box stands, read while the pages are laid out.
     const boxes = Array.from(state.doc.querySelectorAll('#tavlen-pages > .tavlen-page'));
-    return runs.map((run, n) => {
-      // A run keeps the flow from after the gap that starts its first page to before the gap
-      // that starts the next run; its pages' boxes are moved up to the top.
-      const start = n ? starts[n - 1] + 1 : 0;
-      const end = n + 1 < runs.length ? starts[n] : children.length;
-      const shift = boxes[run.from] ? boxes[run.from].offsetLeft : 0;
-      const html = printableClone(pdfCss(run.geom) + '\n' + runCss(Object.assign(run, { shift })), (copy) => {
+    const shifts = runs.map((run) => (boxes[run.from] ? boxes[run.from].offsetLeft : 0));
+    // One copy of the whole, each block and page box given to its run while the copy still
+    // matches the flow block for block; each run is then written with only its own. A copy
+    // per run cost the whole document once for every run.
+    const runOf = new Map();
+    const tops = Painting.pageTopList(0);
+    const copy = printableCopy((html) => {
+      let n = 0;
+      const kids = Array.from(html.querySelector('#flow').children);
+      kids.forEach((el, k) => {
+        while (n < starts.length && k > starts[n]) n++;
+        if (n < starts.length && k === starts[n]) return;  // the gap that starts the next run goes with neither
+        runOf.set(el, n);
+        // A run cut where the text ran on to a page starts without the gap that dropped its
+        // first block's space before in the whole (a hard page break keeps it).
+        if (n && runs[n].cut && k === starts[n - 1] + 1 && !kids[k - 1].hasAttribute('data-gap-hard')) el.style.setProperty('margin-top', '0px', 'important');
         // Drawings set on the page stand in the flow where the whole document put them: up by
         // the pages before the run, or they hang sheets below its text.
-        const lift = Painting.pageTop(run.from, 0);
-        Array.from(copy.querySelector('#flow').children).forEach((el, k) => {
-          if (k < start || k >= end) { el.remove(); return; }
-          if (lift && el.style.position === 'absolute' && /px$/.test(el.style.top)) el.style.top = (parseFloat(el.style.top) - lift) + 'px';
-        });
-        const layer = copy.querySelector('#tavlen-pages');
-        if (!layer) return;
-        Array.from(layer.children).forEach((box, i) => {
-          if (i < run.from || i >= run.to) { box.remove(); return; }
-          box.style.top = (Painting.pageTop(i, 0) - Painting.pageTop(run.from, 0)) + 'px';
-        });
+        const lift = tops[runs[n].from];
+        if (lift && el.style.position === 'absolute' && /px$/.test(el.style.top)) el.style.top = (parseFloat(el.style.top) - lift) + 'px';
       });
-      return serialiseClone(html);
+      const layer = html.querySelector('#tavlen-pages');
+      if (!layer) return;
+      let r = 0;
+      Array.from(layer.children).forEach((box, i) => {
+        while (r < runs.length && i >= runs[r].to) r++;
+        if (r >= runs.length) return;
+        runOf.set(box, r);
+        box.style.top = (tops[i] - tops[runs[r].from]) + 'px';
+      });
+    });
+    // Each block and box is written once, into its run's text; the copy is cut down to its
+    // frame, which each run's text is written into. Moving the blocks in and out of the copy for
+    // each run cost a tenth of a second a run.
+    const flow = copy.querySelector('#flow');
+    const layer = copy.querySelector('#tavlen-pages');
+    const own = runs.map(() => ({ blocks: [], boxes: [], first: null }));
+    for (const el of flow.children) {
+      if (!runOf.has(el)) continue;
+      const run = own[runOf.get(el)];
+      if (!run.first) run.first = el;
+      run.blocks.push(el.outerHTML);
+    }
+    if (layer) for (const box of layer.children) if (runOf.has(box)) own[runOf.get(box)].boxes.push(box.outerHTML);
+    const FLOW = '<!--tavlen-run-flow-->', BOXES = '<!--tavlen-run-boxes-->';
+    flow.replaceChildren(state.doc.createComment(FLOW.slice(4, -3)));
+    if (layer) layer.replaceChildren(state.doc.createComment(BOXES.slice(4, -3)));
+    // The paper rules stand last in the copy's head (printableClone).
+    const paper = copy.querySelector('head').lastElementChild;
+    // The rules of a paper are the same for each of its runs (and reading them walks the document).
+    const papers = new Map();
+    return runs.map((run, n) => {
+      if (!papers.has(run.paper)) papers.set(run.paper, pdfCss(run.geom));
+      paper.textContent = papers.get(run.paper) + '\n' + runCss(Object.assign(run, { shift: shifts[n] }));
+      if (layer) layerPaper(layer, own[n].first);
+      const frame = serialiseClone(copy);
+      // The marks are found in the frame alone, before any block's text is in it.
+      const cuts = [[frame.lastIndexOf(FLOW), FLOW, own[n].blocks], [layer ? frame.lastIndexOf(BOXES) : -1, BOXES, own[n].boxes]]
+        .filter((c) => c[0] >= 0).sort((x, y) => x[0] - y[0]);
+      let html = '', at = 0;
+      for (const [k, mark, parts] of cuts) { html += frame.slice(at, k) + parts.join(''); at = k + mark.length; }
+      html += frame.slice(at);
+      own[n] = null;  // written: the run's text is all that is kept of it
+      return html;
     });
   }
 
@@ -6774,7 +6842,7 @@
   const Exports = Object.freeze({
     documentHtml, fileText, withoutHiddenHtml, scanForFormat, writeCopy, writeDocx, printDocument,
     writeMarkdown, wireMarkdownExport, writePdf, exportPdf, exportDocx, describeExport, wirePdfExport,
-    paginatedDocument, paginatedDocuments,
+    paginatedDocument, paginatedDocuments, setPrintRunPages,
   });
 
   // ==== file page: the File page and its controls ====================================================
@@ -9148,6 +9216,7 @@
     withoutHiddenHtml: Exports.withoutHiddenHtml,
     paginatedDocument: () => { try { return Exports.paginatedDocument(); } finally { Painting.repaginate(); } },
     paginatedDocuments: () => { try { return Exports.paginatedDocuments(); } finally { Painting.repaginate(); } },
+    setPrintRunPagesForCheck: (n) => Exports.setPrintRunPages(n),
     repaginate: (options) => Painting.repaginate(Object.assign({ full: true }, options || {})),
     pages: () => state.pages,
     spellingStats: () => (state.spellChecker && state.spellChecker.stats ? state.spellChecker.stats() : null),

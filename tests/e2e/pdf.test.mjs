@@ -203,6 +203,58 @@ test('Export PDF of a document with a landscape section: three runs joined, each
   }
 });
 
+// A long document goes to the printing browser in runs of pages, joined into one file: the
+// joined file must be the same pages as one print of the whole, numbered on, nothing left.
+test('Export PDF of a long document in runs of pages: the same pages as one print, each with its header and its number, no run file left', { skip, timeout: 240000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-pdf-runs-'));
+  const tmp = path.join(dir, 'tmp');
+  fs.mkdirSync(tmp);
+  const target = path.join(dir, 'out', 'Runs.pdf');
+  fs.mkdirSync(path.dirname(target));
+  const session = await startEditor({ TAVLEN_BROWSER: BROWSER, TAVLEN_TEST_SAVE_AS: target, TMPDIR: tmp });
+  const { driver } = session;
+  const found = (at, re) => fs.readdirSync(at, { recursive: true }).filter((f) => re.test(path.basename(String(f))));
+  try {
+    // A table row across a page: no run may start inside it. Paragraphs with space before: one
+    // that starts a page the text ran on to drops it there.
+    const row = '<table><tbody><tr><td><p class="s-body">' + 'ROWTEXT runs on. '.repeat(700) + '</p></td></tr></tbody></table>';
+    const spaced = Array.from({ length: 60 }, (_, i) => `<p class="s-body" style="margin-top: 30px">SPACED ${i} stands apart.</p>`).join('');
+    const pages = await setUp(driver, longFlow(6, 4) + row + spaced + longFlow(4, 9), { furniture: { pageNumbers: true, numberFrom: 1 } },
+      { header: part('HEADERMARK'), footer: part('FOOTERMARK <span data-field="page"></span>') });
+    assert.ok(pages >= 12, `pages ${pages}`);
+    const text = (pdf) => Array.from({ length: pages }, (_, i) => tool('pdftotext', ['-layout', '-f', String(i + 1), '-l', String(i + 1), pdf, '-']));
+    await exportPdf(driver, target);
+    const whole = text(target);
+    const wholeWords = pageWords(target);
+    const one = tool('qpdf', ['--show-npages', target]).trim();
+    assert.equal(+one, pages);
+
+    await driver.execute(`window.Tavlen.setPrintRunPagesForCheck(3); return true;`);
+    const runs = await driver.execute(`return window.Tavlen.paginatedDocuments();`);
+    assert.ok(runs.length >= 3 && runs.length <= pages, `${runs.length} runs of ${pages} pages`);
+    for (const html of runs) assert.ok(!/<script/i.test(html));
+    await exportPdf(driver, target);
+    tool('qpdf', ['--check', target]);
+    assert.equal(tool('qpdf', ['--show-npages', target]).trim(), String(pages));
+    text(target).forEach((t, i) => {
+      assert.equal(t, whole[i], `page ${i + 1} is the page one print of the whole gave`);
+      assert.ok(t.includes('HEADERMARK'), `page ${i + 1} has its header`);
+    });
+    pageWords(target).forEach((words, i) => {
+      const at = (list) => list.map((w) => w.text + '@' + w.y.toFixed(1)).join(' ');
+      assert.equal(at(words), at(wholeWords[i]), `page ${i + 1}'s words stand where one print of the whole put them`);
+      const mark = words.find((w) => w.text === 'FOOTERMARK');
+      assert.ok(mark && lineAt(words, mark.y).includes(String(i + 1)), `page ${i + 1}'s footer gives its number`);
+    });
+    assert.match(tool('qpdf', ['--show-object=trailer', target]), /\/Info/);
+    assert.deepEqual(fs.readdirSync(path.dirname(target)), ['Runs.pdf']);
+    assert.deepEqual(found(tmp, /^run\d+\.pdf$|\.tmp$/), []);
+  } finally {
+    await driver.execute(`window.Tavlen.setPrintRunPagesForCheck(0); return true;`).catch(() => null /* the session is ending */);
+    await endEditor(session);
+  }
+});
+
 // The words of page `p` with their boxes, as pdftotext -bbox reads them.
 function pageBoxes(pdf, p) {
   const out = tool('pdftotext', ['-bbox', '-f', String(p), '-l', String(p), pdf, '-']);
