@@ -503,6 +503,20 @@
     return sourcePrint(key + '\nframe', copy);
   }
 
+  // A paragraph printed by its runs' looks alone, a row of runs of one look as one: whether an
+  // edit changed only text, which the writer can then put into the file's own runs.
+  function looksPrint(key, blocks) {
+    if (blocks.length !== 1 || !blocks[0] || blocks[0].kind !== 'p') return '';
+    const looks = [];
+    for (const r of blocks[0].runs || []) {
+      const copy = Object.assign({}, r);
+      delete copy.text;
+      const look = JSON.stringify(copy);
+      if (looks[looks.length - 1] !== look) looks.push(look);
+    }
+    return sourcePrint(key + '\nlooks', looks);
+  }
+
   // The blocks an element reads as, for its source print: a chart is printed by its spec and a
   // drawing by its markup, as the file gave them, since a save sends the pictures drawn of
   // them (after the file opened) in their place.
@@ -518,14 +532,21 @@
     const range = sourceRange(el);
     const print = el.getAttribute('data-tavlen-print');
     if (!range || !pass(SOURCE_PRINT, print)) return;
-    if (sourcePrint(key, printedRead(el, read)) !== print) {
+    const printed = printedRead(el, read);
+    if (sourcePrint(key, printed) !== print) {
       // An edited paragraph whose own properties are as they came keeps those.
       const frame = el.getAttribute('data-tavlen-frame');
-      if (range.count !== 1 || !pass(SOURCE_PRINT, frame) || framePrint(key, read) !== frame) return;
-      // A count of 1, which a Word file's reader never gives, says so to the writer.
+      if (!pass(SOURCE_PRINT, frame) || framePrint(key, read) !== frame) return;
+      // Only its text changed: the writer puts that into the file's own runs, also where the
+      // paragraph shares its source with drawings beside it.
+      const looks = el.getAttribute('data-tavlen-looks');
+      const textOnly = pass(SOURCE_PRINT, looks) && looksPrint(key, printed) === looks;
+      if (range.count !== 1 && !textOnly) return;
       read[0].sourceFrom = range.from;
       read[0].sourceTo = range.to;
-      read[0].sourceCount = 1;
+      // A count of 1, which a Word file's reader never gives, says so to the writer.
+      read[0].sourceCount = range.count;
+      if (textOnly) read[0].sourceLooks = true;
       return;
     }
     for (const b of read) {
@@ -544,10 +565,13 @@
       if (!sourceRange(el)) continue;
       const read = [];
       readBlock(el, read);
-      if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, printedRead(el, read)));
+      const printed = read.length ? printedRead(el, read) : read;
+      if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, printed));
       else el.removeAttribute('data-tavlen-source');
       const frame = read.length ? framePrint(key, read) : '';
       if (frame) el.setAttribute('data-tavlen-frame', frame);
+      const looks = frame ? looksPrint(key, printed) : '';
+      if (looks) el.setAttribute('data-tavlen-looks', looks);
     }
     return body.innerHTML;
   }

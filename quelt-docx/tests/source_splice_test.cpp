@@ -3,6 +3,8 @@
 // from the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,155 @@ TEST(SourceSplice, AnEditedParagraphKeepsWhatItHadBesideItsText) {
     for (const char* name : {"word/header1.xml", "word/_rels/document.xml.rels", "_rels/.rels"})
       EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
     if (c.styles_as_they_came) EXPECT_EQ(part_of(parts, "word/styles.xml"), part_of(file, "word/styles.xml"));
+  }
+}
+
+// The edit `from` -> `to` made in the model's text of the first block, in the one run that
+// holds `from`; false when no run does.
+bool edit_runs(Block& b, std::string_view from, std::string_view to) {
+  for (Run& r : b.runs)
+    if (const auto at = r.text.find(from); at != std::string::npos) {
+      r.text.replace(at, from.size(), to);
+      return true;
+    }
+  return false;
+}
+
+const char* const kShapeWithFallback =
+    R"(<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing>)"
+    R"(<wp:anchor xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+    R"( behindDoc="0" distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="1" locked="0" layoutInCell="1" allowOverlap="1">)"
+    R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>0</wp:posOffset></wp:positionH>)"
+    R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="762000" cy="254000"/>)"
+    R"(<wp:wrapSquare wrapText="bothSides"/><wp:docPr id="3" name="Box"/><a:graphic>)"
+    R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:spPr><a:prstGeom prst="rect"/></wps:spPr>)"
+    R"(<wps:txbx><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor>)"
+    R"(</w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect xmlns:v="urn:schemas-microsoft-com:vml" style="width:60pt;height:20pt">)"
+    R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>)";
+
+// Text typed into or deleted from runs whose looks did not change goes into the file's own
+// runs: the saved paragraph is the one that came with only that text changed, and every
+// other child is as it came.
+TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    const char *from, *to;         // the edit in the model's text
+    const char *xml_from, *xml_to;  // the one change the saved paragraph shows
+  };
+  const std::string fancy_runs =
+      R"(<w:p w:rsidR="00AB12CD"><w:pPr><w:jc w:val="center"/><w:rPr><w:b/></w:rPr></w:pPr>)"
+      R"(<w:r w:rsidR="00A1"><w:rPr><w:rFonts w:ascii="Cambria" w:hAnsi="Cambria"/><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+      R"(<w:r><w:rPr><w:i/><w:lang w:val="de-DE"/></w:rPr><w:t xml:space="preserve"> words &amp; more</w:t></w:r></w:p>)";
+  const std::string field =
+      R"(<w:p><w:pPr><w:pStyle w:val="Warm"/></w:pPr><w:r><w:t xml:space="preserve">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> SEQ Figure \* ARABIC </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t>: a caption</w:t></w:r></w:p>)";
+  const std::string bookmark =
+      R"(<w:p><w:bookmarkStart w:id="7" w:name="_Ref123"/><w:r><w:t>Marked</w:t></w:r><w:bookmarkEnd w:id="7"/>)"
+      R"(<w:proofErr w:type="spellStart"/><w:r><w:t xml:space="preserve"> text</w:t></w:r><w:proofErr w:type="spellEnd"/></w:p>)";
+  const std::string link =
+      R"(<w:p><w:hyperlink r:id="rId9" w:history="1"><w:r><w:rPr><w:color w:val="0563C1"/><w:u w:val="single"/></w:rPr><w:t>example</w:t></w:r></w:hyperlink>)"
+      R"(<w:r><w:t xml:space="preserve"> site</w:t></w:r></w:p>)";
+  const std::string control =
+      R"(<w:p><w:sdt><w:sdtPr><w:alias w:val="Name"/><w:tag w:val="name"/><w:id w:val="12"/></w:sdtPr><w:sdtContent>)"
+      R"(<w:r><w:t>Ann</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t xml:space="preserve"> signs</w:t></w:r></w:p>)";
+  const std::string shape = std::string(R"(<w:p><w:r><w:t xml:space="preserve">See </w:t></w:r>)") + kShapeWithFallback +
+                            R"(<w:r><w:t xml:space="preserve"> here</w:t></w:r></w:p>)";
+  const std::vector<Case> cases = {
+      {"a word typed at the end, beside a run of other looks", fancy_runs, "& more", "& more words",
+       "> words &amp; more</w:t>", "> words &amp; more words</w:t>"},
+      {"a space typed at the end", fancy_runs, "& more", "& more ", "> words &amp; more</w:t>", "> words &amp; more </w:t>"},
+      {"a word deleted inside a run", fancy_runs, " words", "", "> words &amp; more</w:t>", "> &amp; more</w:t>"},
+      {"text typed after a field", field, ": a caption", ": a long caption", ": a caption", ": a long caption"},
+      {"text typed at the end of a bookmarked word", bookmark, "Marked", "Marked well", "<w:t>Marked</w:t>",
+       "<w:t>Marked well</w:t>"},
+      {"text typed after a link", link, " site", " site here", " site<", " site here<"},
+      {"text typed after a content control", control, " signs", " signs here", " signs<", " signs here<"},
+      {"text typed after a drawing with its fallback", shape, " here", " here now", " here<", " here now<"},
+      {"a space typed where the file's text element keeps none", para("", "Plain"), "Plain", "Plain ", "<w:t>Plain</w:t>",
+       R"(<w:t xml:space="preserve">Plain </w:t>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.paragraph + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    // A drawing the reader takes out of the paragraph stands beside it, from the same source.
+    const auto p = std::find_if(doc->blocks.begin(), doc->blocks.end(), [](const Block& b) { return b.kind == "p"; });
+    ASSERT_NE(p, doc->blocks.end());
+    ASSERT_TRUE(edit_runs(*p, c.from, c.to));
+    if (p->sourceCount == 0) p->sourceCount = 1;
+    p->sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    std::string want = before[0];
+    const auto at = want.find(c.xml_from);
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, std::string_view(c.xml_from).size(), c.xml_to);
+    EXPECT_EQ(after[0], want);
+    for (std::size_t k = 1; k < before.size(); ++k) EXPECT_EQ(after[k], before[k]) << k;
+    for (const char* name : {"word/styles.xml", "word/_rels/document.xml.rels", "word/header1.xml"})
+      EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+  }
+}
+
+// What cannot be put into the file's own runs as text is written from the model inside the
+// paragraph's own properties, as before: the person's change is never lost.
+TEST(SourceSplice, AnEditThatIsMoreThanTextInTheFilesRunsIsWrittenFromTheModel) {
+  struct Case {
+    const char* name;
+    std::function<void(Block&)> edit;
+    const char* shows;  // in the saved paragraph
+  };
+  const std::string field =
+      R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t xml:space="preserve">Page </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>4</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> of the text</w:t></w:r></w:p>)";
+  const std::vector<Case> cases = {
+      {"a tab typed", [](Block& b) { edit_runs(b, "the text", "the\ttext"); }, "<w:tab/>"},
+      {"a word typed in a look of its own",
+       [](Block& b) {
+         docx::Run bold = b.runs.back();
+         bold.text = "Bold";
+         bold.b = true;
+         b.runs.push_back(bold);
+       },
+       "Bold</w:t>"},
+      {"the field's result typed over", [](Block& b) { edit_runs(b, "4", "44"); }, "44"},
+      {"every word replaced", [](Block& b) {
+         for (docx::Run& r : b.runs)
+           if (!r.text.empty()) r.text = "x";
+       }, "<w:t xml:space=\"preserve\">x</w:t>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(field + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& b = doc->blocks[0];
+    c.edit(b);
+    b.sourceCount = 1;
+    b.sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after[0].find(c.shows), std::string::npos) << after[0];
+    // Written from the model: its runs say the font and size the model's styles give them.
+    EXPECT_NE(after[0].find("<w:sz w:val="), std::string::npos) << after[0];
+    EXPECT_NE(after[0].find(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)"), std::string::npos) << after[0];
+    EXPECT_EQ(after[1], before[1]);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "export/export.hpp"
 #include "export/fonts.hpp"
 #include "export/source_save.hpp"
+#include "export/source_text.hpp"
 #include "fields/contents.hpp"
 #include "keep/part_names.hpp"
 #include "ns/ns.hpp"
@@ -90,9 +91,11 @@ struct Body {
 
 // A piece of the saved body: source children given back as they came, a run of blocks
 // written from the model in place of source children, or a paragraph with its source
-// properties around the model's content.
+// properties around the model's content, or a paragraph that shares its source with
+// drawings the reader took out of it (a text box, a picture beside the text) and whose
+// text alone was edited: its source with that text put in, the drawings as they came.
 struct Piece {
-  enum Kind { Source, Model, Frame } kind = Source;
+  enum Kind { Source, Model, Frame, Text } kind = Source;
   std::size_t from = 0, to = 0;    // source children
   std::size_t first = 0, last = 0;  // blocks
 };
@@ -120,6 +123,27 @@ std::optional<std::size_t> framed_child(std::string_view main, const std::vector
   return out;
 }
 
+// Whether blocks that came from one source together (`first` to `last`) are one paragraph
+// whose text alone was edited and drawings the reader took out of it, left as they came. A
+// source that gave the reader more than one paragraph, or a list, is never such: its text
+// is not the one paragraph's alone.
+bool text_edited_group(const std::vector<Block>& blocks, std::size_t first, std::size_t last,
+                       const std::vector<bool>& as_read) {
+  static const std::unordered_set<std::string_view> beside = {"textbox", "shape", "chart", "image", "pagebreak"};
+  bool edited = false;
+  for (std::size_t i = first; i < last; ++i) {
+    const Block& b = blocks[i];
+    if (std::max<std::uint32_t>(b.sourceCount, 1) != last - first) return false;
+    if (b.sourceLooks) {
+      if (edited || b.kind != "p") return false;
+      edited = true;
+    } else if (!as_read[i] || !beside.contains(b.kind)) {
+      return false;
+    }
+  }
+  return edited;
+}
+
 std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const std::vector<SourceChild>& children,
                                        std::string_view main, const std::vector<bool>& as_read) {
   std::vector<Piece> out;
@@ -132,17 +156,19 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
     const bool stamped = b.sourceTo > b.sourceFrom && b.sourceFrom >= next && b.sourceTo <= children.size();
     bool kept = stamped;
     for (std::size_t i = k; i < j && kept; ++i)
-      kept = !is_source_frame(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k && as_read[i];
+      kept = !is_source_edited(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k && as_read[i];
     bool frame = stamped && !kept && j == k + 1 && is_source_frame(b);
-    if (frame) {
+    bool edited = stamped && !kept && j > k + 1 && text_edited_group(blocks, k, j, as_read);
+    if (frame || edited) {
       // The one paragraph the block came from; bare paragraphs beside it, which the reader
       // left out, go back as they came.
       const auto at = framed_child(main, children, b.sourceFrom, b.sourceTo);
-      frame = at && is_paragraph_child(main, children[*at]);
+      frame = frame && at && is_paragraph_child(main, children[*at]);
+      edited = edited && at && is_paragraph_child(main, children[*at]);
     }
-    if (kept || frame) {
+    if (kept || frame || edited) {
       if (gap < k || next < b.sourceFrom) out.push_back({Piece::Model, next, b.sourceFrom, gap, k});
-      out.push_back({kept ? Piece::Source : Piece::Frame, b.sourceFrom, b.sourceTo, k, j});
+      out.push_back({kept ? Piece::Source : frame ? Piece::Frame : Piece::Text, b.sourceFrom, b.sourceTo, k, j});
       next = b.sourceTo;
       gap = j;
     }
@@ -797,34 +823,14 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
   const ModelLooks looks(model_styles ? std::string_view(model_styles->bytes) : std::string_view());
   const auto pos = [&](std::size_t k) { return k < children->size() ? (*children)[k].begin : children->back().end; };
 
-  std::string out(main.substr(0, pos(0)));
-  for (const Piece& piece : *pieces) {
-    if (piece.kind == Piece::Source) {
-      out.append(main, pos(piece.from), pos(piece.to) - pos(piece.from));
-      continue;
-    }
-    const BlockSpan& a = spans[piece.first];
-    const BlockSpan& b = spans[piece.kind == Piece::Frame ? piece.first + 1 : piece.last];
+  // The model's one paragraph of blocks `k` to `last`: its content within its own tag and
+  // properties, and the style its properties name.
+  const auto model_paragraph = [&](std::size_t k,
+                                   std::size_t last) -> std::optional<std::pair<std::string_view, std::string>> {
+    const BlockSpan& a = spans[k];
+    const BlockSpan& b = spans[last];
     if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return std::nullopt;
     const std::string_view text = model.substr(a.begin, b.begin - a.begin);
-    const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
-    auto sections = source_sections(replaced);
-    if (!sections) return std::nullopt;
-    if (piece.kind == Piece::Model) {
-      numbering_ = paired_lists(text, replaced);
-      const auto dressed = with_run_looks(text, looks, "");
-      if (!dressed) return std::nullopt;
-      auto written = mapped(*dressed, &*sections);
-      if (!written) return std::nullopt;
-      auto carried = carried_bookmarks(replaced, *written);
-      if (!carried) return std::nullopt;
-      out += carried->first;
-      out += *written;
-      out += carried->second;
-      continue;
-    }
-    // A paragraph whose own properties are as they came: the source's tag and
-    // properties around the model's content.
     XmlReader model_p(text);
     const XmlEvent mp = model_p.next();
     if (lname(mp.name) != "p") return std::nullopt;
@@ -856,6 +862,59 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     } else if (mp.kind != XmlEventKind::Empty || mp.end != text.size()) {
       return std::nullopt;
     }
+    return std::pair{content, model_style};
+  };
+
+  std::string out(main.substr(0, pos(0)));
+  for (Piece piece : *pieces) {
+    if (piece.kind == Piece::Source) {
+      out.append(main, pos(piece.from), pos(piece.to) - pos(piece.from));
+      continue;
+    }
+    if (piece.kind == Piece::Text) {
+      // The drawings beside the paragraph stand in its source: with the text put in, they
+      // go back as they came; else the blocks are written from the model.
+      const auto at = framed_child(main, *children, piece.from, piece.to);
+      // The drawings beside it are written into the model's paragraph.
+      const auto paragraph = model_paragraph(piece.first, piece.last);
+      std::optional<std::string> edited;
+      if (at && paragraph)
+        edited = source_text_edited(main.substr((*children)[*at].begin, (*children)[*at].end - (*children)[*at].begin),
+                                    paragraph->first);
+      if (edited) {
+        out.append(main, pos(piece.from), (*children)[*at].begin - pos(piece.from));
+        out += *edited;
+        out.append(main, (*children)[*at].end, pos(piece.to) - (*children)[*at].end);
+        continue;
+      }
+      piece.kind = Piece::Model;
+    }
+    const BlockSpan& a = spans[piece.first];
+    const BlockSpan& b = spans[piece.kind == Piece::Frame ? piece.first + 1 : piece.last];
+    if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return std::nullopt;
+    const std::string_view text = model.substr(a.begin, b.begin - a.begin);
+    const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
+    auto sections = source_sections(replaced);
+    if (!sections) return std::nullopt;
+    if (piece.kind == Piece::Model) {
+      numbering_ = paired_lists(text, replaced);
+      const auto dressed = with_run_looks(text, looks, "");
+      if (!dressed) return std::nullopt;
+      auto written = mapped(*dressed, &*sections);
+      if (!written) return std::nullopt;
+      auto carried = carried_bookmarks(replaced, *written);
+      if (!carried) return std::nullopt;
+      out += carried->first;
+      out += *written;
+      out += carried->second;
+      continue;
+    }
+    // A paragraph whose own properties are as they came: the source's tag and
+    // properties around the model's content.
+    const auto paragraph = model_paragraph(piece.first, piece.first + 1);
+    if (!paragraph) return std::nullopt;
+    const std::string_view content = paragraph->first;
+    const std::string& model_style = paragraph->second;
     const auto framed = framed_child(main, *children, piece.from, piece.to);
     if (!framed) return std::nullopt;
     const std::size_t at = *framed;
@@ -879,6 +938,15 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
         frame.append(sp.substr(st.end, ppr.end - st.end));
       }
     }
+    // Only text changed, in runs whose looks did not: the paragraph is its own source with
+    // that text put in, and nothing else of it changes.
+    if (doc_.blocks[piece.first].sourceLooks)
+      if (auto edited = source_text_edited(sp, content)) {
+        out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
+        out += *edited;
+        out.append(main, (*children)[at].end, pos(piece.to) - (*children)[at].end);
+        continue;
+      }
     const auto dressed = with_run_looks(content, looks, model_style);
     if (!dressed) return std::nullopt;
     auto written = mapped(*dressed, nullptr);
