@@ -276,6 +276,8 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
       {"text typed after a link", link, " site", " site here", " site<", " site here<"},
       {"text typed after a content control", control, " signs", " signs here", " signs<", " signs here<"},
       {"text typed after a drawing with its fallback", shape, " here", " here now", " here<", " here now<"},
+      {"text typed after a tab", R"(<w:p><w:r><w:t>Name</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>value</w:t></w:r></w:p>)", "value", "value 2",
+       "<w:t>value</w:t>", "<w:t>value 2</w:t>"},
       {"a space typed where the file's text element keeps none", para("", "Plain"), "Plain", "Plain ", "<w:t>Plain</w:t>",
        R"(<w:t xml:space="preserve">Plain </w:t>)"},
   };

@@ -220,6 +220,7 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
   }
   std::vector<std::string> texts(source->elements.size());
   for (std::size_t k = 0; k < s.size(); ++k) {
+    if (s[k].element < 0) continue;  // a tab or hyphen, which stays where it is
     if (before_unit == k) texts[s[k].element] += typed;
     if (k < before || k >= gone_end) texts[s[k].element] += s[k].bytes;
     if (after_unit == k) texts[s[k].element] += typed;
