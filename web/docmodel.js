@@ -504,13 +504,15 @@
   }
 
   // A paragraph printed by its runs' looks alone, a row of runs of one look as one: whether an
-  // edit changed only text, which the writer can then put into the file's own runs.
+  // edit changed only text, which the writer can then put into the file's own runs. A tracked
+  // change is left out: the writer tells a typing or deletion under tracking from the rest.
   function looksPrint(key, blocks) {
     if (blocks.length !== 1 || !blocks[0] || blocks[0].kind !== 'p') return '';
     const looks = [];
     for (const r of blocks[0].runs || []) {
       const copy = Object.assign({}, r);
       delete copy.text;
+      delete copy.change;
       const look = JSON.stringify(copy);
       if (looks[looks.length - 1] !== look) looks.push(look);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,92 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
     for (std::size_t k = 1; k < before.size(); ++k) EXPECT_EQ(after[k], before[k]) << k;
     for (const char* name : {"word/styles.xml", "word/_rels/document.xml.rels", "word/header1.xml"})
       EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+  }
+}
+
+// Typed or deleted with tracking on, the change comes out around just that text in the
+// file's own run, with the model's author and date; an accepted change is more than text.
+TEST(SourceSplice, ATrackedEditGoesIntoTheFilesOwnRunsAsAChangeOfJustThatText) {
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    std::function<void(std::vector<docx::Run>&)> edit;
+    const char* want;  // the saved paragraph, revision ids as N; "" when written from the model
+  };
+  const std::string runs =
+      R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+      R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> words &amp; more</w:t></w:r></w:p>)";
+  const std::string inserted =
+      R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r><w:ins w:id="4" w:author="Bo" w:date="2026-05-01T00:00:00Z">)"
+      R"(<w:r><w:t>added</w:t></w:r></w:ins></w:p>)";
+  const auto split = [](std::vector<docx::Run>& r, std::size_t at, std::size_t from, std::size_t length, const char* change) {
+    docx::Run piece = r[at], rest = r[at];
+    piece.text = r[at].text.substr(from, length);
+    piece.change = change;
+    rest.text = r[at].text.substr(from + length);
+    r[at].text.resize(from);
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(at) + 1, {piece, rest});
+  };
+  const std::vector<Case> cases = {
+      {"a word typed at the end", runs,
+       [](std::vector<docx::Run>& r) {
+         docx::Run typed = r.back();
+         typed.text = " too";
+         typed.change = "c1";
+         r.push_back(typed);
+       },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> words &amp; more</w:t></w:r>)"
+       R"(<w:ins w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> too</w:t></w:r></w:ins>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr></w:r></w:p>)"},
+      {"a word typed inside a run", runs, [&](std::vector<docx::Run>& r) {
+         r[1].text = " words, all & more";
+         split(r, 1, 6, 5, "c1");
+       },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> words</w:t></w:r>)"
+       R"(<w:ins w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">, all</w:t></w:r></w:ins>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
+      {"a word deleted", runs, [&](std::vector<docx::Run>& r) { split(r, 1, 1, 5, "c2"); },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> </w:t></w:r>)"
+       R"(<w:del w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space="preserve">words</w:delText></w:r></w:del>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
+      {"the file's own insertion accepted", inserted, [](std::vector<docx::Run>& r) {
+         for (docx::Run& run : r) run.change.clear();
+       }, ""},
+      {"typed after the file's own insertion without tracking", inserted, [](std::vector<docx::Run>& r) { r.back().text += " here"; },
+       R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r><w:ins w:id="4" w:author="Bo" w:date="2026-05-01T00:00:00Z">)"
+       R"(<w:r><w:t>added here</w:t></w:r></w:ins></w:p>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.paragraph + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    doc->changes.push_back({"c1", "ins", "Ann", "2027-01-02T09:00:00Z", ""});
+    doc->changes.push_back({"c2", "del", "Ann", "2027-01-02T09:00:00Z", ""});
+    Block& b = doc->blocks[0];
+    c.edit(b.runs);
+    b.sourceCount = 1;
+    b.sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[1], before[1]);
+    if (*c.want) {
+      EXPECT_EQ(std::regex_replace(after[0], std::regex(R"(( w:id=")([0-9]+)(" w:author="Ann"))"), "$1N$3"), c.want);
+      // The new change's id is the file's next.
+      EXPECT_EQ(after[0].find(R"( w:id="0" w:author="Ann")"), std::string::npos);
+    } else {
+      EXPECT_EQ(after[0].find("w:ins"), std::string::npos) << after[0];
+      EXPECT_NE(after[0].find("<w:sz w:val="), std::string::npos) << "written from the model: " << after[0];
+    }
   }
 }
 

@@ -880,7 +880,7 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       std::optional<std::string> edited;
       if (at && paragraph)
         edited = source_text_edited(main.substr((*children)[*at].begin, (*children)[*at].end - (*children)[*at].begin),
-                                    paragraph->first);
+                                    paragraph->first, next_id_);
       if (edited) {
         out.append(main, pos(piece.from), (*children)[*at].begin - pos(piece.from));
         out += *edited;
@@ -941,7 +941,7 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     // Only text changed, in runs whose looks did not: the paragraph is its own source with
     // that text put in, and nothing else of it changes.
     if (doc_.blocks[piece.first].sourceLooks)
-      if (auto edited = source_text_edited(sp, content)) {
+      if (auto edited = source_text_edited(sp, content, next_id_)) {
         out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
         out += *edited;
         out.append(main, (*children)[at].end, pos(piece.to) - (*children)[at].end);

@@ -4,6 +4,7 @@
 // drawings stay byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ namespace quelt::docx {
 // whose looks it has. None where the change cannot be put that way: text typed where no run
 // of the source holds it or in a look neither side has, a tab or hyphen typed or deleted, a
 // field's instruction or result changed, a document that does not read.
-std::optional<std::string> source_text_edited(std::string_view paragraph, std::string_view written);
+//
+// Typed or deleted under tracking (the model holds the typed text in a w:ins the text beside
+// it is not in, or a new w:del of the deleted text), the change comes out as a w:ins or
+// w:del of the model's author and date around just that text, split out of the run that
+// holds it, with the revision id `next_id` (which it then counts on). An accepted or
+// rejected change is no edit of text alone: none.
+std::optional<std::string> source_text_edited(std::string_view paragraph, std::string_view written,
+                                              std::uint64_t& next_id);
 
 }  // namespace quelt::docx
