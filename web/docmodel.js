@@ -503,20 +503,35 @@
     return sourcePrint(key + '\nframe', copy);
   }
 
-  // A paragraph printed by its runs' looks alone, a row of runs of one look as one: whether an
-  // edit changed only text, which the writer can then put into the file's own runs. A tracked
-  // change is left out: the writer tells a typing or deletion under tracking from the rest.
-  function looksPrint(key, blocks) {
-    if (blocks.length !== 1 || !blocks[0] || blocks[0].kind !== 'p') return '';
-    const looks = [];
-    for (const r of blocks[0].runs || []) {
-      const copy = Object.assign({}, r);
-      delete copy.text;
-      delete copy.change;
-      const look = JSON.stringify(copy);
-      if (looks[looks.length - 1] !== look) looks.push(look);
+  // A block with every row of runs of one look as that look alone, their text left out: what
+  // stays the same when an edit changed only text. A tracked change is left out too: the
+  // writer tells a typing or deletion under tracking from the rest.
+  function looksOf(value) {
+    if (Array.isArray(value)) return value.map(looksOf);
+    if (!value || typeof value !== 'object') return value;
+    const out = {};
+    for (const k of Object.keys(value)) {
+      if (k !== 'runs' || !Array.isArray(value.runs)) {
+        out[k] = looksOf(value[k]);
+        continue;
+      }
+      const looks = [];
+      for (const r of value.runs) {
+        const copy = Object.assign({}, r);
+        delete copy.text;
+        delete copy.change;
+        const look = JSON.stringify(looksOf(copy));
+        if (looks[looks.length - 1] !== look) looks.push(look);
+      }
+      out.runs = looks;
     }
-    return sourcePrint(key + '\nlooks', looks);
+    return out;
+  }
+
+  // The print of the blocks an element reads as by their looks: whether an edit changed only
+  // the text of runs, which the writer can then put into the file's own.
+  function looksPrint(key, blocks) {
+    return blocks.length ? sourcePrint(key + '\nlooks', blocks.map(looksOf)) : '';
   }
 
   // The blocks an element reads as, for its source print: a chart is printed by its spec and a
@@ -536,18 +551,19 @@
     if (!range || !pass(SOURCE_PRINT, print)) return;
     const printed = printedRead(el, read);
     if (sourcePrint(key, printed) !== print) {
+      // Only the text of its runs changed: the writer puts that into the file's own, also
+      // where a paragraph shares its source with drawings beside it, and in a table or list.
+      const looks = el.getAttribute('data-tavlen-looks');
+      const textOnly = read.length === 1 && pass(SOURCE_PRINT, looks) && looksPrint(key, printed) === looks;
       // An edited paragraph whose own properties are as they came keeps those.
       const frame = el.getAttribute('data-tavlen-frame');
-      if (!pass(SOURCE_PRINT, frame) || framePrint(key, read) !== frame) return;
-      // Only its text changed: the writer puts that into the file's own runs, also where the
-      // paragraph shares its source with drawings beside it.
-      const looks = el.getAttribute('data-tavlen-looks');
-      const textOnly = pass(SOURCE_PRINT, looks) && looksPrint(key, printed) === looks;
-      if (range.count !== 1 && !textOnly) return;
+      const framed = range.count === 1 && pass(SOURCE_PRINT, frame) && framePrint(key, read) === frame;
+      if (!textOnly && !framed) return;
       read[0].sourceFrom = range.from;
       read[0].sourceTo = range.to;
       // A count of 1, which a Word file's reader never gives, says so to the writer.
-      read[0].sourceCount = range.count;
+      if (framed) read[0].sourceCount = 1;
+      else if (range.count > 1) read[0].sourceCount = range.count;
       if (textOnly) read[0].sourceLooks = true;
       return;
     }
@@ -572,7 +588,7 @@
       else el.removeAttribute('data-tavlen-source');
       const frame = read.length ? framePrint(key, read) : '';
       if (frame) el.setAttribute('data-tavlen-frame', frame);
-      const looks = frame ? looksPrint(key, printed) : '';
+      const looks = read.length === 1 ? looksPrint(key, printed) : '';
       if (looks) el.setAttribute('data-tavlen-looks', looks);
     }
     return body.innerHTML;

@@ -312,6 +312,71 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
   }
 }
 
+// A word typed into a table's cell or a list's item changes that paragraph's text alone:
+// the table's rows, cells, merges and shading and the items' numbering stay as they came.
+TEST(SourceSplice, TextTypedIntoACellOrAnItemChangesThatParagraphAlone) {
+  const std::string numbered = R"(<w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="7"/></w:numPr></w:pPr>)";
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(para(numbered, "one") + para(numbered, "two") + fixture_body());
+  file.push_back({"word/numbering.xml", test::word_part("w:numbering",
+      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
+  // The text of the cell run that reads `from` made `to`.
+  const auto in_cell = [](Block& b, std::string_view from, std::string_view to) {
+    for (auto* rows : {&b.head, &b.rows})
+      for (auto& row : *rows)
+        for (Cell& cell : row)
+          for (docx::Run& r : cell.runs)
+            if (r.text == from) {
+              r.text = std::string(to);
+              return true;
+            }
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const char* kind;
+    std::function<void(Block&)> edit;
+    std::size_t child;
+    const char *xml_from, *xml_to;
+  };
+  const std::vector<Case> cases = {
+      {"a word typed into a merged cell", "table", [&](Block& b) { ASSERT_TRUE(in_cell(b, "down", "down here")); }, 3,
+       "<w:t>down</w:t>", "<w:t>down here</w:t>"},
+      {"a space typed at the end of a cell", "table", [&](Block& b) { ASSERT_TRUE(in_cell(b, "c", "c ")); }, 3,
+       "<w:t>c</w:t>", R"(<w:t xml:space="preserve">c </w:t>)"},
+      {"a word typed into an item", "list", [](Block& b) { b.items[1].runs[0].text = "two more"; }, 1, "<w:t>two</w:t>",
+       "<w:t>two more</w:t>"},
+  };
+  const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    const auto b = std::find_if(doc->blocks.begin(), doc->blocks.end(), [&](const Block& b) { return b.kind == c.kind; });
+    ASSERT_NE(b, doc->blocks.end());
+    c.edit(*b);
+    if (HasFatalFailure()) return;
+    b->sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      std::string want = before[k];
+      if (k == c.child) {
+        const auto at = want.find(c.xml_from);
+        ASSERT_NE(at, std::string::npos);
+        want.replace(at, std::string_view(c.xml_from).size(), c.xml_to);
+      }
+      EXPECT_EQ(after[k], want) << k;
+    }
+    EXPECT_EQ(part_of(parts, "word/numbering.xml"), part_of(file, "word/numbering.xml"));
+  }
+}
+
 // Typed or deleted with tracking on, the change comes out around just that text in the
 // file's own run, with the model's author and date; an accepted change is more than text.
 TEST(SourceSplice, ATrackedEditGoesIntoTheFilesOwnRunsAsAChangeOfJustThatText) {

@@ -43,6 +43,28 @@ test('a block names its Word source only while it reads as it did on opening, un
   assert.deepEqual(ranges(M.fromFlow(flowOf(html), {})), ['none', 'none', 'none', 'none']);
 });
 
+test('a table or list whose runs changed only their text says so to the writer, one that changed more does not', { skip: NO_DOM }, () => {
+  const cell = (text) => ({ runs: [{ text }], head: false, align: '', colspan: 1, rowspan: 1, shade: '' });
+  const model = { blocks: [
+    { kind: 'table', head: [], rows: [[cell('a'), cell('b')]], borderColor: '', sourceTo: 1 },
+    { kind: 'list', ordered: false, items: [{ runs: [{ text: 'one' }] }, { runs: [{ text: 'two' }] }], sourceFrom: 1, sourceTo: 3 }] };
+  flowOf('');
+  const html = M.stampSources(M.toFlow(model), 'k1');
+  const cases = [
+    ['as opened', () => {}, ['0-1', '1-3']],
+    ['a word typed into a cell', (flow) => { flow.querySelector('td').textContent = 'a word'; }, ['0-1+', '1-3']],
+    ['a cell made bold', (flow) => { flow.querySelector('td').innerHTML = '<strong>a</strong>'; }, ['none', '1-3']],
+    ['a row added', (flow) => { const row = flow.querySelector('tr'); row.parentNode.appendChild(row.cloneNode(true)); }, ['none', '1-3']],
+    ['a word typed into an item', (flow) => { flow.querySelector('li').textContent = 'one more'; }, ['0-1', '1-3+']],
+    ['an item added', (flow) => { const li = flow.querySelector('li'); li.parentNode.appendChild(li.cloneNode(true)); }, ['0-1', 'none']],
+  ];
+  for (const [name, edit, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow);
+    assert.deepEqual(ranges(M.fromFlow(flow, {}, { sourceKey: 'k1' })), want, name);
+  }
+});
+
 test('the source parts travel in the package under numbered paths, with the print beside the body', () => {
   const main = Buffer.from('<w:document/>').toString('base64');
   const model = { sourceParts: [{ name: '[Content_Types].xml', data: 'PFR5cGVzLz4=' }, { name: 'word/document.xml', data: main }] };
