@@ -377,6 +377,39 @@ TEST(SourceSplice, TextTypedIntoACellOrAnItemChangesThatParagraphAlone) {
   }
 }
 
+// A heading a cross-reference points at, edited: the page names it anew, as it does on every
+// opening, and the reference in the next paragraph follows. Whatever way each goes back, the
+// saved reference finds its bookmark.
+TEST(SourceSplice, AnEditedHeadingStillHoldsTheBookmarkItsCrossReferenceNames) {
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(
+      R"(<w:p><w:bookmarkStart w:id="0" w:name="_Ref214226214"/><w:r><w:t>TITLE</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)"
+      R"(<w:p><w:r><w:t xml:space="preserve">See: </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> REF _Ref214226214 \h </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>TITLE</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)" + para("", "b"));
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  ASSERT_GE(doc->blocks.size(), 2u);
+  Block& heading = doc->blocks[0];
+  Block& see = doc->blocks[1];
+  heading.id = "01PAGEOWN";
+  heading.runs[0].text = "TITLE more";
+  heading.sourceCount = 1;
+  heading.sourceLooks = true;
+  for (docx::Run& r : see.runs)
+    if (!r.xref.empty()) r.xref = "01PAGEOWN", r.text = "TITLE more";
+  see.sourceCount = 1;
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  const std::string main = part_of(export_test::unzip(*archive), "word/document.xml");
+  std::smatch ref;
+  ASSERT_TRUE(std::regex_search(main, ref, std::regex(R"(REF (\S+) )"))) << main;
+  EXPECT_NE(main.find("<w:bookmarkStart w:id=\""), std::string::npos);
+  EXPECT_TRUE(std::regex_search(main, std::regex("<w:bookmarkStart w:id=\"[0-9]+\" w:name=\"" + ref[1].str() + "\"/>"))) << main;
+  EXPECT_NE(main.find("TITLE more"), std::string::npos);
+}
+
 // Typed or deleted with tracking on, the change comes out around just that text in the
 // file's own run, with the model's author and date; an accepted change is more than text.
 TEST(SourceSplice, ATrackedEditGoesIntoTheFilesOwnRunsAsAChangeOfJustThatText) {

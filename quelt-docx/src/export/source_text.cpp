@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "source/source.hpp"
+#include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 #include "xml/writer.hpp"
 
@@ -55,6 +56,7 @@ struct Reading {
   std::vector<Unit> units;
   std::vector<TextElement> elements;
   std::vector<Deletion> deletions;
+  std::unordered_set<std::string> bookmarks;  // the names its bookmarks start
 };
 
 // Elements whose content is the paragraph's text: the walk goes into them. Every other
@@ -178,6 +180,8 @@ std::optional<Reading> read_text(std::string_view xml, std::string_view prefix) 
                                                                                        : 0;
         fields += type;
         if (fields < 0) return std::nullopt;
+      } else if (n == "bookmarkStart") {
+        out.bookmarks.insert(attr_value(e, std::string(prefix) + ":name").value_or(""));
       } else if (const std::string_view c = character_of(n); !c.empty()) {
         out.units.push_back({std::string(c), -1, 0, look(), true, runs, !insertions.empty(),
                              insertions.empty() ? std::string() : std::string(insertions.back())});
@@ -234,6 +238,10 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
   const auto source = read_text(paragraph, prefix);
   const auto model = read_text(written, "w");
   if (!source || !model) return std::nullopt;
+  // A bookmark the model names in the paragraph (one a cross-reference elsewhere points at)
+  // that the file's paragraph lacks would leave that reference pointing nowhere.
+  for (const std::string& name : model->bookmarks)
+    if (!source->bookmarks.contains(name)) return std::nullopt;
   const std::vector<Unit>& s = source->units;
   const std::vector<Unit>& m = model->units;
   std::size_t before = 0, after = 0;
