@@ -377,6 +377,39 @@ TEST(SourceSplice, TextTypedIntoACellOrAnItemChangesThatParagraphAlone) {
   }
 }
 
+// A cover page's control holds a table and a paragraph, which the reader gives as blocks of
+// one source: a word typed into the paragraph changes its text alone, the control and its
+// table as they came.
+TEST(SourceSplice, TextTypedIntoAParagraphOfACoverPageControlChangesThatTextAlone) {
+  const std::string cover =
+      R"(<w:sdt><w:sdtPr><w:id w:val="5"/><w:docPartObj><w:docPartGallery w:val="Cover Pages"/><w:docPartUnique/></w:docPartObj>)"
+      R"(</w:sdtPr><w:sdtContent><w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid>)"
+      R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/><w:shd w:val="clear" w:color="auto" w:fill="DDEEFF"/></w:tcPr>)"
+      R"(<w:p><w:r><w:t>Title</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:rPr><w:i/></w:rPr><w:t>Subtitle</w:t></w:r></w:p>)"
+      R"(</w:sdtContent></w:sdt>)";
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(cover + para("", "b"));
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  const auto p = std::find_if(doc->blocks.begin(), doc->blocks.end(), [](const Block& b) {
+    return b.kind == "p" && !b.runs.empty() && b.runs[0].text == "Subtitle";
+  });
+  ASSERT_NE(p, doc->blocks.end());
+  ASSERT_GT(p->sourceCount, 1u) << "the control's blocks share its source";
+  p->runs[0].text = "Subtitle more";
+  p->sourceLooks = true;
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+  const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+  ASSERT_EQ(after.size(), before.size());
+  std::string want = before[0];
+  want.replace(want.find("<w:t>Subtitle</w:t>"), 19, "<w:t>Subtitle more</w:t>");
+  EXPECT_EQ(after[0], want);
+  EXPECT_EQ(after[1], before[1]);
+}
+
 // A heading a cross-reference points at, edited: the page names it anew, as it does on every
 // opening, and the reference in the next paragraph follows. Whatever way each goes back, the
 // saved reference finds its bookmark.

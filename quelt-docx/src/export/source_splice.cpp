@@ -188,23 +188,16 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> paragraphs_of(st
   return out;
 }
 
-// Whether blocks that came from one source together (`first` to `last`) are one paragraph
-// whose text alone was edited and drawings the reader took out of it, left as they came. A
-// source that gave the reader more than one paragraph, or a list, is never such: its text
-// is not the one paragraph's alone.
+// Whether blocks that came from one source together (`first` to `last`) changed only the
+// text of their runs: one or more says so, the rest read as they came (drawings the reader
+// took out of a paragraph, the tables and paragraphs of a cover page's control).
 bool text_edited_group(const std::vector<Block>& blocks, std::size_t first, std::size_t last,
                        const std::vector<bool>& as_read) {
-  static const std::unordered_set<std::string_view> beside = {"textbox", "shape", "chart", "image", "pagebreak"};
   bool edited = false;
   for (std::size_t i = first; i < last; ++i) {
     const Block& b = blocks[i];
-    if (std::max<std::uint32_t>(b.sourceCount, 1) != last - first) return false;
-    if (b.sourceLooks) {
-      if (edited || b.kind != "p") return false;
-      edited = true;
-    } else if (!as_read[i] || !beside.contains(b.kind)) {
-      return false;
-    }
+    if (std::max<std::uint32_t>(b.sourceCount, 1) != last - first || !as_read[i]) return false;
+    edited = edited || b.sourceLooks;
   }
   return edited;
 }
@@ -227,12 +220,11 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
     // paragraphs with its text put in.
     const bool whole = stamped && !kept && j == k + 1 && b.sourceLooks && b.kind != "p" && as_read[k];
     bool edited = stamped && !kept && j > k + 1 && text_edited_group(blocks, k, j, as_read);
-    if (frame || edited) {
+    if (frame) {
       // The one paragraph the block came from; bare paragraphs beside it, which the reader
       // left out, go back as they came.
       const auto at = framed_child(main, children, b.sourceFrom, b.sourceTo);
-      frame = frame && at && is_paragraph_child(main, children[*at]);
-      edited = edited && at && is_paragraph_child(main, children[*at]);
+      frame = at && is_paragraph_child(main, children[*at]);
     }
     edited = edited || whole;
     if (kept || frame || edited) {
