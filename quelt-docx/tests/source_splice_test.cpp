@@ -277,6 +277,10 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
       {"text typed after a link", link, " site", " site here", " site<", " site here<"},
       {"text typed after a content control", control, " signs", " signs here", " signs<", " signs here<"},
       {"text typed after a drawing with its fallback", shape, " here", " here now", " here<", " here now<"},
+      {"text typed before a text box the model writes into the next paragraph",
+       R"(<w:p><w:r><w:t xml:space="preserve">Boxed </w:t></w:r><w:r><w:pict><v:shape xmlns:v="urn:schemas-microsoft-com:vml" style="width:60pt;height:20pt">)"
+       R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>)",
+       "Boxed ", "Boxed in ", R"(>Boxed </w:t>)", R"(>Boxed in </w:t>)"},
       {"text typed after a tab", R"(<w:p><w:r><w:t>Name</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>value</w:t></w:r></w:p>)", "value", "value 2",
        "<w:t>value</w:t>", "<w:t>value 2</w:t>"},
       {"a space typed where the file's text element keeps none", para("", "Plain"), "Plain", "Plain ", "<w:t>Plain</w:t>",
