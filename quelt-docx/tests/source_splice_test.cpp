@@ -14,6 +14,7 @@
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "source/source.hpp"
+#include "xmllint.hpp"
 
 namespace quelt::docx {
 namespace {
@@ -611,11 +612,129 @@ TEST(SourceSplice, ABookmarkOfAParagraphWrittenFromTheModelOrDeletedStillMeetsIt
     for (const auto& e : *entries)
       if (e.name == "word/document.xml") main = e.bytes;
     const std::vector<std::string> after = children_of(main);
-    ASSERT_EQ(after.size(), c.deleted ? 2u : 3u) << main;
-    EXPECT_EQ(after[0], R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)");
-    if (!c.deleted) EXPECT_NE(after[1].find("Changed words"), std::string::npos);
+    // Written from the model, the paragraph carries the start inside it; deleted, the start
+    // stands where the paragraph stood.
+    ASSERT_EQ(after.size(), 2u) << main;
+    if (c.deleted) {
+      EXPECT_EQ(after[0], R"(<w:bookmarkStart w:id="0" w:name="_GoBack"/>)");
+    } else {
+      EXPECT_NE(after[0].find("Changed words"), std::string::npos);
+      const std::string inside = R"(</w:pPr><w:bookmarkStart w:id="0" w:name="_GoBack"/><w:r>)";
+      EXPECT_NE(after[0].find(inside), std::string::npos) << after[0];
+    }
     EXPECT_EQ(after.back(), R"(<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)");
   }
+}
+
+// A bookmark from one paragraph into the next: the edited one's end of it is the file's,
+// and the model's own close of it inside the edited paragraph is not written.
+TEST(SourceSplice, ABookmarkThatCrossesIntoAnUneditedParagraphKeepsItsFarEnd) {
+  const std::string starts = R"(<w:p><w:r><w:t>a </w:t></w:r><w:bookmarkStart w:id="4" w:name="span"/><w:r><w:t>Edit me</w:t></w:r></w:p>)";
+  const std::string ends = R"(<w:p><w:r><w:t>Edit me</w:t></w:r><w:bookmarkEnd w:id="4"/><w:r><w:t> b</w:t></w:r></w:p>)";
+  struct Case {
+    const char* name;
+    std::size_t edited;  // the paragraph typed into; the other one is kept
+    bool frame;
+  };
+  const Case cases[] = {
+      {"typed into the paragraph it starts in", 0, true},
+      {"typed into the paragraph it ends in", 1, true},
+      {"the paragraph it starts in written whole from the model", 0, false},
+      {"the paragraph it ends in written whole from the model", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(starts + ends + para("", "c"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    ASSERT_EQ(doc->blocks.size(), 3u);
+    Block& b = doc->blocks[c.edited];
+    for (docx::Run& r : b.runs)
+      if (const auto at = r.text.find("Edit me"); at != std::string::npos) r.text.replace(at, 7, "Edited");
+    if (c.frame) b.sourceCount = 1;
+    else b.sourceFrom = b.sourceTo = 0;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value()) << "the rest of the file goes back as it came";
+    for (const auto& e : *entries) {
+      if (e.name != "word/document.xml") continue;
+      const auto children = children_of(e.bytes);
+      ASSERT_GE(children.size(), 3u) << e.bytes;
+      // The kept paragraph as it came; a bookmark end the model left out may stand after
+      // the edited one.
+      EXPECT_EQ(children[c.edited == 0 ? 1 : 0], c.edited == 0 ? ends : starts);
+      EXPECT_EQ(children.back(), para("", "c"));
+      EXPECT_NE(e.bytes.find("Edited"), std::string::npos) << e.bytes;
+      const std::size_t start = e.bytes.find(R"(<w:bookmarkStart w:id="4" w:name="span"/>)");
+      const std::size_t end = e.bytes.find(R"(<w:bookmarkEnd w:id="4"/>)");
+      ASSERT_NE(start, std::string::npos) << e.bytes;
+      EXPECT_LT(start, end);
+      EXPECT_EQ(e.bytes.find("<w:bookmarkStart", start + 1), std::string::npos) << e.bytes;
+      EXPECT_EQ(e.bytes.find("<w:bookmarkEnd", end + 1), std::string::npos) << e.bytes;
+    }
+  }
+}
+
+// The font table gains the faces the edit brought in, and only those: a face the file
+// named before but left out of its table stays out.
+TEST(SourceSplice, TheFontTableGainsOnlyTheFacesTheEditBroughtIn) {
+  const std::string table = R"(<w:font w:name="Times New Roman"><w:family w:val="roman"/></w:font>)";
+  struct Case {
+    const char* name;
+    const char* typed_face;  // the face the person gave the typed words, if any
+  };
+  const Case cases[] = {{"words typed in the paragraph's own face", ""}, {"words typed in a face of their own", "Verdana"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[4].second = test::word_part("w:styles",
+        R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Georgia" w:hAnsi="Georgia"/></w:rPr></w:rPrDefault></w:docDefaults>)" +
+        std::string(kStyles) +
+        R"(<w:style w:type="character" w:styleId="Code"><w:name w:val="Code"/><w:rPr><w:rFonts w:ascii="Consolas" w:hAnsi="Consolas"/></w:rPr></w:style>)");
+    file.push_back({"word/fontTable.xml", test::word_part("w:fonts", table)});
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* b = block_of(*doc, 2);
+    ASSERT_NE(b, nullptr);
+    set_text(*b, "Changed words");
+    b->runs[0].font = c.typed_face;
+    b->sourceCount = 1;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value());
+    const std::string own = part_of(file, "word/fontTable.xml");
+    for (const auto& e : *entries) {
+      if (e.name != "word/fontTable.xml") continue;
+      if (!*c.typed_face) {
+        EXPECT_EQ(e.bytes, own);
+        continue;
+      }
+      EXPECT_EQ(e.bytes.substr(0, own.size() - 10), own.substr(0, own.size() - 10));
+      EXPECT_NE(e.bytes.find(R"(<w:font w:name="Verdana">)"), std::string::npos) << e.bytes;
+      for (const char* face : {"Georgia", "Consolas"}) EXPECT_EQ(e.bytes.find(face), std::string::npos) << e.bytes;
+    }
+  }
+}
+
+// An override the file gives its package relationships stays: those are always written.
+TEST(SourceSplice, TheContentTypesKeepTheOverrideOfThePackagesRelationships) {
+  const std::string rels_override =
+      R"(<Override PartName="/_rels/.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)";
+  test::Parts file = fixture();
+  std::string& types = file[0].second;
+  types.insert(types.find("</Types>"), rels_override);
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  Block* b = block_of(*doc, 2);
+  ASSERT_NE(b, nullptr);
+  set_text(*b, "Changed words");
+  b->sourceCount = 1;
+  auto entries = spliced(*doc);
+  ASSERT_TRUE(entries.has_value());
+  for (const auto& e : *entries)
+    if (e.name == "[Content_Types].xml") EXPECT_NE(e.bytes.find(rels_override), std::string::npos) << e.bytes;
 }
 
 TEST(SourceSplice, ALinkTypedInIsAddedBesideTheFilesOwnRelationships) {
@@ -680,7 +799,8 @@ TEST(SourceSplice, AnEditedListKeepsTheFilesOwnNumbering) {
   file[2].second = test::document_xml(para("", "a") + para(numbered, "one") + para(numbered, "two") + para("", "b"));
   file.push_back({"word/numbering.xml", test::word_part("w:numbering",
       R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
-      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
+      R"(<w:lvlText w:val="%1."/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%2."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
   auto doc = test::import_parts(file);
   ASSERT_TRUE(doc.has_value());
   doc->sourceUnedited = true;
@@ -699,6 +819,66 @@ TEST(SourceSplice, AnEditedListKeepsTheFilesOwnNumbering) {
     EXPECT_EQ(children[3], para("", "b"));
     for (int k : {1, 2}) EXPECT_NE(children[k].find(R"(<w:numId w:val="7"/>)"), std::string::npos) << children[k];
     EXPECT_NE(children[2].find("two and more"), std::string::npos);
+  }
+}
+
+// The model numbers an edited list its own way; its paragraphs take the lists the file's
+// paragraphs had, their own or their style's, one for one.
+TEST(SourceSplice, AnEditedListTakesTheFilesListsParagraphForParagraph) {
+  const auto numbered = [](const char* list, const char* level = "0") {
+    return std::string("<w:pPr><w:numPr><w:ilvl w:val=\"") + level + "\"/><w:numId w:val=\"" + list +
+           "\"/></w:numPr></w:pPr>";
+  };
+  const std::string by_style = R"(<w:pPr><w:pStyle w:val="Numbered"/></w:pPr>)";
+  const std::string numbering =
+      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%2."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)"
+      R"(<w:num w:numId="8"><w:abstractNumId w:val="3"/></w:num>)";
+  struct Case {
+    const char* name;
+    std::string items;                 // the list's paragraphs, texts "one", "two"
+    std::vector<const char*> lists;  // the list each of them names once saved
+  };
+  const Case cases[] = {
+      {"numbered by their style", para(by_style, "one") + para(by_style, "two"), {"7", "7"}},
+      {"one by its style, one by its own list", para(by_style, "one") + para(numbered("7"), "two"), {"7", "7"}},
+      {"two lists of the file's that read as one", para(numbered("7"), "one") + para(numbered("8", "1"), "two"), {"7", "8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(para("", "a") + c.items + para("", "b"));
+    file[4].second = test::word_part("w:styles", std::string(kStyles) +
+        R"(<w:style w:type="paragraph" w:styleId="Numbered"><w:name w:val="List Number"/><w:basedOn w:val="Normal"/>)"
+        R"(<w:pPr><w:numPr><w:numId w:val="7"/></w:numPr></w:pPr></w:style>)");
+    file.push_back({"word/numbering.xml", test::word_part("w:numbering", numbering)});
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* list = nullptr;
+    for (Block& b : doc->blocks)
+      if (b.kind == "list") list = &b;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->items.size(), 2u);
+    list->items[1].runs[0].text = "two and more";
+    list->sourceFrom = list->sourceTo = 0;
+    auto entries = spliced(*doc);
+    ASSERT_TRUE(entries.has_value()) << "the rest of the file goes back as it came";
+    for (const auto& e : *entries) {
+      if (e.name == "word/numbering.xml") {
+        EXPECT_EQ(e.bytes, part_of(file, "word/numbering.xml"));
+      }
+      if (e.name != "word/document.xml") continue;
+      const auto children = children_of(e.bytes);
+      ASSERT_EQ(children.size(), 4u);
+      EXPECT_EQ(children[0], para("", "a"));
+      EXPECT_EQ(children[3], para("", "b"));
+      for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_NE(children[k + 1].find(std::string(R"(<w:numId w:val=")") + c.lists[k] + "\"/>"), std::string::npos)
+            << children[k + 1];
+      EXPECT_NE(children[2].find("two and more"), std::string::npos);
+    }
   }
 }
 
@@ -893,6 +1073,45 @@ TEST(SourceSplice, AnEditedTableCellsLineSpacingGoesBackAsItCame) {
       for (std::size_t at = tbl.find(want); at != std::string::npos && at < tbl.find("</w:tbl>"); at = tbl.find(want, at + 1)) ++lines;
       EXPECT_EQ(lines, 2u) << tbl.substr(0, tbl.find("</w:tbl>"));
     }
+  }
+}
+
+// A floating text box the model writes into the paragraph before it: that paragraph,
+// edited, goes back from the model with the box's own, and the rest of the body as it came.
+TEST(SourceSplice, AnEditedParagraphTheModelWritesAFloatingBoxIntoTakesTheBoxsParagraphWithIt) {
+  const std::string shape =
+      R"(<w:p><w:r><w:drawing xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" relativeHeight="7" behindDoc="1" locked="0" layoutInCell="1" allowOverlap="1">)"
+      R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="page"><wp:posOffset>95250</wp:posOffset></wp:positionH><wp:positionV relativeFrom="page"><wp:posOffset>190500</wp:posOffset></wp:positionV>)"
+      R"(<wp:extent cx="952500" cy="476250"/><wp:wrapNone/><wp:docPr id="7" name="S"/><a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)"
+      R"(<wps:wsp><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom prst="ellipse"><a:avLst/></a:prstGeom>)"
+      R"(<a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>In the box</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>)";
+  test::Parts file = fixture();
+  const std::string main = test::document_xml(para("", "a") + para("", "Edit me") + shape + para("", "c"));
+  file[2].second = main;
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  Block* edited = nullptr;
+  for (Block& b : doc->blocks)
+    for (docx::Run& r : b.runs)
+      if (r.text == "Edit me") r.text = "Edited", edited = &b;
+  ASSERT_NE(edited, nullptr);
+  edited->sourceCount = 1;
+  auto entries = spliced(*doc);
+  ASSERT_TRUE(entries.has_value()) << "the rest of the file goes back as it came";
+  for (const auto& e : *entries) {
+    if (e.name != "word/document.xml") continue;
+    // The file declares the shape's prefix where it uses it; the edited text does the same.
+    EXPECT_EQ(e.bytes.substr(0, e.bytes.find("<w:body>")), main.substr(0, main.find("<w:body>")));
+    EXPECT_EQ(xmllint(e.bytes), "");
+    const auto children = children_of(e.bytes);
+    ASSERT_GE(children.size(), 3u) << e.bytes;
+    EXPECT_EQ(children.front(), para("", "a"));
+    EXPECT_EQ(children.back(), para("", "c"));
+    EXPECT_NE(e.bytes.find("Edited"), std::string::npos) << e.bytes;
+    std::size_t shapes = 0;
+    for (std::size_t at = e.bytes.find("<wp:anchor"); at != std::string::npos; at = e.bytes.find("<wp:anchor", at + 1)) ++shapes;
+    EXPECT_EQ(shapes, 1u) << e.bytes;
   }
 }
 

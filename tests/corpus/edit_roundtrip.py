@@ -14,7 +14,9 @@
     edit_roundtrip.py summary EDITS.tsv
         sums edit_roundtrip.sh's lines up: the files whose every other part came back byte
         for byte, those whose body kept every block but the edited ones, and the parts that
-        changed or fell, by files. LibreOffice's figures (LO=1): ../shared/tools/roundtrip-summary.py.
+        changed or fell, by files, and the files the save wrote from the model with the reason
+        the program gave ("fallback", TAVLEN_DOCX_SPLICE_WHY=1). LibreOffice's figures (LO=1):
+        ../shared/tools/roundtrip-summary.py.
 """
 import collections
 import os
@@ -191,6 +193,9 @@ def summary(path):
             for name in j[key]:
                 kinds[re.sub(r"\d+", "N", name)] += 1
         print(f"parts {label}, by files: " + (", ".join(f"{k} {n}" for k, n in kinds.most_common(20)) or "none"))
+    why = collections.Counter(j["fallback"] for _, j in rows if j.get("fallback"))
+    print(f"written from the model: {sum(why.values())} files; " +
+          (", ".join(f"{k} {n}" for k, n in why.most_common()) or "none"))
     print("furthest apart:")
     for n, j in sorted(rows, key=lambda r: r[1].get("children_same", 0) - r[1].get("children", 0))[:10]:
         print(f"  {n[:56]:56} children {j.get('children_same')}/{j.get('children')} (saved {j.get('children_saved')}),"

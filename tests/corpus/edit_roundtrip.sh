@@ -9,7 +9,8 @@
 #   BIN=build/release/src/tavlen tests/corpus/edit_roundtrip.sh word|every OUTDIR FILE... > edits.tsv
 #   tests/corpus/edit_roundtrip.py summary edits.tsv
 #
-# One TSV line per file: path, status, JSON. JOBS (default 4) files at once.
+# One TSV line per file: path, status, JSON ("fallback": where the save gave up keeping the
+# file's own parts and wrote it from the model, as the program says it). JOBS (default 4) files at once.
 set -u
 mode=$1; shift
 mkdir -p "$1"
@@ -28,8 +29,8 @@ one() {
   job() {
     printf '{"version":1,"input":"%s","output":"%s","from":"%s","to":"%s","overwrite":true,"hidden_window":true}' \
       "$1" "$2" "$3" "$4" > "$d/job"
-    (cd "$d" && HOME=$d TAVLEN_BROWSER=$out/browser timeout -k 5 180 xvfb-run -a -s "-screen 0 1920x1080x24" \
-      "$BIN" --convert "$d/job" --result "$d/result.$4" >/dev/null 2>&1)
+    (cd "$d" && HOME=$d TAVLEN_BROWSER=$out/browser TAVLEN_DOCX_SPLICE_WHY=1 timeout -k 5 180 xvfb-run -a -s "-screen 0 1920x1080x24" \
+      "$BIN" --convert "$d/job" --result "$d/result.$4" >/dev/null 2>>"$d/log")
   }
   job "$f" "$d/doc.qtvn" docx qtvn || { emit "$f	open	{}"; return; }
   edited=$(python3 "$here/edit_roundtrip.py" edit "$mode" "$d/doc.qtvn" "$d/edited.qtvn") || { emit "$f	edit	{}"; return; }
@@ -48,12 +49,16 @@ one() {
       lost=$(python3 "$tools/docx-props.py" "$f" "$d/b/$b.docx" 2>/dev/null | tail -n 1)
     fi
   fi
-  line=$(python3 - "$edited" "$parts" "$pages" "$lost" "$f" <<'PY'
+  # Why the save wrote the file from the model, when it did (the program says so on request).
+  why=$(grep -ho 'docx splice: written from the model (.*)' "$d/log" 2>/dev/null | tail -n 1 | sed 's/.*(\(.*\))/\1/')
+  line=$(python3 - "$edited" "$parts" "$pages" "$lost" "$f" "$why" <<'PY'
 import json, sys
 out = {}
 for text in sys.argv[1:5]:
     try: out.update(json.loads(text))
     except Exception: pass
+if sys.argv[6]:
+    out["fallback"] = sys.argv[6]
 print(f"{sys.argv[5]}\tok\t{json.dumps(out)}")
 PY
 )

@@ -1,6 +1,7 @@
 #include "export/export.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_set>
@@ -203,6 +204,12 @@ bool source_parts_allowed() {
   return !no_source || std::string_view(no_source) != "1";
 }
 
+// TAVLEN_DOCX_SPLICE_WHY=1 says on standard error why an edited file was written from the model.
+void splice_why(const char* why) {
+  if (const char* on = std::getenv("TAVLEN_DOCX_SPLICE_WHY"); on && std::string_view(on) == "1")
+    std::fprintf(stderr, "docx splice: written from the model (%s)\n", why);
+}
+
 // The font table for the parts written: the file's own, as it came or with the faces it
 // lacks, else one made from what the document knows of its faces.
 std::string font_table_text(const Document& doc, const std::vector<PackageEntry>& entries) {
@@ -358,9 +365,14 @@ std::expected<std::string, std::string> write_docx_package(const Document& doc, 
   if (!entries) return std::unexpected(entries.error());
   // An edited document keeps the source's parts and unedited blocks, with the edited
   // blocks written in; where that cannot be done soundly it is written from the model.
-  if (sourced && !spans.empty())
-    if (auto spliced = spliced_package_entries(doc, export_time, *entries, spans))
+  if (sourced && !spans.empty()) {
+    if (auto spliced = spliced_package_entries(doc, export_time, *entries, spans)) {
       if (auto package = assemble_docx_package(*spliced)) return package;
+      splice_why("the spliced package failed its check");
+    }
+  } else if (use_source && !doc.sourceParts.empty()) {
+    splice_why(doc.sourceUnedited ? "no block spans" : "the document beside the body changed");
+  }
   return assemble_docx_package(*entries);
 }
 

@@ -202,6 +202,9 @@ std::optional<std::vector<PackageEntry>> finished_source_package(const Document&
   std::unordered_set<std::string> names;
   for (const auto& p : parts) names.insert(p.name);
   for (const auto& p : kept.parts) names.insert(p.name);
+  // The package's own relationships are always written, also where the file names them
+  // by an override of their own.
+  names.insert(std::string(kPackageRels));
   names.insert("docProps/core.xml");
   names.insert("docProps/app.xml");
   if (custom) names.insert("docProps/custom.xml");

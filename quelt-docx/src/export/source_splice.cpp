@@ -1,7 +1,10 @@
 // The writing side for an edited document: the source's body with the edited blocks
 // written in from the model, everything else as it came.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <source_location>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -244,6 +247,24 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
   return out;
 }
 
+// Where the model wrote something of one block into the next (a floating drawing waits
+// for the paragraph after it), the two cannot part there: a piece written from the model
+// takes its neighbour there with it, kept or framed, and is written from the model whole.
+void joined_where_unclean(std::vector<Piece>& pieces, const std::vector<BlockSpan>& spans) {
+  for (std::size_t i = 0; i + 1 < pieces.size();) {
+    Piece& a = pieces[i];
+    const Piece& b = pieces[i + 1];
+    const std::size_t at = b.first;
+    if ((a.kind == Piece::Source && b.kind == Piece::Source) || at >= spans.size() || spans[at].clean) {
+      ++i;
+      continue;
+    }
+    a = {Piece::Model, a.from, b.to, a.first, b.last};
+    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    if (i > 0) --i;  // the joined piece meets the one before it afresh
+  }
+}
+
 // The elements of a fragment whose ids pair the body with other parts or with each
 // other, read in order.
 struct Marks {
@@ -422,6 +443,11 @@ std::optional<std::string> with_run_looks(std::string_view text, const ModelLook
   return out;
 }
 
+std::unordered_map<std::string, std::string> style_lists(std::string_view styles);
+std::vector<std::string> numbered_paragraphs(std::string_view text,
+                                             const std::unordered_map<std::string, std::string>& styles,
+                                             const std::string& default_style);
+
 class Splicer {
  public:
   Splicer(const Document& doc, DecodedSource& source, const std::vector<PackageEntry>& model)
@@ -429,8 +455,14 @@ class Splicer {
 
   std::optional<std::string> run(const std::vector<BlockSpan>& spans);
   std::string added_types;
+  // Where the splice first gave up, for TAVLEN_DOCX_SPLICE_WHY=1.
+  std::uint_least32_t gave_up_at = 0;
 
  private:
+  std::nullopt_t fail(std::source_location at = std::source_location::current()) {
+    if (gave_up_at == 0) gave_up_at = at.line();
+    return std::nullopt;
+  }
   const PackageEntry* model_part(std::string_view name) const {
     for (const auto& e : model_)
       if (container::ascii_lower(e.name) == container::ascii_lower(name)) return &e;
@@ -451,12 +483,18 @@ class Splicer {
   const Document& doc_;
   DecodedSource& source_;
   const std::vector<PackageEntry>& model_;
-  std::map<std::string, std::string> model_ns_, source_ns_, added_ns_;
+  std::map<std::string, std::string> model_ns_, source_ns_;
   std::unordered_map<std::string, std::string> foot_, end_, comment_, bookmark_;
   bool foot_ok_ = false, end_ok_ = false, comment_ok_ = false;
   Marks model_marks_, source_marks_;
   std::uint64_t next_id_ = 0, next_drawing_ = 0;
-  std::unordered_map<std::string, std::string> numbering_;  // the piece's model list -> the source's
+  // The source's list for each numbered paragraph of the piece, in order; none when the
+  // piece's paragraphs and the source's it replaces do not number alike.
+  std::optional<std::vector<std::string>> numbering_;
+  std::size_t next_number_ = 0;
+  std::unordered_map<std::string, std::string> style_lists_;
+  std::string default_style_;
+  void pair_lists(std::string_view model, std::string_view source);
   std::unordered_set<std::string> style_ids_;
   std::unordered_map<std::string, std::string> model_styles_;
   std::string added_styles_;
@@ -474,7 +512,7 @@ bool Splicer::prepare(std::string_view model_main) {
     XmlReader reader(text);
     XmlEvent e = reader.next();
     while (e.kind != XmlEventKind::Eof && e.kind != XmlEventKind::Start) e = reader.next();
-    if (e.kind != XmlEventKind::Start) return false;
+    if (e.kind != XmlEventKind::Start) return fail(), false;
     *ns = declarations(e);
   }
   read_marks(main, source_marks_);
@@ -496,8 +534,13 @@ bool Splicer::prepare(std::string_view model_main) {
   if (PackageEntry* styles = source_part(kStylesPart)) {
     XmlReader reader(styles->bytes);
     for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
-      if ((e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && lname(e.name) == "style" && reader.depth() <= 2)
+      if ((e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && lname(e.name) == "style" &&
+          reader.depth() <= 2) {
         style_ids_.insert(attr(e, "w:styleId"));
+        if (default_style_.empty() && attr(e, "w:type") == "paragraph" && attr(e, "w:default") == "1")
+          default_style_ = attr(e, "w:styleId");
+      }
+    style_lists_ = style_lists(styles->bytes);
   }
   if (const PackageEntry* styles = model_part(kStylesPart)) {
     XmlReader reader(styles->bytes);
@@ -511,12 +554,12 @@ bool Splicer::prepare(std::string_view model_main) {
   }
   if (PackageEntry* rels = source_part(kMainRels)) {
     auto list = read_rels(rels->bytes);
-    if (!list) return false;
+    if (!list) return fail(), false;
     source_rels_ = std::move(*list);
   }
   if (const PackageEntry* rels = model_part(kMainRels)) {
     auto list = read_rels(rels->bytes);
-    if (!list) return false;
+    if (!list) return fail(), false;
     model_rels_ = std::move(*list);
   }
   XmlReader types(source_.types);
@@ -560,10 +603,10 @@ std::string Splicer::fresh_rel_id() {
 std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
   if (auto found = rel_map_.find(model_id); found != rel_map_.end()) return found->second;
   const auto m = std::find_if(model_rels_.begin(), model_rels_.end(), [&](const Rel& r) { return r.id == model_id; });
-  if (m == model_rels_.end()) return std::nullopt;
+  if (m == model_rels_.end()) return fail();
   std::string id;
   if (m->external) {
-    if (m->type != kHyperlinkRelType && m->type != kImageRelType) return std::nullopt;
+    if (m->type != kHyperlinkRelType && m->type != kImageRelType) return fail();
     for (const Rel& r : source_rels_)
       if (r.external && r.type == m->type && r.target == m->target) id = r.id;
     if (id.empty()) {
@@ -573,10 +616,10 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
       source_rels_.push_back({id, m->type, m->target, true});
     }
   } else {
-    if (m->type != kImageRelType) return std::nullopt;
+    if (m->type != kImageRelType) return fail();
     const std::string name = resolve_target(kMainRels, m->target);
     const PackageEntry* picture = model_part(name);
-    if (!picture) return std::nullopt;
+    if (!picture) return fail();
     for (const Rel& r : source_rels_) {
       if (r.external || r.type != kImageRelType) continue;
       const PackageEntry* own = source_part(resolve_target(kMainRels, r.target));
@@ -595,7 +638,7 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
           if (e.kind == XmlEventKind::Empty && lname(e.name) == "Default" &&
               container::ascii_lower(attr(e, "Extension")) == ext)
             type = attr(e, "ContentType");
-        if (type.empty()) return std::nullopt;
+        if (type.empty()) return fail();
         added_types += "<Default Extension=\"" + escape_xml_text(ext) + "\" ContentType=\"" + escape_xml_text(type) + "\"/>";
         default_types_.insert(ext);
       }
@@ -618,11 +661,20 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
   std::string out;
   std::size_t copied = 0, next_section = 0;
   int fields = 0;
-  std::unordered_set<std::string> inline_ns;
+  // Prefixes declared inside the fragment, with the level of the element declaring them.
+  std::vector<std::pair<std::size_t, std::string>> inline_ns;
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
     if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
     const std::string_view n = lname(e.name);
-    for (const auto& [p, uri] : declarations(e)) inline_ns.insert(p);
+    const std::size_t level = reader.depth() - (e.kind == XmlEventKind::Start ? 1 : 0);
+    while (!inline_ns.empty() && inline_ns.back().first >= level) inline_ns.pop_back();
+    for (const auto& [p, uri] : declarations(e)) inline_ns.emplace_back(level, p);
+    const auto declared = [&](std::string_view p) {
+      return std::any_of(inline_ns.begin(), inline_ns.end(), [&](const auto& d) { return d.second == p; });
+    };
+    // A prefix the file's main part does not declare is declared where the edited text
+    // uses it, so that the part's own start tag stays as it came.
+    std::string declare;
     // Every prefix means in the source what it means in the model's text.
     std::vector<std::string_view> prefixes = {prefix_of(e.name)};
     XmlAttributes attrs(e, false);
@@ -633,17 +685,21 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
       if (!a.name.starts_with("xmlns")) prefixes.push_back(prefix_of(a.name));
     }
     for (std::string_view p : prefixes) {
-      if (p.empty() || p == "xml" || inline_ns.contains(std::string(p))) continue;
+      if (p.empty() || p == "xml" || declared(p)) continue;
       const auto model = model_ns_.find(std::string(p));
-      if (model == model_ns_.end()) return std::nullopt;
+      if (model == model_ns_.end()) return fail();
       const auto own = source_ns_.find(std::string(p));
-      if (own == source_ns_.end()) added_ns_[model->first] = model->second;
-      else if (own->second != model->second) return std::nullopt;
+      if (own == source_ns_.end()) {
+        declare += " xmlns:" + model->first + "=\"" + escape_xml_text(model->second) + "\"";
+        inline_ns.emplace_back(level, model->first);
+      } else if (own->second != model->second) {
+        return fail();
+      }
     }
     if (n == "sectPr" && sections) {
-      if (e.kind != XmlEventKind::Start || next_section >= sections->size()) return std::nullopt;
+      if (e.kind != XmlEventKind::Start || next_section >= sections->size()) return fail();
       const XmlEvent end = reader.skip_element();
-      if (end.kind != XmlEventKind::End) return std::nullopt;
+      if (end.kind != XmlEventKind::End) return fail();
       out.append(fragment.substr(copied, e.begin - copied));
       out += (*sections)[next_section++];
       copied = end.end;
@@ -652,13 +708,14 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
     if (n == "fldChar") {
       const std::string type = attr(e, "w:fldCharType");
       if (type == "begin") ++fields;
-      else if (type == "end" && --fields < 0) return std::nullopt;
+      else if (type == "end" && --fields < 0) return fail();
     }
     if (n.ends_with("RangeStart") || n.ends_with("RangeEnd") || n == "permStart" || n == "permEnd") {
-      if (n != "commentRangeStart" && n != "commentRangeEnd") return std::nullopt;
+      if (n != "commentRangeStart" && n != "commentRangeEnd") return fail();
     }
     std::string tag(fragment.substr(e.begin, e.end - e.begin));
-    bool changed = false;
+    bool changed = !declare.empty();
+    tag.insert(1 + e.name.size(), declare);
     auto set = [&](std::string_view name, const std::string& value) {
       auto t = with_attr(tag, name, value);
       if (!t) return false;
@@ -666,20 +723,20 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
       changed = true;
       return true;
     };
-    if ((n == "pStyle" || n == "rStyle" || n == "tblStyle") && !style_available(attr(e, "w:val"), 0)) return std::nullopt;
+    if ((n == "pStyle" || n == "rStyle" || n == "tblStyle") && !style_available(attr(e, "w:val"), 0)) return fail();
     // A list keeps the source's numbering where the model's pairs with it.
     if (n == "numId" && attr(e, "w:val") != "0") {
-      const auto found = numbering_.find(attr(e, "w:val"));
-      if (found == numbering_.end() || !set("w:val", found->second)) return std::nullopt;
+      if (!numbering_ || next_number_ >= numbering_->size() || !set("w:val", (*numbering_)[next_number_++]))
+        return fail();
     }
-    if (n == "docPr" && !set("id", std::to_string(next_drawing_++))) return std::nullopt;
+    if (n == "docPr" && !set("id", std::to_string(next_drawing_++))) return fail();
     for (const XmlAttribute& at : all) {
       const std::string_view p = prefix_of(at.name);
       if (p.empty() || at.name.starts_with("xmlns")) continue;
       const auto ns = model_ns_.find(std::string(p));
       if (ns == model_ns_.end() || ns->second != kRelsNs) continue;
       auto id = rel_for(xml_unescape(at.value));
-      if (!id || !set(at.name, *id)) return std::nullopt;
+      if (!id || !set(at.name, *id)) return fail();
     }
     if (const auto id = attr_value(e, "w:id")) {
       std::unordered_map<std::string, std::string>* map = nullptr;
@@ -689,19 +746,19 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
       else if (n == "commentRangeStart" || n == "commentRangeEnd" || n == "commentReference") map = &comment_, ok = comment_ok_;
       if (map) {
         const auto found = map->find(*id);
-        if (!ok || found == map->end() || !set("w:id", found->second)) return std::nullopt;
+        if (!ok || found == map->end() || !set("w:id", found->second)) return fail();
       } else if (n == "bookmarkStart" || n == "bookmarkEnd") {
         // A bookmark the source has keeps its id, so that its other end, kept, still meets it.
         const auto name = model_marks_.bookmark_names.find(*id);
-        if (name == model_marks_.bookmark_names.end()) return std::nullopt;
+        if (name == model_marks_.bookmark_names.end()) return fail();
         auto& value = bookmark_[*id];
         if (value.empty()) {
           const auto own = source_marks_.bookmark_ids.find(name->second);
           value = own != source_marks_.bookmark_ids.end() ? own->second : std::to_string(next_id_++);
         }
-        if (!set("w:id", value)) return std::nullopt;
+        if (!set("w:id", value)) return fail();
       } else if (is_revision(n)) {
-        if (!set("w:id", std::to_string(next_id_++))) return std::nullopt;
+        if (!set("w:id", std::to_string(next_id_++))) return fail();
       }
     }
     if (changed) {
@@ -710,8 +767,8 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
       copied = e.end;
     }
   }
-  if (reader.error() != XmlError::None || fields != 0) return std::nullopt;
-  if (sections && next_section != sections->size()) return std::nullopt;
+  if (reader.error() != XmlError::None || fields != 0) return fail();
+  if (sections && next_section != sections->size()) return fail();
   out.append(fragment.substr(copied));
   return out;
 }
@@ -741,6 +798,65 @@ std::optional<std::pair<std::string, std::string>> carried_bookmarks(std::string
   return out;
 }
 
+// The edited text without the ends of bookmarks that cross its border in the source: a
+// bookmark that starts in the replaced stretch and ends after it (or ends in it and
+// started before) keeps its other end where it stands, so the model's own end of it, which
+// closes it inside the edited text, is left out. Ids are the source's by now.
+std::optional<std::string> without_crossing_ends(std::string_view replaced, std::string_view written) {
+  std::unordered_map<std::string, bool> open_at_end, closed_first;  // id -> ...
+  std::unordered_set<std::string> seen;
+  XmlReader source(replaced);
+  for (XmlEvent e = source.next(); e.kind != XmlEventKind::Eof; e = source.next()) {
+    if (e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) continue;
+    const std::string_view n = lname(e.name);
+    if (n != "bookmarkStart" && n != "bookmarkEnd") continue;
+    const std::string id = attr(e, "w:id");
+    if (seen.insert(id).second) closed_first[id] = n == "bookmarkEnd";
+    open_at_end[id] = n == "bookmarkStart";
+  }
+  if (source.error() != XmlError::None) return std::nullopt;
+  std::string out;
+  std::size_t copied = 0;
+  XmlReader reader(written);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    const std::string id = attr(e, "w:id");
+    const bool drop = (n == "bookmarkEnd" && open_at_end[id]) || (n == "bookmarkStart" && closed_first[id]);
+    if (!drop) continue;
+    out.append(written.substr(copied, e.begin - copied));
+    copied = e.end;
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  out.append(written.substr(copied));
+  return out;
+}
+
+// The edited text with the bookmarks carried for it inside its first and last paragraph
+// (after the first one's properties, before the last one's end), where it begins or ends
+// with one: beside them in the body they would stand as body children of their own.
+std::string with_carried_inside(std::string_view written, const std::pair<std::string, std::string>& carried) {
+  std::string out(written);
+  if (!carried.second.empty() && out.ends_with("</w:p>")) out.insert(out.size() - 6, carried.second);
+  else out += carried.second;
+  std::size_t at = std::string::npos;
+  XmlReader reader(out);
+  const XmlEvent first = reader.next();
+  if (!carried.first.empty() && first.kind == XmlEventKind::Start && first.begin == 0 && first.name == "w:p") {
+    at = first.end;
+    const XmlEvent next = reader.next();
+    if (next.kind == XmlEventKind::Start && next.name == "w:pPr") {
+      const XmlEvent end = reader.skip_element();
+      at = end.kind == XmlEventKind::End ? end.end : std::string::npos;
+    } else if (next.kind == XmlEventKind::Empty && next.name == "w:pPr") {
+      at = next.end;
+    }
+  }
+  if (at == std::string::npos) return carried.first + out;
+  out.insert(at, carried.first);
+  return out;
+}
+
 // The section properties a stretch of the source carries, in order; none when a field
 // runs out of it (its other end would be lost or doubled).
 std::optional<std::vector<std::string>> source_sections(std::string_view text) {
@@ -766,24 +882,102 @@ std::optional<std::vector<std::string>> source_sections(std::string_view text) {
   return out;
 }
 
-// The lists of the model's text paired with the source's it replaces: paragraph for
-// paragraph when both number the same paragraphs, each model list standing for one of
-// the source's; none otherwise.
-std::unordered_map<std::string, std::string> paired_lists(std::string_view model, std::string_view source) {
-  const auto lists = [](std::string_view text) {
-    std::vector<std::string> out;
-    XmlReader reader(text);
-    for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
-      if (e.kind == XmlEventKind::Empty && lname(e.name) == "numId") out.push_back(attr(e, "w:val"));
-    return out;
+// The list each paragraph of a paragraph style takes from the style, through what it is
+// based on ("0": none); a style that says nothing of lists is not in it.
+std::unordered_map<std::string, std::string> style_lists(std::string_view styles) {
+  std::unordered_map<std::string, std::string> own, based;
+  XmlReader reader(styles);
+  std::string id;
+  bool in_ppr = false;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    const std::string_view n = lname(e.name);
+    if (e.kind == XmlEventKind::End) {
+      if (n == "style") id.clear(), in_ppr = false;
+      if (n == "pPr") in_ppr = false;
+      continue;
+    }
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    if (n == "style") {
+      id = e.kind == XmlEventKind::Start && attr(e, "w:type") == "paragraph" ? attr(e, "w:styleId") : "";
+    } else if (!id.empty() && n == "basedOn") {
+      based[id] = attr(e, "w:val");
+    } else if (!id.empty() && n == "pPr" && e.kind == XmlEventKind::Start) {
+      in_ppr = true;
+    } else if (!id.empty() && n == "pPrChange" && e.kind == XmlEventKind::Start) {
+      if (reader.skip_element().kind != XmlEventKind::End) break;
+    } else if (in_ppr && n == "numId") {
+      own[id] = attr(e, "w:val");
+    }
+  }
+  std::unordered_map<std::string, std::string> out;
+  for (const auto& [style, _] : based) {
+    std::string at = style;
+    for (int depth = 0; depth < 10 && !at.empty(); ++depth) {
+      if (const auto found = own.find(at); found != own.end()) {
+        out[style] = found->second;
+        break;
+      }
+      const auto up = based.find(at);
+      at = up == based.end() ? "" : up->second;
+    }
+  }
+  for (const auto& [style, list] : own) out.try_emplace(style, list);
+  return out;
+}
+
+// The list of each numbered paragraph of a text, in order: its own, else its style's
+// (`styles`, with `default_style` for a paragraph that names none). A paragraph whose list
+// is "0" is not numbered. What a tracked change held before is not the paragraph's.
+std::vector<std::string> numbered_paragraphs(std::string_view text,
+                                             const std::unordered_map<std::string, std::string>& styles,
+                                             const std::string& default_style) {
+  std::vector<std::string> out;
+  XmlReader reader(text);
+  struct Open {
+    std::string style, list;
+    bool own = false, done = false;
   };
-  const auto a = lists(model), b = lists(source);
-  std::unordered_map<std::string, std::string> out, back;
-  if (a.size() != b.size()) return {};
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto at = out.try_emplace(a[i], b[i]).first;
-    const auto bt = back.try_emplace(b[i], a[i]).first;
-    if (at->second != b[i] || bt->second != a[i]) return {};
+  std::vector<Open> paragraphs;
+  const auto settle = [&](Open& p) {
+    if (p.done) return;
+    p.done = true;
+    std::string list = p.list;
+    if (!p.own) {
+      const auto found = styles.find(p.style.empty() ? default_style : p.style);
+      if (found != styles.end()) list = found->second;
+    }
+    if (!list.empty() && list != "0") out.push_back(list);
+  };
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    const std::string_view n = lname(e.name);
+    if (e.kind == XmlEventKind::End) {
+      if (paragraphs.empty()) continue;
+      if (n == "pPr") settle(paragraphs.back());
+      if (n == "p") {
+        settle(paragraphs.back());
+        paragraphs.pop_back();
+      }
+      continue;
+    }
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    if (n == "p" && prefix_of(e.name) == "w") {
+      paragraphs.push_back({});
+      if (e.kind == XmlEventKind::Empty) {
+        settle(paragraphs.back());
+        paragraphs.pop_back();
+      }
+    } else if (paragraphs.empty() || paragraphs.back().done) {
+      continue;
+    } else if (n == "pPrChange" || n == "rPr") {
+      if (e.kind == XmlEventKind::Start && reader.skip_element().kind != XmlEventKind::End) break;
+    } else if (n == "pStyle") {
+      paragraphs.back().style = attr(e, "w:val");
+    } else if (n == "numId") {
+      paragraphs.back().list = attr(e, "w:val");
+      paragraphs.back().own = true;
+    } else if (n == "r" || n == "hyperlink" || n == "sdt" || n == "ins" || n == "del") {
+      settle(paragraphs.back());
+    }
   }
   return out;
 }
@@ -844,28 +1038,35 @@ bool ranges_pair(std::string_view main, std::string_view source) {
   return within(now->ends, before->ends) && within(now->names, before->names);
 }
 
+// The model numbers each list its own way; its numbered paragraphs take, one for one and
+// in order, the lists the source's paragraphs had (their own or their style's), so that
+// the file's numbering goes on as it did. Where they do not number alike, none.
+void Splicer::pair_lists(std::string_view model, std::string_view source) {
+  std::size_t count = 0;
+  XmlReader reader(model);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
+    if ((e.kind == XmlEventKind::Empty || e.kind == XmlEventKind::Start) && lname(e.name) == "numId" &&
+        attr(e, "w:val") != "0")
+      ++count;
+  auto lists = numbered_paragraphs(source, style_lists_, default_style_);
+  next_number_ = 0;
+  numbering_.reset();
+  if (lists.size() == count) numbering_ = std::move(lists);
+}
+
 bool Splicer::finish(std::string& main) {
-  if (!added_ns_.empty()) {
-    XmlReader reader(main);
-    XmlEvent e = reader.next();
-    while (e.kind != XmlEventKind::Eof && e.kind != XmlEventKind::Start) e = reader.next();
-    if (e.kind != XmlEventKind::Start) return false;
-    std::string decl;
-    for (const auto& [p, uri] : added_ns_) decl += " xmlns:" + p + "=\"" + escape_xml_text(uri) + "\"";
-    main.insert(e.begin + 1 + e.name.size(), decl);
-  }
   if (!added_styles_.empty()) {
     PackageEntry* styles = source_part(kStylesPart);
-    if (!styles) return false;
+    if (!styles) return fail(), false;
     const auto close = root_close(styles->bytes);
-    if (!close) return false;
+    if (!close) return fail(), false;
     styles->bytes.insert(*close, added_styles_);
   }
   if (!added_rels_.empty()) {
     PackageEntry* rels = source_part(kMainRels);
-    if (!rels) return false;
+    if (!rels) return fail(), false;
     const auto close = root_close(rels->bytes);
-    if (!close) return false;
+    if (!close) return fail(), false;
     rels->bytes.insert(*close, added_rels_);
   }
   return ranges_pair(main, source_.parts[source_.main].bytes);
@@ -875,10 +1076,11 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
   const std::string main = source_.parts[source_.main].bytes;
   const auto children = source_body_children(main);
   const PackageEntry* model_main = model_part("word/document.xml");
-  if (!children || children->empty() || !model_main || spans.size() != doc_.blocks.size() + 1) return std::nullopt;
+  if (!children || children->empty() || !model_main || spans.size() != doc_.blocks.size() + 1) return fail();
   // A contents or reference list whose headings or citations changed is written afresh.
-  const auto pieces = plan(doc_.blocks, *children, main, live_blocks_as_read(doc_));
-  if (!pieces || !prepare(model_main->bytes)) return std::nullopt;
+  auto pieces = plan(doc_.blocks, *children, main, live_blocks_as_read(doc_));
+  if (!pieces || !prepare(model_main->bytes)) return fail();
+  joined_where_unclean(*pieces, spans);
   const std::string_view model = model_main->bytes;
   const PackageEntry* model_styles = model_part(kStylesPart);
   const ModelLooks looks(model_styles ? std::string_view(model_styles->bytes) : std::string_view());
@@ -931,32 +1133,32 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     }
     const BlockSpan& a = spans[piece.first];
     const BlockSpan& b = spans[piece.kind == Piece::Frame ? piece.first + 1 : piece.last];
-    if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return std::nullopt;
+    if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return fail();
     const std::string_view text = model.substr(a.begin, b.begin - a.begin);
     const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
     auto sections = source_sections(replaced);
-    if (!sections) return std::nullopt;
+    if (!sections) return fail();
     if (piece.kind == Piece::Model) {
-      numbering_ = paired_lists(text, replaced);
+      pair_lists(text, replaced);
       const auto dressed = with_run_looks(text, looks, "");
-      if (!dressed) return std::nullopt;
+      if (!dressed) return fail();
       auto written = mapped(*dressed, &*sections);
-      if (!written) return std::nullopt;
+      if (!written) return fail();
+      written = without_crossing_ends(replaced, *written);
+      if (!written) return fail();
       auto carried = carried_bookmarks(replaced, *written);
-      if (!carried) return std::nullopt;
-      out += carried->first;
-      out += *written;
-      out += carried->second;
+      if (!carried) return fail();
+      out += with_carried_inside(*written, *carried);
       continue;
     }
     // A paragraph whose own properties are as they came: the source's tag and
     // properties around the model's content.
     const auto paragraph = paragraph_content(text);
-    if (!paragraph) return std::nullopt;
+    if (!paragraph) return fail();
     const std::string_view content = paragraph->first;
     const std::string& model_style = paragraph->second;
     const auto framed = framed_child(main, *children, piece.from, piece.to);
-    if (!framed) return std::nullopt;
+    if (!framed) return fail();
     const std::size_t at = *framed;
     const std::string_view sp(main.data() + (*children)[at].begin, (*children)[at].end - (*children)[at].begin);
     XmlReader source_p(sp);
@@ -972,7 +1174,7 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       while (ppr.kind == XmlEventKind::Text && is_xml_space(sp.substr(ppr.begin, ppr.end - ppr.begin))) ppr = source_p.next();
       if (ppr.kind == XmlEventKind::Start && lname(ppr.name) == "pPr") {
         const XmlEvent end = source_p.skip_element();
-        if (end.kind != XmlEventKind::End) return std::nullopt;
+        if (end.kind != XmlEventKind::End) return fail();
         frame.append(sp.substr(st.end, end.end - st.end));
       } else if (ppr.kind == XmlEventKind::Empty && lname(ppr.name) == "pPr") {
         frame.append(sp.substr(st.end, ppr.end - st.end));
@@ -988,11 +1190,15 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
         continue;
       }
     const auto dressed = with_run_looks(content, looks, model_style);
-    if (!dressed) return std::nullopt;
+    if (!dressed) return fail();
+    // Lists inside the paragraph (in a text box) pair with those of the source's content.
+    pair_lists(*dressed, st.kind == XmlEventKind::Empty ? std::string_view() : sp.substr(frame.size()));
     auto written = mapped(*dressed, nullptr);
-    if (!written) return std::nullopt;
+    if (!written) return fail();
+    written = without_crossing_ends(sp, *written);
+    if (!written) return fail();
     auto carried = carried_bookmarks(sp, *written);
-    if (!carried) return std::nullopt;
+    if (!carried) return fail();
     // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
     out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
     out += frame;
@@ -1004,7 +1210,7 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
   }
   const std::size_t tail = pieces->back().to;
   out.append(main, pos(tail), std::string::npos);
-  if (!finish(out)) return std::nullopt;
+  if (!finish(out)) return fail();
   return out;
 }
 
@@ -1017,9 +1223,21 @@ std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document&
   if (doc.blocks.empty()) return std::nullopt;
   auto source = decoded_source(doc);
   if (!source) return std::nullopt;
+  // The faces the file named before the edit, in any part: a face it named but left out
+  // of its font table stays out, as Word had it.
+  std::vector<std::string_view> before;
+  for (const auto& p : source->parts)
+    if (p.name != "word/fontTable.xml" && p.name.starts_with("word/") && p.name.ends_with(".xml")) before.push_back(p.bytes);
+  const std::vector<std::string> named_before = faces_named(before);
   Splicer splicer(doc, *source, model);
   auto main = splicer.run(spans);
-  if (!main) return std::nullopt;
+  if (!main) {
+    // Why an edited file went back written from the model, for measuring the splice.
+    if (const char* why = std::getenv("TAVLEN_DOCX_SPLICE_WHY"); why && std::string_view(why) == "1")
+      std::fprintf(stderr, "docx splice: written from the model (source_splice.cpp:%u)\n",
+                   static_cast<unsigned>(splicer.gave_up_at));
+    return std::nullopt;
+  }
   source->parts[source->main].bytes = std::move(*main);
   // A face the edited blocks brought in joins the file's own font table.
   for (auto& table : source->parts) {
@@ -1027,7 +1245,12 @@ std::optional<std::vector<PackageEntry>> spliced_package_entries(const Document&
     std::vector<std::string_view> texts;
     for (const auto& p : source->parts)
       if (&p != &table && p.name.starts_with("word/") && p.name.ends_with(".xml")) texts.push_back(p.bytes);
-    if (auto grown = extended_font_table(table.bytes, faces_named(texts), doc.fontClasses)) table.bytes = std::move(*grown);
+    std::vector<std::string> brought = faces_named(texts);
+    std::erase_if(brought, [&](const std::string& face) {
+      return std::find(named_before.begin(), named_before.end(), face) != named_before.end();
+    });
+    if (brought.empty()) break;
+    if (auto grown = extended_font_table(table.bytes, brought, doc.fontClasses)) table.bytes = std::move(*grown);
     break;
   }
   return finished_source_package(doc, export_time, std::move(*source), splicer.added_types);
