@@ -507,6 +507,37 @@
     return sourcePrint(key + '\nframe', copy);
   }
 
+  // A block with every row of runs of one look as that look alone, their text left out: what
+  // stays the same when an edit changed only text. A tracked change is left out too: the
+  // writer tells a typing or deletion under tracking from the rest.
+  function looksOf(value) {
+    if (Array.isArray(value)) return value.map(looksOf);
+    if (!value || typeof value !== 'object') return value;
+    const out = {};
+    for (const k of Object.keys(value)) {
+      if (k !== 'runs' || !Array.isArray(value.runs)) {
+        out[k] = looksOf(value[k]);
+        continue;
+      }
+      const looks = [];
+      for (const r of value.runs) {
+        const copy = Object.assign({}, r);
+        delete copy.text;
+        delete copy.change;
+        const look = JSON.stringify(looksOf(copy));
+        if (looks[looks.length - 1] !== look) looks.push(look);
+      }
+      out.runs = looks;
+    }
+    return out;
+  }
+
+  // The print of the blocks an element reads as by their looks: whether an edit changed only
+  // the text of runs, which the writer can then put into the file's own.
+  function looksPrint(key, blocks) {
+    return blocks.length ? sourcePrint(key + '\nlooks', blocks.map(looksOf)) : '';
+  }
+
   // The blocks an element reads as, for its source print: a chart is printed by its spec and a
   // drawing by its markup, as the file gave them, since a save sends the pictures drawn of
   // them (after the file opened) in their place.
@@ -522,14 +553,22 @@
     const range = sourceRange(el);
     const print = el.getAttribute('data-tavlen-print');
     if (!range || !pass(SOURCE_PRINT, print)) return;
-    if (sourcePrint(key, printedRead(el, read)) !== print) {
+    const printed = printedRead(el, read);
+    if (sourcePrint(key, printed) !== print) {
+      // Only the text of its runs changed: the writer puts that into the file's own, also
+      // where a paragraph shares its source with drawings beside it, and in a table or list.
+      const looks = el.getAttribute('data-tavlen-looks');
+      const textOnly = read.length === 1 && pass(SOURCE_PRINT, looks) && looksPrint(key, printed) === looks;
       // An edited paragraph whose own properties are as they came keeps those.
       const frame = el.getAttribute('data-tavlen-frame');
-      if (range.count !== 1 || !pass(SOURCE_PRINT, frame) || framePrint(key, read) !== frame) return;
-      // A count of 1, which a Word file's reader never gives, says so to the writer.
+      const framed = range.count === 1 && pass(SOURCE_PRINT, frame) && framePrint(key, read) === frame;
+      if (!textOnly && !framed) return;
       read[0].sourceFrom = range.from;
       read[0].sourceTo = range.to;
-      read[0].sourceCount = 1;
+      // A count of 1, which a Word file's reader never gives, says so to the writer.
+      if (framed) read[0].sourceCount = 1;
+      else if (range.count > 1) read[0].sourceCount = range.count;
+      if (textOnly) read[0].sourceLooks = true;
       return;
     }
     for (const b of read) {
@@ -548,10 +587,13 @@
       if (!sourceRange(el)) continue;
       const read = [];
       readBlock(el, read);
-      if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, printedRead(el, read)));
+      const printed = read.length ? printedRead(el, read) : read;
+      if (read.length) el.setAttribute('data-tavlen-print', sourcePrint(key, printed));
       else el.removeAttribute('data-tavlen-source');
       const frame = read.length ? framePrint(key, read) : '';
       if (frame) el.setAttribute('data-tavlen-frame', frame);
+      const looks = read.length === 1 ? looksPrint(key, printed) : '';
+      if (looks) el.setAttribute('data-tavlen-looks', looks);
     }
     return body.innerHTML;
   }

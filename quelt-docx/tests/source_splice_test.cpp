@@ -3,6 +3,9 @@
 // from the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,378 @@ TEST(SourceSplice, AnEditedParagraphKeepsWhatItHadBesideItsText) {
     for (const char* name : {"word/header1.xml", "word/_rels/document.xml.rels", "_rels/.rels"})
       EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
     if (c.styles_as_they_came) EXPECT_EQ(part_of(parts, "word/styles.xml"), part_of(file, "word/styles.xml"));
+  }
+}
+
+// The edit `from` -> `to` made in the model's text of the first block, in the one run that
+// holds `from`; false when no run does.
+bool edit_runs(Block& b, std::string_view from, std::string_view to) {
+  for (Run& r : b.runs)
+    if (const auto at = r.text.find(from); at != std::string::npos) {
+      r.text.replace(at, from.size(), to);
+      return true;
+    }
+  return false;
+}
+
+const char* const kShapeWithFallback =
+    R"(<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing>)"
+    R"(<wp:anchor xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+    R"( behindDoc="0" distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="1" locked="0" layoutInCell="1" allowOverlap="1">)"
+    R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>0</wp:posOffset></wp:positionH>)"
+    R"(<wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="762000" cy="254000"/>)"
+    R"(<wp:wrapSquare wrapText="bothSides"/><wp:docPr id="3" name="Box"/><a:graphic>)"
+    R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:spPr><a:prstGeom prst="rect"/></wps:spPr>)"
+    R"(<wps:txbx><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor>)"
+    R"(</w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect xmlns:v="urn:schemas-microsoft-com:vml" style="width:60pt;height:20pt">)"
+    R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>)";
+
+// Text typed into or deleted from runs whose looks did not change goes into the file's own
+// runs: the saved paragraph is the one that came with only that text changed, and every
+// other child is as it came.
+TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    const char *from, *to;         // the edit in the model's text
+    const char *xml_from, *xml_to;  // the one change the saved paragraph shows
+  };
+  const std::string fancy_runs =
+      R"(<w:p w:rsidR="00AB12CD"><w:pPr><w:jc w:val="center"/><w:rPr><w:b/></w:rPr></w:pPr>)"
+      R"(<w:r w:rsidR="00A1"><w:rPr><w:rFonts w:ascii="Cambria" w:hAnsi="Cambria"/><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+      R"(<w:r><w:rPr><w:i/><w:lang w:val="de-DE"/></w:rPr><w:t xml:space="preserve"> words &amp; more</w:t></w:r></w:p>)";
+  const std::string field =
+      R"(<w:p><w:pPr><w:pStyle w:val="Warm"/></w:pPr><w:r><w:t xml:space="preserve">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> SEQ Figure \* ARABIC </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t>: a caption</w:t></w:r></w:p>)";
+  const std::string bookmark =
+      R"(<w:p><w:bookmarkStart w:id="7" w:name="_Ref123"/><w:r><w:t>Marked</w:t></w:r><w:bookmarkEnd w:id="7"/>)"
+      R"(<w:proofErr w:type="spellStart"/><w:r><w:t xml:space="preserve"> text</w:t></w:r><w:proofErr w:type="spellEnd"/></w:p>)";
+  const std::string link =
+      R"(<w:p><w:hyperlink r:id="rId9" w:history="1"><w:r><w:rPr><w:color w:val="0563C1"/><w:u w:val="single"/></w:rPr><w:t>example</w:t></w:r></w:hyperlink>)"
+      R"(<w:r><w:t xml:space="preserve"> site</w:t></w:r></w:p>)";
+  const std::string control =
+      R"(<w:p><w:sdt><w:sdtPr><w:alias w:val="Name"/><w:tag w:val="name"/><w:id w:val="12"/></w:sdtPr><w:sdtContent>)"
+      R"(<w:r><w:t>Ann</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t xml:space="preserve"> signs</w:t></w:r></w:p>)";
+  const std::string shape = std::string(R"(<w:p><w:r><w:t xml:space="preserve">See </w:t></w:r>)") + kShapeWithFallback +
+                            R"(<w:r><w:t xml:space="preserve"> here</w:t></w:r></w:p>)";
+  const std::vector<Case> cases = {
+      {"a word typed at the end, beside a run of other looks", fancy_runs, "& more", "& more words",
+       "> words &amp; more</w:t>", "> words &amp; more words</w:t>"},
+      {"a space typed at the end", fancy_runs, "& more", "& more ", "> words &amp; more</w:t>", "> words &amp; more </w:t>"},
+      {"a word deleted inside a run", fancy_runs, " words", "", "> words &amp; more</w:t>", "> &amp; more</w:t>"},
+      {"text typed after a field", field, ": a caption", ": a long caption", ": a caption", ": a long caption"},
+      {"text typed at the end of a bookmarked word", bookmark, "Marked", "Marked well", "<w:t>Marked</w:t>",
+       "<w:t>Marked well</w:t>"},
+      {"text typed after a link", link, " site", " site here", " site<", " site here<"},
+      {"text typed after a content control", control, " signs", " signs here", " signs<", " signs here<"},
+      {"text typed after a drawing with its fallback", shape, " here", " here now", " here<", " here now<"},
+      {"text typed before a text box the model writes into the next paragraph",
+       R"(<w:p><w:r><w:t xml:space="preserve">Boxed </w:t></w:r><w:r><w:pict><v:shape xmlns:v="urn:schemas-microsoft-com:vml" style="width:60pt;height:20pt">)"
+       R"(<v:textbox><w:txbxContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>)",
+       "Boxed ", "Boxed in ", R"(>Boxed </w:t>)", R"(>Boxed in </w:t>)"},
+      {"text typed after a tab", R"(<w:p><w:r><w:t>Name</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>value</w:t></w:r></w:p>)", "value", "value 2",
+       "<w:t>value</w:t>", "<w:t>value 2</w:t>"},
+      {"a space typed where the file's text element keeps none", para("", "Plain"), "Plain", "Plain ", "<w:t>Plain</w:t>",
+       R"(<w:t xml:space="preserve">Plain </w:t>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.paragraph + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    // A drawing the reader takes out of the paragraph stands beside it, from the same source.
+    const auto p = std::find_if(doc->blocks.begin(), doc->blocks.end(), [](const Block& b) { return b.kind == "p"; });
+    ASSERT_NE(p, doc->blocks.end());
+    ASSERT_TRUE(edit_runs(*p, c.from, c.to));
+    if (p->sourceCount == 0) p->sourceCount = 1;
+    p->sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    std::string want = before[0];
+    const auto at = want.find(c.xml_from);
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, std::string_view(c.xml_from).size(), c.xml_to);
+    EXPECT_EQ(after[0], want);
+    for (std::size_t k = 1; k < before.size(); ++k) EXPECT_EQ(after[k], before[k]) << k;
+    for (const char* name : {"word/styles.xml", "word/_rels/document.xml.rels", "word/header1.xml"})
+      EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+  }
+}
+
+// A word typed into a table's cell or a list's item changes that paragraph's text alone:
+// the table's rows, cells, merges and shading and the items' numbering stay as they came.
+TEST(SourceSplice, TextTypedIntoACellOrAnItemChangesThatParagraphAlone) {
+  const std::string numbered = R"(<w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="7"/></w:numPr></w:pPr>)";
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(para(numbered, "one") + para(numbered, "two") + fixture_body());
+  file.push_back({"word/numbering.xml", test::word_part("w:numbering",
+      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
+  // The text of the cell run that reads `from` made `to`.
+  const auto in_cell = [](Block& b, std::string_view from, std::string_view to) {
+    for (auto* rows : {&b.head, &b.rows})
+      for (auto& row : *rows)
+        for (Cell& cell : row)
+          for (docx::Run& r : cell.runs)
+            if (r.text == from) {
+              r.text = std::string(to);
+              return true;
+            }
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const char* kind;
+    std::function<void(Block&)> edit;
+    std::size_t child;
+    const char *xml_from, *xml_to;
+  };
+  const std::vector<Case> cases = {
+      {"a word typed into a merged cell", "table", [&](Block& b) { ASSERT_TRUE(in_cell(b, "down", "down here")); }, 3,
+       "<w:t>down</w:t>", "<w:t>down here</w:t>"},
+      {"a space typed at the end of a cell", "table", [&](Block& b) { ASSERT_TRUE(in_cell(b, "c", "c ")); }, 3,
+       "<w:t>c</w:t>", R"(<w:t xml:space="preserve">c </w:t>)"},
+      {"a word typed into an item", "list", [](Block& b) { b.items[1].runs[0].text = "two more"; }, 1, "<w:t>two</w:t>",
+       "<w:t>two more</w:t>"},
+  };
+  const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    const auto b = std::find_if(doc->blocks.begin(), doc->blocks.end(), [&](const Block& b) { return b.kind == c.kind; });
+    ASSERT_NE(b, doc->blocks.end());
+    c.edit(*b);
+    if (HasFatalFailure()) return;
+    b->sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      std::string want = before[k];
+      if (k == c.child) {
+        const auto at = want.find(c.xml_from);
+        ASSERT_NE(at, std::string::npos);
+        want.replace(at, std::string_view(c.xml_from).size(), c.xml_to);
+      }
+      EXPECT_EQ(after[k], want) << k;
+    }
+    EXPECT_EQ(part_of(parts, "word/numbering.xml"), part_of(file, "word/numbering.xml"));
+  }
+}
+
+// A cover page's control holds a table and a paragraph, which the reader gives as blocks of
+// one source: a word typed into the paragraph changes its text alone, the control and its
+// table as they came.
+TEST(SourceSplice, TextTypedIntoAParagraphOfACoverPageControlChangesThatTextAlone) {
+  const std::string cover =
+      R"(<w:sdt><w:sdtPr><w:id w:val="5"/><w:docPartObj><w:docPartGallery w:val="Cover Pages"/><w:docPartUnique/></w:docPartObj>)"
+      R"(</w:sdtPr><w:sdtContent><w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/></w:tblPr><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid>)"
+      R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="4000" w:type="dxa"/><w:shd w:val="clear" w:color="auto" w:fill="DDEEFF"/></w:tcPr>)"
+      R"(<w:p><w:r><w:t>Title</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:rPr><w:i/></w:rPr><w:t>Subtitle</w:t></w:r></w:p>)"
+      R"(</w:sdtContent></w:sdt>)";
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(cover + para("", "b"));
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  const auto p = std::find_if(doc->blocks.begin(), doc->blocks.end(), [](const Block& b) {
+    return b.kind == "p" && !b.runs.empty() && b.runs[0].text == "Subtitle";
+  });
+  ASSERT_NE(p, doc->blocks.end());
+  ASSERT_GT(p->sourceCount, 1u) << "the control's blocks share its source";
+  p->runs[0].text = "Subtitle more";
+  p->sourceLooks = true;
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+  const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+  ASSERT_EQ(after.size(), before.size());
+  std::string want = before[0];
+  want.replace(want.find("<w:t>Subtitle</w:t>"), 19, "<w:t>Subtitle more</w:t>");
+  EXPECT_EQ(after[0], want);
+  EXPECT_EQ(after[1], before[1]);
+}
+
+// A heading a cross-reference points at, edited: the page names it anew, as it does on every
+// opening, and the reference in the next paragraph follows. Whatever way each goes back, the
+// saved reference finds its bookmark.
+TEST(SourceSplice, AnEditedHeadingStillHoldsTheBookmarkItsCrossReferenceNames) {
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(
+      R"(<w:p><w:bookmarkStart w:id="0" w:name="_Ref214226214"/><w:r><w:t>TITLE</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)"
+      R"(<w:p><w:r><w:t xml:space="preserve">See: </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> REF _Ref214226214 \h </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>TITLE</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)" + para("", "b"));
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  ASSERT_GE(doc->blocks.size(), 2u);
+  Block& heading = doc->blocks[0];
+  Block& see = doc->blocks[1];
+  heading.id = "01PAGEOWN";
+  heading.runs[0].text = "TITLE more";
+  heading.sourceCount = 1;
+  heading.sourceLooks = true;
+  for (docx::Run& r : see.runs)
+    if (!r.xref.empty()) r.xref = "01PAGEOWN", r.text = "TITLE more";
+  see.sourceCount = 1;
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  const std::string main = part_of(export_test::unzip(*archive), "word/document.xml");
+  std::smatch ref;
+  ASSERT_TRUE(std::regex_search(main, ref, std::regex(R"(REF (\S+) )"))) << main;
+  EXPECT_NE(main.find("<w:bookmarkStart w:id=\""), std::string::npos);
+  EXPECT_TRUE(std::regex_search(main, std::regex("<w:bookmarkStart w:id=\"[0-9]+\" w:name=\"" + ref[1].str() + "\"/>"))) << main;
+  EXPECT_NE(main.find("TITLE more"), std::string::npos);
+}
+
+// Typed or deleted with tracking on, the change comes out around just that text in the
+// file's own run, with the model's author and date; an accepted change is more than text.
+TEST(SourceSplice, ATrackedEditGoesIntoTheFilesOwnRunsAsAChangeOfJustThatText) {
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    std::function<void(std::vector<docx::Run>&)> edit;
+    const char* want;  // the saved paragraph, revision ids as N; "" when written from the model
+  };
+  const std::string runs =
+      R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+      R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> words &amp; more</w:t></w:r></w:p>)";
+  const std::string inserted =
+      R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r><w:ins w:id="4" w:author="Bo" w:date="2026-05-01T00:00:00Z">)"
+      R"(<w:r><w:t>added</w:t></w:r></w:ins></w:p>)";
+  const auto split = [](std::vector<docx::Run>& r, std::size_t at, std::size_t from, std::size_t length, const char* change) {
+    docx::Run piece = r[at], rest = r[at];
+    piece.text = r[at].text.substr(from, length);
+    piece.change = change;
+    rest.text = r[at].text.substr(from + length);
+    r[at].text.resize(from);
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(at) + 1, {piece, rest});
+  };
+  const std::vector<Case> cases = {
+      {"a word typed at the end", runs,
+       [](std::vector<docx::Run>& r) {
+         docx::Run typed = r.back();
+         typed.text = " too";
+         typed.change = "c1";
+         r.push_back(typed);
+       },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> words &amp; more</w:t></w:r>)"
+       R"(<w:ins w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> too</w:t></w:r></w:ins>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr></w:r></w:p>)"},
+      {"a word typed inside a run", runs, [&](std::vector<docx::Run>& r) {
+         r[1].text = " words, all & more";
+         split(r, 1, 6, 5, "c1");
+       },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> words</w:t></w:r>)"
+       R"(<w:ins w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">, all</w:t></w:r></w:ins>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
+      {"a word deleted", runs, [&](std::vector<docx::Run>& r) { split(r, 1, 1, 5, "c2"); },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> </w:t></w:r>)"
+       R"(<w:del w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space="preserve">words</w:delText></w:r></w:del>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
+      {"the file's own insertion accepted", inserted, [](std::vector<docx::Run>& r) {
+         for (docx::Run& run : r) run.change.clear();
+       }, ""},
+      {"typed after the file's own insertion without tracking", inserted, [](std::vector<docx::Run>& r) { r.back().text += " here"; },
+       R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r><w:ins w:id="4" w:author="Bo" w:date="2026-05-01T00:00:00Z">)"
+       R"(<w:r><w:t>added here</w:t></w:r></w:ins></w:p>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.paragraph + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    doc->changes.push_back({"c1", "ins", "Ann", "2027-01-02T09:00:00Z", ""});
+    doc->changes.push_back({"c2", "del", "Ann", "2027-01-02T09:00:00Z", ""});
+    Block& b = doc->blocks[0];
+    c.edit(b.runs);
+    b.sourceCount = 1;
+    b.sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[1], before[1]);
+    if (*c.want) {
+      EXPECT_EQ(std::regex_replace(after[0], std::regex(R"(( w:id=")([0-9]+)(" w:author="Ann"))"), "$1N$3"), c.want);
+      // The new change's id is the file's next.
+      EXPECT_EQ(after[0].find(R"( w:id="0" w:author="Ann")"), std::string::npos);
+    } else {
+      EXPECT_EQ(after[0].find("w:ins"), std::string::npos) << after[0];
+      EXPECT_NE(after[0].find("<w:sz w:val="), std::string::npos) << "written from the model: " << after[0];
+    }
+  }
+}
+
+// What cannot be put into the file's own runs as text is written from the model inside the
+// paragraph's own properties, as before: the person's change is never lost.
+TEST(SourceSplice, AnEditThatIsMoreThanTextInTheFilesRunsIsWrittenFromTheModel) {
+  struct Case {
+    const char* name;
+    std::function<void(Block&)> edit;
+    const char* shows;  // in the saved paragraph
+  };
+  const std::string field =
+      R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t xml:space="preserve">Page </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>4</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> of the text</w:t></w:r></w:p>)";
+  const std::vector<Case> cases = {
+      {"a tab typed", [](Block& b) { edit_runs(b, "the text", "the\ttext"); }, "<w:tab/>"},
+      {"a word typed in a look of its own",
+       [](Block& b) {
+         docx::Run bold = b.runs.back();
+         bold.text = "Bold";
+         bold.b = true;
+         b.runs.push_back(bold);
+       },
+       "Bold</w:t>"},
+      {"the field's result typed over", [](Block& b) { edit_runs(b, "4", "44"); }, "44"},
+      {"every word replaced", [](Block& b) {
+         for (docx::Run& r : b.runs)
+           if (!r.text.empty()) r.text = "x";
+       }, "<w:t xml:space=\"preserve\">x</w:t>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(field + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& b = doc->blocks[0];
+    c.edit(b);
+    b.sourceCount = 1;
+    b.sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after[0].find(c.shows), std::string::npos) << after[0];
+    // Written from the model: its runs say the font and size the model's styles give them.
+    EXPECT_NE(after[0].find("<w:sz w:val="), std::string::npos) << after[0];
+    EXPECT_NE(after[0].find(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)"), std::string::npos) << after[0];
+    EXPECT_EQ(after[1], before[1]);
   }
 }
 

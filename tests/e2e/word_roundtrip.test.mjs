@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, press, typeText, caretInBody, question, answer, sleep, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, caretInBody, caretAt, question, answer, sleep, shot, FRAME } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -66,6 +66,36 @@ test('the question before a Word save names only what is lost, and no replaced f
     assert.equal(asked[0].heading, 'Before this is saved as Word document (.docx)');
     assert.ok(!/replace/i.test(asked[0].heading + asked[0].text), JSON.stringify(asked[0]));
     assert.ok(!asked[0].buttons.includes('Save over it'), JSON.stringify(asked[0].buttons));
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// The body's paragraphs of a Word file's main part, as its bytes give them.
+function paragraphs(file) {
+  const xml = execFileSync('python3', ['-c', 'import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("word/document.xml").decode())', file]).toString();
+  return xml.match(/<w:p[ >].*?<\/w:p>/g);
+}
+
+test('words typed at the end of a paragraph go back into its own run: its looks, bookmark and field as they stood', { skip: missing, timeout: 120000 }, async () => {
+  const { dir, file } = fixture('kept');
+  const before = paragraphs(file);
+  const session = await startEditor({}, { args: [file], ready: shown('the river') });
+  try {
+    const { driver } = session;
+    // The caption, at the end of its text.
+    await caretAt(driver, '[data-tavlen-source]', -1);
+    await typeText(driver, ' and its banks');
+    await shot(driver, 'word-roundtrip-typed.png');
+    await saveCollecting(driver, 'Control+s', file);
+    const after = paragraphs(file);
+    assert.equal(after.length, before.length);
+    assert.equal(after[0], before[0].replace('<w:t>: the river</w:t>', '<w:t>: the river and its banks</w:t>'));
+    assert.equal(after[1], before[1]);
+    // The window goes on working after the save.
+    await typeText(driver, '.');
+    assert.ok(await driver.execute(shown('banks.')));
   } finally {
     await endEditor(session);
     fs.rmSync(dir, { recursive: true, force: true });

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Small Word files whose structure a save must give back: word_roundtrip_fixture.py KIND OUT.docx
-(KIND: plain)."""
+(KIND: plain, kept)."""
 import sys
 import zipfile
 
@@ -51,7 +51,21 @@ def plain(out):
     make(out, p('A letter to a colleague.') + p('With a second paragraph.'), styles)
 
 
-KINDS = {'plain': plain}
+def kept(out):
+    # A paragraph with what an edit of its text must leave as it stood: run looks Word keeps
+    # (a language, rsids), a bookmark a field points at and a caption number field.
+    styles = ('<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>')
+    first = ('<w:p w:rsidR="00A1B2C3"><w:pPr><w:spacing w:after="120"/><w:jc w:val="center"/></w:pPr>'
+             '<w:bookmarkStart w:id="0" w:name="_Ref1"/><w:r w:rsidR="00D4"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr>'
+             '<w:t xml:space="preserve">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>'
+             '<w:r><w:instrText xml:space="preserve"> SEQ Figure \\* ARABIC </w:instrText></w:r>'
+             '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r>'
+             '<w:r><w:fldChar w:fldCharType="end"/></w:r><w:bookmarkEnd w:id="0"/>'
+             '<w:r w:rsidR="00E5"><w:rPr><w:lang w:val="de-DE"/></w:rPr><w:t>: the river</w:t></w:r></w:p>')
+    make(out, first + p('Another paragraph.'), styles)
+
+
+KINDS = {'plain': plain, 'kept': kept}
 
 if __name__ == '__main__':
     if len(sys.argv) != 3 or sys.argv[1] not in KINDS:

@@ -10,8 +10,10 @@ const K = load('docx-parts.js');
 
 const p = (text, extra) => Object.assign({ kind: 'p', style: 'Body', align: '', indentEm: 0, keepNext: false, keepTogether: false, runs: [{ text }] }, extra || {});
 
-// "*": the paragraph's content was edited, its own properties read as they came.
-const ranges = (doc) => doc.blocks.map((b) => (b.sourceTo ? b.sourceFrom + '-' + b.sourceTo + (b.sourceCount > 1 ? '/' + b.sourceCount : '') + (b.sourceCount === 1 ? '*' : '') : 'none'));
+// "*": the paragraph's content was edited, its own properties read as they came; "+": only
+// the text of its runs changed, their looks read as they came.
+const ranges = (doc) => doc.blocks.map((b) => (b.sourceTo ? b.sourceFrom + '-' + b.sourceTo + (b.sourceCount > 1 ? '/' + b.sourceCount : '') +
+  (b.sourceCount === 1 ? '*' : '') + (b.sourceLooks ? '+' : '') : 'none'));
 
 test('a block names its Word source only while it reads as it did on opening, under its own file', { skip: NO_DOM }, () => {
   const model = { blocks: [p('one', { sourceTo: 2 }), p('two', { sourceFrom: 2, sourceTo: 3, sourceCount: 2 }),
@@ -20,12 +22,19 @@ test('a block names its Word source only while it reads as it did on opening, un
   const html = M.stampSources(M.toFlow(model), 'k1');
   const cases = [
     ['as opened', (flow) => flow, 'k1', ['0-2', '2-3/2', '2-3/2', 'none']],
-    ['a word typed into the second', (flow) => { flow.children[1].textContent = 'two!'; }, 'k1', ['0-2', 'none', '2-3/2', 'none']],
+    ['a word typed into the second', (flow) => { flow.children[1].textContent = 'two!'; }, 'k1', ['0-2', '2-3/2+', '2-3/2', 'none']],
+    ['the second made bold', (flow) => { flow.children[1].innerHTML = '<strong>two</strong>'; }, 'k1', ['0-2', 'none', '2-3/2', 'none']],
     ['made bold', (flow) => { flow.children[0].innerHTML = '<strong>one</strong>'; }, 'k1', ['0-2*', '2-3/2', '2-3/2', 'none']],
-    ['a word typed into the first', (flow) => { flow.children[0].textContent = 'one!'; }, 'k1', ['0-2*', '2-3/2', '2-3/2', 'none']],
+    ['part of it made bold', (flow) => { flow.children[0].innerHTML = 'o<strong>ne</strong>'; }, 'k1', ['0-2*', '2-3/2', '2-3/2', 'none']],
+    ['a word typed into the first', (flow) => { flow.children[0].textContent = 'one!'; }, 'k1', ['0-2*+', '2-3/2', '2-3/2', 'none']],
+    ['its text deleted', (flow) => { flow.children[0].textContent = ''; }, 'k1', ['0-2*', '2-3/2', '2-3/2', 'none']],
+    ['a word typed with tracking on', (flow) => { flow.children[0].innerHTML = 'one<ins data-change="c1"> more</ins>'; }, 'k1',
+      ['0-2*+', '2-3/2', '2-3/2', 'none']],
+    ['a letter deleted with tracking on', (flow) => { flow.children[0].innerHTML = 'on<del data-change="c2">e</del>'; }, 'k1',
+      ['0-2*+', '2-3/2', '2-3/2', 'none']],
     ['centred', (flow) => { flow.children[0].style.textAlign = 'center'; }, 'k1', ['none', '2-3/2', '2-3/2', 'none']],
     ['split in two', (flow) => { flow.insertBefore(flow.children[0].cloneNode(true), flow.children[0]); flow.children[0].textContent = 'o'; },
-      'k1', ['0-2*', '0-2', '2-3/2', '2-3/2', 'none']],
+      'k1', ['0-2*+', '0-2', '2-3/2', '2-3/2', 'none']],
     ['read under another file', () => {}, 'k2', ['none', 'none', 'none', 'none']],
     ['a damaged range', (flow) => { flow.children[0].setAttribute('data-tavlen-source', '3-1-1'); }, 'k1', ['none', '2-3/2', '2-3/2', 'none']],
   ];
@@ -36,6 +45,28 @@ test('a block names its Word source only while it reads as it did on opening, un
   }
   // Without a key nothing is claimed: other readers of the flow see no source.
   assert.deepEqual(ranges(M.fromFlow(flowOf(html), {})), ['none', 'none', 'none', 'none']);
+});
+
+test('a table or list whose runs changed only their text says so to the writer, one that changed more does not', { skip: NO_DOM }, () => {
+  const cell = (text) => ({ runs: [{ text }], head: false, align: '', colspan: 1, rowspan: 1, shade: '' });
+  const model = { blocks: [
+    { kind: 'table', head: [], rows: [[cell('a'), cell('b')]], borderColor: '', sourceTo: 1 },
+    { kind: 'list', ordered: false, items: [{ runs: [{ text: 'one' }] }, { runs: [{ text: 'two' }] }], sourceFrom: 1, sourceTo: 3 }] };
+  flowOf('');
+  const html = M.stampSources(M.toFlow(model), 'k1');
+  const cases = [
+    ['as opened', () => {}, ['0-1', '1-3']],
+    ['a word typed into a cell', (flow) => { flow.querySelector('td').textContent = 'a word'; }, ['0-1+', '1-3']],
+    ['a cell made bold', (flow) => { flow.querySelector('td').innerHTML = '<strong>a</strong>'; }, ['none', '1-3']],
+    ['a row added', (flow) => { const row = flow.querySelector('tr'); row.parentNode.appendChild(row.cloneNode(true)); }, ['none', '1-3']],
+    ['a word typed into an item', (flow) => { flow.querySelector('li').textContent = 'one more'; }, ['0-1', '1-3+']],
+    ['an item added', (flow) => { const li = flow.querySelector('li'); li.parentNode.appendChild(li.cloneNode(true)); }, ['0-1', 'none']],
+  ];
+  for (const [name, edit, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow);
+    assert.deepEqual(ranges(M.fromFlow(flow, {}, { sourceKey: 'k1' })), want, name);
+  }
 });
 
 test('the source parts travel in the package under numbered paths, with the print beside the body', () => {

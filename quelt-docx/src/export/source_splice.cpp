@@ -14,6 +14,7 @@
 #include "export/export.hpp"
 #include "export/fonts.hpp"
 #include "export/source_save.hpp"
+#include "export/source_text.hpp"
 #include "fields/contents.hpp"
 #include "keep/part_names.hpp"
 #include "ns/ns.hpp"
@@ -93,9 +94,11 @@ struct Body {
 
 // A piece of the saved body: source children given back as they came, a run of blocks
 // written from the model in place of source children, or a paragraph with its source
-// properties around the model's content.
+// properties around the model's content, or a paragraph that shares its source with
+// drawings the reader took out of it (a text box, a picture beside the text) and whose
+// text alone was edited: its source with that text put in, the drawings as they came.
 struct Piece {
-  enum Kind { Source, Model, Frame } kind = Source;
+  enum Kind { Source, Model, Frame, Text } kind = Source;
   std::size_t from = 0, to = 0;    // source children
   std::size_t first = 0, last = 0;  // blocks
 };
@@ -123,6 +126,85 @@ std::optional<std::size_t> framed_child(std::string_view main, const std::vector
   return out;
 }
 
+// A paragraph element's content within its own tag and properties, and the style its
+// properties name; none when the text is not one paragraph.
+std::optional<std::pair<std::string_view, std::string>> paragraph_content(std::string_view text) {
+  XmlReader model_p(text);
+  const XmlEvent mp = model_p.next();
+  if ((mp.kind != XmlEventKind::Start && mp.kind != XmlEventKind::Empty) || lname(mp.name) != "p") return std::nullopt;
+  std::string_view content;
+  std::string model_style;
+  if (mp.kind == XmlEventKind::Start) {
+    std::size_t from = mp.end;
+    XmlEvent first = model_p.next();
+    std::size_t close = 0;
+    if (first.kind == XmlEventKind::Start && lname(first.name) == "pPr") {
+      XmlReader ppr(text.substr(first.end));
+      const XmlEvent style = ppr.next();
+      if (style.kind == XmlEventKind::Empty && lname(style.name) == "pStyle") model_style = attr(style, "w:val");
+      const XmlEvent end = model_p.skip_element();
+      if (end.kind != XmlEventKind::End) return std::nullopt;
+      from = end.end;
+      first = model_p.next();
+    }
+    for (XmlEvent e = first; e.kind != XmlEventKind::Eof; e = model_p.next())
+      if (e.kind == XmlEventKind::End && model_p.depth() == 0) {
+        close = e.begin;
+        if (e.end != text.size()) return std::nullopt;
+        break;
+      } else if (e.kind == XmlEventKind::Start) {
+        if (model_p.skip_element().kind != XmlEventKind::End) return std::nullopt;
+      }
+    if (close < from) return std::nullopt;
+    content = text.substr(from, close - from);
+  } else if (mp.end != text.size()) {
+    return std::nullopt;
+  }
+  return std::pair{content, model_style};
+}
+
+// Where the paragraphs of a stretch of body stand, in order: its own and those in its
+// tables and controls, not those in drawings; a bare paragraph of the stretch itself, which
+// the reader leaves out, is not one of them.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> paragraphs_of(std::string_view text) {
+  static const std::unordered_set<std::string_view> holders = {"tbl", "tr", "tc", "sdt", "sdtContent", "customXml",
+                                                                "smartTag"};
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  XmlReader reader(text);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    if (n == "p") {
+      std::size_t end = e.end;
+      if (e.kind == XmlEventKind::Start) {
+        const XmlEvent close = reader.skip_element();
+        if (close.kind != XmlEventKind::End) return std::nullopt;
+        end = close.end;
+      }
+      if (reader.depth() != 0 || !is_bare_paragraph(text.substr(e.begin, end - e.begin))) out.emplace_back(e.begin, end);
+      continue;
+    }
+    if (e.kind == XmlEventKind::Start && !holders.contains(n) && reader.skip_element().kind != XmlEventKind::End)
+      return std::nullopt;
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return out;
+}
+
+// Whether blocks that came from one source together (`first` to `last`) changed only the
+// text of their runs: one or more says so, the rest read as they came (drawings the reader
+// took out of a paragraph, the tables and paragraphs of a cover page's control).
+bool text_edited_group(const std::vector<Block>& blocks, std::size_t first, std::size_t last,
+                       const std::vector<bool>& as_read) {
+  bool edited = false;
+  for (std::size_t i = first; i < last; ++i) {
+    const Block& b = blocks[i];
+    if (std::max<std::uint32_t>(b.sourceCount, 1) != last - first || !as_read[i]) return false;
+    edited = edited || b.sourceLooks;
+  }
+  return edited;
+}
+
 std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const std::vector<SourceChild>& children,
                                        std::string_view main, const std::vector<bool>& as_read) {
   std::vector<Piece> out;
@@ -135,17 +217,22 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
     const bool stamped = b.sourceTo > b.sourceFrom && b.sourceFrom >= next && b.sourceTo <= children.size();
     bool kept = stamped;
     for (std::size_t i = k; i < j && kept; ++i)
-      kept = !is_source_frame(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k && as_read[i];
+      kept = !is_source_edited(blocks[i]) && std::max<std::uint32_t>(blocks[i].sourceCount, 1) == j - k && as_read[i];
     bool frame = stamped && !kept && j == k + 1 && is_source_frame(b);
+    // A table or list whose runs' text alone was edited keeps its source, each of its
+    // paragraphs with its text put in.
+    const bool whole = stamped && !kept && j == k + 1 && b.sourceLooks && b.kind != "p" && as_read[k];
+    bool edited = stamped && !kept && j > k + 1 && text_edited_group(blocks, k, j, as_read);
     if (frame) {
       // The one paragraph the block came from; bare paragraphs beside it, which the reader
       // left out, go back as they came.
       const auto at = framed_child(main, children, b.sourceFrom, b.sourceTo);
       frame = at && is_paragraph_child(main, children[*at]);
     }
-    if (kept || frame) {
+    edited = edited || whole;
+    if (kept || frame || edited) {
       if (gap < k || next < b.sourceFrom) out.push_back({Piece::Model, next, b.sourceFrom, gap, k});
-      out.push_back({kept ? Piece::Source : Piece::Frame, b.sourceFrom, b.sourceTo, k, j});
+      out.push_back({kept ? Piece::Source : frame ? Piece::Frame : Piece::Text, b.sourceFrom, b.sourceTo, k, j});
       next = b.sourceTo;
       gap = j;
     }
@@ -999,11 +1086,50 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
   const ModelLooks looks(model_styles ? std::string_view(model_styles->bytes) : std::string_view());
   const auto pos = [&](std::size_t k) { return k < children->size() ? (*children)[k].begin : children->back().end; };
 
+  // The model's text of blocks `k` to `last`, where nothing of other blocks runs into it.
+  const auto model_text = [&](std::size_t k, std::size_t last) -> std::optional<std::string_view> {
+    const BlockSpan& a = spans[k];
+    const BlockSpan& b = spans[last];
+    if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return std::nullopt;
+    return model.substr(a.begin, b.begin - a.begin);
+  };
+
   std::string out(main.substr(0, pos(0)));
-  for (const Piece& piece : *pieces) {
+  for (Piece piece : *pieces) {
     if (piece.kind == Piece::Source) {
       out.append(main, pos(piece.from), pos(piece.to) - pos(piece.from));
       continue;
+    }
+    if (piece.kind == Piece::Text) {
+      // The source's paragraphs, each with its text put in, paired in order with the model's;
+      // what stands around them (a table's rows and cells, drawings the reader took out of a
+      // paragraph) as it came. Else the blocks are written from the model.
+      const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
+      const auto written = model_text(piece.first, piece.last);
+      const auto own = paragraphs_of(replaced);
+      const auto theirs = written ? paragraphs_of(*written) : std::nullopt;
+      std::string edited;
+      bool whole = own && theirs && own->size() == theirs->size() && !own->empty();
+      std::size_t copied = 0;
+      for (std::size_t i = 0; whole && i < own->size(); ++i) {
+        const auto [begin, end] = (*own)[i];
+        const auto content = paragraph_content(written->substr((*theirs)[i].first, (*theirs)[i].second - (*theirs)[i].first));
+        auto paragraph = content ? source_text_edited(replaced.substr(begin, end - begin), content->first, next_id_)
+                                 : std::nullopt;
+        if (!paragraph) {
+          whole = false;
+          break;
+        }
+        edited.append(replaced.substr(copied, begin - copied));
+        edited += *paragraph;
+        copied = end;
+      }
+      if (whole) {
+        out += edited;
+        out.append(replaced.substr(copied));
+        continue;
+      }
+      piece.kind = Piece::Model;
     }
     const BlockSpan& a = spans[piece.first];
     const BlockSpan& b = spans[piece.kind == Piece::Frame ? piece.first + 1 : piece.last];
@@ -1027,37 +1153,10 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     }
     // A paragraph whose own properties are as they came: the source's tag and
     // properties around the model's content.
-    XmlReader model_p(text);
-    const XmlEvent mp = model_p.next();
-    if (lname(mp.name) != "p") return fail();
-    std::string_view content;
-    std::string model_style;
-    if (mp.kind == XmlEventKind::Start) {
-      std::size_t from = mp.end;
-      XmlEvent first = model_p.next();
-      std::size_t close = 0;
-      if (first.kind == XmlEventKind::Start && lname(first.name) == "pPr") {
-        XmlReader ppr(text.substr(first.end));
-        const XmlEvent style = ppr.next();
-        if (style.kind == XmlEventKind::Empty && lname(style.name) == "pStyle") model_style = attr(style, "w:val");
-        const XmlEvent end = model_p.skip_element();
-        if (end.kind != XmlEventKind::End) return fail();
-        from = end.end;
-        first = model_p.next();
-      }
-      for (XmlEvent e = first; e.kind != XmlEventKind::Eof; e = model_p.next())
-        if (e.kind == XmlEventKind::End && model_p.depth() == 0) {
-          close = e.begin;
-          if (e.end != text.size()) return fail();
-          break;
-        } else if (e.kind == XmlEventKind::Start) {
-          if (model_p.skip_element().kind != XmlEventKind::End) return fail();
-        }
-      if (close < from) return fail();
-      content = text.substr(from, close - from);
-    } else if (mp.kind != XmlEventKind::Empty || mp.end != text.size()) {
-      return fail();
-    }
+    const auto paragraph = paragraph_content(text);
+    if (!paragraph) return fail();
+    const std::string_view content = paragraph->first;
+    const std::string& model_style = paragraph->second;
     const auto framed = framed_child(main, *children, piece.from, piece.to);
     if (!framed) return fail();
     const std::size_t at = *framed;
@@ -1081,6 +1180,15 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
         frame.append(sp.substr(st.end, ppr.end - st.end));
       }
     }
+    // Only text changed, in runs whose looks did not: the paragraph is its own source with
+    // that text put in, and nothing else of it changes.
+    if (doc_.blocks[piece.first].sourceLooks)
+      if (auto edited = source_text_edited(sp, content, next_id_)) {
+        out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
+        out += *edited;
+        out.append(main, (*children)[at].end, pos(piece.to) - (*children)[at].end);
+        continue;
+      }
     const auto dressed = with_run_looks(content, looks, model_style);
     if (!dressed) return fail();
     // Lists inside the paragraph (in a text box) pair with those of the source's content.

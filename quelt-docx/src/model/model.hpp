@@ -444,6 +444,10 @@ struct Block {
   // A text box whose lines do not wrap: it grows in width to its longest line (kept among
   // the flags, where it costs no room).
   bool boxNoWrap = false;
+  // A paragraph the page says was edited (see `sourceFrom`) whose runs read with the looks
+  // they came with: only their text changed, which the writer can put into the file's own
+  // runs (among the flags, where it costs no room).
+  bool sourceLooks = false;
   Text tocInstr;
   Vec<TocLine> tocLines;
   Text tocPrint;

@@ -120,12 +120,12 @@ bool blocks_cover_source(const std::vector<Block>& blocks, const std::vector<Sou
   std::uint32_t next = 0;
   for (std::size_t k = 0; k < blocks.size();) {
     const Block& first = blocks[k];
-    if (first.sourceTo == 0 || is_source_frame(first) || first.sourceFrom != next || first.sourceTo <= first.sourceFrom)
+    if (first.sourceTo == 0 || is_source_edited(first) || first.sourceFrom != next || first.sourceTo <= first.sourceFrom)
       return false;
     const std::size_t count = std::max<std::uint32_t>(first.sourceCount, 1);
     if (k + count > blocks.size()) return false;
     for (std::size_t j = k; j < k + count; ++j)
-      if (is_source_frame(blocks[j]) || blocks[j].sourceFrom != first.sourceFrom || blocks[j].sourceTo != first.sourceTo ||
+      if (is_source_edited(blocks[j]) || blocks[j].sourceFrom != first.sourceFrom || blocks[j].sourceTo != first.sourceTo ||
           std::max<std::uint32_t>(blocks[j].sourceCount, 1) != count)
         return false;
     if (k + count < blocks.size() && blocks[k + count].sourceFrom == first.sourceFrom &&

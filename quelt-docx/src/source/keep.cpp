@@ -40,6 +40,7 @@ std::uint32_t stamp_of(const Block& block, int depth = 0) {
 void clear_stamps(std::vector<Block>& blocks, int depth) {
   for (Block& block : blocks) {
     block.sourceFrom = block.sourceTo = block.sourceCount = 0;
+    block.sourceLooks = false;
     if (depth < kMaxBlockDepth) clear_stamps(block.blocks, depth + 1);
   }
 }
