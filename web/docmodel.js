@@ -2785,15 +2785,32 @@
   const TRACK_ITEM = 'w:trackRevisions';
 
   // The settings a Word save writes: those kept from the file, with w:trackRevisions added
-  // while the document tracks, so a reviewer opens it in Word tracking. Tracking off leaves the
-  // file's own settings as they came.
+  // while the document tracks, so a reviewer opens it in Word tracking. Tracking turned off
+  // takes the file's own switch out, or the file would open tracking again; a document that
+  // never said (made before the switch was read from Word files) keeps the file's settings.
   function wordSettingsOf(manifest) {
     const kept = settingsOf(manifest);
-    if (!(manifest && manifest.trackChanges)) return kept;
     const s = kept.settings;
+    if (manifest && manifest.trackChanges === false && tracksRevisions(s)) {
+      const items = s.items.filter((kv) => kv[0] !== TRACK_ITEM);
+      return items.length ? { settings: { attrs: s.attrs, items } } : {};
+    }
+    if (!(manifest && manifest.trackChanges)) return kept;
     if (!s) return { settings: { attrs: [['xmlns:w', WORD_MAIN]], items: [[TRACK_ITEM, '<w:trackRevisions/>']] } };
-    if (s.items.some((kv) => kv[0] === TRACK_ITEM)) return kept;
-    return { settings: { attrs: s.attrs, items: s.items.concat([[TRACK_ITEM, '<w:trackRevisions/>']]) } };
+    if (tracksRevisions(s)) return kept;
+    // A switch the file set to false is said again as on, where it stood.
+    const items = s.items.filter((kv) => kv[0] !== TRACK_ITEM);
+    const at = s.items.findIndex((kv) => kv[0] === TRACK_ITEM);
+    items.splice(at < 0 ? items.length : at, 0, [TRACK_ITEM, '<w:trackRevisions/>']);
+    return { settings: { attrs: s.attrs, items } };
+  }
+
+  // Whether a Word file's settings switch tracking on: w:trackRevisions with no value or a true one.
+  function tracksRevisions(settings) {
+    const item = settings && Array.isArray(settings.items) ? settings.items.find((kv) => kv[0] === TRACK_ITEM) : null;
+    if (!item) return false;
+    const val = /^<w:trackRevisions\b[^>]*\sw:val\s*=\s*["']([^"']*)["']/.exec(item[1]);
+    return !val || !['false', '0', 'off'].includes(val[1].trim().toLowerCase());
   }
 
   function tableStylesOf(o) {
@@ -2986,6 +3003,7 @@
     const lang = nearestLanguage(model.lang);
     if (lang) { m.lang = lang; m.wordLang = model.lang; }
     Object.assign(m, protectionOf(model), settingsOf(model), tableStylesOf(model), paragraphStylesOf(model), widowDefaultOf(model), fontClassesOf(model));
+    if (tracksRevisions(m.settings)) m.trackChanges = true;
     return m;
   }
 

@@ -206,8 +206,33 @@
     return quickKey(String(key) + '\n' + sortedJson(rest));
   }
   // Whether a Word save reads beside the body as the page read the file on opening.
-  function restAsOpened(doc, source) {
-    return !!(source && source.print) && (restPrint(doc, source.key) === source.print || restPrint(doc, source.key, true) === source.print);
+  // The settings but for the tracking switch, printed (the switch alone is no settings).
+  function settingsBesideTracking(settings) {
+    if (!settings || !Array.isArray(settings.items)) return JSON.stringify(settings || null);
+    const items = settings.items.filter((kv) => !Array.isArray(kv) || kv[0] !== 'w:trackRevisions');
+    return items.length ? JSON.stringify({ attrs: settings.attrs, items }) : 'null';
+  }
+
+  // `opened`, when known, is what the file came with: `changes`, the records of its tracked
+  // changes, and `settings`, its settings as the page read them. A change made since, or one
+  // of the file's accepted or rejected since, is in the blocks it marked or marks, which go
+  // back edited with it, so only the file's changes still there are read here (the save
+  // writes the others with those blocks); tracking turned on or off since is said by the save
+  // in the file's own settings, so only the rest of them is read.
+  function restAsOpened(doc, source, opened) {
+    if (!(source && source.print)) return false;
+    let read = doc;
+    if (opened && doc) {
+      read = Object.assign({}, doc);
+      if (Array.isArray(opened.changes) && Array.isArray(doc.changes)) {
+        const now = new Map(doc.changes.filter(Boolean).map((c) => [c.id, c]));
+        read.changes = opened.changes.map((c) => now.get(c.id) || c);
+      }
+      if ('settings' in opened && settingsBesideTracking(doc.settings) === settingsBesideTracking(opened.settings)) {
+        if (opened.settings) read.settings = opened.settings; else delete read.settings;
+      }
+    }
+    return restPrint(read, source.key) === source.print || restPrint(read, source.key, true) === source.print;
   }
 
   function toPayload(carried, carriedAssets) {

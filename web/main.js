@@ -5456,6 +5456,7 @@
     state.carried = record.carried || {};
     state.comments = Array.isArray(record.comments) ? record.comments : [];
     state.changes = record.changes && typeof record.changes === 'object' ? record.changes : {};
+    state.opened = null;  // what a Word file came with, once the page has read it
     state.carriedAssets = record.carriedAssets || {};
 
     state.parsed = mods.TavlenDoc.parse(html);
@@ -5679,7 +5680,11 @@
         sectionFurniture: M.sectionFurnitureFromModel ? M.sectionFurnitureFromModel(model) : {} });
       // What a save would send beside the body, as it reads now: a later save that reads the
       // same gives those parts back as they came.
-      if (source) state.carried = mods.DocxParts.withSourcePrint(state.carried, mods.DocxParts.restPrint(wordDocument(null), source.key));
+      if (source) {
+        const asRead = wordDocument(null);
+        state.carried = mods.DocxParts.withSourcePrint(state.carried, mods.DocxParts.restPrint(asRead, source.key));
+        state.opened = { changes: (asRead.changes || []).map((c) => Object.assign({}, c)), settings: asRead.settings };
+      }
       FilePage.hideBackstage();
       if (options.convert) {
         for (const n of notes) if (options.collect) options.collect.push({ kind: 'lost', what: n });
@@ -6395,7 +6400,7 @@
     DP ? DP.toPayload(state.carried, state.carriedAssets) : {});
     const out = P.build(doc, ctx);
     // Beside the body, the file goes back as it came when the page reads it as it did on opening.
-    if (source) out.sourceUnedited = DP.restAsOpened(out, source);
+    if (source) out.sourceUnedited = DP.restAsOpened(out, source, state.opened);
     return out;
   }
 

@@ -1169,5 +1169,101 @@ TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
   }
 }
 
+// A file with its own settings part, tracking or not.
+test::Parts with_settings(bool tracks) {
+  test::Parts file = fixture();
+  file[0].second = std::string(kTypes).insert(std::string(kTypes).find("</Types>"),
+                                              R"(<Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/>)");
+  file[3].second = test::relationships(std::string(kDocRels) +
+                                       R"(<Relationship Id="rId10" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>)");
+  file.push_back({"word/settings.xml", test::word_part("w:settings", std::string(R"(<w:zoom w:percent="120"/>)") +
+                                                                         (tracks ? "<w:trackRevisions/>" : "") +
+                                                                         R"(<w:defaultTabStop w:val="720"/><w:compat/>)")});
+  return file;
+}
+
+// A reviewer's typing goes back in its own block with its marks, who made them and when, and
+// the file's tracking switch says what the document says, the rest of the file as it came.
+TEST(SourceSplice, ATrackedEditGoesBackInItsBlockAndTheTrackingSwitchAsTheDocumentSaysIt) {
+  struct Case {
+    const char* name;
+    bool file_tracks, doc_tracks, typed;
+  };
+  const Case cases[] = {
+      {"a word typed into a file that tracks", true, true, true},
+      {"tracking turned on and a word typed", false, true, true},
+      {"tracking turned off in a file that tracked", true, false, true},
+      {"tracking turned on, nothing typed", false, true, false},
+      {"tracking turned off, nothing typed", true, false, false},
+  };
+  const std::string on = R"(<w:zoom w:percent="120"/><w:trackRevisions/><w:defaultTabStop w:val="720"/>)";
+  const std::string off = R"(<w:zoom w:percent="120"/><w:defaultTabStop w:val="720"/>)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::Parts file = with_settings(c.file_tracks);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    ASSERT_TRUE(doc->settings.has_value());
+    auto& items = doc->settings->items;
+    std::erase_if(items, [](const TextPair& kv) { return kv.first == "w:trackRevisions"; });
+    if (c.doc_tracks) items.push_back({"w:trackRevisions", "<w:trackRevisions/>"});
+    if (c.typed) {
+      Block* b = block_of(*doc, 2);
+      ASSERT_NE(b, nullptr);
+      b->sourceCount = 1;
+      docx::Run typed = b->runs[0];
+      b->runs[0].text = "Edit me ";
+      typed.text = "now ";
+      typed.change = "01TYPED";
+      docx::Run gone = b->runs[0];
+      gone.text = "here";
+      gone.change = "01GONE";
+      b->runs = {b->runs[0], typed, gone};
+      doc->changes.push_back({"01TYPED", "ins", "Ann Reviewer", "2027-01-02T06:00:00.000Z", ""});
+      doc->changes.push_back({"01GONE", "del", "Ann Reviewer", "2027-01-02T06:00:01.000Z", ""});
+    }
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    for (const auto& [name, bytes] : file) {
+      if (name == "word/document.xml" || name == "word/settings.xml" || name == "[Content_Types].xml") continue;
+      EXPECT_EQ(part_of(parts, name), bytes) << name;
+    }
+    const std::string settings = part_of(parts, "word/settings.xml");
+    EXPECT_NE(settings.find(c.doc_tracks ? on : off), std::string::npos) << settings;
+    EXPECT_NE(settings.find(R"(<w:compat/>)"), std::string::npos) << settings;
+    if (c.doc_tracks == c.file_tracks) EXPECT_EQ(settings, part_of(file, "word/settings.xml"));
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k)
+      if (k != 2 || !c.typed) EXPECT_EQ(after[k], before[k]) << k;
+    if (!c.typed) continue;
+    const std::string& p = after[2];
+    EXPECT_NE(p.find(R"(<w:spacing w:after="7" w:line="250" w:lineRule="auto"/>)"), std::string::npos) << p;
+    const auto ins = p.find(R"(w:author="Ann Reviewer" w:date="2027-01-02T06:00:00.000Z")");
+    ASSERT_NE(ins, std::string::npos) << p;
+    EXPECT_EQ(p.rfind("<w:ins ", ins), p.rfind("<w:", ins)) << p;
+    EXPECT_NE(p.find("now </w:t></w:r></w:ins>"), std::string::npos) << p;
+    EXPECT_NE(p.find(R"(<w:del w:id=")"), std::string::npos) << p;
+    EXPECT_NE(p.find(">here</w:delText></w:r></w:del>"), std::string::npos) << p;
+  }
+}
+
+// A file with no settings part of its own cannot be told to track without one: it is
+// written from the model, which writes the switch.
+TEST(SourceSplice, TrackingTurnedOnInAFileWithoutSettingsIsWrittenFromTheModel) {
+  auto doc = test::import_parts(fixture());
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  doc->settings = KeptSettings{{{"xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"}},
+                               {{"w:trackRevisions", "<w:trackRevisions/>"}}};
+  EXPECT_FALSE(source_package_entries(*doc, export_test::kTime).has_value());
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  EXPECT_NE(part_of(export_test::unzip(*archive), "word/settings.xml").find("<w:trackRevisions/>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quelt::docx

@@ -150,7 +150,11 @@ for (const { file, why, inTable } of FILES) {
     const diff = Object.keys({ ...c.orig, ...c.saved }).filter((k) => c.orig[k] !== c.saved[k]).map((k) => [k, c.orig[k], c.saved[k]]);
     console.log(name, 'counts that differ:', JSON.stringify(diff));
     assert.ok(partHolds(saved, 'word/document.xml', word), 'the changed word is in the saved file');
-    for (const k of Object.keys(c.orig).filter((x) => KEPT.test(x))) assert.equal(c.saved[k] || 0, c.orig[k], `${k}: ${c.orig[k]} in the original`);
+    // A file that tracks changes opens tracking: the word typed over stays as a deletion and
+    // the new one is an insertion, so the text is longer by the word and each kind counts one more.
+    const tracks = partHolds(copy, 'word/settings.xml', '<w:trackRevisions/>');
+    const grown = tracks ? { characters: word.length, 'revision ins': 1, 'revision del': 1 } : {};
+    for (const k of Object.keys(c.orig).filter((x) => KEPT.test(x))) assert.equal(c.saved[k] || 0, c.orig[k] + (grown[k] || 0), `${k}: ${c.orig[k]} in the original`);
     const [was, now] = [looks(copy), looks(saved)];
     assert.deepEqual(now.places, was.places, 'each table stands where it stood between the margins');
     assert.deepEqual(now.lines.filter((l) => !was.lines.includes(l)), [], 'no line spacing the file did not have');

@@ -329,10 +329,27 @@ test('manifest-side records: pages, languages, numbering, line numbers and revie
   assert.deepEqual(sections.ws1, { break: 'nextPage', numbering: { restart: 0 } });
 });
 
+test('a Word file whose settings switch tracking on opens tracking', () => {
+  const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+  const cases = [
+    ['<w:trackRevisions/>', true],
+    ['<w:trackRevisions w:val="true"/>', true],
+    ['<w:trackRevisions w:val="1"/>', true],
+    ['<w:trackRevisions w:val="false"/>', undefined],
+    ['<w:trackRevisions w:val="0"/>', undefined],
+    [null, undefined],
+  ];
+  for (const [item, want] of cases) {
+    const items = [['w:zoom', '<w:zoom w:percent="100"/>']].concat(item ? [['w:trackRevisions', item]] : []);
+    assert.equal(M.toManifest({ blocks: [], settings: { attrs: [['xmlns:w', W]], items } }, '').trackChanges, want, String(item));
+  }
+});
+
 test('a document that tracks changes is saved as Word with w:trackRevisions in its settings, once', () => {
   const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
   const zoom = ['w:zoom', '<w:zoom w:percent="100"/>'];
   const track = ['w:trackRevisions', '<w:trackRevisions/>'];
+  const off = ['w:trackRevisions', '<w:trackRevisions w:val="false"/>'];
   const kept = (items) => ({ attrs: [['xmlns:w', W]], items });
   const cases = [
     [{ trackChanges: true }, kept([track])],
@@ -340,8 +357,14 @@ test('a document that tracks changes is saved as Word with w:trackRevisions in i
     [{ trackChanges: true, settings: kept([zoom]) }, kept([zoom, track])],
     // The file's own switch stays where it stood, and is not written twice.
     [{ trackChanges: true, settings: kept([track, zoom]) }, kept([track, zoom])],
-    // Not tracking: the file's settings go back as they came.
-    [{ trackChanges: false, settings: kept([zoom, track]) }, kept([zoom, track])],
+    // Tracking turned off: the file's switch goes, or the file would open tracking again.
+    [{ trackChanges: false, settings: kept([zoom, track]) }, kept([zoom])],
+    [{ trackChanges: false, settings: kept([track]) }, undefined],
+    // A document that never said (made before tracking was read from Word files) keeps the file's settings.
+    [{ settings: kept([zoom, track]) }, kept([zoom, track])],
+    // A switch the file set to false: kept while not tracking, said as on where it stood when tracking.
+    [{ trackChanges: false, settings: kept([zoom, off]) }, kept([zoom, off])],
+    [{ trackChanges: true, settings: kept([off, zoom]) }, kept([track, zoom])],
   ];
   for (const [manifest, want] of cases) assert.deepEqual(M.wordSettingsOf(manifest).settings, want, JSON.stringify(manifest));
   const doc = M.fromFlow(flowOf('<p class="s-body">x</p>'), { trackChanges: true });

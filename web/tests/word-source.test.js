@@ -117,6 +117,38 @@ test('a save reads beside the body as opened though its records come back in ano
   assert.equal(K.restAsOpened(opened, { key: source.key, print: K.restPrint(opened, source.key, true) }), true);
 });
 
+test('a save reads beside the body as opened though the reviewer made tracked changes or turned tracking on or off', () => {
+  const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+  const zoom = ['w:zoom', '<w:zoom w:percent="120"/>'];
+  const track = ['w:trackRevisions', '<w:trackRevisions/>'];
+  const settings = (items) => ({ attrs: [['xmlns:w', W]], items });
+  const theirs = { id: '7', kind: 'ins', author: 'Word User', at: '2026-12-01T10:00:00Z' };
+  const mine = { id: '01JREVIEW', kind: 'ins', author: 'Ann', at: '2027-01-02T06:00:00.000Z' };
+  const opened = { blocks: [p('a')], changes: [theirs], settings: settings([zoom, track]) };
+  const source = { key: '0123456789abcdef', print: K.restPrint(opened, '0123456789abcdef') };
+  const asOpened = { changes: [theirs], settings: opened.settings };
+  const cases = [
+    ['a word typed while tracking', { changes: [theirs, mine] }, true],
+    ['tracking turned off', { settings: settings([zoom]) }, true],
+    ['tracking turned off and on again', { settings: settings([zoom, track]) }, true, true],
+    ["the file's own change accepted (its block goes back edited)", { changes: [] }, true],
+    ['the author of a change the file came with renamed', { changes: [Object.assign({}, theirs, { author: 'Bo' })] }, false],
+    ['another setting changed', { settings: settings([['w:zoom', '<w:zoom w:percent="90"/>'], track]) }, false],
+    ['the settings gone', { settings: undefined }, false],
+  ];
+  for (const [name, edit, want, unknown] of cases) {
+    const doc = Object.assign({}, opened, edit);
+    if ('settings' in edit && !edit.settings) delete doc.settings;
+    assert.equal(K.restAsOpened(doc, source, asOpened), want, name);
+    // Without knowing what the file came with, any change of them is read as a change.
+    assert.equal(K.restAsOpened(doc, source), unknown === true, name + ', not known');
+  }
+  // A file opened with no settings of its own, tracking turned on since.
+  const bare = { blocks: [p('a')], changes: [] };
+  const bareSource = { key: source.key, print: K.restPrint(bare, source.key) };
+  assert.equal(K.restAsOpened(Object.assign({}, bare, { settings: settings([track]) }), bareSource, { changes: [], settings: undefined }), true);
+});
+
 test('a chart keeps its Word source once the editor has drawn its picture, and loses it when its data change', { skip: NO_DOM }, () => {
   const spec = JSON.stringify({ type: 'bar', title: 'Sales', series: [{ name: 'A', values: [1, 2] }] });
   const chart = (s) => `<div class="s-chart" data-keep-together="1" contenteditable="false" data-tavlen-chart="chart1" data-tavlen-source="1-2-1" data-chart="${s.replace(/"/g, '&quot;')}"></div>`;

@@ -12,6 +12,7 @@
 #include "export/source_save.hpp"
 #include "keep/keep.hpp"
 #include "keep/part_names.hpp"
+#include "settings/settings.hpp"
 #include "quelt-container/src/ascii.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "source/source.hpp"
@@ -187,8 +188,87 @@ std::optional<std::vector<PackageEntry>> source_package_entries(const Document& 
   return finished_source_package(doc, export_time, std::move(*source), "");
 }
 
+namespace {
+
+bool switches_tracking_on(std::string_view item) {
+  XmlReader reader(item);
+  const XmlEvent e = reader.next();
+  const auto val = attr_value(e, "w:val");
+  return !val || (*val != "false" && *val != "0" && *val != "off");
+}
+
+// The settings part the main part names, if any.
+PackageEntry* settings_part(DecodedSource& source) {
+  const std::string rels_name = "word/_rels/document.xml.rels";
+  const auto rels = std::find_if(source.parts.begin(), source.parts.end(), [&](const PackageEntry& p) { return p.name == rels_name; });
+  if (rels == source.parts.end()) return nullptr;
+  XmlReader reader(rels->bytes);
+  std::string name;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind != XmlEventKind::Empty && e.kind != XmlEventKind::Start) || source_local_name(e.name) != "Relationship") continue;
+    const auto type = attr_value(e, "Type");
+    const auto target = attr_value(e, "Target");
+    if (type && target && type->ends_with("/settings") && !attr_value(e, "TargetMode")) name = resolve_target(rels_name, *target);
+  }
+  if (reader.error() != XmlError::None || name.empty()) return nullptr;
+  const auto at = std::find_if(source.parts.begin(), source.parts.end(),
+                               [&](const PackageEntry& p) { return container::ascii_lower(p.name) == container::ascii_lower(name); });
+  return at == source.parts.end() ? nullptr : &*at;
+}
+
+}  // namespace
+
+// Tracking turned on or off in the editor is the one setting a save from the source says
+// afresh: the file's switch is put in or taken out, its other settings go back as they came.
+bool with_tracking_switch(const Document& doc, DecodedSource& source) {
+  if (!doc.settings) return true;
+  const auto item = std::find_if(doc.settings->items.begin(), doc.settings->items.end(),
+                                 [](const TextPair& kv) { return kv.first == "w:trackRevisions"; });
+  const bool want = item != doc.settings->items.end() && switches_tracking_on(item->second);
+  PackageEntry* part = settings_part(source);
+  if (!part) return !want;
+  std::string& text = part->bytes;
+  XmlReader reader(text);
+  std::string prefix;
+  std::optional<std::pair<std::size_t, std::size_t>> own;  // the file's switch
+  std::optional<std::size_t> before, close;                 // where a new one goes
+  bool own_on = false;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    const bool child = (e.kind == XmlEventKind::Start && reader.depth() == 2) || (e.kind == XmlEventKind::Empty && reader.depth() == 1);
+    if (e.kind == XmlEventKind::Start && reader.depth() == 1) {
+      const auto colon = e.name.find(':');
+      if (source_local_name(e.name) != "settings") return false;
+      prefix = colon == std::string_view::npos ? "" : std::string(e.name.substr(0, colon + 1));
+    } else if (e.kind == XmlEventKind::End && reader.depth() == 0) {
+      close = e.begin;
+    } else if (child) {
+      const std::string_view local = source_local_name(e.name);
+      const std::size_t begin = e.begin;
+      std::size_t end = e.end;
+      if (local == "trackRevisions") own_on = switches_tracking_on(text.substr(e.begin, e.end - e.begin));
+      if (e.kind == XmlEventKind::Start) {
+        const XmlEvent last = reader.skip_element();
+        if (last.kind != XmlEventKind::End) return false;
+        end = last.end;
+      }
+      if (local == "trackRevisions") own = {begin, end};
+      const auto position = settings_schema_position("w:" + std::string(local));
+      if (!before && position && *position > *settings_schema_position("w:trackRevisions")) before = begin;
+    }
+  }
+  if (reader.error() != XmlError::None || !close) return false;
+  if (want == (own && own_on)) return true;
+  if (own) text.erase(own->first, own->second - own->first);
+  if (want) {
+    const std::size_t at = own ? own->first : before ? *before : *close;
+    text.insert(at, "<" + prefix + "trackRevisions/>");
+  }
+  return true;
+}
+
 std::optional<std::vector<PackageEntry>> finished_source_package(const Document& doc, std::string_view export_time,
                                                                  DecodedSource source, std::string_view added_types) {
+  if (!with_tracking_switch(doc, source)) return std::nullopt;
   std::vector<PackageEntry>& parts = source.parts;
   std::optional<std::string> own_rels;
   if (const auto at = std::find_if(parts.begin(), parts.end(), [](const PackageEntry& p) { return p.name == kPackageRels; });
