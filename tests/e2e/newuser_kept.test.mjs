@@ -78,14 +78,23 @@ test('track changes turned on is saved in the Word file, once, beside the settin
     } finally {
       await endEditor(session);
     }
-    // A file that has the switch already, tracking turned on again: still one.
+    // A file that has the switch already opens tracking, and is saved with it still once;
+    // tracking turned off there is saved off, the kept settings as they were.
     session = await startEditor({ TAVLEN_TEST_SAVE_AS: tracked }, { args: [tracked], ready: wordReady('For review.'), readyTimeout: 30000 });
     try {
       const { driver } = session;
-      await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Rhea'); document.getElementById('btn-track').click(); return true;`);
+      assert.equal(await trackOn(driver), true, 'the file opens tracking');
+      await driver.execute(`localStorage.setItem('tavlen.reviewer-name', 'Rhea'); return true;`);
       fs.rmSync(tracked);
       await saveAsWord(driver, tracked);
       assert.equal((docxPart(tracked, 'word/settings.xml').match(/<w:trackRevisions\/>/g) || []).length, 1);
+      await driver.execute(`document.querySelector('.ribbon-tab[data-tab="review"]').click(); document.getElementById('btn-track').click(); return true;`);
+      assert.equal(await trackOn(driver), false);
+      fs.rmSync(tracked);
+      await saveAsWord(driver, tracked);
+      const settings = docxPart(tracked, 'word/settings.xml');
+      assert.equal((settings.match(/<w:trackRevisions/g) || []).length, 0, settings);
+      assert.match(settings, /<w:zoom w:percent="100"\/>/);
     } finally {
       await endEditor(session);
     }
