@@ -6601,7 +6601,9 @@
     if (from.length !== to.length) return;
     const view = state.doc.defaultView;
     const P = mods.Paginate;
-    const keeps = P && typeof P.wordLines === 'function' ? (el) => P.wordLines(state.flow, el) : () => false;
+    // A block carrying line numbers keeps the whole pixels they were set beside.
+    const numbered = (el) => !!(el.tagName === 'LI' ? el.parentNode : el).querySelector('[data-tavlen-generated="line-number"]');
+    const keeps = P && typeof P.wordLines === 'function' ? (el) => P.wordLines(state.flow, el) && !numbered(el) : () => false;
     for (let i = 0; i < from.length; i++) {
       if (keeps(from[i])) { i += from[i].getElementsByTagName('*').length; continue; }
       const lh = view.getComputedStyle(from[i]).lineHeight;

@@ -258,3 +258,15 @@ test('lines stand at Word\'s height down the page, not a whole pixel each: singl
     assert.ok(Math.abs(span - (N - 1) * line) < 1.5, `${name}: ${N} lines of ${line} pt span ${span} pt, not ${((N - 1) * line).toFixed(1)}`);
   });
 });
+
+test('printed line numbers stay level with their lines down the page', { skip, timeout: 180000 }, async () => {
+  const N = 30;
+  const lines = Array.from({ length: N }, (_, i) => run('Row' + i)).join('<w:r><w:br/></w:r>');
+  const { words } = await printed('numbered-lines', `<w:p>${lines}</w:p>` + para(run('Last')), 24, { refs: '<w:lnNumType w:countBy="1"/>' });
+  for (let i = 0; i < N; i++) {
+    const row = words.find((w) => w.text === 'Row' + i);
+    const label = words.find((w) => w.text === String(i + 1) && w.x < 72);
+    assert.ok(row && label, `line ${i + 1} and its number are printed`);
+    assert.ok(Math.abs(row.y - label.y) < 1.5, `number ${i + 1} stands at ${label.y} pt, its line at ${row.y} pt`);
+  }
+});
