@@ -6600,12 +6600,20 @@
     }
   }
 
+  // Where the pages counted a block's lines at their own height, the copy keeps that height, as
+  // Word sets it: floored, a page of 13.4 pt lines printed them 12.75 pt apart, and its lines
+  // stood ever higher than Word's down the page.
   function wholeLineHeights(live, copy) {
     const from = live.getElementsByTagName('*');
     const to = copy.getElementsByTagName('*');
     if (from.length !== to.length) return;
     const view = state.doc.defaultView;
+    const P = mods.Paginate;
+    // A block carrying line numbers keeps the whole pixels they were set beside.
+    const numbered = (el) => !!(el.tagName === 'LI' ? el.parentNode : el).querySelector('[data-tavlen-generated="line-number"]');
+    const keeps = P && typeof P.wordLines === 'function' ? (el) => P.wordLines(state.flow, el) && !numbered(el) : () => false;
     for (let i = 0; i < from.length; i++) {
+      if (keeps(from[i])) { i += from[i].getElementsByTagName('*').length; continue; }
       const lh = view.getComputedStyle(from[i]).lineHeight;
       if (!lh || lh.slice(-2) !== 'px') continue;
       const v = parseFloat(lh);

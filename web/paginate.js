@@ -891,6 +891,23 @@
     return lines > 0 && Math.abs(content - lines * whole) < 0.5 ? lines * f : 0;
   }
 
+  // Whether the pages counted `el`'s lines at their own height (what lineShortfall adds): a
+  // block of the flow, or an item of a list that is one, whose lines are all the whole height,
+  // and no piece a cut carried on. Such lines may be printed at that height; they still fit.
+  function wordLines(flow, el) {
+    if (!el || el.nodeType !== 1 || !SHORT_TAGS.has(el.tagName)) return false;
+    let top = el;
+    if (el.tagName === 'LI') {
+      top = el.parentNode;
+      if (!top || (top.tagName !== 'UL' && top.tagName !== 'OL')) return false;
+    }
+    // A list cut between its items was cut at whole-pixel lines.
+    if (!isTop(flow, top) || top.hasAttribute('data-tavlen-cont') || (top !== el && top.hasAttribute('data-tavlen-cut'))) return false;
+    const win = docOf(el).defaultView;
+    const cs = win.getComputedStyle(el);
+    return lineShortfall(el, cs, el.getBoundingClientRect().height) > 0;
+  }
+
   // ---- merging back -----------------------------------------------------------------------------
 
   function stripIds(el) {
@@ -3558,7 +3575,7 @@
     PAGE_SIZES, mmToPx, useDocument, paperMm, geometry, withReserve, deriveSet, sectionLayout, planPages, repaginate,
     breakable, keepWithNext, floatingPicture, normalise, mergeContinuation, joinInline, CUT_MARKS,
     GROUP_ATTR, REST_ATTR, GROUP_SIZE, SHELF_SIZE, isGroup, isShelf, isLevel, throughNodes, group, ungroup, rest, wake, wakeAt, wakeAll, wakeNear, wakeRange, wakeTouched, isResting, restingBlock, pageHolding, fixedHead, groupRules, throughGroups, tops, isTop, topOf, firstTop, lastTop, nextTop, prevTop, endOf, noteRecords,
-    saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead, piecesOf, joinPieces,
+    wordLines, saveCaret, restoreCaret, offsetOf, nodeAt, emptyBlockAt, emptyBlocksAt, canResume, headOf: chainHead, piecesOf, joinPieces,
     exact: false,
     // Passes over an edit that begin near it and stop where the pages come out as before.
     incremental: true,

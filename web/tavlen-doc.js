@@ -421,7 +421,9 @@
       '.flow li[data-tavlen-nomarker]::before { content: none !important; }',
       '.flow li[data-tavlen-wrap] { margin-top: 0; margin-bottom: 0; }',
       // A number smaller or larger than the line's own stands on the line, not above it.
-      '.flow li[style*="--mark-size"]::before { float: none; display: inline-block; vertical-align: baseline; text-indent: 0; font-size: var(--mark-size); }',
+      // On a line set in points the number takes no height of its own, as the runs take none:
+      // a bullet drawn in a stand-in face grew 17.6 pt items to 20 pt.
+      '.flow li[style*="--mark-size"]::before { float: none; display: inline-block; vertical-align: baseline; text-indent: 0; font-size: var(--mark-size); line-height: var(--tavlen-run-line); }',
       '.flow li[style*="--mark-font"]::before { font-family: var(--mark-font); }',
       '.flow li[data-tavlen-wrap]::before { content: none !important; }',
       '.flow hr { border: none; border-top: 1px solid #c9d0dc; margin: 1.2em 0; }',

@@ -117,3 +117,44 @@ TEST(FaceLines, LinesOfFacesTheTableLacks) {
 }
 
 }  // namespace
+
+// A list item's automatic line is the line of the face and size its text is set in, as a
+// paragraph's is: items in 14 pt under an 11 pt body stood on the body's lines.
+TEST(FaceLines, ListItemsTakeTheLineOfTheirText) {
+  const std::string numbering = word_part("w:numbering",
+      R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="bullet"/>)"
+      R"(<w:lvlText w:val="-"/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>)");
+  auto item = [](std::string_view spacing, std::string_view runs) {
+    return R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>)" + std::string(spacing) +
+           "</w:pPr>" + std::string(runs) + "</w:p>";
+  };
+  auto sized = [](std::string_view half_points, std::string_view text) {
+    return R"(<w:r><w:rPr><w:sz w:val=")" + std::string(half_points) + R"("/></w:rPr><w:t xml:space="preserve">)" +
+           std::string(text) + "</w:t></w:r>";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string line_height;
+  };
+  const Case cases[] = {
+      {"14 pt text on single lines", item("", sized("28", "larger words")), "17.1pt"},
+      {"14 pt text on lines of 1.5", item(R"(<w:spacing w:line="360" w:lineRule="auto"/>)", sized("28", "larger words")),
+       "25.6pt"},
+      {"text at the body size keeps the body's line", item("", sized("22", "body words")), ""},
+      {"an exact line stays exact", item(R"(<w:spacing w:line="240" w:lineRule="exact"/>)", sized("28", "larger words")),
+       "12pt"},
+      {"text of two sizes, neither most of it, keeps the paragraph's line",
+       item("", sized("28", "larger words") + sized("22", "and as many body words")), ""},
+      {"text in Cambria takes Cambria's line",
+       item("", R"(<w:r><w:rPr><w:rFonts w:ascii="Cambria" w:hAnsi="Cambria"/></w:rPr><w:t>serif words</w:t></w:r>)"),
+       "12.9pt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const docx::Document d = import_body(c.body, {{"word/styles.xml", kStyles}, {"word/numbering.xml", numbering}});
+    ASSERT_EQ(d.blocks.size(), 1u);
+    ASSERT_EQ(d.blocks[0].items.size(), 1u);
+    EXPECT_EQ(std::string(d.blocks[0].items[0].lineHeight), c.line_height);
+  }
+}

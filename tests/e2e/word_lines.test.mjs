@@ -229,3 +229,44 @@ test('a Word header or footer taller than its margin stands at its distance from
     }
   }
 });
+
+test('lines stand at Word\'s height down the page, not a whole pixel each: single, multiple, exact, at least, and a list item at its text\'s size', { skip, timeout: 300000 }, async () => {
+  const numbering = `<?xml version="1.0" encoding="UTF-8"?><w:numbering ${W}><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>`
+    + '<w:numFmt w:val="bullet"/><w:lvlText w:val="-"/><w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum>'
+    + '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>';
+  const more = {
+    parts: { 'word/numbering.xml': numbering },
+    rels: '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>',
+    types: '<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/>',
+  };
+  const N = 30;
+  const big = '<w:sz w:val="28"/>';
+  // Times New Roman 12 pt: its single line is 13.8 pt, which the page's engine would set 13.5.
+  const cases = [
+    ['single', '', '', 13.8],
+    ['multiple', '<w:spacing w:line="276" w:lineRule="auto"/>', '', 15.87],
+    ['exact', '<w:spacing w:line="268" w:lineRule="exact"/>', '', 13.4],
+    ['least', '<w:spacing w:line="200" w:lineRule="atLeast"/>', '', 13.8],
+    // Items set in 14 pt under a 12 pt body: the line of their own text, 16.1 pt.
+    ['item', '<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:spacing w:after="0"/>', big, 16.1],
+  ];
+  const pages = await Promise.all(cases.map(([name, ppr, rpr]) => printed('pitch-' + name,
+    Array.from({ length: N }, (_, i) => `<w:p><w:pPr>${ppr}<w:rPr>${rpr}</w:rPr></w:pPr>${run('Row' + i, rpr)}</w:p>`).join(''), 24, more)));
+  cases.forEach(([name, , , line], c) => {
+    const top = (t) => { const w = pages[c].words.find((x) => x.text === t); assert.ok(w, `${name}: "${t}" is printed on the first page`); return w.y; };
+    const span = top('Row' + (N - 1)) - top('Row0');
+    assert.ok(Math.abs(span - (N - 1) * line) < 1.5, `${name}: ${N} lines of ${line} pt span ${span} pt, not ${((N - 1) * line).toFixed(1)}`);
+  });
+});
+
+test('printed line numbers stay level with their lines down the page', { skip, timeout: 180000 }, async () => {
+  const N = 30;
+  const lines = Array.from({ length: N }, (_, i) => run('Row' + i)).join('<w:r><w:br/></w:r>');
+  const { words } = await printed('numbered-lines', `<w:p>${lines}</w:p>` + para(run('Last')), 24, { refs: '<w:lnNumType w:countBy="1"/>' });
+  for (let i = 0; i < N; i++) {
+    const row = words.find((w) => w.text === 'Row' + i);
+    const label = words.find((w) => w.text === String(i + 1) && w.x < 72);
+    assert.ok(row && label, `line ${i + 1} and its number are printed`);
+    assert.ok(Math.abs(row.y - label.y) < 1.5, `number ${i + 1} stands at ${label.y} pt, its line at ${row.y} pt`);
+  }
+});

@@ -7,6 +7,7 @@
 #include "import/line_spacing.hpp"
 #include "import/list_blocks.hpp"
 #include "import/list_numbers.hpp"
+#include "import/paragraph_blocks.hpp"
 #include "keep/keep.hpp"
 
 namespace quelt::docx {
@@ -81,6 +82,14 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   // add_list_item takes it away between two items.
   if (f.effective.before_autospacing.value_or(false)) item.spaceBeforePt = 14.0f;
   if (f.effective.after_autospacing.value_or(false)) item.spaceAfterPt = 14.0f;
+  // An item's line is its text's face's, as a paragraph's is. Right-to-left text is set in
+  // its complex-script face and size, which a run's face and size do not tell.
+  const bool complex = f.effective.bidi.value_or(false) ||
+                       std::any_of(item.runs.begin(), item.runs.end(), [](const Run& r) { return r.rtl; });
+  if (!f.bullet_heading && !complex && f.effective.line_spacing.kind != LineSetting::Kind::Points) {
+    if (auto height = text_line_height(item.runs, s.in.body.font, s.in.body.size_pt, f.effective.line_spacing))
+      item.lineHeight = std::move(*height);
+  }
   const auto grid = paragraph_grid_line(s, item.runs, f.effective);
   if (grid) item.lineHeight = *grid;
   item.indentPt = spacing.indentPt;

@@ -178,10 +178,10 @@ struct SizeGroup {
   std::size_t count = 0;
 };
 
-// A Body paragraph set mostly (90 %) in one font and size whose line differs from the body's
-// takes that font's line: Word's automatic line is a multiple of the line of the font the text
-// is set in, not of the style's font (body text set in Times New Roman under a Calibri style).
-std::optional<std::string> body_size_line_height(const std::vector<Run>& runs, const FinishContext& context) {
+}  // namespace
+
+std::optional<std::string> text_line_height(const std::vector<Run>& runs, std::string_view body_font, float body_size,
+                                            const LineSetting& line) {
   std::vector<SizeGroup> groups;
   std::size_t total = 0;
   for (const Run& run : runs) {
@@ -190,8 +190,8 @@ std::optional<std::string> body_size_line_height(const std::vector<Run>& runs, c
     for (std::size_t i = 0; i < run.text.size();) {
       if (!is_white_space(next_utf8(run.text, i))) ++count;
     }
-    const float size = run.sizePt > 0 ? run.sizePt : context.bodySizePt;
-    const std::string font = run.font.empty() ? context.bodyFont : std::string(run.font);
+    const float size = run.sizePt > 0 ? run.sizePt : body_size;
+    const std::string font = run.font.empty() ? std::string(body_font) : std::string(run.font);
     total += count;
     auto group = std::find_if(groups.begin(), groups.end(), [&](const SizeGroup& g) {
       return std::fabs(g.size - size) < 0.01f && ascii_lower(g.font) == ascii_lower(font);
@@ -206,13 +206,15 @@ std::optional<std::string> body_size_line_height(const std::vector<Run>& runs, c
   if (!best) return std::nullopt;
   if (total == 0 || 10 * best->count < 9 * total) return std::nullopt;
   const float factor = font_line_factor(best->font);
-  if (std::fabs(best->size - context.bodySizePt) < 0.5f && std::fabs(factor - font_line_factor(context.bodyFont)) < 0.005f) {
+  if (std::fabs(best->size - body_size) < 0.5f && std::fabs(factor - font_line_factor(body_font)) < 0.005f) {
     return std::nullopt;
   }
-  const float multiple = context.props.line_spacing.kind == LineSetting::Kind::Multiple ? context.props.line_spacing.value : 1.0f;
+  const float multiple = line.kind == LineSetting::Kind::Multiple ? line.value : 1.0f;
   const double height = static_cast<double>(best->size) * factor * multiple;
   return one_decimal_text(height) + "pt";
 }
+
+namespace {
 
 // Word's "at least" line is the line of the tallest text on it where that is taller than the
 // least: the height of the paragraph's tallest font and size, when it passes the setting.
@@ -305,7 +307,7 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
     if (!block.spaceAfterPt) block.spaceAfterPt = base.after.value_or(0.0f);
   }
   if (style == "Body" && props.line_spacing.kind != LineSetting::Kind::Points) {
-    if (auto height = body_size_line_height(runs, context)) block.lineHeight = std::move(*height);
+    if (auto height = text_line_height(runs, context.bodyFont, context.bodySizePt, props.line_spacing)) block.lineHeight = std::move(*height);
   }
   if (auto height = at_least_line_height(runs, context)) block.lineHeight = std::move(*height);
   bool on_grid = false;

@@ -80,6 +80,12 @@ struct FinishContext {
 // The line (as "{}pt") of a paragraph on a line grid of `pitch` points: its tallest text's
 // line (runs of no size have `style_size`, of no font `line_font`) in whole pitches; none
 // without a grid or for an exact line.
+// Word's automatic line is a multiple of the line of the face the text is set in, not of the
+// style's: the line of a paragraph set mostly (90 %) in one face and size whose line differs
+// from the body's, in points; none where it is the body's or no face holds the text.
+std::optional<std::string> text_line_height(const std::vector<Run>& runs, std::string_view body_font, float body_size,
+                                            const LineSetting& line);
+
 std::optional<std::string> grid_line_text(const std::vector<Run>& runs, std::string_view line_font, float style_size,
                                           const ParaProps& props, float pitch);
 
