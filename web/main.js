@@ -921,7 +921,7 @@
     'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenControls',
     'TavlenCharts', 'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
-    'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts', 'TavlenLayout',
+    'TavlenTabs', 'TavlenAutospace', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts', 'TavlenLayout',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
     Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
@@ -2283,6 +2283,14 @@
           blockMarkup.skip();
           let renumbered = true;
           if (L) { try { renumbered = L.structure(flow, state.doc) !== false; } catch (e) { fault('live', e); /* parts stay as written */ } }
+          // The gaps between East Asian and Latin text come before the tabs they move.
+          const AS = mods.TavlenAutospace;
+          if (AS) {
+            try {
+              const rules = autospaceRules();
+              if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) AS.apply(b, rules); } else AS.apply(flow, rules);
+            } catch (e) { fault('autospace', e); /* the text stands without the gaps */ }
+          }
           if (TT) {
             try {
               if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) TT.within(b); } else TT.apply(flow);
@@ -5297,6 +5305,15 @@
   })();
 
   // `fn` changes the flow's layout only: the markup a snapshot reads stays as it was.
+  // Which paragraph styles space East Asian text from Latin, read once per opened document.
+  const autospaceMemo = new WeakMap();
+  function autospaceRules() {
+    const m = state.manifest;
+    if (!m || typeof m !== 'object') return null;
+    if (!autospaceMemo.has(m)) autospaceMemo.set(m, mods.TavlenAutospace.rulesOf(m));
+    return autospaceMemo.get(m);
+  }
+
   function layingOut(fn) {
     blockMarkup.note();
     try { return fn(); } finally { blockMarkup.skip(); }

@@ -125,3 +125,35 @@ test('a heading that opens a section in columns keeps its style\'s space before'
   const next = word(words, 'The');
   assert.ok(next.y > title.y + 10 && next.x < title.x + 1, JSON.stringify([title, next]));
 });
+
+test('East Asian text stands a quarter of its size from Latin letters and digits, unless the paragraph or its style turns it off', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-pages-'));
+  let xml;
+  try {
+    const file = path.join(dir, 'autospace.docx');
+    execFileSync('python3', [path.join(here, 'word_pages_fixture.py'), 'autospace', file]);
+    await convertJob(file, path.join(dir, 'autospace.pdf'));
+    xml = execFileSync('pdftotext', ['-bbox', path.join(dir, 'autospace.pdf'), '-'], { encoding: 'utf8' });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  const words = Array.from(xml.matchAll(/<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)<\/word>/g))
+    .map((m) => ({ x: Number(m[1]), y: Number(m[2]), right: Number(m[3]), text: m[4] }));
+  // The k-th paragraph's word that is or begins with `text` (the three print the same line).
+  const nth = (text, k) => words.filter((w) => w.text.startsWith(text)).sort((a, b) => a.y - b.y)[k];
+  const gap = (before, after, k) => {
+    const a = nth(before, k), b = nth(after, k);
+    assert.ok(a && b, `${before} and ${after} in paragraph ${k}: ` + JSON.stringify(words));
+    return b.x - a.right;
+  };
+  // The 12 pt line's gaps before the letters and before the digits, in points, and why.
+  const rows = [
+    [3, 3, 'both, Word\'s defaults'],
+    [0, 3, 'the paragraph turns the letters\' gap off'],
+    [0, 0, 'its style turns both off'],
+  ];
+  for (const [k, [letters, digits, why]] of rows.entries()) {
+    const [l, d] = [gap('事業再生', 'ADR', k), gap('申請、創業は', '1929', k)];
+    assert.ok(Math.abs(l - letters) <= 0.8 && Math.abs(d - digits) <= 0.8, `${why}: gaps of ${l} and ${d} pt`);
+  }
+});
