@@ -156,11 +156,51 @@
     const had = block.querySelectorAll(GAP).length;
     // The same text keeps its gaps, unless the block was built again without them.
     if (seen && seen.key === key && seen.gaps === had) return;
+    const wanted = (rule.de || rule.dn) && ASIAN.test(text);
+    if (!had && !wanted) { keys.set(block, { key, gaps: 0 }); return; }
+    const doc = block.ownerDocument;
+    const caret = caretIn(block);
     if (had) clear(block);
     keys.set(block, { key, gaps: 0 });
-    if ((!rule.de && !rule.dn) || !ASIAN.test(text)) return;
-    let made = 0;
+    if (wanted) lay(block, rule, doc);
+    if (caret) putCaret(block, caret);
+    keys.set(block, { key, gaps: block.querySelectorAll(GAP).length });
+  }
+
+  // The caret's place in a block as offsets into its text, which the gaps do not change.
+  function caretIn(block) {
     const doc = block.ownerDocument;
+    const sel = doc.getSelection ? doc.getSelection() : null;
+    if (!sel || sel.rangeCount !== 1 || !block.contains(sel.anchorNode) || !block.contains(sel.focusNode)) return null;
+    const at = (node, offset) => {
+      const r = doc.createRange();
+      r.setStart(block, 0);
+      r.setEnd(node, offset);
+      return r.toString().length;
+    };
+    return { sel, anchor: at(sel.anchorNode, sel.anchorOffset), focus: at(sel.focusNode, sel.focusOffset) };
+  }
+
+  // An offset into a block's text as a point; one at the end of a text stays in it, before a gap.
+  function pointAt(block, n) {
+    const walker = block.ownerDocument.createTreeWalker(block, 4);
+    let total = 0, last = null;
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+      if (n <= total + t.data.length) return [t, n - total];
+      total += t.data.length;
+      last = t;
+    }
+    return last ? [last, last.data.length] : [block, 0];
+  }
+
+  function putCaret(block, caret) {
+    const [a, ao] = pointAt(block, caret.anchor), [f, fo] = pointAt(block, caret.focus);
+    try { caret.sel.setBaseAndExtent(a, ao, f, fo); } catch (e) { /* the selection stays where the engine put it */ }
+  }
+
+  // Puts a block's gaps in, its old ones taken out.
+  function lay(block, rule, doc) {
+    let made = 0;
     let last = '';
     for (const [node, broken] of textsOf(block)) {
       if (broken) last = '';
@@ -180,7 +220,7 @@
       }
       last = tail;
     }
-    keys.set(block, { key, gaps: made });
+    return made;
   }
 
   const PARAGRAPHS = 'p, h1, h2, h3, h4, h5, h6, li';
@@ -192,7 +232,48 @@
     for (const block of Array.from(node.querySelectorAll(PARAGRAPHS))) within(block, rules);
   }
 
-  const TavlenAutospace = Object.freeze({ GAP_KIND, rulesOf, paragraphRule, gapBetween, gapsIn, within, apply, clear });
+  const INLINE_END = (n) => n && n.nodeType === 1 && !BLOCKS.has(n.tagName.toUpperCase()) && n.getAttribute('contenteditable') !== 'false';
+
+  // The gap that stands right before (`back`) or after a caret point, across the ends of the
+  // inline elements around it, or null.
+  function gapBeside(node, offset, back) {
+    let n = null;
+    if (node.nodeType === 3) {
+      if (back ? offset > 0 : offset < node.data.length) return null;
+      n = node;
+    } else if (node.nodeType === 1) {
+      const child = back ? node.childNodes[offset - 1] : node.childNodes[offset];
+      if (child) {
+        let c = child;
+        while (c && c.nodeType === 1 && !isGap(c) && INLINE_END(c)) c = back ? c.lastChild : c.firstChild;
+        return c && isGap(c) ? c : null;
+      }
+      n = node;
+    } else return null;
+    let sib = back ? n.previousSibling : n.nextSibling;
+    while (!sib && INLINE_END(n.parentNode)) {
+      n = n.parentNode;
+      sib = back ? n.previousSibling : n.nextSibling;
+    }
+    while (sib && sib.nodeType === 1 && !isGap(sib) && INLINE_END(sib)) sib = back ? sib.lastChild : sib.firstChild;
+    return sib && isGap(sib) ? sib : null;
+  }
+
+  // Before Backspace (`back`) or Delete at a collapsed caret beside a gap: the caret goes to
+  // the gap's other side, so the key takes the character there and not the gap, which is no
+  // part of the text. Answers whether it moved the caret.
+  function stepOver(selection, back) {
+    if (!selection || selection.rangeCount !== 1 || !selection.isCollapsed) return false;
+    const gap = gapBeside(selection.focusNode, selection.focusOffset, back);
+    if (!gap) return false;
+    const to = back ? gap.previousSibling : gap.nextSibling;
+    if (to && to.nodeType === 3) selection.collapse(to, back ? to.data.length : 0);
+    else if (back) selection.collapse(gap.parentNode, Array.prototype.indexOf.call(gap.parentNode.childNodes, gap));
+    else selection.collapse(gap.parentNode, Array.prototype.indexOf.call(gap.parentNode.childNodes, gap) + 1);
+    return true;
+  }
+
+  const TavlenAutospace = Object.freeze({ GAP_KIND, rulesOf, paragraphRule, gapBetween, gapsIn, within, apply, clear, stepOver });
   root.TavlenAutospace = TavlenAutospace;
   if (typeof module === 'object' && module.exports) module.exports = TavlenAutospace;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -2262,6 +2262,10 @@
       const TT = mods.TavlenTabs;
       const sections = {};
       if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
+      const AS = mods.TavlenAutospace;
+      if (AS && changed && changed.blocks) {
+        layingOut(() => { try { const rules = autospaceRules(); for (const b of changed.blocks) if (b.isConnected) AS.apply(b, rules); } catch (e) { fault('autospace', e); /* the text stands without the gaps */ } });
+      }
       if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { fault('tabs', e); /* tabs stay as drawn */ } } });
       // Lines beside a float set on both its sides move with an edit that leaves their heights.
       const W = mods.TavlenWrap;
@@ -3556,6 +3560,8 @@
 
   function editingKeys(e) {
     if ((e.ctrlKey || e.metaKey) && handleShortcut(e)) return;
+    // A gap between East Asian and Latin text is not a character for the key to take.
+    if ((e.key === 'Backspace' || e.key === 'Delete') && !e.isComposing && mods.TavlenAutospace) mods.TavlenAutospace.stepOver(state.doc.getSelection(), e.key === 'Backspace');
     if ((e.ctrlKey || e.metaKey) && e.key === 'End' && !e.shiftKey) { e.preventDefault(); Caret.caretAtEnd(); return; }
     if (e.key === 'ArrowDown' && !e.shiftKey && !e.ctrlKey && !e.altKey) {
       const sel = state.doc.getSelection();
