@@ -921,7 +921,7 @@
     'CiteEditor', 'CiteSidebar', 'RibbonFit', 'TableStyles', 'TavlenCiteSidebar', 'Comments', 'DocProtect', 'TavlenControls',
     'TavlenCharts', 'TavlenConvert', 'TavlenDialogs', 'TavlenDoc', 'TavlenLines', 'TavlenMarkdown', 'TavlenMenu',
     'TavlenPhoneCommands', 'Spelling', 'SpellingDialog', 'TavlenTableResize', 'TavlenTables',
-    'TavlenTabs', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts', 'TavlenLayout',
+    'TavlenTabs', 'TavlenAutospace', 'Track', 'TavlenView', 'TavlenWrap', 'WordFonts', 'EmbeddedFonts', 'TavlenLayout',
   ];
   const mods = Object.freeze(MODULES.reduce((record, name) => {
     Object.defineProperty(record, name, { get: () => root[name], enumerable: true });
@@ -2267,6 +2267,10 @@
       const TT = mods.TavlenTabs;
       const sections = {};
       if (pages) for (const id of Object.keys(pages)) if (id) sections[id] = pages[id];
+      const AS = mods.TavlenAutospace;
+      if (AS && changed && changed.blocks) {
+        layingOut(() => { try { const rules = autospaceRules(); for (const b of changed.blocks) if (b.isConnected) AS.apply(b, rules); } catch (e) { fault('autospace', e); /* the text stands without the gaps */ } });
+      }
       if (TT && changed && changed.blocks) layingOut(() => { for (const b of changed.blocks) { try { TT.within(b); } catch (e) { fault('tabs', e); /* tabs stay as drawn */ } } });
       // Lines beside a float set on both its sides move with an edit that leaves their heights.
       const W = mods.TavlenWrap;
@@ -2288,6 +2292,14 @@
           blockMarkup.skip();
           let renumbered = true;
           if (L) { try { renumbered = L.structure(flow, state.doc) !== false; } catch (e) { fault('live', e); /* parts stay as written */ } }
+          // The gaps between East Asian and Latin text come before the tabs they move.
+          const AS = mods.TavlenAutospace;
+          if (AS) {
+            try {
+              const rules = autospaceRules();
+              if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) AS.apply(b, rules); } else AS.apply(flow, rules);
+            } catch (e) { fault('autospace', e); /* the text stands without the gaps */ }
+          }
           if (TT) {
             try {
               if (blocks && !renumbered) { for (const b of blocks) if (b.isConnected) TT.within(b); } else TT.apply(flow);
@@ -3553,6 +3565,8 @@
 
   function editingKeys(e) {
     if ((e.ctrlKey || e.metaKey) && handleShortcut(e)) return;
+    // A gap between East Asian and Latin text is not a character for the key to take.
+    if ((e.key === 'Backspace' || e.key === 'Delete') && !e.isComposing && mods.TavlenAutospace) mods.TavlenAutospace.stepOver(state.doc.getSelection(), e.key === 'Backspace');
     if ((e.ctrlKey || e.metaKey) && e.key === 'End' && !e.shiftKey) { e.preventDefault(); Caret.caretAtEnd(); return; }
     if (e.key === 'ArrowDown' && !e.shiftKey && !e.ctrlKey && !e.altKey) {
       const sel = state.doc.getSelection();
@@ -5302,6 +5316,15 @@
   })();
 
   // `fn` changes the flow's layout only: the markup a snapshot reads stays as it was.
+  // Which paragraph styles space East Asian text from Latin, read once per opened document.
+  const autospaceMemo = new WeakMap();
+  function autospaceRules() {
+    const m = state.manifest;
+    if (!m || typeof m !== 'object') return null;
+    if (!autospaceMemo.has(m)) autospaceMemo.set(m, mods.TavlenAutospace.rulesOf(m));
+    return autospaceMemo.get(m);
+  }
+
   function layingOut(fn) {
     blockMarkup.note();
     try { return fn(); } finally { blockMarkup.skip(); }

@@ -2228,13 +2228,16 @@
     }
     const kind = el.getAttribute('data-break');
     const count = this.pages + 1;
+    // After a section break the page keeps its first block's space before; after a page break
+    // in a paragraph of its own Word drops it, as at a page the text ran on to.
+    const keeps = el.hasAttribute('data-section');
     if ((kind === 'oddPage' && count % 2 === 0) || (kind === 'evenPage' && count % 2 === 1)) {
       // A blank page first, so that the section starts on the side it asks for.
       this.endPage(follower, bottom, named, false, true);
       this.endPage(follower, this.pageStart, null, starts, true);
       this.firsts[this.pages - 2] = follower;
     } else {
-      this.endPage(follower, bottom, named, starts, true);
+      this.endPage(follower, bottom, named, starts, keeps);
     }
     this.begin(follower);
     this.lastMoved = null;
@@ -2458,8 +2461,8 @@
   // `x` begins the page just begun.
   Pass.prototype.begin = function (x) { this.firsts[this.pages - 1] = x; this.kinds[this.pages - 1] = 's'; };
 
-  // A page a break element begins keeps its first block's space before, as Word keeps it after
-  // a page or section break; at a page the text ran on to, Word drops it, and so does the spacer.
+  // A page a section break begins keeps its first block's space before, as Word keeps it; at a
+  // page the text ran on to, or after a page break, Word drops it, and so does the spacer.
   Pass.prototype.spaceDropped = function (el) {
     if (el.x) return el.mt;
     const cut = this.pieceMargins.get(el);

@@ -57,6 +57,36 @@ TEST(LineGrid, ParagraphLinesTable) {
   }
 }
 
+// Word takes an East Asian face's line on the grid as 1.3 times its ascent and descent: a
+// face taller than a pitch so takes two, as Word's PDFs of Chinese and Japanese files show.
+TEST(LineGrid, EastAsianFacesTakeWordsGridLine) {
+  struct Row {
+    const char* name;
+    const char* font;
+    int half_points;
+    int pitch;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"10.5 pt Microsoft YaHei is over a 15.6 pt pitch", "Microsoft YaHei", 21, 312, "31.2pt"},
+      {"by its Chinese name too", "\u5fae\u8f6f\u96c5\u9ed1", 21, 312, "31.2pt"},
+      {"10.5 pt SimSun stays on one", "\u5b8b\u4f53", 21, 312, "15.6pt"},
+      {"10.5 pt DengXian stays on one", "DengXian", 21, 312, "15.6pt"},
+      {"10.5 pt Yu Gothic fits an 18 pt pitch", "\u6e38\u30b4\u30b7\u30c3\u30af", 21, 360, "18pt"},
+      {"12 pt Yu Gothic does not", "\u6e38\u30b4\u30b7\u30c3\u30af", 24, 360, "36pt"},
+      {"14 pt MS Mincho does not either", "\uff2d\uff33 \u660e\u671d", 28, 360, "36pt"},
+      {"a Latin face keeps its own line: 12 pt Times on 18", "Times New Roman", 24, 360, "18pt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string body = std::string("<w:p><w:r><w:rPr><w:rFonts w:ascii=\"") + row.font + "\" w:hAnsi=\"" + row.font +
+                             "\" w:eastAsia=\"" + row.font + "\"/><w:sz w:val=\"" + std::to_string(row.half_points) +
+                             "\"/></w:rPr><w:t>Line</w:t></w:r></w:p><w:sectPr><w:docGrid w:type=\"lines\" w:linePitch=\"" +
+                             std::to_string(row.pitch) + "\"/></w:sectPr>";
+    EXPECT_EQ(first_line_height(body), row.expected);
+  }
+}
+
 TEST(LineGrid, StyleTurnsSnappingOffAndTheParagraphOn) {
   const std::string styles = word_part(
       "w:styles", R"(<w:style w:type="paragraph" w:styleId="Loose"><w:name w:val="Loose"/><w:pPr><w:snapToGrid w:val="0"/></w:pPr></w:style>)");

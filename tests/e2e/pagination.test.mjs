@@ -509,7 +509,7 @@ test('page rules: a heading moves with its paragraph, an odd-page section leaves
   assert.deepEqual(r.trailing, [2, 3, 2]);
 });
 
-test('Word\'s page rules: widow and orphan control, a chain of headings kept with its paragraph, space before dropped at a page the text ran on to and kept after a page break', { skip: missing, timeout: 120000 }, async () => {
+test('Word\'s page rules: widow and orphan control, a chain of headings kept with its paragraph, space before dropped at a page the text ran on to and after a page break, kept after a section break', { skip: missing, timeout: 120000 }, async () => {
   const driver = await editor();
   const r = await inFlow(driver, null, `
     const g = P.geometry({});
@@ -557,6 +557,9 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
     out.ranOn = Math.round(d.getElementById('s').getBoundingClientRect().top - top() - pageTop);
     run('<p>one</p><div class="s-pagebreak" data-page-break="1"></div>' + spaced);
     out.afterBreak = Math.round(d.getElementById('s').getBoundingClientRect().top - top() - pageTop);
+    out.breakMarked = !!f.querySelector('.page-gap[data-page-start][data-gap-hard]');
+    run('<p>one</p><div class="s-pagebreak s-sectionbreak" data-page-break="1" data-section="next"></div>' + spaced);
+    out.afterSection = Math.round(d.getElementById('s').getBoundingClientRect().top - top() - pageTop);
     out.hardMarked = !!f.querySelector('.page-gap[data-page-start][data-gap-hard]');
     return out;`);
   // Six lines with room for five: two go over. Without the control, one does.
@@ -577,7 +580,11 @@ test('Word\'s page rules: widow and orphan control, a chain of headings kept wit
   assert.equal(r.longChain.starts, 'c3');
   assert.equal(r.midChain.starts, 'c0');
   assert.equal(r.ranOn, 0);
-  assert.equal(r.afterBreak, 40);
+  // After a page break in a paragraph of its own Word drops the space before, as Word's PDFs
+  // show (a heading's 12 or 17 pt gone at the top of the page); after a section break it stays.
+  assert.equal(r.afterBreak, 0);
+  assert.equal(r.breakMarked, false);
+  assert.equal(r.afterSection, 40);
   assert.equal(r.hardMarked, true);
 });
 

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, convertJob, pageWords } from './session.mjs';
+import { missing, convertJob, pageWords, openThroughDialog, endEditor, press, typeText, sleep, until, caretAt, FRAME } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -124,4 +124,77 @@ test('a heading that opens a section in columns keeps its style\'s space before'
   // Its column's text follows it below, not beside it.
   const next = word(words, 'The');
   assert.ok(next.y > title.y + 10 && next.x < title.x + 1, JSON.stringify([title, next]));
+});
+
+test('East Asian text stands a quarter of its size from Latin letters and digits, unless the paragraph or its style turns it off', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-pages-'));
+  let xml;
+  try {
+    const file = path.join(dir, 'autospace.docx');
+    execFileSync('python3', [path.join(here, 'word_pages_fixture.py'), 'autospace', file]);
+    await convertJob(file, path.join(dir, 'autospace.pdf'));
+    xml = execFileSync('pdftotext', ['-bbox', path.join(dir, 'autospace.pdf'), '-'], { encoding: 'utf8' });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  const words = Array.from(xml.matchAll(/<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)<\/word>/g))
+    .map((m) => ({ x: Number(m[1]), y: Number(m[2]), right: Number(m[3]), text: m[4] }));
+  // The k-th paragraph's word that is or begins with `text` (the three print the same line).
+  const nth = (text, k) => words.filter((w) => w.text.startsWith(text)).sort((a, b) => a.y - b.y)[k];
+  const gap = (before, after, k) => {
+    const a = nth(before, k), b = nth(after, k);
+    assert.ok(a && b, `${before} and ${after} in paragraph ${k}: ` + JSON.stringify(words));
+    return b.x - a.right;
+  };
+  // The 12 pt line's gaps before the letters and before the digits, in points, and why.
+  const rows = [
+    [3, 3, 'both, Word\'s defaults'],
+    [0, 3, 'the paragraph turns the letters\' gap off'],
+    [0, 0, 'its style turns both off'],
+  ];
+  for (const [k, [letters, digits, why]] of rows.entries()) {
+    const [l, d] = [gap('事業再生', 'ADR', k), gap('申請、創業は', '1929', k)];
+    assert.ok(Math.abs(l - letters) <= 0.8 && Math.abs(d - digits) <= 0.8, `${why}: gaps of ${l} and ${d} pt`);
+  }
+});
+
+test('the gaps beside Latin text are no characters: typing puts them in, Backspace and Delete take the text beside them, undo brings the text back', { skip: missing, timeout: 240000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-pages-'));
+  const file = path.join(dir, 'autospace.docx');
+  execFileSync('python3', [path.join(here, 'word_pages_fixture.py'), 'autospace', file]);
+  const GAP = '[data-tavlen-generated="autospace"]';
+  const session = await openThroughDialog(file, `const d = document.getElementById('doc-frame').contentDocument; return !!d && !!d.querySelector('#flow p ${GAP}');`, 60000);
+  const { driver } = session;
+  // The first paragraph with each gap as "|".
+  const seen = () => driver.execute(`${FRAME} const p = f.querySelector('p').cloneNode(true);
+    for (const g of p.querySelectorAll('${GAP}')) g.replaceWith('|'); return p.textContent;`);
+  const settled = (want, what) => until(async () => (await seen()) === want, 8000, what).catch(async (e) => { throw new Error(e.message + ': ' + await seen()); });
+  const caretBeside = (side) => driver.execute(`${FRAME} const g = f.querySelector('p ${GAP}'); const t = arguments[0] === 'after' ? g.nextSibling : g.previousSibling;
+    d.getSelection().collapse(t, arguments[0] === 'after' ? 0 : t.data.length); document.getElementById('doc-frame').focus(); f.focus({ preventScroll: true }); return true;`, [side]);
+  try {
+    await settled('事業再生|ADR|申請、創業は|1929|年で', 'the gaps on opening');
+    // Typed at the end, a letter after kana gets its gap and the caret stays after what was typed.
+    await caretAt(driver, 'p', -1);
+    await typeText(driver, 'Ab');
+    await sleep(1500);
+    await typeText(driver, 'c');
+    await settled('事業再生|ADR|申請、創業は|1929|年で|Abc', 'typed at the end');
+    // Backspace right after a gap takes the character before it; Delete right before one, the
+    // character after it.
+    await caretBeside('after');
+    await press(driver, 'Backspace');
+    await settled('事業再|ADR|申請、創業は|1929|年で|Abc', 'Backspace after a gap');
+    await caretBeside('before');
+    await press(driver, 'Delete');
+    await settled('事業再|DR|申請、創業は|1929|年で|Abc', 'Delete before a gap');
+    // With no East Asian character left beside it, a gap goes.
+    await caretAt(driver, 'p', 0, ['p', 3]);
+    await typeText(driver, 'x');
+    await settled('xDR|申請、創業は|1929|年で|Abc', 'the kanji before the letters replaced by a letter');
+    for (let i = 0; i < 6; i++) { await press(driver, 'Control+z'); await sleep(300); }
+    await settled('事業再生|ADR|申請、創業は|1929|年で', 'undone');
+  } finally {
+    await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });

@@ -9,6 +9,9 @@
            with a column break
   headed   a heading whose style spaces 24 pt before it opens a section of three columns
   cjk      Chinese paragraphs whose lines Word must not break before closing punctuation
+  autospace  one Japanese line three times: as Word spaces it from Latin letters and digits,
+           with the letters' gap turned off in the paragraph, and under a style that turns
+           both off
 
 Usage: word_pages_fixture.py KIND OUT.docx
 """
@@ -45,6 +48,8 @@ STYLES = (f'{DECL}<w:styles {W}><w:docDefaults><w:rPrDefault><w:rPr>'
           '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/>'
           '<w:basedOn w:val="Normal"/><w:pPr><w:keepNext/><w:spacing w:before="480" w:after="0"/></w:pPr>'
           '<w:rPr><w:b/><w:sz w:val="28"/></w:rPr></w:style>'
+          '<w:style w:type="paragraph" w:styleId="NoGap"><w:name w:val="No Gap"/><w:basedOn w:val="Normal"/>'
+          '<w:pPr><w:autoSpaceDE w:val="0"/><w:autoSpaceDN w:val="0"/></w:pPr></w:style>'
           '</w:styles>')
 
 
@@ -136,7 +141,12 @@ def cjk_body():
     return out
 
 
-BODIES = {'lists': lists_body, 'bidi': bidi_body, 'columns': columns_body, 'headed': headed_body, 'cjk': cjk_body}
+def autospace_body():
+    line = '事業再生ADR申請、創業は1929年で'
+    return [para(line), para(line, '<w:autoSpaceDE w:val="0"/>'), para(line, '<w:pStyle w:val="NoGap"/>')]
+
+
+BODIES = {'lists': lists_body, 'bidi': bidi_body, 'columns': columns_body, 'headed': headed_body, 'cjk': cjk_body, 'autospace': autospace_body}
 
 
 def document(kind):

@@ -27,7 +27,7 @@ test('the modules load in their fixed order, the editor wiring last, each one se
     'spelling-dialog.js', 'paste.js', 'doc-sanitise.js', 'paginate.js', 'layout.js', 'tavlen-view.js', 'margin-select.js', 'tables.js',
     'table-resize.js', 'table-styles.js', 'commands.js', 'dialogs.js', 'history.js', 'shell/clipboard-images.js', 'font-embed.js',
     'font-producer.js', 'layout-stamp.js', 'docio.js', 'docx-payload.js', 'docx-parts.js', 'outline.js', 'content-controls.js',
-    'doc-protect.js', 'line-numbers.js', 'tabs.js', 'live.js', 'comments.js', 'track.js', 'shell/update-gate.js', 'updates.js',
+    'doc-protect.js', 'line-numbers.js', 'autospace.js', 'tabs.js', 'live.js', 'comments.js', 'track.js', 'shell/update-gate.js', 'updates.js',
     'shell/ribbon-fit.js', 'shell/ribbon-collapse.js', 'shell/ribbon-slots.js', 'shell/registry-menu.js', 'shell/ribbon-mobile.js',
     'shell/loss-notice.js', 'shell/phone-clipboard.js', 'phone-commands.js', 'tavlen-menu.js', 'cite-editor.js', 'cite-sidebar.js', 'shell/panes.js',
     'shell/wheel-zoom.js', 'shell/about.js', 'shell/close-guard.js', 'shell/reveal.js', 'shell/name-in-documents.js',

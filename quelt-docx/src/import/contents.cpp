@@ -242,7 +242,7 @@ void contents_looks_on_grid(std::vector<StyleLook>& looks, const StyleSheet& she
     const ParaProps props = style_para_props(sheet, *id);
     const std::string_view font = look.font.empty() ? std::string_view(body.font) : std::string_view(look.font);
     const float size = look.sizePt.value_or(body.size_pt);
-    const auto grid = grid_line_height(static_cast<double>(size) * font_line_factor(font), props.line_spacing,
+    const auto grid = grid_line_height(static_cast<double>(size) * grid_line_factor(font), props.line_spacing,
                                        props.line_at_least, pitch);
     if (!grid) continue;
     look.lineHeight = one_decimal_text(*grid) + "pt";

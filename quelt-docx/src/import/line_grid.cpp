@@ -102,9 +102,11 @@ std::optional<double> grid_line_height(double natural, const LineSetting& line, 
   double tallest = natural;
   if (points) tallest = std::max(tallest, static_cast<double>(line.value));
   // A hair over a pitch from rounding stays on one pitch.
-  const double pitches = std::max(1.0, std::ceil(tallest / pitch - 0.01));
-  double height = pitches * pitch;
+  // A multiple is of one pitch; text taller than that takes whole pitches instead. A hair
+  // over from rounding stays where it is.
+  double height = pitch;
   if (line.kind == LineSetting::Kind::Multiple && std::isfinite(line.value) && line.value > 0) height *= line.value;
+  if (tallest > height + 0.01 * pitch) height = std::max(1.0, std::ceil(tallest / pitch - 0.01)) * pitch;
   if (height < 1 || height > 400) return std::nullopt;
   return height;
 }

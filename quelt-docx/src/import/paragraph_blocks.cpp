@@ -242,9 +242,9 @@ std::optional<std::string> grid_line_text(const std::vector<Run>& runs, std::str
     if (!run.noteId.empty() || !run.math.empty() || run.sup || run.sub || is_blank(run.text)) continue;
     const float size = run.sizePt > 0 ? run.sizePt : style_size;
     const std::string_view font = run.font.empty() ? line_font : std::string_view(run.font);
-    tallest = std::max(tallest, static_cast<double>(size) * font_line_factor(font));
+    tallest = std::max(tallest, static_cast<double>(size) * grid_line_factor(font));
   }
-  if (tallest <= 0) tallest = static_cast<double>(style_size) * font_line_factor(line_font);
+  if (tallest <= 0) tallest = static_cast<double>(style_size) * grid_line_factor(line_font);
   const auto height = grid_line_height(tallest, props.line_spacing, props.line_at_least, pitch);
   if (!height) return std::nullopt;
   return one_decimal_text(*height) + "pt";

@@ -284,7 +284,7 @@ void empty_body_paragraph(BodyState& s, ParagraphFacts& f) {
   if ((std::fabs(size - s.in.body.size_pt) > 0.5f || taller) && kind != LineSetting::Kind::Points) {
     const double multiple = kind == LineSetting::Kind::Multiple ? f.effective.line_spacing.value : 1.0;
     block.lineHeight = one_decimal_text(static_cast<double>(size) * font_line_factor(font) * multiple) + "pt";
-    const auto grid = grid_line_height(static_cast<double>(size) * font_line_factor(font), f.effective.line_spacing,
+    const auto grid = grid_line_height(static_cast<double>(size) * grid_line_factor(font), f.effective.line_spacing,
                                        f.effective.line_at_least, paragraph_grid_pitch(s));
     if (grid) block.lineHeight = one_decimal_text(*grid) + "pt";
     // The height is its mark's: the Word line goes back with the mark's size.

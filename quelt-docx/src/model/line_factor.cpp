@@ -34,7 +34,27 @@ constexpr FamilyFactor kFactors[] = {
     {"dengxian", true, 1.3f},           {"\u7b49\u7ebf", true, 1.3f},
 };
 
+// East Asian faces by their Windows ascent and descent over the em, which Word's grid takes
+// 1.3 times; read from the faces Word embeds in its PDFs.
+constexpr FamilyFactor kEastAsianHeights[] = {
+    {"microsoft yahei", true, 1.3198f}, {"\u5fae\u8f6f\u96c5\u9ed1", true, 1.3198f},
+    {"dengxian", true, 1.042f},         {"\u7b49\u7ebf", true, 1.042f},
+    {"yu gothic", true, 1.2871f},       {"\u6e38\u30b4\u30b7\u30c3\u30af", true, 1.2871f},
+    {"simsun", false, 1.0f},            {"\u5b8b\u4f53", false, 1.0f},
+    {"ms mincho", false, 1.0f},         {"\uff2d\uff33 \u660e\u671d", false, 1.0f},
+    {"ms gothic", false, 1.0f},         {"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", false, 1.0f},
+};
+constexpr float kEastAsianGridLine = 1.3f;
+
 }  // namespace
+
+float grid_line_factor(std::string_view font) {
+  const std::string name = ascii_lower(trim_white_space(font));
+  for (const auto& row : kEastAsianHeights) {
+    if (row.prefix ? starts_with_family(name, row.family) : name == row.family) return row.factor * kEastAsianGridLine;
+  }
+  return font_line_factor(font);
+}
 
 double round_one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
 

@@ -23,6 +23,11 @@ void set_line_faces(const std::vector<FontClass>& fonts);
 using LineFaces = std::vector<std::pair<std::string, std::string>>;
 LineFaces line_faces_of(const std::vector<FontClass>& fonts);
 float font_line_factor(std::string_view font, const LineFaces& faces);
+// A face's line on a line grid, over its size: Word takes an East Asian face's line there as
+// 1.3 times its Windows ascent and descent (Microsoft YaHei 1.716, Yu Gothic 1.673, SimSun
+// and MS Mincho 1.3), so 10.5 pt YaHei on a 15.6 pt pitch takes two; any other face keeps
+// font_line_factor.
+float grid_line_factor(std::string_view font);
 // The lower-cased name is the family or begins with the family and one space.
 bool starts_with_family(std::string_view lower_name, std::string_view family);
 // A number rounded to one decimal, and that number in its shortest form (halves away from zero) in its shortest form.
