@@ -187,3 +187,94 @@ TEST(WordSaveModel, ParagraphStylesWithoutALookGoBackUnderTheirOwnIds) {
   EXPECT_FALSE(export_test::contains(without, "w:val=\"CoverTitle\"")) << without;
   EXPECT_TRUE(export_test::contains(without, "<w:pStyle w:val=\"Body\"/>")) << without;
 }
+
+namespace {
+
+// What decides a Word section's pages, one sectPr at a time: break, columns, number
+// format and restart, first-page flag.
+struct SectionLook {
+  std::string type, cols, fmt, start;
+  bool title = false;
+  bool operator==(const SectionLook&) const = default;
+};
+
+std::string attribute_in(std::string_view element, std::string_view tag, std::string_view name) {
+  const std::size_t at = element.find("<" + std::string(tag));
+  if (at == std::string_view::npos) return {};
+  const std::size_t end = element.find('>', at);
+  const std::string_view inside = element.substr(at, end - at);
+  const std::size_t value = inside.find(" " + std::string(name) + "=\"");
+  if (value == std::string_view::npos) return {};
+  const std::size_t from = value + name.size() + 3;
+  return std::string(inside.substr(from, inside.find('"', from) - from));
+}
+
+std::vector<SectionLook> section_looks(std::string_view document) {
+  std::vector<SectionLook> out;
+  for (std::size_t at = document.find("<w:sectPr>"); at != std::string_view::npos;
+       at = document.find("<w:sectPr>", at + 1)) {
+    const std::string_view s = document.substr(at, document.find("</w:sectPr>", at) - at);
+    SectionLook look;
+    look.type = attribute_in(s, "w:type ", "w:val");
+    if (look.type.empty()) look.type = "nextPage";
+    look.cols = attribute_in(s, "w:cols ", "w:num");
+    if (look.cols.empty()) look.cols = "1";
+    look.fmt = attribute_in(s, "w:pgNumType ", "w:fmt");
+    if (look.fmt.empty()) look.fmt = "decimal";
+    look.start = attribute_in(s, "w:pgNumType ", "w:start");
+    look.title = s.find("<w:titlePg/>") != std::string_view::npos;
+    out.push_back(look);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A section that runs on into columns on the same page is one section to the editor and
+// two to Word: its restart and first-page flag stand where it starts, and the columns go on
+// without numbering its pages again.
+TEST(WordSaveModel, SectionsKeepTheirBreaksColumnsRestartsAndFirstPages) {
+  const std::string page =
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+      "w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>";
+  auto para = [](std::string_view text, std::string_view sect = {}) {
+    std::string p = "<w:p>";
+    if (!sect.empty()) p += "<w:pPr>" + std::string(sect) + "</w:pPr>";
+    return p + "<w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> sections;  // each sectPr's inside after the page, the last the body's
+  };
+  const Case cases[] = {
+      {"roman front matter, then columns on the same page, then a new numbering",
+       {"<w:pgNumType w:fmt=\"lowerRoman\" w:start=\"3\"/><w:titlePg/>",
+        "<w:type w:val=\"continuous\"/><w:pgNumType w:fmt=\"lowerRoman\"/><w:cols w:num=\"2\" w:space=\"708\"/><w:titlePg/>",
+        "<w:pgNumType w:start=\"1\"/><w:titlePg/>"}},
+      {"columns first, then text of the same section",
+       {"<w:pgNumType w:start=\"5\"/><w:cols w:num=\"3\" w:space=\"708\"/>",
+        "<w:type w:val=\"continuous\"/>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    for (std::size_t k = 0; k + 1 < c.sections.size(); ++k)
+      body += para("Text " + std::to_string(k)) + para("End " + std::to_string(k), "<w:sectPr>" + page + c.sections[k] + "</w:sectPr>");
+    body += para("Last") + "<w:sectPr>" + page + c.sections.back() + "</w:sectPr>";
+    const std::string original = word_part("w:document", "<w:body>" + body + "</w:body>");
+    const std::string saved = export_test::part(export_test::entries(stored_model({{"word/document.xml", original}})), "word/document.xml");
+    std::vector<SectionLook> want = section_looks(original), got = section_looks(saved);
+    ASSERT_EQ(got.size(), want.size()) << saved;
+    // The first section's own break stands before the document: it decides nothing.
+    got.front().type = want.front().type;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      SCOPED_TRACE("section " + std::to_string(k + 1));
+      EXPECT_EQ(got[k].type, want[k].type);
+      EXPECT_EQ(got[k].cols, want[k].cols);
+      EXPECT_EQ(got[k].fmt, want[k].fmt);
+      EXPECT_EQ(got[k].start, want[k].start);
+      EXPECT_EQ(got[k].title, want[k].title);
+    }
+    EXPECT_EQ(xmllint(saved), "");
+  }
+}

@@ -394,21 +394,25 @@ class BodyWalk {
 
   void columns(const Block& block) {
     const auto& state = state_;
-    std::string head = props_.pageXml + page_number_type_xml(props_, false);
     const std::string& references = references_for(props_, refs_);
     std::uint32_t count = std::clamp<std::uint32_t>(block.count, 2, 4);
     std::int64_t gap = block.gapMm > 0 && block.gapMm <= 30 ? mm_to_twips(block.gapMm) : 340;
     std::string separator = block.rule ? " w:sep=\"1\"" : "";
     const std::string& line_numbers = state.sectionLineNumbers;
-    const std::string& extras = state.sectionExtras;
 
     // Columns that open their section start it as the section starts (a new page, say);
     // after anything else of the section they continue on the same page.
     const bool opens_section = mark_ != 0 && !after_columns_ && body_.size() == mark_;
     const bool after_text = body_.size() > mark_;
+    // The section's first stretch is where it starts: its page numbers restart there and its
+    // first page is there, so that stretch carries the restart and the first-page flag.
+    const bool first_stretch = !after_columns_;
+    const std::string opening = first_stretch ? page_number_type_xml(props_, true) : page_number_type_xml(props_, false);
+    const std::string title = first_stretch && props_.titlePage ? "<w:titlePg/>" : "";
     if (after_text)
-      body_ += "<w:p><w:pPr><w:sectPr>" + references + section_type_xml(props_, mark_ == 0 || after_columns_) + head +
-               line_numbers + extras + "</w:sectPr></w:pPr></w:p>";
+      body_ += "<w:p><w:pPr><w:sectPr>" + references + section_type_xml(props_, mark_ == 0 || after_columns_) +
+               props_.pageXml + line_numbers + opening + props_.keptXml + title + props_.directionXml +
+               "</w:sectPr></w:pPr></w:p>";
     const std::string type = opens_section ? section_type_xml(props_, false) : "<w:type w:val=\"continuous\"/>";
     // Columns that run to the end of their section are that section's columns, as Word
     // has them: no break of their own after them, which another program would take for
@@ -450,8 +454,10 @@ class BodyWalk {
       after_columns_ = after_columns_ || after_text;
       return;
     }
-    body_ += "<w:p><w:pPr><w:sectPr>" + references + type + head + line_numbers + cols + extras +
-             "</w:sectPr></w:pPr></w:p>";
+    const bool opens = opens_section || (mark_ == 0 && !after_text && !after_columns_);
+    body_ += "<w:p><w:pPr><w:sectPr>" + references + type + props_.pageXml + line_numbers +
+             (opens ? opening : page_number_type_xml(props_, false)) + cols + props_.keptXml +
+             (opens ? title : std::string()) + props_.directionXml + "</w:sectPr></w:pPr></w:p>";
     mark_ = body_.size();
     after_columns_ = true;
   }
@@ -530,7 +536,9 @@ std::string write_section_properties(std::string_view hidden_refs, std::string_v
   out += section_type_xml(props, force_continuous);
   out += props.pageXml;
   out += props.lineNumbersXml;
-  out += page_number_type_xml(props, true);
+  // After columns the section goes on from a break within it: a restart there would number
+  // its later pages again.
+  out += page_number_type_xml(props, !force_continuous);
   out += props.colsXml;
   out += props.keptXml;
   if (props.titlePage) out += "<w:titlePg/>";
