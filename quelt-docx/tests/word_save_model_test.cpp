@@ -278,3 +278,84 @@ TEST(WordSaveModel, SectionsKeepTheirBreaksColumnsRestartsAndFirstPages) {
     EXPECT_EQ(xmllint(saved), "");
   }
 }
+
+namespace {
+
+// The language each text of a saved or original package is in: the run's own w:lang, else
+// the one its paragraph style's chain gives, else the document defaults'.
+std::map<std::string, std::string> text_languages(std::string_view document, std::string_view styles) {
+  std::map<std::string, std::string> style_xml;
+  for (std::size_t at = styles.find("<w:style "); at != std::string_view::npos; at = styles.find("<w:style ", at + 1)) {
+    const std::string_view s = styles.substr(at, styles.find("</w:style>", at) - at);
+    style_xml[attribute_in(s, "w:style ", "w:styleId")] = std::string(s);
+  }
+  const std::size_t defaults = styles.find("<w:rPrDefault>");
+  const std::string fallback =
+      defaults == std::string_view::npos ? "" : attribute_in(styles.substr(defaults, styles.find("</w:rPrDefault>", defaults) - defaults), "w:lang ", "w:val");
+  auto style_language = [&](std::string id) {
+    for (int depth = 0; depth < 10 && style_xml.contains(id); ++depth) {
+      const std::string& s = style_xml[id];
+      if (std::string lang = attribute_in(s, "w:lang ", "w:val"); !lang.empty()) return lang;
+      id = attribute_in(s, "w:basedOn ", "w:val");
+    }
+    return fallback;
+  };
+  std::string normal;
+  for (const auto& [id, s] : style_xml)
+    if (s.find("w:type=\"paragraph\" w:default=\"1\"") != std::string::npos) normal = id;
+  std::map<std::string, std::string> out;
+  for (std::size_t at = document.find("<w:p>"); at != std::string_view::npos; at = document.find("<w:p>", at + 1)) {
+    const std::string_view p = document.substr(at, document.find("</w:p>", at) - at);
+    std::string style = attribute_in(p, "w:pStyle ", "w:val");
+    const std::string inherited = style_language(style.empty() ? normal : style);
+    for (std::size_t r = p.find("<w:r>"); r != std::string_view::npos; r = p.find("<w:r>", r + 1)) {
+      const std::string_view run = p.substr(r, p.find("</w:r>", r) - r);
+      const std::size_t t = run.find("<w:t");
+      if (t == std::string_view::npos) continue;
+      const std::size_t from = run.find('>', t) + 1;
+      const std::string own = attribute_in(run.substr(0, t), "w:lang ", "w:val");
+      out[std::string(run.substr(from, run.find("</w:t>", from) - from))] = own.empty() ? inherited : own;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A file whose Normal is in another language than its defaults: text in the defaults'
+// language stays in it, under Normal, the file's own styles and the editor's headings alike.
+TEST(WordSaveModel, TextKeepsItsLanguageUnderAStyleOfAnother) {
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:lang w:val=\"de-DE\" w:eastAsia=\"en-US\"/></w:rPr></w:rPrDefault>"
+      "<w:pPrDefault/></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Standard\"><w:name w:val=\"Normal\"/>"
+      "<w:rPr><w:lang w:val=\"en-GB\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"Cover\"><w:name w:val=\"Cover\"/>"
+      "<w:basedOn w:val=\"Standard\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"Quiet\"><w:name w:val=\"Quiet\"/>"
+      "<w:basedOn w:val=\"Standard\"/><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"berschrift1\"><w:name w:val=\"heading 1\"/>"
+      "<w:basedOn w:val=\"Standard\"/><w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style>");
+  auto para = [](std::string_view style, std::string_view lang, std::string_view text) {
+    std::string p = "<w:p>";
+    if (!style.empty()) p += "<w:pPr><w:pStyle w:val=\"" + std::string(style) + "\"/></w:pPr>";
+    p += "<w:r>";
+    if (!lang.empty()) p += "<w:rPr><w:lang w:val=\"" + std::string(lang) + "\"/></w:rPr>";
+    return p + "<w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  const std::string body = para("", "de-DE", "Deutsch") + para("", "", "English") + para("", "fr-FR", "Francais") +
+                           para("Cover", "de-DE", "Titelblatt") + para("Cover", "", "Cover") +
+                           para("Quiet", "", "Leise") + para("berschrift1", "de-DE", "Einleitung") +
+                           para("berschrift1", "", "Introduction");
+  const std::string original = word_part("w:document", "<w:body>" + body + "</w:body>");
+  const auto saved = export_test::entries(stored_model({{"word/document.xml", original}, {"word/styles.xml", styles}}));
+  const auto want = text_languages(original, styles);
+  const auto got = text_languages(export_test::part(saved, "word/document.xml"), export_test::part(saved, "word/styles.xml"));
+  ASSERT_EQ(want.size(), 8u);
+  for (const auto& [text, language] : want) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(got.contains(text)) << export_test::part(saved, "word/document.xml");
+    EXPECT_EQ(got.at(text), language);
+  }
+}

@@ -256,6 +256,15 @@ std::string write_paragraph(DocxExportState& state, const Block& block, ExportRe
 namespace {
 std::string write_paragraph_under(DocxExportState& state, const Block& block, std::string_view style_id, ExportRels& rels,
                                   MediaList& media, std::int64_t width, bool top_level) {
+  // Under a style of the file's, its runs are in the language that style gives unless they say the document's.
+  struct Language {
+    DocxExportState& state;
+    std::string before;
+    ~Language() { state.runLanguage = std::move(before); }
+  } language{state, state.runLanguage};
+  const auto& ids = state.paragraphStyleIds;
+  if ((style_id == "Normal" && state.ownNormal) || std::find(ids.begin(), ids.end(), style_id) != ids.end())
+    state.runLanguage = state.styleLanguages.contains(style_id) ? state.documentLanguage : std::string();
   std::string out = paragraph_properties(state, block, style_id, top_level);
   std::string_view label = block.captionKind == "table"      ? "Table"
                            : block.captionKind == "equation" ? "Equation"

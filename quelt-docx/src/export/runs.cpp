@@ -586,9 +586,10 @@ std::string write_run_properties(const DocxExportState& state, const Run& run) {
   if (run.rtl) p += "<w:rtl/>";
   kept({"em"});
   const std::string languages = write_kept(run.kept, KeptPlace::Run, {"lang"});
-  if (is_language_tag(run.lang)) {
+  const std::string_view language = is_language_tag(run.lang) ? std::string_view(run.lang) : state.runLanguage;
+  if (is_language_tag(language)) {
     x.open("w:lang");
-    x.attr("w:val", run.lang);
+    x.attr("w:val", language);
     // The kept scripts' own languages follow in the same element.
     if (languages.empty()) x.close_empty();
     else x.raw(std::string_view(languages).substr(7));

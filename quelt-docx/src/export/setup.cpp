@@ -9,10 +9,57 @@
 #include "keep/keep.hpp"
 #include "model/line_factor.hpp"
 #include "model/style_ids.hpp"
+#include "model/value_texts.hpp"
 
 namespace quelt::docx {
 
 namespace {
+
+// The value of a style's first `w:lang w:val` and of its `w:basedOn`, read from the kept
+// element as the file had it.
+std::string_view style_value(std::string_view xml, std::string_view element) {
+  const std::size_t at = xml.find(element);
+  if (at == std::string_view::npos) return {};
+  const std::size_t end = xml.find('>', at);
+  const std::string_view tag = xml.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+  const std::size_t value = tag.find(" w:val=\"");
+  if (value == std::string_view::npos) return {};
+  const std::string_view rest = tag.substr(value + 8);
+  return rest.substr(0, rest.find('"'));
+}
+
+// Which language each written paragraph style of the file's sets through its chain, where
+// it is not the document's: a run the reader gave no language of its own was in the
+// document's, and under such a style it would take the style's.
+void set_style_languages(DocxExportState& state, const Document& doc) {
+  state.documentLanguage = is_language_tag(doc.lang) ? doc.lang : "en-US";
+  state.styleLanguages.clear();
+  state.runLanguage.clear();
+  std::map<std::string_view, std::string_view> written;
+  for (const auto& [id, xml] : doc.paragraphStyles)
+    if ((id == "Normal" && state.ownNormal) ||
+        std::find(state.paragraphStyleIds.begin(), state.paragraphStyleIds.end(), id) != state.paragraphStyleIds.end())
+      written.emplace(id, xml);
+  for (const auto& [id, xml] : written) {
+    std::string_view at = id, language;
+    for (int depth = 0; depth < 16 && language.empty(); ++depth) {
+      const auto found = written.find(at);
+      if (found == written.end()) {
+        // The editor's own styles are based on Normal.
+        if (at == "Normal") break;
+        at = "Normal";
+        continue;
+      }
+      language = style_value(found->second, "<w:lang ");
+      const std::string_view based = style_value(found->second, "<w:basedOn ");
+      if (based.empty() || based == at) break;
+      at = based;
+    }
+    if (is_language_tag(language) && ascii_lower(language) != ascii_lower(state.documentLanguage))
+      state.styleLanguages.emplace(std::string(id), std::string(language));
+  }
+  if (state.styleLanguages.contains("Normal")) state.runLanguage = state.documentLanguage;
+}
 
 bool runs_cite(const std::vector<Run>& runs) {
   for (const auto& run : runs)
@@ -113,6 +160,7 @@ ExportLocals fill_export_state(DocxExportState& state, const Document& doc) {
     if (!is_builtin_style_id(id) && is_kept_paragraph_style(id, xml) &&
         std::find(state.paragraphStyleIds.begin(), state.paragraphStyleIds.end(), id) == state.paragraphStyleIds.end())
       state.paragraphStyleIds.push_back(id);
+  set_style_languages(state, doc);
 
   auto sets = collect_heading_level_sets(doc);
   state.headingNumIds.clear();

@@ -91,6 +91,14 @@ struct DocxExportState {
   // paragraph that had one is written under it.
   std::vector<std::string> paragraphStyleIds;
   bool ownNormal = false;  // the styles part writes the file's own Normal
+  // The document's language, which a run without one of its own is in; and per written
+  // paragraph style of the file's whose chain sets another, that one ("Normal" for the
+  // editor's styles, all based on it).
+  std::string documentLanguage;
+  std::map<std::string, std::string, std::less<>> styleLanguages;
+  // The paragraph being written: where its style gives another language than the
+  // document's, a run without one of its own says the document's.
+  std::string runLanguage;
   const StyleLook* bodyLook = nullptr;  // the document's look of body text, when it gives one
   // The editor's own header look (pale shade, bold runs) is written only for a document the
   // editor draws it in: not for a Word file's, whose header rows look as the file gives them.
