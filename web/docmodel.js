@@ -3054,6 +3054,9 @@
       '.furniture .line > .center { text-align: center }',
       '.furniture .line > .right { text-align: right }',
       '.furniture img { vertical-align: middle; max-height: 25mm }',
+      // Word's cells: no room between them, none above and below the text, 5.4 pt at its sides.
+      '.furniture table { border-collapse: collapse; border-spacing: 0 }',
+      '.furniture td, .furniture th { padding: 0 5.4pt; vertical-align: top; text-align: left; font-weight: normal }',
       '.furniture .s-shape { position: relative; display: inline-block; vertical-align: middle }',
       '.furniture .s-shape img { max-height: none }',
       '.furniture .s-shape + .s-shape { margin-left: .25em }',
@@ -3148,6 +3151,8 @@
   }
 
   function furnitureLine(b, model, footer) {
+    // A header's table stands as a table, its cells side by side as in Word.
+    if (b.kind === 'table') return { html: tableHtml(b) };
     if (b.kind === 'shape') {
       const s = furnitureShape(b, model, footer);
       if (!s) return null;
@@ -3280,8 +3285,10 @@
         if (pic.data) blocks.push(pic);
         img.remove();
       }
-      const lines = Array.from(rootEl.querySelectorAll('.line'));
+      // Lines and tables in the order they stand.
+      const lines = Array.from(rootEl.querySelectorAll('.line, table')).filter((el) => !el.parentElement.closest('table'));
       for (const line of lines.length ? lines : [rootEl]) {
+        if (line.tagName.toUpperCase() === 'TABLE') { blocks.push(tableBlock(line)); continue; }
         for (const el of Array.from(line.querySelectorAll('.s-shape[data-tavlen-shape]'))) { blocks.push(shapeBlock(el)); el.remove(); }
         const spans = {};
         for (const c of Array.from(line.children)) {

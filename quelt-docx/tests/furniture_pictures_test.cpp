@@ -95,7 +95,17 @@ std::string rel(std::string_view id, std::string_view target) {
 
 std::vector<std::string> kinds(const std::vector<docx::Block>& blocks) {
   std::vector<std::string> out;
-  for (const auto& b : blocks) out.push_back(b.kind == "p" ? "p:" + run_texts(b.runs) : b.kind);
+  for (const auto& b : blocks) {
+    std::string shown = b.kind == "p" ? "p:" + run_texts(b.runs) : b.kind;
+    // A table shows its cells, a picture in one as "[picture]".
+    if (b.kind == "table")
+      for (const auto& row : b.rows)
+        for (const auto& cell : row) {
+          shown += "|";
+          for (const auto& r : cell.runs) shown += r.picture ? "[picture]" : r.text;
+        }
+    out.push_back(shown);
+  }
   return out;
 }
 
@@ -123,8 +133,8 @@ TEST(FurniturePictures, PicturesAndDrawingsOfAHeaderComeInAsBlocks) {
        "word/header1.xml", {"p:Acme"}},
       {"a picture in a table row", "<w:tbl><w:tr><w:tc>" + para(picture("rIdL")) + "</w:tc><w:tc>" + para(text("Right")) +
            "</w:tc></w:tr></w:tbl>",
-       // The picture stands in its row, a run before the next cell's text, as the cells stand side by side.
-       rel("rIdL", "media/logo.png"), png, "word/header1.xml", {"p:\tRight"}},
+       // The picture stands in its cell, beside the next cell's text, as in Word.
+       rel("rIdL", "media/logo.png"), png, "word/header1.xml", {"table|[picture]|Right"}},
       {"a shape kept whole", para(shape_drawing() + text("Beside")), "", {}, "word/header1.xml", {"shape", "p:Beside"}},
       {"a header in a folder of its own names its media from there", para(picture("rIdL")),
        rel("rIdL", "../media/logo.png"), png, "word/sub/header1.xml", {"image"}},
@@ -155,7 +165,10 @@ TEST(FurniturePictures, PicturesAndDrawingsOfAHeaderComeInAsBlocks) {
         EXPECT_FLOAT_EQ(b.heightPx, 50);
         EXPECT_EQ(b.alt, "Logo");
       }
-      for (const auto& r : b.runs) {
+      std::vector<docx::Run> runs = b.runs;
+      for (const auto& row : b.rows)
+        for (const auto& cell : row) runs.insert(runs.end(), cell.runs.begin(), cell.runs.end());
+      for (const auto& r : runs) {
         if (!r.picture) continue;
         EXPECT_EQ(r.picture->data, b64(kPng));
         EXPECT_FLOAT_EQ(r.picture->heightPx, 50);

@@ -178,9 +178,18 @@ TEST(FurnitureReader, PartsBecomeParagraphsWithFields) {
   };
   auto show = [](const std::vector<docx::Block>& blocks) {
     std::vector<std::string> out;
-    for (const auto& b : blocks) {
+    auto text = [](const std::vector<docx::Run>& runs) {
       std::string t;
-      for (const auto& r : b.runs) t += !r.field.empty() ? "{" + r.field + "}" : r.br ? "\n" : r.text;
+      for (const auto& r : runs) t += !r.field.empty() ? "{" + r.field + "}" : r.br ? "\n" : r.text;
+      return t;
+    };
+    for (const auto& b : blocks) {
+      std::string t = text(b.runs);
+      // A table's rows split by "/", its cells by "|".
+      for (std::size_t row = 0; row < b.rows.size(); ++row) {
+        if (row > 0) t += "/";
+        for (std::size_t cell = 0; cell < b.rows[row].size(); ++cell) t += (cell > 0 ? "|" : "") + text(b.rows[row][cell].runs);
+      }
       out.push_back(b.kind + ":" + t);
     }
     return out;
@@ -201,7 +210,11 @@ TEST(FurnitureReader, PartsBecomeParagraphsWithFields) {
        {"p:{date}"}},
       {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>A</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>B</w:t></w:r></w:p>"
        "<w:p><w:r><w:t>C</w:t></w:r></w:p></w:tc></w:tr><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>",
-       {"p:A\tB\nC"}},
+       {"table:A|B\nC/"}},
+      // Nested tables' paragraphs are lines of the outer cell; a table that shows nothing is left out.
+      {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>A</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>N</w:t></w:r></w:p>"
+       "</w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>",
+       {"table:A\nN"}},
       {"<w:p><w:r><w:t>kept</w:t></w:r><w:r><w:pict><v:shape><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p>"
        "</w:txbxContent></v:shape></w:pict></w:r><w:del><w:r><w:delText>gone</w:delText></w:r></w:del></w:p>",
        {"p:kept"}},

@@ -359,3 +359,114 @@ TEST(WordSaveModel, TextKeepsItsLanguageUnderAStyleOfAnother) {
     EXPECT_EQ(got.at(text), language);
   }
 }
+
+namespace {
+
+// A table of a header or footer part as Word lays it: per row, per cell, its alignment and
+// text ("{PAGE}" for the page number field), the grid's widths, and whether it draws lines.
+struct PartTable {
+  std::vector<std::string> grid;
+  std::vector<std::vector<std::string>> rows;
+  bool lines = false;
+  bool operator==(const PartTable&) const = default;
+};
+
+std::vector<PartTable> part_tables(std::string_view part) {
+  std::vector<PartTable> out;
+  for (std::size_t at = part.find("<w:tbl>"); at != std::string_view::npos; at = part.find("<w:tbl>", at + 1)) {
+    const std::string_view t = part.substr(at, part.find("</w:tbl>", at) - at);
+    PartTable table;
+    for (std::size_t g = t.find("<w:gridCol "); g != std::string_view::npos; g = t.find("<w:gridCol ", g + 1))
+      table.grid.push_back(attribute_in(t.substr(g), "w:gridCol ", "w:w"));
+    const std::size_t borders = t.find("<w:tblBorders>");
+    // Lines drawn or not (which lines is the table style's or the file's to say).
+    table.lines = borders == std::string_view::npos ||
+                  t.substr(borders, t.find("</w:tblBorders>", borders) - borders).find("single") != std::string_view::npos;
+    for (std::size_t r = t.find("<w:tr"); r != std::string_view::npos; r = t.find("<w:tr", r + 1)) {
+      if (t.compare(r, 6, "<w:trP") == 0) continue;
+      const std::string_view row = t.substr(r, t.find("</w:tr>", r) - r);
+      std::vector<std::string> cells;
+      for (std::size_t c = row.find("<w:tc>"); c != std::string_view::npos; c = row.find("<w:tc>", c + 1)) {
+        const std::string_view cell = row.substr(c, row.find("</w:tc>", c) - c);
+        std::string shown = attribute_in(cell, "w:jc ", "w:val") + ":";
+        for (std::size_t x = cell.find('<'); x != std::string_view::npos; x = cell.find('<', x + 1)) {
+          if (cell.compare(x, 5, "<w:t>") == 0 || cell.compare(x, 5, "<w:t ") == 0) {
+            const std::size_t from = cell.find('>', x) + 1;
+            shown += std::string(cell.substr(from, cell.find("</w:t>", from) - from));
+          } else if (cell.compare(x, 12, "<w:instrText") == 0) {
+            const std::size_t from = cell.find('>', x) + 1;
+            std::string instr(cell.substr(from, cell.find("</w:instrText>", from) - from));
+            std::erase(instr, ' ');
+            shown += "{" + instr + "}";
+            // The field's shown number is the program's to give.
+            x = cell.find("w:fldCharType=\"end\"", x);
+            if (x == std::string_view::npos) break;
+          }
+        }
+        cells.push_back(shown);
+      }
+      table.rows.push_back(cells);
+    }
+    out.push_back(table);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Tables of a header or footer stand as tables: a name beside a faculty, a page number in
+// its own cell of a ruled footer.
+TEST(WordSaveModel, HeaderAndFooterTablesStayTables) {
+  const std::string page =
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+      "w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>";
+  const std::string document = word_part(
+      "w:document", "<w:body>" + std::string(kBody) +
+                        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/><w:footerReference "
+                        "w:type=\"default\" r:id=\"rF\"/>" + page + "</w:sectPr></w:body>");
+  auto cell = [](std::string_view width, std::string_view jc, std::string_view runs) {
+    std::string c = "<w:tc><w:tcPr><w:tcW w:w=\"" + std::string(width) + "\" w:type=\"dxa\"/></w:tcPr><w:p>";
+    if (!jc.empty()) c += "<w:pPr><w:jc w:val=\"" + std::string(jc) + "\"/></w:pPr>";
+    return c + std::string(runs) + "</w:p></w:tc>";
+  };
+  const std::string none =
+      "<w:tblBorders><w:top w:val=\"nil\"/><w:left w:val=\"nil\"/><w:bottom w:val=\"nil\"/><w:right w:val=\"nil\"/>"
+      "<w:insideH w:val=\"nil\"/><w:insideV w:val=\"nil\"/></w:tblBorders>";
+  const std::string ruled =
+      "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/></w:tblBorders>";
+  const std::string header = word_part(
+      "w:hdr", "<w:tbl><w:tblPr><w:tblW w:w=\"9026\" w:type=\"dxa\"/>" + none +
+                   "</w:tblPr><w:tblGrid><w:gridCol w:w=\"6000\"/><w:gridCol w:w=\"3026\"/></w:tblGrid><w:tr>" +
+                   cell("6000", "", "<w:r><w:t>University</w:t></w:r>") +
+                   cell("3026", "right", "<w:r><w:t>Faculty</w:t></w:r>") + "</w:tr></w:tbl><w:p/>");
+  const std::string footer = word_part(
+      "w:ftr", "<w:tbl><w:tblPr><w:tblW w:w=\"9026\" w:type=\"dxa\"/>" + ruled +
+                   "</w:tblPr><w:tblGrid><w:gridCol w:w=\"7026\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
+                   cell("7026", "", "<w:r><w:t>Report</w:t></w:r>") +
+                   cell("2000", "center",
+                        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+                        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+                        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+                   "</w:tr></w:tbl><w:p/>");
+  const std::string rels = relationships(
+      "<Relationship Id=\"rH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+      "Target=\"header1.xml\"/><Relationship Id=\"rF\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/>");
+  const auto saved = export_test::entries(stored_model({{"word/document.xml", document},
+                                                        {"word/_rels/document.xml.rels", rels},
+                                                        {"word/header1.xml", header},
+                                                        {"word/footer1.xml", footer}}));
+  struct Case {
+    const char* role;
+    const std::string* original;
+  };
+  for (const Case c : {Case{"header", &header}, Case{"footer", &footer}}) {
+    SCOPED_TRACE(c.role);
+    std::vector<std::string> written;
+    for (const auto& e : saved)
+      if (e.name.starts_with(std::string("word/") + c.role) && part_tables(e.bytes).size() == 1) written.push_back(e.bytes);
+    ASSERT_EQ(written.size(), 1u) << export_test::names(saved).size();
+    EXPECT_EQ(part_tables(written.front()), part_tables(*c.original)) << written.front();
+    EXPECT_EQ(xmllint(written.front()), "");
+  }
+}

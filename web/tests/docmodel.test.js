@@ -553,6 +553,26 @@ test('furniture: shapes in line one after another share a line and come back in 
   assert.deepEqual(back.slice(0, 2).map((b) => b.widthPx), [160, 80]);
 });
 
+test('furniture: a header\'s table stands among its lines and comes back a table, cells side by side', { skip: NO_DOM }, () => {
+  flowOf('');
+  globalThis.TavlenDoc = load('tavlen-doc.js');
+  const cell = (runs, align) => ({ runs, align: align || '', head: false });
+  const table = { kind: 'table', borderColor: 'none', colWidths: [6000, 3026],
+    rows: [[cell([{ text: 'University' }]), cell([{ text: 'Page ' }, { text: '', field: 'page' }], 'right')]] };
+  const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] },
+    furniture: [{ role: 'header', blocks: [p([{ text: 'Above' }]), table, p([{ text: 'Below' }])] }] };
+  const parts = M.furnitureFromModel(model);
+  const parse = (html) => new globalThis.window.DOMParser().parseFromString(html, 'text/html');
+  const cells = Array.from(parse(parts.header).querySelectorAll('.furniture > table td'));
+  assert.deepEqual(cells.map((td) => td.textContent), ['University', 'Page ']);
+  const back = M.furnitureToModel(parts, parse)[0].blocks;
+  assert.deepEqual(back.map((b) => b.kind), ['p', 'table', 'p']);
+  const t = back[1];
+  assert.deepEqual([t.borderColor, t.colWidths], ['none', [6000, 3026]]);
+  assert.deepEqual(t.rows[0].map((c) => c.align || ''), ['', 'right']);
+  assert.deepEqual(t.rows[0][1].runs, [{ text: 'Page ' }, { text: '', field: 'page' }]);
+});
+
 test('furniture: a floating picture stands at its anchor\'s place and comes back with its wrap', { skip: NO_DOM }, () => {
   flowOf('');
   globalThis.TavlenDoc = load('tavlen-doc.js');

@@ -240,8 +240,72 @@ class FurnitureWalk {
     } else if (name == "w:fldChar") {
       field_char(attr_value(e, "w:fldCharType").value_or(""));
     } else if (name == "w:tbl") {
-      if (!empty) ++table_depth_;
+      if (!empty && ++table_depth_ == 1) table_ = Table{};
+    } else if (table_depth_ == 1 && table_) {
+      table_part(e, empty);
     }
+  }
+
+  // The outermost table of the part stands as a table, its cells side by side as in Word:
+  // a logo beside a name, a page number in a cell of its own.
+  void table_part(const XmlEvent& e, bool empty) {
+    const std::string_view name = e.name;
+    Table& t = *table_;
+    if (name == "w:gridCol") {
+      const auto w = attr_value(e, "w:w");
+      const auto n = w ? parse_u32_owned(*w) : std::nullopt;
+      t.grid.push_back(n ? *n : 0);
+    } else if (name == "w:tr" && !empty) {
+      t.rows.emplace_back();
+    } else if (name == "w:tc" && !empty) {
+      t.cell = Cell{};
+      t.cell_runs.clear();
+      t.cell_aligned = false;
+    } else if (name == "w:gridSpan") {
+      const auto v = attr_value(e, "w:val");
+      const auto n = v ? parse_u32_owned(*v) : std::nullopt;
+      if (n && *n > 1 && *n <= 64) t.cell.colspan = *n;
+    } else if (name == "w:vAlign") {
+      const std::string v = attr_value(e, "w:val").value_or("");
+      t.cell.valign = v == "center" || v == "bottom" ? v : "";
+    } else if (name == "w:top" || name == "w:left" || name == "w:bottom" || name == "w:right" || name == "w:start" ||
+               name == "w:end" || name == "w:insideH" || name == "w:insideV") {
+      // A border side that draws a line; margins have no w:val.
+      const auto v = attr_value(e, "w:val");
+      if (v && *v != "nil" && *v != "none") t.drawn = true;
+    }
+  }
+
+  void cell_end() {
+    Table& t = *table_;
+    while (!t.cell_runs.empty() && t.cell_runs.back().br && t.cell_runs.back().text.empty()) t.cell_runs.pop_back();
+    t.cell.runs = std::exchange(t.cell_runs, {});
+    if (!t.rows.empty()) t.rows.back().push_back(std::exchange(t.cell, Cell{}));
+  }
+
+  void table_end() {
+    Table t = std::move(*table_);
+    table_.reset();
+    std::erase_if(t.rows, [](const std::vector<Cell>& row) { return row.empty(); });
+    const bool shows = std::any_of(t.rows.begin(), t.rows.end(), [](const std::vector<Cell>& row) {
+      return std::any_of(row.begin(), row.end(), [](const Cell& c) {
+        return has_visible_run(c.runs) ||
+               std::any_of(c.runs.begin(), c.runs.end(), [](const Run& r) { return static_cast<bool>(r.picture); });
+      });
+    });
+    if (!shows && pending_.empty()) return;
+    flush_pending();
+    if (!shows) return;
+    Block b = new_block();
+    b.kind = "table";
+    std::size_t columns = 0;
+    for (const Cell& c : t.rows.front()) columns += std::max<std::uint32_t>(c.colspan, 1);
+    if (t.grid.size() == columns && std::none_of(t.grid.begin(), t.grid.end(), [](std::uint32_t w) { return w == 0; }))
+      b.colWidths = std::move(t.grid);
+    // Word's header tables mostly draw no lines; one that draws them keeps the editor's grid.
+    b.borderColor = t.drawn ? "" : "none";
+    b.rows = std::move(t.rows);
+    out_.push_back(std::move(b));
   }
 
   void field_char(std::string_view type) {
@@ -285,14 +349,9 @@ class FurnitureWalk {
     } else if (name == "w:instrText") {
       in_instr_ = false;
     } else if (name == "w:tbl") {
-      if (table_depth_ > 0) --table_depth_;
-    } else if (name == "w:tc" && table_depth_ == 1) {
-      while (!row_.empty() && row_.back().br && row_.back().text.empty()) row_.pop_back();
-      Run r = bare_run();
-      r.text = "\t";
-      row_.push_back(std::move(r));
-    } else if (name == "w:tr" && table_depth_ == 1) {
-      row_end();
+      if (table_depth_ > 0 && --table_depth_ == 0 && table_) table_end();
+    } else if (name == "w:tc" && table_depth_ == 1 && table_) {
+      cell_end();
     }
   }
 
@@ -324,20 +383,26 @@ class FurnitureWalk {
 
   void paragraph_end() {
     std::vector<Run> runs = std::exchange(current_, {});
-    if (table_depth_ > 0) {
-      // A picture in a cell stands in its row, beside the other cells, as in Word's table.
-      std::vector<Run> drawn = cell_pictures();
-      runs.insert(runs.begin(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
-      if (!row_.empty() && !runs.empty() && row_.back().text != "\t") {
-        Run r = bare_run();
-        r.br = true;
-        row_.push_back(std::move(r));
-      }
-      for (Run& r : runs) row_.push_back(std::move(r));
-      return;
-    }
     const ParaProps style = services_.sheet ? style_para_props(*services_.sheet, para_style_) : ParaProps{};
     const ParaProps combined = overlay_para_props(para_props_, style);
+    if (table_depth_ > 0 && table_) {
+      // A picture in a cell stands in its cell, in its line; the cell's paragraphs are its lines
+      // (a nested table's among them), the first one's alignment the cell's.
+      Table& t = *table_;
+      std::vector<Run> drawn = cell_pictures();
+      runs.insert(runs.begin(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
+      if (!t.cell_aligned) {
+        t.cell.align = keep_alignment(combined.align).value_or("");
+        t.cell_aligned = true;
+      }
+      if (!t.cell_runs.empty() && !runs.empty()) {
+        Run r = bare_run();
+        r.br = true;
+        t.cell_runs.push_back(std::move(r));
+      }
+      for (Run& r : runs) t.cell_runs.push_back(std::move(r));
+      return;
+    }
     // Pictures and shapes in the paragraph's line stand where its alignment puts the line; a
     // picture's line is as many times its height as the paragraph's lines are multiples.
     const LineSetting& line = combined.line_spacing;
@@ -408,20 +473,6 @@ class FurnitureWalk {
     return out;
   }
 
-  void row_end() {
-    while (!row_.empty() && ((row_.back().br && row_.back().text.empty()) || row_.back().text == "\t")) row_.pop_back();
-    const bool pictured = std::any_of(row_.begin(), row_.end(), [](const Run& r) { return static_cast<bool>(r.picture); });
-    if (has_visible_run(row_) || pictured || !pending_.empty()) {
-      flush_pending();
-      Block b = new_block();
-      b.kind = "p";
-      b.style = "Body";
-      b.runs = std::move(row_);
-      out_.push_back(std::move(b));
-    }
-    row_.clear();
-  }
-
   void flush_pending() {
     for (Block& b : pending_) out_.push_back(std::move(b));
     pending_.clear();
@@ -443,7 +494,16 @@ class FurnitureWalk {
   std::string instruction_;
   std::uint32_t table_depth_ = 0;
   std::vector<Run> current_;
-  std::vector<Run> row_;
+  // The outermost table being read: its grid, rows, the cell being read and its lines.
+  struct Table {
+    std::vector<std::uint32_t> grid;
+    std::vector<std::vector<Cell>> rows;
+    Cell cell;
+    std::vector<Run> cell_runs;
+    bool cell_aligned = false;
+    bool drawn = false;
+  };
+  std::optional<Table> table_;
   std::vector<Block> pending_;
   FurniturePictures pictures_;
   std::vector<Block> out_;
