@@ -394,7 +394,7 @@
     const marks = (el.getAttribute('data-tavlen-toc-marks') || '').split(' ').filter((n) => TOC_MARK.test(n));
     if (marks.length >= 1 && marks.length <= 4) b.tocMarks = marks;
     const outline = el.getAttribute('data-tavlen-outline');
-    if (/^[0-8]$/.test(outline || '') && !HEADING_STYLES.includes(row.style)) b.outline = Number(outline);
+    if (/^[0-8]$/.test(outline || '') && outlineFits(row.style, Number(outline))) b.outline = Number(outline);
     if (el.hasAttribute('data-tavlen-no-line-number')) b.noLineNumbers = true;
     if (el.hasAttribute('data-tavlen-no-widow-control')) b.noWidowControl = true;
     if (el.getAttribute('dir') === 'rtl') b.rtl = true;
@@ -2450,8 +2450,16 @@
     if (lang) attrs += ' lang="' + esc(lang) + '"';
     const marks = Array.isArray(b.tocMarks) ? b.tocMarks.filter((n) => isText(n) && TOC_MARK.test(n)).slice(0, 4) : [];
     if (marks.length) attrs += ' data-tavlen-toc-marks="' + esc(marks.join(' ')) + '"';
-    if (isInt(b.outline, 0, 8) && !/^s-h[1-6]$/.test(cls)) attrs += ' data-tavlen-outline="' + b.outline + '"';
+    if (isInt(b.outline, 0, 8) && outlineFits(b.style, b.outline)) attrs += ' data-tavlen-outline="' + b.outline + '"';
     return attrs;
+  }
+
+  // A paragraph's own outline level stays beside its style: on body text, or on a heading it
+  // made (Word's Normal with level 1 shows as Heading 2); a heading given another level by the
+  // person is that heading.
+  function outlineFits(style, level) {
+    const m = /^Heading([1-6])$/.exec(style || '');
+    return !m || Number(m[1]) === Math.min(level + 1, 6);
   }
 
   function paragraphHtml(b) {

@@ -470,3 +470,45 @@ TEST(WordSaveModel, HeaderAndFooterTablesStayTables) {
     EXPECT_EQ(xmllint(written.front()), "");
   }
 }
+
+// A Normal paragraph with an outline level (Word lists it in its navigation pane) is shown
+// as a heading of that level and goes back as it was, under Normal with its level; a heading
+// the person gave another level goes back as that heading.
+TEST(WordSaveModel, OutlineLevelsOnNormalParagraphsGoBackUnderNormal) {
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:docDefaults><w:pPrDefault/></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+      "<w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:keepNext/><w:spacing w:before=\"200\" w:after=\"0\"/><w:outlineLvl w:val=\"1\"/></w:pPr>"
+      "<w:rPr><w:b/><w:sz w:val=\"26\"/></w:rPr></w:style>");
+  auto para = [](std::string_view ppr, std::string_view text) {
+    return "<w:p><w:pPr>" + std::string(ppr) + "</w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  const std::string body = para("<w:outlineLvl w:val=\"1\"/>", "Listed") + para("<w:outlineLvl w:val=\"7\"/>", "Deep") +
+                           para("<w:pStyle w:val=\"Heading2\"/>", "Real heading") + para("<w:outlineLvl w:val=\"0\"/>", "Promoted") +
+                           para("", "Plain");
+  const std::string original = word_part("w:document", "<w:body>" + body + "</w:body>");
+  docx::Document d = stored_model({{"word/document.xml", original}, {"word/styles.xml", styles}});
+  ASSERT_EQ(d.blocks.size(), 5u);
+  EXPECT_EQ(d.blocks[0].style, "Heading2");  // shown in the outline as Word lists it
+  d.blocks[3].style = "Heading3";            // the person made this one a heading of another level
+  const std::string saved = export_test::part(export_test::entries(d), "word/document.xml");
+  struct Case {
+    const char* text;
+    const char* style;    // the w:pStyle written, "" none
+    const char* outline;  // the w:outlineLvl written, "" none
+  };
+  const Case cases[] = {{"Listed", "Normal", "1"}, {"Deep", "Normal", "7"}, {"Real heading", "Heading2", ""},
+                        {"Promoted", "Heading3", ""}, {"Plain", "Normal", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::size_t text = saved.find(std::string(">") + c.text + "<");
+    ASSERT_NE(text, std::string::npos) << saved;
+    const std::string p = saved.substr(saved.rfind("<w:p>", text), text - saved.rfind("<w:p>", text));
+    EXPECT_EQ(attribute_in(p, "w:pStyle ", "w:val"), c.style) << p;
+    EXPECT_EQ(attribute_in(p, "w:outlineLvl ", "w:val"), c.outline) << p;
+  }
+  EXPECT_EQ(xmllint(saved), "");
+}

@@ -855,3 +855,19 @@ test('a merged-down cell keeps its rows\' own shading through the flow, and only
   ];
   for (const [name, c, want] of cases) assert.deepEqual(roundTrip(merged(c)).blocks[0].rows[0][0].underShade, want, name);
 });
+
+test('an outline level stays with body text and with the heading it made, not with a heading of another level', { skip: NO_DOM }, () => {
+  const cases = [
+    ['body text', { style: 'Body', outline: 3 }, 3],
+    ['the heading Word\'s Normal with level 1 shows as', { style: 'Heading2', outline: 1 }, 1],
+    ['a deep level shown as the last heading', { style: 'Heading6', outline: 7 }, 7],
+  ];
+  for (const [what, extra, want] of cases) {
+    const back = roundTrip({ blocks: [p([{ text: 'x' }], extra)] }).blocks[0];
+    assert.equal(back.outline, want, what);
+    assert.equal(back.style, extra.style, what);
+  }
+  // The person made the heading another level: the flow keeps the old attribute, the model drops it.
+  const flow = flowOf('<h1 class="s-h1" data-tavlen-outline="1">x</h1>');
+  assert.equal(M.fromFlow(flow, {}).blocks[0].outline, undefined);
+});

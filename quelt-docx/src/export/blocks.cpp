@@ -229,7 +229,11 @@ std::string write_paragraph(DocxExportState& state, const Block& block, ExportRe
   // A body paragraph goes back under the Word style it came with, when the file's style
   // goes back too (Normal when the file's own Normal does).
   std::string own_style;
-  if (block.style == "Body")
+  // A heading that only its own outline level made (Word's Normal with a level) goes back
+  // under its style with that level, not as the editor's heading.
+  const bool outline_heading = block.outline && block.style.starts_with("Heading") && block.style.size() == 8 &&
+                               block.style[7] - '0' == static_cast<int>(std::min<std::uint32_t>(*block.outline + 1, 6));
+  if (block.style == "Body" || outline_heading)
     if (auto own = kept_entry_value(block.kept, "pStyle")) {
       const auto& ids = state.paragraphStyleIds;
       if (*own == "Normal" ? state.ownNormal : std::find(ids.begin(), ids.end(), *own) != ids.end()) {
@@ -240,7 +244,7 @@ std::string write_paragraph(DocxExportState& state, const Block& block, ExportRe
   // The editor drew the paragraph in the body look where it says nothing itself: under its
   // own style it says so, or the style's own spacing and alignment would take over.
   const StyleLook* body = state.bodyLook;
-  if (!own_style.empty() && body && has_kept_entry(block.kept, "bodyLook") &&
+  if (!own_style.empty() && !outline_heading && body && has_kept_entry(block.kept, "bodyLook") &&
       ((!block.spaceBeforePt && body->beforePt) || (!block.spaceAfterPt && body->afterPt) ||
        (block.lineHeight.empty() && !body->lineHeight.empty()) || (block.align.empty() && !body->align.empty()))) {
     Block said = block;

@@ -100,7 +100,7 @@ void settle_numbering(BodyState& s, ParagraphFacts& f) {
   f.list_kept = f.num_id && (f.block_style == "Body" || f.bullet_heading);
 
   const auto& own = s.paragraph.state.props;
-  if (own.outline_level && f.body && !f.heading && !f.list_kept) f.outline = own.outline_level;
+  if (own.outline_level && f.body && (!f.heading || f.outline_heading) && !f.list_kept) f.outline = own.outline_level;
   if (f.has_text && own.outline_level && f.body && !f.heading && f.list_kept) ++s.counts.outline_dropped;
   // A heading in a text box cannot be a list item: its Word bullet is dropped.
   if (f.heading && f.has_text && s.textbox_depth > 0 && level_is_bullet) ++s.counts.bullet_headings_dropped;
@@ -555,6 +555,7 @@ void paragraph_end(BodyState& s) {
   }
   if (f.block_style == "Body" && s.paragraph.state.props.outline_level) {
     f.block_style = heading_for_outline(*s.paragraph.state.props.outline_level);
+    f.outline_heading = true;
   }
   if (f.block_style == "Title" && f.has_text && f.body) {
     if (s.title_seen) f.block_style = "Subtitle";

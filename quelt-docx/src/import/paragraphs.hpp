@@ -21,6 +21,9 @@ struct ParagraphFacts {
   const ListLevelDef* level = nullptr;  // the numbering's level, when it exists
   std::string block_style;
   bool heading = false;
+  // A heading only by its own outline level, under a style of body text (Normal): a save
+  // gives it back under that style with its level.
+  bool outline_heading = false;
   bool has_text = false;  // non-blank text or an equation
   bool body = false;      // neither in a table nor in a text box
   bool list_kept = false;  // the numbering makes it a list item
