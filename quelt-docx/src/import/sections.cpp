@@ -348,6 +348,7 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
   std::optional<LineNumbers> current_lines = doc.lineNumbers;
   SectionDirection current_direction = doc.sectionDirection.value_or(empty_direction);
   const std::optional<SectionDirection> document_direction = doc.sectionDirection;
+  std::string current_format = doc.numberFormat;  // the page numbers' format in force
   std::size_t at = 0;
   for (std::size_t k = 0; k < props.size(); ++k) {
     const SectionProps& p = props[k];
@@ -365,7 +366,14 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
         ++first_index;
       }
       std::optional<Page> continuing;
-      if (p.break_type == "continuous") continuing = page_if_different(p.page, page_for_test);
+      if (p.break_type == "continuous") {
+        continuing = page_if_different(p.page, page_for_test);
+        // Numbered afresh or in another format (Roman front matter, then the text from 1), it
+        // is a section of its own though its page is the same: merged, the front matter's
+        // numbers ran through the whole document.
+        const auto shown = [](std::string_view format) { return format.empty() ? std::string_view("decimal") : format; };
+        if (!continuing && (p.restart || shown(p.format) != shown(current_format))) continuing = page_for_test;
+      }
       auto make_record = [&](std::string break_kind) {
         Section sec;
         sec.id = id;
@@ -396,6 +404,7 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
           outcome.section_furniture.erase(found);
         }
         sec.page = page_if_different(p.page, doc.page);
+        current_format = sec.format;
         doc.sections.push_back(std::move(sec));
         current_lines = p.line_numbers;
         current_direction = p.direction;
@@ -405,6 +414,7 @@ void finish_later_sections(BodyResult& body, Document& doc, ImportCounts& counts
         out.push_back(section_block("sectionmark", id));
         Section sec = make_record("continuous");
         sec.format = p.format;
+        current_format = p.format;
         sec.page = page_if_different(continuing, doc.page);
         doc.sections.push_back(std::move(sec));
         current_lines = p.line_numbers;
