@@ -369,6 +369,7 @@ namespace {
 // text ("{PAGE}" for the page number field), the grid's widths, and whether it draws lines.
 struct PartTable {
   std::vector<std::string> grid;
+  std::vector<std::string> heights;  // per row: "value rule"
   std::vector<std::vector<std::string>> rows;
   bool lines = false;
   bool operator==(const PartTable&) const = default;
@@ -388,6 +389,7 @@ std::vector<PartTable> part_tables(std::string_view part) {
     for (std::size_t r = t.find("<w:tr"); r != std::string_view::npos; r = t.find("<w:tr", r + 1)) {
       if (t.compare(r, 6, "<w:trP") == 0) continue;
       const std::string_view row = t.substr(r, t.find("</w:tr>", r) - r);
+      table.heights.push_back(attribute_in(row, "w:trHeight ", "w:val") + " " + attribute_in(row, "w:trHeight ", "w:hRule"));
       std::vector<std::string> cells;
       for (std::size_t c = row.find("<w:tc>"); c != std::string_view::npos; c = row.find("<w:tc>", c + 1)) {
         const std::string_view cell = row.substr(c, row.find("</w:tc>", c) - c);
@@ -417,8 +419,8 @@ std::vector<PartTable> part_tables(std::string_view part) {
 
 }  // namespace
 
-// Tables of a header or footer stand as tables: a name beside a faculty, a page number in
-// its own cell of a ruled footer.
+// Tables of a header or footer stand as tables: a name beside a faculty in a row of its own
+// height, a page number in its own cell of a ruled footer.
 TEST(WordSaveModel, HeaderAndFooterTablesStayTables) {
   const std::string page =
       "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
@@ -439,12 +441,14 @@ TEST(WordSaveModel, HeaderAndFooterTablesStayTables) {
       "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/></w:tblBorders>";
   const std::string header = word_part(
       "w:hdr", "<w:tbl><w:tblPr><w:tblW w:w=\"9026\" w:type=\"dxa\"/>" + none +
-                   "</w:tblPr><w:tblGrid><w:gridCol w:w=\"6000\"/><w:gridCol w:w=\"3026\"/></w:tblGrid><w:tr>" +
+                   "</w:tblPr><w:tblGrid><w:gridCol w:w=\"6000\"/><w:gridCol w:w=\"3026\"/></w:tblGrid>"
+                   "<w:tr><w:trPr><w:trHeight w:val=\"462\" w:hRule=\"exact\"/></w:trPr>" +
                    cell("6000", "", "<w:r><w:t>University</w:t></w:r>") +
                    cell("3026", "right", "<w:r><w:t>Faculty</w:t></w:r>") + "</w:tr></w:tbl><w:p/>");
   const std::string footer = word_part(
       "w:ftr", "<w:tbl><w:tblPr><w:tblW w:w=\"9026\" w:type=\"dxa\"/>" + ruled +
-                   "</w:tblPr><w:tblGrid><w:gridCol w:w=\"7026\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
+                   "</w:tblPr><w:tblGrid><w:gridCol w:w=\"7026\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+                   "<w:tr><w:trPr><w:trHeight w:val=\"286\"/></w:trPr>" +
                    cell("7026", "", "<w:r><w:t>Report</w:t></w:r>") +
                    cell("2000", "center",
                         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"

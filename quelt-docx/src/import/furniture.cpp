@@ -257,6 +257,15 @@ class FurnitureWalk {
       t.grid.push_back(n ? *n : 0);
     } else if (name == "w:tr" && !empty) {
       t.rows.emplace_back();
+      t.heights.push_back(0);
+    } else if (name == "w:trHeight" && !t.heights.empty()) {
+      // A row's own height: at least, or exactly with its rule.
+      const auto v = attr_value(e, "w:val");
+      const auto n = v ? parse_u32_owned(*v) : std::nullopt;
+      if (n && *n >= 1 && *n <= 31680) {
+        t.heights.back() = *n;
+        if (attr_value(e, "w:hRule") == "exact") t.exact.push_back(static_cast<std::uint32_t>(t.heights.size() - 1));
+      }
     } else if (name == "w:tc" && !empty) {
       t.cell = Cell{};
       t.cell_runs.clear();
@@ -286,7 +295,16 @@ class FurnitureWalk {
   void table_end() {
     Table t = std::move(*table_);
     table_.reset();
-    std::erase_if(t.rows, [](const std::vector<Cell>& row) { return row.empty(); });
+    // Rows without cells go, and with them their heights.
+    std::vector<std::uint32_t> heights, exact;
+    std::vector<std::vector<Cell>> rows;
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+      if (t.rows[r].empty()) continue;
+      if (std::find(t.exact.begin(), t.exact.end(), r) != t.exact.end()) exact.push_back(static_cast<std::uint32_t>(rows.size()));
+      heights.push_back(r < t.heights.size() ? t.heights[r] : 0);
+      rows.push_back(std::move(t.rows[r]));
+    }
+    t.rows = std::move(rows);
     const bool shows = std::any_of(t.rows.begin(), t.rows.end(), [](const std::vector<Cell>& row) {
       return std::any_of(row.begin(), row.end(), [](const Cell& c) {
         return has_visible_run(c.runs) ||
@@ -304,6 +322,10 @@ class FurnitureWalk {
       b.colWidths = std::move(t.grid);
     // Word's header tables mostly draw no lines; one that draws them keeps the editor's grid.
     b.borderColor = t.drawn ? "" : "none";
+    if (std::any_of(heights.begin(), heights.end(), [](std::uint32_t h) { return h; })) {
+      b.rowHeights = std::move(heights);
+      b.rowExact = std::move(exact);
+    }
     b.rows = std::move(t.rows);
     out_.push_back(std::move(b));
   }
@@ -498,6 +520,8 @@ class FurnitureWalk {
   struct Table {
     std::vector<std::uint32_t> grid;
     std::vector<std::vector<Cell>> rows;
+    std::vector<std::uint32_t> heights;  // per row, twips; 0 none
+    std::vector<std::uint32_t> exact;    // the rows whose height is exact
     Cell cell;
     std::vector<Run> cell_runs;
     bool cell_aligned = false;
