@@ -451,6 +451,10 @@
       const start = blocks.length;
       readBlock(child, blocks);
       if (sourceKey && blocks.length > start) claimSource(child, blocks.slice(start), sourceKey);
+      // Edited columns: their blocks that read as they came still name their own children.
+      if (sourceKey && blocks.length === start + 1 && blocks[start].kind === 'columns' && !blocks[start].sourceTo && !child.hasAttribute('data-sidebar')) {
+        blocks[start].blocks = collect(child, null, sourceKey);
+      }
       const sdt = child.getAttribute('data-tavlen-sdt');
       if (pass(SDT_ID, sdt) && blocks.length > start) groups.push([child, start, blocks.length, sdt]);
     }
@@ -583,7 +587,8 @@
   function stampSources(html, key) {
     if (!key || typeof root.DOMParser !== 'function' || !/data-tavlen-source=/.test(html)) return html;
     const body = new root.DOMParser().parseFromString('<!DOCTYPE html><html><body>' + html + '</body></html>', 'text/html').body;
-    for (const el of flowChildren(body)) {
+    const inColumns = (el) => (el.classList.contains('s-columns') && !el.hasAttribute('data-sidebar') ? flowChildren(el) : []);
+    for (const el of flowChildren(body).flatMap((el) => [el].concat(inColumns(el)))) {
       if (!sourceRange(el)) continue;
       const read = [];
       readBlock(el, read);
@@ -2544,7 +2549,7 @@
     }
     const count = isNum(Number(b.count)) && b.count !== undefined ? clamp(Math.round(Number(b.count)), 2, 4) : 2;
     return '<div class="s-columns" data-columns="' + count + '"' + rule + (gap !== null ? ' style="column-gap:' + gap + 'mm"' : '') + '>'
-      + (blocks.map(blockHtml).join('') || EMPTY_BODY) + '</div>';
+      + (blocks.map((x) => withSource(x, blockHtml(x))).join('') || EMPTY_BODY) + '</div>';
   }
 
   function chartHtml(b) {

@@ -1115,6 +1115,76 @@ TEST(SourceSplice, AnEditedParagraphTheModelWritesAFloatingBoxIntoTakesTheBoxsPa
   }
 }
 
+// A section of three paragraphs in two columns between two of one column.
+std::string columns_body() {
+  const std::string one = R"(<w:sectPr><w:type w:val="continuous"/><w:pgSz w:w="11906" w:h="16838"/><w:cols w:space="708"/></w:sectPr>)";
+  const std::string two =
+      R"(<w:sectPr><w:type w:val="continuous"/><w:pgSz w:w="11906" w:h="16838"/><w:cols w:num="2" w:space="567"/></w:sectPr>)";
+  return para("<w:pPr>" + one + "</w:pPr>", "Above") + para(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)", "One") +
+         para(R"(<w:pPr><w:ind w:left="240"/></w:pPr>)", "Two") + para("<w:pPr>" + two + "</w:pPr>", "Three") +
+         para("", "Below") + one;
+}
+
+TEST(SourceSplice, AnEditInsideColumnsChangesOnlyItsParagraph) {
+  struct Case {
+    const char* name;
+    std::size_t inner;  // the paragraph of the columns edited
+    bool frame;         // its own properties read as they came
+    const char* keeps;  // what the edited paragraph keeps of its own
+  };
+  const Case cases[] = {
+      {"words typed into the middle paragraph", 1, true, R"(<w:ind w:left="240"/>)"},
+      {"the middle paragraph written whole from the model", 1, false, ""},
+      {"the first paragraph written whole from the model", 0, false, ""},
+      {"words typed into the paragraph that ends the section", 2, true, R"(<w:cols w:num="2" w:space="567"/>)"},
+  };
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(columns_body());
+  const std::vector<std::string> before = children_of(file[2].second);
+  ASSERT_EQ(before.size(), 6u);  // the body's own section properties last
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* columns = nullptr;
+    for (Block& b : doc->blocks)
+      if (b.kind == "columns") columns = &b;
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->blocks.size(), 3u);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(columns->blocks[k].sourceFrom, k + 1);
+      EXPECT_EQ(columns->blocks[k].sourceTo, k + 2);
+    }
+    // The page tells the edited columns apart from those as they came.
+    columns->sourceFrom = columns->sourceTo = 0;
+    Block& edited = columns->blocks[c.inner];
+    set_text(edited, "Edited");
+    if (c.frame) edited.sourceCount = 1;
+    else edited.sourceFrom = edited.sourceTo = 0;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    const std::string main = part_of(parts, "word/document.xml");
+    EXPECT_EQ(xmllint(main), "");
+    const auto after = children_of(main);
+    ASSERT_EQ(after.size(), before.size()) << main;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      if (k == c.inner + 1) {
+        EXPECT_NE(after[k].find("Edited"), std::string::npos) << after[k];
+        EXPECT_NE(after[k].find(c.keeps), std::string::npos) << after[k];
+      } else {
+        EXPECT_EQ(after[k], before[k]) << "child " << k;
+      }
+    }
+    // The body's own section properties, after the last paragraph, as they came.
+    EXPECT_EQ(main.substr(main.rfind("</w:p>")), file[2].second.substr(file[2].second.rfind("</w:p>")));
+    // The content types gain only the package's properties, written afresh.
+    for (const auto& [name, bytes] : file)
+      if (name != "word/document.xml" && name != "[Content_Types].xml") EXPECT_EQ(part_of(parts, name), bytes) << name;
+  }
+}
+
 TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
   struct Case {
     const char* name;
@@ -1143,10 +1213,13 @@ TEST(SourceSplice, WhatCannotBeKeptSoundlyIsWrittenFromTheModel) {
        [](Document& d) {
          std::erase_if(d.blocks, [](const Block& b) { return b.sourceTo == 1; });
        }},
-      {"a paragraph of a section in columns (the model writes the section its own way)", fixture_body(),
+      {"a paragraph of a section in columns whose blocks name no children of their own", fixture_body(),
        [](Document& d) {
          for (Block& b : d.blocks)
-           if (b.kind == "columns") b.sourceFrom = b.sourceTo = 0;
+           if (b.kind == "columns") {
+             b.sourceFrom = b.sourceTo = 0;
+             for (Block& inner : b.blocks) inner.sourceFrom = inner.sourceTo = inner.sourceCount = 0;
+           }
        }},
   };
   for (const Case& c : cases) {

@@ -170,6 +170,7 @@ class BodyWalk {
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       if (spans_) spans_->push_back({body_.size(), pending_.empty() && open_control_.empty()});
       next_ = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
+      top_ = &blocks[i];
       const RuleFold& fold = folds[i];
       if (fold.into != RuleFold::None) continue;
       if (!fold.top && !fold.bottom) {
@@ -205,7 +206,10 @@ class BodyWalk {
     out += "><w:body>";
     if (spans_) {
       spans_->push_back({body_.size(), true});
-      for (BlockSpan& span : *spans_) span.begin += out.size();
+      for (BlockSpan& span : *spans_) {
+        span.begin += out.size();
+        for (BlockSpan& own : span.inner) own.begin += out.size(), own.end += out.size();
+      }
     }
     out += body_;
     out += write_section_properties(refs_.hidden, refs_.document, props_, after_columns_);
@@ -444,7 +448,17 @@ class BodyWalk {
              std::to_string(gap) + "\"/><w:col w:w=\"" + std::to_string(second_width) + "\"/></w:cols>";
     } else {
       std::int64_t column = (width - static_cast<std::int64_t>(count - 1) * gap) / static_cast<std::int64_t>(count);
-      for (const Block* b : inner) body_ += write_block(state_, *b, rels_, media_, column);
+      std::vector<BlockSpan> own;
+      for (const Block* b : inner) {
+        const std::size_t begin = body_.size();
+        body_ += write_block(state_, *b, rels_, media_, column);
+        own.push_back({begin, true, body_.size(), {}});
+      }
+      // Each block stands by itself only where none was left out and nothing waits to
+      // go into the first.
+      if (spans_ && !spans_->empty() && &block == top_ && own.size() == block.blocks.size() && pending_.empty() &&
+          open_control_.empty())
+        spans_->back().inner = std::move(own);
       cols = "<w:cols w:num=\"" + std::to_string(count) + "\" w:space=\"" + std::to_string(gap) + "\"" + separator +
              " w:equalWidth=\"1\"/>";
     }
@@ -480,6 +494,7 @@ class BodyWalk {
   std::size_t picture_end_ = 0;
   bool after_columns_ = false;
   const Block* next_ = nullptr;  // the top-level block after the one being written
+  const Block* top_ = nullptr;   // the top-level block being written
   std::vector<BlockSpan>* spans_ = nullptr;
 };
 

@@ -75,6 +75,12 @@ struct SectionReferences {
 struct BlockSpan {
   std::size_t begin = 0;
   bool clean = false;
+  // Inside a section's columns, where the block's own text ends (the section's break
+  // follows it); for the columns block itself, its blocks' spans, one for each of them,
+  // empty where they cannot be told apart.
+  std::size_t end = kNoEnd;
+  std::vector<BlockSpan> inner;
+  static constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
 };
 
 // The whole text of word/document.xml; with `spans`, where each top-level block stands

@@ -1077,10 +1077,42 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
   const auto children = source_body_children(main);
   const PackageEntry* model_main = model_part("word/document.xml");
   if (!children || children->empty() || !model_main || spans.size() != doc_.blocks.size() + 1) return fail();
+  // An edited section in columns whose blocks still name their own children goes by
+  // those blocks, so that an edit in one of them rewrites only that one.
+  std::vector<Block> flat_blocks;
+  std::vector<BlockSpan> flat_spans;
+  std::vector<bool> flat_read;
+  std::vector<std::size_t> zone;  // 0 outside columns, else the columns block's index plus one
+  const std::vector<bool> as_read = live_blocks_as_read(doc_);
+  for (std::size_t i = 0; i < doc_.blocks.size(); ++i) {
+    const Block& b = doc_.blocks[i];
+    const bool stamped_inside = std::any_of(b.blocks.begin(), b.blocks.end(), [](const Block& x) { return x.sourceTo != 0; });
+    if (b.kind == "columns" && b.sourceTo == 0 && stamped_inside && spans[i].clean && !spans[i].inner.empty() &&
+        spans[i].inner.size() == b.blocks.size()) {
+      for (std::size_t k = 0; k < b.blocks.size(); ++k) {
+        flat_blocks.push_back(b.blocks[k]);
+        flat_spans.push_back(spans[i].inner[k]);
+        flat_read.push_back(as_read[i]);
+        zone.push_back(i + 1);
+      }
+      continue;
+    }
+    flat_blocks.push_back(b);
+    flat_spans.push_back(spans[i]);
+    flat_spans.back().end = BlockSpan::kNoEnd;
+    flat_read.push_back(as_read[i]);
+    zone.push_back(0);
+  }
+  flat_spans.push_back(spans.back());
   // A contents or reference list whose headings or citations changed is written afresh.
-  auto pieces = plan(doc_.blocks, *children, main, live_blocks_as_read(doc_));
+  auto pieces = plan(flat_blocks, *children, main, flat_read);
   if (!pieces || !prepare(model_main->bytes)) return fail();
-  joined_where_unclean(*pieces, spans);
+  joined_where_unclean(*pieces, flat_spans);
+  // What the model wrote between a section's columns and what stands around them (the
+  // section's breaks) is no block's: a stretch written from the model stays on one side.
+  for (const Piece& piece : *pieces)
+    for (std::size_t k = piece.first; piece.kind != Piece::Source && k < piece.last; ++k)
+      if (zone[k] != zone[piece.first]) return fail();
   const std::string_view model = model_main->bytes;
   const PackageEntry* model_styles = model_part(kStylesPart);
   const ModelLooks looks(model_styles ? std::string_view(model_styles->bytes) : std::string_view());
@@ -1088,10 +1120,12 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
 
   // The model's text of blocks `k` to `last`, where nothing of other blocks runs into it.
   const auto model_text = [&](std::size_t k, std::size_t last) -> std::optional<std::string_view> {
-    const BlockSpan& a = spans[k];
-    const BlockSpan& b = spans[last];
-    if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return std::nullopt;
-    return model.substr(a.begin, b.begin - a.begin);
+    const BlockSpan& a = flat_spans[k];
+    const BlockSpan& b = flat_spans[last];
+    // Inside columns a block's text ends where its own does.
+    const std::size_t end = last > k && flat_spans[last - 1].end != BlockSpan::kNoEnd ? flat_spans[last - 1].end : b.begin;
+    if (!a.clean || !b.clean || end < a.begin || end > model.size()) return std::nullopt;
+    return model.substr(a.begin, end - a.begin);
   };
 
   std::string out(main.substr(0, pos(0)));
@@ -1131,10 +1165,9 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       }
       piece.kind = Piece::Model;
     }
-    const BlockSpan& a = spans[piece.first];
-    const BlockSpan& b = spans[piece.kind == Piece::Frame ? piece.first + 1 : piece.last];
-    if (!a.clean || !b.clean || b.begin < a.begin || b.begin > model.size()) return fail();
-    const std::string_view text = model.substr(a.begin, b.begin - a.begin);
+    const auto written_text = model_text(piece.first, piece.kind == Piece::Frame ? piece.first + 1 : piece.last);
+    if (!written_text) return fail();
+    const std::string_view text = *written_text;
     const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
     auto sections = source_sections(replaced);
     if (!sections) return fail();
@@ -1182,7 +1215,7 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     }
     // Only text changed, in runs whose looks did not: the paragraph is its own source with
     // that text put in, and nothing else of it changes.
-    if (doc_.blocks[piece.first].sourceLooks)
+    if (flat_blocks[piece.first].sourceLooks)
       if (auto edited = source_text_edited(sp, content, next_id_)) {
         out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
         out += *edited;

@@ -122,11 +122,15 @@ std::vector<KeptPart> collect_source_parts(const container::ZipArchive& package,
   return out;
 }
 
-void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end) {
-  struct Group {
-    std::uint32_t first = 0, end = 0;
-    std::size_t from = 0, to = 0;
-  };
+namespace {
+
+struct Group {
+  std::uint32_t first = 0, end = 0;
+  std::size_t from = 0, to = 0;
+};
+
+// The ranges of a row of blocks from child `base` on; see mark_source_ranges.
+std::vector<Group> grouped(const std::vector<Block>& blocks, std::uint32_t base, std::uint32_t unclaimed_end) {
   std::vector<Group> groups;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     const std::uint32_t end = stamp_of(blocks[k]);
@@ -135,7 +139,7 @@ void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end)
       continue;
     }
     if (groups.empty() || end > groups.back().end) {
-      const std::uint32_t first = groups.empty() ? 0 : groups.back().end;
+      const std::uint32_t first = groups.empty() ? base : groups.back().end;
       groups.push_back({first, end, groups.empty() ? 0 : k, k + 1});
       continue;
     }
@@ -149,11 +153,13 @@ void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end)
     }
   }
   if (unclaimed_end != 0 && !blocks.empty()) {
-    if (groups.empty()) groups.push_back({0, unclaimed_end, 0, blocks.size()});
+    if (groups.empty()) groups.push_back({base, unclaimed_end, 0, blocks.size()});
     else if (unclaimed_end > groups.back().end) groups.back().end = unclaimed_end, groups.back().to = blocks.size();
   }
-  // The blocks inside a section's columns are written with it: they name nothing.
-  clear_stamps(blocks, 0);
+  return groups;
+}
+
+void assign(std::vector<Block>& blocks, const std::vector<Group>& groups) {
   for (const Group& g : groups) {
     const auto count = static_cast<std::uint32_t>(g.to - g.from);
     for (std::size_t k = g.from; k < g.to; ++k) {
@@ -162,6 +168,34 @@ void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end)
       blocks[k].sourceCount = count > 1 ? count : 0;
     }
   }
+}
+
+// The ranges of the blocks inside a section's columns, which tile the columns' own range
+// so that an edit inside them rewrites only its own blocks; none where they do not (a
+// block from before the columns, columns inside columns).
+std::vector<Group> inner_groups(const Block& columns, const Group& outer) {
+  for (const Block& inner : columns.blocks)
+    if (inner.kind == "columns") return {};
+  auto groups = grouped(columns.blocks, outer.first, outer.end);
+  if (groups.empty() || groups.front().from != 0 || groups.back().to != columns.blocks.size() ||
+      groups.back().end != outer.end)
+    return {};
+  for (const Group& g : groups)
+    if (g.first < outer.first || g.end <= g.first) return {};
+  return groups;
+}
+
+}  // namespace
+
+void mark_source_ranges(std::vector<Block>& blocks, std::uint32_t unclaimed_end) {
+  const std::vector<Group> groups = grouped(blocks, 0, unclaimed_end);
+  std::vector<std::pair<std::size_t, std::vector<Group>>> inner;
+  for (const Group& g : groups)
+    if (g.to == g.from + 1 && blocks[g.from].kind == "columns")
+      if (auto own = inner_groups(blocks[g.from], g); !own.empty()) inner.emplace_back(g.from, std::move(own));
+  clear_stamps(blocks, 0);
+  assign(blocks, groups);
+  for (const auto& [at, own] : inner) assign(blocks[at].blocks, own);
 }
 
 void clear_source_ranges(std::vector<Block>& blocks) { clear_stamps(blocks, 0); }
