@@ -561,8 +561,9 @@
     if (sourcePrint(key, printed) !== print) {
       // Only the text of its runs changed: the writer puts that into the file's own, also
       // where a paragraph shares its source with drawings beside it, and in a table or list.
+      // Edited columns go by their own blocks instead.
       const looks = el.getAttribute('data-tavlen-looks');
-      const textOnly = read.length === 1 && pass(SOURCE_PRINT, looks) && looksPrint(key, printed) === looks;
+      const textOnly = read.length === 1 && read[0].kind !== 'columns' && pass(SOURCE_PRINT, looks) && looksPrint(key, printed) === looks;
       // An edited paragraph whose own properties are as they came keeps those.
       const frame = el.getAttribute('data-tavlen-frame');
       const framed = range.count === 1 && pass(SOURCE_PRINT, frame) && framePrint(key, read) === frame;

@@ -69,6 +69,31 @@ test('a table or list whose runs changed only their text says so to the writer, 
   }
 });
 
+test('inside a section\'s columns each block names its own Word source while it reads as it came', { skip: NO_DOM }, () => {
+  const model = { blocks: [p('above', { sourceTo: 1 }), { kind: 'columns', count: 2, sourceFrom: 1, sourceTo: 4,
+    blocks: [p('one', { sourceFrom: 1, sourceTo: 2 }), p('two', { sourceFrom: 2, sourceTo: 3 }), p('three', { sourceFrom: 3, sourceTo: 4 })] }] };
+  flowOf('');
+  const html = M.stampSources(M.toFlow(model), 'k1');
+  const inner = (doc) => ranges({ blocks: doc.blocks[1].blocks });
+  const cases = [
+    // As opened the columns name their children whole.
+    ['as opened', () => {}, ['0-1', '1-4'], ['none', 'none', 'none']],
+    ['a word typed into the middle one', (cols) => { cols.children[1].textContent = 'two!'; }, ['0-1', 'none'], ['1-2', '2-3*+', '3-4']],
+    ['the last one centred', (cols) => { cols.children[2].style.textAlign = 'center'; }, ['0-1', 'none'], ['1-2', '2-3', 'none']],
+    ['a paragraph added', (cols) => { cols.appendChild(cols.children[0].cloneNode(false)).textContent = 'new'; cols.lastChild.removeAttribute('data-tavlen-source'); },
+      ['0-1', 'none'], ['1-2', '2-3', '3-4', 'none']],
+  ];
+  for (const [name, edit, outer, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow.querySelector('.s-columns'));
+    const doc = M.fromFlow(flow, {}, { sourceKey: 'k1' });
+    assert.deepEqual(ranges(doc), outer, name);
+    assert.deepEqual(inner(doc), want, name);
+  }
+  // Without a key nothing inside is claimed either.
+  assert.deepEqual(inner(M.fromFlow(flowOf(html), {})), ['none', 'none', 'none']);
+});
+
 test('the source parts travel in the package under numbered paths, with the print beside the body', () => {
   const main = Buffer.from('<w:document/>').toString('base64');
   const model = { sourceParts: [{ name: '[Content_Types].xml', data: 'PFR5cGVzLz4=' }, { name: 'word/document.xml', data: main }] };
