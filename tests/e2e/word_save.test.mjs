@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { missing, startEditor, endEditor, press, typeText, caretInBody, toasts, question, answer, until, sleep, writeDocx, saveAsWord } from './session.mjs';
+import { missing, startEditor, endEditor, press, typeText, caretInBody, toasts, question, answer, until, sleep, writeDocx, saveAsWord, FRAME, caretAt, docxPart, shot } from './session.mjs';
 
 const savedText = (driver) => driver.execute(`return document.getElementById('status-saved').textContent;`);
 
@@ -160,6 +160,63 @@ test('the notice before a Word save names the charts, the section headers and st
     assert.ok(!fs.existsSync(target), 'a cancelled notice writes nothing');
   } finally {
     await endEditor(session);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// Typed into one paragraph of a section in two columns and saved, the Word file's other
+// paragraphs, its section breaks and its other parts go back as they came.
+test('a word typed into one paragraph of a two-column section changes only that paragraph of the Word file', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-'));
+  const original = path.join(dir, 'Columns.docx');
+  const saved = path.join(dir, 'Columns saved.docx');
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  const sect = (cols) => `<w:sectPr><w:type w:val="continuous"/><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/><w:cols ${cols}/></w:sectPr>`;
+  const p = (ppr, text) => `<w:p>${ppr ? '<w:pPr>' + ppr + '</w:pPr>' : ''}<w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const body = p(sect('w:space="708"'), 'Above the columns.') + p('<w:jc w:val="center"/>', 'One in the columns.')
+    + p('<w:ind w:left="240"/>', 'Two in the columns.') + p(sect('w:num="2" w:space="567"'), 'Three in the columns.')
+    + p('', 'Below the columns.') + sect('w:space="708"');
+  const parts = {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+      + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>',
+    'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style></w:styles>`,
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>${body}</w:body></w:document>`,
+  };
+  writeDocx(original, parts);
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [original], ready: `const f = document.getElementById('doc-frame');
+    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+    return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('Two in the columns'));` });
+  try {
+    // The import's notice first, out of the way of the text.
+    await session.driver.execute(`for (const b of document.querySelectorAll('button')) if (b.offsetParent && b.textContent.trim() === 'OK') b.click(); return true;`);
+    const middle = await session.driver.execute(`${FRAME} const p = Array.from(f.querySelectorAll('.s-columns p')).find((x) => x.textContent.includes('Two in'));
+      if (!p) return null; p.setAttribute('data-test-middle', '1'); return p.textContent;`);
+    assert.equal(middle, 'Two in the columns.');
+    await caretAt(session.driver, '[data-test-middle]', -1);
+    await typeText(session.driver, ' More');
+    await until(async () => (await session.driver.execute(`${FRAME} return f.textContent;`)).includes('columns. More'), 10000, 'the typed word to show');
+    await shot(session.driver, 'word-save-columns.png');
+    await saveAsWord(session.driver, saved);
+  } finally {
+    await endEditor(session);
+  }
+  try {
+    const children = (xml) => xml.slice(xml.indexOf('<w:body>') + 8, xml.lastIndexOf('</w:body>')).split(/(?=<w:p>)/);
+    const before = children(parts['word/document.xml']);
+    const after = children(docxPart(saved, 'word/document.xml'));
+    assert.equal(after.length, before.length, after.join('\n'));
+    for (let k = 0; k < before.length; k++) {
+      if (k === 2) assert.match(after[k], /<w:pPr><w:ind w:left="240"\/><\/w:pPr>.*columns\. More/, after[k]);
+      else assert.equal(after[k], before[k], 'child ' + k);
+    }
+    for (const name of ['word/styles.xml', '_rels/.rels', 'word/_rels/document.xml.rels']) assert.equal(docxPart(saved, name).trim(), parts[name], name);
+  } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
