@@ -509,6 +509,7 @@
   // Answers the floats that stand among others of their paragraph.
   function layoutSideBySide(flow, laid) {
     const grouped = new Set();
+    const tops = new Map(); // float -> where Word sets its top, as wordTop below
     const win = flow.ownerDocument && flow.ownerDocument.defaultView;
     if (!win) return grouped;
     // A float's own margins: those its wrap gave it, under what this layout set.
@@ -519,18 +520,45 @@
       sided.delete(el);
       return now;
     };
+    // Where Word puts a float's top: its paragraph's top (the block it stands in, else the next
+    // block with text) and its own offset, in CSS px from the flow's top. The engine's own place
+    // for a float is below the floats before it, so the paragraph is measured, not the float.
+    const P = root.Paginate;
+    const fr = flow.getBoundingClientRect();
+    const z = flow.offsetHeight ? fr.height / flow.offsetHeight : 1;
+    const scale = Math.abs(z - 1) < 0.01 ? 1 : z;
+    const figureOnly = (n) => isDrawing(n) || n.classList.contains('s-figure') || n.classList.contains('s-gallery') || !/\S/.test(n.textContent || '');
+    const paragraphOf = (el) => {
+      const top = P ? P.topOf(flow, el) : null;
+      // Only a float of the flow's own blocks: one in a table's cell or a text box keeps to its box.
+      if (!top || (top !== el && el.parentElement !== top)) return null;
+      if (top !== el && !figureOnly(top)) return top;
+      let n = P.nextTop(top);
+      while (n && (generated(n) || figureOnly(n))) n = P.nextTop(n);
+      return n;
+    };
+    const wordTop = (el) => {
+      const n = paragraphOf(el);
+      return n ? (n.getBoundingClientRect().top - fr.top) / scale + numberOf(el.style.getPropertyValue('margin-top')) : null;
+    };
     // A paragraph's floats stand one after another before its text: those of one Word paragraph
-    // (one source), or of the editor's own next to each other, are a group.
+    // (one source), or of the editor's own next to each other, are a group; so are the floats
+    // of the next paragraph that Word sets beside them, its top above their foot.
     const groups = [];
     let last = null;
+    let foot = -Infinity; // the group's lowest foot, where Word sets its floats
     for (const el of flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]')) {
       const side = el.style.getPropertyValue('float');
       if (!isDrawing(el) || (side !== 'left' && side !== 'right') || !el.parentElement || el.closest('[data-tavlen-generated]')) continue;
       let before = el.previousElementSibling;
       while (before && before.hasAttribute('data-tavlen-generated')) before = before.previousElementSibling;
       const source = el.getAttribute('data-tavlen-source');
-      if (last && (source ? source === last.getAttribute('data-tavlen-source') : before === last)) groups[groups.length - 1].push(el);
-      else groups.push([el]);
+      const at = wordTop(el);
+      const beside = last && at !== null && tops.get(last) !== null && at < foot - 0.5;
+      if (last && (beside || (source ? source === last.getAttribute('data-tavlen-source') : before === last))) groups[groups.length - 1].push(el);
+      else { groups.push([el]); foot = -Infinity; }
+      if (at !== null) foot = Math.max(foot, at + el.offsetHeight);
+      tops.set(el, at);
       last = el;
     }
     const live = new Set();
@@ -549,12 +577,13 @@
       if (!(col > 0)) continue;
       const placed = [];
       let changed = false;
+      const measured = floats.every((el) => Number.isFinite(tops.get(el)));
       for (const el of floats) {
         const saved = own(el);
         const ml = numberOf(saved[0]), mr = numberOf(saved[1]);
         const left = el.style.getPropertyValue('float') === 'left';
         const w = numberOf(win.getComputedStyle(el).width) || el.offsetWidth;
-        const top = numberOf(el.style.getPropertyValue('margin-top'));
+        const top = measured ? tops.get(el) : numberOf(el.style.getPropertyValue('margin-top'));
         const bottom = top + el.offsetHeight + numberOf(el.style.getPropertyValue('margin-bottom'));
         // Its border box where its wrap puts it, from the column's left edge.
         const x = left ? ml : col - mr - w;
@@ -582,7 +611,7 @@
         el.style.setProperty('margin-right', set[1]);
         changed = true;
       }
-      if (changed) laid.push(block);
+      if (changed) for (const b of new Set(floats.map((el) => el.parentElement))) laid.push(b);
     }
     // Floats that stand alone again take their wrap's margins back.
     for (const [el, st] of Array.from(sided)) {
