@@ -505,6 +505,9 @@
   // floats however narrow. So a float's margins on the side of the floats before it count from
   // their edge, and a gap narrower than Word fills is closed. The margins are the layout's only.
   const sided = new Map(); // float -> { saved: [margin-left, margin-right], set: [margin-left, margin-right] }
+  const EDGE = 'float-edge';
+  const edged = new Map(); // float -> the edge standing after it
+  const edgeStyle = (e) => 'float: ' + e.side + '; display: block; width: ' + px(e.w) + '; height: ' + px(e.h) + '; margin: 0px;';
 
   // Answers the floats that stand among others of their paragraph.
   function layoutSideBySide(flow, laid) {
@@ -562,6 +565,7 @@
       last = el;
     }
     const live = new Set();
+    const edges = new Map(); // float -> the edge it needs: { side, w, h }
     for (const floats of groups) {
       if (floats.length < 2) continue;
       // One of several keeps the text to its sides the engine gives it: the lines are not laid
@@ -601,6 +605,12 @@
           if (beside.some((o) => o.left) && x - leftEdge - ml < MIN_GAP) nl = x - leftEdge - 1;
         }
         placed.push({ left, x, w, top, bottom, nl, nr });
+        // The margin cut on the side of the floats beside it: below their foot the text keeps
+        // the float's own distance, kept by an edge beside it there.
+        const cutBy = left ? mr - nr : ml - nl;
+        const facing = beside.filter((o) => o.left !== left);
+        const free = facing.length ? Math.max(...facing.map((o) => o.bottom)) : bottom;
+        if (cutBy > 0.5 && bottom - free > 0.5 && el.parentElement === (P && P.topOf(flow, el))) edges.set(el, { side: left ? 'left' : 'right', w: cutBy, h: bottom - free });
         if (Math.abs(nl - ml) < 0.01 && Math.abs(nr - mr) < 0.01) continue;
         const set = [px(nl), px(nr)];
         live.add(el);
@@ -612,6 +622,26 @@
         changed = true;
       }
       if (changed) for (const b of new Set(floats.map((el) => el.parentElement))) laid.push(b);
+    }
+    // An edge is an empty float after its float: beside it the other floats leave it no room, so
+    // the engine sets it lower, where they end.
+    for (const [el, span] of Array.from(edged)) {
+      const want = edges.get(el);
+      if (want && span.isConnected && span.previousElementSibling === el && span.getAttribute('style') === edgeStyle(want)) { edges.delete(el); continue; }
+      edged.delete(el);
+      const host = span.parentElement;
+      span.remove();
+      if (host && host.isConnected) laid.push(host);
+    }
+    for (const [el, want] of edges) {
+      const span = el.ownerDocument.createElement('span');
+      span.setAttribute('data-tavlen-generated', EDGE);
+      span.setAttribute('contenteditable', 'false');
+      span.setAttribute('aria-hidden', 'true');
+      span.setAttribute('style', edgeStyle(want));
+      el.after(span);
+      edged.set(el, span);
+      laid.push(el.parentElement);
     }
     // Floats that stand alone again take their wrap's margins back.
     for (const [el, st] of Array.from(sided)) {

@@ -37,7 +37,10 @@ test('two tight pictures of consecutive paragraphs stand side by side with the t
       const r = d.createRange(); r.selectNodeContents(text);
       const first = r.getClientRects()[0];
       const box = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, bottom: b.bottom }; };
-      return { one: box(one), two: box(two), para: two.parentElement.getBoundingClientRect().top, line: first ? first.top : null, z: f.getBoundingClientRect().width / f.offsetWidth };`);
+      const two_ = box(two);
+      // The right ends of the lines beside the second picture.
+      const ends = Array.from(r.getClientRects()).filter((l) => l.width > 0 && l.top < two_.bottom - 1 && l.bottom > two_.top + 1).map((l) => l.right);
+      return { one: box(one), two: two_, para: two.parentElement.getBoundingClientRect().top, line: first ? first.top : null, ends, z: f.getBoundingClientRect().width / f.offsetWidth };`);
     await until(async () => !!(await seen()), 20000, 'the pictures');
     await sleep(1000);
     const s = await seen();
@@ -48,6 +51,10 @@ test('two tight pictures of consecutive paragraphs stand side by side with the t
     assert.ok(Math.abs(s.two.top - s.para) < 2, 'the second stands at its paragraph\'s top, beside the first: ' + JSON.stringify(s));
     // No line in the band both stand in: the gap between them is too narrow for text.
     assert.ok(s.line >= Math.min(s.one.bottom, s.two.bottom) - 1, 'the paragraph\'s text starts below the band of both: ' + JSON.stringify(s));
+    // Below the first, the lines beside the second keep its distance from the text, 0.3 cm.
+    assert.ok(s.ends.length > 0, 'lines beside the second: ' + JSON.stringify(s));
+    const cm03 = (0.3 / 2.54) * 96 * s.z;
+    for (const end of s.ends) assert.ok(end <= s.two.left - cm03 + 1, 'a line reaches into the second picture\'s distance: ' + JSON.stringify(s));
   } finally {
     await endEditor(session);
   }
