@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { missing, startEditor, endEditor, until, sleep, shot, FRAME } from './session.mjs';
+import { missing, startEditor, endEditor, until, sleep, shot, FRAME, caretAt, typeText, saveAsWord, docxPart } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -55,6 +55,35 @@ test('two tight pictures of consecutive paragraphs stand side by side with the t
     assert.ok(s.ends.length > 0, 'lines beside the second: ' + JSON.stringify(s));
     const cm03 = (0.3 / 2.54) * 96 * s.z;
     for (const end of s.ends) assert.ok(end <= s.two.left - cm03 + 1, 'a line reaches into the second picture\'s distance: ' + JSON.stringify(s));
+  } finally {
+    await endEditor(session);
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('typing beside the two pictures keeps them side by side, and the saved file holds the text and pictures only', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-tight-'));
+  const file = path.join(dir, 'Quay.docx'), target = path.join(dir, 'Saved.docx');
+  execFileSync('python3', [path.join(here, 'make_tight_pictures_docx.py'), file]);
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: target }, { args: [file], ready: shown });
+  try {
+    const { driver } = session;
+    const tops = () => driver.execute(`${FRAME}
+      const [one, two] = Array.from(f.querySelectorAll('img[data-wrap=tight]'));
+      return one && two ? [one.getBoundingClientRect().top, two.getBoundingClientRect().top, two.getBoundingClientRect().left - one.getBoundingClientRect().right] : null;`);
+    await until(async () => !!(await tops()), 20000, 'the pictures');
+    await sleep(1000);
+    await caretAt(driver, 'p.s-body', 0);
+    await typeText(driver, 'Soundings. ');
+    await until(async () => (await driver.execute(`${FRAME} return f.textContent.includes('Soundings. The survey');`)), 5000, 'the typed text');
+    await sleep(800);
+    const [one, two, gap] = await tops();
+    assert.ok(two - one < 40 && Math.abs(gap) < 2, 'still side by side: ' + JSON.stringify([one, two, gap]));
+    await saveAsWord(driver, target);
+    const xml = docxPart(target, 'word/document.xml');
+    assert.ok(xml.includes('Soundings. The survey'), 'the typed text is saved');
+    assert.equal((xml.match(/<wp:anchor /g) || []).length, 2, 'the two pictures, nothing more');
+    assert.ok(!/float-edge|tavlen-generated/.test(xml), 'none of the layout is saved');
   } finally {
     await endEditor(session);
   }
