@@ -9,6 +9,7 @@ KIND is one of
   comments:N     N paragraphs, each with a comment over a word of it
   chart:N        one line chart whose one series has N points (numbers as categories)
   equation:N     one display equation of N runs (bench/equation_docs.py's)
+  equations:N    N display equations of about 1.95 MB of markup each, a paragraph of text between them
   headerbox:N    a header whose text box holds N paragraphs
   casetypes:1    content types that name the main part /Word/Document.xml
   casetwins:1    word/document.xml and Word/Document.xml, two names equal without case
@@ -144,6 +145,15 @@ def equation(path, n):
                         '</w:p><w:p><w:r><w:t>After.</w:t></w:r></w:p>')
 
 
+def equations(path, n):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import equation_docs
+    # 78,000 runs of equation_docs' mix come to about 1.95 MB of OMML each
+    body = ''.join(f'<w:p><w:r><w:t>{text(i)}</w:t></w:r></w:p><w:p>' + equation_docs.equation(78000, seed=i) + '</w:p>'
+                   for i in range(n))
+    equation_docs.write(path, body + '<w:p><w:r><w:t>After.</w:t></w:r></w:p>')
+
+
 def header_box(path, n):
     WPS = 'http://schemas.microsoft.com/office/word/2010/wordprocessingShape'
     inner = ''.join(f'<w:p><w:r><w:t>{text(i)}</w:t></w:r></w:p>' for i in range(n))
@@ -242,6 +252,7 @@ def types_twice(path, _):
 
 
 KINDS = {'pictures': pictures, 'footnotes': footnotes, 'comments': comments, 'chart': chart, 'equation': equation,
+         'equations': equations,
          'headerbox': header_box, 'casetypes': case_types, 'casetwins': case_twins, 'relsmain': rels_main,
          'picturemain': picture_main, 'typestwice': types_twice, 'paragraphs': paragraphs, 'pages': pages, 'rows': rows}
 

@@ -110,7 +110,7 @@ TEST(ImportNotices, EveryCountIsToldOnce) {
       &ImportCounts::furniture_shapes_beyond, &ImportCounts::furniture_unshown_pictures,
       &ImportCounts::furniture_pictures_over_budget, &ImportCounts::continuing_settings,
       &ImportCounts::continuing_line_numbers, &ImportCounts::continuing_page_size, &ImportCounts::equation_symbols,
-      &ImportCounts::equations_as_text, &ImportCounts::equations_over_budget,
+      &ImportCounts::equations_as_text, &ImportCounts::equations_over_budget, &ImportCounts::equations_unkept,
   };
   std::vector<std::string> one_each;
   for (Count count : counts) {

@@ -122,3 +122,41 @@ TEST(MathBound, TheEquationsOfOneDocumentShareTheBound) {
   EXPECT_NE(written.find(body_d), std::string::npos);
   EXPECT_NE(document_part(doc, "word/footnotes.xml").find(note_b), std::string::npos);
 }
+
+// What is kept of the equations that come in as their text is bounded for the document too:
+// past it each comes in as its text alone, and the text around them is all there.
+TEST(MathBound, TheKeptXmlOfTheEquationsOfOneDocumentIsBounded) {
+  const std::size_t each = docx::kMaxMathBytes / 10 * 9;
+  const std::string letters = "abcde";
+  std::string body;
+  for (char c : letters)
+    body += std::string("<w:p><w:r><w:t>Before ") + c + "</w:t></w:r></w:p><w:p><m:oMathPara>" + long_equation(each, c) +
+            "</m:oMathPara></w:p>";
+  const docx::Document doc = import_body(body + "<w:p><w:r><w:t>After all</w:t></w:r></w:p>");
+  ASSERT_EQ(doc.blocks.size(), 11u);
+  struct Case {
+    char letter;
+    bool converted, kept;
+  };
+  const Case cases[] = {{'a', true, false}, {'b', false, true}, {'c', false, true}, {'d', false, false}, {'e', false, false}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string(1, c.letter));
+    const docx::Block& text = doc.blocks[2 * i];
+    ASSERT_FALSE(text.runs.empty());
+    EXPECT_EQ(text.runs[0].text, std::string("Before ") + c.letter);
+    const docx::Block& eq = doc.blocks[2 * i + 1];
+    EXPECT_EQ(eq.kind, "equation");
+    const std::string start = c.converted ? std::string(1, c.letter) + "\\{+\\}" : "\\text{" + std::string(1, c.letter);
+    EXPECT_TRUE(eq.tex.str().starts_with(start)) << eq.tex.str().substr(0, 40);
+    EXPECT_EQ(!eq.omml.str().empty(), c.kept);
+    if (c.kept) EXPECT_TRUE(eq.omml.str().starts_with("<m:oMath>"));
+  }
+  ASSERT_FALSE(doc.blocks[10].runs.empty());
+  EXPECT_EQ(doc.blocks[10].runs[0].text, "After all");
+  EXPECT_EQ(doc.importNotes,
+            (std::vector<std::string>{"2 equations came in as their text: the document's equations together are more "
+                                      "than Tavlen draws in one document, and they go back to Word as they came",
+                                      "2 equations came in as their text alone: the document's equations together are "
+                                      "more than Tavlen keeps in one document, and they go back to Word as that text"}));
+}

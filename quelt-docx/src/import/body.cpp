@@ -569,7 +569,12 @@ class BodyLoop {
     if (!equation_converts(s_.counts.equation_bytes, xml.size())) {
       // Too long to draw, alone or after the others: its text for the page, its XML for Word.
       EquationAsText kept = equation_as_text(xml);
-      ++(xml.size() > kMaxMathBytes ? s_.counts.equations_as_text : s_.counts.equations_over_budget);
+      if (!kept.omml.empty() && !equation_kept(s_.counts.kept_equation_bytes, kept.omml.size())) {
+        kept.omml.clear();
+        ++s_.counts.equations_unkept;
+      } else {
+        ++(xml.size() > kMaxMathBytes ? s_.counts.equations_as_text : s_.counts.equations_over_budget);
+      }
       if (display && !in_table_cell(s_)) {
         Block block = new_block();
         block.kind = "equation";

@@ -259,7 +259,12 @@ class NotesReader {
     if (!equation_converts(counts_ ? counts_->equation_bytes : note_equation_bytes_, xml.size())) {
       if (!note_) return;
       EquationAsText kept = equation_as_text(xml);
-      if (counts_) ++(xml.size() > kMaxMathBytes ? counts_->equations_as_text : counts_->equations_over_budget);
+      if (!kept.omml.empty() && !equation_kept(counts_ ? counts_->kept_equation_bytes : note_kept_bytes_, kept.omml.size())) {
+        kept.omml.clear();
+        if (counts_) ++counts_->equations_unkept;
+      } else if (counts_) {
+        ++(xml.size() > kMaxMathBytes ? counts_->equations_as_text : counts_->equations_over_budget);
+      }
       Run run = new_run();
       run.math = std::move(kept.tex);
       run.omml = std::move(kept.omml);
@@ -292,6 +297,7 @@ class NotesReader {
   CitationReading* citations_;
   ImportCounts* counts_;
   std::uint64_t note_equation_bytes_ = 0;  // without counts: this part's equations
+  std::uint64_t note_kept_bytes_ = 0;  // and their kept XML
   std::uint64_t record_bytes_ = 0;
   std::map<std::string, Note> notes_;  // by Word id: a later note of one id replaces the earlier
 };

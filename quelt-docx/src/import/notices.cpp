@@ -242,6 +242,10 @@ constexpr CountNotice kEquationNotices[] = {
      "{} in as {} text: the document's equations together are more than Tavlen draws in one document, and {} back "
      "to Word as {} came",
      {{{"its", "their"}, {"it goes", "they go"}, {"it", "they"}}}},
+    {&ImportCounts::equations_unkept, {"equation came", "equations came"},
+     "{} in as {} text alone: the document's equations together are more than Tavlen keeps in one document, and {} "
+     "back to Word as that text",
+     {{{"its", "their"}, {"it goes", "they go"}}}},
 };
 
 }  // namespace

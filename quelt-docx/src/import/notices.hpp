@@ -68,6 +68,8 @@ struct ImportCounts {
   std::uint64_t equations_as_text = 0;  // past kMaxMathBytes
   std::uint64_t equations_over_budget = 0;  // past what kMaxMathBytesInAll left
   std::uint64_t equation_bytes = 0;  // the XML of the equations converted so far
+  std::uint64_t equations_unkept = 0;  // as text, past what kMaxKeptMathBytesInAll left for their XML
+  std::uint64_t kept_equation_bytes = 0;  // the XML kept so far for equations that came in as text
   // Fields: links whose target is not http, https, mailto or an anchor.
   std::uint64_t refused_links = 0;
   // Pictures past the import's picture budget (drawings).

@@ -632,6 +632,12 @@ bool equation_converts(std::uint64_t& used, std::size_t bytes) {
   return true;
 }
 
+bool equation_kept(std::uint64_t& used, std::size_t bytes) {
+  if (bytes > kMaxKeptMathBytesInAll - std::min<std::uint64_t>(used, kMaxKeptMathBytesInAll)) return false;
+  used += bytes;
+  return true;
+}
+
 EquationAsText equation_as_text(std::string_view xml) {
   const std::string text = run_text(xml);
   EquationAsText out;

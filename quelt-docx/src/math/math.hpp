@@ -31,6 +31,16 @@ inline constexpr std::size_t kMaxMathBytesInAll = kMaxMathBytes;
 // (`used`, which grows by `bytes` when it is).
 bool equation_converts(std::uint64_t& used, std::size_t bytes);
 
+// The XML kept for the equations that come in as their text travels with them through the
+// page, which costs it over a hundred times its size; the document's together keep at most
+// this much (room for one past kMaxMathBytes). Past it an equation comes in as its text alone
+// and goes back to Word as that text.
+inline constexpr std::size_t kMaxKeptMathBytesInAll = 2 * kMaxMathBytes;
+
+// Whether an equation's kept XML of `bytes` is kept, given the document's kept so far
+// (`used`, which grows by `bytes` when it is).
+bool equation_kept(std::uint64_t& used, std::size_t bytes);
+
 // The LaTeX text of each equation of one m:oMath or m:oMathPara element; adds one to
 // `approximations` per piece converted approximately.
 std::vector<std::string> read_omml(std::string_view xml, bool display, std::uint64_t& approximations);
