@@ -1670,7 +1670,7 @@
   const LEVEL_KEPT = /^[A-Za-z0-9:=,;._-]{0,300}$/;
   const LEVEL_BULLET = /^[0-9A-F]{1,6}(?:,[0-9A-F]{1,6}){0,3}:[A-Za-z0-9 ._-]{0,40}$/;
   // A level's Word format and level text ("lowerLetter:(%2)", "custom=001, 002, ...:%1.").
-  const LEVEL_NUMBER = /^(?:[A-Za-z]{1,64}|custom=[^:]{1,64}):[^]{0,256}$/;
+  const LEVEL_NUMBER = /^(?:[A-Za-z][A-Za-z0-9]{0,63}|custom=[^:]{1,64}):[^]{0,256}$/;
   const FORMAT_TYPES = { a: 'lowerLetter', A: 'upperLetter', i: 'lowerRoman', I: 'upperRoman' };
   const TYPE_OF = { lowerLetter: 'a', upperLetter: 'A', lowerRoman: 'i', upperRoman: 'I' };
   const HANG_FORMAT = { lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman', upperRoman: 'upper-roman' };

@@ -233,6 +233,35 @@
     return out;
   }
 
+  // Japanese counting numerals below 100,000: no 一 before 十, 百 or 千 and no 零 for a
+  // missing place, as Word writes them (十一, 百一, 千十, 一万).
+  function japaneseCounting(n) {
+    const digits = ['', '一', '二', '三', '四', '五', '六', '七', '八', '九'];
+    const units = ['', '十', '百', '千', '万'];
+    const s = String(n);
+    let out = '';
+    for (let i = 0; i < s.length; i++) {
+      const d = Number(s[i]), unit = s.length - 1 - i;
+      if (d === 0) continue;
+      if (d !== 1 || unit === 0 || unit === 4) out += digits[d];
+      out += units[unit];
+    }
+    return out;
+  }
+
+  // Formats that count through a fixed run of signs; past the last sign Word writes decimals.
+  const SIGN_RUNS = {
+    decimalEnclosedCircle: [...'①②③④⑤⑥⑦⑧⑨⑩⑪⑫⑬⑭⑮⑯⑰⑱⑲⑳'],
+    decimalEnclosedCircleChinese: [...'①②③④⑤⑥⑦⑧⑨⑩⑪⑫⑬⑭⑮⑯⑰⑱⑲⑳'],
+    ideographTraditional: [...'甲乙丙丁戊己庚辛壬癸'],
+    ideographZodiac: [...'子丑寅卯辰巳午未申酉戌亥'],
+    ganada: [...'가나다라마바사아자차카타파하'],
+    chosung: [...'ㄱㄴㄷㄹㅁㅂㅅㅇㅈㅊㅋㅌㅍㅎ'],
+  };
+
+  // Decimal digits in their full-width forms (０ to ９).
+  const fullWidth = (n) => String(n).replace(/\d/g, (d) => String.fromCharCode(0xFF10 + Number(d)));
+
   // The number in the format, its words in the language of `lang` (a language tag; English
   // where the language is not spelt here); decimal for a format not known here.
   function format(n, fmt, lang) {
@@ -253,15 +282,21 @@
         return w[0].toUpperCase() + w.slice(1);
       }
       case 'chineseCounting': return n > 0 && n <= MAX_CHINESE ? chineseCounting(n) : String(n);
+      case 'japaneseCounting': return n > 0 && n <= MAX_CHINESE ? japaneseCounting(n) : String(n);
+      case 'decimalFullWidth': case 'decimalFullWidth2': return fullWidth(n);
       case 'decimalZero': return n < 10 ? '0' + n : String(n);
-      default: return String(n);
+      default: {
+        const run = Object.prototype.hasOwnProperty.call(SIGN_RUNS, fmt) ? SIGN_RUNS[fmt] : null;
+        return run && n > 0 && n <= run.length ? run[n - 1] : String(n);
+      }
     }
   }
 
   // Formats CSS draws itself; the others get a counter style of their own, written out.
   const CSS_NATIVE = { decimal: 'decimal', lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman',
     upperRoman: 'upper-roman', decimalZero: 'decimal-leading-zero', none: 'none', bullet: 'none' };
-  const WRITTEN = ['ordinal', 'cardinalText', 'ordinalText', 'chineseCounting'];
+  const WRITTEN = ['ordinal', 'cardinalText', 'ordinalText', 'chineseCounting', 'japaneseCounting', 'decimalFullWidth',
+    'decimalFullWidth2', ...Object.keys(SIGN_RUNS)];
 
   // Formats whose numbers read differently from one language to another.
   const SPOKEN = ['ordinal', 'cardinalText', 'ordinalText'];

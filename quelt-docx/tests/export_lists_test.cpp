@@ -282,6 +282,10 @@ TEST(ExportLists, LevelFormatsAndTextsOfWordComeBackAsWordShowsThem) {
       {"a custom zero-padded format", {{{"custom=001, 002, 003, ...", "%1."}}}, {{1, 0}, {1, 0}}, {"001.", "002."}},
       {"a bullet level inside a numbered list", {{{"decimal", "%1."}, {"bullet", "-"}}}, {{1, 0}, {1, 1}, {1, 0}},
        {"1.", "", "2."}},
+      {"Japanese counting with an ideographic comma, circled numbers below",
+       {{{"japaneseCounting", "%1、"}, {"decimalEnclosedCircle", "%2"}}}, {{1, 0}, {1, 1}, {1, 1}, {1, 0}},
+       {"一、", "①", "②", "二、"}},
+      {"a format this editor does not draw counts in decimals", {{{"hebrew2", "%1."}}}, {{1, 0}, {1, 0}}, {"1.", "2."}},
       {"upper letters at level 0, lower roman at level 1, both with the usual text",
        {{{"upperLetter", "%1."}, {"lowerRoman", "%2."}}}, {{1, 0}, {1, 1}}, {"A.", "i."}},
   };
@@ -310,7 +314,14 @@ TEST(ExportLists, LevelFormatsAndTextsOfWordComeBackAsWordShowsThem) {
     if (!c.shown.empty()) EXPECT_EQ(before, c.shown);
     auto model = quelt::test::import_parts(parts);
     ASSERT_TRUE(model.has_value()) << model.error();
-    EXPECT_EQ(shown_numbers(entries(*model)), before);
+    const auto saved = entries(*model);
+    EXPECT_EQ(shown_numbers(saved), before);
+    // The format goes back by its own name, also one that shows as decimals here.
+    const std::string saved_numbering = part(saved, "word/numbering.xml");
+    for (const auto& abstract : c.abstracts)
+      for (const auto& [format, text] : abstract)
+        if (!format.starts_with("custom="))
+          EXPECT_NE(saved_numbering.find("w:numFmt w:val=\"" + format + "\""), std::string::npos) << format;
   }
 }
 

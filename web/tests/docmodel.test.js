@@ -141,9 +141,10 @@ test('lists: levels back into nesting, and the attributes a Word list carries', 
 
 test('a Word level\'s own format and level text go to the page and back, separators and all', { skip: NO_DOM }, () => {
   const it = (level, text) => ({ level, runs: [{ text }] });
-  const numbers = ['', 'lowerLetter:(%2)|#', 'custom=001, 002, 003, ...:%3"', 'bad format:x', 'ordinal:%4 & <'];
+  const numbers = ['', 'lowerLetter:(%2)|#', 'custom=001, 002, 003, ...:%3"', 'bad format:x', 'ordinal:%4 & <', '9lives:x', 'hebrew2:%7.'];
   const drawn = roundTrip({ blocks: [{ kind: 'list', ordered: true, start: 0, items: [it(0, 'a'), it(1, 'b')], levelNumbers: numbers }] });
-  assert.deepEqual(drawn.blocks[0].levelNumbers, ['', 'lowerLetter:(%2)|#', 'custom=001, 002, 003, ...:%3"', '', 'ordinal:%4 & <']);
+  assert.deepEqual(drawn.blocks[0].levelNumbers, ['', 'lowerLetter:(%2)|#', 'custom=001, 002, 003, ...:%3"', '', 'ordinal:%4 & <', '', 'hebrew2:%7.'],
+    'a format named with a digit is kept');
 });
 
 test('a list that goes on counting on a deeper level keeps its levels\' starts through the page', { skip: NO_DOM }, () => {

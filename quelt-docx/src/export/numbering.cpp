@@ -128,8 +128,11 @@ std::optional<LevelNumber> level_number(std::string_view entry) {
     out.format = "decimal";
     return out;
   }
+  // Word's names are letters with a digit or two ("hebrew2", "decimalFullWidth2").
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(format[0])) return std::nullopt;
   for (char c : format)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+    if (!letter(c) && !(c >= '0' && c <= '9')) return std::nullopt;
   out.format = std::string(format);
   return out;
 }

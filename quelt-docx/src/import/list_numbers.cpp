@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "xml/attributes.hpp"
 #include "xml/reader.hpp"
@@ -312,6 +313,47 @@ std::string chinese_counting(std::uint64_t n) {
   return out;
 }
 
+// Japanese counting numerals below 100,000: no 一 before 十, 百 or 千 and no 零 for a
+// missing place, as Word writes them (十一, 百一, 千十, 一万).
+std::string japanese_counting(std::uint64_t n) {
+  static constexpr std::string_view kDigits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+  static constexpr std::string_view kUnits[] = {"", "十", "百", "千", "万"};
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const int d = digits[i] - '0';
+    const std::size_t unit = digits.size() - 1 - i;
+    if (d == 0) continue;
+    if (d != 1 || unit == 0 || unit == 4) out += kDigits[d];
+    out += kUnits[unit];
+  }
+  return out;
+}
+
+// The formats that count through a fixed run of signs (circled numbers, the celestial stems,
+// Korean syllables); empty for another format. Past its last sign Word writes decimals.
+std::vector<std::string_view> sign_run(std::string_view format) {
+  if (format == "decimalEnclosedCircle" || format == "decimalEnclosedCircleChinese")
+    return {"①", "②", "③", "④", "⑤", "⑥", "⑦", "⑧", "⑨", "⑩", "⑪", "⑫", "⑬", "⑭", "⑮", "⑯", "⑰", "⑱", "⑲", "⑳"};
+  if (format == "ideographTraditional") return {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸"};
+  if (format == "ideographZodiac") return {"子", "丑", "寅", "卯", "辰", "巳", "午", "未", "申", "酉", "戌", "亥"};
+  if (format == "ganada") return {"가", "나", "다", "라", "마", "바", "사", "아", "자", "차", "카", "타", "파", "하"};
+  if (format == "chosung") return {"ㄱ", "ㄴ", "ㄷ", "ㄹ", "ㅁ", "ㅂ", "ㅅ", "ㅇ", "ㅈ", "ㅊ", "ㅋ", "ㅌ", "ㅍ", "ㅎ"};
+  return {};
+}
+
+// Decimal digits in their full-width forms (０ to ９).
+std::string full_width_digits(std::uint64_t n) {
+  std::string out;
+  for (const char c : std::to_string(n)) {
+    const unsigned cp = 0xFF10u + static_cast<unsigned>(c - '0');
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> custom_list_number(std::uint64_t n, std::string_view format) {
@@ -459,6 +501,9 @@ std::string format_list_number(std::uint64_t n, std::string_view format, std::st
     return words;
   }
   if (format == "chineseCounting" && n > 0 && n <= kMaxChinese) return chinese_counting(n);
+  if (format == "japaneseCounting" && n > 0 && n <= kMaxChinese) return japanese_counting(n);
+  if (format == "decimalFullWidth" || format == "decimalFullWidth2") return full_width_digits(n);
+  if (const auto run = sign_run(format); !run.empty() && n > 0 && n <= run.size()) return std::string(run[n - 1]);
   if (format == "upperLetter") return letters(n, 'A');
   std::string digits = std::to_string(n);
   if (format == "decimalZero" && digits.size() < 2) digits.insert(0, "0");
