@@ -1391,6 +1391,42 @@
     return markCut(el, cont);
   }
 
+  // A piece of a long table cut after row `split` the other way about: its first rows go to a
+  // piece of their own put before it (with its colgroup and header), and the piece itself,
+  // which keeps the rest where they stand, becomes the next piece, as the copy would have been.
+  // Moving the rest into a copy had the engine style and lay out all the rows left again for
+  // every page, so a table of rows taller than a page took time in the square of its length.
+  // Answers the first piece, or null where the rest do not all stand in one body of the table.
+  function tableCutAbove(el, split) {
+    const rows = ownRows(el);
+    if (split <= 0 || split >= rows.length) return null;
+    const body = rows[split].parentElement;
+    if (body.tagName !== 'TBODY' || body.parentElement !== el || rows[rows.length - 1].parentElement !== body) return null;
+    for (let n = rows[split]; n; n = n.nextElementSibling) if (n.tagName !== 'TR') return null;
+    carrySpans(rows, split);
+    const head = el.cloneNode(false);
+    const headBody = body.cloneNode(false);
+    for (const c of Array.from(el.childNodes)) head.appendChild(c === body ? headBody : c);
+    while (body.firstChild !== rows[split]) headBody.appendChild(body.firstChild);
+    // The piece left takes what a copy would have: no ids, a plain body, the columns and a
+    // copy of the header the layout made.
+    stripIds(el);
+    for (const a of Array.from(body.attributes)) body.removeAttribute(a.name);
+    for (const c of Array.from(head.children)) if (c.tagName === 'COLGROUP') { el.insertBefore(c.cloneNode(true), body); break; }
+    for (const c of Array.from(head.children)) {
+      if (c.tagName !== 'THEAD') continue;
+      const copy = c.cloneNode(true);
+      if (!copy.hasAttribute('data-tavlen-generated')) copy.setAttribute('data-tavlen-generated', 'header');
+      copy.setAttribute('contenteditable', 'false');
+      el.insertBefore(copy, body);
+      break;
+    }
+    el.before(head);
+    el.setAttribute('data-tavlen-cont', '1');
+    head.setAttribute('data-tavlen-cut', '1');
+    return head;
+  }
+
   // ---- a row cut across a page ----
 
   // A row Word lets a page end cut (its default) stands as its head, the lines of each cell that
@@ -2326,10 +2362,25 @@
     if (split > 0) {
       fixColumns(el);
       if (plans) rowCutAt(rows[at], plans, merged);
-      cont = containerCutAt(el, split);
+      // The person's table stays the first piece (the caret and the edits hold on to it): only
+      // a piece the layout made is cut the other way about.
+      const head = this.lazy || el.getAttribute('data-tavlen-cont') !== '1' ? null : tableCutAbove(el, split);
+      if (head) { this.handOver(el, head); b.el = head; cont = el; } else cont = containerCutAt(el, split);
     }
     if (cont && edges) this.pieceMargins.set(cont, edges);
     return { cont };
+  };
+
+  // What the walk knows of block `el` as the piece its page holds passes to `head`, which took
+  // its place there (`el` goes on as the next piece).
+  Pass.prototype.handOver = function (el, head) {
+    for (const map of [this.states, this.recorded, this.pieceMargins]) {
+      if (map.has(el)) { map.set(head, map.get(el)); map.delete(el); }
+    }
+    for (const set of [this.measured, this.readied]) if (set.has(el)) set.add(head);
+    for (let i = 0; i < this.firsts.length; i++) if (this.firsts[i] === el) this.firsts[i] = head;
+    for (const h of this.held) if (h.before === el) h.before = head;
+    if (this.lastMoved === el) this.lastMoved = head;
   };
 
   // A list of plain items is cut on paper between two items; one whose pieces cannot be told
