@@ -558,3 +558,61 @@ TEST(BodyTextBoxes, ATextBoxInACellFollowsTheFirstParagraphAfterTheTable) {
   ASSERT_EQ(cell.blocks.size(), 1u);
   EXPECT_EQ(run_texts(cell.blocks[0].runs), "cell");
 }
+
+// Word spaces list items as paragraphs: between an item and a paragraph of its style, empty or
+// not, the side of each that asks for contextual spacing has none; an item with no space after
+// set anywhere has none, not the page's gap between items.
+TEST(ImportBody, ListItemsSpacedAsWordParagraphs) {
+  const std::string styles = word_part("w:styles",
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/>)"
+      R"(<w:pPr><w:spacing w:before="120" w:after="120"/></w:pPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="ListParagraph"><w:name w:val="List Paragraph"/><w:basedOn w:val="Normal"/>)"
+      R"(<w:pPr><w:contextualSpacing/></w:pPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="Bare"><w:name w:val="Bare"/></w:style>)");
+  const std::string numbering = word_part("w:numbering",
+      R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="bullet"/>)"
+      R"(<w:lvlText w:val="-"/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num>)");
+  const auto item = [](std::string_view text, std::string_view style = "ListParagraph", std::string_view more = "") {
+    return R"(<w:p><w:pPr><w:pStyle w:val=")" + std::string(style) +
+           R"("/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>)" + std::string(more) +
+           "</w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  const auto para = [](std::string_view text, std::string_view style) {
+    return R"(<w:p><w:pPr><w:pStyle w:val=")" + std::string(style) + R"("/></w:pPr>)" +
+           (text.empty() ? std::string() : "<w:r><w:t>" + std::string(text) + "</w:t></w:r>") + "</w:p>";
+  };
+  // A side's space: -1 when absent (a paragraph then has its style's); blocks are numbered in order, items as "list index.item".
+  struct Side { std::size_t block; int item; float before, after; };
+  struct Case { const char* name; std::string body; std::vector<Side> want; };
+  const std::vector<Case> cases = {
+      {"an empty paragraph of the style between items", item("a") + para("", "ListParagraph") + item("b"),
+       {{0, 0, -1, 0}, {1, -1, 0, 0}, {2, 0, 0, -1}}},
+      {"a paragraph of the style before and after a list", para("x", "ListParagraph") + item("a") + para("y", "ListParagraph"),
+       {{0, -1, -1, 0}, {1, 0, 0, 0}, {2, -1, 0, -1}}},
+      {"a paragraph of another style keeps its space", item("a") + para("x", "Normal") + item("b"),
+       {{0, 0, -1, -1}, {1, -1, -1, -1}, {2, 0, -1, -1}}},
+      {"an item that does not ask keeps its own",
+       para("x", "ListParagraph") + item("a", "ListParagraph", R"(<w:contextualSpacing w:val="0"/>)"),
+       {{0, -1, -1, 0}, {1, 0, 6, 6}}},
+      {"no space after set anywhere", item("a", "Bare") + item("b", "Bare"), {{0, 0, -1, 0}, {0, 1, -1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document d = import_body(c.body, {{"word/styles.xml", styles}, {"word/numbering.xml", numbering}});
+    for (const Side& w : c.want) {
+      SCOPED_TRACE(std::to_string(w.block) + "." + std::to_string(w.item));
+      ASSERT_LT(w.block, d.blocks.size());
+      const Block& b = d.blocks[w.block];
+      if (w.item < 0) {
+        EXPECT_EQ(b.kind, "p");
+        EXPECT_EQ(b.spaceBeforePt.value_or(-1), w.before);
+        EXPECT_EQ(b.spaceAfterPt.value_or(-1), w.after);
+      } else {
+        ASSERT_EQ(b.kind, "list");
+        ASSERT_LT(static_cast<std::size_t>(w.item), b.items.size());
+        EXPECT_EQ(b.items[w.item].spaceBeforePt.value_or(-1), w.before);
+        EXPECT_EQ(b.items[w.item].spaceAfterPt.value_or(-1), w.after);
+      }
+    }
+  }
+}

@@ -325,6 +325,7 @@ struct BodyState {
     std::string style;
     bool contextual = false;
     std::size_t at = 0;
+    bool item = false;  // a list item: the last item of the list at `at` (pending while the list is)
   };
   std::optional<LastParagraph> last_paragraph;
 

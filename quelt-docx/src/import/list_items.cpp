@@ -8,6 +8,7 @@
 #include "import/list_blocks.hpp"
 #include "import/list_numbers.hpp"
 #include "import/paragraph_blocks.hpp"
+#include "import/paragraphs.hpp"
 #include "keep/keep.hpp"
 
 namespace quelt::docx {
@@ -29,6 +30,29 @@ void join_item(PendingList& list, Item& item, const ParagraphFacts& f) {
   if (list.last_auto_after && !list.items.empty()) list.items.back().spaceAfterPt = 0.0f;
   if (f.effective.before_autospacing.value_or(false)) item.spaceBeforePt = 0.0f;
   list.last_auto_after = f.effective.after_autospacing.value_or(false);
+}
+
+// Word leaves out the space between two paragraphs of one style on the side of each that asks
+// for contextual spacing, list items or not: here between a list's first item and the paragraph
+// or list just before it. `joining` when the item goes on with the pending list; otherwise any
+// pending list has been flushed. Between two items of one list the page's own gap stays: our
+// lines there are still a little shorter than Word's, and without it long lists lose pages.
+void contextual_item(BodyState& s, Item& item, const ParagraphFacts& f, bool joining) {
+  const std::string style = paragraph_style_of(s);
+  const bool contextual = f.effective.contextual_spacing.value_or(false);
+  const std::size_t at = s.body_blocks.size();  // where the item's list will stand
+  const auto& last = s.last_paragraph;
+  if (!joining && last && last->style == style && last->at + 1 == at) {
+    Block& before = s.body_blocks[last->at];
+    if (!last->item && before.kind == "p") {
+      if (last->contextual) before.spaceAfterPt = 0.0f;
+      if (contextual) item.spaceBeforePt = 0.0f;
+    } else if (last->item && before.kind == "list" && !before.items.empty()) {
+      if (last->contextual) before.items.back().spaceAfterPt = 0.0f;
+      if (contextual) item.spaceBeforePt = 0.0f;
+    }
+  }
+  s.last_paragraph = BodyState::LastParagraph{style, contextual, at, true};
 }
 
 }  // namespace
@@ -82,6 +106,8 @@ Item make_list_item(BodyState& s, std::vector<Run> runs, const ParagraphFacts& f
   // add_list_item takes it away between two items.
   if (f.effective.before_autospacing.value_or(false)) item.spaceBeforePt = 14.0f;
   if (f.effective.after_autospacing.value_or(false)) item.spaceAfterPt = 14.0f;
+  // With no space after set anywhere Word leaves none; the page's own gap between items is not Word's.
+  if (!f.effective.space_after && !f.effective.after_autospacing.value_or(false)) item.spaceAfterPt = 0.0f;
   // An item's line is its text's face's, as a paragraph's is. Right-to-left text is set in
   // its complex-script face and size, which a run's face and size do not tell.
   const bool complex = f.effective.bidi.value_or(false) ||
@@ -111,6 +137,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
   if (s.pending_list && s.pending_list->num_id == num_id) {
     compare_hang(s, s.pending_list->first_hangs, item);
     join_item(*s.pending_list, item, f);
+    contextual_item(s, item, f, true);
     s.pending_list->last_num_id = num_id;
     s.pending_list->items.push_back(std::move(item));
     s.pending_list->source_end = s.children.count;
@@ -129,6 +156,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
       if (!known && !used) list.joined_levels.emplace_back(item.level, num_id);
       compare_hang(s, list.first_hangs, item);
       join_item(list, item, f);
+      contextual_item(s, item, f, true);
       list.last_num_id = num_id;
       list.items.push_back(std::move(item));
       list.source_end = s.children.count;
@@ -136,6 +164,7 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& f, bool marker
     }
   }
   flush_pending_list(s);
+  contextual_item(s, item, f, false);
   PendingList list;
   list.num_id = num_id;
   list.ordered = is_numbered_level(*s.in.numbering, num_id);

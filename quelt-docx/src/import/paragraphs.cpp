@@ -213,12 +213,19 @@ void close_border_run(BodyState& s, const ParagraphFacts& f) {
 void contextual_spacing(BodyState& s, const ParagraphFacts& f) {
   Block& block = s.body_blocks.back();
   const std::size_t at = s.body_blocks.size() - 1;
-  const std::string style = s.paragraph.style_id.empty() ? s.in.sheet->default_para_style.value_or("") : s.paragraph.style_id;
+  const std::string style = paragraph_style_of(s);
   const bool contextual = f.effective.contextual_spacing.value_or(false);
   const auto& last = s.last_paragraph;
-  if (last && last->at + 1 == at && last->style == style && s.body_blocks[last->at].kind == "p") {
-    if (last->contextual) s.body_blocks[last->at].spaceAfterPt = 0.0f;
-    if (contextual) block.spaceBeforePt = 0.0f;
+  // A list item just before counts as a paragraph too: Word spaces its paragraphs alike.
+  if (last && last->at + 1 == at && last->style == style) {
+    Block& before = s.body_blocks[last->at];
+    if (!last->item && before.kind == "p") {
+      if (last->contextual) before.spaceAfterPt = 0.0f;
+      if (contextual) block.spaceBeforePt = 0.0f;
+    } else if (last->item && before.kind == "list" && !before.items.empty()) {
+      if (last->contextual) before.items.back().spaceAfterPt = 0.0f;
+      if (contextual) block.spaceBeforePt = 0.0f;
+    }
   }
   s.last_paragraph = BodyState::LastParagraph{style, contextual, at};
 }
@@ -626,6 +633,10 @@ std::optional<std::string> paragraph_grid_line(BodyState& s, const std::vector<R
   if (!(pitch > 0)) return std::nullopt;
   const float size = style_number_or(*s.in.sheet, s.paragraph.style_id, s.in.body.size_pt);
   return grid_line_text(runs, look_font(s, s.paragraph.style_id), size, effective, pitch);
+}
+
+std::string paragraph_style_of(const BodyState& s) {
+  return s.paragraph.style_id.empty() ? s.in.sheet->default_para_style.value_or("") : s.paragraph.style_id;
 }
 
 }  // namespace quelt::docx

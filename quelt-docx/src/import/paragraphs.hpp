@@ -48,6 +48,8 @@ void finish_textbox(BodyState& s);
 const ParaProps& style_props_of(BodyState& s, const std::string& style_id);
 // The block style a style id names, before the outline and title rules.
 std::string block_style_for(const StyleSheet& sheet, std::string_view style_id);
+// The Word style of the open paragraph, the default paragraph style when it names none.
+std::string paragraph_style_of(const BodyState& s);
 // The line grid pitch (points) of the open paragraph's section when the paragraph snaps
 // to it, else 0.
 float paragraph_grid_pitch(BodyState& s);
