@@ -10,6 +10,7 @@
 #include "export/export.hpp"
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
+#include "stored_model_support.hpp"
 #include "model/values.hpp"
 #include "xmllint.hpp"
 
@@ -17,16 +18,6 @@ using namespace quelt::test;
 namespace docx = quelt::docx;
 
 namespace {
-
-// The model of a package through its JSON and back, with none of the file's own parts.
-docx::Document stored_model(const Parts& parts) {
-  auto read = import_parts(parts);
-  EXPECT_TRUE(read.has_value()) << (read ? "" : read.error());
-  docx::Document d = read.value_or(docx::Document{});
-  d.sourceParts.clear();
-  d.sourceUnedited = false;
-  return export_test::doc(docx::document_to_json(d));
-}
 
 // The body as the model alone writes it.
 std::string saved_body(std::string_view body, Parts more = {}) {
@@ -78,7 +69,7 @@ std::vector<std::size_t> drawings_by_paragraph(std::string_view xml) {
 }
 
 const std::string kPng = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9cc\xf8\x0f\0\0\1\1\0"
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c" "c\xf8\x0f\0\0\1\1\0"
     "\x05\x18\xd8N\0\0\0\0IEND\xae\x42\x60\x82",
     67);
 

@@ -5,23 +5,13 @@
 #include "export/export.hpp"
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
+#include "stored_model_support.hpp"
 #include "xmllint.hpp"
 
 using namespace quelt::test;
 namespace docx = quelt::docx;
 
 namespace {
-
-// The model of a package, through its JSON and back, with none of the file's own parts:
-// what a native file made from the Word file holds.
-docx::Document stored_model(const Parts& parts) {
-  auto read = import_parts(parts);
-  EXPECT_TRUE(read.has_value()) << (read ? "" : read.error());
-  docx::Document d = read.value_or(docx::Document{});
-  d.sourceParts.clear();
-  d.sourceUnedited = false;
-  return export_test::doc(docx::document_to_json(d));
-}
 
 std::string saved_styles(const docx::Document& d) { return export_test::part(export_test::entries(d), "word/styles.xml"); }
 
