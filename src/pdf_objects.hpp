@@ -31,7 +31,7 @@ struct PageRange {
 
 // The number of pages of a file that reads whole, without repair: what a print must be to be
 // taken. The reason otherwise (a file cut short has lost its trailer).
-std::expected<std::uint32_t, std::string> whole_pdf_pages(const std::string& path);
+[[nodiscard]] std::expected<std::uint32_t, std::string> whole_pdf_pages(const std::string& path);
 
 // Keeps only the pages some range asks for, in place (through "{path}.cut"); a file all
 // of whose pages are asked for is left untouched. Answers the pages left.

@@ -97,7 +97,7 @@ ThreadPool& blocking_pool();
 // Gives the work's result, or the runtime's sentence when the work threw
 // ("task {n} panicked ...") or could not be run ("task {n} was cancelled").
 template <class F>
-auto run_blocking(F work) -> std::expected<std::invoke_result_t<F&>, std::string> {
+[[nodiscard]] auto run_blocking(F work) -> std::expected<std::invoke_result_t<F&>, std::string> {
   using R = std::invoke_result_t<F&>;
   using Result = std::expected<R, std::string>;
   const std::uint64_t number = next_task_number();

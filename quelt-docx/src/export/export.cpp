@@ -64,7 +64,7 @@ namespace {
 struct BoundsWalk {
   std::size_t entries = 0;
 
-  std::expected<void, std::string> blocks(const std::vector<Block>& list, int depth) {
+  [[nodiscard]] std::expected<void, std::string> blocks(const std::vector<Block>& list, int depth) {
     if (!list.empty() && depth > kMaxBlockDepth)
       return std::unexpected("the document nests blocks more than " + std::to_string(kMaxBlockDepth) + " deep");
     for (const Block& block : list) {

@@ -29,9 +29,9 @@ inline constexpr std::size_t kMaxExportGridColumns = 10000;
 inline constexpr std::size_t kMaxExportGridEntries = 1000000;
 
 // Writes the Word file at `target`; `export_time` is UTC "%Y-%m-%dT%H:%M:%SZ".
-std::expected<void, std::string> export_docx_to_path(const Document& doc, const std::filesystem::path& target,
+[[nodiscard]] std::expected<void, std::string> export_docx_to_path(const Document& doc, const std::filesystem::path& target,
                                                      std::string_view export_time);
-std::expected<void, std::string> write_docx_file(const std::filesystem::path& target, const Document& doc,
+[[nodiscard]] std::expected<void, std::string> write_docx_file(const std::filesystem::path& target, const Document& doc,
                                                  std::string_view export_time);
 
 // One entry of the package, in the order it is stored.
@@ -41,20 +41,20 @@ struct PackageEntry {
 };
 
 // The whole package, checked: the archive's bytes.
-std::expected<std::string, std::string> write_docx_package(const Document& doc, std::string_view export_time);
+[[nodiscard]] std::expected<std::string, std::string> write_docx_package(const Document& doc, std::string_view export_time);
 // Its entries, in order, before they are archived.
 struct BlockSpan;
 
 // With `spans`, where each top-level block stands in word/document.xml (see BlockSpan).
-std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const Document& doc,
+[[nodiscard]] std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const Document& doc,
                                                                          std::string_view export_time,
                                                                          std::vector<BlockSpan>* spans = nullptr);
 // The archive of the entries, read back and checked.
-std::expected<std::string, std::string> assemble_docx_package(const std::vector<PackageEntry>& entries);
+[[nodiscard]] std::expected<std::string, std::string> assemble_docx_package(const std::vector<PackageEntry>& entries);
 
 // Refuses a document whose blocks nest deeper, or whose tables are larger, than the
 // writer can carry (the reason, not yet wrapped).
-std::expected<void, std::string> check_export_bounds(const Document& doc);
+[[nodiscard]] std::expected<void, std::string> check_export_bounds(const Document& doc);
 
 // "the Word file was not written, and the original is untouched: {reason}"
 std::string not_written_message(std::string_view reason);

@@ -68,7 +68,7 @@ bool is_predefined_reference(std::string_view name) {
 }
 
 // The references inside raw attribute bytes or text.
-std::expected<void, std::string> check_references(std::string_view raw, std::size_t offset) {
+[[nodiscard]] std::expected<void, std::string> check_references(std::string_view raw, std::size_t offset) {
   for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
     std::size_t semi = raw.find(';', at);
     if (semi == std::string_view::npos || !is_predefined_reference(raw.substr(at + 1, semi - at - 1)))
@@ -79,7 +79,7 @@ std::expected<void, std::string> check_references(std::string_view raw, std::siz
 
 // Characters XML 1.0 allows: tab, line feed, carriage return, U+0020 and up, without
 // the surrogates (which valid UTF-8 cannot hold) and U+FFFE and U+FFFF.
-std::expected<void, std::string> check_characters(std::string_view text) {
+[[nodiscard]] std::expected<void, std::string> check_characters(std::string_view text) {
   if (!is_valid_utf8(text)) return std::unexpected(std::string("text that is not UTF-8"));
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);

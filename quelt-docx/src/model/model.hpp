@@ -723,11 +723,11 @@ using Read = std::expected<T, std::string>;
   X(KeptPart, kept_part) \
   X(KeptRel, kept_rel)
 
-#define QUELT_DOCX_RECORD_JSON(Rec, snake)                            \
-  Read<Rec> snake##_from_json(const quelt::json::Value& object);       \
-  Read<Rec> snake##_from_json_array(const quelt::json::Value& array);  \
-  Read<Rec> snake##_from_value(const quelt::json::Value& value);       \
-  void snake##_to_json(const Rec& record, std::string& out);           \
+#define QUELT_DOCX_RECORD_JSON(Rec, snake)                                            \
+  [[nodiscard]] Read<Rec> snake##_from_json(const quelt::json::Value& object);        \
+  [[nodiscard]] Read<Rec> snake##_from_json_array(const quelt::json::Value& array);   \
+  [[nodiscard]] Read<Rec> snake##_from_value(const quelt::json::Value& value);        \
+  void snake##_to_json(const Rec& record, std::string& out);                          \
   int snake##_json_key(std::string_view key);
 
 QUELT_DOCX_RECORDS(QUELT_DOCX_RECORD_JSON)

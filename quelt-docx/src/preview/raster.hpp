@@ -41,7 +41,7 @@ Image resize_to_width(const Image& image, std::uint32_t target);
 // 2 x the display width, clamped to 600..16384 in single precision; 600 when the width
 // is not finite.
 std::uint32_t tiff_target_width(float width);
-std::expected<std::string, std::string> render_tiff_png(std::string_view bytes, float width, PreviewBudget& budget);
+[[nodiscard]] std::expected<std::string, std::string> render_tiff_png(std::string_view bytes, float width, PreviewBudget& budget);
 // A render that gives nothing, and why.
 std::unexpected<std::string> refuse(const char* why);
 // Decoded PNG (for tests): RGBA rows top first.
