@@ -129,7 +129,7 @@ class Dispatcher {
 
   // Returns at once. False: unknown name, reply not called; the shell then rejects
   // with "Command {name} not found".
-  bool submit(Request request);
+  [[nodiscard]] bool submit(Request request);
 
  private:
   struct State;

@@ -60,7 +60,7 @@ std::string file_uri(const std::filesystem::path& path);
 // Runs a program with its arguments (standard streams to nothing); with `wait`, true
 // only when it exited with status 0, else true once it started.
 using ProgramRunner = std::function<bool(const std::string& program, const std::vector<std::string>& arguments, bool wait)>;
-bool run_program(const std::string& program, const std::vector<std::string>& arguments, bool wait);
+[[nodiscard]] bool run_program(const std::string& program, const std::vector<std::string>& arguments, bool wait);
 
 // Shows the file in the file manager: the FileManager1 call through gdbus, else the
 // folder through xdg-open. Errors: "The file's location is not known.", "The file is no

@@ -53,7 +53,7 @@ class ThreadPool {
   ThreadPool& operator=(const ThreadPool&) = delete;
 
   // Queues a job. False when no thread could be started to run it (the job is dropped).
-  bool submit(std::move_only_function<void()> job);
+  [[nodiscard]] bool submit(std::move_only_function<void()> job);
 
   // While it lives, the calling thread of this pool counts as waiting, not working,
   // so the pool may start another thread for the queue. Harmless on other threads.
@@ -88,7 +88,7 @@ class ThreadPool {
 
 // Starts `task` on a worker thread and returns at once. False when it could not be
 // started at all (no thread could be made); the caller then answers for it.
-bool spawn_task(std::move_only_function<void()> task);
+[[nodiscard]] bool spawn_task(std::move_only_function<void()> task);
 
 // The blocking pool itself, for `run_blocking`.
 ThreadPool& blocking_pool();
