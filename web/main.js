@@ -1284,6 +1284,8 @@
       // A drawing that floats beside the text or stands out of it takes no room in the flow: its
       // paragraph's line and spacing are the text's, as in Word.
       '.s-figure:has(> :is([data-wrap="square"], [data-wrap="tight"], [data-wrap="through"], [data-wrap="behind"], [data-wrap="front"]):only-child) { margin: 0; }',
+      // So does one with the empty edge the layout sets beside it.
+      '.s-figure:has(> :is([data-wrap="square"], [data-wrap="tight"], [data-wrap="through"]):first-child + [data-tavlen-generated="float-edge"]:last-child) { margin: 0; }',
       '.s-footnotes { font-size: 0.85em; color: #444; margin-top: 1.6em; padding-top: 0.6em; border-top: 1px solid #d8dee9; }',
       '.flow ::selection { background: rgba(194, 48, 73, 0.22); }',
       Phone.phonePictureCss(),

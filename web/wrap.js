@@ -505,10 +505,14 @@
   // floats however narrow. So a float's margins on the side of the floats before it count from
   // their edge, and a gap narrower than Word fills is closed. The margins are the layout's only.
   const sided = new Map(); // float -> { saved: [margin-left, margin-right], set: [margin-left, margin-right] }
+  const EDGE = 'float-edge';
+  const edged = new Map(); // float -> the edge standing after it
+  const edgeStyle = (e) => 'float: ' + e.side + '; display: block; width: ' + px(e.w) + '; height: ' + px(e.h) + '; margin: 0px;';
 
   // Answers the floats that stand among others of their paragraph.
   function layoutSideBySide(flow, laid) {
     const grouped = new Set();
+    const tops = new Map(); // float -> where Word sets its top, as wordTop below
     const win = flow.ownerDocument && flow.ownerDocument.defaultView;
     if (!win) return grouped;
     // A float's own margins: those its wrap gave it, under what this layout set.
@@ -519,21 +523,49 @@
       sided.delete(el);
       return now;
     };
+    // Where Word puts a float's top: its paragraph's top (the block it stands in, else the next
+    // block with text) and its own offset, in CSS px from the flow's top. The engine's own place
+    // for a float is below the floats before it, so the paragraph is measured, not the float.
+    const P = root.Paginate;
+    const fr = flow.getBoundingClientRect();
+    const z = flow.offsetHeight ? fr.height / flow.offsetHeight : 1;
+    const scale = Math.abs(z - 1) < 0.01 ? 1 : z;
+    const figureOnly = (n) => isDrawing(n) || n.classList.contains('s-figure') || n.classList.contains('s-gallery') || !/\S/.test(n.textContent || '');
+    const paragraphOf = (el) => {
+      const top = P ? P.topOf(flow, el) : null;
+      // Only a float of the flow's own blocks: one in a table's cell or a text box keeps to its box.
+      if (!top || (top !== el && el.parentElement !== top)) return null;
+      if (top !== el && !figureOnly(top)) return top;
+      let n = P.nextTop(top);
+      while (n && (generated(n) || figureOnly(n))) n = P.nextTop(n);
+      return n;
+    };
+    const wordTop = (el) => {
+      const n = paragraphOf(el);
+      return n ? (n.getBoundingClientRect().top - fr.top) / scale + numberOf(el.style.getPropertyValue('margin-top')) : null;
+    };
     // A paragraph's floats stand one after another before its text: those of one Word paragraph
-    // (one source), or of the editor's own next to each other, are a group.
+    // (one source), or of the editor's own next to each other, are a group; so are the floats
+    // of the next paragraph that Word sets beside them, its top above their foot.
     const groups = [];
     let last = null;
+    let foot = -Infinity; // the group's lowest foot, where Word sets its floats
     for (const el of flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]')) {
       const side = el.style.getPropertyValue('float');
       if (!isDrawing(el) || (side !== 'left' && side !== 'right') || !el.parentElement || el.closest('[data-tavlen-generated]')) continue;
       let before = el.previousElementSibling;
       while (before && before.hasAttribute('data-tavlen-generated')) before = before.previousElementSibling;
       const source = el.getAttribute('data-tavlen-source');
-      if (last && (source ? source === last.getAttribute('data-tavlen-source') : before === last)) groups[groups.length - 1].push(el);
-      else groups.push([el]);
+      const at = wordTop(el);
+      const beside = last && at !== null && tops.get(last) !== null && at < foot - 0.5;
+      if (last && (beside || (source ? source === last.getAttribute('data-tavlen-source') : before === last))) groups[groups.length - 1].push(el);
+      else { groups.push([el]); foot = -Infinity; }
+      if (at !== null) foot = Math.max(foot, at + el.offsetHeight);
+      tops.set(el, at);
       last = el;
     }
     const live = new Set();
+    const edges = new Map(); // float -> the edge it needs: { side, w, h }
     for (const floats of groups) {
       if (floats.length < 2) continue;
       // One of several keeps the text to its sides the engine gives it: the lines are not laid
@@ -549,12 +581,13 @@
       if (!(col > 0)) continue;
       const placed = [];
       let changed = false;
+      const measured = floats.every((el) => Number.isFinite(tops.get(el)));
       for (const el of floats) {
         const saved = own(el);
         const ml = numberOf(saved[0]), mr = numberOf(saved[1]);
         const left = el.style.getPropertyValue('float') === 'left';
         const w = numberOf(win.getComputedStyle(el).width) || el.offsetWidth;
-        const top = numberOf(el.style.getPropertyValue('margin-top'));
+        const top = measured ? tops.get(el) : numberOf(el.style.getPropertyValue('margin-top'));
         const bottom = top + el.offsetHeight + numberOf(el.style.getPropertyValue('margin-bottom'));
         // Its border box where its wrap puts it, from the column's left edge.
         const x = left ? ml : col - mr - w;
@@ -572,6 +605,12 @@
           if (beside.some((o) => o.left) && x - leftEdge - ml < MIN_GAP) nl = x - leftEdge - 1;
         }
         placed.push({ left, x, w, top, bottom, nl, nr });
+        // The margin cut on the side of the floats beside it: below their foot the text keeps
+        // the float's own distance, kept by an edge beside it there.
+        const cutBy = left ? mr - nr : ml - nl;
+        const facing = beside.filter((o) => o.left !== left);
+        const free = facing.length ? Math.max(...facing.map((o) => o.bottom)) : bottom;
+        if (cutBy > 0.5 && bottom - free > 0.5 && el.parentElement === (P && P.topOf(flow, el))) edges.set(el, { side: left ? 'left' : 'right', w: cutBy, h: bottom - free });
         if (Math.abs(nl - ml) < 0.01 && Math.abs(nr - mr) < 0.01) continue;
         const set = [px(nl), px(nr)];
         live.add(el);
@@ -582,7 +621,27 @@
         el.style.setProperty('margin-right', set[1]);
         changed = true;
       }
-      if (changed) laid.push(block);
+      if (changed) for (const b of new Set(floats.map((el) => el.parentElement))) laid.push(b);
+    }
+    // An edge is an empty float after its float: beside it the other floats leave it no room, so
+    // the engine sets it lower, where they end.
+    for (const [el, span] of Array.from(edged)) {
+      const want = edges.get(el);
+      if (want && span.isConnected && span.previousElementSibling === el && span.getAttribute('style') === edgeStyle(want)) { edges.delete(el); continue; }
+      edged.delete(el);
+      const host = span.parentElement;
+      span.remove();
+      if (host && host.isConnected) laid.push(host);
+    }
+    for (const [el, want] of edges) {
+      const span = el.ownerDocument.createElement('span');
+      span.setAttribute('data-tavlen-generated', EDGE);
+      span.setAttribute('contenteditable', 'false');
+      span.setAttribute('aria-hidden', 'true');
+      span.setAttribute('style', edgeStyle(want));
+      el.after(span);
+      edged.set(el, span);
+      laid.push(el.parentElement);
     }
     // Floats that stand alone again take their wrap's margins back.
     for (const [el, st] of Array.from(sided)) {
