@@ -549,6 +549,33 @@
     // of the next paragraph that Word sets beside them, its top above their foot.
     const groups = [];
     let last = null;
+    // A page or section break between two paragraphs sets the later one's floats on a page of
+    // their own, whatever the flow's heights say before the pages are laid.
+    const breaks = (b) => b.hasAttribute('data-page-break') || b.hasAttribute('data-section') || !!b.querySelector('[data-page-break], [data-section]');
+    const breakBetween = (a, b) => {
+      if (!P) return true;
+      const from = P.topOf(flow, a), to = P.topOf(flow, b);
+      if (!from || !to) return true;
+      if (from === to) return false;
+      if (from.querySelector('[data-page-break], [data-section]')) return true;
+      for (let n = P.nextTop(from), i = 0; n; n = P.nextTop(n), i++) {
+        if (i > 200 || breaks(n)) return true;
+        if (n === to) return false;
+      }
+      return true;
+    };
+    // Word sets a float beside those above only where the column leaves it room; one that does
+    // not fit (a page-sized picture) goes below them, so it starts a group of its own.
+    const widthOf = (el) => numberOf(win.getComputedStyle(el).width) || el.offsetWidth;
+    const roomOf = (el) => {
+      const cs = win.getComputedStyle(el.parentElement);
+      return cs.boxSizing === 'border-box' ? numberOf(cs.width) - numberOf(cs.paddingLeft) - numberOf(cs.paddingRight) : numberOf(cs.width);
+    };
+    const fitsBeside = (el, at) => {
+      const standing = groups[groups.length - 1].filter((o) => { const t = tops.get(o); return t === null || t + o.offsetHeight > at + 0.5; });
+      const used = standing.reduce((sum, o) => sum + widthOf(o), 0);
+      return used + widthOf(el) <= roomOf(el) + 0.5;
+    };
     let foot = -Infinity; // the group's lowest foot, where Word sets its floats
     for (const el of flow.querySelectorAll('[data-wrap=square], [data-wrap=tight], [data-wrap=through]')) {
       const side = el.style.getPropertyValue('float');
@@ -557,7 +584,7 @@
       while (before && before.hasAttribute('data-tavlen-generated')) before = before.previousElementSibling;
       const source = el.getAttribute('data-tavlen-source');
       const at = wordTop(el);
-      const beside = last && at !== null && tops.get(last) !== null && at < foot - 0.5;
+      const beside = last && at !== null && tops.get(last) !== null && at < foot - 0.5 && !breakBetween(last, el) && fitsBeside(el, at);
       if (last && (beside || (source ? source === last.getAttribute('data-tavlen-source') : before === last))) groups[groups.length - 1].push(el);
       else { groups.push([el]); foot = -Infinity; }
       if (at !== null) foot = Math.max(foot, at + el.offsetHeight);
