@@ -5,20 +5,10 @@ A heading that opens a new page with a picture anchored to it at the column's le
 next paragraph with a picture anchored to it beside the first, each about half the column,
 wrapped tight with their outlines (wrapPolygon), as LibreOffice and Word write them; the text
 of the paragraph has no room beside them and goes on below. Standard library only."""
-import struct
 import sys
 import zipfile
-import zlib
 
-
-def png(width, height, rgb):
-    raw = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+from make_drawings_docx import png
 
 
 NS = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
