@@ -542,6 +542,37 @@
     return blocks.length ? sourcePrint(key + '\nlooks', blocks.map(looksOf)) : '';
   }
 
+  // A list printed without its items, then each item whole, by its looks and without its
+  // runs, so that an edit in some items leaves the others their own source paragraphs.
+  const ITEM_PRINTS = /^[0-9a-f]{16}( [0-9a-f]{16}\.[0-9a-f]{16}\.[0-9a-f]{16}){1,10000}$/;
+  function itemPrints(key, list) {
+    if (!list || list.kind !== 'list' || !Array.isArray(list.items) || !list.items.length || list.items.length > 10000) return '';
+    const frame = Object.assign({}, list);
+    delete frame.items;
+    return [sourcePrint(key + '\nlist', frame)].concat(list.items.map((it) => {
+      const bare = Object.assign({}, it);
+      delete bare.runs;
+      return [sourcePrint(key + '\nitem', it), sourcePrint(key + '\nlooks', looksOf(it)), sourcePrint(key + '\nframe', bare)].join('.');
+    })).join(' ');
+  }
+
+  // Per item of an edited list whose own properties read as they came: 1 the item reads as
+  // it came, 2 only the text of its runs changed, 3 its content changed and its own
+  // properties read as they came, 0 edited; none when the items no longer pair with the
+  // ones it came with, or every one of them was edited.
+  function itemStates(key, list, stamped) {
+    if (!pass(ITEM_PRINTS, stamped)) return null;
+    const was = stamped.split(' ');
+    const now = itemPrints(key, list).split(' ');
+    if (now.length !== was.length || now[0] !== was[0]) return null;
+    const states = now.slice(1).map((p, i) => {
+      const [whole, looks, frame] = p.split('.');
+      const [wasWhole, wasLooks, wasFrame] = was[i + 1].split('.');
+      return whole === wasWhole ? 1 : looks === wasLooks ? 2 : frame === wasFrame ? 3 : 0;
+    });
+    return states.some((s) => s !== 0) ? states : null;
+  }
+
   // The blocks an element reads as, for its source print: a chart is printed by its spec and a
   // drawing by its markup, as the file gave them, since a save sends the pictures drawn of
   // them (after the file opened) in their place.
@@ -567,7 +598,15 @@
       // An edited paragraph whose own properties are as they came keeps those.
       const frame = el.getAttribute('data-tavlen-frame');
       const framed = range.count === 1 && pass(SOURCE_PRINT, frame) && framePrint(key, read) === frame;
-      if (!textOnly && !framed) return;
+      if (!textOnly && !framed) {
+        // A list edited in some of its items: the rest keep their own paragraphs.
+        const states = read.length === 1 && printed.length === 1 && range.count === 1 ? itemStates(key, printed[0], el.getAttribute('data-tavlen-items')) : null;
+        if (!states) return;
+        read[0].sourceFrom = range.from;
+        read[0].sourceTo = range.to;
+        states.forEach((s, i) => { if (s && read[0].items[i]) read[0].items[i].sourceState = s; });
+        return;
+      }
       read[0].sourceFrom = range.from;
       read[0].sourceTo = range.to;
       // A count of 1, which a Word file's reader never gives, says so to the writer.
@@ -600,6 +639,8 @@
       if (frame) el.setAttribute('data-tavlen-frame', frame);
       const looks = read.length === 1 ? looksPrint(key, printed) : '';
       if (looks) el.setAttribute('data-tavlen-looks', looks);
+      const items = read.length === 1 && printed.length === 1 ? itemPrints(key, printed[0]) : '';
+      if (items) el.setAttribute('data-tavlen-items', items);
     }
     return body.innerHTML;
   }

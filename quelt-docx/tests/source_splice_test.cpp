@@ -882,6 +882,131 @@ TEST(SourceSplice, AnEditedListTakesTheFilesListsParagraphForParagraph) {
   }
 }
 
+// A list edited in some of its items: each item pairs with its own paragraph, the ones that
+// read as they came keep theirs byte for byte, and only the edited ones are written anew.
+TEST(SourceSplice, AnEditInSomeItemsOfAListRewritesOnlyThoseItems) {
+  // Properties the model does not give back (an exact line, a shading, a tab stop): written
+  // from the model, they would be lost.
+  const auto item = [](const char* list, std::string_view text) {
+    return std::string(R"(<w:p w:rsidR="00AB12CD"><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val=")") + list +
+           R"("/></w:numPr><w:shd w:val="clear" w:color="auto" w:fill="auto"/><w:tabs><w:tab w:val="left" w:pos="250"/></w:tabs>)"
+           R"(<w:spacing w:after="140" w:line="154" w:lineRule="exact"/></w:pPr><w:r><w:rPr><w:rStyle w:val="Warm"/></w:rPr><w:t>)" +
+           std::string(text) + "</w:t></w:r></w:p>";
+  };
+  const std::string numbering =
+      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)"
+      R"(<w:num w:numId="9"><w:abstractNumId w:val="3"/></w:num>)";
+  const std::string body = para("", "a") + item("9", "one") + item("9", "two") + R"(<w:bookmarkStart w:id="4" w:name="mid"/>)" +
+                           item("9", "three") + R"(<w:bookmarkEnd w:id="4"/>)" + item("9", "four") + para("", "b");
+  struct Case {
+    const char* name;
+    std::function<void(Block&)> edit;
+    std::vector<std::uint32_t> states;  // as the page gives them
+    std::vector<std::size_t> rewritten;  // body children no longer as they came
+  };
+  const auto bold = [](Item& it) { it.runs[0].b = true; };
+  const std::vector<Case> cases = {
+      {"one item made bold", [&](Block& b) { bold(b.items[1]); }, {1, 3, 1, 1}, {2}},
+      {"a word typed into one, another made bold", [&](Block& b) { b.items[0].runs[0].text = "one more"; bold(b.items[3]); },
+       {2, 1, 1, 3}, {1, 6}},
+      {"one item moved a level in", [&](Block& b) { b.items[2].indentPt = 40; }, {1, 1, 0, 1}, {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(body);
+    file.push_back({"word/numbering.xml", test::word_part("w:numbering", numbering)});
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    const auto list = std::find_if(doc->blocks.begin(), doc->blocks.end(), [](const Block& b) { return b.kind == "list"; });
+    ASSERT_NE(list, doc->blocks.end());
+    ASSERT_EQ(list->items.size(), 4u);
+    c.edit(*list);
+    for (std::size_t i = 0; i < c.states.size(); ++i) list->items[i].sourceState = c.states[i];
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    for (const char* name : {"word/numbering.xml", "word/_rels/document.xml.rels"})
+      EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
+    // An item written anew may bring in a style of the model's, beside the file's own.
+    const std::string styles = part_of(file, "word/styles.xml");
+    EXPECT_TRUE(part_of(parts, "word/styles.xml").starts_with(styles.substr(0, styles.rfind("</w:styles>"))));
+    const std::string main = part_of(parts, "word/document.xml");
+    EXPECT_EQ(xmllint(main), "");
+    const auto before = children_of(part_of(file, "word/document.xml"));
+    const auto after = children_of(main);
+    ASSERT_EQ(after.size(), before.size()) << main;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      const bool edited = std::find(c.rewritten.begin(), c.rewritten.end(), k) != c.rewritten.end();
+      if (!edited) {
+        EXPECT_EQ(after[k], before[k]) << k;
+        continue;
+      }
+      EXPECT_NE(after[k], before[k]) << k;
+      // Each edited item stays in the list it came from.
+      EXPECT_NE(after[k].find(R"(<w:numId w:val="9"/>)"), std::string::npos) << after[k];
+    }
+    // Whose own properties read as they came keep them; whose text alone changed keep their runs.
+    for (std::size_t i = 0; i < c.states.size(); ++i) {
+      const std::size_t k = i < 2 ? i + 1 : 2 * i;
+      const std::string ppr = before[k].substr(before[k].find("<w:pPr>"), before[k].find("</w:pPr>") - before[k].find("<w:pPr>"));
+      if (c.states[i] >= 2) EXPECT_NE(after[k].find(ppr), std::string::npos) << after[k];
+      if (c.states[i] == 2) EXPECT_NE(after[k].find(R"(<w:rStyle w:val="Warm"/></w:rPr><w:t>one more</w:t>)"), std::string::npos) << after[k];
+      if (c.states[i] == 3) EXPECT_NE(after[k].find("<w:b/>"), std::string::npos) << after[k];
+    }
+  }
+}
+
+// Items that no longer pair with the list's paragraphs (one added or taken out):
+// the list is written from the model in the file's own list, and the rest of the
+// file as it came.
+TEST(SourceSplice, AListWhoseItemsNoLongerPairIsWrittenFromTheModel) {
+  const std::string numbered = R"(<w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="7"/></w:numPr></w:pPr>)";
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(para("", "a") + para(numbered, "one") + para(numbered, "two") + para("", "b"));
+  file.push_back({"word/numbering.xml", test::word_part("w:numbering",
+      R"(<w:abstractNum w:abstractNumId="3"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+      R"(<w:lvlText w:val="%1."/></w:lvl></w:abstractNum><w:num w:numId="7"><w:abstractNumId w:val="3"/></w:num>)")});
+  struct Case {
+    const char* name;
+    std::function<void(Block&)> edit;
+    std::size_t items;  // saved
+  };
+  const std::vector<Case> cases = {
+      {"an item added", [](Block& b) {
+         b.items[0].sourceState = b.items[1].sourceState = 1;
+         b.items.push_back(b.items[1]);
+         b.items.back().runs[0].text = "three";
+         b.items.back().sourceState = 0;
+       }, 3},
+      {"an item taken out", [](Block& b) {
+         b.items.pop_back();
+         b.items[0].sourceState = 2;
+         b.items[0].runs[0].text = "one more";
+       }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& list = doc->blocks[1];
+    ASSERT_EQ(list.kind, "list");
+    c.edit(list);
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    EXPECT_EQ(part_of(parts, "word/numbering.xml"), part_of(file, "word/numbering.xml"));
+    const auto after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), c.items + 2);
+    EXPECT_EQ(after.front(), para("", "a"));
+    EXPECT_EQ(after.back(), para("", "b"));
+    for (std::size_t k = 1; k <= c.items; ++k) EXPECT_NE(after[k].find(R"(<w:numId w:val="7"/>)"), std::string::npos) << after[k];
+  }
+}
+
 TEST(SourceSplice, AContentsListWhoseHeadingsChangedIsWrittenAfresh) {
   // The list, the heading it names, a plain paragraph.
   const std::string toc =

@@ -69,6 +69,39 @@ test('a table or list whose runs changed only their text says so to the writer, 
   }
 });
 
+test('a list edited in some of its items says which of them read as they came, so the others keep their own paragraphs', { skip: NO_DOM }, () => {
+  const model = { blocks: [
+    { kind: 'list', ordered: true, items: [{ runs: [{ text: 'one' }] }, { runs: [{ text: 'two' }] }, { runs: [{ text: 'three' }] }], sourceTo: 3 }] };
+  flowOf('');
+  const html = M.stampSources(M.toFlow(model), 'k1');
+  // The list's range and each item's state: 1 as it came, 2 its text alone changed, 3 its
+  // content changed under its own properties, 0 edited.
+  const states = (doc) => doc.blocks.map((b) => (b.sourceTo ? b.sourceFrom + '-' + b.sourceTo + ' ' + b.items.map((it) => it.sourceState || 0).join('') : 'none'));
+  const li = (flow, k) => flow.querySelectorAll('li')[k];
+  const cases = [
+    ['as opened', () => {}, ['0-3 000']],
+    ['a word typed into an item', (flow) => { li(flow, 1).textContent = 'two more'; }, ['0-3 000']],
+    ['an item made bold', (flow) => { li(flow, 1).innerHTML = '<strong>two</strong>'; }, ['0-3 131']],
+    ['a word typed into one, another made bold', (flow) => { li(flow, 0).textContent = 'one more'; li(flow, 2).innerHTML = 't<em>hree</em>'; }, ['0-3 213']],
+    ['an item indented', (flow) => { li(flow, 2).style.marginLeft = '40pt'; }, ['0-3 110']],
+    ['every item made bold', (flow) => { for (const it of flow.querySelectorAll('li')) it.innerHTML = '<strong>x</strong>'; }, ['0-3 333']],
+    ['an item added', (flow) => { const it = li(flow, 0); it.parentNode.appendChild(it.cloneNode(true)); li(flow, 1).innerHTML = '<strong>two</strong>'; }, ['none']],
+    ['the list made a bulleted one', (flow) => {
+      const ol = flow.querySelector('ol');
+      const ul = flow.ownerDocument.createElement('ul');
+      for (const a of Array.from(ol.attributes)) ul.setAttribute(a.name, a.value);
+      ul.innerHTML = ol.innerHTML;
+      ul.querySelector('li').innerHTML = '<strong>one</strong>';
+      ol.replaceWith(ul);
+    }, ['none']],
+  ];
+  for (const [name, edit, want] of cases) {
+    const flow = flowOf(html);
+    edit(flow);
+    assert.deepEqual(states(M.fromFlow(flow, {}, { sourceKey: 'k1' })), want, name);
+  }
+});
+
 test('inside a section\'s columns each block names its own Word source while it reads as it came', { skip: NO_DOM }, () => {
   const model = { blocks: [p('above', { sourceTo: 1 }), { kind: 'columns', count: 2, sourceFrom: 1, sourceTo: 4,
     blocks: [p('one', { sourceFrom: 1, sourceTo: 2 }), p('two', { sourceFrom: 2, sourceTo: 3 }), p('three', { sourceFrom: 3, sourceTo: 4 })] }] };

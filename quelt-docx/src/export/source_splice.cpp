@@ -97,8 +97,9 @@ struct Body {
 // properties around the model's content, or a paragraph that shares its source with
 // drawings the reader took out of it (a text box, a picture beside the text) and whose
 // text alone was edited: its source with that text put in, the drawings as they came.
+// A list edited in some of its items: its paragraphs, each as it came or written for its item.
 struct Piece {
-  enum Kind { Source, Model, Frame, Text } kind = Source;
+  enum Kind { Source, Model, Frame, Text, Items } kind = Source;
   std::size_t from = 0, to = 0;    // source children
   std::size_t first = 0, last = 0;  // blocks
 };
@@ -230,9 +231,16 @@ std::optional<std::vector<Piece>> plan(const std::vector<Block>& blocks, const s
       frame = at && is_paragraph_child(main, children[*at]);
     }
     edited = edited || whole;
-    if (kept || frame || edited) {
+    // A list edited in some of its items pairs them with its paragraphs.
+    const bool items = stamped && !kept && !frame && !edited && j == k + 1 && b.kind == "list" && as_read[k] &&
+                  std::any_of(b.items.begin(), b.items.end(), [](const Item& it) { return it.sourceState != 0; });
+    if (kept || frame || edited || items) {
       if (gap < k || next < b.sourceFrom) out.push_back({Piece::Model, next, b.sourceFrom, gap, k});
-      out.push_back({kept ? Piece::Source : frame ? Piece::Frame : Piece::Text, b.sourceFrom, b.sourceTo, k, j});
+      out.push_back({kept    ? Piece::Source
+                     : frame ? Piece::Frame
+                     : items ? Piece::Items
+                             : Piece::Text,
+                     b.sourceFrom, b.sourceTo, k, j});
       next = b.sourceTo;
       gap = j;
     }
@@ -479,6 +487,11 @@ class Splicer {
   std::optional<std::string> rel_for(const std::string& model_id);
   std::string fresh_rel_id();
   bool finish(std::string& main);
+  std::optional<std::string> in_own_frame(std::string_view source_p, std::string_view content, const std::string& model_style,
+                                    const ModelLooks& looks);
+  std::optional<std::string> rewritten(std::string_view source_p, std::string_view model_p, const ModelLooks& looks);
+  std::optional<std::string> list_items(const Block& list, std::string_view replaced, std::string_view written,
+                                        const ModelLooks& looks);
 
   const Document& doc_;
   DecodedSource& source_;
@@ -1041,17 +1054,22 @@ bool ranges_pair(std::string_view main, std::string_view source) {
 // The model numbers each list its own way; its numbered paragraphs take, one for one and
 // in order, the lists the source's paragraphs had (their own or their style's), so that
 // the file's numbering goes on as it did. Where they do not number alike, none.
+// An item added to or taken from a list that is one list in both goes on in the file's list.
 void Splicer::pair_lists(std::string_view model, std::string_view source) {
   std::size_t count = 0;
+  std::unordered_set<std::string> model_lists;
   XmlReader reader(model);
   for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next())
     if ((e.kind == XmlEventKind::Empty || e.kind == XmlEventKind::Start) && lname(e.name) == "numId" &&
         attr(e, "w:val") != "0")
-      ++count;
+      ++count, model_lists.insert(attr(e, "w:val"));
   auto lists = numbered_paragraphs(source, style_lists_, default_style_);
   next_number_ = 0;
   numbering_.reset();
+  const bool one_list = model_lists.size() == 1 && !lists.empty() &&
+                        std::all_of(lists.begin(), lists.end(), [&](const std::string& l) { return l == lists[0]; });
   if (lists.size() == count) numbering_ = std::move(lists);
+  else if (one_list) numbering_ = std::vector<std::string>(count, lists[0]);
 }
 
 bool Splicer::finish(std::string& main) {
@@ -1070,6 +1088,96 @@ bool Splicer::finish(std::string& main) {
     rels->bytes.insert(*close, added_rels_);
   }
   return ranges_pair(main, source_.parts[source_.main].bytes);
+}
+
+// A source paragraph's own tag and properties around the model's content of it (`content`,
+// under `model_style`), in the source's terms.
+std::optional<std::string> Splicer::in_own_frame(std::string_view sp, std::string_view content, const std::string& model_style,
+                                           const ModelLooks& looks) {
+  XmlReader source_p(sp);
+  const XmlEvent st = source_p.next();
+  if ((st.kind != XmlEventKind::Start && st.kind != XmlEventKind::Empty) || lname(st.name) != "p") return fail();
+  std::string frame;
+  if (st.kind == XmlEventKind::Empty) {
+    frame = std::string(sp.substr(0, sp.size() - 2)) + ">";
+  } else {
+    frame = std::string(sp.substr(0, st.end));
+    // A pretty-printed part has white space before the properties: they are the
+    // paragraph's all the same.
+    XmlEvent ppr = source_p.next();
+    while (ppr.kind == XmlEventKind::Text && is_xml_space(sp.substr(ppr.begin, ppr.end - ppr.begin))) ppr = source_p.next();
+    if (ppr.kind == XmlEventKind::Start && lname(ppr.name) == "pPr") {
+      const XmlEvent end = source_p.skip_element();
+      if (end.kind != XmlEventKind::End) return fail();
+      frame.append(sp.substr(st.end, end.end - st.end));
+    } else if (ppr.kind == XmlEventKind::Empty && lname(ppr.name) == "pPr") {
+      frame.append(sp.substr(st.end, ppr.end - st.end));
+    }
+  }
+  const auto dressed = with_run_looks(content, looks, model_style);
+  if (!dressed) return fail();
+  // Lists inside the paragraph (in a text box) pair with those of the source's content.
+  pair_lists(*dressed, st.kind == XmlEventKind::Empty ? std::string_view() : sp.substr(frame.size()));
+  auto written = mapped(*dressed, nullptr);
+  if (!written) return fail();
+  written = without_crossing_ends(sp, *written);
+  if (!written) return fail();
+  auto carried = carried_bookmarks(sp, *written);
+  if (!carried) return fail();
+  return frame + carried->first + *written + carried->second + "</" + std::string(st.name) + ">";
+}
+
+// A source paragraph written afresh from the model's (`model_p`), in the source's terms:
+// its list the source's, its section properties and bookmarks kept.
+std::optional<std::string> Splicer::rewritten(std::string_view sp, std::string_view model_p, const ModelLooks& looks) {
+  auto sections = source_sections(sp);
+  if (!sections) return fail();
+  pair_lists(model_p, sp);
+  const auto dressed = with_run_looks(model_p, looks, "");
+  if (!dressed) return fail();
+  auto written = mapped(*dressed, &*sections);
+  if (!written) return fail();
+  written = without_crossing_ends(sp, *written);
+  if (!written) return fail();
+  auto carried = carried_bookmarks(sp, *written);
+  if (!carried) return fail();
+  return with_carried_inside(*written, *carried);
+}
+
+// A list edited in some of its items: its paragraphs paired in order with the model's, one
+// per item; an item that reads as it came keeps its paragraph, one whose text alone changed
+// has it put in, one whose own properties read as they came keeps them around the model's
+// content, and the rest are written from the model. What stands between them as it came.
+std::optional<std::string> Splicer::list_items(const Block& list, std::string_view replaced, std::string_view written,
+                                               const ModelLooks& looks) {
+  const auto own = paragraphs_of(replaced);
+  const auto theirs = paragraphs_of(written);
+  if (!own || !theirs || own->size() != theirs->size() || own->size() != list.items.size()) return fail();
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < own->size(); ++i) {
+    const auto [begin, end] = (*own)[i];
+    const std::string_view sp = replaced.substr(begin, end - begin);
+    const std::string_view mp = written.substr((*theirs)[i].first, (*theirs)[i].second - (*theirs)[i].first);
+    const std::uint32_t state = list.items[i].sourceState;
+    std::optional<std::string> paragraph;
+    if (state == 1) {
+      paragraph = std::string(sp);
+    } else if (state == 2 || state == 3) {
+      const auto content = paragraph_content(mp);
+      if (!content) return fail();
+      if (state == 2) paragraph = source_text_edited(sp, content->first, next_id_);
+      if (!paragraph) paragraph = in_own_frame(sp, content->first, content->second, looks);
+    } else {
+      paragraph = rewritten(sp, mp, looks);
+    }
+    if (!paragraph) return fail();
+    out.append(replaced.substr(copied, begin - copied));
+    out += *paragraph;
+    copied = end;
+  }
+  out.append(replaced.substr(copied));
+  return out;
 }
 
 std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
@@ -1165,6 +1273,18 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       }
       piece.kind = Piece::Model;
     }
+    if (piece.kind == Piece::Items) {
+      // Where the items do not pair with the paragraphs, the list is written from the model.
+      const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
+      const auto written = model_text(piece.first, piece.last);
+      const auto gave_up = gave_up_at;
+      if (auto list = written ? list_items(flat_blocks[piece.first], replaced, *written, looks) : std::nullopt) {
+        out += *list;
+        continue;
+      }
+      gave_up_at = gave_up;
+      piece.kind = Piece::Model;
+    }
     const auto written_text = model_text(piece.first, piece.kind == Piece::Frame ? piece.first + 1 : piece.last);
     if (!written_text) return fail();
     const std::string_view text = *written_text;
@@ -1194,51 +1314,15 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     if (!framed) return fail();
     const std::size_t at = *framed;
     const std::string_view sp(main.data() + (*children)[at].begin, (*children)[at].end - (*children)[at].begin);
-    XmlReader source_p(sp);
-    const XmlEvent st = source_p.next();
-    std::string frame;
-    if (st.kind == XmlEventKind::Empty) {
-      frame = std::string(sp.substr(0, sp.size() - 2)) + ">";
-    } else {
-      frame = std::string(sp.substr(0, st.end));
-      // A pretty-printed part has white space before the properties: they are the
-      // paragraph's all the same.
-      XmlEvent ppr = source_p.next();
-      while (ppr.kind == XmlEventKind::Text && is_xml_space(sp.substr(ppr.begin, ppr.end - ppr.begin))) ppr = source_p.next();
-      if (ppr.kind == XmlEventKind::Start && lname(ppr.name) == "pPr") {
-        const XmlEvent end = source_p.skip_element();
-        if (end.kind != XmlEventKind::End) return fail();
-        frame.append(sp.substr(st.end, end.end - st.end));
-      } else if (ppr.kind == XmlEventKind::Empty && lname(ppr.name) == "pPr") {
-        frame.append(sp.substr(st.end, ppr.end - st.end));
-      }
-    }
     // Only text changed, in runs whose looks did not: the paragraph is its own source with
     // that text put in, and nothing else of it changes.
-    if (flat_blocks[piece.first].sourceLooks)
-      if (auto edited = source_text_edited(sp, content, next_id_)) {
-        out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
-        out += *edited;
-        out.append(main, (*children)[at].end, pos(piece.to) - (*children)[at].end);
-        continue;
-      }
-    const auto dressed = with_run_looks(content, looks, model_style);
-    if (!dressed) return fail();
-    // Lists inside the paragraph (in a text box) pair with those of the source's content.
-    pair_lists(*dressed, st.kind == XmlEventKind::Empty ? std::string_view() : sp.substr(frame.size()));
-    auto written = mapped(*dressed, nullptr);
-    if (!written) return fail();
-    written = without_crossing_ends(sp, *written);
-    if (!written) return fail();
-    auto carried = carried_bookmarks(sp, *written);
-    if (!carried) return fail();
+    std::optional<std::string> edited;
+    if (flat_blocks[piece.first].sourceLooks) edited = source_text_edited(sp, content, next_id_);
+    if (!edited) edited = in_own_frame(sp, content, model_style, looks);
+    if (!edited) return fail();
     // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
     out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
-    out += frame;
-    out += carried->first;
-    out += *written;
-    out += carried->second;
-    out += "</" + std::string(st.name) + ">";
+    out += *edited;
     out.append(main, (*children)[at].end, pos(piece.to) - (*children)[at].end);
   }
   const std::size_t tail = pieces->back().to;

@@ -171,7 +171,8 @@ struct Desc<Item> {
       opt("spaceAfterPt", &Item::spaceAfterPt), opt("lineHeight", &Item::lineHeight),
       opt("indentPt", &Item::indentPt), opt("hangPt", &Item::hangPt), opt("style", &Item::style),
       opt("markerHidden", &Item::markerHidden), opt("noLineNumbers", &Item::noLineNumbers),
-      opt("tabs", &Item::tabs), opt("rtl", &Item::rtl), opt("kept", &Item::kept));
+      opt("tabs", &Item::tabs), opt("rtl", &Item::rtl), opt("kept", &Item::kept),
+      opt("sourceState", &Item::sourceState));
 };
 
 template <>
@@ -391,7 +392,7 @@ static_assert(kFieldCount<Document> == 44);
 static_assert(kFieldCount<Block> == 108);
 static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 20);
-static_assert(kFieldCount<Item> == 13);
+static_assert(kFieldCount<Item> == 14);
 static_assert(kFieldCount<Section> == 11);
 static_assert(kFieldCount<StyleLook> == 13);
 static_assert(kFieldCount<HeadingLevel> == 10);

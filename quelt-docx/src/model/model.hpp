@@ -249,6 +249,11 @@ struct Item {
   // Heading numbering, not in JSON: the DOCX reader's 1-based index of the numbered
   // paragraph this item was read from; 0 none.
   std::uint32_t paragraphIndex = 0;
+  // In a list the page says was edited in some of its items (its range see
+  // `Block::sourceFrom`), which pair in order with the paragraphs of that range: 1 the item
+  // reads as it came, 2 only the text of its runs changed, 3 its content changed and its own
+  // properties read as they came; 0 edited, or a list that is not.
+  std::uint32_t sourceState = 0;
   bool operator==(const Item&) const = default;
 };
 

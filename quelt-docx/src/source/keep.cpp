@@ -41,6 +41,7 @@ void clear_stamps(std::vector<Block>& blocks, int depth) {
   for (Block& block : blocks) {
     block.sourceFrom = block.sourceTo = block.sourceCount = 0;
     block.sourceLooks = false;
+    for (Item& item : block.items) item.sourceState = 0;
     if (depth < kMaxBlockDepth) clear_stamps(block.blocks, depth + 1);
   }
 }

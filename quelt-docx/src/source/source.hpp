@@ -18,6 +18,7 @@
 // collection and the save's checks read of the source alike.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,9 +59,13 @@ void clear_source_ranges(std::vector<Block>& blocks);
 
 // A paragraph whose content was edited and whose own properties read as they came.
 inline bool is_source_frame(const Block& block) { return block.sourceCount == 1; }
-// A block the page says was edited since the file gave it: a frame, or a paragraph whose
-// runs kept their looks and only their text changed (`Block::sourceLooks`).
-inline bool is_source_edited(const Block& block) { return is_source_frame(block) || block.sourceLooks; }
+// A block the page says was edited since the file gave it: a frame, a paragraph whose
+// runs kept their looks and only their text changed (`Block::sourceLooks`), or a list
+// edited in some of its items (`Item::sourceState`).
+inline bool is_source_edited(const Block& block) {
+  return is_source_frame(block) || block.sourceLooks ||
+         std::any_of(block.items.begin(), block.items.end(), [](const Item& it) { return it.sourceState != 0; });
+}
 
 // One child of w:body in the main part's text: its bytes and whether it is a paragraph,
 // table or control (the reader's blocks come from those; the rest are markers).
