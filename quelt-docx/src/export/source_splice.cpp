@@ -14,6 +14,7 @@
 #include "export/export.hpp"
 #include "export/fonts.hpp"
 #include "export/source_save.hpp"
+#include "export/source_strict.hpp"
 #include "export/source_text.hpp"
 #include "fields/contents.hpp"
 #include "keep/part_names.hpp"
@@ -517,6 +518,8 @@ class Splicer {
   std::vector<PackageEntry> added_parts_;
   std::unordered_set<std::string> default_types_;
   int fresh_ = 0;
+  // The file is in the strict vocabulary: what the model writes goes in in its strict forms.
+  bool strict_ = false;
 };
 
 bool Splicer::prepare(std::string_view model_main) {
@@ -528,6 +531,9 @@ bool Splicer::prepare(std::string_view model_main) {
     if (e.kind != XmlEventKind::Start) return fail(), false;
     *ns = declarations(e);
   }
+  if (const auto own = source_ns_.find("w"), model = model_ns_.find("w");
+      own != source_ns_.end() && model != model_ns_.end() && model->second != own->second)
+    strict_ = strict_namespace(model->second) == std::optional<std::string_view>(own->second);
   read_marks(main, source_marks_);
   read_marks(model_main, model_marks_);
   // Ids that pair the body with notes and comments must not meet ids of the same kind
@@ -618,15 +624,18 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
   const auto m = std::find_if(model_rels_.begin(), model_rels_.end(), [&](const Rel& r) { return r.id == model_id; });
   if (m == model_rels_.end()) return fail();
   std::string id;
+  // A strict file names the kinds of its relationships in its own vocabulary.
+  const std::string type = strict_ ? strict_relationship_type(m->type) : m->type;
+  const std::string image_type = strict_ ? strict_relationship_type(kImageRelType) : std::string(kImageRelType);
   if (m->external) {
     if (m->type != kHyperlinkRelType && m->type != kImageRelType) return fail();
     for (const Rel& r : source_rels_)
-      if (r.external && r.type == m->type && r.target == m->target) id = r.id;
+      if (r.external && r.type == type && r.target == m->target) id = r.id;
     if (id.empty()) {
       id = fresh_rel_id();
-      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + escape_xml_text(m->type) + "\" Target=\"" +
+      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + escape_xml_text(type) + "\" Target=\"" +
                      escape_xml_text(m->target) + "\" TargetMode=\"External\"/>";
-      source_rels_.push_back({id, m->type, m->target, true});
+      source_rels_.push_back({id, type, m->target, true});
     }
   } else {
     if (m->type != kImageRelType) return fail();
@@ -634,7 +643,7 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
     const PackageEntry* picture = model_part(name);
     if (!picture) return fail();
     for (const Rel& r : source_rels_) {
-      if (r.external || r.type != kImageRelType) continue;
+      if (r.external || r.type != image_type) continue;
       const PackageEntry* own = source_part(resolve_target(kMainRels, r.target));
       if (own && own->bytes == picture->bytes) id = r.id;
     }
@@ -656,9 +665,9 @@ std::optional<std::string> Splicer::rel_for(const std::string& model_id) {
         default_types_.insert(ext);
       }
       id = fresh_rel_id();
-      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + std::string(kImageRelType) + "\" Target=\"media/" +
+      added_rels_ += "<Relationship Id=\"" + id + "\" Type=\"" + image_type + "\" Target=\"media/" +
                      escape_xml_text(file) + "\"/>";
-      source_rels_.push_back({id, m->type, "media/" + file, false});
+      source_rels_.push_back({id, image_type, "media/" + file, false});
       source_.parts.push_back({"word/media/" + file, picture->bytes});
     }
   }
@@ -705,7 +714,8 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
       if (own == source_ns_.end()) {
         declare += " xmlns:" + model->first + "=\"" + escape_xml_text(model->second) + "\"";
         inline_ns.emplace_back(level, model->first);
-      } else if (own->second != model->second) {
+      } else if (own->second != model->second &&
+                 !(strict_ && strict_namespace(model->second) == std::optional<std::string_view>(own->second))) {
         return fail();
       }
     }
@@ -783,7 +793,10 @@ std::optional<std::string> Splicer::mapped(std::string_view fragment, std::vecto
   if (reader.error() != XmlError::None || fields != 0) return fail();
   if (sections && next_section != sections->size()) return fail();
   out.append(fragment.substr(copied));
-  return out;
+  if (!strict_) return out;
+  auto strict = strict_text(out);
+  if (!strict) return fail();
+  return strict;
 }
 
 // The bookmark starts and ends of the source that the edited text written from the model in
@@ -1078,6 +1091,11 @@ bool Splicer::finish(std::string& main) {
     if (!styles) return fail(), false;
     const auto close = root_close(styles->bytes);
     if (!close) return fail(), false;
+    if (strict_) {
+      auto strict = strict_text(added_styles_);
+      if (!strict) return fail(), false;
+      added_styles_ = std::move(*strict);
+    }
     styles->bytes.insert(*close, added_styles_);
   }
   if (!added_rels_.empty()) {
