@@ -185,24 +185,33 @@
       ? Object.keys(v).sort().reduce((o, key) => { o[key] = v[key]; return o; }, {}) : v));
   }
   // The citations part is printed by its works: each save stamps it anew with when and from
-  // which library it was resolved, which no block or part of the file depends on.
-  function citationWorks(part) {
+  // which library it was resolved, which no block or part of the file depends on, and gathers
+  // its works in the order the text cites them, which the file's own part need not follow.
+  function citationWorks(part, inOrder) {
     try {
       const j = JSON.parse(part);
-      if (j && typeof j === 'object' && !Array.isArray(j)) { delete j.resolved; return j; }
+      if (j && typeof j === 'object' && !Array.isArray(j)) {
+        delete j.resolved;
+        if (!inOrder && Array.isArray(j.works)) {
+          const id = (w) => (w && typeof w === 'object' && typeof w.id === 'string' ? w.id : '');
+          j.works = j.works.map((w) => [id(w), sortedJson(w), w]).sort((a, b) => (a[0] === b[0] ? (a[1] < b[1] ? -1 : a[1] > b[1] ? 1 : 0) : a[0] < b[0] ? -1 : 1)).map((x) => x[2]);
+        }
+        return j;
+      }
     } catch (e) { /* printed as it is */ }
     return part;
   }
-  // `asBefore` prints as packages saved before did (keys in the order the page made them,
-  // the citations part whole), so that such a package still goes back as it came.
+  // `asBefore` prints as packages saved before did: true, keys in the order the page made them
+  // and the citations part whole; 'ordered', the works of the citations part in their order;
+  // so that such a package still goes back as it came.
   function restPrint(doc, key, asBefore) {
     const rest = {};
     for (const k of Object.keys(doc || {})) if (!NOT_PRINTED.has(k)) rest[k] = doc[k];
     // The plain header and footer texts stand in only for a document without furniture
     // (the editor's own package does not carry them beside it).
     if (Array.isArray(rest.furniture) && rest.furniture.length) { delete rest.header; delete rest.footer; }
-    if (asBefore) return quickKey(String(key) + '\n' + JSON.stringify(rest));
-    if (typeof rest.citationsPart === 'string' && rest.citationsPart) rest.citationsPart = citationWorks(rest.citationsPart);
+    if (asBefore === true) return quickKey(String(key) + '\n' + JSON.stringify(rest));
+    if (typeof rest.citationsPart === 'string' && rest.citationsPart) rest.citationsPart = citationWorks(rest.citationsPart, asBefore === 'ordered');
     return quickKey(String(key) + '\n' + sortedJson(rest));
   }
   // Whether a Word save reads beside the body as the page read the file on opening.
@@ -232,7 +241,7 @@
         if (opened.settings) read.settings = opened.settings; else delete read.settings;
       }
     }
-    return restPrint(read, source.key) === source.print || restPrint(read, source.key, true) === source.print;
+    return [false, 'ordered', true].some((asBefore) => restPrint(read, source.key, asBefore) === source.print);
   }
 
   function toPayload(carried, carriedAssets) {

@@ -154,8 +154,10 @@ test('the source parts travel in the package under numbered paths, with the prin
 });
 
 test('a save reads beside the body as opened though its records come back in another key order or its citations part is stamped anew', () => {
-  const part = (at, library, title) => JSON.stringify({ format: 'morsund/citations', schema: 1, resolved: { library, at },
-    works: [{ id: 'w1', csl: { title } }] }, null, 2);
+  const part = (at, library, title, more) => JSON.stringify({ format: 'morsund/citations', schema: 1, resolved: { library, at },
+    works: [{ id: 'w1', csl: { title } }].concat(more || []) }, null, 2);
+  const second = { id: 'w2', csl: { title: 'On Seas' } };
+  const opened2 = (works) => ({ blocks: [p('a')], citationsPart: JSON.stringify({ format: 'morsund/citations', schema: 1, works }) });
   const opened = { blocks: [p('a')], headingNumbers: [{ fmt: 'decimal', text: '%1.', start: 1, left: 432 }],
     citationsPart: part('2027-01-01T10:00:00Z', '', 'On Rivers'), furniture: [{ role: 'header', blocks: [p('h')] }] };
   const source = { key: '0123456789abcdef', print: K.restPrint(opened, '0123456789abcdef') };
@@ -165,6 +167,7 @@ test('a save reads beside the body as opened though its records come back in ano
       Object.assign({}, opened, { headingNumbers: [{ fmt: 'decimal', left: 432, start: 1, text: '%1.' }] }), true],
     ['the citations part resolved again later, from a library', Object.assign({}, opened, { citationsPart: part('2027-01-01T11:00:00Z', '01LIB', 'On Rivers') }), true],
     ['a work of the citations part changed', Object.assign({}, opened, { citationsPart: part('2027-01-01T10:00:00Z', '', 'On Lakes') }), false],
+    ['a work added to the citations part', Object.assign({}, opened, { citationsPart: part('2027-01-01T10:00:00Z', '', 'On Rivers', [second]) }), false],
     ['a heading number changed', Object.assign({}, opened, { headingNumbers: [{ fmt: 'decimal', text: '%1)', start: 1, left: 432 }] }), false],
     ['the header edited', Object.assign({}, opened, { furniture: [{ role: 'header', blocks: [p('h!')] }] }), false],
     ['under another file', opened, false, { key: 'fedcba9876543210', print: source.print }],
@@ -173,6 +176,14 @@ test('a save reads beside the body as opened though its records come back in ano
   for (const [name, doc, want, src] of cases) assert.equal(K.restAsOpened(doc, src || source), want, name);
   // A package saved with the print as it was made before still reads as opened.
   assert.equal(K.restAsOpened(opened, { key: source.key, print: K.restPrint(opened, source.key, true) }), true);
+  // The citations part gathered again in the order the text cites its works is the same part;
+  // so it is for a package whose print took the works in their order.
+  const two = opened2([{ id: 'w9', csl: { title: 'On Rivers' } }, second]);
+  const swapped = opened2([second, { id: 'w9', csl: { title: 'On Rivers' } }]);
+  for (const asBefore of [undefined, 'ordered']) {
+    assert.equal(K.restAsOpened(swapped, { key: source.key, print: K.restPrint(two, source.key, asBefore) }), asBefore === undefined, String(asBefore));
+    assert.equal(K.restAsOpened(two, { key: source.key, print: K.restPrint(two, source.key, asBefore) }), true, String(asBefore));
+  }
 });
 
 test('a save reads beside the body as opened though the reviewer made tracked changes or turned tracking on or off', () => {
