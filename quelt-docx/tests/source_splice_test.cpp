@@ -1007,6 +1007,55 @@ TEST(SourceSplice, AListWhoseItemsNoLongerPairIsWrittenFromTheModel) {
   }
 }
 
+// A paragraph mark inserted or deleted under tracking is written into the mark's
+// properties after the body is written: where each block stands follows it, so an edit of
+// one of those paragraphs still rewrites that paragraph alone.
+TEST(SourceSplice, AnEditedParagraphBesideTrackedParagraphMarksChangesThatParagraphAlone) {
+  const auto mark = [](const char* kind, int id) {
+    return std::string(R"(<w:pPr><w:rPr><w:)") + kind + R"( w:id=")" + std::to_string(id) +
+           R"(" w:author="Ann" w:date="2027-01-01T10:00:00Z"/></w:rPr></w:pPr>)";
+  };
+  const std::vector<std::string> source = {para(mark("ins", 1), "This is a"), para(mark("del", 2), " split"),
+                                           para("", "Paragraph.")};
+  struct Case {
+    const char* name;
+    std::size_t block;
+    std::function<void(Block&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"the paragraph with an inserted mark made bold", 0, [](Block& b) { b.runs[0].b = true; }},
+      {"the paragraph with a deleted mark made bold", 1, [](Block& b) { b.runs[0].b = true; }},
+      {"the paragraph after them made bold", 2, [](Block& b) { b.runs[0].b = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(source[0] + source[1] + source[2]);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    ASSERT_EQ(doc->blocks.size(), 3u);
+    Block& b = doc->blocks[c.block];
+    c.edit(b);
+    b.sourceCount = 1;  // its own properties read as they came
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    EXPECT_EQ(part_of(parts, "word/styles.xml"), part_of(file, "word/styles.xml"));
+    const auto after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (k != c.block) {
+        EXPECT_EQ(after[k], source[k]) << k;
+        continue;
+      }
+      const std::string own = source[k].substr(5, source[k].find("<w:r>") - 5);
+      EXPECT_TRUE(after[k].starts_with("<w:p>" + own)) << after[k];
+      EXPECT_NE(after[k].find("<w:b/>"), std::string::npos) << after[k];
+    }
+  }
+}
+
 TEST(SourceSplice, AContentsListWhoseHeadingsChangedIsWrittenAfresh) {
   // The list, the heading it names, a plain paragraph.
   const std::string toc =

@@ -276,7 +276,18 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
 
   std::vector<PackageEntry> entries;
   auto add = [&](std::string name, std::string bytes) { entries.push_back({std::move(name), std::move(bytes)}); };
-  settle_paragraph_marks(document);
+  // Where the blocks stand follows the marks as they move into their paragraphs' properties.
+  settle_paragraph_marks(document, [&](std::size_t at, std::size_t removed, std::size_t added) {
+    if (!spans) return;
+    const auto follow = [&](std::size_t& offset) {
+      if (offset == BlockSpan::kNoEnd || offset <= at) return;
+      offset = offset >= at + removed ? offset - removed + added : at;
+    };
+    for (BlockSpan& span : *spans) {
+      follow(span.begin);
+      for (BlockSpan& own : span.inner) follow(own.begin), follow(own.end);
+    }
+  });
   for (auto& part : furniture.parts) settle_paragraph_marks(part.text);
   add("[Content_Types].xml", write_content_types(facts));
   add("_rels/.rels", write_package_rels(facts));

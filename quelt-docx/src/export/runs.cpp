@@ -288,7 +288,11 @@ std::string paragraph_mark(const Run& run) {
   return kParagraphMarkOpen + element + kParagraphMarkClose;
 }
 
-void settle_paragraph_marks(std::string& xml) {
+void settle_paragraph_marks(std::string& xml,
+                            const std::function<void(std::size_t at, std::size_t removed, std::size_t added)>& moved) {
+  const auto tell = [&](std::size_t at, std::size_t removed, std::size_t added) {
+    if (moved) moved(at, removed, added);
+  };
   if (xml.find(kParagraphMarkOpen) == std::string::npos) return;
   // From the last mark back: what is put in before a mark moves only the marks after it.
   for (std::size_t from = xml.size(); from > 0;) {
@@ -297,11 +301,13 @@ void settle_paragraph_marks(std::string& xml) {
     const std::size_t close = xml.find(kParagraphMarkClose, open);
     if (close == std::string::npos) {
       xml.erase(open, 1);
+      tell(open, 1, 0);
       from = open;
       continue;
     }
     std::string element = xml.substr(open + 1, close - open - 1);
     xml.erase(open, close + 1 - open);
+    tell(open, close + 1 - open, 0);
     from = open;
     // The paragraph the mark stands in: its start, past the paragraphs of text boxes before it.
     std::optional<std::size_t> start;
@@ -341,6 +347,7 @@ void settle_paragraph_marks(std::string& xml) {
     }
     if (point == std::string::npos || point > open) continue;
     xml.insert(point, insert);
+    tell(point, 0, insert.size());
     from = open + insert.size();
   }
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,10 @@ inline constexpr char kParagraphMarkOpen = '\x02';
 inline constexpr char kParagraphMarkClose = '\x03';
 std::string paragraph_mark(const Run& run);
 // Moves each written paragraph mark change into the mark properties of the paragraph it
-// stands in; one that stands in no paragraph is dropped.
-void settle_paragraph_marks(std::string& xml);
+// stands in; one that stands in no paragraph is dropped. `moved` hears of each change to
+// the text (where, how many bytes taken out there, how many put in), so that what points
+// into it can follow.
+void settle_paragraph_marks(std::string& xml,
+                            const std::function<void(std::size_t at, std::size_t removed, std::size_t added)>& moved = {});
 
 }  // namespace quelt::docx
