@@ -1056,6 +1056,50 @@ TEST(SourceSplice, AnEditedParagraphBesideTrackedParagraphMarksChangesThatParagr
   }
 }
 
+// A paragraph that holds no text (it ends a section, it holds a bookmark) makes no block,
+// and the block after it takes its range: an edit of that block rewrites its own paragraph,
+// and the one without text goes back as it came, its section with it.
+TEST(SourceSplice, AnEditedParagraphAfterOneWithoutTextLeavesThatOneAsItCame) {
+  const std::string section = R"(<w:sectPr><w:type w:val="continuous"/><w:pgSz w:w="12240" w:h="15840"/><w:titlePg/></w:sectPr>)";
+  const std::string own = R"(<w:pPr><w:spacing w:after="120"/><w:ind w:left="1267" w:hanging="1267"/></w:pPr>)";
+  struct Case {
+    const char* name;
+    std::string before;  // the paragraph without text
+  };
+  const std::vector<Case> cases = {
+      {"one that ends a section", "<w:p><w:pPr>" + section + "</w:pPr></w:p>"},
+      {"one that ends a section and holds a bookmark",
+       "<w:p><w:pPr>" + section + R"(</w:pPr><w:bookmarkStart w:id="1" w:name="TmpSave"/><w:bookmarkEnd w:id="1"/></w:p>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    const std::vector<std::string> source = {c.before, para(own, "Heading words"), para("", "After")};
+    file[2].second = test::document_xml(source[0] + source[1] + source[2]);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    ASSERT_FALSE(doc->blocks.empty());
+    Block& b = doc->blocks.front();
+    ASSERT_EQ(b.runs.size(), 1u);
+    ASSERT_EQ(b.runs[0].text, "Heading words");
+    ASSERT_EQ(b.sourceFrom, 0u);
+    ASSERT_EQ(b.sourceTo, 2u) << "the block takes the paragraph before it";
+    b.runs[0].b = true;
+    b.sourceCount = 1;  // its own properties read as they came
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const auto parts = export_test::unzip(*archive);
+    EXPECT_EQ(part_of(parts, "word/styles.xml"), part_of(file, "word/styles.xml"));
+    const auto after = children_of(part_of(parts, "word/document.xml"));
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], source[0]);
+    EXPECT_TRUE(after[1].starts_with("<w:p>" + own)) << after[1];
+    EXPECT_NE(after[1].find("<w:b/>"), std::string::npos) << after[1];
+    EXPECT_EQ(after[2], source[2]);
+  }
+}
+
 TEST(SourceSplice, AContentsListWhoseHeadingsChangedIsWrittenAfresh) {
   // The list, the heading it names, a plain paragraph.
   const std::string toc =

@@ -115,13 +115,37 @@ bool is_paragraph_child(std::string_view text, const SourceChild& c) {
   return (e.kind == XmlEventKind::Start || e.kind == XmlEventKind::Empty) && lname(e.name) == "p";
 }
 
-// The one body child of a range holding more than properties, if there is exactly one.
+// Whether a paragraph holds text of its own (not only its properties, a section's end, a
+// comment's reference or bookmarks, which the reader makes no block of).
+bool holds_text(std::string_view paragraph) {
+  XmlReader reader(paragraph);
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    if (n == "t" || n == "delText" || n == "tab" || n == "br" || n == "drawing" || n == "pict" || n == "object" ||
+        n == "fldSimple" || n == "sym" || n == "oMath" || n == "footnoteReference" || n == "endnoteReference")
+      return true;
+  }
+  return reader.error() != XmlError::None;  // what does not read counts as text
+}
+
+// The one body child of a range holding more than properties, if there is exactly one; or,
+// among paragraphs, the one that holds text, where the others hold none (a paragraph that
+// only ends a section, or holds a comment's reference, goes back as it came beside it).
 std::optional<std::size_t> framed_child(std::string_view main, const std::vector<SourceChild>& children, std::size_t from,
                                         std::size_t to) {
-  std::optional<std::size_t> out;
+  std::vector<std::size_t> found;
   for (std::size_t c = from; c < to; ++c) {
     if (!children[c].content || is_bare_paragraph(main.substr(children[c].begin, children[c].end - children[c].begin)))
       continue;
+    found.push_back(c);
+  }
+  if (found.size() == 1) return found.front();
+  std::optional<std::size_t> out;
+  for (std::size_t c : found) {
+    const std::string_view child = main.substr(children[c].begin, children[c].end - children[c].begin);
+    if (!is_paragraph_child(main, children[c])) return std::nullopt;
+    if (!holds_text(child)) continue;
     if (out) return std::nullopt;
     out = c;
   }
