@@ -220,3 +220,68 @@ test('a word typed into one paragraph of a two-column section changes only that 
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// One item of a numbered list made bold in the window and saved: the list's other items go
+// back as they came, and the bold item keeps its own properties and its list.
+test('a word made bold in one item of a Word list changes only that item of the Word file', { skip: missing, timeout: 120000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-word-'));
+  const original = path.join(dir, 'List.docx');
+  const saved = path.join(dir, 'List saved.docx');
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  // Properties the editor does not draw (an exact line, a tab stop): an item written anew loses them.
+  const item = (text) => '<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="5"/></w:numPr><w:tabs><w:tab w:val="left" w:pos="250"/></w:tabs>'
+    + `<w:spacing w:after="140" w:line="300" w:lineRule="exact"/></w:pPr><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const body = '<w:p><w:r><w:t>Before the list.</w:t></w:r></w:p>' + item('First item here') + item('Second item here') + item('Third item here')
+    + '<w:p><w:r><w:t>After the list.</w:t></w:r></w:p><w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr>';
+  const parts = {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+      + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+      + '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>'
+      + '<Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/></Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + '<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'
+      + '<Relationship Id="rIdN" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/></Relationships>',
+    'word/styles.xml': `<?xml version="1.0" encoding="UTF-8"?><w:styles ${W}><w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style></w:styles>`,
+    'word/numbering.xml': `<?xml version="1.0" encoding="UTF-8"?><w:numbering ${W}><w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:start w:val="1"/>`
+      + '<w:numFmt w:val="decimal"/><w:lvlText w:val="%1."/><w:lvlJc w:val="left"/><w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum>'
+      + '<w:num w:numId="5"><w:abstractNumId w:val="2"/></w:num></w:numbering>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8"?><w:document ${W}><w:body>${body}</w:body></w:document>`,
+  };
+  writeDocx(original, parts);
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved }, { args: [original], ready: `const f = document.getElementById('doc-frame');
+    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+    return !!(window.Tavlen && flow && flow.isContentEditable && flow.textContent.includes('Second item'));` });
+  try {
+    await session.driver.execute(`for (const b of document.querySelectorAll('button')) if (b.offsetParent && b.textContent.trim() === 'OK') b.click(); return true;`);
+    const second = await session.driver.execute(`${FRAME} const li = Array.from(f.querySelectorAll('li')).find((x) => x.textContent.includes('Second'));
+      if (!li) return null; li.setAttribute('data-test-second', '1'); return li.textContent;`);
+    assert.equal(second, 'Second item here');
+    // "item" selected, then Ctrl+B.
+    await caretAt(session.driver, '[data-test-second]', 7, ['[data-test-second]', 11]);
+    await press(session.driver, 'Control+b');
+    await until(async () => (await session.driver.execute(`${FRAME} return f.querySelector('[data-test-second]').innerHTML;`)).match(/<(strong|b)\b|font-weight: ?(bold|700)/), 10000, 'the word to turn bold')
+      .catch(async (e) => { throw new Error(e.message + ': ' + await session.driver.execute(`${FRAME} return f.querySelector('[data-test-second]').outerHTML;`)); });
+    await shot(session.driver, 'word-save-list-item.png');
+    await saveAsWord(session.driver, saved);
+  } finally {
+    await endEditor(session);
+  }
+  try {
+    const children = (xml) => xml.slice(xml.indexOf('<w:body>') + 8, xml.lastIndexOf('</w:body>')).split(/(?=<w:p>)/);
+    const before = children(parts['word/document.xml']);
+    const after = children(docxPart(saved, 'word/document.xml'));
+    assert.equal(after.length, before.length, after.join('\n'));
+    for (let k = 0; k < before.length; k++) {
+      if (k !== 2) { assert.equal(after[k], before[k], 'child ' + k); continue; }
+      const own = before[k].slice(5, before[k].indexOf('<w:r>'));
+      assert.ok(after[k].startsWith('<w:p>' + own), after[k]);
+      assert.match(after[k], /<w:b\/>.*item/, after[k]);
+    }
+    for (const name of ['word/styles.xml', 'word/numbering.xml', '_rels/.rels', 'word/_rels/document.xml.rels']) assert.equal(docxPart(saved, name).trim(), parts[name], name);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
