@@ -60,13 +60,16 @@ def descendants_of(pid):
 
 
 def group_of(pid):
-    """Which engine a process belongs to, by its name: the printing browser's, or the rest."""
+    """Which engine a process belongs to, by its name: the printing browser's, the program's own
+    process (the host), or the rest (the editor's web processes)."""
     try:
         with open(f"/proc/{pid}/comm") as f:
             comm = f.read().strip().lower()
     except OSError:
         return "other"
-    return "chromium" if comm.startswith("chrom") else "webkit"
+    if comm.startswith("chrom"):
+        return "chromium"
+    return "host" if comm.startswith("tavlen") else "webkit"
 
 
 def memory_of(pid):
@@ -118,6 +121,8 @@ class Tree:
                     pss += s
                     g = group_of(p)
                     by[g] = by.get(g, 0) + s
+                    if g != "chromium":
+                        by["rest"] = by.get("rest", 0) + s
                 peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
                 for g, v in by.items():
                     groups[g] = max(groups.get(g, 0), v)
@@ -164,7 +169,8 @@ class Tree:
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         return {"wall": wall, "cpu": cpu, "rss": peak[0] / 1024, "pss": peak[1] / 1024, "status": proc.returncode,
-                "pss_webkit": groups.get("webkit", 0) / 1024, "pss_chromium": groups.get("chromium", 0) / 1024,
+                "pss_webkit": groups.get("rest", 0) / 1024, "pss_host": groups.get("host", 0) / 1024,
+                "pss_web": groups.get("webkit", 0) / 1024, "pss_chromium": groups.get("chromium", 0) / 1024,
                 "t0": t0 * 1000, "stderr": err.decode("utf-8", "replace")}
 
 

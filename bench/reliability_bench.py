@@ -121,7 +121,10 @@ def main():
         state = f"KILLED past {a.max_mb:.0f} MB RSS" if r.get("guarded") else "KILLED" if over else ("ok" if r["ok"] else "failed")
         pages = f" {r['pages']} pages" if r.get("pages") else ""
         if a.to == "pdf" and r.get("pss_chromium"):
-            pages += f" (PSS peaks: printing browser {r['pss_chromium']:.0f} MB, the rest {r['pss_webkit']:.0f} MB)"
+            pages += (f" (PSS peaks: printing browser {r['pss_chromium']:.0f} MB, the rest {r['pss_webkit']:.0f} MB:"
+                      f" host {r['pss_host']:.0f} MB, editor's web processes {r['pss_web']:.0f} MB)")
+        elif r.get("pss_host"):
+            pages += f" (PSS peaks: host {r['pss_host']:.0f} MB, editor's web processes {r['pss_web']:.0f} MB)"
         return f"{'>' if over else ''}{r['wall']:7.2f} s {r['pss']:6.0f} MB PSS {r['rss']:6.0f} MB RSS {state}{pages}"
 
     files = subprocess.run([sys.executable, os.path.join(HERE, "reliability_docs.py"), work] + a.kinds,

@@ -49,6 +49,8 @@
   // Note markers, and what the notes' count numbers (footnotes and note-style citations).
   const NOTE_MARKERS = 'sup.footnote-ref, sup[data-note-id]';
   const NUMBERED_NOTES = 'sup.footnote-ref[data-note-id], [data-field="cite"][data-cite-note]';
+  // The marks of the notes drawn at the foot of a page.
+  const FOOT_MARKS = 'sup.footnote-ref[data-note-kind="foot"], [data-field="cite"][data-cite-note]';
   const CAPTIONS = 'p.s-caption[data-caption-kind]';
   const XREFS = '[data-field="xref"]';
 
@@ -392,17 +394,26 @@
     };
   }
 
-  // What a layout pass asks for each block: its footnotes, found through one index.
+  // What a layout pass asks for each block: its footnotes, found through one index. A flow that
+  // holds no note mark when the pass first asks gives its blocks none without looking into them:
+  // the pass asks again for what is left of a long table on every page it runs over, and looking
+  // through all of that took time in the square of the table's length. A mark put in later comes
+  // with an edit, which lays the pages out again with a pass of its own.
   function notesForPass(flow, doc) {
     const find = noteFinder(flow);
-    return (block) => footnotesIn(flow, doc, block, find);
+    let marked = null;
+    return (block) => {
+      if (marked === null) marked = !!flow.querySelector(FOOT_MARKS);
+      if (!marked && flow.contains(block)) return [];
+      return footnotesIn(flow, doc, block, find);
+    };
   }
 
   function footnotesIn(flow, doc, block, find) {
     const out = [];
     const marks = [];
     if (block.matches && block.matches('[data-field="cite"][data-cite-note]')) marks.push(block);
-    for (const el of Array.from(block.querySelectorAll('sup.footnote-ref[data-note-kind="foot"], [data-field="cite"][data-cite-note]'))) if (!generated(el)) marks.push(el);
+    for (const el of Array.from(block.querySelectorAll(FOOT_MARKS))) if (!generated(el)) marks.push(el);
     for (const m of marks) {
       const p = doc.createElement('p');
       p.className = 'page-note';

@@ -1,5 +1,7 @@
 #include "bridge.hpp"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <memory>
 
@@ -20,12 +22,18 @@ std::string json_string(std::string_view s) {
   return out;
 }
 
+// A call or an answer past this size is followed by handing the freed heap back to the
+// system: opening a long Word file left the host holding some 200 MB of the model and the
+// answer it had already freed, for as long as the window stayed open.
+constexpr std::size_t kLargeCall = 16u << 20;
+
 // One page call waiting for its answer. Finishing it happens on the main loop; a
 // call that nobody answered (a dropped reply) is rejected when the last owner goes.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, bool large_call = false)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))),
+        large_call_(large_call) {}
   ~PendingReply() {
     if (!answered_.exchange(true)) {
       auto* reply = reply_;
@@ -47,10 +55,12 @@ class PendingReply {
     g_object_ref(context_);
     auto* reply = reply_;
     auto* context = context_;
+    const bool large = large_call_ || json.size() > kLargeCall;
     run_on_main([reply, context, ok, json = std::move(json)] {
       finish(reply, context, ok, json);
       release(reply, context);
     });
+    if (large) run_on_main([] { malloc_trim(0); });
   }
 
  private:
@@ -68,6 +78,7 @@ class PendingReply {
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  bool large_call_;
   std::atomic<bool> answered_{false};
 };
 
@@ -196,7 +207,7 @@ std::optional<std::string> Bridge::take_parts(double id, double count) {
 
 void Bridge::handle(std::string name, std::string body, bool bytes, WebKitScriptMessageReply* reply,
                     JSCContext* context) {
-  auto pending = std::make_shared<PendingReply>(reply, context);
+  auto pending = std::make_shared<PendingReply>(reply, context, body.size() > kLargeCall);
   auto route = route_call(name, window_label_, is_app_uri(view_uri(view_)));
   if (!route) {
     pending->answer(false, json_string(route.error()));

@@ -136,6 +136,37 @@ test('a layout pass finds each block\'s footnotes through one scan of the notes,
   }
 });
 
+test('a layout pass over a flow without note marks looks into none of its blocks, and draws every mark there is', { skip: NO_DOM }, () => {
+  const row = (i) => '<tr><td><p>row ' + i + '</p><p>more</p></td></tr>';
+  const note = '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">the note</li></ol>';
+  const mark = '<sup class="footnote-ref" data-note-id="n1" data-note-kind="foot">1</sup>';
+  const cases = [
+    // [what, flow, block asked (selector, or a block built outside the flow), notes drawn, blocks looked into]
+    ['no mark anywhere: a long table asked on each of its pages', '<table>' + Array.from({ length: 50 }, (_, i) => row(i)).join('') + '</table><p>end</p>', 'table', [], 0],
+    ['a mark deep in a table', '<table>' + row(1) + '<tr><td><p>x' + mark + '</p></td></tr></table>' + note, 'table', ['1the note'], 1],
+    ['a citation that is the block', '<span data-field="cite" data-cite-note="Ibid." data-note-number="2">[2]</span>', 'span', ['2Ibid.'], 1],
+    ['an endnote only: not drawn at the foot', '<p>x<sup class="footnote-ref" data-note-id="e1" data-note-kind="end">i</sup></p>', 'p', [], 0],
+    ['a block outside the flow, with none in it', '<p>plain</p>', (doc) => { const p = doc.createElement('p'); p.innerHTML = 'out' + mark; return p; }, ['1'], 1],
+  ];
+  for (const [what, html, asked, want, looks] of cases) {
+    const { win, doc, flow } = setUp(html);
+    const block = typeof asked === 'function' ? asked(doc) : flow.querySelector(asked);
+    const pass = L.notesForPass(flow, doc);
+    const own = win.Element.prototype.querySelectorAll;
+    let looked = 0;
+    win.Element.prototype.querySelectorAll = function (sel) { if (this !== flow) looked++; return own.call(this, sel); };
+    try {
+      const asks = typeof asked === 'string' && asked === 'table' && !want.length ? 40 : 1;
+      let drawn = null;
+      for (let i = 0; i < asks; i++) drawn = pass(block).map((p) => p.textContent);
+      assert.deepEqual(drawn, want, what);
+      assert.equal(looked, looks * asks, what + ': blocks looked into');
+    } finally {
+      win.Element.prototype.querySelectorAll = own;
+    }
+  }
+});
+
 test('a note whose marker the file lost gets one at the end of the document, once', { skip: NO_DOM }, () => {
   const { doc, flow } = setUp('<p>text</p><ol class="s-footnotes" data-note-kind="foot"><li data-note-id="x">orphan</li></ol>');
   L.takeRecoveredNotes();
