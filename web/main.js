@@ -8332,28 +8332,46 @@
       status.textContent = shown.length ? '' : (all.length ? 'Every comment is resolved.' : 'No comments yet. Select text and choose New comment.');
       status.classList.toggle('hidden', shown.length > 0);
     }
-    list.textContent = '';
-    let focusBox = null;
     const quotes = K.textsFor(state.flow);
-    // Threads are drawn a batch at a time as the list is scrolled (10^5 of them at once took
-    // gigabytes), always as far as the one focused or active.
-    const upTo = (id) => { const i = id ? shown.findIndex((t) => t.id === id) : -1; return i + 1; };
-    paneList = { shown, quotes, drawn: 0 };
-    focusBox = drawThreads(list, Math.max(PANE_BATCH, upTo(focusId) + 1, upTo(state.activeComment) + 1), focusId);
+    // Threads are drawn a batch at a time around the one focused or active, and further ones as
+    // the list is scrolled to them: 10^5 at once took gigabytes, and stepping to the last
+    // comment drew every thread before it.
+    const at = (id) => (id ? shown.findIndex((t) => t.id === id) : -1);
+    const target = at(focusId) >= 0 ? at(focusId) : at(state.activeComment);
+    const was = paneList;
+    const top = list.scrollTop;
+    let from, to, centre = false;
+    if (was && (target < 0 || (target >= was.from && target < was.to))) {
+      // A redraw after a post, a resolve or a click keeps the stretch that was drawn, and its place.
+      from = Math.min(was.from, Math.max(0, shown.length - PANE_BATCH));
+      to = Math.min(shown.length, Math.max(was.to, from + PANE_BATCH));
+    } else {
+      from = Math.max(0, target - (PANE_BATCH >> 1));
+      to = Math.min(shown.length, from + PANE_BATCH);
+      centre = target >= 0;
+    }
+    list.textContent = '';
+    paneList = { shown, quotes, from, to: from };
+    const focusBox = drawThreads(list, from, to, false, focusId);
+    if (centre) {
+      const card = list.querySelector('.comment-thread.is-active') || (focusBox && focusBox.closest('.comment-thread'));
+      if (card) list.scrollTop += card.getBoundingClientRect().top - list.getBoundingClientRect().top - list.clientHeight / 3;
+    } else list.scrollTop = top;
     if (focusBox) focusBox.focus();
     paintCommentMarks();
   }
 
   const PANE_BATCH = 200;
-  let paneList = null;
+  let paneList = null;  // the pane's list: the threads it shows, their quotes, and the stretch drawn
 
-  // Draws the next `count` threads of the pane's list; gives the reply box of `focusId` if drawn.
-  function drawThreads(list, count, focusId) {
+  // Draws the threads `from` to `to` of the pane's list, before the drawn ones or after them;
+  // gives the reply box of `focusId` if drawn.
+  function drawThreads(list, from, to, before, focusId) {
     const { shown, quotes } = paneList;
     const el = (tag, cls, text) => { const e = document.createElement(tag); if (cls) e.className = cls; if (text !== undefined) e.textContent = text; return e; };
     let focusBox = null;
-    const end = Math.min(shown.length, paneList.drawn + count);
-    for (let k = paneList.drawn; k < end; k++) {
+    const cards = document.createDocumentFragment();
+    for (let k = from; k < to; k++) {
       const t = shown[k];
       const draft = !(t.text || '').trim() && !(t.replies || []).length;
       const art = el('article', 'comment-thread' + (t.id === state.activeComment ? ' is-active' : '') + (t.resolved ? ' is-resolved' : ''));
@@ -8378,18 +8396,28 @@
       button(draft ? 'Cancel' : 'Delete', () => deleteComment(t.id));
       art.appendChild(row);
       art.addEventListener('click', (e) => { if (e.target.closest('textarea, button')) return; showComment(t.id); });
-      list.appendChild(art);
+      cards.appendChild(art);
       if (focusId && t.id === focusId) focusBox = input;
     }
-    paneList.drawn = end;
+    if (before) list.insertBefore(cards, list.firstChild); else list.appendChild(cards);
+    if (before) paneList.from = from; else paneList.to = to;
     return focusBox;
   }
 
-  // The pane's list scrolled near its end draws the next batch.
+  // The pane's list scrolled near either end of what is drawn draws the next batch there; one
+  // drawn above keeps the cards in view where they stood.
   function commentListScrolled() {
     const list = $('comments-list');
-    if (!list || !paneList || paneList.drawn >= paneList.shown.length) return;
-    if (list.scrollTop + list.clientHeight >= list.scrollHeight - 600) drawThreads(list, PANE_BATCH, null);
+    if (!list || !paneList) return;
+    const { shown } = paneList;
+    if (paneList.to < shown.length && list.scrollTop + list.clientHeight >= list.scrollHeight - 600) {
+      drawThreads(list, paneList.to, Math.min(shown.length, paneList.to + PANE_BATCH), false, null);
+    }
+    if (paneList.from > 0 && list.scrollTop < 600) {
+      const height = list.scrollHeight;
+      drawThreads(list, Math.max(0, paneList.from - PANE_BATCH), paneList.from, true, null);
+      list.scrollTop += list.scrollHeight - height;
+    }
   }
 
   async function postComment(thread, input) {
@@ -8471,7 +8499,10 @@
     const K = mods.Comments;
     if (!state.ready || !K) return;
     const showResolved = !!($('comments-show-resolved') && $('comments-show-resolved').checked);
-    const list = K.ordered(state.flow, state.comments || []).filter((t) => (showResolved || !t.resolved) && K.elementsFor(state.flow, t.id).length);
+    // The threads with text in the flow, from one reading of it: asked thread by thread, 10^5
+    // comments read the flow 10^5 times.
+    const anchored = K.textsFor(state.flow);
+    const list = K.ordered(state.flow, state.comments || []).filter((t) => (showResolved || !t.resolved) && anchored.has(t.id));
     if (!list.length) { Services.toast('There are no comments to go to.'); return; }
     const at = list.findIndex((t) => t.id === state.activeComment);
     const next = at < 0 ? (dir > 0 ? 0 : list.length - 1) : (at + dir + list.length) % list.length;
@@ -8879,6 +8910,7 @@
     state.typingPoint = null;
     state.composing = false;
     state.myChanges = new Set();
+    paneList = null;
     if (!Array.isArray(state.comments)) state.comments = [];
     if (!state.changes || typeof state.changes !== 'object') state.changes = {};
     showTracking();
