@@ -2679,7 +2679,9 @@
   // the paragraph's top, as Word places them, not one offset below the other: in the flow they
   // go in the order of their offsets, each its offset's distance below the paragraph's top.
   // Their heights must be known, but for the last. Answers the blocks in that order and the
-  // gap above each drawing moved.
+  // gap above each drawing moved. Drawings the text runs beside are moved so only where each
+  // stands wholly below the one before (a float would otherwise stand no higher than the one
+  // before it and drop below it): the first keeps its place, the others clear it.
   const STACKED_KINDS = new Set(['textbox', 'shape', 'image']);
   function stackAnchors(blocks) {
     const W = root.TavlenWrap;
@@ -2693,13 +2695,16 @@
       while (j < blocks.length && of(blocks[j]) && key(blocks[j]) === key(blocks[i])) j++;
       if (j - i < 2) { order.push(blocks[i]); i = Math.max(j, i + 1); continue; }
       const run = blocks.slice(i, j).map((b) => ({ b, s: W.stacked(b.wrap) })).sort((x, y) => x.s.offset - y.s.offset);
-      if (run.slice(0, -1).every((x) => isNum(x.b.heightPx) && x.b.heightPx > 0)) {
+      const known = run.slice(0, -1).every((x) => isNum(x.b.heightPx) && x.b.heightPx > 0);
+      const floats = run.some((x) => x.s.float);
+      const apart = known && run.every((x, k) => k === 0 || x.s.offset >= run[k - 1].s.offset + run[k - 1].b.heightPx + run[k - 1].s.below);
+      if (known && (!floats || apart)) {
         let end = 0;
-        for (const x of run) {
-          tops.set(x.b.wrap, x.s.offset - end);
+        run.forEach((x, k) => {
+          if (!(x.s.float && k === 0)) tops.set(x.b.wrap, x.s.offset - end);
           end = Math.max(end, x.s.offset + (x.b.heightPx || 0) + x.s.below);
           order.push(x.b);
-        }
+        });
       } else {
         order.push(...blocks.slice(i, j));
       }
