@@ -1172,7 +1172,8 @@
     if (wrap && W && typeof W.markup === 'function') {
       try {
         const top = call && call.stackTops ? call.stackTops.get(wrap) : undefined;
-        const m = W.markup(wrap, base, Object.assign({ width }, (call && call.geometry) || {}, top === undefined ? {} : { top }));
+        const clear = call && call.stackClears ? call.stackClears.get(wrap) : undefined;
+        const m = W.markup(wrap, base, Object.assign({ width }, (call && call.geometry) || {}, top === undefined ? {} : { top }, clear ? { clear } : {}));
         if (m && isText(m.attrs)) return m.attrs + (m.style || base ? ' style="' + esc([base, m.style].filter(Boolean).join(';')) + '"' : '');
         if (isText(m)) return m;
       } catch (e) { /* an unreadable wrap places the picture in line */ }
@@ -2683,10 +2684,11 @@
   // stands wholly below the one before (a float would otherwise stand no higher than the one
   // before it and drop below it): the first keeps its place, the others clear it.
   const STACKED_KINDS = new Set(['textbox', 'shape', 'image']);
-  function stackAnchors(blocks) {
+  function stackAnchors(blocks, geometry) {
     const W = root.TavlenWrap;
     const tops = new Map();
-    if (!W || typeof W.stacked !== 'function') return { order: blocks, tops };
+    const clears = new Map(); // a float moved -> the side of the one above it, which it clears
+    if (!W || typeof W.stacked !== 'function') return { order: blocks, tops, clears };
     const key = (b) => (b.sourceFrom || 0) + '-' + b.sourceTo;
     const of = (b) => (b && STACKED_KINDS.has(b.kind) && b.wrap && isInt(b.sourceTo, 1, 999999999) ? W.stacked(b.wrap) : null);
     const order = [];
@@ -2702,6 +2704,10 @@
         let end = 0;
         run.forEach((x, k) => {
           if (!(x.s.float && k === 0)) tops.set(x.b.wrap, x.s.offset - end);
+          const above = k > 0 ? run[k - 1] : null;
+          if (x.s.float && above && above.s.float && typeof W.floatSide === 'function') {
+            clears.set(x.b.wrap, W.floatSide(above.b.wrap, Object.assign({ width: above.b.widthPx }, geometry || {})));
+          }
           end = Math.max(end, x.s.offset + (x.b.heightPx || 0) + x.s.below);
           order.push(x.b);
         });
@@ -2710,7 +2716,7 @@
       }
       i = j;
     }
-    return { order, tops };
+    return { order, tops, clears };
   }
 
   function toFlow(model) {
@@ -2731,8 +2737,9 @@
       const parts = [];
       const blocks = model.blocks || [];
       const at = new Map(blocks.map((b, i) => [b, i]));
-      const stack = stackAnchors(blocks);
+      const stack = stackAnchors(blocks, call.geometry);
       call.stackTops = stack.tops;
+      call.stackClears = stack.clears;
       for (const b of stack.order) {
         const html = withRegion(regions[at.get(b)], withSource(b, withSdt(b, blockHtml(b))));
         if (html) parts.push(html);

@@ -194,10 +194,11 @@
       const fromRight = x !== null && col > 0 ? col - x - finite(o.width) : null;
       out.float = side;
       out['margin-top'] = px(vGap(wrap, t));
-      // `o.top`: the gap below the drawing of its paragraph that stands above it, which it clears.
+      // `o.top`: the gap below the drawing of its paragraph that stands above it, which it clears
+      // (`o.clear`, the side that one floats to).
       if (Number.isFinite(o.top)) {
         out['margin-top'] = px(Math.max(0, o.top));
-        out.clear = 'both';
+        out.clear = o.clear === 'left' || o.clear === 'right' ? o.clear : 'both';
       }
       out['margin-bottom'] = px(b);
       out['margin-left'] = side === 'left' ? (x !== null ? px(x) : '0px') : px(l);
@@ -1001,7 +1002,7 @@
   const tools = { newRecord, placePicture, wrapPicture, boxRecord, boxSizes, pictureSizes, uncrop, deletePicture, movePicture };
 
   const TavlenWrap = {
-    MODES, fromImg, fromStyle, attrsOf, styleFor, stacked, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
+    MODES, fromImg, fromStyle, attrsOf, styleFor, stacked, floatSide, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
     withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, layoutBothSides, printBothSides, posText, posParse, hPlace, tools,
   };
   root.TavlenWrap = TavlenWrap;
