@@ -1172,7 +1172,8 @@
     if (wrap && W && typeof W.markup === 'function') {
       try {
         const top = call && call.stackTops ? call.stackTops.get(wrap) : undefined;
-        const m = W.markup(wrap, base, Object.assign({ width }, (call && call.geometry) || {}, top === undefined ? {} : { top }));
+        const clear = call && call.stackClears ? call.stackClears.get(wrap) : undefined;
+        const m = W.markup(wrap, base, Object.assign({ width }, (call && call.geometry) || {}, top === undefined ? {} : { top }, clear ? { clear } : {}));
         if (m && isText(m.attrs)) return m.attrs + (m.style || base ? ' style="' + esc([base, m.style].filter(Boolean).join(';')) + '"' : '');
         if (isText(m)) return m;
       } catch (e) { /* an unreadable wrap places the picture in line */ }
@@ -2679,12 +2680,15 @@
   // the paragraph's top, as Word places them, not one offset below the other: in the flow they
   // go in the order of their offsets, each its offset's distance below the paragraph's top.
   // Their heights must be known, but for the last. Answers the blocks in that order and the
-  // gap above each drawing moved.
+  // gap above each drawing moved. Drawings the text runs beside are moved so only where each
+  // stands wholly below the one before (a float would otherwise stand no higher than the one
+  // before it and drop below it): the first keeps its place, the others clear it.
   const STACKED_KINDS = new Set(['textbox', 'shape', 'image']);
-  function stackAnchors(blocks) {
+  function stackAnchors(blocks, geometry) {
     const W = root.TavlenWrap;
     const tops = new Map();
-    if (!W || typeof W.stacked !== 'function') return { order: blocks, tops };
+    const clears = new Map(); // a float moved -> the side of the one above it, which it clears
+    if (!W || typeof W.stacked !== 'function') return { order: blocks, tops, clears };
     const key = (b) => (b.sourceFrom || 0) + '-' + b.sourceTo;
     const of = (b) => (b && STACKED_KINDS.has(b.kind) && b.wrap && isInt(b.sourceTo, 1, 999999999) ? W.stacked(b.wrap) : null);
     const order = [];
@@ -2693,19 +2697,26 @@
       while (j < blocks.length && of(blocks[j]) && key(blocks[j]) === key(blocks[i])) j++;
       if (j - i < 2) { order.push(blocks[i]); i = Math.max(j, i + 1); continue; }
       const run = blocks.slice(i, j).map((b) => ({ b, s: W.stacked(b.wrap) })).sort((x, y) => x.s.offset - y.s.offset);
-      if (run.slice(0, -1).every((x) => isNum(x.b.heightPx) && x.b.heightPx > 0)) {
+      const known = run.slice(0, -1).every((x) => isNum(x.b.heightPx) && x.b.heightPx > 0);
+      const floats = run.some((x) => x.s.float);
+      const apart = known && run.every((x, k) => k === 0 || x.s.offset >= run[k - 1].s.offset + run[k - 1].b.heightPx + run[k - 1].s.below);
+      if (known && (!floats || apart)) {
         let end = 0;
-        for (const x of run) {
-          tops.set(x.b.wrap, x.s.offset - end);
+        run.forEach((x, k) => {
+          if (!(x.s.float && k === 0)) tops.set(x.b.wrap, x.s.offset - end);
+          const above = k > 0 ? run[k - 1] : null;
+          if (x.s.float && above && above.s.float && typeof W.floatSide === 'function') {
+            clears.set(x.b.wrap, W.floatSide(above.b.wrap, Object.assign({ width: above.b.widthPx }, geometry || {})));
+          }
           end = Math.max(end, x.s.offset + (x.b.heightPx || 0) + x.s.below);
           order.push(x.b);
-        }
+        });
       } else {
         order.push(...blocks.slice(i, j));
       }
       i = j;
     }
-    return { order, tops };
+    return { order, tops, clears };
   }
 
   function toFlow(model) {
@@ -2726,8 +2737,9 @@
       const parts = [];
       const blocks = model.blocks || [];
       const at = new Map(blocks.map((b, i) => [b, i]));
-      const stack = stackAnchors(blocks);
+      const stack = stackAnchors(blocks, call.geometry);
       call.stackTops = stack.tops;
+      call.stackClears = stack.clears;
       for (const b of stack.order) {
         const html = withRegion(regions[at.get(b)], withSource(b, withSdt(b, blockHtml(b))));
         if (html) parts.push(html);

@@ -165,15 +165,16 @@
     return [t, b, l, r];
   }
 
-  // A drawing Word places above and below the text, at its offset from its paragraph's top: that
-  // offset and the room it keeps below itself (px), or null when it is placed another way.
+  // A drawing Word places above and below the text, or the text runs beside, at its offset from
+  // its paragraph's top: that offset and the room it keeps below itself (px), `float` for one the
+  // text runs beside; null when it is placed another way.
   function stacked(wrap) {
-    if (!wrap || wrap.mode !== 'top-bottom') return null;
+    if (!wrap || (wrap.mode !== 'top-bottom' && !FLOATS.has(wrap.mode))) return null;
     const v = wrap.v || {};
     if ((v.from && v.from !== 'paragraph') || v.align || !Number.isFinite(Number(v.offset))) return null;
     const d = Array.isArray(wrap.dist) ? wrap.dist : [];
     const effect = effectOf(wrap);
-    return { offset: finite(v.offset), top: finite(d[0]) + effect[0], below: finite(d[1]) + effect[1] };
+    return { offset: finite(v.offset), top: finite(d[0]) + effect[0], below: finite(d[1]) + effect[1], float: wrap.mode !== 'top-bottom' };
   }
 
   function styleFor(wrap, options) {
@@ -193,6 +194,12 @@
       const fromRight = x !== null && col > 0 ? col - x - finite(o.width) : null;
       out.float = side;
       out['margin-top'] = px(vGap(wrap, t));
+      // `o.top`: the gap below the drawing of its paragraph that stands above it, which it clears
+      // (`o.clear`, the side that one floats to).
+      if (Number.isFinite(o.top)) {
+        out['margin-top'] = px(Math.max(0, o.top));
+        out.clear = o.clear === 'left' || o.clear === 'right' ? o.clear : 'both';
+      }
       out['margin-bottom'] = px(b);
       out['margin-left'] = side === 'left' ? (x !== null ? px(x) : '0px') : px(l);
       out['margin-right'] = side === 'left' ? px(r) : (fromRight !== null ? px(fromRight) : '0px');
@@ -540,9 +547,15 @@
       while (n && (generated(n) || figureOnly(n))) n = P.nextTop(n);
       return n;
     };
+    // A float that clears the one above it has the gap below that one as its margin; Word's
+    // offset is its anchor's.
+    const offsetOf = (el) => {
+      const s = el.style.getPropertyValue('clear') ? stacked(fromImg(el)) : null;
+      return s ? s.offset : numberOf(el.style.getPropertyValue('margin-top'));
+    };
     const wordTop = (el) => {
       const n = paragraphOf(el);
-      return n ? (n.getBoundingClientRect().top - fr.top) / scale + numberOf(el.style.getPropertyValue('margin-top')) : null;
+      return n ? (n.getBoundingClientRect().top - fr.top) / scale + offsetOf(el) : null;
     };
     // A paragraph's floats stand one after another before its text: those of one Word paragraph
     // (one source), or of the editor's own next to each other, are a group; so are the floats
@@ -614,7 +627,7 @@
         const ml = numberOf(saved[0]), mr = numberOf(saved[1]);
         const left = el.style.getPropertyValue('float') === 'left';
         const w = numberOf(win.getComputedStyle(el).width) || el.offsetWidth;
-        const top = measured ? tops.get(el) : numberOf(el.style.getPropertyValue('margin-top'));
+        const top = measured ? tops.get(el) : offsetOf(el);
         const bottom = top + el.offsetHeight + numberOf(el.style.getPropertyValue('margin-bottom'));
         // Its border box where its wrap puts it, from the column's left edge.
         const x = left ? ml : col - mr - w;
@@ -989,7 +1002,7 @@
   const tools = { newRecord, placePicture, wrapPicture, boxRecord, boxSizes, pictureSizes, uncrop, deletePicture, movePicture };
 
   const TavlenWrap = {
-    MODES, fromImg, fromStyle, attrsOf, styleFor, stacked, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
+    MODES, fromImg, fromStyle, attrsOf, styleFor, stacked, floatSide, shapeFor, strayShape, apply, markup, isFloat, isBehindFront,
     withSemicolon, BEHIND_FRONT_SELECTOR, placeAnchored, layoutBothSides, printBothSides, posText, posParse, hPlace, tools,
   };
   root.TavlenWrap = TavlenWrap;

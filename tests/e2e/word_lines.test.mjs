@@ -175,24 +175,31 @@ test('a numbered listing of 9 pt lines on Word\'s automatic spacing: its lines a
   assert.ok(after > 22 && after < 26.5, `the line after the list is ${after} pt below its last`);
 });
 
-test('drawings a paragraph places above and below its text stand each at its own offset from the paragraph\'s top, not one offset below the other', { skip, timeout: 180000 }, async () => {
+test('drawings a paragraph places above and below its text, or beside it, stand each at its own offset from the paragraph\'s top, not one offset below the other', { skip, timeout: 240000 }, async () => {
   const ns = 'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"';
   const E = 12700;
-  // A text box of 200 by `h` pt, `off` pt below its paragraph's top, the text above and below it.
-  const box = (id, text, off, h) => `<w:r><w:drawing><wp:anchor ${ns} distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="${id}" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">`
+  // A text box of 300 by `h` pt (more than half the column), `off` pt below its paragraph's top, at
+  // the column's left edge, the text set around it as `wrap` says.
+  const box = (wrap, id, text, off, h) => `<w:r><w:drawing><wp:anchor ${ns} distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="${id}" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">`
     + `<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>0</wp:posOffset></wp:positionH><wp:positionV relativeFrom="paragraph"><wp:posOffset>${off * E}</wp:posOffset></wp:positionV>`
-    + `<wp:extent cx="${200 * E}" cy="${h * E}"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapTopAndBottom/><wp:docPr id="${id}" name="Box ${id}"/><wp:cNvGraphicFramePr/>`
+    + `<wp:extent cx="${300 * E}" cy="${h * E}"/><wp:effectExtent l="0" t="0" r="0" b="0"/><wp:${wrap}/><wp:docPr id="${id}" name="Box ${id}"/><wp:cNvGraphicFramePr/>`
     + '<a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:cNvSpPr txBox="1"/>'
-    + `<wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="${200 * E}" cy="${h * E}"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></wps:spPr>`
+    + `<wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="${300 * E}" cy="${h * E}"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></wps:spPr>`
     + `<wps:txbx><w:txbxContent><w:p><w:r><w:t>${text}</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr lIns="0" tIns="0" rIns="0" bIns="0"/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>`;
-  // The lower one (a caption under a figure) comes first in the paragraph, as Word writes it often.
-  const body = para(run('Before')) + '<w:p>' + box(2, 'Second', 240, 40) + box(1, 'First', 20, 200) + run('Anchor') + '</w:p>' + para(run('After'));
-  const { words } = await printed('anchors', body);
-  const top = (t) => words.find((w) => w.text === t).y;
-  // The paragraph's top is Before's line (13.8 pt) below Before.
-  const first = top('First') - top('Before') - 13.8, second = top('Second') - top('Before') - 13.8;
-  assert.ok(Math.abs(first - 20) < 2, `the first drawing stands ${first} pt below its paragraph's top, at 20`);
-  assert.ok(Math.abs(second - 240) < 2, `the second drawing stands ${second} pt below its paragraph's top, at 240`);
+  // The lower one (a caption under a figure, a cover's names under its title) comes first in the
+  // paragraph, as Word writes it often. Beside the text, the one below took its place after the
+  // lower one's foot: a cover's title and picture went to the next page.
+  for (const [name, wrap] of [['anchors', 'wrapTopAndBottom'], ['anchors-beside', 'wrapSquare wrapText="bothSides"']]) {
+    const body = para(run('Before')) + '<w:p>' + box(wrap, 2, 'Second', 240, 40) + box(wrap, 1, 'First', 20, 200) + run('Anchor') + '</w:p>' + para(run('After'));
+    const { words } = await printed(name, body);
+    const word = (t) => { const w = words.find((x) => x.text === t); assert.ok(w, `${name}: ${t} is on the first page`); return w; };
+    const top = (t) => word(t).y;
+    assert.ok(Math.abs(word('First').x - word('Second').x) < 2, `${name}: both drawings stand at the column's left edge (${word('First').x}, ${word('Second').x})`);
+    // The paragraph's top is Before's line (13.8 pt) below Before.
+    const first = top('First') - top('Before') - 13.8, second = top('Second') - top('Before') - 13.8;
+    assert.ok(Math.abs(first - 20) < 2, `${name}: the first drawing stands ${first} pt below its paragraph's top, at 20`);
+    assert.ok(Math.abs(second - 240) < 2, `${name}: the second drawing stands ${second} pt below its paragraph's top, at 240`);
+  }
 });
 
 test('a Word header or footer taller than its margin stands at its distance from the edge and keeps the text clear of it', { skip, timeout: 180000 }, async () => {

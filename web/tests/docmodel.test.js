@@ -298,6 +298,37 @@ test('text boxes: their fit, lines and insets drawn and read back, placed from t
   delete globalThis.TavlenWrap;
 });
 
+// Text boxes one Word paragraph sets beside its text go in the order of their offsets where each
+// stands wholly below the one before, the later ones clearing it at their gap below its foot; boxes
+// that share a band keep their order and offsets (they stand side by side), and so do boxes whose
+// heights are not known.
+test('text boxes of one paragraph beside its text: in the order of their offsets where they stand one below another', { skip: NO_DOM }, () => {
+  globalThis.TavlenWrap = load('wrap.js');
+  const inner = (t) => [p([{ text: t }])];
+  const page = { widthMm: 210, heightMm: 297, margins: [25.4, 25.4, 25.4, 25.4] };
+  const box = (t, offset, heightPx, x = 0) => ({ kind: 'textbox', widthPx: 200, heightPx, sourceFrom: 2, sourceTo: 3, blocks: inner(t),
+    wrap: { mode: 'square', side: 'both', dist: [0, 6, 0, 0], h: { from: 'column', align: '', offset: x }, v: { from: 'paragraph', align: '', offset }, extra: '' } });
+  const cases = [
+    ['one below another, the lower first', [box('Low', 300, 50), box('High', 20, 100)], ['High', 'Low'], [['High', 'margin-top:20px', ''], ['Low', 'margin-top:174px', 'left']]],
+    ['sharing a band', [box('Low', 100, 50), box('High', 20, 100)], ['Low', 'High'], [['Low', 'margin-top:100px', ''], ['High', 'margin-top:20px', '']]],
+    ['a height not known', [box('Low', 300, 0), box('High', 20, 0)], ['Low', 'High'], [['Low', 'margin-top:300px', ''], ['High', 'margin-top:20px', '']]],
+    // Below a box at the column's right, one at its left clears that side alone: a float of the
+    // text before, on the other side, does not hold it down.
+    ['one below another across the column', [box('Low', 300, 50, 0), box('High', 20, 100, 400)], ['High', 'Low'], [['High', 'margin-top:20px', ''], ['Low', 'margin-top:174px', 'right']]],
+  ];
+  for (const [what, blocks, order, looks] of cases) {
+    const html = M.toFlow({ page, blocks: blocks.concat([Object.assign(p([{ text: 'Anchor' }]), { sourceFrom: 2, sourceTo: 3 })]) });
+    const at = (t) => html.indexOf('>' + t + '<');
+    assert.deepEqual(order.slice().sort((a, b) => at(a) - at(b)), order, what + ': order');
+    for (const [t, margin, clears] of looks) {
+      const tag = html.slice(html.lastIndexOf('<div', at(t)), at(t));
+      assert.ok(tag.includes(margin), what + ': ' + t + ' ' + tag);
+      assert.equal((/clear:(\w+)/.exec(tag) || ['', ''])[1], clears, what + ': ' + t + ' clears');
+    }
+  }
+  delete globalThis.TavlenWrap;
+});
+
 test('fillPreviews asks once for one picture shown twice and replaces both', async () => {
   const shown = M.toFlow({ blocks: [{ kind: 'image', mime: 'image/x-emf', data: 'AAAA', alt: '' }, { kind: 'image', mime: 'image/x-emf', data: 'AAAA', alt: '' }] });
   let asked = 0;
