@@ -79,20 +79,7 @@ class PartWriter {
     WrittenFurniture out;
     out.xml = std::string(kXmlDeclaration) + "<w:" + std::string(tag) + std::string(kDocumentNamespaces) + ">" + body_ +
               "</w:" + std::string(tag) + ">";
-    if (!rels_.entries.empty()) {
-      out.rels = std::string(kXmlDeclaration) +
-                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-      XmlWriter x(out.rels);
-      for (const auto& e : rels_.entries) {
-        x.open("Relationship");
-        x.attr("Id", e.id);
-        x.attr("Type", e.type);
-        x.attr("Target", e.target);
-        if (e.external) x.attr("TargetMode", "External");
-        x.close_empty();
-      }
-      out.rels += "</Relationships>";
-    }
+    out.rels = write_part_rels(rels_);
     return out;
   }
 
