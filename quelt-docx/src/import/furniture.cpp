@@ -3,6 +3,7 @@
 #include "import/furniture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -270,6 +271,20 @@ class FurnitureWalk {
       t.cell = Cell{};
       t.cell_runs.clear();
       t.cell_aligned = false;
+      t.cell_margins = {-1, -1, -1, -1};
+    } else if (name == "w:tblCellMar" && !empty && t.rows.empty()) {
+      // The table's own (a row's exceptions come after its first row and are not its own).
+      t.margins_open = &t.table_margins;
+    } else if (name == "w:tcMar" && !empty && !t.rows.empty()) {
+      t.margins_open = &t.cell_margins;
+    } else if (t.margins_open) {
+      // A margin edge: w:w in twips, given in twips or without a type.
+      const int side = name == "w:top" ? 0 : name == "w:left" || name == "w:start" ? 1 : name == "w:bottom" ? 2
+                       : name == "w:right" || name == "w:end"                       ? 3
+                                                                                    : -1;
+      const auto w = attr_value(e, "w:w");
+      const auto n = w && is_dxa_or_absent(attr_value(e, "w:type")) ? whole_twips(*w) : std::nullopt;
+      if (side >= 0 && n && *n >= 0 && *n <= 31680) (*t.margins_open)[side] = static_cast<std::int32_t>(*n);
     } else if (name == "w:gridSpan") {
       const auto v = attr_value(e, "w:val");
       const auto n = v ? parse_u32_owned(*v) : std::nullopt;
@@ -285,10 +300,15 @@ class FurnitureWalk {
     }
   }
 
+  static bool any_margin(const std::array<std::int32_t, 4>& margins) {
+    return std::any_of(margins.begin(), margins.end(), [](std::int32_t m) { return m >= 0; });
+  }
+
   void cell_end() {
     Table& t = *table_;
     while (!t.cell_runs.empty() && t.cell_runs.back().br && t.cell_runs.back().text.empty()) t.cell_runs.pop_back();
     t.cell.runs = std::exchange(t.cell_runs, {});
+    if (any_margin(t.cell_margins)) t.cell.margins.assign(t.cell_margins.begin(), t.cell_margins.end());
     if (!t.rows.empty()) t.rows.back().push_back(std::exchange(t.cell, Cell{}));
   }
 
@@ -326,6 +346,7 @@ class FurnitureWalk {
       b.rowHeights = std::move(heights);
       b.rowExact = std::move(exact);
     }
+    if (any_margin(t.table_margins)) b.cellMargins.assign(t.table_margins.begin(), t.table_margins.end());
     b.rows = std::move(t.rows);
     out_.push_back(std::move(b));
   }
@@ -374,6 +395,8 @@ class FurnitureWalk {
       if (table_depth_ > 0 && --table_depth_ == 0 && table_) table_end();
     } else if (name == "w:tc" && table_depth_ == 1 && table_) {
       cell_end();
+    } else if ((name == "w:tblCellMar" || name == "w:tcMar") && table_depth_ == 1 && table_) {
+      table_->margins_open = nullptr;
     }
   }
 
@@ -526,6 +549,11 @@ class FurnitureWalk {
     std::vector<Run> cell_runs;
     bool cell_aligned = false;
     bool drawn = false;
+    // Cell margins, top, left, bottom, right in twips (-1 not given): the table's, the
+    // cell's being read, and which of them an open margins element fills.
+    std::array<std::int32_t, 4> table_margins{-1, -1, -1, -1};
+    std::array<std::int32_t, 4> cell_margins{-1, -1, -1, -1};
+    std::array<std::int32_t, 4>* margins_open = nullptr;
   };
   std::optional<Table> table_;
   std::vector<Block> pending_;

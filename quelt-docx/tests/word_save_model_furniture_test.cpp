@@ -1,0 +1,94 @@
+// A Word file's headers and footers read into the model, stored as a native file stores it,
+// and written from the model alone: their tables keep what places their text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/export.hpp"
+#include "export_test_support.hpp"
+#include "import_test_support.hpp"
+#include "stored_model_support.hpp"
+#include "xmllint.hpp"
+
+using namespace quelt::test;
+namespace docx = quelt::docx;
+
+namespace {
+
+// Each `name` element of the outermost table, in order, whole; "" for a cell without one.
+std::vector<std::string> outer_margins(std::string_view part, std::string_view name) {
+  const std::string open = "<" + std::string(name) + ">", close = "</" + std::string(name) + ">";
+  std::vector<std::string> out;
+  int depth = 0;
+  for (std::size_t at = part.find('<'); at != std::string_view::npos; at = part.find('<', at + 1)) {
+    if (part.compare(at, 7, "<w:tbl>") == 0) ++depth;
+    else if (part.compare(at, 8, "</w:tbl>") == 0) --depth;
+    else if (depth == 1 && name == "w:tcMar" && part.compare(at, 6, "<w:tc>") == 0) out.emplace_back();
+    else if (depth == 1 && part.compare(at, open.size(), open) == 0) {
+      const std::string whole(part.substr(at, part.find(close, at) + close.size() - at));
+      if (name == "w:tcMar" && !out.empty()) out.back() = whole;
+      else out.push_back(whole);
+    }
+  }
+  return out;
+}
+
+std::string margins(std::string_view name, std::string_view sides) {
+  return "<" + std::string(name) + ">" + std::string(sides) + "</" + std::string(name) + ">";
+}
+
+}  // namespace
+
+// A header's or footer's table keeps its cells' margins, the table's own and a cell's, as
+// Word gave them: a footer table of no side margins set its text at the page's margin, and
+// with the editor's it moved in and wrapped. A table nested in a cell gives the outer one none.
+TEST(WordSaveModelFurniture, TablesKeepTheirCellMargins) {
+  const std::string none_sides = "<w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/>";
+  const std::string all_sides =
+      "<w:top w:w=\"39\" w:type=\"dxa\"/><w:left w:w=\"39\" w:type=\"dxa\"/><w:bottom w:w=\"39\" w:type=\"dxa\"/>"
+      "<w:right w:w=\"39\" w:type=\"dxa\"/>";
+  auto cell = [](std::string_view mar, std::string_view inner) {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"4500\" w:type=\"dxa\"/>" + std::string(mar) + "</w:tcPr>" + std::string(inner) + "</w:tc>";
+  };
+  const std::string nested =
+      "<w:tbl><w:tblPr><w:tblCellMar><w:left w:w=\"300\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+      "</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcMar><w:top w:w=\"500\" w:type=\"dxa\"/></w:tcMar></w:tcPr><w:p><w:r><w:t>Inner</w:t></w:r>"
+      "</w:p></w:tc></w:tr></w:tbl><w:p/>";
+  struct Case {
+    const char* what;
+    std::string table_mar;  // the outer table's w:tblCellMar ("" none)
+    std::string first, second;  // its cells' w:tcMar
+    std::string second_inner;   // what the second cell holds
+  };
+  const std::string text = "<w:p><w:r><w:t>Page</w:t></w:r></w:p>";
+  const Case cases[] = {
+      {"no side margins on the table", margins("w:tblCellMar", none_sides), "", "", text},
+      {"a cell's own on every side", "", margins("w:tcMar", all_sides), "", text},
+      {"both, beside a nested table's own", margins("w:tblCellMar", none_sides), margins("w:tcMar", all_sides), "", nested},
+      {"none at all", "", "", "", text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string footer = word_part(
+        "w:ftr", "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/>" + c.table_mar +
+                     "</w:tblPr><w:tblGrid><w:gridCol w:w=\"4500\"/><w:gridCol w:w=\"4500\"/></w:tblGrid><w:tr>" +
+                     cell(c.first, "<w:p><w:r><w:t>Report Date</w:t></w:r></w:p>") + cell(c.second, c.second_inner) +
+                     "</w:tr></w:tbl><w:p/>");
+    const Parts parts = {
+        {"word/document.xml",
+         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/></w:sectPr>")},
+        {"word/_rels/document.xml.rels",
+         relationships("<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+                       "Target=\"footer1.xml\"/>")},
+        {"word/footer1.xml", footer}};
+    std::string written;
+    for (const auto& e : export_test::entries(stored_model(parts)))
+      if (e.name.starts_with("word/footer") && export_test::contains(e.bytes, "Report Date")) written = e.bytes;
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(xmllint(written), "");
+    EXPECT_EQ(outer_margins(written, "w:tblCellMar"), outer_margins(footer, "w:tblCellMar")) << written;
+    EXPECT_EQ(outer_margins(written, "w:tcMar"), outer_margins(footer, "w:tcMar")) << written;
+  }
+}
