@@ -3344,7 +3344,9 @@
       const lines = Array.from(rootEl.querySelectorAll('.line, table')).filter((el) => !el.parentElement.closest('table'));
       for (const line of lines.length ? lines : [rootEl]) {
         if (line.tagName.toUpperCase() === 'TABLE') { blocks.push(tableBlock(line)); continue; }
-        for (const el of Array.from(line.querySelectorAll('.s-shape[data-tavlen-shape]'))) { blocks.push(shapeBlock(el)); el.remove(); }
+        const shapes = Array.from(line.querySelectorAll('.s-shape[data-tavlen-shape]'));
+        for (const el of shapes) { blocks.push(shapeBlock(el)); el.remove(); }
+        const drawn = shapes.length > 0 || line.querySelector('img') !== null;
         const spans = {};
         for (const c of Array.from(line.children)) {
           if (c.tagName.toUpperCase() !== 'SPAN') continue;
@@ -3356,7 +3358,7 @@
         let runs, align = '';
         const named = ['left', 'center', 'right'].filter((c) => spans[c]);
         if (!named.length) runs = runsOf(line);
-        else if (line.hasAttribute('data-tavlen-tabs')) {
+        else if (line.hasAttribute('data-tavlen-tabs') || named.length === 1) {
           if (named.length === 1) { runs = read(named[0]); if (named[0] !== 'left') align = named[0]; }
           else if (named.length === 2) runs = read(named[0]).concat([tab()], read(named[1]));
           else runs = read('left').concat([tab()], read('center'), [tab()], read('right'));
@@ -3368,8 +3370,17 @@
           if (r.length) runs.push(tab(), ...r);
         }
         runs = runs.filter((r) => !r.picture);
-        if (runs.some((r) => (isText(r.text) && /\S/.test(r.text)) || r.field)) {
-          const p = { kind: 'p', style: 'Body', align, indentEm: 0, keepNext: false, keepTogether: false, runs };
+        const visible = runs.some((r) => (isText(r.text) && /\S/.test(r.text)) || r.field);
+        // An empty line is Word's empty paragraph, which takes its height in the part (a footer's
+        // page number stands above it); a line that held only a drawing was the drawing's.
+        if (visible || (!drawn && line !== rootEl)) {
+          const p = { kind: 'p', style: 'Body', align, indentEm: 0, keepNext: false, keepTogether: false, runs: visible ? runs : [] };
+          const st = line.style || {};
+          const before = spacingOf(line, st.paddingTop), after = spacingOf(line, st.paddingBottom);
+          if (before !== null && before > 0 && before <= 200) p.spaceBeforePt = before;
+          if (after !== null && after > 0 && after <= 200) p.spaceAfterPt = after;
+          const lh = lineHeightOf(line, st.lineHeight);
+          if (lh) p.lineHeight = lh;
           const tabs = tabsOf(line.getAttribute('data-tavlen-tabs'));
           if (tabs.length) p.tabs = tabs;
           const kept = line.getAttribute('data-tavlen-kept');

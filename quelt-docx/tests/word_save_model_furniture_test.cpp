@@ -92,3 +92,54 @@ TEST(WordSaveModelFurniture, TablesKeepTheirCellMargins) {
     EXPECT_EQ(outer_margins(written, "w:tcMar"), outer_margins(footer, "w:tcMar")) << written;
   }
 }
+
+namespace {
+
+// The w:spacing of each paragraph of the part outside tables, in order ("" for none).
+std::vector<std::string> paragraph_spacing(std::string_view part) {
+  std::vector<std::string> out;
+  for (std::size_t at = part.find("<w:p>"); at != std::string_view::npos; at = part.find("<w:p>", at + 1)) {
+    const std::string_view p = part.substr(at, part.find("</w:p>", at) - at);
+    const std::size_t s = p.find("<w:spacing");
+    out.emplace_back(s == std::string_view::npos ? std::string_view() : p.substr(s, p.find("/>", s) + 2 - s));
+  }
+  return out;
+}
+
+}  // namespace
+
+// A header's or footer's paragraphs keep the spacing and line that set the part's height,
+// empty ones as well: the page number above an empty line stood higher on the page.
+TEST(WordSaveModelFurniture, ParagraphsKeepTheirSpacingAndLine) {
+  const std::string field =
+      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:fldChar "
+      "w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  struct Case {
+    const char* what;
+    std::string spacing;  // the w:spacing every paragraph of the case has
+  };
+  const Case cases[] = {
+      {"space before and after, a multiple", "<w:spacing w:before=\"120\" w:after=\"240\" w:line=\"360\" w:lineRule=\"auto\"/>"},
+      {"none after, single", "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"},
+      {"at least", "<w:spacing w:after=\"0\" w:line=\"300\" w:lineRule=\"atLeast\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ppr = "<w:pPr>" + c.spacing + "</w:pPr>";
+    const std::string footer =
+        word_part("w:ftr", "<w:p>" + ppr + "<w:r><w:t>Report</w:t></w:r></w:p><w:p>" + ppr + field + "</w:p><w:p>" + ppr + "</w:p>");
+    const Parts parts = {
+        {"word/document.xml",
+         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/></w:sectPr>")},
+        {"word/_rels/document.xml.rels",
+         relationships("<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+                       "Target=\"footer1.xml\"/>")},
+        {"word/footer1.xml", footer}};
+    std::string written;
+    for (const auto& e : export_test::entries(stored_model(parts)))
+      if (e.name.starts_with("word/footer") && export_test::contains(e.bytes, "Report")) written = e.bytes;
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(xmllint(written), "");
+    EXPECT_EQ(paragraph_spacing(written), paragraph_spacing(footer)) << written;
+  }
+}

@@ -517,6 +517,32 @@ test('furniture: header lines from the model and back', { skip: NO_DOM }, () => 
   assert.deepEqual(back[1], { role: 'headerFirst', blocks: [] });
 });
 
+test('furniture: a part\'s lines come back with what sets their height and place', { skip: NO_DOM }, () => {
+  flowOf('');
+  globalThis.TavlenDoc = load('tavlen-doc.js');
+  const parse = (html) => new globalThis.window.DOMParser().parseFromString(html, 'text/html');
+  const svg = 'data:image/svg+xml;base64,PHN2Zy8+';
+  // Per case: the part's blocks, and each block as it comes back (kind, text, what else it keeps).
+  const shown = (b) => [b.kind, (b.runs || []).map((r) => r.text || (r.field ? '{' + r.field + '}' : '')).join(''),
+    b.align || '', b.spaceBeforePt || 0, b.spaceAfterPt || 0, b.lineHeight || ''];
+  const cases = [
+    ['an empty line under the page number lifts it', [p([{ text: '', field: 'page' }], { align: 'right' }), p([])],
+      [['p', '{page}', 'right', 0, 0, ''], ['p', '', '', 0, 0, '']]],
+    ['an empty line between two', [p([{ text: 'Report' }]), p([]), p([{ text: 'Faculty' }])],
+      [['p', 'Report', '', 0, 0, ''], ['p', '', '', 0, 0, ''], ['p', 'Faculty', '', 0, 0, '']]],
+    ['spacing and line height', [p([{ text: 'Title' }], { spaceBeforePt: 6, spaceAfterPt: 12, lineHeight: '1.5' }), p([], { lineHeight: '9pt' })],
+      [['p', 'Title', '', 6, 12, '1.5'], ['p', '', '', 0, 0, '9pt']]],
+    ['a centred line keeps its alignment', [p([{ text: 'Centred words' }], { align: 'center' })], [['p', 'Centred words', 'center', 0, 0, '']]],
+    ['a line holding only a shape is no empty line', [{ kind: 'shape', shape: { id: 'shape1', svg }, widthPx: 60, heightPx: 40 }, p([{ text: 'Name' }])],
+      [['shape', '', '', 0, 0, ''], ['p', 'Name', '', 0, 0, '']]],
+  ];
+  for (const [what, blocks, want] of cases) {
+    const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] }, furniture: [{ role: 'footer', blocks }] };
+    const back = M.furnitureToModel(M.furnitureFromModel(model), parse)[0].blocks;
+    assert.deepEqual(back.map(shown), want, what);
+  }
+});
+
 test('furniture: a field keeps the instruction Word had, and an unfit one is left out', { skip: NO_DOM }, () => {
   flowOf('');
   globalThis.TavlenDoc = load('tavlen-doc.js');

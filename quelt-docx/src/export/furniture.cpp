@@ -164,7 +164,7 @@ class PartWriter {
     }
   }
 
-  void paragraph(const Block&, const std::vector<Run>& runs, const std::vector<TabStop>& tabs, bool rtl,
+  void paragraph(const Block& b, const std::vector<Run>& runs, const std::vector<TabStop>& tabs, bool rtl,
                  std::string_view align, std::string_view kept) {
     std::string own_tabs = write_tabs(tabs);
     body_ += "<w:p><w:pPr>";
@@ -173,7 +173,9 @@ class PartWriter {
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphMiddle);
     if (rtl) body_ += "<w:bidi/>";
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphAfterBidi);
-    body_ += "<w:spacing w:after=\"0\"/>";
+    // The part's paragraphs set the header's height: their own spacing and line as Word had
+    // them, none after where they had none (the style's is not written).
+    body_ += write_spacing(state_, b.spaceBeforePt, b.spaceAfterPt.value_or(0.0f), b.lineHeight, runs, kept);
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphMirror);
     body_ += write_justification(align);
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphAlignment);

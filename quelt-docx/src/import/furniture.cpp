@@ -481,6 +481,9 @@ class FurnitureWalk {
           break;
         }
       b.lineHeight = line_height_text(font, line);
+      // Word's own line goes back where the shown height cannot say it again.
+      b.kept = with_exact_line(b.kept, b.lineHeight, line, combined.line_at_least);
+      b.kept = with_word_line(b.kept, b.lineHeight, line, combined.line_at_least);
     }
     b.runs = std::move(runs);
     if (!visible) b.runs.clear();
