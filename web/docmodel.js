@@ -215,6 +215,8 @@
       // The instruction Word had (a date's picture, a page number's format) goes back with it.
       const own = el.getAttribute('data-tavlen-field-code');
       if (pass(FIELD_CODE, own)) run.fldCode = own;
+      const lang = el.getAttribute('lang');
+      if (pass(LANG_TAG, lang)) run.lang = lang;
       out.push(run);
       return;
     }
@@ -2276,7 +2278,9 @@
     if (r.cite) { const c = citationHtml(r); if (c !== null) return c; }
     if (r.field) {
       if (!FURNITURE_FIELDS.includes(r.field)) return '';
-      const own = pass(FIELD_CODE, r.fldCode) ? ' data-tavlen-field-code="' + esc(r.fldCode) + '"' : '';
+      let own = pass(FIELD_CODE, r.fldCode) ? ' data-tavlen-field-code="' + esc(r.fldCode) + '"' : '';
+      // A date without a picture is shown in its run's language.
+      if (pass(LANG_TAG, r.lang)) own += ' lang="' + esc(r.lang) + '"';
       return '<span data-field="' + r.field + '"' + own + '></span>';
     }
     if (isText(r.math) && r.math) return '<span class="s-math" data-tex="' + esc(r.math) + '"' + keptOmml(r.omml) + ' contenteditable="false">' + mathHtml(r.math, false) + '</span>';

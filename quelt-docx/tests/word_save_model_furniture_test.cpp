@@ -143,3 +143,46 @@ TEST(WordSaveModelFurniture, ParagraphsKeepTheirSpacingAndLine) {
     EXPECT_EQ(paragraph_spacing(written), paragraph_spacing(footer)) << written;
   }
 }
+
+// A header's text and fields keep their language: a date field without a picture is shown in
+// its run's language (02.01.2027 in Austrian German, 1/2/27 in English), and so is the text's
+// hyphenation and spelling.
+TEST(WordSaveModelFurniture, TextAndFieldsKeepTheirLanguage) {
+  struct Case {
+    const char* what;
+    std::string paragraph;  // the header's paragraph, as Word wrote it
+  };
+  const std::string de = "<w:rPr><w:lang w:val=\"de-AT\"/></w:rPr>";
+  const Case cases[] = {
+      {"text", "<w:p><w:r>" + de + "<w:t>Tourplaner</w:t></w:r></w:p>"},
+      {"a date field",
+       "<w:p><w:r>" + de + "<w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>" + de +
+           "<w:instrText xml:space=\"preserve\"> DATE \\* MERGEFORMAT </w:instrText></w:r><w:r>" + de +
+           "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r>" + de + "<w:t>30.05.2021</w:t></w:r><w:r>" + de +
+           "<w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"},
+      {"a simple page field", "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r>" + de + "<w:t>1</w:t></w:r></w:fldSimple></w:p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Parts parts = {
+        {"word/document.xml",
+         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")},
+        {"word/_rels/document.xml.rels",
+         relationships("<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                       "Target=\"header1.xml\"/>")},
+        {"word/header1.xml", word_part("w:hdr", c.paragraph)}};
+    std::string written;
+    for (const auto& e : export_test::entries(stored_model(parts)))
+      if (e.name.starts_with("word/header")) written += e.bytes;
+    EXPECT_EQ(xmllint(written), "");
+    // Every run that shows something or begins a field is in Austrian German.
+    std::size_t runs = 0;
+    for (std::size_t at = written.find("<w:r>"); at != std::string::npos; at = written.find("<w:r>", at + 1)) {
+      const std::string r = written.substr(at, written.find("</w:r>", at) - at);
+      if (!export_test::contains(r, "<w:t") && !export_test::contains(r, "w:fldCharType=\"begin\"")) continue;
+      ++runs;
+      EXPECT_TRUE(export_test::contains(r, "<w:lang w:val=\"de-AT\"/>")) << r;
+    }
+    EXPECT_GT(runs, 0u) << written;
+  }
+}

@@ -560,6 +560,13 @@ test('furniture: a field keeps the instruction Word had, and an unfit one is lef
     assert.equal(field.field, run.field, what);
     assert.equal(field.fldCode, want, what);
   }
+  // A field keeps its run's language, which a date without a picture is shown in; an unfit tag is left out.
+  for (const [lang, want] of [['de-AT', 'de-AT'], ['de"AT', undefined]]) {
+    const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] },
+      furniture: [{ role: 'header', blocks: [p([{ text: '02.01.2027', field: 'date', fldCode: 'DATE \\* MERGEFORMAT', lang }])] }] };
+    const field = M.furnitureToModel(M.furnitureFromModel(model), parse)[0].blocks[0].runs.find((r) => r.field);
+    assert.equal(field.lang, want, lang);
+  }
 });
 
 test('furniture: shapes in line one after another share a line and come back in their order', { skip: NO_DOM }, () => {

@@ -79,10 +79,12 @@ bool has_visible_run(const std::vector<Run>& runs) {
 
 Run bare_run() { return new_run(); }
 
-// A header's or footer's field run of this kind, with the instruction it was read from when
-// the field check keeps it: its switches (a date's picture, a page number's format) go back.
-Run furniture_field_run(std::string kind, std::string_view instruction) {
-  Run r = bare_run();
+// A header's or footer's field run of this kind in the look of the run it stands in, with the
+// instruction it was read from when the field check keeps it: its switches (a date's picture,
+// a page number's format) go back, and its language says how a date without one is shown.
+Run furniture_field_run(Run look, std::string kind, std::string_view instruction) {
+  Run r = std::move(look);
+  r.text.clear();
   r.field = std::move(kind);
   FieldCheck check = check_field_instruction(instruction);
   if (check.verdict == FieldCheck::Verdict::Keep) r.fldCode = std::move(check.instruction);
@@ -162,13 +164,33 @@ class FurnitureWalk {
     }
     if (name == "mc:Fallback") return choices_.empty() || choices_.back();
     if (name == "w:fldSimple") {
+      // Its result is not read; the field takes the look of its first run.
       const auto instr = attr_value(e, "w:instr");
       const auto kind = instr ? furniture_field_kind(*instr) : std::nullopt;
-      if (!kind) return false;
-      current_.push_back(furniture_field_run(*kind, *instr));
-      return true;
+      if (!kind) {
+        simple_fields_.push_back(false);
+        return false;
+      }
+      simple_field_ = {*kind, *instr};
+      fields_.push_back(true);
+      simple_fields_.push_back(true);
+      return false;
     }
     return false;
+  }
+
+  // A run in the look its properties and the paragraph's style give.
+  Run looked_run() const {
+    if (!services_.sheet) return bare_run();
+    return resolve_run_format(*services_.sheet, para_style_, run_props_, link_.has_value(), defaults_);
+  }
+
+  // The simple field being read, once: in the look of the run that ends (or, with none, as it is).
+  void give_simple_field(bool in_look) {
+    if (!simple_field_) return;
+    const auto [kind, instruction] = std::move(*simple_field_);
+    simple_field_.reset();
+    current_.push_back(furniture_field_run(in_look ? looked_run() : bare_run(), kind, instruction));
   }
 
   void element(const XmlEvent& e, bool empty) {
@@ -236,6 +258,10 @@ class FurnitureWalk {
         link_ = "#" + *anchor;
       }
       if (empty) link_.reset();
+    } else if (name == "w:fldSimple" && empty) {
+      const auto instr = attr_value(e, "w:instr");
+      if (const auto kind = instr ? furniture_field_kind(*instr) : std::nullopt)
+        current_.push_back(furniture_field_run(bare_run(), *kind, *instr));
     } else if (name == "w:instrText") {
       in_instr_ = !empty;
     } else if (name == "w:fldChar") {
@@ -357,7 +383,7 @@ class FurnitureWalk {
       fields_.push_back(false);
     } else if (type == "separate") {
       if (auto kind = furniture_field_kind(instruction_)) {
-        current_.push_back(furniture_field_run(*kind, instruction_));
+        current_.push_back(furniture_field_run(looked_run(), *kind, instruction_));
         if (!fields_.empty()) fields_.back() = true;
       }
     } else if (type == "end") {
@@ -365,7 +391,7 @@ class FurnitureWalk {
         if (!fields_.back()) {
           if (auto kind = furniture_field_kind(instruction_)) {
             const bool has = std::any_of(current_.begin(), current_.end(), [&](const Run& r) { return r.field == *kind; });
-            if (!has) current_.push_back(furniture_field_run(*kind, instruction_));
+            if (!has) current_.push_back(furniture_field_run(looked_run(), *kind, instruction_));
           }
         }
         fields_.pop_back();
@@ -382,7 +408,16 @@ class FurnitureWalk {
     } else if (name == "w:t") {
       in_text_ = false;
     } else if (name == "w:r") {
+      give_simple_field(true);
       in_run_ = false;
+    } else if (name == "w:fldSimple") {
+      if (!simple_fields_.empty()) {
+        if (simple_fields_.back()) {
+          give_simple_field(false);
+          if (!fields_.empty()) fields_.pop_back();
+        }
+        simple_fields_.pop_back();
+      }
     } else if (name == "w:pPr") {
       in_ppr_ = false;
     } else if (name == "w:rPr") {
@@ -538,6 +573,10 @@ class FurnitureWalk {
   OwnRunProps run_props_;
   std::optional<std::string> link_;
   std::vector<bool> fields_;
+  // Per open w:fldSimple: whether it is a field of a known kind (its result not read); and
+  // that field, kind and instruction, until a run gives it its look.
+  std::vector<bool> simple_fields_;
+  std::optional<std::pair<std::string, std::string>> simple_field_;
   std::vector<bool> choices_;  // per open mc:AlternateContent: a choice was read
   std::string instruction_;
   std::uint32_t table_depth_ = 0;
