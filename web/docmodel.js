@@ -3362,7 +3362,7 @@
         let runs, align = '';
         const named = ['left', 'center', 'right'].filter((c) => spans[c]);
         if (!named.length) runs = runsOf(line);
-        else if (line.hasAttribute('data-tavlen-tabs') || named.length === 1) {
+        else if (line.hasAttribute('data-tavlen-tabs')) {
           if (named.length === 1) { runs = read(named[0]); if (named[0] !== 'left') align = named[0]; }
           else if (named.length === 2) runs = read(named[0]).concat([tab()], read(named[1]));
           else runs = read('left').concat([tab()], read('center'), [tab()], read('right'));
