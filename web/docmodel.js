@@ -215,6 +215,8 @@
       // The instruction Word had (a date's picture, a page number's format) goes back with it.
       const own = el.getAttribute('data-tavlen-field-code');
       if (pass(FIELD_CODE, own)) run.fldCode = own;
+      const lang = el.getAttribute('lang');
+      if (pass(LANG_TAG, lang)) run.lang = lang;
       out.push(run);
       return;
     }
@@ -2277,7 +2279,9 @@
     if (r.cite) { const c = citationHtml(r); if (c !== null) return c; }
     if (r.field) {
       if (!FURNITURE_FIELDS.includes(r.field)) return '';
-      const own = pass(FIELD_CODE, r.fldCode) ? ' data-tavlen-field-code="' + esc(r.fldCode) + '"' : '';
+      let own = pass(FIELD_CODE, r.fldCode) ? ' data-tavlen-field-code="' + esc(r.fldCode) + '"' : '';
+      // A date without a picture is shown in its run's language.
+      if (pass(LANG_TAG, r.lang)) own += ' lang="' + esc(r.lang) + '"';
       return '<span data-field="' + r.field + '"' + own + '></span>';
     }
     if (isText(r.math) && r.math) return '<span class="s-math" data-tex="' + esc(r.math) + '"' + keptOmml(r.omml) + ' contenteditable="false">' + mathHtml(r.math, false) + '</span>';
@@ -3356,7 +3360,9 @@
       const lines = Array.from(rootEl.querySelectorAll('.line, table')).filter((el) => !el.parentElement.closest('table'));
       for (const line of lines.length ? lines : [rootEl]) {
         if (line.tagName.toUpperCase() === 'TABLE') { blocks.push(tableBlock(line)); continue; }
-        for (const el of Array.from(line.querySelectorAll('.s-shape[data-tavlen-shape]'))) { blocks.push(shapeBlock(el)); el.remove(); }
+        const shapes = Array.from(line.querySelectorAll('.s-shape[data-tavlen-shape]'));
+        for (const el of shapes) { blocks.push(shapeBlock(el)); el.remove(); }
+        const drawn = shapes.length > 0 || line.querySelector('img') !== null;
         const spans = {};
         for (const c of Array.from(line.children)) {
           if (c.tagName.toUpperCase() !== 'SPAN') continue;
@@ -3380,8 +3386,17 @@
           if (r.length) runs.push(tab(), ...r);
         }
         runs = runs.filter((r) => !r.picture);
-        if (runs.some((r) => (isText(r.text) && /\S/.test(r.text)) || r.field)) {
-          const p = { kind: 'p', style: 'Body', align, indentEm: 0, keepNext: false, keepTogether: false, runs };
+        const visible = runs.some((r) => (isText(r.text) && /\S/.test(r.text)) || r.field);
+        // An empty line is Word's empty paragraph, which takes its height in the part (a footer's
+        // page number stands above it); a line that held only a drawing was the drawing's.
+        if (visible || (!drawn && line !== rootEl)) {
+          const p = { kind: 'p', style: 'Body', align, indentEm: 0, keepNext: false, keepTogether: false, runs: visible ? runs : [] };
+          const st = line.style || {};
+          const before = spacingOf(line, st.paddingTop), after = spacingOf(line, st.paddingBottom);
+          if (before !== null && before > 0 && before <= 200) p.spaceBeforePt = before;
+          if (after !== null && after > 0 && after <= 200) p.spaceAfterPt = after;
+          const lh = lineHeightOf(line, st.lineHeight);
+          if (lh) p.lineHeight = lh;
           const tabs = tabsOf(line.getAttribute('data-tavlen-tabs'));
           if (tabs.length) p.tabs = tabs;
           const kept = line.getAttribute('data-tavlen-kept');

@@ -40,9 +40,11 @@ TEST(ExportNotes, LabelsAndParts) {
                              "w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r><w:r><w:t "
                              "xml:space=\"preserve\">a</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/></w:pPr><w:r><w:t "
                              "xml:space=\"preserve\">b</w:t></w:r></w:p></w:footnote>"));
-  // A link in a note is its text in the link's look; a note reference inside a note is left out.
-  EXPECT_TRUE(contains(foot, "<w:r><w:rPr><w:color w:val=\"C23049\"/><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">L</w:t></w:r></w:p></w:footnote>"));
-  EXPECT_FALSE(contains(foot, "hyperlink"));
+  // A link in a note is a link of the notes part, in the link's look; a note reference inside
+  // a note is left out.
+  EXPECT_TRUE(contains(foot, "<w:hyperlink r:id=\"rId10\"><w:r><w:rPr><w:color w:val=\"C23049\"/><w:u w:val=\"single\"/></w:rPr>"
+                             "<w:t xml:space=\"preserve\">L</w:t></w:r></w:hyperlink></w:p></w:footnote>"));
+  EXPECT_TRUE(contains(part(list, "word/_rels/footnotes.xml.rels"), "Id=\"rId10\""));
   EXPECT_FALSE(contains(foot, ">ref<"));
   std::string end = part(list, "word/endnotes.xml");
   EXPECT_TRUE(contains(end, "<w:endnote w:id=\"1\"><w:p><w:pPr><w:pStyle w:val=\"EndnoteText\"/></w:pPr><w:r><w:rPr><w:rStyle "

@@ -68,3 +68,47 @@ test('a header\'s and a footer\'s tables show their cells side by side and go ba
     await endEditor(session);
   }
 });
+
+// A footer whose page number stands right-aligned above an empty line: the editor shows the
+// number on the footer's first line, and a save written from the model alone gives Word the
+// number's paragraph and the empty one under it, as the file had them.
+test('a footer\'s page number above an empty line keeps both lines when saved from the model', { skip: missing, timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavlen-footer-lines-'));
+  const original = path.join(dir, 'Report.docx');
+  const saved = path.join(dir, 'Report saved.docx');
+  writeDocx(original, {
+    '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+      + ct('document.xml', 'document.main') + ct('footer1.xml', 'footer') + '</Types>',
+    '_rels/.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+    'word/_rels/document.xml.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+      + rel('rF', 'footer', 'footer1.xml') + '</Relationships>',
+    'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body><w:p><w:r><w:t>The report begins here.</w:t></w:r></w:p>`
+      + '<w:sectPr><w:footerReference w:type="default" r:id="rF"/><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>',
+    'word/footer1.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:ftr ${W}><w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r>${page}</w:r></w:p><w:p/></w:ftr>`,
+  });
+  const footerShown = `const f = document.getElementById('doc-frame');
+    const d = f && f.contentDocument;
+    return !!(window.Tavlen && d && d.getElementById('flow') && d.querySelector('#tavlen-pages .pg-foot .line'));`;
+  const session = await startEditor({ TAVLEN_TEST_SAVE_AS: saved, TAVLEN_DOCX_NO_SOURCE: '1' }, { args: [original], ready: footerShown, readyTimeout: 60000 });
+  try {
+    const { driver } = session;
+    await sleep(600);
+    await driver.execute(`const ok = document.getElementById('import-notes-ok'); if (ok && !document.getElementById('modal-import-notes').classList.contains('hidden')) ok.click(); return true;`);
+    const lines = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      return Array.from(d.querySelectorAll('#tavlen-pages .tavlen-page .pg-foot .line')).map((l) => l.textContent.trim());`);
+    assert.deepEqual(lines.slice(0, 2), ['1', ''], 'the number on the first line, the empty one under it: ' + JSON.stringify(lines));
+    await driver.execute(`const d = document.getElementById('doc-frame').contentDocument; d.querySelector('#tavlen-pages .pg-foot').scrollIntoView({ block: 'center' }); return true;`);
+    await sleep(300);
+    await shot(driver, 'footer-lines.png');
+
+    await saveAsWord(driver, saved, 60000);
+    const names = docxPart(saved, '[Content_Types].xml');
+    const footer = names.match(/\/word\/(footer\d*\.xml)/g).map((n) => docxPart(saved, n.slice(1))).find((x) => x.includes('PAGE'));
+    const paragraphs = (footer || '').match(/<w:p>.*?<\/w:p>/gs) || [];
+    assert.equal(paragraphs.length, 2, footer);
+    assert.match(paragraphs[0], /<w:instrText[^>]*> PAGE <\/w:instrText>/s);
+    assert.doesNotMatch(paragraphs[1], /<w:t[ >]/);
+  } finally {
+    await endEditor(session);
+  }
+});

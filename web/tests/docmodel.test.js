@@ -548,6 +548,32 @@ test('furniture: header lines from the model and back', { skip: NO_DOM }, () => 
   assert.deepEqual(back[1], { role: 'headerFirst', blocks: [] });
 });
 
+test('furniture: a part\'s lines come back with what sets their height and place', { skip: NO_DOM }, () => {
+  flowOf('');
+  globalThis.TavlenDoc = load('tavlen-doc.js');
+  const parse = (html) => new globalThis.window.DOMParser().parseFromString(html, 'text/html');
+  const svg = 'data:image/svg+xml;base64,PHN2Zy8+';
+  // Per case: the part's blocks, and each block as it comes back (kind, text, what else it keeps).
+  const shown = (b) => [b.kind, (b.runs || []).map((r) => r.text || (r.field ? '{' + r.field + '}' : '')).join(''),
+    b.align || '', b.spaceBeforePt || 0, b.spaceAfterPt || 0, b.lineHeight || ''];
+  const cases = [
+    // A lone right piece goes to Word's right stop.
+    ['an empty line under the page number lifts it', [p([{ text: '', field: 'page' }], { align: 'right' }), p([])],
+      [['p', '\t\t{page}', '', 0, 0, ''], ['p', '', '', 0, 0, '']]],
+    ['an empty line between two', [p([{ text: 'Report' }]), p([]), p([{ text: 'Faculty' }])],
+      [['p', 'Report', '', 0, 0, ''], ['p', '', '', 0, 0, ''], ['p', 'Faculty', '', 0, 0, '']]],
+    ['spacing and line height', [p([{ text: 'Title' }], { spaceBeforePt: 6, spaceAfterPt: 12, lineHeight: '1.5' }), p([], { lineHeight: '9pt' })],
+      [['p', 'Title', '', 6, 12, '1.5'], ['p', '', '', 0, 0, '9pt']]],
+    ['a line holding only a shape is no empty line', [{ kind: 'shape', shape: { id: 'shape1', svg }, widthPx: 60, heightPx: 40 }, p([{ text: 'Name' }])],
+      [['shape', '', '', 0, 0, ''], ['p', 'Name', '', 0, 0, '']]],
+  ];
+  for (const [what, blocks, want] of cases) {
+    const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] }, furniture: [{ role: 'footer', blocks }] };
+    const back = M.furnitureToModel(M.furnitureFromModel(model), parse)[0].blocks;
+    assert.deepEqual(back.map(shown), want, what);
+  }
+});
+
 test('furniture: a field keeps the instruction Word had, and an unfit one is left out', { skip: NO_DOM }, () => {
   flowOf('');
   globalThis.TavlenDoc = load('tavlen-doc.js');
@@ -564,6 +590,13 @@ test('furniture: a field keeps the instruction Word had, and an unfit one is lef
     const field = back[0].blocks[0].runs.find((r) => r.field);
     assert.equal(field.field, run.field, what);
     assert.equal(field.fldCode, want, what);
+  }
+  // A field keeps its run's language, which a date without a picture is shown in; an unfit tag is left out.
+  for (const [lang, want] of [['de-AT', 'de-AT'], ['de"AT', undefined]]) {
+    const model = { page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] },
+      furniture: [{ role: 'header', blocks: [p([{ text: '02.01.2027', field: 'date', fldCode: 'DATE \\* MERGEFORMAT', lang }])] }] };
+    const field = M.furnitureToModel(M.furnitureFromModel(model), parse)[0].blocks[0].runs.find((r) => r.field);
+    assert.equal(field.lang, want, lang);
   }
 });
 

@@ -322,18 +322,21 @@ std::expected<std::vector<PackageEntry>, std::string> build_docx_entries(const D
     for (std::size_t i = 0; i < notes.size(); ++i) out.emplace_back(static_cast<std::uint32_t>(i + 1), &notes[i]);
     return out;
   };
-  auto notes_part = [&](std::string_view kind, const std::vector<Note>& notes) {
-    std::string text = write_notes_part(state, kind, numbered(notes));
+  // Each notes part with the relationships its links made.
+  auto add_notes = [&](std::string_view kind, const std::vector<Note>& notes, const std::string& name) {
+    ExportRels note_rels;
+    std::string text = write_notes_part(state, kind, numbered(notes), note_rels);
     settle_paragraph_marks(text);
-    return text;
+    add("word/" + name, std::move(text));
+    if (std::string own = write_part_rels(note_rels); !own.empty()) add("word/_rels/" + name + ".rels", std::move(own));
   };
-  if (!locals.footnotes.empty()) add("word/footnotes.xml", notes_part("foot", locals.footnotes));
+  if (!locals.footnotes.empty()) add_notes("foot", locals.footnotes, "footnotes.xml");
   if (!doc.comments.empty()) {
     auto [comments, extended] = write_comments_parts(doc.comments, locals.comments);
     add("word/comments.xml", std::move(comments));
     add("word/commentsExtended.xml", std::move(extended));
   }
-  if (!locals.endnotes.empty()) add("word/endnotes.xml", notes_part("end", locals.endnotes));
+  if (!locals.endnotes.empty()) add_notes("end", locals.endnotes, "endnotes.xml");
   if (settings) add("word/settings.xml", std::move(*settings));
   if (facts.fontTable) {
     std::string table = font_table_text(doc, entries);

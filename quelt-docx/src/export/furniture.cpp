@@ -79,20 +79,7 @@ class PartWriter {
     WrittenFurniture out;
     out.xml = std::string(kXmlDeclaration) + "<w:" + std::string(tag) + std::string(kDocumentNamespaces) + ">" + body_ +
               "</w:" + std::string(tag) + ">";
-    if (!rels_.entries.empty()) {
-      out.rels = std::string(kXmlDeclaration) +
-                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-      XmlWriter x(out.rels);
-      for (const auto& e : rels_.entries) {
-        x.open("Relationship");
-        x.attr("Id", e.id);
-        x.attr("Type", e.type);
-        x.attr("Target", e.target);
-        if (e.external) x.attr("TargetMode", "External");
-        x.close_empty();
-      }
-      out.rels += "</Relationships>";
-    }
+    out.rels = write_part_rels(rels_);
     return out;
   }
 
@@ -177,7 +164,7 @@ class PartWriter {
     }
   }
 
-  void paragraph(const Block&, const std::vector<Run>& runs, const std::vector<TabStop>& tabs, bool rtl,
+  void paragraph(const Block& b, const std::vector<Run>& runs, const std::vector<TabStop>& tabs, bool rtl,
                  std::string_view align, std::string_view kept) {
     std::string own_tabs = write_tabs(tabs);
     body_ += "<w:p><w:pPr>";
@@ -186,7 +173,9 @@ class PartWriter {
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphMiddle);
     if (rtl) body_ += "<w:bidi/>";
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphAfterBidi);
-    body_ += "<w:spacing w:after=\"0\"/>";
+    // The part's paragraphs set the header's height: their own spacing and line as Word had
+    // them, none after where they had none (the style's is not written).
+    body_ += write_spacing(state_, b.spaceBeforePt, b.spaceAfterPt.value_or(0.0f), b.lineHeight, runs, kept);
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphMirror);
     body_ += write_justification(align);
     body_ += write_kept_properties(kept, KeptPlace::Paragraph, kParagraphAlignment);

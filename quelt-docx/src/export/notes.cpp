@@ -1,5 +1,6 @@
 #include "export/notes.hpp"
 
+#include "export/rels.hpp"
 #include "export/root_xml.hpp"
 #include "export/runs.hpp"
 
@@ -17,7 +18,8 @@ bool starts_with_space(const std::vector<Run>& runs) {
 
 }  // namespace
 
-std::string write_notes_part(const DocxExportState& state, std::string_view kind, const std::vector<NumberedNote>& notes) {
+std::string write_notes_part(const DocxExportState& state, std::string_view kind, const std::vector<NumberedNote>& notes,
+                             ExportRels& rels) {
   bool foot = kind == "foot";
   std::string root = foot ? "footnotes" : "endnotes";
   std::string note = foot ? "footnote" : "endnote";
@@ -48,7 +50,9 @@ std::string write_notes_part(const DocxExportState& state, std::string_view kind
         out += "</w:p>" + paragraph_start;
         continue;
       }
-      out += write_run(state, run);
+      // A link's target goes into the notes part's own relationships.
+      const std::optional<std::string> link = run.field.empty() ? link_reference(run, rels) : std::nullopt;
+      out += link ? write_run(state, run, *link) : write_run(state, run);
     }
     out += "</w:p></w:" + note + ">";
   }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/rels.hpp"
 #include "export/state.hpp"
 #include "model/model.hpp"
 
@@ -16,7 +17,9 @@ namespace quelt::docx {
 
 using NumberedNote = std::pair<std::uint32_t, const Note*>;
 
-// `kind` "foot" for footnotes; anything else writes endnotes.
-std::string write_notes_part(const DocxExportState& state, std::string_view kind, const std::vector<NumberedNote>& notes);
+// `kind` "foot" for footnotes; anything else writes endnotes. The notes' links add their
+// relationships to `rels`, the part's own.
+std::string write_notes_part(const DocxExportState& state, std::string_view kind, const std::vector<NumberedNote>& notes,
+                             ExportRels& rels);
 
 }  // namespace quelt::docx

@@ -35,6 +35,23 @@ std::string add_document_relationship(ExportRels& rels, std::string_view type, s
   return id;
 }
 
+std::string write_part_rels(const ExportRels& rels) {
+  if (rels.entries.empty()) return {};
+  std::string out(kDeclaration);
+  out += kRelationshipsStart;
+  XmlWriter x(out);
+  for (const auto& e : rels.entries) {
+    x.open("Relationship");
+    x.attr("Id", e.id);
+    x.attr("Type", e.type);
+    x.attr("Target", e.target);
+    if (e.external) x.attr("TargetMode", "External");
+    x.close_empty();
+  }
+  out += "</Relationships>";
+  return out;
+}
+
 bool has_non_word_char(std::string_view text) {
   for (unsigned char c : text) {
     bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';

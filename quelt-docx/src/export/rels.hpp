@@ -29,6 +29,10 @@ struct ExportRels {
 // Appends a relationship and gives its id: "rId" + next, then next goes up by one.
 std::string add_document_relationship(ExportRels& rels, std::string_view type, std::string_view target, bool external);
 
+// The relationships part of a part the writer made (a header's, the footnotes'); empty
+// when the part made none.
+std::string write_part_rels(const ExportRels& rels);
+
 // Any character other than an ASCII letter, digit or "_".
 bool has_non_word_char(std::string_view text);
 // A control character, a colon, a backslash or a C1 control.

@@ -3,6 +3,7 @@
 #include "import/furniture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -78,10 +79,12 @@ bool has_visible_run(const std::vector<Run>& runs) {
 
 Run bare_run() { return new_run(); }
 
-// A header's or footer's field run of this kind, with the instruction it was read from when
-// the field check keeps it: its switches (a date's picture, a page number's format) go back.
-Run furniture_field_run(std::string kind, std::string_view instruction) {
-  Run r = bare_run();
+// A header's or footer's field run of this kind in the look of the run it stands in, with the
+// instruction it was read from when the field check keeps it: its switches (a date's picture,
+// a page number's format) go back, and its language says how a date without one is shown.
+Run furniture_field_run(Run look, std::string kind, std::string_view instruction) {
+  Run r = std::move(look);
+  r.text.clear();
   r.field = std::move(kind);
   FieldCheck check = check_field_instruction(instruction);
   if (check.verdict == FieldCheck::Verdict::Keep) r.fldCode = std::move(check.instruction);
@@ -161,13 +164,33 @@ class FurnitureWalk {
     }
     if (name == "mc:Fallback") return choices_.empty() || choices_.back();
     if (name == "w:fldSimple") {
+      // Its result is not read; the field takes the look of its first run.
       const auto instr = attr_value(e, "w:instr");
       const auto kind = instr ? furniture_field_kind(*instr) : std::nullopt;
-      if (!kind) return false;
-      current_.push_back(furniture_field_run(*kind, *instr));
-      return true;
+      if (!kind) {
+        simple_fields_.push_back(false);
+        return false;
+      }
+      simple_field_ = {*kind, *instr};
+      fields_.push_back(true);
+      simple_fields_.push_back(true);
+      return false;
     }
     return false;
+  }
+
+  // A run in the look its properties and the paragraph's style give.
+  Run looked_run() const {
+    if (!services_.sheet) return bare_run();
+    return resolve_run_format(*services_.sheet, para_style_, run_props_, link_.has_value(), defaults_);
+  }
+
+  // The simple field being read, once: in the look of the run that ends (or, with none, as it is).
+  void give_simple_field(bool in_look) {
+    if (!simple_field_) return;
+    const auto [kind, instruction] = std::move(*simple_field_);
+    simple_field_.reset();
+    current_.push_back(furniture_field_run(in_look ? looked_run() : bare_run(), kind, instruction));
   }
 
   void element(const XmlEvent& e, bool empty) {
@@ -235,6 +258,10 @@ class FurnitureWalk {
         link_ = "#" + *anchor;
       }
       if (empty) link_.reset();
+    } else if (name == "w:fldSimple" && empty) {
+      const auto instr = attr_value(e, "w:instr");
+      if (const auto kind = instr ? furniture_field_kind(*instr) : std::nullopt)
+        current_.push_back(furniture_field_run(bare_run(), *kind, *instr));
     } else if (name == "w:instrText") {
       in_instr_ = !empty;
     } else if (name == "w:fldChar") {
@@ -270,6 +297,20 @@ class FurnitureWalk {
       t.cell = Cell{};
       t.cell_runs.clear();
       t.cell_aligned = false;
+      t.cell_margins = {-1, -1, -1, -1};
+    } else if (name == "w:tblCellMar" && !empty && t.rows.empty()) {
+      // The table's own (a row's exceptions come after its first row and are not its own).
+      t.margins_open = &t.table_margins;
+    } else if (name == "w:tcMar" && !empty && !t.rows.empty()) {
+      t.margins_open = &t.cell_margins;
+    } else if (t.margins_open) {
+      // A margin edge: w:w in twips, given in twips or without a type.
+      const int side = name == "w:top" ? 0 : name == "w:left" || name == "w:start" ? 1 : name == "w:bottom" ? 2
+                       : name == "w:right" || name == "w:end"                       ? 3
+                                                                                    : -1;
+      const auto w = attr_value(e, "w:w");
+      const auto n = w && is_dxa_or_absent(attr_value(e, "w:type")) ? whole_twips(*w) : std::nullopt;
+      if (side >= 0 && n && *n >= 0 && *n <= 31680) (*t.margins_open)[side] = static_cast<std::int32_t>(*n);
     } else if (name == "w:gridSpan") {
       const auto v = attr_value(e, "w:val");
       const auto n = v ? parse_u32_owned(*v) : std::nullopt;
@@ -285,10 +326,15 @@ class FurnitureWalk {
     }
   }
 
+  static bool any_margin(const std::array<std::int32_t, 4>& margins) {
+    return std::any_of(margins.begin(), margins.end(), [](std::int32_t m) { return m >= 0; });
+  }
+
   void cell_end() {
     Table& t = *table_;
     while (!t.cell_runs.empty() && t.cell_runs.back().br && t.cell_runs.back().text.empty()) t.cell_runs.pop_back();
     t.cell.runs = std::exchange(t.cell_runs, {});
+    if (any_margin(t.cell_margins)) t.cell.margins.assign(t.cell_margins.begin(), t.cell_margins.end());
     if (!t.rows.empty()) t.rows.back().push_back(std::exchange(t.cell, Cell{}));
   }
 
@@ -326,6 +372,7 @@ class FurnitureWalk {
       b.rowHeights = std::move(heights);
       b.rowExact = std::move(exact);
     }
+    if (any_margin(t.table_margins)) b.cellMargins.assign(t.table_margins.begin(), t.table_margins.end());
     b.rows = std::move(t.rows);
     out_.push_back(std::move(b));
   }
@@ -336,7 +383,7 @@ class FurnitureWalk {
       fields_.push_back(false);
     } else if (type == "separate") {
       if (auto kind = furniture_field_kind(instruction_)) {
-        current_.push_back(furniture_field_run(*kind, instruction_));
+        current_.push_back(furniture_field_run(looked_run(), *kind, instruction_));
         if (!fields_.empty()) fields_.back() = true;
       }
     } else if (type == "end") {
@@ -344,7 +391,7 @@ class FurnitureWalk {
         if (!fields_.back()) {
           if (auto kind = furniture_field_kind(instruction_)) {
             const bool has = std::any_of(current_.begin(), current_.end(), [&](const Run& r) { return r.field == *kind; });
-            if (!has) current_.push_back(furniture_field_run(*kind, instruction_));
+            if (!has) current_.push_back(furniture_field_run(looked_run(), *kind, instruction_));
           }
         }
         fields_.pop_back();
@@ -361,7 +408,16 @@ class FurnitureWalk {
     } else if (name == "w:t") {
       in_text_ = false;
     } else if (name == "w:r") {
+      give_simple_field(true);
       in_run_ = false;
+    } else if (name == "w:fldSimple") {
+      if (!simple_fields_.empty()) {
+        if (simple_fields_.back()) {
+          give_simple_field(false);
+          if (!fields_.empty()) fields_.pop_back();
+        }
+        simple_fields_.pop_back();
+      }
     } else if (name == "w:pPr") {
       in_ppr_ = false;
     } else if (name == "w:rPr") {
@@ -374,6 +430,8 @@ class FurnitureWalk {
       if (table_depth_ > 0 && --table_depth_ == 0 && table_) table_end();
     } else if (name == "w:tc" && table_depth_ == 1 && table_) {
       cell_end();
+    } else if ((name == "w:tblCellMar" || name == "w:tcMar") && table_depth_ == 1 && table_) {
+      table_->margins_open = nullptr;
     }
   }
 
@@ -458,6 +516,9 @@ class FurnitureWalk {
           break;
         }
       b.lineHeight = line_height_text(font, line);
+      // Word's own line goes back where the shown height cannot say it again.
+      b.kept = with_exact_line(b.kept, b.lineHeight, line, combined.line_at_least);
+      b.kept = with_word_line(b.kept, b.lineHeight, line, combined.line_at_least);
     }
     b.runs = std::move(runs);
     if (!visible) b.runs.clear();
@@ -512,6 +573,10 @@ class FurnitureWalk {
   OwnRunProps run_props_;
   std::optional<std::string> link_;
   std::vector<bool> fields_;
+  // Per open w:fldSimple: whether it is a field of a known kind (its result not read); and
+  // that field, kind and instruction, until a run gives it its look.
+  std::vector<bool> simple_fields_;
+  std::optional<std::pair<std::string, std::string>> simple_field_;
   std::vector<bool> choices_;  // per open mc:AlternateContent: a choice was read
   std::string instruction_;
   std::uint32_t table_depth_ = 0;
@@ -526,6 +591,11 @@ class FurnitureWalk {
     std::vector<Run> cell_runs;
     bool cell_aligned = false;
     bool drawn = false;
+    // Cell margins, top, left, bottom, right in twips (-1 not given): the table's, the
+    // cell's being read, and which of them an open margins element fills.
+    std::array<std::int32_t, 4> table_margins{-1, -1, -1, -1};
+    std::array<std::int32_t, 4> cell_margins{-1, -1, -1, -1};
+    std::array<std::int32_t, 4>* margins_open = nullptr;
   };
   std::optional<Table> table_;
   std::vector<Block> pending_;
