@@ -1707,6 +1707,16 @@
     el.setAttribute('data-tavlen-colfill', '1');
   }
 
+  function keptOn(el) { return HEADINGS.has(el.tagName) || el.hasAttribute('data-keep-with-next'); }
+
+  // The first block inside the columns after their first that a page break stands before (Word
+  // ends the page there, its columns filled down), or -1.
+  function pageBreakIn(el) {
+    const children = Array.from(el.children).filter((c) => !isGeneratedEl(c));
+    for (let i = 1; i < children.length; i++) if (children[i].hasAttribute('data-page-break')) return i;
+    return -1;
+  }
+
   // Whether a block of the columns stands past their last column: a column break sent it on.
   function pastLastColumn(el) {
     const edge = el.getBoundingClientRect().right - 1;
@@ -1726,7 +1736,10 @@
     const edge = el.getBoundingClientRect().right - 1;
     let split = -1;
     let inner = null;
-    for (let i = 0; i < children.length; i++) {
+    // A page break inside the columns ends the page there if the columns have not ended it before.
+    const broken = pageBreakIn(el);
+    const upTo = broken > 0 ? broken : children.length;
+    for (let i = 0; i < upTo; i++) {
       const child = children[i];
       const boxes = boxesOf(child);
       if (!boxes.length) continue;
@@ -1742,6 +1755,9 @@
         break;
       }
     }
+    if (broken > 0 && split < 0) split = broken;
+    // A heading, or a block kept with the next, does not end the page's last column.
+    if (!inner) while (split > 1 && keptOn(children[split - 1])) split--;
     if (split <= 0 && !inner) { takeOffColfill(el); return null; }
     const cont = stripIds(el.cloneNode(false));
     cont.removeAttribute('data-tavlen-colfill');
@@ -2340,12 +2356,14 @@
   Pass.prototype.columnsOver = function (b) {
     const el = b.el;
     if (this.piece || !isColumns(el) || el.hasAttribute('data-sidebar')) return false;
-    const down = fillsDown(el);
+    const paged = pageBreakIn(el) > 0;
+    const down = paged || fillsDown(el);
     const broken = !!el.querySelector(':scope > [data-tavlen-column-break]');
     if (!down && !broken) return false;
-    const room = b.limit - b.r.top;
+    // Down to the page's foot, less the columns' own margin under them, which would run past it.
+    const room = Math.floor(b.limit - b.r.top - b.marginBottom);
     if (down && room > 0) fillColumns(el, room);
-    if (broken && pastLastColumn(el)) return true;
+    if (paged || (broken && pastLastColumn(el))) return true;
     if (down && room > 0) b.r.bottom = b.r.top + room;
     return false;
   };

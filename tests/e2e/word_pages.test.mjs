@@ -116,7 +116,7 @@ test('paragraphs in a section of two columns keep their style\'s spacing, and th
   assert.ok(Math.abs(lefts[0] - rights[0]) <= 0.6 && Math.abs(lefts.length - rights.length) <= 1, JSON.stringify([lefts, rights]));
 });
 
-test('a column break begins the next column: beside the text before it, and on the next page after the last column', { skip: missing, timeout: 240000 }, async () => {
+test('a column break begins the next column, beside the text before it, and the next page after the last column; a page break in columns begins the next page', { skip: missing, timeout: 240000 }, async () => {
   const balanced = (await printed('columns')).find((page) => word(page, 'Left'));
   const pages = await printed('filled');
   const at = (words, text) => { const w = word(words, text); assert.ok(w, text + ' is printed'); return w; };
@@ -130,10 +130,14 @@ test('a column break begins the next column: beside the text before it, and on t
     const [w, b] = [at(words, text), at(words, beside)];
     assert.ok(w.x > 300 && b.x < 300 && Math.abs(w.y - b.y) <= 0.6, `${why}: ${JSON.stringify([b, w])}`);
   }
-  // The break in the last column sends the text to the next page's first column, at its top.
-  assert.equal(pages.length, 3, 'pages: ' + JSON.stringify(pages.map((p) => p.map((w) => w.text).join(' '))));
-  const third = at(pages[2], 'Third,');
-  assert.ok(third.x < 100 && third.y < 90, JSON.stringify(third));
+  // The break in the last column sends the text to the next page's first column, at its top,
+  // and so does a page break inside the columns.
+  assert.equal(pages.length, 4, 'pages: ' + JSON.stringify(pages.map((p) => p.map((w) => w.text).join(' '))));
+  for (const [page, text] of [[2, 'Third,'], [3, 'Fifth,']]) {
+    const w = at(pages[page], text);
+    assert.ok(w.x < 100 && w.y < 90, JSON.stringify(w));
+  }
+  assert.ok(at(pages[2], 'Fourth,').x < 100, 'the text before the page break stays in its column');
 });
 
 test('columns before a section on a new page are filled down the page, not balanced', { skip: missing, timeout: 180000 }, async () => {

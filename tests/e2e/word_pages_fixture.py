@@ -8,7 +8,7 @@
   columns  a section in two balanced columns ending in a continuous break, then one
            with a column break
   filled   two columns before a section on a new page, which Word does not balance, then
-           a last section in two columns with a column break in each column
+           a last section in two columns with a column break in each column and a page break
   headed   a heading whose style spaces 24 pt before it opens a section of three columns
   cjk      Chinese paragraphs whose lines Word must not break before closing punctuation
   autospace  one Japanese line three times: as Word spaces it from Latin letters and digits,
@@ -132,6 +132,7 @@ def filled_body():
                '<w:cols w:num="2" w:space="720"/></w:sectPr></w:pPr></w:p>')
     brk = '<w:p><w:r><w:br w:type="column"/></w:r></w:p>'
     out += [para('First column.'), brk, para('Second column.'), brk, para('Third, on the next page.')]
+    out += [para('Fourth, under the third.'), '<w:p><w:r><w:br w:type="page"/></w:r></w:p>', para('Fifth, after a page break.')]
     return out
 
 
