@@ -70,6 +70,8 @@
   const REV_OK = /^<w:[A-Za-z]{2,20}[ />][^\x00-\x08\x0B\x0C\x0E-\x1F]{0,65000}$/;
   const LANG_TAG = /^[A-Za-z]{2,3}(?:-[A-Za-z0-9]{2,8}){0,2}$/;
   const SHAPE_ID = /^[A-Za-z0-9_-]{1,64}$/;
+  // On a block inside columns: a column break stands before it.
+  const COLUMN_BREAK = 'data-tavlen-column-break';
   const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
   const TOC_MARK = /^_Toc[A-Za-z0-9_]{0,36}$/;
   const CITE_KEY = /^[A-Za-z0-9_.:-]+$/;
@@ -670,7 +672,18 @@
     }
     if (cls.contains('s-columns')) {
       const n = parseInt(el.getAttribute('data-columns'), 10);
-      blocks.push({ kind: 'columns', count: isNum(n) ? clamp(n, 2, 4) : 2, gapMm: gapMm(el.style.columnGap), rule: el.hasAttribute('data-rule'), blocks: collect(el) });
+      // Where a column break stands: the place, among the blocks, of the first one its child gives.
+      const breaks = [];
+      if (flowChildren(el).some((c) => c.hasAttribute(COLUMN_BREAK))) {
+        const inner = [];
+        for (const child of flowChildren(el)) {
+          if (child.hasAttribute(COLUMN_BREAK) && inner.length > 0 && breaks[breaks.length - 1] !== inner.length) breaks.push(inner.length);
+          readBlock(child, inner);
+        }
+      }
+      const c = { kind: 'columns', count: isNum(n) ? clamp(n, 2, 4) : 2, gapMm: gapMm(el.style.columnGap), rule: el.hasAttribute('data-rule'), blocks: collect(el) };
+      for (const k of breaks) if (c.blocks[k]) c.blocks[k].columnBreak = true;
+      blocks.push(c);
       return;
     }
     if (generated(el)) return;
@@ -2595,8 +2608,13 @@
         + '<div class="s-side">' + draw(side) + '</div>' + draw(main) + '</div>';
     }
     const count = isNum(Number(b.count)) && b.count !== undefined ? clamp(Math.round(Number(b.count)), 2, 4) : 2;
+    // The first block begins the first column whatever it says.
+    const inner = (x, k) => {
+      const html = withSource(x, blockHtml(x));
+      return k > 0 && x.columnBreak === true ? html.replace(/^(\s*<[A-Za-z0-9]+)/, '$1 ' + COLUMN_BREAK + '="1"') : html;
+    };
     return '<div class="s-columns" data-columns="' + count + '"' + rule + (gap !== null ? ' style="column-gap:' + gap + 'mm"' : '') + '>'
-      + (blocks.map((x) => withSource(x, blockHtml(x))).join('') || EMPTY_BODY) + '</div>';
+      + (blocks.map(inner).join('') || EMPTY_BODY) + '</div>';
   }
 
   function chartHtml(b) {

@@ -86,7 +86,7 @@
     attrs: ['data-anchor-h', 'data-anchor-v', 'data-docx-anchor', 'type', 'data-tavlen-shape', 'data-tavlen-crop',
       'data-tavlen-rotate', 'data-tavlen-flip', 'data-tavlen-cite-data', 'data-tavlen-chart', 'data-tavlen-bullet',
       'data-tavlen-bullet-data', 'data-tavlen-chart-changed', 'data-tavlen-size', 'data-wrap', 'data-wrap-dist',
-      'data-wrap-side', 'data-tavlen-colfill', 'data-tavlen-cont', 'data-tavlen-cut', 'data-tavlen-generated',
+      'data-wrap-side', 'data-tavlen-colfill', 'data-tavlen-column-break', 'data-tavlen-cont', 'data-tavlen-cut', 'data-tavlen-generated',
       'data-tavlen-picked', 'data-tavlen-simple', 'data-author', 'data-block-id', 'data-break', 'data-caption-kind',
       'data-caption-number', 'data-change', 'data-chart', 'data-chart-type', 'data-cite', 'data-cite-bibliography',
       'data-cite-entry', 'data-cite-error', 'data-cite-locators', 'data-cite-note', 'data-cite-note-html',

@@ -914,6 +914,8 @@
     const B = root.BlockIds;
     if (B && typeof B.strip === 'function') B.strip(el);
     else for (const a of ID_ATTRIBUTES) el.removeAttribute(a);
+    // A column break stands before the block's first piece only.
+    el.removeAttribute('data-tavlen-column-break');
     return el;
   }
 
@@ -1691,16 +1693,53 @@
     return backToWord(text, lo, child);
   }
 
-  function columnCut(el, height) {
-    const children = Array.from(el.children).filter((c) => !isGeneratedEl(c));
-    if (!children.length) return null;
+  // Columns Word does not even out: those of a section that runs to a new page or to the end of
+  // the document. Only a continuous break after them has Word balance their heights.
+  function fillsDown(el) {
+    if (el.hasAttribute('data-sidebar')) return false;
+    const n = nextContent(el);
+    return !n || (n.hasAttribute('data-page-break') && n.hasAttribute('data-section'));
+  }
+
+  function fillColumns(el, height) {
     el.style.setProperty('height', height + 'px');
     el.style.setProperty('column-fill', 'auto');
     el.setAttribute('data-tavlen-colfill', '1');
+  }
+
+  function keptOn(el) { return HEADINGS.has(el.tagName) || el.hasAttribute('data-keep-with-next'); }
+
+  // The first block inside the columns after their first that a page break stands before (Word
+  // ends the page there, its columns filled down), or -1.
+  function pageBreakIn(el) {
+    const children = Array.from(el.children).filter((c) => !isGeneratedEl(c));
+    for (let i = 1; i < children.length; i++) if (children[i].hasAttribute('data-page-break')) return i;
+    return -1;
+  }
+
+  // Whether a block of the columns stands past their last column: a column break sent it on.
+  function pastLastColumn(el) {
+    const edge = el.getBoundingClientRect().right - 1;
+    for (let i = el.children.length - 1; i >= 0; i--) {
+      const child = el.children[i];
+      if (isGeneratedEl(child)) continue;
+      for (const b of boxesOf(child)) if (b.left >= edge) return true;
+      return false;
+    }
+    return false;
+  }
+
+  function columnCut(el, height) {
+    const children = Array.from(el.children).filter((c) => !isGeneratedEl(c));
+    if (!children.length) return null;
+    fillColumns(el, height);
     const edge = el.getBoundingClientRect().right - 1;
     let split = -1;
     let inner = null;
-    for (let i = 0; i < children.length; i++) {
+    // A page break inside the columns ends the page there if the columns have not ended it before.
+    const broken = pageBreakIn(el);
+    const upTo = broken > 0 ? broken : children.length;
+    for (let i = 0; i < upTo; i++) {
       const child = children[i];
       const boxes = boxesOf(child);
       if (!boxes.length) continue;
@@ -1716,6 +1755,9 @@
         break;
       }
     }
+    if (broken > 0 && split < 0) split = broken;
+    // A heading, or a block kept with the next, does not end the page's last column.
+    if (!inner) while (split > 1 && keptOn(children[split - 1])) split--;
     if (split <= 0 && !inner) { takeOffColfill(el); return null; }
     const cont = stripIds(el.cloneNode(false));
     cont.removeAttribute('data-tavlen-colfill');
@@ -2149,12 +2191,14 @@
         mergeOld(el, this.resume.oldGen);
       }
     }
+    // Columns filled down the page by an earlier pass are measured afresh, as their text sets them.
+    if (!piece && isColumns(el) && el.hasAttribute('data-tavlen-colfill') && !el.hasAttribute('data-tavlen-cut')) takeOffColfill(el);
     const b = this.measure(el, cs);
     if (!piece) {
       const verdict = this.floating(b) || this.sectionMark(b) || this.pageBreak(b);
       if (verdict) return verdict;
     }
-    if (b.r.bottom + b.short <= b.limit + 0.5) return this.fits(b);
+    if (b.r.bottom + b.short <= b.limit + 0.5 && !this.columnsOver(b)) return this.fits(b);
     if (piece) return this.pieceOver(b);
     return this.cut(b) || this.moveWhole(b) || this.oversized(b);
   };
@@ -2304,6 +2348,24 @@
     this.el = nextTop(el);
     this.piece = null;
     return NEXT;
+  };
+
+  // Columns that fit their page as the engine evens them, set as Word sets them: filled down the
+  // page where Word does not balance them. True when a column break sends a block past the last
+  // column, so that the page ends there and the columns go on on the next.
+  Pass.prototype.columnsOver = function (b) {
+    const el = b.el;
+    if (this.piece || !isColumns(el) || el.hasAttribute('data-sidebar')) return false;
+    const paged = pageBreakIn(el) > 0;
+    const down = paged || fillsDown(el);
+    const broken = !!el.querySelector(':scope > [data-tavlen-column-break]');
+    if (!down && !broken) return false;
+    // Down to the page's foot, less the columns' own margin under them, which would run past it.
+    const room = Math.floor(b.limit - b.r.top - b.marginBottom);
+    if (down && room > 0) fillColumns(el, room);
+    if (paged || (broken && pastLastColumn(el))) return true;
+    if (down && room > 0) b.r.bottom = b.r.top + room;
+    return false;
   };
 
   // A piece cut on paper that still does not fit is made real and measured again.

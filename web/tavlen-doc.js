@@ -326,6 +326,7 @@
       '.flow > .s-columns[data-columns="4"] { column-count: 4; }',
       '.flow > .s-columns[data-rule] { column-rule: 1px solid #c9d0dc; }',
       '.flow > .s-columns > :first-child { margin-top: 0; }',
+      '.flow > .s-columns > [data-tavlen-column-break] { break-before: column; }',
       '@media screen { .flow > .s-columns { outline: 1px dashed rgba(120, 140, 190, 0.45); outline-offset: 3px; } }',
       '.flow > .s-columns[data-sidebar] { display: flow-root; --side-w: 30%; --side-gap: 6mm; }',
       '.flow > .s-columns[data-sidebar] > .s-side { box-sizing: border-box; width: calc(var(--side-w) + var(--side-gap) / 2); }',

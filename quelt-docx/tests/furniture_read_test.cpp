@@ -137,6 +137,49 @@ TEST(FurnitureSections, TwoUnequalColumnsMakeASideColumn) {
   }
 }
 
+// The places of the blocks inside a columns block that begin a column.
+std::vector<std::uint32_t> breaks_of(const docx::Block& columns) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t k = 0; k < columns.blocks.size(); ++k)
+    if (columns.blocks[k].columnBreak) out.push_back(static_cast<std::uint32_t>(k));
+  return out;
+}
+
+TEST(FurnitureSections, ColumnBreaksInEqualColumnsMarkTheBlocksThatBeginAColumn) {
+  // A break in a paragraph of its own: the block after it begins the column (the break's
+  // paragraph makes none). A break after text begins the column with the paragraph after it.
+  const std::string brk = "<w:p><w:r><w:br w:type=\"column\"/></w:r></w:p>";
+  const std::string after_text = "<w:p><w:r><w:t>x</w:t><w:br w:type=\"column\"/></w:r></w:p>";
+  struct Case {
+    std::string body;
+    std::vector<std::uint32_t> breaks;
+  };
+  const Case cases[] = {
+      {paras(2, "a") + brk + paras(3, "b"), {2}},
+      {paras(1, "a") + brk + paras(1, "b") + brk + paras(1, "c"), {1, 2}},
+      {paras(2, "a") + after_text + paras(2, "b"), {3}},
+      // Before the section's first block there is no column to end.
+      {brk + paras(3, "a"), {}},
+      // A break at the section's very end has no block after it to begin a column.
+      {paras(3, "a") + after_text, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const docx::Document d = import_body(c.body + "<w:sectPr><w:cols w:num=\"2\" w:space=\"720\"/></w:sectPr>");
+    ASSERT_EQ(d.blocks.size(), 1u);
+    EXPECT_EQ(d.blocks[0].kind, "columns");
+    EXPECT_EQ(breaks_of(d.blocks[0]), c.breaks);
+  }
+  // The breaks of a section stay with it: the first section's break is not the second's.
+  const docx::Document two = import_body(paras(1, "a") + brk + paras(1, "b") +
+                                         "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:cols w:num=\"2\"/></w:sectPr></w:pPr></w:p>" +
+                                         paras(3, "c") + "<w:sectPr><w:cols w:num=\"3\"/></w:sectPr>");
+  std::vector<std::vector<std::uint32_t>> seen;
+  for (const auto& b : two.blocks)
+    if (b.kind == "columns") seen.push_back(breaks_of(b));
+  EXPECT_EQ(seen, (std::vector<std::vector<std::uint32_t>>{{1}, {}}));
+}
+
 TEST(FurnitureSections, ASectionEndsWithItsParagraphNotWithATextBoxInIt) {
   const docx::Document d = import_body(
       para("a") +

@@ -51,3 +51,26 @@ test('a tab in a paragraph without stops reaches the next half-inch stop', { ski
     assert.ok(Math.abs(end - stop) < 1, `a tab from ${start}px ends at ${end}px, not at the stop at ${stop}px`);
   }
 });
+
+test('a heading or a paragraph kept with the next does not end a page\'s columns: it goes on to the next page with its next paragraph', { skip: missing, timeout: 120000 }, async () => {
+  const driver = await editor();
+  const kept = [['<h2 class="s-h2">Heading</h2>', 'a heading'], ['<p class="s-body" data-keep-with-next="1">Kept</p>', 'a paragraph kept with the next']];
+  for (const [head, why] of kept) {
+    // The kept block stands after ever more lines, so that one of them puts it at the foot of
+    // the page's last column, where the columns are cut.
+    const r = await driver.execute(`const d = document.getElementById('doc-frame').contentDocument;
+      const f = d.getElementById('flow');
+      const out = [];
+      for (let k = 30; k < 70; k += 1) {
+        f.innerHTML = '<div class="s-columns" data-columns="2">' + '<p class="s-body">line</p>'.repeat(k) + arguments[0] + '<p class="s-body">Next</p>' + '<p class="s-body">line</p>'.repeat(8) + '</div>';
+        window.Tavlen.repaginate();
+        const all = Array.from(f.querySelectorAll('.s-columns > *'));
+        const head = all.find((el) => el.textContent === 'Heading' || el.textContent === 'Kept');
+        const next = all.find((el) => el.textContent === 'Next');
+        out.push([k, head.parentNode === next.parentNode, f.querySelectorAll('.s-columns').length]);
+      }
+      return out;`, [head]);
+    assert.ok(r.some(([, , pieces]) => pieces > 1), 'the columns run on to a second page: ' + JSON.stringify(r));
+    assert.deepEqual(r.filter(([, together]) => !together), [], why + ' ended a page\'s columns');
+  }
+});

@@ -116,6 +116,40 @@ test('paragraphs in a section of two columns keep their style\'s spacing, and th
   assert.ok(Math.abs(lefts[0] - rights[0]) <= 0.6 && Math.abs(lefts.length - rights.length) <= 1, JSON.stringify([lefts, rights]));
 });
 
+test('a column break begins the next column, beside the text before it, and the next page after the last column; a page break in columns begins the next page', { skip: missing, timeout: 240000 }, async () => {
+  const balanced = (await printed('columns')).find((page) => word(page, 'Left'));
+  const pages = await printed('filled');
+  const at = (words, text) => { const w = word(words, text); assert.ok(w, text + ' is printed'); return w; };
+  // Each row: the page, the first word of a paragraph after a break, the word before the break
+  // it should stand level with in the column to the left, and why.
+  const rows = [
+    [balanced, 'Right', 'Left', 'a break after the first paragraph of a balanced section'],
+    [pages[1], 'Second', 'First', 'a break in the first column of the last section'],
+  ];
+  for (const [words, text, beside, why] of rows) {
+    const [w, b] = [at(words, text), at(words, beside)];
+    assert.ok(w.x > 300 && b.x < 300 && Math.abs(w.y - b.y) <= 0.6, `${why}: ${JSON.stringify([b, w])}`);
+  }
+  // The break in the last column sends the text to the next page's first column, at its top,
+  // and so does a page break inside the columns.
+  assert.equal(pages.length, 4, 'pages: ' + JSON.stringify(pages.map((p) => p.map((w) => w.text).join(' '))));
+  for (const [page, text] of [[2, 'Third,'], [3, 'Fifth,']]) {
+    const w = at(pages[page], text);
+    assert.ok(w.x < 100 && w.y < 90, JSON.stringify(w));
+  }
+  assert.ok(at(pages[2], 'Fourth,').x < 100, 'the text before the page break stays in its column');
+});
+
+test('columns before a section on a new page are filled down the page, not balanced', { skip: missing, timeout: 180000 }, async () => {
+  const [first] = await printed('filled');
+  const title = word(first, 'Title');
+  const inColumns = first.filter((w) => w.y > title.y + 5);
+  assert.ok(inColumns.length > 60, 'the section\'s words are printed: ' + inColumns.length);
+  // Less than a column of text: Word leaves the second column empty.
+  const right = inColumns.filter((w) => w.x > 300);
+  assert.deepEqual(right.map((w) => w.text), [], 'words in the second column');
+});
+
 test('a heading that opens a section in columns keeps its style\'s space before', { skip: missing, timeout: 180000 }, async () => {
   const [words] = await printed('headed');
   // The margin is an inch (72 pt) and the style spaces 24 pt before the heading, as Word sets it.

@@ -7,6 +7,8 @@
            right-to-left list items
   columns  a section in two balanced columns ending in a continuous break, then one
            with a column break
+  filled   two columns before a section on a new page, which Word does not balance, then
+           a last section in two columns with a column break in each column and a page break
   headed   a heading whose style spaces 24 pt before it opens a section of three columns
   cjk      Chinese paragraphs whose lines Word must not break before closing punctuation
   autospace  one Japanese line three times: as Word spaces it from Latin letters and digits,
@@ -121,6 +123,22 @@ def columns_body():
     return out
 
 
+def filled_body():
+    words = 'Before a new page Word fills each column down the page before it starts the next. '
+    out = [para('Title in one column')]
+    out.append('<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/>' + LETTER + '</w:sectPr></w:pPr></w:p>')
+    out += [para(f'Filled{k} ' + words * 2) for k in range(3)]
+    out.append('<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/>' + LETTER +
+               '<w:cols w:num="2" w:space="720"/></w:sectPr></w:pPr></w:p>')
+    brk = '<w:p><w:r><w:br w:type="column"/></w:r></w:p>'
+    out += [para('First column.'), brk, para('Second column.'), brk, para('Third, on the next page.')]
+    out += [para('Fourth, under the third.'), '<w:p><w:r><w:br w:type="page"/></w:r></w:p>', para('Fifth, after a page break.')]
+    return out
+
+
+END = {'filled': LETTER + '<w:cols w:num="2" w:space="720"/>'}
+
+
 def headed_body():
     words = 'The heading keeps the space its style sets before it at the top of the columns. '
     out = [para('Columns under a heading', '<w:pStyle w:val="Heading1"/>')]
@@ -146,12 +164,12 @@ def autospace_body():
     return [para(line), para(line, '<w:autoSpaceDE w:val="0"/>'), para(line, '<w:pStyle w:val="NoGap"/>')]
 
 
-BODIES = {'lists': lists_body, 'bidi': bidi_body, 'columns': columns_body, 'headed': headed_body, 'cjk': cjk_body, 'autospace': autospace_body}
+BODIES = {'lists': lists_body, 'bidi': bidi_body, 'columns': columns_body, 'headed': headed_body, 'filled': filled_body, 'cjk': cjk_body, 'autospace': autospace_body}
 
 
 def document(kind):
     body = ''.join(BODIES[kind]())
-    return f'{DECL}<w:document {W}><w:body>{body}<w:sectPr>{LETTER}</w:sectPr></w:body></w:document>'
+    return f'{DECL}<w:document {W}><w:body>{body}<w:sectPr>{END.get(kind, LETTER)}</w:sectPr></w:body></w:document>'
 
 
 def write(kind, path):

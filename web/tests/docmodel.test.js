@@ -109,6 +109,25 @@ test('a model goes through the flow and back with its members', { skip: NO_DOM }
   assert.equal(back.title, 'Report');
 });
 
+test('column breaks in a section\'s columns go to the page and back, each on the block that begins a column', { skip: NO_DOM }, () => {
+  const cases = [
+    // the blocks a break stands before, read back, why
+    [[2], [2], 'one break'],
+    [[1, 3], [1, 3], 'a break in each column'],
+    [[0], [], 'the first block begins the first column anyway'],
+  ];
+  for (const [given, back, why] of cases) {
+    const inner = ['a', 'b', 'c', 'd'].map((t, k) => p([{ text: t }], given.includes(k) ? { columnBreak: true } : {}));
+    const model = { blocks: [{ kind: 'columns', count: 2, gapMm: 0, rule: false, blocks: inner }] };
+    const html = M.toFlow(model);
+    const marked = Array.from(flowOf(html).querySelectorAll('.s-columns > *')).flatMap((el, k) => (el.hasAttribute('data-tavlen-column-break') ? [k] : []));
+    assert.deepEqual(marked, back, why + ': ' + html);
+    const read = roundTrip(model).blocks[0];
+    assert.deepEqual(read.blocks.flatMap((b, k) => (b.columnBreak ? [k] : [])), back, why);
+    assert.deepEqual(read.blocks.map((b) => b.runs[0].text), ['a', 'b', 'c', 'd'], why);
+  }
+});
+
 test('a paragraph border\'s rule goes through the flow and back with its width and the space it stands in', { skip: NO_DOM }, () => {
   const cases = [
     [{ kind: 'rule', borderColor: '7CB342', ruleEighths: 18, spaceBeforePt: 4, spaceAfterPt: 10 }, 'border-top-color:#7CB342;border-top-width:2.25pt;margin-top:4pt;margin-bottom:10pt'],

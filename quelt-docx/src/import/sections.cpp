@@ -306,6 +306,13 @@ Block columns_block(const SectionProps& p, std::vector<Block> blocks, std::size_
   c.gapMm = p.gap_mm;
   c.rule = p.rule;
   const std::size_t n = blocks.size();
+  // Equal columns: each break inside the section starts its next block in a new column.
+  std::vector<std::uint32_t> breaks;
+  for (const std::size_t at : column_breaks) {
+    if (at <= first_index || at - first_index >= n) continue;
+    const auto place = static_cast<std::uint32_t>(at - first_index);
+    breaks.push_back(place);
+  }
   for (const std::size_t at : column_breaks) {
     if (at <= first_index || at - first_index >= n) continue;
     const std::size_t before = at - first_index;
@@ -323,6 +330,8 @@ Block columns_block(const SectionProps& p, std::vector<Block> blocks, std::size_
     }
     break;
   }
+  if (c.sidebar.empty())
+    for (const std::uint32_t k : breaks) blocks[k].columnBreak = true;
   c.blocks = std::move(blocks);
   return c;
 }

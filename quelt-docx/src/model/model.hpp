@@ -453,6 +453,9 @@ struct Block {
   // they came with: only their text changed, which the writer can put into the file's own
   // runs (among the flags, where it costs no room).
   bool sourceLooks = false;
+  // A block inside a section's columns that a column break stands before: it begins the next
+  // column (among the flags, where it costs no room).
+  bool columnBreak = false;
   Text tocInstr;
   Vec<TocLine> tocLines;
   Text tocPrint;
