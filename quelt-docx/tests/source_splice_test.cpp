@@ -256,6 +256,10 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
       R"(<w:p><w:pPr><w:pStyle w:val="Warm"/></w:pPr><w:r><w:t xml:space="preserve">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
       R"(<w:r><w:instrText xml:space="preserve"> SEQ Figure \* ARABIC </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
       R"(<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t>: a caption</w:t></w:r></w:p>)";
+  const std::string page =
+      R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>4</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> of the text</w:t></w:r></w:p>)";
   const std::string bookmark =
       R"(<w:p><w:bookmarkStart w:id="7" w:name="_Ref123"/><w:r><w:t>Marked</w:t></w:r><w:bookmarkEnd w:id="7"/>)"
       R"(<w:proofErr w:type="spellStart"/><w:r><w:t xml:space="preserve"> text</w:t></w:r><w:proofErr w:type="spellEnd"/></w:p>)";
@@ -286,6 +290,17 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
        "<w:t>value</w:t>", "<w:t>value 2</w:t>"},
       {"a space typed where the file's text element keeps none", para("", "Plain"), "Plain", "Plain ", "<w:t>Plain</w:t>",
        R"(<w:t xml:space="preserve">Plain </w:t>)"},
+      {"a tab typed in place of a space", fancy_runs, "& more", "&\tmore", "> words &amp; more</w:t>",
+       R"(> words &amp;</w:t><w:tab/><w:t xml:space="preserve">more</w:t>)"},
+      {"a non-breaking hyphen typed at the end", fancy_runs, "& more", "& more\u2011", "> words &amp; more</w:t>",
+       "> words &amp; more</w:t><w:noBreakHyphen/>"},
+      {"a soft hyphen typed inside a word", bookmark, "Marked", "Mar\u00ADked", "<w:t>Marked</w:t>",
+       "<w:t>Mar</w:t><w:softHyphen/><w:t>ked</w:t>"},
+      {"a tab deleted", R"(<w:p><w:r><w:t>Name</w:t><w:tab/><w:t>value</w:t></w:r></w:p>)", "Name\tvalue", "Namevalue",
+       "<w:tab/>", ""},
+      {"text typed into a field's result", page, "4", "44", "<w:t>4</w:t>", "<w:t>44</w:t>"},
+      {"text typed after a field, outside its result", page, " of the text", " of all the text", "> of the text<",
+       "> of all the text<"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -547,7 +562,6 @@ TEST(SourceSplice, AnEditThatIsMoreThanTextInTheFilesRunsIsWrittenFromTheModel) 
       R"(<w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
       R"(<w:r><w:t>4</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> of the text</w:t></w:r></w:p>)";
   const std::vector<Case> cases = {
-      {"a tab typed", [](Block& b) { edit_runs(b, "the text", "the\ttext"); }, "<w:tab/>"},
       {"a word typed in a look of its own",
        [](Block& b) {
          docx::Run bold = b.runs.back();
@@ -556,7 +570,6 @@ TEST(SourceSplice, AnEditThatIsMoreThanTextInTheFilesRunsIsWrittenFromTheModel) 
          b.runs.push_back(bold);
        },
        "Bold</w:t>"},
-      {"the field's result typed over", [](Block& b) { edit_runs(b, "4", "44"); }, "44"},
       {"every word replaced", [](Block& b) {
          for (docx::Run& r : b.runs)
            if (!r.text.empty()) r.text = "x";

@@ -476,6 +476,12 @@ std::optional<std::string> with_run_looks(std::string_view text, const ModelLook
   return out;
 }
 
+// TAVLEN_DOCX_SPLICE_WHY=1: why an edited block's runs were written from the model.
+void block_why(std::size_t block, const char* why) {
+  if (const char* on = std::getenv("TAVLEN_DOCX_SPLICE_WHY"); on && std::string_view(on) == "1")
+    std::fprintf(stderr, "docx splice: block %zu from the model: %s\n", block, why);
+}
+
 std::unordered_map<std::string, std::string> style_lists(std::string_view styles);
 std::vector<std::string> numbered_paragraphs(std::string_view text,
                                              const std::unordered_map<std::string, std::string>& styles,
@@ -1294,13 +1300,16 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       const auto theirs = written ? paragraphs_of(*written) : std::nullopt;
       std::string edited;
       bool whole = own && theirs && own->size() == theirs->size() && !own->empty();
+      if (!whole) block_why(piece.first, "its paragraphs and the model's do not pair one to one");
       std::size_t copied = 0;
       for (std::size_t i = 0; whole && i < own->size(); ++i) {
         const auto [begin, end] = (*own)[i];
         const auto content = paragraph_content(written->substr((*theirs)[i].first, (*theirs)[i].second - (*theirs)[i].first));
-        auto paragraph = content ? source_text_edited(replaced.substr(begin, end - begin), content->first, next_id_)
+        const char* why = "the model's paragraph does not read";
+        auto paragraph = content ? source_text_edited(replaced.substr(begin, end - begin), content->first, next_id_, &why)
                                  : std::nullopt;
         if (!paragraph) {
+          block_why(piece.first, why);
           whole = false;
           break;
         }
@@ -1359,7 +1368,13 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     // Only text changed, in runs whose looks did not: the paragraph is its own source with
     // that text put in, and nothing else of it changes.
     std::optional<std::string> edited;
-    if (flat_blocks[piece.first].sourceLooks) edited = source_text_edited(sp, content, next_id_);
+    if (flat_blocks[piece.first].sourceLooks) {
+      const char* why = "";
+      edited = source_text_edited(sp, content, next_id_, &why);
+      if (!edited) block_why(piece.first, why);
+    } else {
+      block_why(piece.first, "its runs' looks changed");
+    }
     if (!edited) edited = in_own_frame(sp, content, model_style, looks);
     if (!edited) return fail();
     // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
