@@ -515,7 +515,8 @@
 
   // A block with every row of runs of one look as that look alone, their text left out: what
   // stays the same when an edit changed only text. A tracked change is left out too: the
-  // writer tells a typing or deletion under tracking from the rest.
+  // writer tells a typing or deletion under tracking from the rest; and a line break is
+  // text of the looks around it, which the writer puts into the file's own run.
   function looksOf(value) {
     if (Array.isArray(value)) return value.map(looksOf);
     if (!value || typeof value !== 'object') return value;
@@ -530,6 +531,7 @@
         const copy = Object.assign({}, r);
         delete copy.text;
         delete copy.change;
+        delete copy.br;
         const look = JSON.stringify(looksOf(copy));
         if (looks[looks.length - 1] !== look) looks.push(look);
       }

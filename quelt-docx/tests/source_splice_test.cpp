@@ -332,6 +332,62 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
   }
 }
 
+// A line break typed or deleted is an edit of the text: it stands in, or goes from, the
+// file's own run, as Word writes it, and the run keeps its looks.
+TEST(SourceSplice, ALineBreakTypedOrDeletedGoesIntoTheFilesOwnRun) {
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    std::function<void(std::vector<docx::Run>&)> edit;
+    const char *xml_from, *xml_to;
+  };
+  const std::vector<Case> cases = {
+      {"typed between two words",
+       R"(<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>one two</w:t></w:r></w:p>)",
+       [](std::vector<docx::Run>& runs) {
+         ASSERT_EQ(runs.size(), 1u);
+         docx::Run first = runs[0], brk = runs[0], last = runs[0];
+         first.text = "one ";
+         brk.text.clear();
+         brk.br = true;
+         last.text = "two";
+         runs = {first, brk, last};
+       },
+       "<w:t>one two</w:t>", R"(<w:t xml:space="preserve">one </w:t><w:br/><w:t>two</w:t>)"},
+      {"deleted", R"(<w:p><w:r><w:t>one</w:t><w:br/><w:t>two</w:t></w:r></w:p>)",
+       [](std::vector<docx::Run>& runs) {
+         const auto before = runs.size();
+         std::erase_if(runs, [](const docx::Run& r) { return r.br; });
+         ASSERT_EQ(runs.size() + 1, before);
+       },
+       "<w:br/>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.paragraph + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& p = doc->blocks[0];
+    c.edit(p.runs);
+    if (HasFatalFailure()) return;
+    p.sourceCount = 1;
+    p.sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    std::string want = before[0];
+    const auto at = want.find(c.xml_from);
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, std::string_view(c.xml_from).size(), c.xml_to);
+    EXPECT_EQ(after[0], want);
+    EXPECT_EQ(after[1], before[1]);
+  }
+}
+
 // A word typed into a table's cell or a list's item changes that paragraph's text alone:
 // the table's rows, cells, merges and shading and the items' numbering stay as they came.
 TEST(SourceSplice, TextTypedIntoACellOrAnItemChangesThatParagraphAlone) {
