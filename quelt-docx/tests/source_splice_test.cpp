@@ -388,6 +388,97 @@ TEST(SourceSplice, ALineBreakTypedOrDeletedGoesIntoTheFilesOwnRun) {
   }
 }
 
+// A paragraph whose own properties changed (centred, spaced, kept with the next, restyled):
+// just those change inside the file's w:pPr, in Word's order, and every other child and
+// attribute of it stays as it came; its runs too where only their text changed.
+TEST(SourceSplice, AParagraphsChangedPropertiesChangeOnlyThoseInTheFilesOwn) {
+  const std::string ppr =
+      R"(<w:pPr><w:pStyle w:val="Warm"/><w:keepNext/><w:spacing w:before="120" w:after="240" w:line="360" w:lineRule="auto"/>)"
+      R"(<w:ind w:left="720" w:right="360"/><w:jc w:val="left"/><w:rPr><w:b/></w:rPr></w:pPr>)";
+  const std::string source = "<w:p w:rsidR=\"00AB12CD\">" + ppr +
+                             R"(<w:r w:rsidR="00A1"><w:rPr><w:lang w:val="de-DE"/></w:rPr><w:t>Some words</w:t></w:r></w:p>)";
+  struct Case {
+    const char* name;
+    std::function<void(Block&)> edit;
+    bool looks;  // its runs' looks as they came
+    std::vector<std::pair<const char*, const char*>> changes;  // in the saved paragraph, each once
+  };
+  const std::vector<Case> cases = {
+      {"centred", [](Block& b) { b.align = "center"; }, true, {{R"(<w:jc w:val="left"/>)", R"(<w:jc w:val="center"/>)"}}},
+      {"no longer kept with the next", [](Block& b) { b.keepNext = false; }, true, {{"<w:keepNext/>", ""}}},
+      {"kept together", [](Block& b) { b.keepTogether = true; }, true, {{"<w:keepNext/>", "<w:keepNext/><w:keepLines/>"}}},
+      {"spaced after", [](Block& b) { b.spaceAfterPt = 6; }, true, {{R"(w:after="240")", R"(w:after="120")"}}},
+      {"made a quote", [](Block& b) { b.style = "Quote"; }, true, {{R"(<w:pStyle w:val="Warm"/>)", R"(<w:pStyle w:val="Quote"/>)"}}},
+      {"centred with a word typed", [](Block& b) { b.align = "center"; b.runs[0].text = "Some more words"; }, true,
+       {{R"(<w:jc w:val="left"/>)", R"(<w:jc w:val="center"/>)"}, {"Some words", "Some more words"}}},
+      // Runs whose looks changed are the model's, inside the file's properties so changed.
+      {"centred and made bold", [](Block& b) { b.align = "center"; b.runs[0].b = true; }, false,
+       {{R"(<w:jc w:val="left"/>)", R"(<w:jc w:val="center"/>)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(source + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& p = doc->blocks[0];
+    Block opened = p;
+    opened.runs.clear();
+    opened.sourceFrom = opened.sourceTo = opened.sourceCount = 0;
+    c.edit(p);
+    p.sourceCount = 1;
+    p.sourceLooks = c.looks;
+    p.sourceProps = opened;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    std::string want = before[0];
+    for (const auto& [from, to] : c.changes) {
+      const auto at = want.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      want.replace(at, std::string_view(from).size(), to);
+    }
+    if (c.looks) {
+      EXPECT_EQ(after[0], want);
+    } else {
+      const auto head = [](const std::string& x) { return x.substr(0, x.find("</w:pPr>")); };
+      EXPECT_EQ(head(after[0]), head(want));
+      EXPECT_NE(after[0].find("<w:b/>", after[0].find("</w:pPr>")), std::string::npos) << after[0];
+    }
+    EXPECT_EQ(after[1], before[1]);
+    // A style the paragraph now names stands in the file's styles.
+    const std::string styles = part_of(export_test::unzip(*archive), "word/styles.xml");
+    const auto style = after[0].find("<w:pStyle w:val=\"");
+    ASSERT_NE(style, std::string::npos);
+    const std::string id = after[0].substr(style + 17, after[0].find('"', style + 17) - style - 17);
+    EXPECT_NE(styles.find("w:styleId=\"" + id + "\""), std::string::npos) << id;
+  }
+  // A change of the paragraph's own that the file's properties do not take this way
+  // (its shading) is the model's paragraph whole.
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(source + para("", "b"));
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  Block& p = doc->blocks[0];
+  Block opened = p;
+  opened.runs.clear();
+  p.shade = "FFFF00";
+  p.align = "center";
+  p.sourceCount = 1;
+  p.sourceLooks = true;
+  p.sourceProps = opened;
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after[0].find("00AB12CD"), std::string::npos) << after[0];
+  EXPECT_NE(after[0].find(R"(<w:jc w:val="center"/>)"), std::string::npos) << after[0];
+}
+
 // A word typed into a table's cell or a list's item changes that paragraph's text alone:
 // the table's rows, cells, merges and shading and the items' numbering stay as they came.
 TEST(SourceSplice, TextTypedIntoACellOrAnItemChangesThatParagraphAlone) {

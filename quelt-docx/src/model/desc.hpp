@@ -270,7 +270,7 @@ struct Desc<Block> {
       opt("shade", &Block::shade), opt("sourceFrom", &Block::sourceFrom),
       opt("sourceTo", &Block::sourceTo), opt("sourceCount", &Block::sourceCount),
       opt("ruleEighths", &Block::ruleEighths), opt("indentRightTwips", &Block::indentRightTwips),
-      opt("sourceLooks", &Block::sourceLooks));
+      opt("sourceLooks", &Block::sourceLooks), opt("sourceProps", &Block::sourceProps));
 };
 
 template <>
@@ -389,7 +389,7 @@ template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
 static_assert(kFieldCount<Document> == 44);
-static_assert(kFieldCount<Block> == 108);
+static_assert(kFieldCount<Block> == 109);
 static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 20);
 static_assert(kFieldCount<Item> == 14);

@@ -453,6 +453,10 @@ struct Block {
   // they came with: only their text changed, which the writer can put into the file's own
   // runs (among the flags, where it costs no room).
   bool sourceLooks = false;
+  // A paragraph the page says was edited whose own properties changed: the paragraph's
+  // properties as they read when the file was opened (its runs left out), which the writer
+  // holds against the edited ones to change just those in the file's own.
+  Boxed<Block> sourceProps;
   Text tocInstr;
   Vec<TocLine> tocLines;
   Text tocPrint;
