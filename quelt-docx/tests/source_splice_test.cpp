@@ -658,6 +658,18 @@ TEST(SourceSplice, ATrackedEditGoesIntoTheFilesOwnRunsAsAChangeOfJustThatText) {
        R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> </w:t></w:r>)"
        R"(<w:del w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space="preserve">words</w:delText></w:r></w:del>)"
        R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
+      {"a word replaced", runs, [&](std::vector<docx::Run>& r) {
+         split(r, 1, 1, 5, "c2");
+         docx::Run typed = r[2];
+         typed.text = "terms";
+         typed.change = "c1";
+         r.insert(r.begin() + 3, typed);
+       },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> </w:t></w:r>)"
+       R"(<w:del w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space="preserve">words</w:delText></w:r></w:del>)"
+       R"(<w:ins w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">terms</w:t></w:r></w:ins>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
       {"the file's own insertion accepted", inserted, [](std::vector<docx::Run>& r) {
          for (docx::Run& run : r) run.change.clear();
        }, ""},

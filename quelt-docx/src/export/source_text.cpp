@@ -300,10 +300,12 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
     if (!source->bookmarks.contains(name)) return no("a bookmark the file's paragraph lacks");
   const std::vector<Unit>& s = source->units;
   const std::vector<Unit>& m = model->units;
+  // Text that reads the same stays, but not across a tracked insertion's edge: a word typed
+  // under tracking in place of one that ends alike is all of it new.
+  const auto alike = [](const Unit& a, const Unit& b) { return a.bytes == b.bytes && a.inserted == b.inserted; };
   std::size_t before = 0, after = 0;
-  while (before < s.size() && before < m.size() && s[before].bytes == m[before].bytes) ++before;
-  while (after < s.size() - before && after < m.size() - before &&
-         s[s.size() - 1 - after].bytes == m[m.size() - 1 - after].bytes)
+  while (before < s.size() && before < m.size() && alike(s[before], m[before])) ++before;
+  while (after < s.size() - before && after < m.size() - before && alike(s[s.size() - 1 - after], m[m.size() - 1 - after]))
     ++after;
   // Text typed or deleted beside text that reads the same (a word typed after the same
   // word) could stand at more than one place: it goes where one run holds it whole, with
@@ -349,6 +351,13 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
   for (std::size_t k = before; k < gone_end; ++k) {
     if (!changeable(s[k]) || s[k].result != s[before].result) return no("deleted where text cannot change");
     gone += s[k].bytes;
+  }
+  {
+    // The same text, only in or out of a tracked insertion now: the insertion accepted, or
+    // taken back, which is no edit of text.
+    std::string now;
+    for (std::size_t k = before; k < typed_end; ++k) now += m[k].bytes;
+    if (!gone.empty() && now == gone) return no("a tracked change accepted or rejected");
   }
   const Deletion* tracked_deletion = nullptr;
   {
@@ -405,11 +414,16 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
   if (tracked_insertion || tracked_deletion) {
     // A change mark is split out of the one run that holds the place; the file must name
     // Word's namespace as the model does.
-    if (prefix != "w" || (tracked_insertion && !gone.empty()) || (tracked_deletion && !typed.empty()))
-      return no("a tracked replacement");
+    if (prefix != "w") return no("a tracked change in a part of another prefix");
+    if ((tracked_insertion && !gone.empty() && !tracked_deletion) || (tracked_deletion && !typed.empty() && !tracked_insertion))
+      return no("a replacement tracked on one side only");
   }
+  // A tracked replacement: the old text's deletion, then the new text's insertion, at one
+  // place of one run.
+  const bool replaced = tracked_insertion && tracked_deletion;
   if (tracked_insertion) {
     if (s[join].inserted || !source->elements[s[join].element].splittable) return no("tracked typing where a run cannot part");
+    if (replaced && s[join].element != s[before].element) return no("a tracked replacement across runs");
     for (const Unit& u : std::vector<Unit>(m.begin() + before, m.begin() + typed_end))
       if (u.element < 0) return no("a tab, hyphen or break typed under tracking");
   }
@@ -429,12 +443,12 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
     std::string& text = texts[s[k].element];
     if (tracked_deletion && k == before) split_at = text.size();
     if (before_unit == k) {
-      if (tracked_insertion) split_at = text.size();
+      if (tracked_insertion) split_at = replaced ? split_at : text.size();
       else typed_at = text.size(), text += typed;
     }
     if (k < before || k >= gone_end || tracked_deletion) text += s[k].bytes;
     if (after_unit == k) {
-      if (tracked_insertion) split_at = text.size();
+      if (tracked_insertion) split_at = replaced ? split_at : text.size();
       else typed_at = text.size(), text += typed;
     }
   }
@@ -480,11 +494,16 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
                               next_id);
     if (!mark) return no("a change mark without an id");
     ++next_id;
+    const auto then = replaced ? with_id(m[before].ins, next_id) : std::optional<std::string>(std::string());
+    if (!then) return no("a change mark without an id");
+    if (replaced) ++next_id;
     const std::string element = tracked_deletion ? "w:del" : "w:ins";
     const std::string inner = tracked_deletion ? "<w:delText xml:space=\"preserve\">" + escape_xml_text(gone) + "</w:delText>"
                                                : "<w:t xml:space=\"preserve\">" + escape_xml_text(typed) + "</w:t>";
     out += text_open(open, t.preserved, head) + escape_xml_text(head) + std::string(close);
     out += "</" + std::string(prefix) + ":r>" + *mark + "<w:r>" + t.run_props + inner + "</w:r></" + element + ">";
+    if (replaced)
+      out += *then + "<w:r>" + t.run_props + "<w:t xml:space=\"preserve\">" + escape_xml_text(typed) + "</w:t></w:r></w:ins>";
     out += t.run_open + t.run_props;
     if (!tail.empty()) out += text_open(open, t.preserved, tail) + escape_xml_text(tail) + std::string(close);
   }
