@@ -1362,10 +1362,23 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
       const auto written = model_text(piece.first, piece.last);
       const auto own = paragraphs_of(replaced);
-      const auto theirs = written ? paragraphs_of(*written) : std::nullopt;
+      auto theirs = written ? paragraphs_of(*written) : std::nullopt;
+      // A page break the reader took out of a paragraph as a block of its own stays in the
+      // file's paragraph; the model writes it as a paragraph apart.
+      std::size_t breaks = 0;
+      for (std::size_t k = piece.first; k < piece.last; ++k) breaks += flat_blocks[k].kind == "pagebreak";
+      if (own && theirs && breaks > 0 && theirs->size() == own->size() + breaks) {
+        constexpr std::string_view kBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+        std::erase_if(*theirs, [&](const std::pair<std::size_t, std::size_t>& r) {
+          return breaks > 0 && written->substr(r.first, r.second - r.first) == kBreak && breaks--;
+        });
+      }
       std::string edited;
       bool whole = own && theirs && own->size() == theirs->size() && !own->empty();
-      if (!whole) block_why(piece.first, "its paragraphs and the model's do not pair one to one");
+      if (!whole)
+        block_why(piece.first, own && theirs && own->size() != theirs->size()
+                                   ? "its paragraphs and the model's do not pair one to one"
+                                   : "its paragraphs do not read");
       std::size_t copied = 0;
       for (std::size_t i = 0; whole && i < own->size(); ++i) {
         const auto [begin, end] = (*own)[i];
