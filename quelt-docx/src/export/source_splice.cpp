@@ -1363,15 +1363,23 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       const auto written = model_text(piece.first, piece.last);
       const auto own = paragraphs_of(replaced);
       auto theirs = written ? paragraphs_of(*written) : std::nullopt;
-      // A page break the reader took out of a paragraph as a block of its own stays in the
-      // file's paragraph; the model writes it as a paragraph apart.
-      std::size_t breaks = 0;
-      for (std::size_t k = piece.first; k < piece.last; ++k) breaks += flat_blocks[k].kind == "pagebreak";
-      if (own && theirs && breaks > 0 && theirs->size() == own->size() + breaks) {
-        constexpr std::string_view kBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-        std::erase_if(*theirs, [&](const std::pair<std::size_t, std::size_t>& r) {
-          return breaks > 0 && written->substr(r.first, r.second - r.first) == kBreak && breaks--;
+      // What the reader took out of a paragraph as blocks of their own (a page break, a
+      // picture), unedited, stays in the file's paragraph; the model writes each as a
+      // paragraph apart, which then pairs with nothing of the file's.
+      if (own && theirs && theirs->size() > own->size()) {
+        const std::size_t base = flat_spans[piece.first].begin;
+        std::vector<std::pair<std::size_t, std::size_t>> unedited;  // the model's text of those blocks
+        for (std::size_t k = piece.first; k < piece.last; ++k) {
+          if (flat_blocks[k].sourceLooks) continue;
+          const std::size_t from = flat_spans[k].begin;
+          const std::size_t to = flat_spans[k].end != BlockSpan::kNoEnd ? flat_spans[k].end : flat_spans[k + 1].begin;
+          if (from >= base && to >= from) unedited.emplace_back(from - base, to - base);
+        }
+        auto left = *theirs;
+        std::erase_if(left, [&](const std::pair<std::size_t, std::size_t>& r) {
+          return std::any_of(unedited.begin(), unedited.end(), [&](const auto& u) { return r.first >= u.first && r.second <= u.second; });
         });
+        if (left.size() == own->size()) theirs = std::move(left);
       }
       std::string edited;
       bool whole = own && theirs && own->size() == theirs->size() && !own->empty();
