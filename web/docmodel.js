@@ -517,7 +517,8 @@
 
   // A block with every row of runs of one look as that look alone, their text left out: what
   // stays the same when an edit changed only text. A tracked change is left out too: the
-  // writer tells a typing or deletion under tracking from the rest.
+  // writer tells a typing or deletion under tracking from the rest; and a line break is
+  // text of the looks around it, which the writer puts into the file's own run.
   function looksOf(value) {
     if (Array.isArray(value)) return value.map(looksOf);
     if (!value || typeof value !== 'object') return value;
@@ -532,12 +533,37 @@
         const copy = Object.assign({}, r);
         delete copy.text;
         delete copy.change;
+        delete copy.br;
         const look = JSON.stringify(looksOf(copy));
         if (looks[looks.length - 1] !== look) looks.push(look);
       }
       out.runs = looks;
     }
     return out;
+  }
+
+  // A paragraph's own properties as they read on opening, its runs' place kept (the prints
+  // follow the order of its members).
+  function propsOf(blocks) {
+    if (blocks.length !== 1 || !blocks[0] || blocks[0].kind !== 'p') return '';
+    const copy = Object.assign({}, blocks[0]);
+    delete copy.id;
+    copy.runs = [];
+    return JSON.stringify(copy);
+  }
+
+  // They are the file's only where its frame print, made under the file's key, says so.
+  function openedProps(el, read, key) {
+    const frame = el.getAttribute('data-tavlen-frame');
+    if (read.length !== 1 || !read[0] || read[0].kind !== 'p' || !pass(SOURCE_PRINT, frame)) return null;
+    let opened;
+    try {
+      opened = JSON.parse(el.getAttribute('data-tavlen-props') || '');
+    } catch (e) {
+      return null;
+    }
+    if (!opened || typeof opened !== 'object' || Array.isArray(opened) || opened.kind !== 'p' || !Array.isArray(opened.runs)) return null;
+    return framePrint(key, [opened]) === frame ? opened : null;
   }
 
   // The print of the blocks an element reads as by their looks: whether an edit changed only
@@ -602,6 +628,20 @@
       // An edited paragraph whose own properties are as they came keeps those.
       const frame = el.getAttribute('data-tavlen-frame');
       const framed = range.count === 1 && pass(SOURCE_PRINT, frame) && framePrint(key, read) === frame;
+      // Else a paragraph whose own properties changed, its runs' looks as they came or not:
+      // the writer changes just those properties in the file's own.
+      const opened = !textOnly && !framed && range.count === 1 ? openedProps(el, read, key) : null;
+      if (opened) {
+        const rebuilt = Object.assign({}, opened, { runs: printed[0].runs });
+        const runsAsCame = pass(SOURCE_PRINT, looks) && looksPrint(key, [rebuilt]) === looks;
+        delete opened.runs;
+        read[0].sourceFrom = range.from;
+        read[0].sourceTo = range.to;
+        read[0].sourceCount = 1;
+        if (runsAsCame) read[0].sourceLooks = true;
+        read[0].sourceProps = opened;
+        return;
+      }
       if (!textOnly && !framed) {
         // A list edited in some of its items: the rest keep their own paragraphs.
         const states = read.length === 1 && printed.length === 1 && range.count === 1 ? itemStates(key, printed[0], el.getAttribute('data-tavlen-items')) : null;
@@ -645,6 +685,8 @@
       if (looks) el.setAttribute('data-tavlen-looks', looks);
       const items = read.length === 1 && printed.length === 1 ? itemPrints(key, printed[0]) : '';
       if (items) el.setAttribute('data-tavlen-items', items);
+      const props = propsOf(read);
+      if (props) el.setAttribute('data-tavlen-props', props);
     }
     return body.innerHTML;
   }

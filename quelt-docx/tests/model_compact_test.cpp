@@ -27,9 +27,10 @@ TEST(ModelCompact, RecordsAreSmall) {
     std::size_t size;
     std::size_t most;
   };
-  // A Block's last 8 bytes: the flag that an edited paragraph's runs kept their looks, for
-  // which no member left room.
-  for (const Case c : {Case{"Block", sizeof(Block), 808}, Case{"Run", sizeof(DocRun), 320}}) {
+  // A Block's last 16 bytes: the flag that an edited paragraph's runs kept their looks, for
+  // which no member left room, and the pointer to an edited paragraph's properties as opened
+  // (none on every other block).
+  for (const Case c : {Case{"Block", sizeof(Block), 816}, Case{"Run", sizeof(DocRun), 320}}) {
     EXPECT_LE(c.size, c.most) << c.record;
   }
 }

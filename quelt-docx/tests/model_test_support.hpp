@@ -94,6 +94,14 @@ class Gen {
       v = std::move(list);
     }
     else if constexpr (is_opt<T>::value) {
+      // A block holds one (a paragraph's properties as opened): past the depth limit it is
+      // a bare block.
+      if constexpr (std::is_same_v<T, docx::Boxed<docx::Block>>) {
+        if (depth_ >= max_depth_) {
+          v.emplace();
+          return;
+        }
+      }
       if (dense_ || coin()) fill(v.emplace());
       else v.reset();
     } else if constexpr (is_pair<T>::value) {

@@ -256,6 +256,10 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
       R"(<w:p><w:pPr><w:pStyle w:val="Warm"/></w:pPr><w:r><w:t xml:space="preserve">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
       R"(<w:r><w:instrText xml:space="preserve"> SEQ Figure \* ARABIC </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
       R"(<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t>: a caption</w:t></w:r></w:p>)";
+  const std::string page =
+      R"(<w:p><w:r><w:t xml:space="preserve">Page </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:r><w:t>4</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> of the text</w:t></w:r></w:p>)";
   const std::string bookmark =
       R"(<w:p><w:bookmarkStart w:id="7" w:name="_Ref123"/><w:r><w:t>Marked</w:t></w:r><w:bookmarkEnd w:id="7"/>)"
       R"(<w:proofErr w:type="spellStart"/><w:r><w:t xml:space="preserve"> text</w:t></w:r><w:proofErr w:type="spellEnd"/></w:p>)";
@@ -286,6 +290,20 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
        "<w:t>value</w:t>", "<w:t>value 2</w:t>"},
       {"a space typed where the file's text element keeps none", para("", "Plain"), "Plain", "Plain ", "<w:t>Plain</w:t>",
        R"(<w:t xml:space="preserve">Plain </w:t>)"},
+      {"a tab typed in place of a space", fancy_runs, "& more", "&\tmore", "> words &amp; more</w:t>",
+       R"(> words &amp;</w:t><w:tab/><w:t xml:space="preserve">more</w:t>)"},
+      {"a non-breaking hyphen typed at the end", fancy_runs, "& more", "& more\u2011", "> words &amp; more</w:t>",
+       "> words &amp; more</w:t><w:noBreakHyphen/>"},
+      {"a soft hyphen typed inside a word", bookmark, "Marked", "Mar\u00ADked", "<w:t>Marked</w:t>",
+       "<w:t>Mar</w:t><w:softHyphen/><w:t>ked</w:t>"},
+      {"a tab deleted", R"(<w:p><w:r><w:t>Name</w:t><w:tab/><w:t>value</w:t></w:r></w:p>)", "Name\tvalue", "Namevalue",
+       "<w:tab/>", ""},
+      {"text typed before a page break the paragraph ends with",
+       R"(<w:p><w:r><w:t>Before the break</w:t></w:r><w:r><w:br w:type="page"/></w:r></w:p>)", "the break", "the page break",
+       "<w:t>Before the break</w:t>", "<w:t>Before the page break</w:t>"},
+      {"text typed into a field's result", page, "4", "44", "<w:t>4</w:t>", "<w:t>44</w:t>"},
+      {"text typed after a field, outside its result", page, " of the text", " of all the text", "> of the text<",
+       "> of all the text<"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,6 +333,153 @@ TEST(SourceSplice, AnEditedParagraphsTextGoesIntoItsOwnRuns) {
     for (const char* name : {"word/styles.xml", "word/_rels/document.xml.rels", "word/header1.xml"})
       EXPECT_EQ(part_of(parts, name), part_of(file, name)) << name;
   }
+}
+
+// A line break typed or deleted is an edit of the text: it stands in, or goes from, the
+// file's own run, as Word writes it, and the run keeps its looks.
+TEST(SourceSplice, ALineBreakTypedOrDeletedGoesIntoTheFilesOwnRun) {
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    std::function<void(std::vector<docx::Run>&)> edit;
+    const char *xml_from, *xml_to;
+  };
+  const std::vector<Case> cases = {
+      {"typed between two words",
+       R"(<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>one two</w:t></w:r></w:p>)",
+       [](std::vector<docx::Run>& runs) {
+         ASSERT_EQ(runs.size(), 1u);
+         docx::Run first = runs[0], brk = runs[0], last = runs[0];
+         first.text = "one ";
+         brk.text.clear();
+         brk.br = true;
+         last.text = "two";
+         runs = {first, brk, last};
+       },
+       "<w:t>one two</w:t>", R"(<w:t xml:space="preserve">one </w:t><w:br/><w:t>two</w:t>)"},
+      {"deleted", R"(<w:p><w:r><w:t>one</w:t><w:br/><w:t>two</w:t></w:r></w:p>)",
+       [](std::vector<docx::Run>& runs) {
+         const auto before = runs.size();
+         std::erase_if(runs, [](const docx::Run& r) { return r.br; });
+         ASSERT_EQ(runs.size() + 1, before);
+       },
+       "<w:br/>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(c.paragraph + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& p = doc->blocks[0];
+    c.edit(p.runs);
+    if (HasFatalFailure()) return;
+    p.sourceCount = 1;
+    p.sourceLooks = true;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    std::string want = before[0];
+    const auto at = want.find(c.xml_from);
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, std::string_view(c.xml_from).size(), c.xml_to);
+    EXPECT_EQ(after[0], want);
+    EXPECT_EQ(after[1], before[1]);
+  }
+}
+
+// A paragraph whose own properties changed (centred, spaced, kept with the next, restyled):
+// just those change inside the file's w:pPr, in Word's order, and every other child and
+// attribute of it stays as it came; its runs too where only their text changed.
+TEST(SourceSplice, AParagraphsChangedPropertiesChangeOnlyThoseInTheFilesOwn) {
+  const std::string ppr =
+      R"(<w:pPr><w:pStyle w:val="Warm"/><w:keepNext/><w:spacing w:before="120" w:after="240" w:line="360" w:lineRule="auto"/>)"
+      R"(<w:ind w:left="720" w:right="360"/><w:jc w:val="left"/><w:rPr><w:b/></w:rPr></w:pPr>)";
+  const std::string source = "<w:p w:rsidR=\"00AB12CD\">" + ppr +
+                             R"(<w:r w:rsidR="00A1"><w:rPr><w:lang w:val="de-DE"/></w:rPr><w:t>Some words</w:t></w:r></w:p>)";
+  struct Case {
+    const char* name;
+    std::function<void(Block&)> edit;
+    bool looks;  // its runs' looks as they came
+    std::vector<std::pair<const char*, const char*>> changes;  // in the saved paragraph, each once
+  };
+  const std::vector<Case> cases = {
+      {"centred", [](Block& b) { b.align = "center"; }, true, {{R"(<w:jc w:val="left"/>)", R"(<w:jc w:val="center"/>)"}}},
+      {"no longer kept with the next", [](Block& b) { b.keepNext = false; }, true, {{"<w:keepNext/>", ""}}},
+      {"kept together", [](Block& b) { b.keepTogether = true; }, true, {{"<w:keepNext/>", "<w:keepNext/><w:keepLines/>"}}},
+      {"spaced after", [](Block& b) { b.spaceAfterPt = 6; }, true, {{R"(w:after="240")", R"(w:after="120")"}}},
+      {"made a quote", [](Block& b) { b.style = "Quote"; }, true, {{R"(<w:pStyle w:val="Warm"/>)", R"(<w:pStyle w:val="Quote"/>)"}}},
+      {"centred with a word typed", [](Block& b) { b.align = "center"; b.runs[0].text = "Some more words"; }, true,
+       {{R"(<w:jc w:val="left"/>)", R"(<w:jc w:val="center"/>)"}, {"Some words", "Some more words"}}},
+      // Runs whose looks changed are the model's, inside the file's properties so changed.
+      {"centred and made bold", [](Block& b) { b.align = "center"; b.runs[0].b = true; }, false,
+       {{R"(<w:jc w:val="left"/>)", R"(<w:jc w:val="center"/>)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(source + para("", "b"));
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& p = doc->blocks[0];
+    Block opened = p;
+    opened.runs.clear();
+    opened.sourceFrom = opened.sourceTo = opened.sourceCount = 0;
+    c.edit(p);
+    p.sourceCount = 1;
+    p.sourceLooks = c.looks;
+    p.sourceProps = opened;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::vector<std::string> before = children_of(part_of(file, "word/document.xml"));
+    const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+    ASSERT_EQ(after.size(), before.size());
+    std::string want = before[0];
+    for (const auto& [from, to] : c.changes) {
+      const auto at = want.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      want.replace(at, std::string_view(from).size(), to);
+    }
+    if (c.looks) {
+      EXPECT_EQ(after[0], want);
+    } else {
+      const auto head = [](const std::string& x) { return x.substr(0, x.find("</w:pPr>")); };
+      EXPECT_EQ(head(after[0]), head(want));
+      EXPECT_NE(after[0].find("<w:b/>", after[0].find("</w:pPr>")), std::string::npos) << after[0];
+    }
+    EXPECT_EQ(after[1], before[1]);
+    // A style the paragraph now names stands in the file's styles.
+    const std::string styles = part_of(export_test::unzip(*archive), "word/styles.xml");
+    const auto style = after[0].find("<w:pStyle w:val=\"");
+    ASSERT_NE(style, std::string::npos);
+    const std::string id = after[0].substr(style + 17, after[0].find('"', style + 17) - style - 17);
+    EXPECT_NE(styles.find("w:styleId=\"" + id + "\""), std::string::npos) << id;
+  }
+  // A change of the paragraph's own that the file's properties do not take this way
+  // (its shading) is the model's paragraph whole.
+  test::Parts file = fixture();
+  file[2].second = test::document_xml(source + para("", "b"));
+  auto doc = test::import_parts(file);
+  ASSERT_TRUE(doc.has_value());
+  doc->sourceUnedited = true;
+  Block& p = doc->blocks[0];
+  Block opened = p;
+  opened.runs.clear();
+  p.shade = "FFFF00";
+  p.align = "center";
+  p.sourceCount = 1;
+  p.sourceLooks = true;
+  p.sourceProps = opened;
+  auto archive = write_docx_package(*doc, export_test::kTime);
+  ASSERT_TRUE(archive.has_value()) << archive.error();
+  const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after[0].find("00AB12CD"), std::string::npos) << after[0];
+  EXPECT_NE(after[0].find(R"(<w:jc w:val="center"/>)"), std::string::npos) << after[0];
 }
 
 // A word typed into a table's cell or a list's item changes that paragraph's text alone:
@@ -496,6 +661,18 @@ TEST(SourceSplice, ATrackedEditGoesIntoTheFilesOwnRunsAsAChangeOfJustThatText) {
        R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> </w:t></w:r>)"
        R"(<w:del w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space="preserve">words</w:delText></w:r></w:del>)"
        R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
+      {"a word replaced", runs, [&](std::vector<docx::Run>& r) {
+         split(r, 1, 1, 5, "c2");
+         docx::Run typed = r[2];
+         typed.text = "terms";
+         typed.change = "c1";
+         r.insert(r.begin() + 3, typed);
+       },
+       R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r w:rsidR="00A1"><w:rPr><w:b/><w:lang w:val="de-DE"/></w:rPr><w:t>Bold</w:t></w:r>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> </w:t></w:r>)"
+       R"(<w:del w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space="preserve">words</w:delText></w:r></w:del>)"
+       R"(<w:ins w:id="N" w:author="Ann" w:date="2027-01-02T09:00:00Z"><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">terms</w:t></w:r></w:ins>)"
+       R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> &amp; more</w:t></w:r></w:p>)"},
       {"the file's own insertion accepted", inserted, [](std::vector<docx::Run>& r) {
          for (docx::Run& run : r) run.change.clear();
        }, ""},
@@ -547,7 +724,6 @@ TEST(SourceSplice, AnEditThatIsMoreThanTextInTheFilesRunsIsWrittenFromTheModel) 
       R"(<w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
       R"(<w:r><w:t>4</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t xml:space="preserve"> of the text</w:t></w:r></w:p>)";
   const std::vector<Case> cases = {
-      {"a tab typed", [](Block& b) { edit_runs(b, "the text", "the\ttext"); }, "<w:tab/>"},
       {"a word typed in a look of its own",
        [](Block& b) {
          docx::Run bold = b.runs.back();
@@ -556,7 +732,6 @@ TEST(SourceSplice, AnEditThatIsMoreThanTextInTheFilesRunsIsWrittenFromTheModel) 
          b.runs.push_back(bold);
        },
        "Bold</w:t>"},
-      {"the field's result typed over", [](Block& b) { edit_runs(b, "4", "44"); }, "44"},
       {"every word replaced", [](Block& b) {
          for (docx::Run& r : b.runs)
            if (!r.text.empty()) r.text = "x";

@@ -11,9 +11,10 @@ const K = load('docx-parts.js');
 const p = (text, extra) => Object.assign({ kind: 'p', style: 'Body', align: '', indentEm: 0, keepNext: false, keepTogether: false, runs: [{ text }] }, extra || {});
 
 // "*": the paragraph's content was edited, its own properties read as they came; "+": only
-// the text of its runs changed, their looks read as they came.
+// the text of its runs changed, their looks read as they came; "~": its own properties
+// changed, and the page gives them as they were.
 const ranges = (doc) => doc.blocks.map((b) => (b.sourceTo ? b.sourceFrom + '-' + b.sourceTo + (b.sourceCount > 1 ? '/' + b.sourceCount : '') +
-  (b.sourceCount === 1 ? '*' : '') + (b.sourceLooks ? '+' : '') : 'none'));
+  (b.sourceCount === 1 ? '*' : '') + (b.sourceLooks ? '+' : '') + (b.sourceProps ? '~' : '') : 'none'));
 
 test('a block names its Word source only while it reads as it did on opening, under its own file', { skip: NO_DOM }, () => {
   const model = { blocks: [p('one', { sourceTo: 2 }), p('two', { sourceFrom: 2, sourceTo: 3, sourceCount: 2 }),
@@ -30,9 +31,22 @@ test('a block names its Word source only while it reads as it did on opening, un
     ['its text deleted', (flow) => { flow.children[0].textContent = ''; }, 'k1', ['0-2*', '2-3/2', '2-3/2', 'none']],
     ['a word typed with tracking on', (flow) => { flow.children[0].innerHTML = 'one<ins data-change="c1"> more</ins>'; }, 'k1',
       ['0-2*+', '2-3/2', '2-3/2', 'none']],
+    ['a line break typed', (flow) => { flow.children[0].innerHTML = 'o<br>ne'; }, 'k1', ['0-2*+', '2-3/2', '2-3/2', 'none']],
+    ['a line break typed in a look of its own', (flow) => { flow.children[0].innerHTML = 'o<strong><br>n</strong>e'; }, 'k1',
+      ['0-2*', '2-3/2', '2-3/2', 'none']],
     ['a letter deleted with tracking on', (flow) => { flow.children[0].innerHTML = 'on<del data-change="c2">e</del>'; }, 'k1',
       ['0-2*+', '2-3/2', '2-3/2', 'none']],
-    ['centred', (flow) => { flow.children[0].style.textAlign = 'center'; }, 'k1', ['none', '2-3/2', '2-3/2', 'none']],
+    ['centred', (flow) => { flow.children[0].style.textAlign = 'center'; }, 'k1', ['0-2*+~', '2-3/2', '2-3/2', 'none']],
+    ['centred with a word typed', (flow) => { flow.children[0].style.textAlign = 'center'; flow.children[0].textContent = 'one!'; },
+      'k1', ['0-2*+~', '2-3/2', '2-3/2', 'none']],
+    ['centred and made bold', (flow) => { flow.children[0].style.textAlign = 'center'; flow.children[0].innerHTML = '<strong>one</strong>'; },
+      'k1', ['0-2*~', '2-3/2', '2-3/2', 'none']],
+    ['centred, its properties as opened given otherwise', (flow) => {
+      flow.children[0].style.textAlign = 'center';
+      flow.children[0].setAttribute('data-tavlen-props', JSON.stringify(Object.assign(p('one'), { align: 'right', runs: [] })));
+    }, 'k1', ['none', '2-3/2', '2-3/2', 'none']],
+    ['the second, of a shared source, centred', (flow) => { flow.children[1].style.textAlign = 'center'; }, 'k1',
+      ['0-2', 'none', '2-3/2', 'none']],
     ['split in two', (flow) => { flow.insertBefore(flow.children[0].cloneNode(true), flow.children[0]); flow.children[0].textContent = 'o'; },
       'k1', ['0-2*+', '0-2', '2-3/2', '2-3/2', 'none']],
     ['read under another file', () => {}, 'k2', ['none', 'none', 'none', 'none']],
@@ -112,7 +126,7 @@ test('inside a section\'s columns each block names its own Word source while it 
     // As opened the columns name their children whole.
     ['as opened', () => {}, ['0-1', '1-4'], ['none', 'none', 'none']],
     ['a word typed into the middle one', (cols) => { cols.children[1].textContent = 'two!'; }, ['0-1', 'none'], ['1-2', '2-3*+', '3-4']],
-    ['the last one centred', (cols) => { cols.children[2].style.textAlign = 'center'; }, ['0-1', 'none'], ['1-2', '2-3', 'none']],
+    ['the last one centred', (cols) => { cols.children[2].style.textAlign = 'center'; }, ['0-1', 'none'], ['1-2', '2-3', '3-4*+~']],
     ['a paragraph added', (cols) => { cols.appendChild(cols.children[0].cloneNode(false)).textContent = 'new'; cols.lastChild.removeAttribute('data-tavlen-source'); },
       ['0-1', 'none'], ['1-2', '2-3', '3-4', 'none']],
   ];

@@ -14,6 +14,7 @@
 #include "export/export.hpp"
 #include "export/fonts.hpp"
 #include "export/source_save.hpp"
+#include "export/source_props.hpp"
 #include "export/source_strict.hpp"
 #include "export/source_text.hpp"
 #include "fields/contents.hpp"
@@ -476,6 +477,50 @@ std::optional<std::string> with_run_looks(std::string_view text, const ModelLook
   return out;
 }
 
+// Where a paragraph's properties stand in it: from `ppr_begin` to `end`, white space before
+// them included in neither (a pretty-printed part has some); with none, both are the end
+// of its start tag.
+struct ParagraphHead {
+  std::size_t tag_end = 0, ppr_begin = 0, end = 0;
+};
+
+std::optional<ParagraphHead> paragraph_head(std::string_view p) {
+  XmlReader reader(p);
+  const XmlEvent st = reader.next();
+  if ((st.kind != XmlEventKind::Start && st.kind != XmlEventKind::Empty) || lname(st.name) != "p") return std::nullopt;
+  ParagraphHead out{st.end, st.end, st.end};
+  if (st.kind == XmlEventKind::Empty) return out;
+  XmlEvent ppr = reader.next();
+  while (ppr.kind == XmlEventKind::Text && is_xml_space(p.substr(ppr.begin, ppr.end - ppr.begin))) ppr = reader.next();
+  if (lname(ppr.name) != "pPr" || (ppr.kind != XmlEventKind::Start && ppr.kind != XmlEventKind::Empty)) return out;
+  out.ppr_begin = ppr.begin;
+  if (ppr.kind == XmlEventKind::Start) {
+    const XmlEvent end = reader.skip_element();
+    if (end.kind != XmlEventKind::End) return std::nullopt;
+    out.end = end.end;
+  } else {
+    out.end = ppr.end;
+  }
+  return out;
+}
+
+// A source paragraph (`sp`, whose properties stand at `head`) edited as `edited` with its
+// properties now `props`.
+std::string with_props(std::string_view sp, const ParagraphHead& head, std::string_view props, std::string_view edited) {
+  if (head.tag_end == sp.size()) {  // <w:p/>: no content to keep
+    XmlReader reader(sp);
+    const XmlEvent st = reader.next();
+    return std::string(sp.substr(0, sp.size() - 2)) + ">" + std::string(props) + "</" + std::string(st.name) + ">";
+  }
+  return std::string(sp.substr(0, head.ppr_begin)) + std::string(props) + std::string(edited.substr(head.end));
+}
+
+// TAVLEN_DOCX_SPLICE_WHY=1: why an edited block's runs were written from the model.
+void block_why(std::size_t block, const char* why) {
+  if (const char* on = std::getenv("TAVLEN_DOCX_SPLICE_WHY"); on && std::string_view(on) == "1")
+    std::fprintf(stderr, "docx splice: block %zu from the model: %s\n", block, why);
+}
+
 std::unordered_map<std::string, std::string> style_lists(std::string_view styles);
 std::vector<std::string> numbered_paragraphs(std::string_view text,
                                              const std::unordered_map<std::string, std::string>& styles,
@@ -507,13 +552,15 @@ class Splicer {
     return nullptr;
   }
   bool prepare(std::string_view model_main);
+  std::optional<std::string> changed_props(const Piece& piece, const Block& block,
+                                           std::optional<std::string_view> written);
   std::optional<std::string> mapped(std::string_view fragment, std::vector<std::string>* sections);
   bool style_available(const std::string& id, int depth);
   std::optional<std::string> rel_for(const std::string& model_id);
   std::string fresh_rel_id();
   bool finish(std::string& main);
   std::optional<std::string> in_own_frame(std::string_view source_p, std::string_view content, const std::string& model_style,
-                                    const ModelLooks& looks);
+                                          const ModelLooks& looks, const std::optional<std::string>& props = std::nullopt);
   std::optional<std::string> rewritten(std::string_view source_p, std::string_view model_p, const ModelLooks& looks);
   std::optional<std::string> list_items(const Block& list, std::string_view replaced, std::string_view written,
                                         const ModelLooks& looks);
@@ -545,6 +592,25 @@ class Splicer {
   // The file is in the strict vocabulary: what the model writes goes in in its strict forms.
   bool strict_ = false;
 };
+
+// The file's properties of the one paragraph a piece replaces, with what the person changed
+// of them changed as the model wrote it (`written`: the model's paragraph).
+std::optional<std::string> Splicer::changed_props(const Piece& piece, const Block& block,
+                                                  std::optional<std::string_view> written) {
+  const std::string& main = source_.parts[source_.main].bytes;
+  const auto children = source_body_children(main);
+  if (!children || !written) return std::nullopt;
+  const auto at = framed_child(main, *children, piece.from, piece.to);
+  if (!at) return std::nullopt;
+  const std::string_view sp(main.data() + (*children)[*at].begin, (*children)[*at].end - (*children)[*at].begin);
+  const auto own = paragraph_head(sp);
+  const auto theirs = paragraph_head(*written);
+  if (!own || !theirs) return std::nullopt;
+  const std::string_view source_ppr = sp.substr(own->ppr_begin, own->end - own->ppr_begin);
+  const std::string_view model_ppr = written->substr(theirs->ppr_begin, theirs->end - theirs->ppr_begin);
+  return source_props_edited(source_ppr, model_ppr, *block.sourceProps, block,
+                             [&](std::string_view element) { return mapped(element, nullptr); });
+}
 
 bool Splicer::prepare(std::string_view model_main) {
   const std::string& main = source_.parts[source_.main].bytes;
@@ -1135,13 +1201,18 @@ bool Splicer::finish(std::string& main) {
 // A source paragraph's own tag and properties around the model's content of it (`content`,
 // under `model_style`), in the source's terms.
 std::optional<std::string> Splicer::in_own_frame(std::string_view sp, std::string_view content, const std::string& model_style,
-                                           const ModelLooks& looks) {
+                                           const ModelLooks& looks, const std::optional<std::string>& props) {
   XmlReader source_p(sp);
   const XmlEvent st = source_p.next();
   if ((st.kind != XmlEventKind::Start && st.kind != XmlEventKind::Empty) || lname(st.name) != "p") return fail();
   std::string frame;
   if (st.kind == XmlEventKind::Empty) {
-    frame = std::string(sp.substr(0, sp.size() - 2)) + ">";
+    frame = std::string(sp.substr(0, sp.size() - 2)) + ">" + props.value_or("");
+  } else if (props) {
+    // Its properties as they now are (see `changed_props`).
+    const auto head = paragraph_head(sp);
+    if (!head) return fail();
+    frame = std::string(sp.substr(0, head->ppr_begin)) + *props;
   } else {
     frame = std::string(sp.substr(0, st.end));
     // A pretty-printed part has white space before the properties: they are the
@@ -1291,16 +1362,40 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
       const auto written = model_text(piece.first, piece.last);
       const auto own = paragraphs_of(replaced);
-      const auto theirs = written ? paragraphs_of(*written) : std::nullopt;
+      auto theirs = written ? paragraphs_of(*written) : std::nullopt;
+      // What the reader took out of a paragraph as blocks of their own (a page break, a
+      // picture), unedited, stays in the file's paragraph; the model writes each as a
+      // paragraph apart, which then pairs with nothing of the file's.
+      if (own && theirs && theirs->size() > own->size()) {
+        const std::size_t base = flat_spans[piece.first].begin;
+        std::vector<std::pair<std::size_t, std::size_t>> unedited;  // the model's text of those blocks
+        for (std::size_t k = piece.first; k < piece.last; ++k) {
+          if (flat_blocks[k].sourceLooks) continue;
+          const std::size_t from = flat_spans[k].begin;
+          const std::size_t to = flat_spans[k].end != BlockSpan::kNoEnd ? flat_spans[k].end : flat_spans[k + 1].begin;
+          if (from >= base && to >= from) unedited.emplace_back(from - base, to - base);
+        }
+        auto left = *theirs;
+        std::erase_if(left, [&](const std::pair<std::size_t, std::size_t>& r) {
+          return std::any_of(unedited.begin(), unedited.end(), [&](const auto& u) { return r.first >= u.first && r.second <= u.second; });
+        });
+        if (left.size() == own->size()) theirs = std::move(left);
+      }
       std::string edited;
       bool whole = own && theirs && own->size() == theirs->size() && !own->empty();
+      if (!whole)
+        block_why(piece.first, own && theirs && own->size() != theirs->size()
+                                   ? "its paragraphs and the model's do not pair one to one"
+                                   : "its paragraphs do not read");
       std::size_t copied = 0;
       for (std::size_t i = 0; whole && i < own->size(); ++i) {
         const auto [begin, end] = (*own)[i];
         const auto content = paragraph_content(written->substr((*theirs)[i].first, (*theirs)[i].second - (*theirs)[i].first));
-        auto paragraph = content ? source_text_edited(replaced.substr(begin, end - begin), content->first, next_id_)
+        const char* why = "the model's paragraph does not read";
+        auto paragraph = content ? source_text_edited(replaced.substr(begin, end - begin), content->first, next_id_, &why)
                                  : std::nullopt;
         if (!paragraph) {
+          block_why(piece.first, why);
           whole = false;
           break;
         }
@@ -1327,6 +1422,16 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       gave_up_at = gave_up;
       piece.kind = Piece::Model;
     }
+    // A paragraph whose own properties changed: the file's properties with just those changed,
+    // else it is written from the model.
+    std::optional<std::string> props;
+    if (piece.kind == Piece::Frame && flat_blocks[piece.first].sourceProps) {
+      props = changed_props(piece, flat_blocks[piece.first], model_text(piece.first, piece.first + 1));
+      if (!props) {
+        block_why(piece.first, "its own properties changed beyond what the file's can take");
+        piece.kind = Piece::Model;
+      }
+    }
     const auto written_text = model_text(piece.first, piece.kind == Piece::Frame ? piece.first + 1 : piece.last);
     if (!written_text) return fail();
     const std::string_view text = *written_text;
@@ -1334,6 +1439,8 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     auto sections = source_sections(replaced);
     if (!sections) return fail();
     if (piece.kind == Piece::Model) {
+      for (std::size_t k = piece.first; k < piece.last; ++k)
+        if (flat_blocks[k].sourceTo == 0) block_why(k, "the page names no source for it");
       pair_lists(text, replaced);
       const auto dressed = with_run_looks(text, looks, "");
       if (!dressed) return fail();
@@ -1356,11 +1463,21 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     if (!framed) return fail();
     const std::size_t at = *framed;
     const std::string_view sp(main.data() + (*children)[at].begin, (*children)[at].end - (*children)[at].begin);
+    const auto head = paragraph_head(sp);
+    if (!head) return fail();
     // Only text changed, in runs whose looks did not: the paragraph is its own source with
     // that text put in, and nothing else of it changes.
     std::optional<std::string> edited;
-    if (flat_blocks[piece.first].sourceLooks) edited = source_text_edited(sp, content, next_id_);
-    if (!edited) edited = in_own_frame(sp, content, model_style, looks);
+    if (flat_blocks[piece.first].sourceLooks) {
+      const char* why = "";
+      edited = source_text_edited(sp, content, next_id_, &why);
+      if (!edited) block_why(piece.first, why);
+      // Its properties as they now are, before the file's content with the text put in.
+      else if (props) *edited = with_props(sp, *head, *props, *edited);
+    } else {
+      block_why(piece.first, "its runs' looks changed");
+    }
+    if (!edited) edited = in_own_frame(sp, content, model_style, looks, props);
     if (!edited) return fail();
     // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
     out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));

@@ -33,6 +33,11 @@ struct Unit {
   int run = -1;  // which run of the text holds it
   bool inserted = false;
   std::string ins;
+  // A tab, hyphen or line break outside any field or ruby: one a person types or deletes.
+  bool typable = false;
+  // In the result of a complex field (after its separator), not nested in another.
+  bool result = false;
+  std::size_t begin = 0, end = 0;  // a tab's, hyphen's or break's element
 };
 
 // A text element of the paragraph: where its start tag and its content stand, its text,
@@ -82,6 +87,21 @@ std::string_view character_of(std::string_view n) {
   return {};
 }
 
+// The element that stands in a run for a character typed that a text element cannot hold.
+std::string_view element_of(std::string_view c) {
+  if (c == "\t") return "tab";
+  if (c == "\u2011") return "noBreakHyphen";
+  if (c == "\u00AD") return "softHyphen";
+  if (c == "\n") return "br";
+  return {};
+}
+
+// A line break (not a page or column break) of a run.
+bool is_line_break(std::string_view n, std::string_view tag) {
+  if (n == "cr") return true;
+  return n == "br" && (tag.find("type=") == std::string_view::npos || tag.find("type=\"textWrapping\"") != std::string_view::npos);
+}
+
 // The text of an element's text children (`w:delText` of a deletion).
 std::string text_of(std::string_view xml, std::string_view local) {
   XmlReader reader(xml);
@@ -109,6 +129,7 @@ std::optional<Reading> read_text(std::string_view xml, std::string_view prefix) 
   std::string run_look, run_open;
   std::vector<std::string_view> insertions;  // the start tags of the tracked insertions open
   int fields = 0, fixed = 0;  // complex fields open; simple fields and ruby open
+  bool separated = false;     // the outermost complex field open is past its separator
   int runs = -1;
   // A run's looks: its properties and the containers around it, but for tracked insertions,
   // which are told apart on their own.
@@ -166,8 +187,8 @@ std::optional<Reading> read_text(std::string_view xml, std::string_view prefix) 
       for (std::size_t i = 0; i < t.text.size();) {
         std::size_t j = i + 1;
         while (j < t.text.size() && (static_cast<unsigned char>(t.text[j]) & 0xC0) == 0x80) ++j;
-        out.units.push_back(
-            {t.text.substr(i, j - i), element, i, key, fields > 0 || fixed > 0, runs, !insertions.empty(), ins});
+        out.units.push_back({t.text.substr(i, j - i), element, i, key, fields > 0 || fixed > 0, runs, !insertions.empty(),
+                             ins, false, fields == 1 && separated && fixed == 0});
         i = j;
       }
       out.elements.push_back(std::move(t));
@@ -180,11 +201,15 @@ std::optional<Reading> read_text(std::string_view xml, std::string_view prefix) 
                                                                                        : 0;
         fields += type;
         if (fields < 0) return std::nullopt;
+        if (fields == 0 || (fields == 1 && type == 1)) separated = false;
+        else if (fields == 1 && tag.find("fldCharType=\"separate\"") != std::string_view::npos) separated = true;
       } else if (n == "bookmarkStart") {
         out.bookmarks.insert(attr_value(e, std::string(prefix) + ":name").value_or(""));
-      } else if (const std::string_view c = character_of(n); !c.empty()) {
+      } else if (const std::string_view c = is_line_break(n, tag) ? std::string_view("\n") : character_of(n); !c.empty()) {
         out.units.push_back({std::string(c), -1, 0, look(), true, runs, !insertions.empty(),
-                             insertions.empty() ? std::string() : std::string(insertions.back())});
+                             insertions.empty() ? std::string() : std::string(insertions.back()),
+                             c != "\uFFFD" && fields == 0 && fixed == 0 && !open.empty() && open.back().name == "r", false,
+                             e.begin, e.end});
       }
       continue;
     }
@@ -216,6 +241,33 @@ std::string text_open(std::string_view open, bool preserved, std::string_view te
   return std::string(open.substr(0, open.size() - 1)) + " xml:space=\"preserve\">";
 }
 
+// A text element's new text, `typed` (from `from`, its bytes) written as it reads: the tabs,
+// hyphens and line breaks typed stand as their own elements of the run between pieces of
+// text, as Word writes them.
+std::string text_written(std::string_view open, std::string_view close, bool preserved, std::string_view prefix,
+                         std::string_view text, std::size_t from, std::size_t typed) {
+  std::string out;
+  std::size_t piece = 0;
+  const auto flush = [&](std::size_t to) {
+    const std::string_view t = text.substr(piece, to - piece);
+    if (!t.empty()) out += text_open(open, preserved, t) + escape_xml_text(t) + std::string(close);
+  };
+  for (std::size_t i = from; i < from + typed && i < text.size();) {
+    std::size_t j = i + 1;
+    while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+    if (const std::string_view name = element_of(text.substr(i, j - i)); !name.empty()) {
+      flush(i);
+      out += "<" + std::string(prefix) + (prefix.empty() ? "" : ":") + std::string(name) + "/>";
+      piece = j;
+    }
+    i = j;
+  }
+  flush(text.size());
+  // A text element left with nothing keeps its place: the run still reads as it did.
+  if (out.empty()) out = std::string(open) + std::string(close);
+  return out;
+}
+
 // A change mark's start tag with a revision id of the file's own.
 std::optional<std::string> with_id(std::string_view tag, std::uint64_t id) {
   const auto at = tag.find(" w:id=\"");
@@ -229,25 +281,31 @@ std::optional<std::string> with_id(std::string_view tag, std::uint64_t id) {
 }  // namespace
 
 std::optional<std::string> source_text_edited(std::string_view paragraph, std::string_view written,
-                                              std::uint64_t& next_id) {
+                                              std::uint64_t& next_id, const char** why) {
+  const auto no = [&](const char* reason) -> std::optional<std::string> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
   XmlReader head(paragraph);
   const XmlEvent p = head.next();
   if ((p.kind != XmlEventKind::Start && p.kind != XmlEventKind::Empty) || source_local_name(p.name) != "p")
-    return std::nullopt;
+    return no("not a paragraph");
   const std::string_view prefix = prefix_of(p.name);
   const auto source = read_text(paragraph, prefix);
   const auto model = read_text(written, "w");
-  if (!source || !model) return std::nullopt;
+  if (!source || !model) return no("its text does not read");
   // A bookmark the model names in the paragraph (one a cross-reference elsewhere points at)
   // that the file's paragraph lacks would leave that reference pointing nowhere.
   for (const std::string& name : model->bookmarks)
-    if (!source->bookmarks.contains(name)) return std::nullopt;
+    if (!source->bookmarks.contains(name)) return no("a bookmark the file's paragraph lacks");
   const std::vector<Unit>& s = source->units;
   const std::vector<Unit>& m = model->units;
+  // Text that reads the same stays, but not across a tracked insertion's edge: a word typed
+  // under tracking in place of one that ends alike is all of it new.
+  const auto alike = [](const Unit& a, const Unit& b) { return a.bytes == b.bytes && a.inserted == b.inserted; };
   std::size_t before = 0, after = 0;
-  while (before < s.size() && before < m.size() && s[before].bytes == m[before].bytes) ++before;
-  while (after < s.size() - before && after < m.size() - before &&
-         s[s.size() - 1 - after].bytes == m[m.size() - 1 - after].bytes)
+  while (before < s.size() && before < m.size() && alike(s[before], m[before])) ++before;
+  while (after < s.size() - before && after < m.size() - before && alike(s[s.size() - 1 - after], m[m.size() - 1 - after]))
     ++after;
   // Text typed or deleted beside text that reads the same (a word typed after the same
   // word) could stand at more than one place: it goes where one run holds it whole, with
@@ -284,11 +342,22 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
   // Text outside the change keeps its tracked insertions, and the tracked deletions stand
   // where they stood: an accepted or rejected change is no edit of text alone.
   for (std::size_t k = 0; k < s.size(); ++k)
-    if ((k < before || k >= gone_end) && s[k].inserted != m[in_model(k)].inserted) return std::nullopt;
+    if ((k < before || k >= gone_end) && s[k].inserted != m[in_model(k)].inserted)
+      return no("a tracked change accepted or rejected");
+  // What may change in place: text of runs or of a field's result, and the tabs, hyphens
+  // and line breaks of runs, each inside a field's result or outside one as the change is.
+  const auto changeable = [](const Unit& u) { return u.element >= 0 ? !u.fixed || u.result : u.typable; };
   std::string gone;
   for (std::size_t k = before; k < gone_end; ++k) {
-    if (s[k].element < 0 || s[k].fixed) return std::nullopt;
+    if (!changeable(s[k]) || s[k].result != s[before].result) return no("deleted where text cannot change");
     gone += s[k].bytes;
+  }
+  {
+    // The same text, only in or out of a tracked insertion now: the insertion accepted, or
+    // taken back, which is no edit of text.
+    std::string now;
+    for (std::size_t k = before; k < typed_end; ++k) now += m[k].bytes;
+    if (!gone.empty() && now == gone) return no("a tracked change accepted or rejected");
   }
   const Deletion* tracked_deletion = nullptr;
   {
@@ -304,29 +373,39 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
       } else if (!tracked_deletion && !gone.empty() && d.position == before && d.text == gone) {
         tracked_deletion = &d;
       } else {
-        return std::nullopt;
+        return no("a tracked deletion accepted, rejected or not of the text deleted");
       }
     }
-    if (j != source->deletions.size()) return std::nullopt;
+    if (j != source->deletions.size()) return no("a tracked deletion accepted or rejected");
   }
   if (before == gone_end && before == typed_end) return std::string(paragraph);
 
+  // The typed text's looks are those of its first character that is no line break (the
+  // model gives a break a run of its own, without looks).
+  std::size_t lead = before;
+  while (lead < typed_end && m[lead].bytes == "\n") ++lead;
   std::string typed;
   for (std::size_t k = before; k < typed_end; ++k) {
-    if (m[k].element < 0 || m[k].fixed || m[k].look != m[before].look || m[k].ins != m[before].ins) return std::nullopt;
+    if (!changeable(m[k]) || m[k].result != m[before].result) return no("typed where text cannot change");
+    if ((m[k].bytes != "\n" && m[k].look != m[lead].look) || m[k].ins != m[before].ins)
+      return no("typed in more than one look");
     typed += m[k].bytes;
   }
   // Typed text joins the run before the place when the model gives it that run's looks,
-  // else the run after it.
+  // else the run after it; inside a field's result or outside as the model has it.
   std::optional<std::size_t> after_unit, before_unit;
   if (!typed.empty()) {
-    const std::string& look = m[before].look;
-    if (before > 0 && m[before - 1].look == look && s[before - 1].element >= 0 && !s[before - 1].fixed)
+    const bool breaks = lead == typed_end;
+    const auto joins = [&](std::size_t sk, std::size_t mk) {
+      return (breaks || m[mk].look == m[lead].look) && s[sk].element >= 0 && changeable(s[sk]) &&
+             s[sk].result == m[before].result;
+    };
+    if (before > 0 && joins(before - 1, before - 1))
       after_unit = before - 1;
-    else if (after > 0 && m[typed_end].look == look && s[gone_end].element >= 0 && !s[gone_end].fixed)
+    else if (after > 0 && joins(gone_end, typed_end))
       before_unit = gone_end;
     else
-      return std::nullopt;
+      return no("typed in a look of its own");
   }
   // Typed under tracking: the model holds it in an insertion of its own, which the run
   // beside it is not in.
@@ -335,65 +414,100 @@ std::optional<std::string> source_text_edited(std::string_view paragraph, std::s
   if (tracked_insertion || tracked_deletion) {
     // A change mark is split out of the one run that holds the place; the file must name
     // Word's namespace as the model does.
-    if (prefix != "w" || (tracked_insertion && !gone.empty()) || (tracked_deletion && !typed.empty())) return std::nullopt;
+    if (prefix != "w") return no("a tracked change in a part of another prefix");
+    if ((tracked_insertion && !gone.empty() && !tracked_deletion) || (tracked_deletion && !typed.empty() && !tracked_insertion))
+      return no("a replacement tracked on one side only");
   }
-  if (tracked_insertion && (s[join].inserted || !source->elements[s[join].element].splittable)) return std::nullopt;
+  // A tracked replacement: the old text's deletion, then the new text's insertion, at one
+  // place of one run.
+  const bool replaced = tracked_insertion && tracked_deletion;
+  if (tracked_insertion) {
+    if (s[join].inserted || !source->elements[s[join].element].splittable) return no("tracked typing where a run cannot part");
+    if (replaced && s[join].element != s[before].element) return no("a tracked replacement across runs");
+    for (const Unit& u : std::vector<Unit>(m.begin() + before, m.begin() + typed_end))
+      if (u.element < 0) return no("a tab, hyphen or break typed under tracking");
+  }
   if (tracked_deletion) {
-    if (s[before].inserted || !source->elements[s[before].element].splittable) return std::nullopt;
+    if (s[before].element < 0 || s[before].inserted || !source->elements[s[before].element].splittable)
+      return no("tracked deletion where a run cannot part");
     for (std::size_t k = before; k < gone_end; ++k)
-      if (s[k].element != s[before].element) return std::nullopt;
+      if (s[k].element != s[before].element) return no("tracked deletion across runs");
   }
 
   std::vector<std::string> texts(source->elements.size());
+  // Where the typed text stands in the text of the element it joins.
+  std::size_t typed_at = 0;
   std::optional<std::size_t> split_at;  // in the text of the element the tracked change splits
   for (std::size_t k = 0; k < s.size(); ++k) {
-    if (s[k].element < 0) continue;  // a tab or hyphen, which stays where it is
+    if (s[k].element < 0) continue;  // a tab, hyphen or break: stays, or goes below
     std::string& text = texts[s[k].element];
     if (tracked_deletion && k == before) split_at = text.size();
     if (before_unit == k) {
-      if (tracked_insertion) split_at = text.size();
-      else text += typed;
+      if (tracked_insertion) split_at = replaced ? split_at : text.size();
+      else typed_at = text.size(), text += typed;
     }
     if (k < before || k >= gone_end || tracked_deletion) text += s[k].bytes;
     if (after_unit == k) {
-      if (tracked_insertion) split_at = text.size();
-      else text += typed;
+      if (tracked_insertion) split_at = replaced ? split_at : text.size();
+      else typed_at = text.size(), text += typed;
     }
   }
+  // Tabs, hyphens and breaks deleted: their elements go.
+  struct Cut {
+    std::size_t begin, end;
+  };
+  std::vector<Cut> cuts;
+  if (!tracked_deletion)
+    for (std::size_t k = before; k < gone_end; ++k)
+      if (s[k].element < 0) cuts.push_back({s[k].begin, s[k].end});
+  const int typed_element = typed.empty() || tracked_insertion ? -1 : s[join].element;
   std::string out;
   std::size_t copied = 0;
+  std::size_t cut = 0;
+  const auto copy_to = [&](std::size_t to) {
+    for (; cut < cuts.size() && cuts[cut].end <= to; ++cut) {
+      out.append(paragraph.substr(copied, cuts[cut].begin - copied));
+      copied = cuts[cut].end;
+    }
+    out.append(paragraph.substr(copied, to - copied));
+    copied = to;
+  };
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const TextElement& t = source->elements[i];
     const bool split = split_at && static_cast<int>(i) == s[tracked_deletion ? before : join].element;
     if (texts[i] == t.text && !split) continue;
-    out.append(paragraph.substr(copied, t.open_begin - copied));
+    copy_to(t.open_begin);
     const std::string_view open = paragraph.substr(t.open_begin, t.open_end - t.open_begin);
     const std::string_view close = paragraph.substr(t.close_begin, t.close_end - t.close_begin);
     copied = t.close_end;
     const std::string& text = texts[i];
     if (!split) {
-      out += text_open(open, t.preserved, text);
-      out += escape_xml_text(text);
-      out += close;
+      out += text_written(open, close, t.preserved, prefix, text, typed_at,
+                          static_cast<int>(i) == typed_element ? typed.size() : 0);
       continue;
     }
     // The run is closed at the place, the change stands in a run of the same looks, and the
     // rest of the text goes on in a run like the first.
-    const std::size_t cut = *split_at, rest = cut + (tracked_deletion ? gone.size() : 0);
-    const std::string head = text.substr(0, cut), tail = text.substr(rest);
+    const std::size_t at = *split_at, rest = at + (tracked_deletion ? gone.size() : 0);
+    const std::string head = text.substr(0, at), tail = text.substr(rest);
     const auto mark = with_id(tracked_deletion ? std::string_view(tracked_deletion->open) : std::string_view(m[before].ins),
                               next_id);
-    if (!mark) return std::nullopt;
+    if (!mark) return no("a change mark without an id");
     ++next_id;
+    const auto then = replaced ? with_id(m[before].ins, next_id) : std::optional<std::string>(std::string());
+    if (!then) return no("a change mark without an id");
+    if (replaced) ++next_id;
     const std::string element = tracked_deletion ? "w:del" : "w:ins";
     const std::string inner = tracked_deletion ? "<w:delText xml:space=\"preserve\">" + escape_xml_text(gone) + "</w:delText>"
                                                : "<w:t xml:space=\"preserve\">" + escape_xml_text(typed) + "</w:t>";
     out += text_open(open, t.preserved, head) + escape_xml_text(head) + std::string(close);
     out += "</" + std::string(prefix) + ":r>" + *mark + "<w:r>" + t.run_props + inner + "</w:r></" + element + ">";
+    if (replaced)
+      out += *then + "<w:r>" + t.run_props + "<w:t xml:space=\"preserve\">" + escape_xml_text(typed) + "</w:t></w:r></w:ins>";
     out += t.run_open + t.run_props;
     if (!tail.empty()) out += text_open(open, t.preserved, tail) + escape_xml_text(tail) + std::string(close);
   }
-  out.append(paragraph.substr(copied));
+  copy_to(paragraph.size());
   return out;
 }
 

@@ -270,7 +270,8 @@ struct Desc<Block> {
       opt("shade", &Block::shade), opt("sourceFrom", &Block::sourceFrom),
       opt("sourceTo", &Block::sourceTo), opt("sourceCount", &Block::sourceCount),
       opt("ruleEighths", &Block::ruleEighths), opt("indentRightTwips", &Block::indentRightTwips),
-      opt("sourceLooks", &Block::sourceLooks), opt("columnBreak", &Block::columnBreak));
+      opt("sourceLooks", &Block::sourceLooks), opt("columnBreak", &Block::columnBreak),
+      opt("sourceProps", &Block::sourceProps));
 };
 
 template <>

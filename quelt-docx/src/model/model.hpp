@@ -456,6 +456,10 @@ struct Block {
   // A block inside a section's columns that a column break stands before: it begins the next
   // column (among the flags, where it costs no room).
   bool columnBreak = false;
+  // A paragraph the page says was edited whose own properties changed: the paragraph's
+  // properties as they read when the file was opened (its runs left out), which the writer
+  // holds against the edited ones to change just those in the file's own.
+  Boxed<Block> sourceProps;
   Text tocInstr;
   Vec<TocLine> tocLines;
   Text tocPrint;

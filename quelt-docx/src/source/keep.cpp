@@ -42,6 +42,7 @@ void clear_stamps(std::vector<Block>& blocks, int depth) {
     block.sourceFrom = block.sourceTo = block.sourceCount = 0;
     block.sourceLooks = false;
     for (Item& item : block.items) item.sourceState = 0;
+    block.sourceProps = std::nullopt;
     if (depth < kMaxBlockDepth) clear_stamps(block.blocks, depth + 1);
   }
 }
