@@ -87,7 +87,7 @@ const Case kCases[] = {
     // ---- Block
     {"Block", R"({"kind":"p"})", BLOCK_P, nullptr},
     {"Block", "{}", nullptr, "missing field `kind`"},
-    {"Block", "[]", nullptr, "invalid length 0, expected struct Block with 109 elements"},
+    {"Block", "[]", nullptr, "invalid length 0, expected struct Block with 110 elements"},
     {"Block", R"(["rule"])",
      R"({"kind":"rule","style":"","align":"","indentEm":0.0,"keepNext":false,"keepTogether":false,"runs":[],)"
      R"("ordered":false,"start":0,"items":[],"head":[],"rows":[],"mime":"","data":"","alt":"","widthPx":0.0,)"

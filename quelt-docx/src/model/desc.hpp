@@ -390,7 +390,7 @@ template <class R>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(Desc<R>::fields)>>;
 
 static_assert(kFieldCount<Document> == 44);
-static_assert(kFieldCount<Block> == 109);
+static_assert(kFieldCount<Block> == 110);
 static_assert(kFieldCount<Run> == 44);
 static_assert(kFieldCount<Cell> == 20);
 static_assert(kFieldCount<Item> == 14);
