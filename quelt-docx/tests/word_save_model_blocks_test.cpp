@@ -298,3 +298,51 @@ TEST(WordSaveModelBlocks, HeaderFieldsKeepTheirInstructions) {
   }())));
   EXPECT_FALSE(export_test::contains(out, "AUTHOR")) << out;
 }
+
+// A paragraph's own contextual spacing and widow control go back as it said them, also where
+// its style says the other (a Normal that turns widow control off), in the body and in a list.
+TEST(WordSaveModelBlocks, ParagraphKeepsItsOwnContextualSpacingAndWidowControl) {
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+      "<w:pPr><w:widowControl w:val=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Quiet\"><w:name w:val=\"Quiet\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:contextualSpacing/><w:spacing w:after=\"200\"/></w:pPr></w:style>");
+  const std::string numbering = word_part(
+      "w:numbering",
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  const auto p = [](std::string_view props, std::string_view text) {
+    return "<w:p><w:pPr>" + std::string(props) + "</w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  const std::string item = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>";
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"contextual spacing, twice in a row",
+       p("<w:spacing w:after=\"240\"/><w:contextualSpacing/><w:jc w:val=\"center\"/>", "One") +
+           p("<w:spacing w:after=\"240\"/><w:contextualSpacing/><w:jc w:val=\"center\"/>", "Two")},
+      {"contextual spacing turned off against its style",
+       p("<w:pStyle w:val=\"Quiet\"/><w:contextualSpacing w:val=\"0\"/>", "One") + p("<w:pStyle w:val=\"Quiet\"/>", "Two")},
+      {"contextual spacing on list items", p(item + "<w:contextualSpacing/>", "First") + p(item + "<w:contextualSpacing/>", "Second")},
+      {"widow control on under a Normal that turns it off", p("<w:widowControl/>", "Kept") + p("", "Plain")},
+      {"neither said", p("<w:jc w:val=\"right\"/>", "Plain")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = c.body + "<w:p><w:r><w:t>End</w:t></w:r></w:p>";
+    const std::string out = saved_body(original, {{"word/styles.xml", styles}, {"word/numbering.xml", numbering}});
+    const std::string body = out.substr(0, out.find("<w:sectPr"));
+    EXPECT_EQ(tags(body, {"w:contextualSpacing"}), tags(original, {"w:contextualSpacing"})) << body;
+    // Every paragraph under that Normal says widow control off, as its style did; those that
+    // turned it on still do.
+    const auto turned_on = [](std::string_view xml) {
+      std::vector<std::string> on = tags(xml, {"w:widowControl"});
+      std::erase(on, "<w:widowControl w:val=\"0\"/>");
+      return on;
+    };
+    EXPECT_EQ(turned_on(body), turned_on(original)) << body;
+  }
+}

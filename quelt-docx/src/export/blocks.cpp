@@ -166,8 +166,10 @@ std::string paragraph_properties(DocxExportState& state, const Block& block, std
   if (block.keepNext) p += "<w:keepNext/>";
   if (block.keepTogether) p += "<w:keepLines/>";
   p += kept(block.kept, {"framePr"});
-  if (state.widowControlOff && !block.noWidowControl) p += "<w:widowControl/>";
-  else if (!state.widowControlOff && block.noWidowControl) p += "<w:widowControl w:val=\"0\"/>";
+  // Said where the paragraph said it itself: its style may turn it the other way.
+  const bool own_widow = has_kept_entry(block.kept, "widowControl");
+  if (!block.noWidowControl && (state.widowControlOff || own_widow)) p += "<w:widowControl/>";
+  else if (block.noWidowControl && (!state.widowControlOff || own_widow)) p += "<w:widowControl w:val=\"0\"/>";
   p += heading_numbering(state, block, style_id, top_level);
   if (block.noLineNumbers) p += "<w:suppressLineNumbers/>";
   p += std::exchange(state.paragraphBorders, std::string());
@@ -179,7 +181,7 @@ std::string paragraph_properties(DocxExportState& state, const Block& block, std
   p += kept(block.kept, {"adjustRightInd", "snapToGrid"});
   p += paragraph_spacing(state, block);
   p += paragraph_indentation(block);
-  p += kept(block.kept, {"mirrorIndents"});
+  p += kept(block.kept, {"contextualSpacing", "mirrorIndents"});
   p += write_justification(block.align);
   p += kept(block.kept, {"textAlignment"});
   if (block.outline && *block.outline < 9 && !style_id.starts_with("Heading"))
@@ -364,7 +366,7 @@ std::string write_list(DocxExportState& state, const Block& block, ExportRels& r
     out += kept(item.kept, {"adjustRightInd", "snapToGrid"});
     out += write_spacing(state, item.spaceBeforePt, item.spaceAfterPt, item.lineHeight, item.runs, item.kept);
     out += item_indentation(item);
-    out += kept(item.kept, {"mirrorIndents"});
+    out += kept(item.kept, {"contextualSpacing", "mirrorIndents"});
     out += kept(item.kept, {"textAlignment"});
     out += kept(item.kept, {"cnfStyle"});
     if (item.kept.find("rev=") != std::string::npos) {

@@ -219,10 +219,12 @@ bool read_para_prop(ParaProps& props, const XmlEvent& tag) {
     props.page_break_before = on_off_attr(tag);
   } else if (name == "w:contextualSpacing") {
     props.contextual_spacing = on_off_attr(tag);
+    read_kept_properties(tag, KeptPlace::Paragraph, props.kept);
   } else if (name == "w:bidi") {
     props.bidi = on_off_attr(tag);
   } else if (name == "w:widowControl") {
     props.widow_control = on_off_attr(tag);
+    read_kept_properties(tag, KeptPlace::Paragraph, props.kept);
   } else if (name == "w:suppressLineNumbers") {
     props.suppress_line_numbers = on_off_attr(tag);
   } else if (name == "w:pBdr") {

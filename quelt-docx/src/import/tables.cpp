@@ -926,7 +926,11 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     c.noWidowControl = f.effective.widow_control == false;
     c.tabs = f.num_id ? resolve_paragraph_tabs(own, *s.in.sheet, s.paragraph.style_id, f.level ? &f.level->para : nullptr)
                       : collect_tab_stops(f.effective.tabs);
-    c.kept = join_kept(own.kept);
+    // Not these two: a cell's paragraph is not written with them, and they alone would make it a block.
+    std::vector<std::string> cell_kept = own.kept;
+    remove_kept_entries_named(cell_kept, "widowControl");
+    remove_kept_entries_named(cell_kept, "contextualSpacing");
+    c.kept = join_kept(cell_kept);
     if (own.outline_level && has_text && !f.num_id) c.outline = own.outline_level;
     // A heading keeps its style in a cell as it does in the body; a numbered one is a
     // heading with its number in front, as in the body, not a list item without its style.

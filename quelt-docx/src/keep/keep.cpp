@@ -224,6 +224,11 @@ constexpr KeptPropertySpec kTable[] = {
     {"autoSpaceDE", "w:autoSpaceDE", kPara, KeptValueKind::OnOff},
     {"autoSpaceDN", "w:autoSpaceDN", kPara, KeptValueKind::OnOff},
     {"adjustRightInd", "w:adjustRightInd", kPara, KeptValueKind::OnOff},
+    // Both read into the model too; kept so the save states them where the file did (a
+    // paragraph's own widow control over a style that turns it off, contextual spacing the
+    // reader has already taken out of its spacing).
+    {"widowControl", "w:widowControl", kPara, KeptValueKind::OnOff},
+    {"contextualSpacing", "w:contextualSpacing", kPara, KeptValueKind::OnOff},
     {"mirrorIndents", "w:mirrorIndents", kPara, KeptValueKind::OnOff},
     {"textAlignment", "w:textAlignment", kPara, KeptValueKind::Choice, 0, kTextAlignment},
     {"cnfStyle", "w:cnfStyle", KeptPlaces{.paragraph = true, .cell = true}, KeptValueKind::Attributes, 0, {},
@@ -244,7 +249,7 @@ constexpr KeptPropertySpec kTable[] = {
     // No element: that style is not the one the body look was read from.
     {"bodyLook", "", kPara, KeptValueKind::OnOff},
 };
-static_assert(std::size(kTable) == 59);
+static_assert(std::size(kTable) == 61);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
