@@ -509,3 +509,56 @@ TEST(WordSaveModel, OutlineLevelsOnNormalParagraphsGoBackUnderNormal) {
   }
   EXPECT_EQ(xmllint(saved), "");
 }
+
+// A paragraph style of the file's that only its outline level makes a heading (an author line
+// with level 1) is shown as that heading and goes back under its own style; the document's
+// real headings keep the heading style's look though the author line holds more text; a
+// numbered one, or one the person gave another level, goes back as the editor's heading.
+TEST(WordSaveModel, StylesThatAreHeadingsByTheirOutlineLevelGoBackUnderTheirOwnName) {
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:keepNext/><w:spacing w:before=\"200\" w:after=\"60\"/><w:outlineLvl w:val=\"0\"/></w:pPr>"
+      "<w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"Authorname\"><w:name w:val=\"Author name\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:pPr><w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/></w:pPr>"
+      "<w:rPr><w:b/><w:sz w:val=\"22\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"Chapter\"><w:name w:val=\"Chapter\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr><w:outlineLvl w:val=\"0\"/></w:pPr></w:style>");
+  const std::string numbering = word_part(
+      "w:numbering",
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  auto para = [](std::string_view style, std::string_view text) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + std::string(style) + "\"/></w:pPr><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  const std::string body = para("Authorname", "Ann Author, Bea Writer and Cyd Scribe of the University of Somewhere") +
+                           para("Authorname", "Regraded") + para("Heading1", "Intro") + para("Chapter", "Numbered") +
+                           "<w:p><w:r><w:t>Text</w:t></w:r></w:p>";
+  docx::Document d = stored_model({{"word/document.xml", word_part("w:document", "<w:body>" + body + "</w:body>")},
+                                   {"word/styles.xml", styles}, {"word/numbering.xml", numbering}});
+  ASSERT_GE(d.blocks.size(), 4u);
+  EXPECT_EQ(d.blocks[0].style, "Heading1");
+  d.blocks[1].style = "Heading2";  // the person made this one a heading of another level
+  const auto entries = export_test::entries(d);
+  const std::string saved = export_test::part(entries, "word/document.xml");
+  struct Case {
+    const char* text;
+    const char* style;  // the w:pStyle written
+  };
+  const Case cases[] = {{"Ann Author", "Authorname"}, {"Regraded", "Heading2"}, {"Intro", "Heading1"}, {"Numbered", "Heading1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::size_t text = saved.find(std::string(">") + c.text);
+    ASSERT_NE(text, std::string::npos) << saved;
+    const std::string p = saved.substr(saved.rfind("<w:p>", text), text - saved.rfind("<w:p>", text));
+    EXPECT_EQ(attribute_in(p, "w:pStyle ", "w:val"), c.style) << p;
+  }
+  EXPECT_EQ(xmllint(saved), "");
+  // The author line's style goes back as the file had it, and Heading 1 keeps its own size.
+  const std::string out_styles = export_test::part(entries, "word/styles.xml");
+  EXPECT_NE(out_styles.find("w:styleId=\"Authorname\""), std::string::npos) << out_styles;
+  const std::string heading = between(out_styles, "w:styleId=\"Heading1\"", "</w:style>");
+  EXPECT_EQ(attribute_in(heading, "w:sz ", "w:val"), "24") << heading;
+}

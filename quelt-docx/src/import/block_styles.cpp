@@ -85,6 +85,15 @@ std::optional<std::string_view> block_style_of(const StyleSheet& sheet, std::str
   return block_style_name(id);
 }
 
+bool heading_by_outline_only(const StyleSheet& sheet, std::string_view style_id) {
+  if (style_id.empty() || block_style_name(style_id)) return false;
+  for (const StyleDef* member : style_chain(sheet, style_id)) {
+    if (block_style_name(member->name)) return false;
+    if (member->para_props.outline_level) return true;
+  }
+  return false;
+}
+
 std::string_view block_style_fallback(std::string_view style_id) {
   const std::string id = ascii_lower(style_id);
   if (id.empty()) return "Body";

@@ -23,6 +23,9 @@ namespace quelt::docx {
 // The block style of a paragraph style; the empty id stands for the default paragraph
 // style. Nothing when neither the chain nor the id names one.
 std::optional<std::string_view> block_style_of(const StyleSheet& sheet, std::string_view style_id);
+// True when the block style of a paragraph style is a heading only by an outline level along
+// its chain, no style on the way being named as a heading (an author line, an abstract's title).
+bool heading_by_outline_only(const StyleSheet& sheet, std::string_view style_id);
 // The block style one style name (or id) names.
 std::optional<std::string_view> block_style_name(std::string_view name);
 // The block style a raw style id suggests; "Body" for an empty or unknown id.

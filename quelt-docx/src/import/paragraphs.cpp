@@ -569,6 +569,19 @@ void paragraph_end(BodyState& s) {
     s.title_seen = true;
   }
   f.heading = f.block_style.starts_with("Heading");
+  if (f.heading && f.body && f.has_text && !f.outline_heading && !f.num_id && f.effective.outline_level) {
+    // A heading only its Word style's outline level made (an author line, an abstract's
+    // title) goes back under that style with its level: as the editor's heading it took
+    // the look of the document's headings.
+    const std::string id = paragraph_style_of(s);
+    const ParaProps& style = style_props_of(s, id);
+    const bool painted = (style.shade && !style.shade->empty()) || style.border_seen;
+    if (is_valid_style_id(id) && !is_builtin_style_id(id) && !painted && heading_by_outline_only(*s.in.sheet, id)) {
+      push_kept_entry(s.paragraph.state.props.kept, "pStyle", "pStyle=" + id);
+      f.outline = f.effective.outline_level;
+      f.outline_heading = true;
+    }
+  }
 
   settle_line_pictures(s, f.block_style == "Caption");
   // Pictures placed as blocks take the paragraph's alignment.

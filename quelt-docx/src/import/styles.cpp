@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "import/block_styles.hpp"
@@ -145,7 +146,13 @@ class Census {
   ChosenStyles choose() const {
     ChosenStyles chosen;
     std::map<std::string, std::pair<std::uint64_t, std::string>> best;
+    // A heading's look is that of a style named as a heading where the text has one: a
+    // style only its outline level makes a heading (an author line) goes back under its own.
+    std::set<std::string> named;
+    for (const auto& [key, total] : totals_)
+      if (key.first.starts_with("Heading") && !heading_by_outline_only(sheet_, key.second)) named.insert(key.first);
     for (const auto& [key, total] : totals_) {
+      if (named.contains(key.first) && heading_by_outline_only(sheet_, key.second)) continue;
       auto it = best.find(key.first);
       // Keys come in id order, so the first of equal totals is the smaller id.
       if (it == best.end() || total > it->second.first) best[key.first] = {total, key.second};
