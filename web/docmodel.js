@@ -64,6 +64,8 @@
   const VALIGNS = ['', 'center', 'bottom']; // a merged cell's rows' own vertical alignments
   const underShadeList = (l) => l.every((v) => v === '' || /^[0-9A-Fa-f]{6}$/.test(v)); // and shadings
   const KEPT_OK = /^[A-Za-z0-9 :=,;._\u00A0-\uFEFE\uFF00-\uFFEF-]{1,600}$/;
+  // A caption's own label: the name its Word number counts by.
+  const CAPTION_LABEL = /^[\p{L}\p{N}._-]{1,40}$/u;
   // Word's tracked changes of a table kept as read on its cells: their elements, which the
   // writer reads again and checks.
   // eslint-disable-next-line no-control-regex
@@ -394,6 +396,7 @@
     const id = el.getAttribute('data-block-id');
     if (id) b.id = id;
     if (row.style === 'Caption' && el.hasAttribute('data-caption-kind')) b.captionKind = el.getAttribute('data-caption-kind');
+    const captionLabel = b.captionKind ? el.getAttribute('data-caption-label') : null;
     readNumbering(el, b);
     const marks = (el.getAttribute('data-tavlen-toc-marks') || '').split(' ').filter((n) => TOC_MARK.test(n));
     if (marks.length >= 1 && marks.length <= 4) b.tocMarks = marks;
@@ -404,6 +407,10 @@
     if (el.getAttribute('dir') === 'rtl') b.rtl = true;
     const kept = el.getAttribute('data-tavlen-kept');
     if (pass(KEPT_OK, kept)) b.kept = kept;
+    if (CAPTION_LABEL.test(captionLabel || '')) {
+      const others = (b.kept || '').split(';').filter((t) => t && !t.startsWith('captionLabel='));
+      b.kept = others.concat('captionLabel=' + captionLabel).join(';');
+    }
     const tabs = tabsOf(el.getAttribute('data-tavlen-tabs'));
     if (tabs.length) b.tabs = tabs;
     const size = sizeFrom(st.fontSize);
@@ -2270,6 +2277,14 @@
       if (isText(row[2]) && TOC_MARK.test(row[2])) line.anchor = row[2];
       if (isText(row[3]) && TOC_PAGEREF.test(row[3])) line.pageref = row[3];
       if (row[4] === 1) line.breakBefore = true;
+      // The line's own tab stops and bold, where Word gave them: [pos, kind, leader] each.
+      const look = row[5];
+      if (look && typeof look === 'object' && !Array.isArray(look)) {
+        const tabs = Array.isArray(look.t) ? look.t.slice(0, 64).filter((t) => Array.isArray(t) && isInt(t[0], -31680, 31680) && TAB_KINDS.includes(t[1]))
+          .map((t) => (TAB_LEADERS.includes(t[2]) ? { pos: t[0], kind: t[1], leader: t[2] } : { pos: t[0], kind: t[1] })) : [];
+        if (tabs.length) line.tabs = tabs;
+        if (look.b === 1) line.bold = true;
+      }
       lines.push(line);
     }
     return lines;
@@ -2303,6 +2318,14 @@
       const rows = lines.map((l) => {
         const anchor = isText(l.anchor) && TOC_MARK.test(l.anchor) ? l.anchor : '';
         const pageref = isText(l.pageref) && TOC_PAGEREF.test(l.pageref) ? l.pageref : '';
+        const tabs = Array.isArray(l.tabs) ? l.tabs.slice(0, 64).filter((t) => t && isInt(t.pos, -31680, 31680) && TAB_KINDS.includes(t.kind))
+          .map((t) => (TAB_LEADERS.includes(t.leader) ? [t.pos, t.kind, t.leader] : [t.pos, t.kind])) : [];
+        if (tabs.length || l.bold === true) {
+          const look = {};
+          if (tabs.length) look.t = tabs;
+          if (l.bold === true) look.b = 1;
+          return [l.level, l.text, anchor, pageref, l.breakBefore ? 1 : 0, look];
+        }
         if (l.breakBefore) return [l.level, l.text, anchor, pageref, 1];
         if (anchor || pageref) return [l.level, l.text, anchor, pageref];
         return [l.level, l.text];
@@ -2573,8 +2596,12 @@
     const row = styleByName(b.style);
     const id = isText(b.id) && b.id ? ' data-block-id="' + esc(idFor(b.id)) + '"' : '';
     if (['figure', 'table', 'equation'].includes(b.captionKind)) {
-      const label = { figure: 'Figure', table: 'Table', equation: 'Equation' }[b.captionKind];
-      return '<p class="s-caption" data-caption-kind="' + b.captionKind + '"' + id + paragraphStyleGroup(b, 's-caption') + '>'
+      // The file's own label ("Abbildung") where it has one, else the kind's word.
+      const own = /(?:^|;)captionLabel=([^;]*)/.exec(isText(b.kept) ? b.kept : '');
+      const mine = own && CAPTION_LABEL.test(own[1]) ? own[1] : '';
+      const label = mine || { figure: 'Figure', table: 'Table', equation: 'Equation' }[b.captionKind];
+      return '<p class="s-caption" data-caption-kind="' + b.captionKind + '"' + (mine ? ' data-caption-label="' + esc(mine) + '"' : '') + id
+        + paragraphStyleGroup(b, 's-caption') + '>'
         + '<span data-field="caption-label" contenteditable="false">' + label + '</span>' + (b.runs || []).map(runHtml).join('') + '</p>';
     }
     let attrs = ' class="' + row.cls + '"' + id;

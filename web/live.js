@@ -457,7 +457,9 @@
         changed = true;
       }
       if (setAttr(cap, 'data-caption-number', n)) changed = true;
-      if (setText(label, CAPTION_KINDS[kind] + ' ' + n)) changed = true;
+      const own = cap.getAttribute('data-caption-label');
+      const word = /^[\p{L}\p{N}._-]{1,40}$/u.test(own || '') ? own : CAPTION_KINDS[kind];
+      if (setText(label, word + ' ' + n)) changed = true;
     }
     return changed;
   }

@@ -264,7 +264,7 @@ TEST(MergeRunProps, OverlayWinsAndKeepsOnlyItsKeptTokens) {
   EXPECT_EQ(m.italic, true);
   EXPECT_EQ(m.color, "FF0000");
   EXPECT_EQ(m.size_pt, 15.0f);
-  EXPECT_EQ(m.kept, std::vector<std::string>{"dstrike"});
+  EXPECT_EQ(m.kept, (std::vector<std::string>{"b=0", "dstrike"}));
 }
 
 TEST(HighlightHex, NamesAreCaseSensitive) {

@@ -77,6 +77,8 @@ TEST(KeptTokens, ReadingOneElement) {
       {"<w:docGrid w:linePitch=\"360\" w:type=\"lines\"/>", KeptPlace::Section, true,
        V{"docGrid=type:lines,linePitch:360"}},
       {"<w:b/>", KeptPlace::Run, false, V{}},
+      {"<w:b w:val=\"0\"/>", KeptPlace::Run, true, V{"b=0"}},
+      {"<w:i w:val=\"false\"/>", KeptPlace::Run, true, V{"i=0"}},
       // The scripts' own fonts and languages; one that cannot travel is left out alone.
       {"<w:rFonts w:ascii=\"Calibri\" w:hint=\"eastAsia\" w:eastAsia=\"MS Mincho\"/>", KeptPlace::Run, true,
        V{"rFonts=hint:eastAsia,eastAsia:MS Mincho"}},

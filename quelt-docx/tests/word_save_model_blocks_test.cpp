@@ -346,3 +346,106 @@ TEST(WordSaveModelBlocks, ParagraphKeepsItsOwnContextualSpacingAndWidowControl) 
     EXPECT_EQ(turned_on(body), turned_on(original)) << body;
   }
 }
+
+// The lines of a contents list Word filled in keep their own tab stops (a number's stop
+// where the level puts it, the page's at the text's edge) and the bold of their words.
+TEST(WordSaveModelBlocks, ContentsLinesKeepTheirTabStopsAndBold) {
+  const auto line = [](int n, std::string_view tabs, std::string_view words, bool bold, bool first) {
+    const std::string mark = "_Toc" + std::to_string(100 + n);
+    std::string p = "<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/><w:tabs>" + std::string(tabs) + "</w:tabs></w:pPr>";
+    if (first)
+      p += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r>"
+           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    p += "<w:hyperlink w:anchor=\"" + mark + "\" w:history=\"1\">";
+    for (std::string_view piece : docx::split_text(words, '\t'))
+      p += std::string(piece.data() == words.data() ? "" : "<w:r><w:tab/></w:r>") + "<w:r>" + (bold ? "<w:rPr><w:b/><w:bCs/></w:rPr>" : "") +
+           "<w:t xml:space=\"preserve\">" + std::string(piece) + "</w:t></w:r>";
+    return p + "<w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGEREF " +
+           mark + " \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + std::to_string(n + 1) +
+           "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink></w:p>";
+  };
+  const std::string one = "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"8494\"/>";
+  const std::string two = "<w:tab w:val=\"left\" w:pos=\"1540\"/>" + one;
+  struct Case {
+    const char* what;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"the page's stop alone, bold", line(0, one, "Intro", true, true) + line(1, one, "Method", true, false)},
+      {"a number's stop and the page's", line(0, two, "1.\tIntro", false, true) + line(1, two, "2.\tMethod", false, false)},
+      {"bold and plain lines", line(0, one, "Intro", true, true) + line(1, two, "2.\tMethod", false, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = c.lines + "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" + heading(0, "Intro") +
+                                 "<w:p><w:r><w:t>text</w:t></w:r></w:p>" + heading(1, "Method");
+    const std::string out = saved_body(original, {{"word/styles.xml", kContentsStyles}});
+    const std::string list = out.substr(0, out.find("w:val=\"Heading1\""));
+    const std::string given = original.substr(0, original.find("w:val=\"Heading1\""));
+    EXPECT_EQ(tags(list, {"w:tabs", "w:tab"}), tags(given, {"w:tabs", "w:tab"})) << list;
+    EXPECT_EQ(export_test::count(list, "<w:b/>"), export_test::count(given, "<w:b/>")) << list;
+    EXPECT_EQ(instructions(out), instructions(original)) << out;
+  }
+}
+
+// A run's own "not bold" or "not italic" under a style that is goes back as it said it; a
+// run that says nothing, or turns it on, stays as it was.
+TEST(WordSaveModelBlocks, RunsKeepTheirOwnBoldAndItalicTurnedOff) {
+  const std::string styles = word_part(
+      "w:styles",
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"Loud\"><w:name w:val=\"Loud\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:rPr><w:b/><w:i/></w:rPr></w:style>");
+  const auto run = [](std::string_view props, std::string_view text) {
+    return "<w:r><w:rPr>" + std::string(props) + "</w:rPr><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>";
+  };
+  struct Case {
+    const char* what;
+    std::string runs;
+  };
+  const Case cases[] = {
+      {"bold off", run("<w:b w:val=\"0\"/>", "plain ") + run("", "loud")},
+      {"italic off", run("<w:i w:val=\"false\"/>", "upright")},
+      {"both off, then on again", run("<w:b w:val=\"0\"/><w:i w:val=\"0\"/>", "quiet ") + run("<w:b/>", "bold")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = saved_body("<w:p><w:pPr><w:pStyle w:val=\"Loud\"/></w:pPr>" + c.runs + "</w:p><w:p><w:r><w:t>End</w:t></w:r></w:p>",
+                                       {{"word/styles.xml", styles}});
+    const auto off = [](std::string_view xml, std::string_view name) {
+      std::size_t n = 0;
+      for (const std::string& tag : tags(xml, {name})) n += tag.find("w:val=") != std::string::npos;
+      return n;
+    };
+    for (std::string_view name : {"w:b", "w:i"}) {
+      SCOPED_TRACE(std::string(name));
+      EXPECT_EQ(off(out, name), off(c.runs, name)) << out;
+    }
+  }
+}
+
+// A caption goes back with the label its number counts by, as the file had it ("Abbildung",
+// "Fig."), and the kind's word where the file used that.
+TEST(WordSaveModelBlocks, CaptionsKeepTheirOwnLabel) {
+  const auto caption = [](std::string_view label, std::string_view text) {
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + std::string(label) +
+           " </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> SEQ " +
+           std::string(label) + " \\* ARABIC </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\">: " + std::string(text) + "</w:t></w:r></w:p>";
+  };
+  struct Case {
+    const char* label;
+    const char* kind;
+  };
+  const Case cases[] = {{"Abbildung", "figure"}, {"Fig.", "figure"}, {"Tabelle", "table"}, {"Figure", "figure"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string original = caption(c.label, "Karte") + "<w:p><w:r><w:t>End</w:t></w:r></w:p>";
+    const docx::Document d = stored_model({{"word/document.xml", document_xml(original)}});
+    ASSERT_FALSE(d.blocks.empty());
+    EXPECT_EQ(d.blocks[0].captionKind, c.kind);
+    const std::string out = export_test::part(export_test::entries(d), "word/document.xml");
+    EXPECT_EQ(instructions(out), instructions(original)) << out;
+    EXPECT_TRUE(export_test::contains(out, std::string(">") + c.label + " </w:t>")) << out;
+  }
+}

@@ -955,3 +955,31 @@ test('an outline level stays with body text and with the heading it made, not wi
   const flow = flowOf('<h1 class="s-h1" data-tavlen-outline="1">x</h1>');
   assert.equal(M.fromFlow(flow, {}).blocks[0].outline, undefined);
 });
+
+test('a contents list Word filled in keeps its lines\' own tab stops and bold through the flow', { skip: NO_DOM }, () => {
+  const line = (level, text, extra) => Object.assign({ level, text, anchor: '_Toc1' + level, pageref: 'PAGEREF _Toc1' + level + ' \\h' }, extra);
+  const lines = [
+    line(1, 'Intro\t7', { bold: true, tabs: [{ pos: 8494, kind: 'right', leader: 'dot' }] }),
+    line(2, '1.1\tScope\t8', { tabs: [{ pos: 960, kind: 'left' }, { pos: 8494, kind: 'right', leader: 'dot' }] }),
+    line(1, 'Annex\t9', { breakBefore: true, bold: true }),
+    line(2, 'Plain\t9'),
+  ];
+  const contents = { kind: 'contents', levels: 3, tocInstr: 'TOC \\o "1-3" \\h \\z \\u', tocLines: lines, tocPrint: '0123456789abcdef' };
+  assert.deepEqual(roundTrip({ blocks: [contents] }).blocks[0].tocLines, lines);
+  // Stops of no kind Word knows, and bold not said as true, stay out.
+  const odd = [line(1, 'Odd\t1', { bold: 'yes', tabs: [{ pos: 100, kind: 'sideways' }, { pos: 99999, kind: 'left' }] })];
+  assert.deepEqual(roundTrip({ blocks: [Object.assign({}, contents, { tocLines: odd })] }).blocks[0].tocLines, [line(1, 'Odd\t1')]);
+});
+
+test('a caption keeps the file\'s own label through the flow, and draws one Word would not take as the kind\'s word', { skip: NO_DOM }, () => {
+  const cap = (kept) => Object.assign({ kind: 'p', style: 'Caption', captionKind: 'figure', runs: [{ text: ': map' }] }, kept ? { kept } : {});
+  assert.equal(roundTrip({ blocks: [cap('captionLabel=Abbildung')] }).blocks[0].kept, 'captionLabel=Abbildung');
+  assert.equal(roundTrip({ blocks: [cap('captionLabel=Ilustración')] }).blocks[0].kept, 'captionLabel=Ilustración');
+  const label = (kept) => flowOf(M.toFlow({ blocks: [cap(kept)] })).querySelector('.s-caption');
+  assert.equal(label('captionLabel=Abbildung').getAttribute('data-caption-label'), 'Abbildung');
+  assert.equal(label('captionLabel=Abbildung').querySelector('[data-field="caption-label"]').textContent, 'Abbildung');
+  for (const odd of ['captionLabel=a b', 'captionLabel=', undefined]) {
+    assert.equal(label(odd).hasAttribute('data-caption-label'), false, odd);
+    assert.equal(label(odd).querySelector('[data-field="caption-label"]').textContent, 'Figure', odd);
+  }
+});

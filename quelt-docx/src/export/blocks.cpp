@@ -18,6 +18,7 @@
 #include "fields/fields.hpp"
 #include "export/state.hpp"
 #include "keep/keep.hpp"
+#include "model/captions.hpp"
 #include "quelt-container/src/base64.hpp"
 #include "shape/shape.hpp"
 #include "xml/writer.hpp"
@@ -272,10 +273,11 @@ std::string write_paragraph_under(DocxExportState& state, const Block& block, st
   if ((style_id == "Normal" && state.ownNormal) || std::find(ids.begin(), ids.end(), style_id) != ids.end())
     state.runLanguage = state.styleLanguages.contains(style_id) ? state.documentLanguage : std::string();
   std::string out = paragraph_properties(state, block, style_id, top_level);
-  std::string_view label = block.captionKind == "table"      ? "Table"
-                           : block.captionKind == "equation" ? "Equation"
-                           : block.captionKind == "figure"   ? "Figure"
-                                                             : "";
+  std::string_view label = caption_label_of(block.captionKind);
+  // Its own label where it has one Word takes: the number counts by that name.
+  const std::string own_label = parse_kept_properties(block.kept, KeptPlace::Paragraph);
+  if (const auto own = kept_entry_value(own_label, "captionLabel"); !label.empty() && own && own->size() <= 40 && is_valid_style_id(*own))
+    label = *own;
   if (!label.empty()) return out + caption_content(state, block, label, rels, media, width);
 
   const XrefTarget* target = xref_target_of_block(state, block);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "export/blocks.hpp"
 #include "export/runs.hpp"
 #include "export/state.hpp"
 #include "fields/fields.hpp"
@@ -45,10 +46,11 @@ std::string field_begin(std::string_view instruction, bool dirty) {
   return out;
 }
 
-std::string text_run(std::string_view text) {
+std::string text_run(std::string_view text, bool bold = false) {
   std::string out;
   XmlWriter x(out);
   x.start("w:r");
+  if (bold) x.raw("<w:rPr><w:b/><w:bCs/></w:rPr>");
   x.start("w:t", {{"xml:space", "preserve"}});
   x.text(text);
   x.end("w:t");
@@ -100,7 +102,8 @@ std::string kept_line(const DocxExportState& state, const TocLine& line, std::in
     if (!pageref.empty() && k + 1 == pieces.size()) {
       runs += field_begin(pageref, false) + text_run(pieces[k]) + std::string(kFieldEnd);
     } else if (!pieces[k].empty()) {
-      runs += text_run(pieces[k]);
+      // The page number after the last tab stays in the style's look.
+      runs += text_run(pieces[k], line.bold && (pieces.size() == 1 || k + 1 < pieces.size()));
     }
   }
   if (is_known_contents_bookmark(state, line.anchor)) {
@@ -112,8 +115,8 @@ std::string kept_line(const DocxExportState& state, const TocLine& line, std::in
     runs = std::move(link);
   }
   const bool two = std::count(line.text.begin(), line.text.end(), '\t') >= 2;
-  return "<w:pPr><w:pStyle w:val=\"" + style_of_level(line.level) + "\"/>" +
-         (two ? two_tabs(line.level, width) : dot_tabs(width)) + "</w:pPr>" + runs;
+  const std::string tabs = !line.tabs.empty() ? write_tabs(line.tabs) : two ? two_tabs(line.level, width) : dot_tabs(width);
+  return "<w:pPr><w:pStyle w:val=\"" + style_of_level(line.level) + "\"/>" + tabs + "</w:pPr>" + runs;
 }
 
 std::string kept_contents(const DocxExportState& state, const Block& block, std::int64_t width, const std::string& instruction) {

@@ -546,9 +546,11 @@ std::string write_run_properties(const DocxExportState& state, const Run& run) {
     return false;
   };
   if (run.b) p += "<w:b/>";
+  else kept({"b"});
   if (run.b && run.rtl && !kept_has("bCs")) p += "<w:bCs/>";
   kept({"bCs"});
   if (run.i) p += "<w:i/>";
+  else kept({"i"});
   if (run.i && run.rtl && !kept_has("iCs")) p += "<w:iCs/>";
   kept({"iCs"});
   if (run.caps) p += "<w:caps/>";

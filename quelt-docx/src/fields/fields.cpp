@@ -131,6 +131,7 @@ FieldKind classify_field(std::string_view instruction) {
     if (!label.empty()) {
       out.kind = K::Caption;
       out.value = label;
+      out.name = argument;
     }
   } else if (keyword == "REF" && !argument.empty() && !argument.starts_with('\\')) {
     out.kind = K::Ref;

@@ -48,6 +48,7 @@ struct FieldKind {
   Kind kind = Kind::Other;
   std::string value;  // the caption label, the REF bookmark or the link target
   std::string show;   // a REF's display word: "page", "position", "hnumber" or ""
+  std::string name;   // a caption's counter as the file names it ("Abbildung")
 };
 FieldKind classify_field(std::string_view instruction);
 

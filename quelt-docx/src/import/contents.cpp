@@ -143,13 +143,15 @@ void end_contents_field(BodyState& s, ContentsReading& c, std::string_view instr
       mixed = true;
       continue;
     }
-    lines.push_back(toc_line(block_plain_text(b, {}), marks[k].toc_anchor, b.runs, page_break, *level));
+    lines.push_back(toc_line(block_plain_text(b, {}), marks[k].toc_anchor, b.runs, page_break, *level, b.tabs));
     page_break = false;
   }
   bool line_from_open = false;
   if (!last_text.empty()) {
     if (const auto level = contents_level(s, s.paragraph.style_id)) {
-      lines.push_back(toc_line(last_text, c.paragraph_anchor, open_runs, page_break, *level));
+      const std::vector<TabStop> tabs =
+          collect_tab_stops(overlay_para_props(s.paragraph.state.props, style_props_of(s, s.paragraph.style_id)).tabs);
+      lines.push_back(toc_line(last_text, c.paragraph_anchor, open_runs, page_break, *level, tabs));
       line_from_open = true;
     } else {
       mixed = true;

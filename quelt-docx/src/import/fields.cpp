@@ -205,7 +205,7 @@ void end_field(BodyState& s, FieldReading& st, OpenField field) {
       if (!s.table && s.textbox_depth == 0) {
         const auto& runs = s.paragraph.state.runs;
         s.paragraph.caption =
-            CaptionMark{field.kind.value, runs.size(), runs.empty() ? 0 : runs.back().text.size()};
+            CaptionMark{field.kind.value, runs.size(), runs.empty() ? 0 : runs.back().text.size(), field.kind.name};
       }
       break;
     case K::Ref: {

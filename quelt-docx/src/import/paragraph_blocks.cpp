@@ -6,6 +6,8 @@
 
 #include "import/line_grid.hpp"
 #include "import/line_spacing.hpp"
+#include "keep/keep.hpp"
+#include "model/captions.hpp"
 #include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 
@@ -281,6 +283,10 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   block.spaceAuto = auto_before && auto_after ? "both" : auto_before ? "before" : auto_after ? "after" : "";
   if (context.headingEntry) block.wordNumbering = std::exchange(*context.headingEntry, std::nullopt);
   block.captionKind = context.caption ? context.caption->kind : std::string();
+  // The label goes with it where it is not the kind's English word, and only as a name Word takes.
+  const bool own_label = context.caption && !caption_label_of(block.captionKind).empty() &&
+                         is_valid_style_id(context.caption->label) && context.caption->label.size() <= 40 &&
+                         context.caption->label != caption_label_of(block.captionKind);
   block.firstLinePt = differing(props.first_line, base.first_line);
   block.align = props.align.value_or("");
   // An empty alignment shows the block style's look, which the chosen Word style sets: a
@@ -298,6 +304,7 @@ Block finish_paragraph(ParagraphState& state, FinishContext& context) {
   block.rtl = props.bidi.value_or(false);
   block.noWidowControl = props.widow_control == false;
   block.kept = join_tokens(state.props.kept);
+  if (own_label) block.kept += (block.kept.empty() ? "captionLabel=" : ";captionLabel=") + context.caption->label;
   block.tabs = collect_tab_stops(props.tabs);
   block.shade = props.shade.value_or("");
   // Word shades the space between two paragraphs of one shading: the page works that out from

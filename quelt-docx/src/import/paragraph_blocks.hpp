@@ -55,6 +55,7 @@ struct CaptionMark {
   std::string kind;            // "figure", "table", "equation", ... or ""
   std::size_t runCount = 0;    // runs the paragraph had then
   std::size_t byteOffset = 0;  // the text length of the last of them then
+  std::string label;           // its number's counter as the file names it
 };
 
 // What the body reader lends `finish_paragraph` for one paragraph.

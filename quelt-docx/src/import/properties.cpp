@@ -340,6 +340,12 @@ bool read_run_prop(const XmlEvent& tag, RunProps& props) {
   const auto val = start_tag_attr(tag, "w:val");
   if (auto* flag = run_flag(props, name)) {
     *flag = on_off_value(val);
+    if (name == "w:b" || name == "w:i") {
+      // Turned off, kept too: the style the run stands in may turn it on.
+      const std::string_view entry = name.substr(2);
+      remove_kept_entries_named(props.kept, entry);
+      if (*flag == false) read_kept_properties(tag, KeptPlace::Run, props.kept);
+    }
   } else if (name == "w:u") {
     props.underline = !(val && *val == "none");
     props.underline_color = line_colour(tag, kThemedLine);

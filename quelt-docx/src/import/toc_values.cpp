@@ -29,15 +29,25 @@ bool toc_style_matches(const StyleSheet& sheet, std::string_view style_id, std::
 }
 
 TocLine toc_line(std::string_view text, std::string_view anchor, const std::vector<Run>& runs, bool break_before,
-                 std::uint32_t level) {
+                 std::uint32_t level, std::vector<TabStop> tabs) {
   TocLine line;
   line.level = level;
   line.text = std::string(text);
   line.anchor = std::string(anchor);
   line.breakBefore = break_before;
-  if (!runs.empty() && runs.back().xrefShow == "page" && is_contents_bookmark(runs.back().xref)) {
-    line.pageref = "PAGEREF " + runs.back().xref + " \\h";
+  line.tabs = std::move(tabs);
+  const bool page = !runs.empty() && runs.back().xrefShow == "page" && is_contents_bookmark(runs.back().xref);
+  if (page) line.pageref = "PAGEREF " + runs.back().xref + " \\h";
+  // The page number is a run of its own only where it is the page field's result.
+  const std::size_t words_end = page ? runs.size() - 1 : runs.size();
+  bool any = false, all = true;
+  for (std::size_t k = 0; k < words_end; ++k) {
+    const Run& r = runs[k];
+    if (r.text.find_first_not_of(" \t0123456789.") == std::string::npos) continue;
+    any = true;
+    all = all && r.b;
   }
+  line.bold = any && all;
   return line;
 }
 

@@ -20,9 +20,9 @@ namespace quelt::docx {
 std::optional<std::uint32_t> is_toc_style(const StyleSheet& sheet, std::string_view style_id);
 bool toc_style_matches(const StyleSheet& sheet, std::string_view style_id, std::uint32_t level);
 // A contents line; its page field when the last run is a page reference to a
-// contents bookmark.
+// contents bookmark; its paragraph's tab stops; bold when all its words but the page are.
 TocLine toc_line(std::string_view text, std::string_view anchor, const std::vector<Run>& runs, bool break_before,
-                 std::uint32_t level);
+                 std::uint32_t level, std::vector<TabStop> tabs = {});
 
 // One cell of a table's first row: its grid span (0 counts as 1) and w:tcW width.
 struct CellWidth {

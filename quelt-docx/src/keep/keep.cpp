@@ -184,6 +184,9 @@ constexpr KeptPropertySpec kTable[] = {
      kTblCellSpacing},
     {"jc", "w:jc", KeptPlaces{.table = true}, KeptValueKind::Choice, 0, kTableJc},
     {"bCs", "w:bCs", kRun, KeptValueKind::OnOff},
+    // Only turned off: a run's own "not bold" or "not italic" under a style that is.
+    {"b", "w:b", kRun, KeptValueKind::OnOff, 0, {}, {}, true},
+    {"i", "w:i", kRun, KeptValueKind::OnOff, 0, {}, {}, true},
     {"iCs", "w:iCs", kRun, KeptValueKind::OnOff},
     {"webHidden", "w:webHidden", kRun, KeptValueKind::OnOff},
     {"snapToGrid", "w:snapToGrid", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::OnOff},
@@ -246,10 +249,13 @@ constexpr KeptPropertySpec kTable[] = {
     // No element: the Word style a paragraph had where the editor shows it as body text;
     // the save names it again when the document keeps that style.
     {"pStyle", "", kPara, KeptValueKind::StyleId},
+    // No element either: a caption's own label, the name its Word number counts by
+    // ("Abbildung", "Fig."), where it is not the kind's English word.
+    {"captionLabel", "", kPara, KeptValueKind::StyleId},
     // No element: that style is not the one the body look was read from.
     {"bodyLook", "", kPara, KeptValueKind::OnOff},
 };
-static_assert(std::size(kTable) == 61);
+static_assert(std::size(kTable) == 64);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
@@ -503,7 +509,10 @@ bool read_kept_properties(const XmlEvent& start, KeptPlace place, std::vector<st
   switch (spec->kind) {
     case KeptValueKind::OnOff:
       switch (parse_kept_on_off(attr_value(start, value_attribute(*spec)))) {
-        case KeptOnOff::On: push_kept_entry(entries, name, name); break;
+        case KeptOnOff::On:
+          if (spec->offOnly) return false;
+          push_kept_entry(entries, name, name);
+          break;
         case KeptOnOff::Off: push_kept_entry(entries, name, name + "=0"); break;
         case KeptOnOff::Invalid: break;
       }

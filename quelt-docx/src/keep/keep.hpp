@@ -51,6 +51,7 @@ struct KeptPropertySpec {
   std::uint32_t bound = 0;                          // Unsigned and Signed
   std::span<const std::string_view> choices = {};   // Choice
   std::span<const KeptAttrSpec> attributes = {};    // Attributes
+  bool offOnly = false;                             // OnOff: only its "off" travels
 };
 
 // The 49 properties that travel.

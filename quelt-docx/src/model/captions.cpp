@@ -4,6 +4,13 @@
 
 namespace quelt::docx {
 
+std::string_view caption_label_of(std::string_view kind) {
+  if (kind == "figure") return "Figure";
+  if (kind == "table") return "Table";
+  if (kind == "equation") return "Equation";
+  return {};
+}
+
 std::string trim_label_tail(std::string_view text) {
   std::size_t end = text.size();
   for (;;) {

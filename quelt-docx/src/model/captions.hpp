@@ -11,5 +11,7 @@ bool is_caption_label(std::string_view text);
 std::string trim_label_tail(std::string_view text);
 // How a REF field's shown text presents its target: "number", "label" or "text".
 std::string guess_xref_show(std::string_view shown);
+// The English word of a caption kind ("figure" -> "Figure"), "" for another kind.
+std::string_view caption_label_of(std::string_view kind);
 
 }  // namespace quelt::docx

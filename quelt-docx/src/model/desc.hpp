@@ -196,7 +196,8 @@ struct Desc<TocLine> {
   static constexpr std::string_view name = "struct TocLine";
   static constexpr auto fields = std::make_tuple(  //
       all("level", &TocLine::level), all("text", &TocLine::text), opt("anchor", &TocLine::anchor),
-      opt("pageref", &TocLine::pageref), opt("breakBefore", &TocLine::breakBefore));
+      opt("pageref", &TocLine::pageref), opt("breakBefore", &TocLine::breakBefore), opt("tabs", &TocLine::tabs),
+      opt("bold", &TocLine::bold));
 };
 
 template <>

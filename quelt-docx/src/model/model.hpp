@@ -285,6 +285,10 @@ struct TocLine {
   std::string anchor;
   std::string pageref;
   bool breakBefore = false;
+  // The line's own tab stops as Word gave them (empty: the writer's own), and whether its
+  // text before the page number is bold.
+  std::vector<TabStop> tabs;
+  bool bold = false;
   bool operator==(const TocLine&) const = default;
 };
 
