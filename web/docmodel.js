@@ -396,7 +396,7 @@
     const id = el.getAttribute('data-block-id');
     if (id) b.id = id;
     if (row.style === 'Caption' && el.hasAttribute('data-caption-kind')) b.captionKind = el.getAttribute('data-caption-kind');
-    const captionLabel = b.captionKind ? el.getAttribute('data-caption-label') : null;
+    const captionLabel = b.captionKind ? el.getAttribute('data-tavlen-caption-label') : null;
     readNumbering(el, b);
     const marks = (el.getAttribute('data-tavlen-toc-marks') || '').split(' ').filter((n) => TOC_MARK.test(n));
     if (marks.length >= 1 && marks.length <= 4) b.tocMarks = marks;
@@ -2600,7 +2600,7 @@
       const own = /(?:^|;)captionLabel=([^;]*)/.exec(isText(b.kept) ? b.kept : '');
       const mine = own && CAPTION_LABEL.test(own[1]) ? own[1] : '';
       const label = mine || { figure: 'Figure', table: 'Table', equation: 'Equation' }[b.captionKind];
-      return '<p class="s-caption" data-caption-kind="' + b.captionKind + '"' + (mine ? ' data-caption-label="' + esc(mine) + '"' : '') + id
+      return '<p class="s-caption" data-caption-kind="' + b.captionKind + '"' + (mine ? ' data-tavlen-caption-label="' + esc(mine) + '"' : '') + id
         + paragraphStyleGroup(b, 's-caption') + '>'
         + '<span data-field="caption-label" contenteditable="false">' + label + '</span>' + (b.runs || []).map(runHtml).join('') + '</p>';
     }

@@ -442,6 +442,13 @@
 
   function captionKind(el) { const k = el.getAttribute('data-caption-kind'); return Object.prototype.hasOwnProperty.call(CAPTION_KINDS, k) ? k : 'figure'; }
 
+  // The file's own label ("Abbildung"), said by the caption or among its kept Word properties.
+  function captionLabel(el) {
+    const kept = /(?:^|;)captionLabel=([^;]*)/.exec(el.getAttribute('data-tavlen-kept') || '');
+    const own = el.getAttribute('data-tavlen-caption-label') || (kept ? kept[1] : '');
+    return /^[\p{L}\p{N}._-]{1,40}$/u.test(own) ? own : '';
+  }
+
   function captions(flow, doc) {
     let changed = false;
     const count = { figure: 0, table: 0, equation: 0 };
@@ -457,8 +464,8 @@
         changed = true;
       }
       if (setAttr(cap, 'data-caption-number', n)) changed = true;
-      const own = cap.getAttribute('data-caption-label');
-      const word = /^[\p{L}\p{N}._-]{1,40}$/u.test(own || '') ? own : CAPTION_KINDS[kind];
+      const own = captionLabel(cap);
+      const word = own || CAPTION_KINDS[kind];
       if (setText(label, word + ' ' + n)) changed = true;
     }
     return changed;

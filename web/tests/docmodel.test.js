@@ -976,10 +976,10 @@ test('a caption keeps the file\'s own label through the flow, and draws one Word
   assert.equal(roundTrip({ blocks: [cap('captionLabel=Abbildung')] }).blocks[0].kept, 'captionLabel=Abbildung');
   assert.equal(roundTrip({ blocks: [cap('captionLabel=Ilustración')] }).blocks[0].kept, 'captionLabel=Ilustración');
   const label = (kept) => flowOf(M.toFlow({ blocks: [cap(kept)] })).querySelector('.s-caption');
-  assert.equal(label('captionLabel=Abbildung').getAttribute('data-caption-label'), 'Abbildung');
+  assert.equal(label('captionLabel=Abbildung').getAttribute('data-tavlen-caption-label'), 'Abbildung');
   assert.equal(label('captionLabel=Abbildung').querySelector('[data-field="caption-label"]').textContent, 'Abbildung');
   for (const odd of ['captionLabel=a b', 'captionLabel=', undefined]) {
-    assert.equal(label(odd).hasAttribute('data-caption-label'), false, odd);
+    assert.equal(label(odd).hasAttribute('data-tavlen-caption-label'), false, odd);
     assert.equal(label(odd).querySelector('[data-field="caption-label"]').textContent, 'Figure', odd);
   }
 });

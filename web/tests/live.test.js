@@ -351,9 +351,9 @@ test('a rendering keeps a tracked change over a citation: the new text stands in
 });
 
 test('a caption with the file\'s own label is drawn and referred to by it, counted with its kind', { skip: NO_DOM }, () => {
-  const { doc, flow } = setUp('<p class="s-caption" data-caption-kind="figure" data-caption-label="Abbildung" data-block-id="F1">: Karte</p>' +
+  const { doc, flow } = setUp('<p class="s-caption" data-caption-kind="figure" data-tavlen-caption-label="Abbildung" data-block-id="F1">: Karte</p>' +
     '<p class="s-caption" data-caption-kind="figure" data-block-id="F2">: plain</p>' +
-    '<p class="s-caption" data-caption-kind="table" data-caption-label="<b>" data-block-id="T1">: odd</p>' +
+    '<p class="s-caption" data-caption-kind="table" data-tavlen-caption-label="<b>" data-block-id="T1">: odd</p>' +
     '<p>see <span class="doc-field" data-field="xref" data-xref="F1" data-xref-show="label"></span></p>');
   L.structure(flow, doc);
   const labels = Array.from(flow.querySelectorAll('[data-field="caption-label"]')).map((l) => l.textContent);

@@ -44,7 +44,9 @@ Run resolve_run_format(const StyleSheet& sheet, std::string_view para_style, con
   const std::string_view own_style =
       para_style.empty() && sheet.default_para_style ? std::string_view(*sheet.default_para_style) : para_style;
   const bool carries_body_look = !body_look_style.empty() && own_style == body_look_style;
-  const bool base_is_whole = block_style == "Body" && !carries_body_look;
+  // A heading only its style's outline level made is not drawn in that style's look: its
+  // runs carry the style's own face and size, as body text's do.
+  const bool base_is_whole = (block_style == "Body" && !carries_body_look) || heading_by_outline_only(sheet, own_style);
   const BodyDefaults& defaults = !base_is_whole && block_look ? *block_look : body_defaults;
   const RunProps base = base_is_whole ? body_run_props(sheet, para_style, own.char_style)
                                       : style_run_props(sheet, own.char_style);
