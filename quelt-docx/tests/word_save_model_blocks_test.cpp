@@ -449,3 +449,40 @@ TEST(WordSaveModelBlocks, CaptionsKeepTheirOwnLabel) {
     EXPECT_TRUE(export_test::contains(out, std::string(">") + c.label + " </w:t>")) << out;
   }
 }
+
+// A list level's own colour and size for its number go back with the level.
+TEST(WordSaveModelBlocks, ListLevelsKeepTheirNumbersColourAndSize) {
+  struct Case {
+    const char* what;
+    std::string level_run;  // the level's w:rPr children
+  };
+  const Case cases[] = {
+      {"colour and size", "<w:color w:val=\"C00000\"/><w:sz w:val=\"28\"/>"},
+      {"automatic colour", "<w:color w:val=\"auto\"/>"},
+      {"size alone", "<w:sz w:val=\"16\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string numbering = word_part(
+        "w:numbering",
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+        "<w:lvlText w:val=\"%1.\"/><w:rPr>" + c.level_run + "</w:rPr></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    const std::string item = "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>Item</w:t></w:r></w:p>";
+    const docx::Document d = stored_model({{"word/document.xml", document_xml(item + item + "<w:p><w:r><w:t>End</w:t></w:r></w:p>")},
+                                           {"word/numbering.xml", numbering}});
+    const auto entries = export_test::entries(d);
+    const std::string body = export_test::part(entries, "word/document.xml");
+    const std::string saved = export_test::part(entries, "word/numbering.xml");
+    // The level the saved items use.
+    const std::size_t id_at = body.find("<w:numId w:val=\"");
+    ASSERT_NE(id_at, std::string::npos) << body;
+    const std::string num_id = body.substr(id_at + 16, body.find('"', id_at + 16) - id_at - 16);
+    const std::size_t num = saved.find("<w:num w:numId=\"" + num_id + "\"");
+    ASSERT_NE(num, std::string::npos) << saved;
+    const std::size_t abs_at = saved.find("<w:abstractNumId w:val=\"", num) + 24;
+    const std::string abstract_id = saved.substr(abs_at, saved.find('"', abs_at) - abs_at);
+    const std::size_t abstract = saved.find("w:abstractNumId=\"" + abstract_id + "\"");
+    const std::string level = saved.substr(abstract, saved.find("</w:lvl>", abstract) - abstract);
+    EXPECT_EQ(tags(level, {"w:color", "w:sz"}), tags(c.level_run, {"w:color", "w:sz"})) << level;
+  }
+}

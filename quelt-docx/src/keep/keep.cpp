@@ -135,6 +135,10 @@ constexpr KeptAttrSpec kMarkFonts[] = {
     {"hAnsi", KeptAttrKind::FontName},
     {"cs", KeptAttrKind::FontName},
 };
+// A list level's own colour for its number; a run's colour the run reader takes itself.
+constexpr KeptAttrSpec kLevelColour[] = {
+    {"val", KeptAttrKind::Colour},
+};
 // A list item's shading, which the editor does not draw on items.
 constexpr KeptAttrSpec kItemShade[] = {
     {"fill", KeptAttrKind::Colour},
@@ -194,6 +198,7 @@ constexpr KeptPropertySpec kTable[] = {
     // A list level's own size for its number (half-points): the run readers take a run's
     // size themselves, so only a level's run properties keep it here.
     {"sz", "w:sz", kRun, KeptValueKind::Unsigned, 3276},
+    {"color", "w:color", kRun, KeptValueKind::Attributes, 0, {}, kLevelColour},
     // No element: the reader sets it, naming a tracked change of the look it keeps.
     {"rev", "", KeptPlaces{.run = true, .paragraph = true}, KeptValueKind::Unsigned, 1000000},
     // No element either: a line height in points is Word's exact one, not its "at least".
@@ -255,7 +260,7 @@ constexpr KeptPropertySpec kTable[] = {
     // No element: that style is not the one the body look was read from.
     {"bodyLook", "", kPara, KeptValueKind::OnOff},
 };
-static_assert(std::size(kTable) == 64);
+static_assert(std::size(kTable) == 65);
 
 // Row properties also take what cell properties take (cnfStyle in w:trPr).
 bool admits(const KeptPropertySpec& spec, KeptPlace place) {
@@ -669,7 +674,7 @@ std::string write_kept_properties(std::string_view text, KeptPlace place, std::s
 std::string write_level_run_properties(std::string_view kept, bool vanish, std::string_view font) {
   static constexpr std::string_view kBefore[] = {"bCs", "iCs", "dstrike", "outline",
                                                  "shadow", "emboss", "imprint", "snapToGrid"};
-  static constexpr std::string_view kAfter[] = {"webHidden", "kern", "position", "sz", "effect",
+  static constexpr std::string_view kAfter[] = {"webHidden", "color", "kern", "position", "sz", "effect",
                                                 "bdr", "em", "specVanish", "oMath"};
   const std::string b = write_kept_properties(kept, KeptPlace::Run, kBefore);
   const std::string d = write_kept_properties(kept, KeptPlace::Run, kAfter);
