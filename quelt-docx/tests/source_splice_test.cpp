@@ -1385,6 +1385,61 @@ TEST(SourceSplice, AnEditedBlockWhoseSectionEndsInTheParagraphsAfterItLeavesTheR
   }
 }
 
+// A field that begins in one paragraph and ends in a later one (a list of figures): an
+// edited paragraph it runs out of neither loses the field's end nor doubles it, whether
+// the paragraph keeps its runs or has them written from the model.
+TEST(SourceSplice, AFieldRunningPastAnEditedParagraphKeepsBothItsEnds) {
+  const std::string begin =
+      R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC \h \z \c "Figure" </w:instrText></w:r>)"
+      R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r>)";
+  const std::string end = R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+  const std::vector<std::string> source = {
+      "<w:p>" + begin + "<w:r><w:t>Figure one</w:t></w:r></w:p>",
+      para("", "Figure two"),
+      "<w:p><w:r><w:t>Figure three</w:t></w:r>" + end + "</w:p>",
+      para("", "After"),
+  };
+  struct Case {
+    const char* name;
+    std::size_t child;  // the paragraph edited
+    bool bold;          // more than text: its runs written from the model
+  };
+  const Case cases[] = {
+      {"text typed where the field begins", 0, false},
+      {"text typed where the field ends", 2, false},
+      {"text made bold where the field begins", 0, true},
+      {"text made bold where the field ends", 2, true},
+  };
+  const auto count = [](const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(source[0] + source[1] + source[2] + source[3]);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* b = block_of(*doc, static_cast<std::uint32_t>(c.child));
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(edit_runs(*b, "Figure", "Fig."));
+    if (c.bold) {
+      for (docx::Run& r : b->runs) r.b = true;
+      b->sourceCount = 1;
+    } else {
+      b->sourceLooks = true;
+    }
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::string main = part_of(export_test::unzip(*archive), "word/document.xml");
+    EXPECT_EQ(count(main, R"(w:fldCharType="begin")"), 1u) << main;
+    EXPECT_EQ(count(main, R"(w:fldCharType="end")"), 1u) << main;
+    EXPECT_NE(main.find("Fig."), std::string::npos) << main;
+  }
+}
+
 TEST(SourceSplice, AnEditedTableKeepsItsPlaceBetweenTheMargins) {
   const auto table = [](std::string_view jc) {
     return R"(<w:tbl><w:tblPr><w:tblW w:w="4000" w:type="dxa"/>)" + std::string(jc) +

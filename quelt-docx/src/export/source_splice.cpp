@@ -973,6 +973,21 @@ std::string with_carried_inside(std::string_view written, const std::pair<std::s
   return out;
 }
 
+// How the fields of a stretch cross its borders: the ends in it of fields begun before it,
+// and the fields begun in it that end after it; none when it does not read.
+std::optional<std::pair<int, int>> field_borders(std::string_view text) {
+  XmlReader reader(text);
+  int closed = 0, open = 0;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) || lname(e.name) != "fldChar") continue;
+    const std::string type = attr(e, "w:fldCharType");
+    if (type == "begin") ++open;
+    else if (type == "end") open > 0 ? --open : ++closed;
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return std::pair{closed, open};
+}
+
 // The section properties a stretch of the source carries, in order; none when a field
 // runs out of it (its other end would be lost or doubled).
 std::optional<std::vector<std::string>> source_sections(std::string_view text) {
@@ -1436,11 +1451,11 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     if (!written_text) return fail();
     const std::string_view text = *written_text;
     const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
-    auto sections = source_sections(replaced);
-    if (!sections) return fail();
     if (piece.kind == Piece::Model) {
       for (std::size_t k = piece.first; k < piece.last; ++k)
         if (flat_blocks[k].sourceTo == 0) block_why(k, "the page names no source for it");
+      auto sections = source_sections(replaced);
+      if (!sections) return fail();
       pair_lists(text, replaced);
       const auto dressed = with_run_looks(text, looks, "");
       if (!dressed) return fail();
@@ -1479,6 +1494,10 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     }
     if (!edited) edited = in_own_frame(sp, content, model_style, looks, props);
     if (!edited) return fail();
+    // A field running on past the paragraph (a contents list's) keeps its far end where it
+    // stands only if the paragraph still opens or closes it as it did.
+    const auto borders = field_borders(sp);
+    if (!borders || borders != field_borders(*edited)) return fail();
     // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
     out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
     out += *edited;
