@@ -988,6 +988,28 @@ std::optional<std::pair<int, int>> field_borders(std::string_view text) {
   return std::pair{closed, open};
 }
 
+// How many contents lists (TOC fields) a stretch holds; none when it does not read.
+std::optional<std::size_t> contents_fields(std::string_view text) {
+  const auto is_contents = [](std::string_view instr) {
+    const std::size_t at = instr.find_first_not_of(' ');
+    return at != std::string_view::npos && instr.substr(at).starts_with("TOC") &&
+           (instr.size() == at + 3 || instr[at + 3] == ' ' || instr[at + 3] == '\\');
+  };
+  XmlReader reader(text);
+  std::size_t out = 0;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    if (n == "fldSimple" && is_contents(attr(e, "w:instr"))) ++out;
+    if (n == "instrText" && e.kind == XmlEventKind::Start) {
+      const XmlEvent t = reader.next();
+      if (t.kind == XmlEventKind::Text && is_contents(text.substr(t.begin, t.end - t.begin))) ++out;
+    }
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return out;
+}
+
 // The section properties a stretch of the source carries, in order; none when a field
 // runs out of it (its other end would be lost or doubled).
 std::optional<std::vector<std::string>> source_sections(std::string_view text) {
@@ -1461,6 +1483,11 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
       if (!dressed) return fail();
       auto written = mapped(*dressed, &*sections);
       if (!written) return fail();
+      // A contents list of the file's that the model's text no longer holds (its blocks
+      // stand apart from the children they came from) would be lost.
+      const auto own_contents = contents_fields(replaced);
+      const auto their_contents = contents_fields(*written);
+      if (!own_contents || !their_contents || *their_contents < *own_contents) return fail();
       written = without_crossing_ends(replaced, *written);
       if (!written) return fail();
       auto carried = carried_bookmarks(replaced, *written);
