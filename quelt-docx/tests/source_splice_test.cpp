@@ -1327,6 +1327,55 @@ TEST(SourceSplice, AContentsListWhoseHeadingsChangedIsWrittenAfresh) {
   }
 }
 
+// A contents list in its control, its title inside and the title's bookmark before it, a
+// section ending after it: an edit of the title keeps the list's entries, whichever way
+// the title goes back.
+TEST(SourceSplice, AnEditedTitleOfAContentsControlKeepsTheListsEntries) {
+  const std::string control =
+      R"(<w:bookmarkStart w:id="0" w:name="_Toc100" w:displacedByCustomXml="next"/>)"
+      R"(<w:sdt><w:sdtPr><w:id w:val="-1"/><w:docPartObj><w:docPartGallery w:val="Table of Contents"/><w:docPartUnique/></w:docPartObj></w:sdtPr><w:sdtContent>)"
+      R"(<w:p><w:pPr><w:pStyle w:val="TOCHeading"/></w:pPr><w:r><w:t>Contents</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)"
+      R"(<w:p><w:pPr><w:pStyle w:val="TOC1"/></w:pPr><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> TOC \o "1-2" \h \z \u </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)"
+      R"(<w:hyperlink w:anchor="_Toc101" w:history="1"><w:r><w:t>Results</w:t></w:r><w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+      R"(<w:r><w:instrText xml:space="preserve"> PAGEREF _Toc101 \h </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>2</w:t></w:r>)"
+      R"(<w:r><w:fldChar w:fldCharType="end"/></w:r></w:hyperlink></w:p>)"
+      R"(<w:p><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p></w:sdtContent></w:sdt>)";
+  const std::string heading =
+      R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:bookmarkStart w:id="1" w:name="_Toc101"/><w:r><w:t>Results</w:t></w:r><w:bookmarkEnd w:id="1"/></w:p>)";
+  const std::vector<bool> bold = {false, true};
+  for (const bool b : bold) {
+    SCOPED_TRACE(b ? "the title made bold" : "a word typed into the title");
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(control + "<w:p><w:pPr>" + kSection + "</w:pPr></w:p>" + heading + para("", "Body text"));
+    file[4].second = test::word_part("w:styles", std::string(kStyles) +
+        R"(<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/><w:pPr><w:outlineLvl w:val="0"/></w:pPr></w:style>)"
+        R"(<w:style w:type="paragraph" w:styleId="TOCHeading"><w:name w:val="TOC Heading"/><w:basedOn w:val="Heading1"/></w:style>)"
+        R"(<w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/><w:basedOn w:val="Normal"/></w:style>)");
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* title = nullptr;
+    for (Block& x : doc->blocks)
+      for (docx::Run& r : x.runs)
+        if (r.text == "Contents") title = &x;
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(edit_runs(*title, "Contents", "Contents here"));
+    if (b) {
+      for (docx::Run& r : title->runs) r.b = true;
+      title->sourceCount = 1;
+    } else {
+      title->sourceLooks = true;
+    }
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::string main = part_of(export_test::unzip(*archive), "word/document.xml");
+    EXPECT_NE(main.find("Contents here"), std::string::npos) << main;
+    EXPECT_NE(main.find(" TOC \\o"), std::string::npos) << main;
+    EXPECT_NE(main.find("PAGEREF _Toc101"), std::string::npos) << main;
+  }
+}
+
 TEST(SourceSplice, AnEditedBlockWhoseSectionEndsInTheParagraphsAfterItLeavesTheRestAsItCame) {
   // The section ends in a paragraph holding nothing but its properties, after the edited
   // block (and, in one file, a page break of its own): the model writes the section's end
@@ -1382,6 +1431,61 @@ TEST(SourceSplice, AnEditedBlockWhoseSectionEndsInTheParagraphsAfterItLeavesTheR
       EXPECT_EQ(sections, 2u) << e.bytes;
       EXPECT_NE(e.bytes.find(kSection), std::string::npos) << e.bytes;
     }
+  }
+}
+
+// A field that begins in one paragraph and ends in a later one (a list of figures): an
+// edited paragraph it runs out of neither loses the field's end nor doubles it, whether
+// the paragraph keeps its runs or has them written from the model.
+TEST(SourceSplice, AFieldRunningPastAnEditedParagraphKeepsBothItsEnds) {
+  const std::string begin =
+      R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC \h \z \c "Figure" </w:instrText></w:r>)"
+      R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r>)";
+  const std::string end = R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+  const std::vector<std::string> source = {
+      "<w:p>" + begin + "<w:r><w:t>Figure one</w:t></w:r></w:p>",
+      para("", "Figure two"),
+      "<w:p><w:r><w:t>Figure three</w:t></w:r>" + end + "</w:p>",
+      para("", "After"),
+  };
+  struct Case {
+    const char* name;
+    std::size_t child;  // the paragraph edited
+    bool bold;          // more than text: its runs written from the model
+  };
+  const Case cases[] = {
+      {"text typed where the field begins", 0, false},
+      {"text typed where the field ends", 2, false},
+      {"text made bold where the field begins", 0, true},
+      {"text made bold where the field ends", 2, true},
+  };
+  const auto count = [](const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(source[0] + source[1] + source[2] + source[3]);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block* b = block_of(*doc, static_cast<std::uint32_t>(c.child));
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(edit_runs(*b, "Figure", "Fig."));
+    if (c.bold) {
+      for (docx::Run& r : b->runs) r.b = true;
+      b->sourceCount = 1;
+    } else {
+      b->sourceLooks = true;
+    }
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::string main = part_of(export_test::unzip(*archive), "word/document.xml");
+    EXPECT_EQ(count(main, R"(w:fldCharType="begin")"), 1u) << main;
+    EXPECT_EQ(count(main, R"(w:fldCharType="end")"), 1u) << main;
+    EXPECT_NE(main.find("Fig."), std::string::npos) << main;
   }
 }
 

@@ -973,6 +973,43 @@ std::string with_carried_inside(std::string_view written, const std::pair<std::s
   return out;
 }
 
+// How the fields of a stretch cross its borders: the ends in it of fields begun before it,
+// and the fields begun in it that end after it; none when it does not read.
+std::optional<std::pair<int, int>> field_borders(std::string_view text) {
+  XmlReader reader(text);
+  int closed = 0, open = 0;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if ((e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) || lname(e.name) != "fldChar") continue;
+    const std::string type = attr(e, "w:fldCharType");
+    if (type == "begin") ++open;
+    else if (type == "end") open > 0 ? --open : ++closed;
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return std::pair{closed, open};
+}
+
+// How many contents lists (TOC fields) a stretch holds; none when it does not read.
+std::optional<std::size_t> contents_fields(std::string_view text) {
+  const auto is_contents = [](std::string_view instr) {
+    const std::size_t at = instr.find_first_not_of(' ');
+    return at != std::string_view::npos && instr.substr(at).starts_with("TOC") &&
+           (instr.size() == at + 3 || instr[at + 3] == ' ' || instr[at + 3] == '\\');
+  };
+  XmlReader reader(text);
+  std::size_t out = 0;
+  for (XmlEvent e = reader.next(); e.kind != XmlEventKind::Eof; e = reader.next()) {
+    if (e.kind != XmlEventKind::Start && e.kind != XmlEventKind::Empty) continue;
+    const std::string_view n = lname(e.name);
+    if (n == "fldSimple" && is_contents(attr(e, "w:instr"))) ++out;
+    if (n == "instrText" && e.kind == XmlEventKind::Start) {
+      const XmlEvent t = reader.next();
+      if (t.kind == XmlEventKind::Text && is_contents(text.substr(t.begin, t.end - t.begin))) ++out;
+    }
+  }
+  if (reader.error() != XmlError::None) return std::nullopt;
+  return out;
+}
+
 // The section properties a stretch of the source carries, in order; none when a field
 // runs out of it (its other end would be lost or doubled).
 std::optional<std::vector<std::string>> source_sections(std::string_view text) {
@@ -1436,16 +1473,21 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     if (!written_text) return fail();
     const std::string_view text = *written_text;
     const std::string_view replaced(main.data() + pos(piece.from), pos(piece.to) - pos(piece.from));
-    auto sections = source_sections(replaced);
-    if (!sections) return fail();
     if (piece.kind == Piece::Model) {
       for (std::size_t k = piece.first; k < piece.last; ++k)
         if (flat_blocks[k].sourceTo == 0) block_why(k, "the page names no source for it");
+      auto sections = source_sections(replaced);
+      if (!sections) return fail();
       pair_lists(text, replaced);
       const auto dressed = with_run_looks(text, looks, "");
       if (!dressed) return fail();
       auto written = mapped(*dressed, &*sections);
       if (!written) return fail();
+      // A contents list of the file's that the model's text no longer holds (its blocks
+      // stand apart from the children they came from) would be lost.
+      const auto own_contents = contents_fields(replaced);
+      const auto their_contents = contents_fields(*written);
+      if (!own_contents || !their_contents || *their_contents < *own_contents) return fail();
       written = without_crossing_ends(replaced, *written);
       if (!written) return fail();
       auto carried = carried_bookmarks(replaced, *written);
@@ -1479,6 +1521,10 @@ std::optional<std::string> Splicer::run(const std::vector<BlockSpan>& spans) {
     }
     if (!edited) edited = in_own_frame(sp, content, model_style, looks, props);
     if (!edited) return fail();
+    // A field running on past the paragraph (a contents list's) keeps its far end where it
+    // stands only if the paragraph still opens or closes it as it did.
+    const auto borders = field_borders(sp);
+    if (!borders || borders != field_borders(*edited)) return fail();
     // What stands beside the paragraph in its range (markers, bare paragraphs) as it came.
     out.append(main, pos(piece.from), (*children)[at].begin - pos(piece.from));
     out += *edited;
