@@ -5532,7 +5532,9 @@
         clear: (t) => { if (t.frame) root.cancelAnimationFrame(t.frame); if (t.turn) nextTurn.drop(t.turn); },
       },
     });
-    state.history.reset();
+    // A conversion has nobody to undo for: the first read of the whole flow would cost it
+    // seconds and the flow's markup again in memory on a long document.
+    if (!state.converting) state.history.reset();
 
     SetUp.fillPageControls();
     $('meta-title').value = manifest.title || '';
