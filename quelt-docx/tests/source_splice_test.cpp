@@ -14,6 +14,7 @@
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "source/source.hpp"
+#include "source_test_support.hpp"
 #include "xmllint.hpp"
 
 namespace quelt::docx {
@@ -77,18 +78,8 @@ test::Parts fixture() {
           {"word/header1.xml", test::word_part("w:hdr", "<w:p><w:r><w:t>First page</w:t></w:r></w:p>")}};
 }
 
-std::string part_of(const test::Parts& parts, std::string_view name) {
-  for (const auto& [n, bytes] : parts)
-    if (n == name) return bytes;
-  return "(none)";
-}
-
-std::vector<std::string> children_of(const std::string& main) {
-  std::vector<std::string> out;
-  for (const SourceChild& c : source_body_children(main).value_or(std::vector<SourceChild>{}))
-    out.push_back(main.substr(c.begin, c.end - c.begin));
-  return out;
-}
+using test::children_of;
+using test::part_of;
 
 // The block that came from one body child alone.
 Block* block_of(Document& doc, std::uint32_t child) {

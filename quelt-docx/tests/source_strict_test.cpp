@@ -12,6 +12,7 @@
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 #include "source/source.hpp"
+#include "source_test_support.hpp"
 #include "xmllint.hpp"
 
 namespace quelt::docx {
@@ -53,18 +54,8 @@ test::Parts strict_file() {
                                                       R"(<w:name w:val="Normal"/></w:style>)")}};
 }
 
-std::string part_of(const test::Parts& parts, std::string_view name) {
-  for (const auto& [n, bytes] : parts)
-    if (n == name) return bytes;
-  return "(none)";
-}
-
-std::vector<std::string> children_of(const std::string& main) {
-  std::vector<std::string> out;
-  for (const SourceChild& c : source_body_children(main).value_or(std::vector<SourceChild>{}))
-    out.push_back(main.substr(c.begin, c.end - c.begin));
-  return out;
-}
+using test::children_of;
+using test::part_of;
 
 // What of a part is not strict: a transitional namespace of one that has a strict form, left
 // and right where strict says start and end, on and off, a share of the width in 50ths.

@@ -2,6 +2,9 @@
 // with none of the file's own parts, so a save writes everything from the model.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "export_test_support.hpp"
 #include "import_test_support.hpp"
 
@@ -14,6 +17,17 @@ inline quelt::docx::Document stored_model(const Parts& parts) {
   d.sourceParts.clear();
   d.sourceUnedited = false;
   return export_test::doc(quelt::docx::document_to_json(d));
+}
+
+// A one-paragraph body whose section names one header or footer part ("header" or "footer").
+inline Parts with_furniture(const std::string& kind, std::string part) {
+  const std::string id = kind == "header" ? "rIdH" : "rIdF";
+  return {{"word/document.xml", document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:" + kind +
+                                             "Reference w:type=\"default\" r:id=\"" + id + "\"/></w:sectPr>")},
+          {"word/_rels/document.xml.rels",
+           relationships("<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+                         kind + "\" Target=\"" + kind + "1.xml\"/>")},
+          {"word/" + kind + "1.xml", std::move(part)}};
 }
 
 }  // namespace quelt::test

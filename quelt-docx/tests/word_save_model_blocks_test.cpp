@@ -269,13 +269,7 @@ TEST(WordSaveModelBlocks, HeaderFieldsKeepTheirInstructions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Parts parts = {
-        {"word/document.xml",
-         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")},
-        {"word/_rels/document.xml.rels",
-         relationships("<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
-                       "Target=\"header1.xml\"/>")},
-        {"word/header1.xml", word_part("w:hdr", std::string("<w:p><w:r><w:t xml:space=\"preserve\">Printed </w:t></w:r>") + c.field + "</w:p>")}};
+    const Parts parts = with_furniture("header", word_part("w:hdr", std::string("<w:p><w:r><w:t xml:space=\"preserve\">Printed </w:t></w:r>") + c.field + "</w:p>"));
     docx::Document d = stored_model(parts);
     const auto saved = export_test::entries(d);
     std::string header;

@@ -76,13 +76,7 @@ TEST(WordSaveModelFurniture, TablesKeepTheirCellMargins) {
                      "</w:tblPr><w:tblGrid><w:gridCol w:w=\"4500\"/><w:gridCol w:w=\"4500\"/></w:tblGrid><w:tr>" +
                      cell(c.first, "<w:p><w:r><w:t>Report Date</w:t></w:r></w:p>") + cell(c.second, c.second_inner) +
                      "</w:tr></w:tbl><w:p/>");
-    const Parts parts = {
-        {"word/document.xml",
-         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/></w:sectPr>")},
-        {"word/_rels/document.xml.rels",
-         relationships("<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
-                       "Target=\"footer1.xml\"/>")},
-        {"word/footer1.xml", footer}};
+    const Parts parts = with_furniture("footer", footer);
     std::string written;
     for (const auto& e : export_test::entries(stored_model(parts)))
       if (e.name.starts_with("word/footer") && export_test::contains(e.bytes, "Report Date")) written = e.bytes;
@@ -128,13 +122,7 @@ TEST(WordSaveModelFurniture, ParagraphsKeepTheirSpacingAndLine) {
     const std::string ppr = "<w:pPr>" + c.spacing + "</w:pPr>";
     const std::string footer =
         word_part("w:ftr", "<w:p>" + ppr + "<w:r><w:t>Report</w:t></w:r></w:p><w:p>" + ppr + field + "</w:p><w:p>" + ppr + "</w:p>");
-    const Parts parts = {
-        {"word/document.xml",
-         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdF\"/></w:sectPr>")},
-        {"word/_rels/document.xml.rels",
-         relationships("<Relationship Id=\"rIdF\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
-                       "Target=\"footer1.xml\"/>")},
-        {"word/footer1.xml", footer}};
+    const Parts parts = with_furniture("footer", footer);
     std::string written;
     for (const auto& e : export_test::entries(stored_model(parts)))
       if (e.name.starts_with("word/footer") && export_test::contains(e.bytes, "Report")) written = e.bytes;
@@ -164,13 +152,7 @@ TEST(WordSaveModelFurniture, TextAndFieldsKeepTheirLanguage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Parts parts = {
-        {"word/document.xml",
-         document_xml("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")},
-        {"word/_rels/document.xml.rels",
-         relationships("<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
-                       "Target=\"header1.xml\"/>")},
-        {"word/header1.xml", word_part("w:hdr", c.paragraph)}};
+    const Parts parts = with_furniture("header", word_part("w:hdr", c.paragraph));
     std::string written;
     for (const auto& e : export_test::entries(stored_model(parts)))
       if (e.name.starts_with("word/header")) written += e.bytes;
