@@ -450,27 +450,50 @@ TEST(SourceSplice, AParagraphsChangedPropertiesChangeOnlyThoseInTheFilesOwn) {
     const std::string id = after[0].substr(style + 17, after[0].find('"', style + 17) - style - 17);
     EXPECT_NE(styles.find("w:styleId=\"" + id + "\""), std::string::npos) << id;
   }
-  // A change of the paragraph's own that the file's properties do not take this way
-  // (its shading) is the model's paragraph whole.
-  test::Parts file = fixture();
-  file[2].second = test::document_xml(source + para("", "b"));
-  auto doc = test::import_parts(file);
-  ASSERT_TRUE(doc.has_value());
-  doc->sourceUnedited = true;
-  Block& p = doc->blocks[0];
-  Block opened = p;
-  opened.runs.clear();
-  p.shade = "FFFF00";
-  p.align = "center";
-  p.sourceCount = 1;
-  p.sourceLooks = true;
-  p.sourceProps = opened;
-  auto archive = write_docx_package(*doc, export_test::kTime);
-  ASSERT_TRUE(archive.has_value()) << archive.error();
-  const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
-  ASSERT_FALSE(after.empty());
-  EXPECT_EQ(after[0].find("00AB12CD"), std::string::npos) << after[0];
-  EXPECT_NE(after[0].find(R"(<w:jc w:val="center"/>)"), std::string::npos) << after[0];
+  // A change of the paragraph's own that the file's properties do not take this way is the
+  // model's paragraph whole: its shading, or a new style over a list level of its own, which
+  // the file's numPr would hold at the old style's level.
+  const std::string numbered = "<w:p w:rsidR=\"00AB12CD\"><w:pPr><w:pStyle w:val=\"Heading2\"/>"
+                               "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                               "<w:r><w:t>Some words</w:t></w:r></w:p>";
+  std::string headings;
+  for (const char* n : {"1", "2"})
+    headings += std::string("<w:style w:type=\"paragraph\" w:styleId=\"Heading") + n + "\"><w:name w:val=\"heading " + n +
+                "\"/><w:basedOn w:val=\"Normal\"/><w:pPr><w:outlineLvl w:val=\"" + std::to_string(n[0] - '1') +
+                "\"/></w:pPr></w:style>";
+  struct Whole {
+    const char* name;
+    const std::string* paragraph;
+    std::function<void(Block&)> edit;
+    const char* kept;  // what the model's paragraph holds
+  };
+  const std::vector<Whole> wholes = {
+      {"shaded", &source, [](Block& b) { b.shade = "FFFF00"; b.align = "center"; }, R"(<w:jc w:val="center"/>)"},
+      {"a heading made a level higher over a list level of its own", &numbered, [](Block& b) { b.style = "Heading1"; },
+       R"(<w:pStyle w:val="Heading1"/>)"},
+  };
+  for (const Whole& c : wholes) {
+    SCOPED_TRACE(c.name);
+    test::Parts file = fixture();
+    file[2].second = test::document_xml(*c.paragraph + para("", "b"));
+    file[4].second = test::word_part("w:styles", std::string(kStyles) + headings);
+    auto doc = test::import_parts(file);
+    ASSERT_TRUE(doc.has_value());
+    doc->sourceUnedited = true;
+    Block& p = doc->blocks[0];
+    Block opened = p;
+    opened.runs.clear();
+    c.edit(p);
+    p.sourceCount = 1;
+    p.sourceLooks = true;
+    p.sourceProps = opened;
+    auto archive = write_docx_package(*doc, export_test::kTime);
+    ASSERT_TRUE(archive.has_value()) << archive.error();
+    const std::vector<std::string> after = children_of(part_of(export_test::unzip(*archive), "word/document.xml"));
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].find("00AB12CD"), std::string::npos) << after[0];
+    EXPECT_NE(after[0].find(c.kept), std::string::npos) << after[0];
+  }
 }
 
 // A word typed into a table's cell or a list's item changes that paragraph's text alone:

@@ -186,6 +186,9 @@ std::optional<std::string> source_props_edited(std::string_view source, std::str
   if (!own || !theirs || (!source.empty() && prefix != "w") || (!written.empty() && model_prefix != "w")) return std::nullopt;
   // A change of properties the model tracks is no change of the file's properties alone.
   if (find(*theirs, "pPrChange") && !find(*own, "pPrChange")) return std::nullopt;
+  // The paragraph's own list level goes with its style (a heading made a level higher): the
+  // file's numPr would keep the old level, so such a paragraph is the model's.
+  if (opened.style != now.style && find(*own, "numPr")) return std::nullopt;
   bool changed = false;
   for (const Property& property : properties()) {
     if (!property.changed(opened, now)) continue;
