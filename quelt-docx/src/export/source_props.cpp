@@ -99,11 +99,6 @@ std::optional<std::vector<Attribute>> attributes_of(std::string_view element, st
   return out;
 }
 
-std::string_view local_of(std::string_view name) {
-  const auto colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 // A property of the paragraph and where it stands in w:pPr: a whole element, or some
 // attributes of one (an indent or a spacing sets several properties at once).
 struct Property {
@@ -169,7 +164,7 @@ const Child* find(const std::vector<Child>& children, std::string_view local) {
 
 bool among(const std::vector<std::string_view>& names, std::string_view name) {
   for (const std::string_view n : names)
-    if (n == local_of(name)) return true;
+    if (n == source_local_name(name)) return true;
   return false;
 }
 

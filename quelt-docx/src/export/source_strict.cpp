@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ns/ns.hpp"
+#include "source/source.hpp"
 #include "xml/attributes.hpp"
 #include "xml/reader.hpp"
 #include "xml/writer.hpp"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr std::string_view kTransitionalRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kStrictRels = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
-
-std::string_view local(std::string_view name) {
-  const auto colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 // 50ths of a percent ("5000") as a percentage ("100%").
 std::optional<std::string> percent(std::string_view fiftieths) {
@@ -44,7 +40,7 @@ struct Attr {
 std::optional<std::string> strict_tag(const XmlEvent& e, std::string_view parent, bool& renamed) {
   std::string name(e.name);
   const bool w = name.starts_with("w:");
-  const std::string_view n = local(name);
+  const std::string_view n = source_local_name(name);
   std::vector<Attr> attrs;
   XmlAttributes read(e, false);
   XmlAttribute a;
@@ -85,7 +81,7 @@ std::optional<std::string> strict_tag(const XmlEvent& e, std::string_view parent
         width->value = *pct;
       }
     }
-    const std::string_view p = local(parent);
+    const std::string_view p = source_local_name(parent);
     if ((n == "left" || n == "right") && (p == "tblBorders" || p == "tcBorders" || p == "tblCellMar" || p == "tcMar")) {
       name = n == "left" ? "w:start" : "w:end";
       renamed = true;
