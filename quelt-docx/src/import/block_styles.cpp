@@ -109,4 +109,9 @@ std::string_view block_style_fallback(std::string_view style_id) {
   return "Body";
 }
 
+std::string block_style_for(const StyleSheet& sheet, std::string_view style_id) {
+  if (auto named = block_style_of(sheet, style_id)) return std::string(*named);
+  return std::string(block_style_fallback(style_id));
+}
+
 }  // namespace quelt::docx

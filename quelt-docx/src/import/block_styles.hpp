@@ -30,5 +30,7 @@ bool heading_by_outline_only(const StyleSheet& sheet, std::string_view style_id)
 std::optional<std::string_view> block_style_name(std::string_view name);
 // The block style a raw style id suggests; "Body" for an empty or unknown id.
 std::string_view block_style_fallback(std::string_view style_id);
+// The block style a style id names, before the outline and title rules.
+std::string block_style_for(const StyleSheet& sheet, std::string_view style_id);
 
 }  // namespace quelt::docx

@@ -7,7 +7,7 @@
 
 #include "chartkeep/chartkeep.hpp"
 #include "import/body.hpp"
-#include "import/paragraphs.hpp"
+#include "import/paragraph_blocks.hpp"
 #include "import/rels.hpp"
 #include "import/state.hpp"
 #include "xml/attributes.hpp"

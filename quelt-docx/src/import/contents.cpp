@@ -7,10 +7,9 @@
 
 #include "import/block_styles.hpp"
 #include "import/body.hpp"
-#include "import/fields.hpp"
 #include "import/line_grid.hpp"
 #include "import/list_items.hpp"
-#include "import/paragraphs.hpp"
+#include "import/paragraph_facts.hpp"
 #include "import/plain_text.hpp"
 #include "import/record_filters.hpp"
 #include "import/sections.hpp"
@@ -258,19 +257,16 @@ void contents_looks_on_grid(std::vector<StyleLook>& looks, const StyleSheet& she
 
 }  // namespace
 
-void refine_contents_looks_from_body(const BodyResult& body, std::vector<StyleLook>& looks, const StyleSheet& sheet,
+void refine_contents_looks_from_body(const ContentsReading* c, std::vector<StyleLook>& looks, const StyleSheet& sheet,
                                      const BodyLook& look) {
   static const ContentsLooks none;
-  const ContentsReading* c = body.fields ? contents_reading(*body.fields) : nullptr;
   const ContentsLooks& records = c && c->looks ? *c->looks : none;
   refine_contents_looks(looks, sheet, records.runs, records.paragraphs, look);
   if (c && c->grid_pitch > 0) contents_looks_on_grid(looks, sheet, look, c->grid_pitch);
 }
 
-void finish_contents_and_bibliography(BodyResult& body, Document& doc) {
-  if (body.fields) {
-    if (ContentsReading* c = contents_reading(*body.fields)) doc.replaced_field_texts = std::move(c->replaced_texts);
-  }
+void finish_contents_and_bibliography(ContentsReading* c, Document& doc) {
+  if (c) doc.replaced_field_texts = std::move(c->replaced_texts);
   const std::vector<HeadingEntry> headings = collect_headings(doc.blocks);
   std::string bib_print;
   for (Block& b : doc.blocks) {

@@ -17,8 +17,8 @@
 namespace quelt::docx {
 
 struct BodyState;
-struct BodyResult;
-struct FieldReading;
+struct BodyLook;
+struct StyleSheet;
 
 // What the body paragraphs read inside a contents field leave for the field's end.
 struct ContentsReading {
@@ -37,9 +37,6 @@ struct ContentsReading {
 
 // ---- Reading -------------------------------------------------------------------------
 
-// The contents part of the field reader's state.
-ContentsReading* contents_reading(FieldReading& st);
-
 // Notes a hyperlink's w:anchor of the open body paragraph (the first contents one counts).
 void note_contents_anchor(ContentsReading& c, std::string_view anchor);
 // Marks the blocks [from, end) of the body made by the paragraph that just ended.
@@ -49,5 +46,17 @@ void end_contents_field(BodyState& s, ContentsReading& c, std::string_view instr
 // At the end of a bibliography field read in the body: one "bibliography" block.
 void end_bibliography_field(BodyState& s, ContentsReading& c, std::string_view instruction,
                             std::size_t blocks_at_begin);
+
+// ---- After the body ------------------------------------------------------------------
+//
+// `contents` is what the body's contents and reference lists left, none when the body had
+// no field.
+
+// The texts the contents and reference lists replaced go to the Document, and each kept
+// list gets the print of what it was made from.
+void finish_contents_and_bibliography(ContentsReading* contents, Document& doc);
+// The contents looks made again from how Word set the paragraphs of its contents lists.
+void refine_contents_looks_from_body(const ContentsReading* contents, std::vector<StyleLook>& looks,
+                                     const StyleSheet& sheet, const BodyLook& look);
 
 }  // namespace quelt::docx

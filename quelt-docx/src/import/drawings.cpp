@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "import/body.hpp"
-#include "import/paragraphs.hpp"
+#include "import/paragraph_blocks.hpp"
 #include "import/record_filters.hpp"
 #include "import/rels.hpp"
 #include "import/state.hpp"

@@ -12,7 +12,6 @@
 #include "import/contents.hpp"
 #include "import/list_items.hpp"
 #include "import/notices.hpp"
-#include "import/paragraphs.hpp"
 #include "import/plain_text.hpp"
 #include "import/run_format.hpp"
 #include "keep/keep.hpp"
@@ -717,6 +716,6 @@ void stamp_content_control(BodyState& s, Run& run) {
   }
 }
 
-ContentsReading* contents_reading(FieldReading& st) { return &st.contents; }
+ContentsReading* contents_reading(const BodyResult& body) { return body.fields ? &body.fields->contents : nullptr; }
 
 }  // namespace quelt::docx

@@ -22,9 +22,7 @@ namespace quelt::docx {
 struct BodyState;
 struct BodyResult;
 struct ImportCounts;
-struct StyleSheet;
-struct BodyLook;
-struct FieldReading;
+struct ContentsReading;
 
 // ---- Reading -------------------------------------------------------------------------
 //
@@ -60,11 +58,8 @@ void place_paragraph_bookmarks(BodyState& s, std::size_t blocks_before, std::siz
 
 // Cross-references resolved against the finished body and the notes.
 void resolve_cross_references(BodyResult& body, ImportCounts& counts);
-// After the body: the texts the contents and reference lists replaced go to the
-// Document, and each kept list gets the print of what it was made from.
-void finish_contents_and_bibliography(BodyResult& body, Document& doc);
-// The contents looks made again from how Word set the paragraphs of its contents lists.
-void refine_contents_looks_from_body(const BodyResult& body, std::vector<StyleLook>& looks, const StyleSheet& sheet,
-                                     const BodyLook& look);
+// The contents part of what the field reader kept for after the body; none when the body
+// had no field.
+ContentsReading* contents_reading(const BodyResult& body);
 
 }  // namespace quelt::docx

@@ -95,8 +95,6 @@ class FurnitureContext {
 
 // How many body blocks each section spans, from the block count at each section's end.
 std::vector<std::size_t> section_block_counts(const std::vector<std::optional<std::size_t>>& ends, std::size_t total);
-// A section of this w:type starts on a new page (empty, nextPage, evenPage, oddPage).
-bool starts_new_page_type(std::string_view type);
 
 // Headers and footers, after the body and its sections were read.
 // `theme`: the document's theme colours, which the previews of the parts' drawings use.

@@ -11,6 +11,7 @@
 
 #include "import/body.hpp"
 #include "import/citations.hpp"
+#include "import/contents.hpp"
 #include "import/fields.hpp"
 #include "import/furniture.hpp"
 #include "import/headings.hpp"
@@ -171,7 +172,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   }
   resolve_cross_references(result, counts);
   finish_citations(result, zip, doc);
-  refine_contents_looks_from_body(result, doc.looks, sheet, body);
+  refine_contents_looks_from_body(contents_reading(result), doc.looks, sheet, body);
   doc.title = import_title(result.blocks, path);
   append_drawing_notices(counts, doc.importNotes);
   finish_heading_numbering(result, doc, counts);
@@ -195,7 +196,7 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   }
   doc.blocks = std::move(result.blocks);
   doc.notes = std::move(result.notes);
-  finish_contents_and_bibliography(result, doc);
+  finish_contents_and_bibliography(contents_reading(result), doc);
   doc.changes = keep_used_changes(std::move(result.changes), doc);
   doc.keptChanges = std::move(result.kept_changes);
   doc.comments = read_comment_threads(zip, doc.importNotes);

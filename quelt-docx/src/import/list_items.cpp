@@ -8,7 +8,7 @@
 #include "import/list_blocks.hpp"
 #include "import/list_numbers.hpp"
 #include "import/paragraph_blocks.hpp"
-#include "import/paragraphs.hpp"
+#include "import/paragraph_facts.hpp"
 #include "keep/keep.hpp"
 
 namespace quelt::docx {

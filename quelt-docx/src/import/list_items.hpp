@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "import/paragraphs.hpp"
+#include "import/paragraph_facts.hpp"
 
 namespace quelt::docx {
 

@@ -364,6 +364,12 @@ std::optional<std::pair<float, float>> builtin_style_spacing(std::string_view st
   return std::nullopt;
 }
 
+Block kind_block(std::string_view kind) {
+  Block block = new_block();
+  block.kind = std::string(kind);
+  return block;
+}
+
 Block new_body_paragraph(std::vector<Run> runs) {
   Block block = new_block();
   block.kind = "p";

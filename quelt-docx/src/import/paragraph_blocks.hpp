@@ -101,6 +101,8 @@ void split_run_at(std::vector<Run>& runs, std::size_t p);
 void mark_paragraph_bookmarks(std::vector<Run>& runs, ParagraphState& state);
 // The spacing before and after (points) of the editor's own block styles.
 std::optional<std::pair<float, float>> builtin_style_spacing(std::string_view style);
+// A Block of one kind with nothing else set ("rule", "pagebreak").
+Block kind_block(std::string_view kind);
 // A plain Body paragraph with spacing 0 before and after.
 Block new_body_paragraph(std::vector<Run> runs);
 // Copies of runs[min(from, to) .. to), trailing line breaks removed.

@@ -5,7 +5,6 @@
 
 #include "anchor/anchor.hpp"
 #include "import/body.hpp"
-#include "import/furniture.hpp"
 #include "import/list_items.hpp"
 #include "import/notices.hpp"
 #include "import/properties.hpp"

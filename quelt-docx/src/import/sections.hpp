@@ -71,6 +71,9 @@ struct SectionOutcome {
   std::uint64_t drawing_bytes_left = 0;
 };
 
+// A section of this w:type starts on a new page (empty, nextPage, evenPage, oddPage).
+bool starts_new_page_type(std::string_view type);
+
 // Sections: w:sectPr and its children (in the body or in a paragraph's w:pPr).
 bool section_start(BodyState& s, const XmlEvent& e, bool empty);
 void section_end(BodyState& s, std::string_view name);

@@ -7,11 +7,13 @@
 #include <limits>
 #include <utility>
 
+#include "import/block_styles.hpp"
 #include "import/line_spacing.hpp"
 #include "import/list_items.hpp"
 #include "import/list_numbers.hpp"
 #include "import/state.hpp"
-#include "import/paragraphs.hpp"
+#include "import/paragraph_blocks.hpp"
+#include "import/paragraph_facts.hpp"
 #include "import/record_filters.hpp"
 #include "import/runs.hpp"
 #include "import/theme.hpp"
