@@ -1,6 +1,6 @@
-// What the handlers under the paragraph handler ask of the open paragraph of the body: its
-// effective properties and numbering reference, its Word style and the properties and
-// font that style gives, and its line on its section's grid.
+// The open paragraph of the body as the handlers ask about it: its effective properties
+// and numbering reference, its Word style with the properties and font that style gives,
+// and its line on its section's grid.
 #pragma once
 
 #include <cstdint>
