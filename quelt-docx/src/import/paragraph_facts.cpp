@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "import/block_styles.hpp"
 #include "import/line_grid.hpp"
 #include "import/numbering.hpp"
 #include "import/paragraph_blocks.hpp"
@@ -45,6 +46,14 @@ const ParaProps& style_props_of(BodyState& s, const std::string& style_id) {
 
 std::string paragraph_style_of(const BodyState& s) {
   return s.paragraph.style_id.empty() ? s.in.sheet->default_para_style.value_or("") : s.paragraph.style_id;
+}
+
+const std::string& paragraph_block_style(BodyState& s) {
+  auto cached = s.block_style_cache.find(s.paragraph.style_id);
+  if (cached == s.block_style_cache.end()) {
+    cached = s.block_style_cache.emplace(s.paragraph.style_id, block_style_for(*s.in.sheet, s.paragraph.style_id)).first;
+  }
+  return cached->second;
 }
 
 const std::string& look_font(BodyState& s, const std::string& style_id) {

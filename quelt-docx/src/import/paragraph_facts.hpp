@@ -39,6 +39,9 @@ struct ParagraphFacts {
 const ParaProps& style_props_of(BodyState& s, const std::string& style_id);
 // The Word style of the open paragraph, the default paragraph style when it names none.
 std::string paragraph_style_of(const BodyState& s);
+// The block style the open paragraph's Word style names, before the outline and title
+// rules (cached per style id).
+const std::string& paragraph_block_style(BodyState& s);
 // The font the paragraph's line factor comes from: its style's look font, else the
 // document's body font (cached per style id).
 const std::string& look_font(BodyState& s, const std::string& style_id);

@@ -457,11 +457,7 @@ void paragraph_end(BodyState& s) {
   }
   ParagraphFacts f = paragraph_basics(s);
   f.body = s.textbox_depth == 0 && !s.table;
-  auto cached = s.block_style_cache.find(s.paragraph.style_id);
-  if (cached == s.block_style_cache.end()) {
-    cached = s.block_style_cache.emplace(s.paragraph.style_id, block_style_for(*s.in.sheet, s.paragraph.style_id)).first;
-  }
-  f.block_style = cached->second;
+  f.block_style = paragraph_block_style(s);
   if (f.block_style == "Body") {
     // The editor shows the paragraph as body text; its own style goes back with it.
     std::string_view own = s.paragraph.style_id;

@@ -7,7 +7,6 @@
 #include <limits>
 #include <utility>
 
-#include "import/block_styles.hpp"
 #include "import/line_spacing.hpp"
 #include "import/list_items.hpp"
 #include "import/list_numbers.hpp"
@@ -937,13 +936,9 @@ void cell_paragraph_end(BodyState& s, bool empty) {
     // A heading keeps its style in a cell as it does in the body; a numbered one is a
     // heading with its number in front, as in the body, not a list item without its style.
     if (has_text) {
-      auto cached = s.block_style_cache.find(s.paragraph.style_id);
-      if (cached == s.block_style_cache.end()) {
-        cached = s.block_style_cache.emplace(s.paragraph.style_id, block_style_for(*s.in.sheet, s.paragraph.style_id))
-                     .first;
-      }
-      const bool heading = cached->second.starts_with("Heading");
-      if (heading) c.style = cached->second;
+      const std::string& block_style = paragraph_block_style(s);
+      const bool heading = block_style.starts_with("Heading");
+      if (heading) c.style = block_style;
       if (heading && f.num_id) {
         if (number && !number->text.empty()) {
           Run prefix = new_run();
