@@ -3,9 +3,8 @@
 // When a body throws while it holds the lock, the data behind the lock may be half
 // changed. The guard notices the unwinding when it is released and marks the mutex
 // poisoned; from then on `lock` refuses (releasing the lock at once) and each caller
-// answers its own sentence, e.g. `kPoisonedLock`. Nothing clears the mark except
-// `clear_poison`, which no command calls: a poisoned service stays refused until
-// the process restarts.
+// answers its own sentence, e.g. `kPoisonedLock`. Nothing clears the mark: a poisoned
+// service stays refused until the process restarts.
 #pragma once
 
 #include <atomic>
@@ -61,7 +60,6 @@ class PoisonMutex {
   Guard lock_even_if_poisoned() { return Guard(this, std::unique_lock<std::mutex>(mutex_)); }
 
   bool is_poisoned() const { return poisoned_.load(std::memory_order_acquire); }
-  void clear_poison() { poisoned_.store(false, std::memory_order_release); }
 
  private:
   std::mutex mutex_;

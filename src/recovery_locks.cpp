@@ -101,11 +101,6 @@ void release_recovery_lock(Held& held, const fs::path& copy) {
   held.locks.erase(it);
 }
 
-bool holds_recovery_lock(Held& held, const fs::path& copy) {
-  std::lock_guard g(held.mu);
-  return held.locks.count(copy) > 0;
-}
-
 std::vector<fs::path> held_unsaved_copies(Held& held) {
   std::lock_guard g(held.mu);
   std::vector<fs::path> out;

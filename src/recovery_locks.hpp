@@ -45,7 +45,6 @@ enum class LockAnswer { taken, held_elsewhere };
 [[nodiscard]] std::expected<LockAnswer, std::string> take_recovery_lock(Held& held, const std::filesystem::path& lock_folder,
                                                           const std::filesystem::path& copy);
 void release_recovery_lock(Held& held, const std::filesystem::path& copy);
-bool holds_recovery_lock(Held& held, const std::filesystem::path& copy);
 
 // The unsaved copies whose locks this process holds.
 std::vector<std::filesystem::path> held_unsaved_copies(Held& held);

@@ -19,19 +19,32 @@
     .replace(/&apos;/g, "'").replace(/&amp;/g, '&');
   const reEsc = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
+  // The document module's one-pass tag scans read every property text here.
+  const scans = () => root.TavlenDoc;
+  const startOf = (name) => new RegExp('<' + reEsc(name) + '(?=[\\s/>])', 'g');
+
   // Each tag `<name` (name followed by white space, "/" or ">"): [start, end of name, index of ">"].
   function tagsOf(text, name) {
     const out = [];
-    const s = String(text);
-    const re = new RegExp('<' + reEsc(name) + '(?=[\\s/>])', 'g');
-    let m;
-    while ((m = re.exec(s))) {
-      const gt = s.indexOf('>', m.index);
-      if (gt < 0) break;
-      out.push([m.index, m.index + m[0].length, gt]);
-      re.lastIndex = gt + 1;
-    }
+    scans().eachTag(text, startOf(name), (start, after, gt) => { out.push([start, after, gt]); });
     return out;
+  }
+
+  // The first `<name .../>` tag: [start, end], or null.
+  function selfClosedTag(text, start) {
+    return scans().findTag(text, start, (s, after, gt) => (text[gt - 1] === '/' ? gt + 1 : -1));
+  }
+
+  // The first `<name ...>` start tag followed at once by its end tag: [start, end], or null.
+  function emptyPair(text, name) {
+    const close = '</' + name + '>';
+    const start = new RegExp('<' + reEsc(name) + '(?=[\\s>])', 'g');
+    return scans().findTag(text, start, (s, after, gt) => (text[gt - 1] !== '/' && text.startsWith(close, gt + 1) ? gt + 1 + close.length : -1));
+  }
+
+  // The text with a found span replaced by `put` (or removed); unchanged when nothing was found.
+  function cut(text, found, put) {
+    return found ? text.slice(0, found[0]) + (put || '') + text.slice(found[1]) : text;
   }
 
   function tagAttrs(text, tag) {
@@ -50,28 +63,21 @@
 
   // Sets an attribute on the first `tag`: its double-quoted value replaced, or appended.
   function setAttrOnFirst(text, tag, name, value) {
-    const t = tagsOf(text, tag)[0];
-    if (!t) return text;
-    let attrs = text.slice(t[1], t[2]);
-    const selfClosing = attrs.endsWith('/');
-    if (selfClosing) attrs = attrs.slice(0, -1);
+    if (typeof text !== 'string') return text;
     const re = new RegExp('(^|\\s)' + reEsc(name) + '="[^"]*"');
-    if (re.test(attrs)) attrs = attrs.replace(re, (m, pre) => pre + name + '="' + escapeXml(value) + '"');
-    else attrs = attrs + ' ' + name + '="' + escapeXml(value) + '"';
-    return text.slice(0, t[1]) + attrs + (selfClosing ? '/' : '') + text.slice(t[2]);
+    return scans().replaceFirstTag(text, startOf(tag), (attrs, slash) => {
+      if (re.test(attrs)) attrs = attrs.replace(re, (m, pre) => pre + name + '="' + escapeXml(value) + '"');
+      else attrs = attrs + ' ' + name + '="' + escapeXml(value) + '"';
+      return '<' + tag + attrs + slash + '>';
+    });
   }
 
   // Replaces the first element `tag` (self-closed, or a start tag followed at once by its end).
   function replaceElement(text, tag, put, selfClosedFirst) {
-    const self = new RegExp('<' + reEsc(tag) + '(?=[\\s/>])[^>]*/>');
-    const pair = new RegExp('<' + reEsc(tag) + '(?=[\\s>])[^>]*(?<!/)></' + reEsc(tag) + '>');
-    if (selfClosedFirst) {
-      if (self.test(text)) return text.replace(self, () => put);
-      return text.replace(pair, () => put);
-    }
-    const a = self.exec(text), b = pair.exec(text);
-    const first = a && (!b || a.index < b.index) ? self : b ? pair : null;
-    return first ? text.replace(first, () => put) : text;
+    const a = selfClosedTag(text, startOf(tag));
+    if (selfClosedFirst && a) return cut(text, a, put);
+    const b = emptyPair(text, tag);
+    return cut(text, selfClosedFirst ? b : a && (!b || a[0] < b[0]) ? a : b, put);
   }
 
   function kind(pr) {
@@ -136,9 +142,9 @@
 
   // Both written forms go: a file may carry the mark self-closed and as an empty pair.
   function clearPlaceholder(pr) {
-    const self = /<w:showingPlcHdr(?=[\s/>])[^>]*\/>/;
-    const pair = /<w:showingPlcHdr(?=[\s>])[^>]*(?<!\/)><\/w:showingPlcHdr>/;
-    return String(pr).replace(self, '').replace(pair, '');
+    const text = String(pr);
+    const once = cut(text, selfClosedTag(text, startOf('w:showingPlcHdr')));
+    return cut(once, emptyPair(once, 'w:showingPlcHdr'));
   }
 
   // ---- dates --------------------------------------------------------------------------------
@@ -232,8 +238,8 @@
   function setFormChecked(ff, on) {
     const mark = '<w:checked w:val="' + (on ? '1' : '0') + '"/>';
     if (has(ff, 'w:checked')) return replaceElement(replaceElement(ff, 'w:checked', mark, true), 'w:checked', mark, false);
-    const def = /<w:default(?=[\s/>])[^>]*\/>/.exec(ff);
-    if (def) return ff.slice(0, def.index + def[0].length) + mark + ff.slice(def.index + def[0].length);
+    const def = selfClosedTag(ff, startOf('w:default'));
+    if (def) return ff.slice(0, def[1]) + mark + ff.slice(def[1]);
     const end = ff.indexOf('</w:checkBox>');
     return end >= 0 ? ff.slice(0, end) + mark + ff.slice(end) : ff;
   }

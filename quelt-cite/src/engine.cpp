@@ -27,12 +27,6 @@ std::optional<std::string_view> builtin_style_text(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<std::string_view> builtin_style_names() {
-  std::vector<std::string_view> names;
-  for (const auto& f : bundle::kStyles) names.emplace_back(f.name);
-  return names;
-}
-
 std::size_t builtin_locale_count() { return std::size(bundle::kLocales); }
 
 namespace {

@@ -18,8 +18,6 @@ namespace quelt::cite {
 
 // The text of a built-in style under the processor's name, or nothing.
 std::optional<std::string_view> builtin_style_text(std::string_view name);
-// The processor's style names, in bundle order.
-std::vector<std::string_view> builtin_style_names();
 // How many locales every run is given.
 std::size_t builtin_locale_count();
 

@@ -191,6 +191,27 @@ TEST(StyleParaProps, LayersAndTabResolution) {
   EXPECT_EQ(resolved.front().pos, 100);
   EXPECT_EQ(resolved[30].pos, 720);
   EXPECT_EQ(resolved.back().pos, 2000 + 32 * 10);
+
+  // The whole look in the same order: the level over the style, the own properties over both.
+  struct Layers {
+    std::optional<std::string> level_align, own_align, want;
+  };
+  const Layers layers[] = {
+      {std::nullopt, std::nullopt, "justify"},
+      {"right", std::nullopt, "right"},
+      {"right", "left", "left"},
+      {std::nullopt, "left", "left"},
+  };
+  for (const Layers& c : layers) {
+    ParaProps lvl, mine;
+    lvl.align = c.level_align;
+    mine.align = c.own_align;
+    mine.tabs.push_back(TabStop{720, "clear", ""});
+    const ParaProps look = resolve_paragraph_props(mine, sheet, "Child", &lvl);
+    EXPECT_EQ(look.align, c.want) << c.level_align.value_or("-") << " " << c.own_align.value_or("-");
+    EXPECT_EQ(look.space_after, 10.0f);
+    EXPECT_TRUE(look.tabs.empty());
+  }
 }
 
 TEST(BodyRunProps, LayersAndThemeFonts) {

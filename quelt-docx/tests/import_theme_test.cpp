@@ -152,6 +152,8 @@ TEST(ThemeColours, AShadingShowsItsFillItsPatternColourOrTheirMix) {
       {R"(w:val="pct50" w:color="FF0000" w:fill="0000FF")", "800080", false},
       {R"(w:val="solid" w:color="112233" w:fill="auto")", "112233", false},
       {R"(w:val="solid" w:color="auto" w:fill="ABCDEF")", "ABCDEF", false},
+      {R"(w:val="solid" w:color="112233" w:fill="ABCDEF")", "ABCDEF", false},
+      {R"(w:fill="00ff00")", "00FF00", false},
       {R"(w:val="horzStripe" w:color="000000" w:fill="00FF00")", std::nullopt, true},
       // The theme's accent1 (1F6E43) dotted at a fifth over white; a stale fill beside a theme fill.
       {R"(w:val="pct20" w:color="auto" w:themeColor="accent1" w:fill="FFFFFF")", "D2E2D9", false},

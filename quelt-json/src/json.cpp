@@ -817,11 +817,6 @@ std::string format_f64(double v) {
   return std::string(buf, format(v, 16, -5, buf));
 }
 
-std::string format_f32(float v) {
-  char buf[48];
-  return std::string(buf, format(v, 13, -6, buf));
-}
-
 void write_f64(double v, std::string& out) {
   if (!std::isfinite(v)) {
     out += "null";

@@ -155,9 +155,8 @@ void write_f32(float v, std::string& out);                // shortest 32-bit for
 void write_i64(std::int64_t v, std::string& out);
 void write_u64(std::uint64_t v, std::string& out);
 
-// Shortest round-trip text of a float as the writer gives it ("2.0", "1e-7"), without the null case.
+// Shortest round-trip text of a double as the writer gives it ("2.0", "1e-7"), without the null case.
 std::string format_f64(double v);
-std::string format_f32(float v);
 
 // A human-readable, two-space indented form: keys sorted (settings files and the like) or
 // in the order the objects hold them (records whose member order is their format).

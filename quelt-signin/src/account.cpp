@@ -363,10 +363,6 @@ std::string account_reply_json(const AccountReply& reply) {
   return quelt::json::to_string(Value::object({{"status", Value(static_cast<unsigned>(reply.status))}, {"body", reply.body}}));
 }
 
-std::expected<std::optional<std::string>, std::string> token_for_site(const AccountContext& ctx, std::string_view site) {
-  return token_in(ctx, ctx.settings.read(), site);
-}
-
 std::expected<void, std::string> forget_account(const AccountContext& ctx) {
   auto erased = ctx.tokens->erase();
   auto forgotten = ctx.settings.forget();

@@ -156,9 +156,4 @@ std::string account_reply_json(const AccountReply& reply);
 // Removes the token from the store and the four keys from the settings.
 [[nodiscard]] std::expected<void, std::string> forget_account(const AccountContext& ctx);
 
-// The token for `site`: from the store when it was issued by that origin; else a token
-// left in the settings, which moves into the store (bound to `site`) as it is read.
-[[nodiscard]] std::expected<std::optional<std::string>, std::string> token_for_site(const AccountContext& ctx,
-                                                                      std::string_view site);
-
 }  // namespace quelt::signin

@@ -218,13 +218,15 @@
 
   function applyTo(scope, elements, app, formatId, options) {
     const result = { blocked: 0, unknown: [] };
+    const features = [];
     for (const el of elements) {
       restore(el);
       const feature = el.getAttribute('data-feature');
-      if (state(app, formatId, feature) === 'unknown' && result.unknown.indexOf(feature) < 0) result.unknown.push(feature);
+      if (features.indexOf(feature) < 0) features.push(feature);
       const reason = blockedReason(app, formatId, feature);
       if (reason) { block(scope, el, reason, feature); result.blocked++; }
     }
+    result.unknown = unknownFeatures(app, formatId, features);
     return result;
   }
 

@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load, dom, NO_DOM } = require('./helpers.js');
 
+load('tavlen-doc.js');
 const T = load('content-controls.js');
 
 test('property texts: kinds, check boxes, items, dates and form data', () => {
@@ -65,6 +66,22 @@ test('property texts: kinds, check boxes, items, dates and form data', () => {
     '<w:ffData><w:ddList><w:result w:val="2"/></w:ddList></w:ffData>');
   assert.equal(T.setFormResult('<w:ffData><w:ddList><w:listEntry w:val="a"/></w:ddList></w:ffData>', 0),
     '<w:ffData><w:ddList><w:result w:val="0"/><w:listEntry w:val="a"/></w:ddList></w:ffData>');
+
+  // Where the state element is written more than once, or beside elements whose names begin the same.
+  const edits = [
+    [T.setFormChecked('<w:ffData><w:checkBox><w:checked></w:checked><w:checked/></w:checkBox></w:ffData>', true),
+      '<w:ffData><w:checkBox><w:checked w:val="1"/><w:checked w:val="1"/></w:checkBox></w:ffData>'],
+    [T.setFormChecked('<w:ffData><w:checkBox><w:checked>x</w:checked></w:checkBox></w:ffData>', false),
+      '<w:ffData><w:checkBox><w:checked>x</w:checked></w:checkBox></w:ffData>'],
+    [T.setFormResult('<w:ffData><w:ddList><w:result/><w:result></w:result></w:ddList></w:ffData>', 1),
+      '<w:ffData><w:ddList><w:result w:val="1"/><w:result></w:result></w:ddList></w:ffData>'],
+    [T.setFormResult('<w:ffData><w:ddList><w:resultX/><w:result w:val="3" ></w:result></w:ddList></w:ffData>', 1),
+      '<w:ffData><w:ddList><w:resultX/><w:result w:val="1"/></w:ddList></w:ffData>'],
+    [T.setDate('<w:sdtPr><w:dateFormat w:val="x"/><w:date w:fullDate="1" w:calendar="g"></w:date></w:sdtPr>', '2026-01-02'),
+      '<w:sdtPr><w:dateFormat w:val="x"/><w:date w:fullDate="2026-01-02T00:00:00Z" w:calendar="g"></w:date></w:sdtPr>'],
+    [T.setDate(null, '2026-01-02'), null],
+  ];
+  for (const [got, want] of edits) assert.equal(got, want);
 });
 
 const FLOW = '<div id="flow" contenteditable="true"><p>Done ' +

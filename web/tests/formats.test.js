@@ -107,6 +107,11 @@ test('blocked controls stay on screen, say why, swallow clicks and restore exact
   assert.equal(b.title, 'Own');
   assert.equal(d.getElementById('c').disabled, true);
   assert.equal(m.hasAttribute('title'), false);
+
+  // Features the table lacks, each once, in the order the controls give them.
+  const other = dom('<body><i data-feature="no-such"></i><i data-feature="bold"></i><i data-feature="no-other"></i><i data-feature="no-such"></i></body>');
+  assert.deepEqual(F.apply(other.document, 'tavlen', 'docx').unknown, ['no-such', 'no-other']);
+  assert.deepEqual(F.apply(other.document, 'tavlen', 'qtvn').unknown, []);
 });
 
 test('the question names the file it replaces only when it replaces one', () => {

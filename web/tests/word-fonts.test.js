@@ -195,10 +195,8 @@ function carried(faces, files) {
 function withFsType(file, fsType) {
   const bytes = new Uint8Array(fs.readFileSync(file));
   const v = new DataView(bytes.buffer);
-  for (let i = 0; i < v.getUint16(4); i++) {
-    const at = 12 + 16 * i;
-    if (String.fromCharCode(...bytes.slice(at, at + 4)) === 'OS/2') v.setUint16(v.getUint32(at + 8) + 8, fsType);
-  }
+  const os2 = EmbeddedFonts.tagList(bytes).indexOf('OS/2');
+  if (os2 >= 0) v.setUint16(v.getUint32(12 + 16 * os2 + 8) + 8, fsType);
   return bytes;
 }
 

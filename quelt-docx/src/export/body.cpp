@@ -151,7 +151,7 @@ std::vector<RuleFold> rule_folds(const std::vector<Block>& blocks) {
 std::string border_side(std::string_view side, const Block& rule, float space) {
   const long sz = rule.ruleEighths >= 2 && rule.ruleEighths <= 96 ? static_cast<long>(rule.ruleEighths) : 4L;
   const std::string_view c = rule.borderColor;
-  const std::string colour = is_hex_colour(c) ? std::string(c) : std::string("auto");
+  const std::string colour = is_hex_colour(c) ? std::string(c) : auto_text();
   return "<w:" + std::string(side) + " w:val=\"single\" w:sz=\"" + std::to_string(sz) + "\" w:space=\"" +
          std::to_string(std::clamp(std::lround(space), 0L, 31L)) + "\" w:color=\"" + colour + "\"/>";
 }

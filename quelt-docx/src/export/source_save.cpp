@@ -216,8 +216,6 @@ PackageEntry* settings_part(DecodedSource& source) {
   return at == source.parts.end() ? nullptr : &*at;
 }
 
-}  // namespace
-
 // Tracking turned on or off in the editor is the one setting a save from the source says
 // afresh: the file's switch is put in or taken out, its other settings go back as they came.
 bool with_tracking_switch(const Document& doc, DecodedSource& source) {
@@ -265,6 +263,8 @@ bool with_tracking_switch(const Document& doc, DecodedSource& source) {
   }
   return true;
 }
+
+}  // namespace
 
 std::optional<std::vector<PackageEntry>> finished_source_package(const Document& doc, std::string_view export_time,
                                                                  DecodedSource source, std::string_view added_types) {

@@ -30,9 +30,9 @@ struct ContentsLooks {
 
 namespace {
 
-std::string runs_text(const std::vector<Run>& runs, std::span<const std::string> excluded = {}) {
+std::string runs_text(const std::vector<Run>& runs, const std::vector<std::string>& excluded = {}) {
   std::string out;
-  append_run_texts(runs, excluded, out);
+  append_run_texts_b(runs, excluded, out);
   return out;
 }
 

@@ -149,7 +149,7 @@ Item new_list_item(std::vector<Run> runs, std::uint32_t level, std::optional<flo
     if (k > 0) item.kept.push_back(';');
     item.kept += kept[k];
   }
-  item.tabs = tabs;
+  item.tabs = clone_tab_stops(tabs);
   return item;
 }
 

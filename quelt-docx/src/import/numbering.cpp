@@ -120,7 +120,7 @@ class NumberingReader {
       const std::string val = attr_value(e, "w:val").value_or("");
       level.suff = val == "tab" || val == "space" || val == "nothing" ? val : "";
     } else if (name == "w:isLgl") {
-      level.is_lgl = on_off_value(attr_value(e, "w:val"));
+      level.is_lgl = on_off_value_owned(attr_value(e, "w:val"));
     } else if (name == "w:lvlRestart") {
       const auto n = u32_attr(e, "w:val");
       level.restart = n && *n < 10 ? n : std::nullopt;
@@ -142,7 +142,7 @@ class NumberingReader {
       if (!font) font = attr_value(e, "w:hAnsi");
       level.font = font.value_or("");
     } else if (name == "w:vanish") {
-      level.vanish = on_off_value(attr_value(e, "w:val"));
+      level.vanish = on_off_value_owned(attr_value(e, "w:val"));
     } else if (in_run_) {
       read_kept_properties(e, KeptPlace::Run, level.kept);
     }

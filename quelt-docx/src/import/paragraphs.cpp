@@ -346,7 +346,7 @@ void body_destination(BodyState& s, ParagraphFacts& f) {
       const std::size_t at = breaks[count];
       blocks_before(count);
       ParagraphState piece;
-      piece.props = state.props;
+      piece.props = clone_para_props(state.props);
       piece.runs.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(from)),
                         std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(at)));
       from = at + 1;

@@ -21,7 +21,7 @@ namespace {
 // comparison downstream, so they count as unreadable.
 std::optional<float> finite_float(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  auto v = parse_f32_text(*text);
+  auto v = parse_f32_owned(*text);
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }

@@ -310,19 +310,18 @@ ParaProps style_para_props_in_table(const StyleSheet& sheet, std::string_view id
   return acc;
 }
 
-std::vector<TabStop> resolve_paragraph_tabs(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
-                                            const ParaProps* level) {
-  ParaProps base = style_para_props(sheet, style_id);
-  if (level) base = overlay_para_props(*level, base);
-  base = overlay_para_props(own, base);
-  return drop_clear_tabs(base.tabs);
-}
-
 ParaProps resolve_paragraph_props(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
                                   const ParaProps* level) {
-  ParaProps out = overlay_para_props(own, style_para_props(sheet, style_id));
-  out.tabs = resolve_paragraph_tabs(own, sheet, style_id, level);
+  ParaProps out = style_para_props(sheet, style_id);
+  if (level) out = overlay_para_props(*level, out);
+  out = overlay_para_props(own, out);
+  out.tabs = drop_clear_tabs(out.tabs);
   return out;
+}
+
+std::vector<TabStop> resolve_paragraph_tabs(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
+                                            const ParaProps* level) {
+  return resolve_paragraph_props(own, sheet, style_id, level).tabs;
 }
 
 // ---- Run property resolution ---------------------------------------------------------

@@ -88,8 +88,8 @@ ParaProps style_para_props_in_table(const StyleSheet& sheet, std::string_view id
 // is in a list), then its own; "clear" stops left out, at most 64, by position.
 std::vector<TabStop> resolve_paragraph_tabs(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
                                             const ParaProps* level);
-// A paragraph's effective properties: its own over its style's, with the tab stops of
-// `resolve_paragraph_tabs`.
+// A paragraph's effective properties: its style's, then the list level's (when the
+// paragraph is in a list), then its own; "clear" stops left out, at most 64.
 ParaProps resolve_paragraph_props(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
                                   const ParaProps* level);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "colour/colour.hpp"
+#include "model/values.hpp"
 #include "shape/shape.hpp"
 #include "xml/attributes.hpp"
 
@@ -129,10 +130,10 @@ std::optional<std::string> shading_colour(const WordTheme& theme, const XmlEvent
     return std::nullopt;
   };
   const auto fill = stated(kThemedFill), colour = stated(kThemedLine);
-  if (!val || *val == "clear") return fill;
+  // A plain shading shows its fill. Solid is the pattern colour, which writers of a plain
+  // fill leave "auto": the fill first there too.
+  if (is_plain_shading(val)) return !fill && val && *val == "solid" ? colour : fill;
   if (*val == "nil") return std::nullopt;
-  // Solid is the pattern colour, which writers of a plain fill leave "auto": then the fill.
-  if (*val == "solid") return fill ? fill : colour;
   if (val->size() >= 4 && val->size() <= 5 && val->starts_with("pct")) {
     const auto n = parse_u32_owned(val->substr(3));
     if (n && *n >= 1 && *n <= 95) {

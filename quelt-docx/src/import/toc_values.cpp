@@ -4,6 +4,7 @@
 
 #include "colour/colour.hpp"
 #include "import/theme.hpp"
+#include "model/values.hpp"
 #include "model/table_grid.hpp"
 #include "xml/attributes.hpp"
 
@@ -82,9 +83,9 @@ std::string border_spec(const XmlEvent& side) {
   if (!val || val->empty()) return {};
   if (*val == "nil" || *val == "none") return "nil";
 
-  std::string colour = "auto";
+  std::string colour = auto_text();
   if (auto c = attr_value(side, "w:color"); c && is_hex_colour(*c)) {
-    colour = ascii_upper(*c);
+    colour = to_uppercase_owned(*c);
   }
   if (auto themed = themed_colour(import_theme(), side, kThemedLine)) colour = std::move(*themed);
   std::uint32_t size = 4;

@@ -118,8 +118,6 @@ class Text {
   const char* c_str() const noexcept { return str().c_str(); }
   const_iterator begin() const noexcept { return str().begin(); }
   const_iterator end() const noexcept { return str().end(); }
-  const_iterator cbegin() const noexcept { return str().begin(); }
-  const_iterator cend() const noexcept { return str().end(); }
   auto rbegin() const noexcept { return str().rbegin(); }
   auto rend() const noexcept { return str().rend(); }
   char front() const { return str().front(); }
@@ -133,8 +131,6 @@ class Text {
   size_type rfind(A&&... a) const { return str().rfind(std::forward<A>(a)...); }
   template <class... A>
   size_type find_first_of(A&&... a) const { return str().find_first_of(std::forward<A>(a)...); }
-  template <class... A>
-  size_type find_last_of(A&&... a) const { return str().find_last_of(std::forward<A>(a)...); }
   template <class... A>
   size_type find_first_not_of(A&&... a) const { return str().find_first_not_of(std::forward<A>(a)...); }
   template <class... A>
@@ -405,8 +401,6 @@ class Vec {
   iterator end() noexcept { return p_ ? p_->end() : iterator(); }
   const_iterator begin() const noexcept { return vec().begin(); }
   const_iterator end() const noexcept { return vec().end(); }
-  const_iterator cbegin() const noexcept { return vec().begin(); }
-  const_iterator cend() const noexcept { return vec().end(); }
   auto rbegin() noexcept { return std::make_reverse_iterator(end()); }
   auto rend() noexcept { return std::make_reverse_iterator(begin()); }
   auto rbegin() const noexcept { return vec().rbegin(); }

@@ -30,7 +30,9 @@ Run clone_run(const Run& run) { return run; }
 std::vector<Run> clone_runs(const std::vector<Run>& runs) { return runs; }
 std::vector<std::vector<Cell>> clone_table_rows(const std::vector<std::vector<Cell>>& rows) { return rows; }
 std::vector<Item> clone_items(const std::vector<Item>& items) { return items; }
-Shape clone_shape(const Shape& shape) { return shape; }
+Shape clone_shape(const Shape& shape) {
+  return Shape{shape.id, shape.xml, clone_shape_rels(shape.rels), clone_kept_parts(shape.media), shape.svg};
+}
 std::vector<Shape> clone_shapes(const std::vector<Shape>& shapes) { return shapes; }
 std::vector<HeadingLevel> clone_heading_levels(const std::vector<HeadingLevel>& levels) { return levels; }
 std::vector<TabStop> clone_tab_stops(const std::vector<TabStop>& stops) { return stops; }

@@ -23,7 +23,7 @@ std::optional<float> css_style_value(std::string_view style, std::string_view na
     if (trim_white_space(piece.substr(0, colon)) != name) continue;
     const std::string_view value = trim_white_space(piece.substr(colon + 1));
     if (value.size() < 2 || !value.ends_with("pt")) continue;
-    if (auto f = parse_f32_text(value.substr(0, value.size() - 2))) return f;
+    if (auto f = parse_f32_owned(value.substr(0, value.size() - 2))) return f;
   }
   return std::nullopt;
 }
