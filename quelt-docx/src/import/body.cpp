@@ -466,7 +466,7 @@ class BodyLoop {
         drawing_closed(s_);
         break;
       case Fallback:
-        if (chartex_fallback_ends(s_)) chartex_fallback_ended(s_);
+        if (chartex_fallback_ends(s_.charts, s_.reader.depth())) chartex_fallback_ended(s_);
         else if (s_.fallback_track && s_.reader.depth() + 1 == s_.fallback_track->depth) fallback_read(*s_.fallback_track);
         break;
       case SectPr:
@@ -529,7 +529,7 @@ class BodyLoop {
   void fallback(const XmlEvent& e) {
     const bool taken = !s_.choice_taken.empty() && s_.choice_taken.back();
     if (taken && s_.charts.pending_chartex && !s_.charts.chartex_fallback_start) {
-      chartex_fallback_started(s_);
+      chartex_fallback_started(s_.charts, s_.paragraph_blocks.size(), s_.reader.depth());
       return;
     }
     if (!taken) {
@@ -653,31 +653,6 @@ class BodyLoop {
 BodyTag body_tag(std::string_view name) {
   static const TagTable table;
   return table.find(name);
-}
-
-TableState new_table_state() { return TableState{}; }
-
-std::vector<Run>& run_target(BodyState& s) {
-  if (in_table_cell(s)) return s.table->cell_runs;
-  return s.paragraph.state.runs;
-}
-
-bool in_table_cell(const BodyState& s) { return s.table.has_value() && s.textbox_depth == s.table_textbox_depth; }
-
-void count_record(BodyState& s, std::uint64_t bytes) {
-  s.record_bytes += bytes;
-  if (s.record_bytes > s.in.record_budget) s.over_budget = true;
-}
-
-void push_run(BodyState& s, Run run) {
-  count_record(s, held_bytes(run));
-  run_target(s).push_back(std::move(run));
-}
-
-void emit_body_block(BodyState& s, Block block) {
-  flush_pending_list(s);
-  count_record(s, held_bytes(block));
-  s.body_blocks.push_back(std::move(block));
 }
 
 namespace {

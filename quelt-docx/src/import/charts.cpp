@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "chartkeep/chartkeep.hpp"
-#include "import/body.hpp"
+#include "import/body_state.hpp"
 #include "import/paragraph_blocks.hpp"
 #include "import/rels.hpp"
 #include "import/state.hpp"
@@ -132,13 +132,13 @@ void read_chartex_choice(BodyState& s, std::string_view fragment) {
   c.pending_chartex = std::move(*charged);
 }
 
-void chartex_fallback_started(BodyState& s) {
-  s.charts.chartex_fallback_start = s.paragraph_blocks.size();
-  s.charts.chartex_fallback_depth = s.reader.depth();
+void chartex_fallback_started(ChartReading& c, std::size_t blocks, std::size_t depth) {
+  c.chartex_fallback_start = blocks;
+  c.chartex_fallback_depth = depth;
 }
 
-bool chartex_fallback_ends(const BodyState& s) {
-  return s.charts.chartex_fallback_start && s.reader.depth() + 1 == s.charts.chartex_fallback_depth;
+bool chartex_fallback_ends(const ChartReading& c, std::size_t depth) {
+  return c.chartex_fallback_start && depth + 1 == c.chartex_fallback_depth;
 }
 
 void chartex_fallback_ended(BodyState& s) {

@@ -4,7 +4,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "import/body.hpp"
+#include "import/body_result.hpp"
+#include "import/body_state.hpp"
 #include "import/notices.hpp"
 #include "import/state.hpp"
 #include "quelt-cite/src/styles.hpp"

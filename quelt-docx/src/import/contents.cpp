@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "import/block_styles.hpp"
-#include "import/body.hpp"
+#include "import/body_result.hpp"
+#include "import/body_state.hpp"
 #include "import/line_grid.hpp"
 #include "import/list_items.hpp"
 #include "import/paragraph_facts.hpp"

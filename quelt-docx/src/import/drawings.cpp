@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "import/body.hpp"
+#include "import/body_state.hpp"
+#include "import/charts.hpp"
 #include "import/paragraph_blocks.hpp"
 #include "import/record_filters.hpp"
 #include "import/rels.hpp"

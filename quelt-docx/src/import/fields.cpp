@@ -7,7 +7,8 @@
 
 #include "cite/field_read.hpp"
 #include "import/block_styles.hpp"
-#include "import/body.hpp"
+#include "import/body_result.hpp"
+#include "import/body_state.hpp"
 #include "import/citations.hpp"
 #include "import/contents.hpp"
 #include "import/list_items.hpp"

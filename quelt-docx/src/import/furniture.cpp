@@ -9,7 +9,7 @@
 #include <map>
 
 #include "fields/fields.hpp"
-#include "import/body.hpp"
+#include "import/body_result.hpp"
 #include "import/line_spacing.hpp"
 #include "import/notices.hpp"
 #include "import/plain_text.hpp"

@@ -7,7 +7,7 @@
 #include <map>
 #include <unordered_set>
 
-#include "import/body.hpp"
+#include "import/body_result.hpp"
 #include "import/list_numbers.hpp"
 #include "import/notices.hpp"
 #include "quelt-container/src/utf8.hpp"

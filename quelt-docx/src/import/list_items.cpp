@@ -246,4 +246,10 @@ void flush_pending_list(BodyState& s) {
   s.body_blocks.push_back(std::move(list));
 }
 
+void emit_body_block(BodyState& s, Block block) {
+  flush_pending_list(s);
+  count_record(s, held_bytes(block));
+  s.body_blocks.push_back(std::move(block));
+}
+
 }  // namespace quelt::docx

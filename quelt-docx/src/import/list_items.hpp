@@ -20,6 +20,8 @@ void add_list_item(BodyState& s, Item item, const ParagraphFacts& facts, bool ma
 void add_textbox_list_item(BodyState& s, Item item, const ParagraphFacts& facts);
 // The pending list becomes a "list" Block at the end of the body's blocks.
 void flush_pending_list(BodyState& s);
+// Appends to the body's blocks after flushing the pending list.
+void emit_body_block(BodyState& s, Block block);
 
 // The level's hanging indent in points, one decimal, where it lies in (0.5, 200] and
 // differs from 18 by more than 1.

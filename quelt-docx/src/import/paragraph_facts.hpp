@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "import/body.hpp"
+#include "import/body_state.hpp"
 
 namespace quelt::docx {
 

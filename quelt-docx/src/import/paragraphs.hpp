@@ -4,7 +4,7 @@
 // marker text are worked out at its end.
 #pragma once
 
-#include "import/body.hpp"
+#include "import/body_state.hpp"
 
 namespace quelt::docx {
 

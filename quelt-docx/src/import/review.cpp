@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "import/body.hpp"
+#include "import/body_state.hpp"
 #include "import/record_filters.hpp"
 #include "import/state.hpp"
 #include "keep/keep.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/body.hpp"
+#include "import/body_state.hpp"
 
 namespace quelt::docx {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "anchor/anchor.hpp"
-#include "import/body.hpp"
+#include "import/body_result.hpp"
+#include "import/body_state.hpp"
 #include "import/list_items.hpp"
 #include "import/notices.hpp"
 #include "import/properties.hpp"

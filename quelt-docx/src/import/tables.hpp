@@ -8,7 +8,7 @@
 // `kMaxTableCells` cells (later cells of that table are dropped with their text).
 #pragma once
 
-#include "import/body.hpp"
+#include "import/body_state.hpp"
 #include "model/table_grid.hpp"
 
 namespace quelt::docx {
