@@ -5,10 +5,10 @@
 #include <ctime>
 
 #include "import/body_result.hpp"
-#include "import/body_state.hpp"
 #include "import/notices.hpp"
 #include "import/state.hpp"
 #include "quelt-cite/src/styles.hpp"
+#include "quelt-container/src/ascii.hpp"
 #include "quelt-container/src/utf8.hpp"
 
 namespace quelt::docx {
@@ -46,9 +46,9 @@ void stamp_block_prints(Block& block, std::string_view style) {
 
 }  // namespace
 
-CitationReading& citation_reading(BodyState& s) {
-  if (!s.citations) s.citations = start_citation_reading();
-  return *s.citations;
+CitationReading& citation_reading(std::shared_ptr<CitationReading>& held) {
+  if (!held) held = start_citation_reading();
+  return *held;
 }
 
 Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::string_view instruction,
@@ -79,7 +79,7 @@ Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::s
   if (endnote && has_data) data = clean_base64_text(field_data);
   bool keep = !ids.empty() && trimmed.size() <= kMaxKeptInstruction && !has_control_character(trimmed);
   if (endnote && has_data) keep = keep && data && reading.data_bytes + data->size() <= kMaxCitationData;
-  if (!endnote && ascii_upper(trimmed).find("EN.CITE") != std::string::npos) keep = false;
+  if (!endnote && container::ascii_upper(trimmed).find("EN.CITE") != std::string::npos) keep = false;
   if (!keep && !ids.empty()) ++counts.redrawn_citations;
   if (keep) {
     run.citeOriginal = trimmed;
@@ -90,11 +90,6 @@ Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::s
     }
   }
   return run;
-}
-
-void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
-                      std::string_view field_data, std::vector<FoundItem> items) {
-  push_run(s, citation_run(citation_reading(s), s.counts, new_run(), instruction, shown_text, field_data, std::move(items)));
 }
 
 void finish_citations(BodyResult& body, const container::ZipArchive& package, Document& doc) {

@@ -7,6 +7,7 @@
 // reference-manager preferences when it is one of the built-in styles.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,19 +18,17 @@
 
 namespace quelt::docx {
 
-struct BodyState;
 struct BodyResult;
 struct ImportCounts;
 
-CitationReading& citation_reading(BodyState& s);
+// The import's citation reading, started at the first citation field met.
+CitationReading& citation_reading(std::shared_ptr<CitationReading>& held);
 
 // The run of one citation field, at its end: `items` are those it and the citation
 // fields nested in it named. `citation_run` makes it from `run` (its look) for the body
 // and the notes alike, so one key keeps one id across the file.
 Run citation_run(CitationReading& reading, ImportCounts& counts, Run run, std::string_view instruction,
                  std::string_view shown_text, std::string_view field_data, std::vector<FoundItem> items);
-void add_citation_run(BodyState& s, std::string_view instruction, std::string_view shown_text,
-                      std::string_view field_data, std::vector<FoundItem> items);
 
 // After the body: the citations part, the citation style and its notice, and the print
 // of every kept citation field of the blocks and notes.

@@ -183,7 +183,8 @@ void end_field(BodyState& s, FieldReading& st, OpenField field) {
         outer->shown_text += field.shown_text;
         for (FoundItem& item : items) outer->citation_items.push_back(std::move(item));
       } else {
-        add_citation_run(s, field.instruction, field.shown_text, field.field_data, std::move(items));
+        push_run(s, citation_run(citation_reading(s.citations), s.counts, new_run(), field.instruction, field.shown_text,
+                                 field.field_data, std::move(items)));
       }
       break;
     }
