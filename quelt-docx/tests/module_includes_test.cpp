@@ -2,7 +2,8 @@
 // tree and held against the folder table in quelt-docx/README.md: a folder includes
 // only what its row names, a row names only folders of rows above it (so no folder
 // includes one above it), every folder has a row, and code outside the library
-// includes only module entry headers and the XML layer.
+// includes only module entry headers and the XML layer. Inside the reader no two files
+// include each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +218,78 @@ TEST(ModuleIncludes, TheCheckFindsEachKindOfBreak) {
   std::vector<std::string> none;
   read_table("# no table here\n", none);
   EXPECT_EQ(none.size(), 1u);
+}
+
+// A room is a source with its header ("import/tables" for tables.cpp and tables.hpp). The
+// first loop of includes between rooms of one folder, as "a -> b -> a", or "" when none.
+std::string first_loop(const std::vector<Include>& includes, const std::string& folder) {
+  std::map<std::string, std::set<std::string>> edges;
+  for (const auto& inc : includes) {
+    std::string from = inc.file.string();
+    const auto at = from.find("/src/" + folder + "/");
+    if (at == std::string::npos) continue;
+    from = from.substr(at + 5, from.rfind('.') - at - 5);
+    const auto dot = inc.target.rfind('.');
+    const std::string to = inc.target.substr(0, dot);
+    if (to.starts_with(folder + "/") && to != from) edges[from].insert(to);
+  }
+  std::map<std::string, int> state;  // 1: on the path, 2: done
+  std::vector<std::string> path;
+  std::string found;
+  auto visit = [&](auto& self, const std::string& room) -> void {
+    state[room] = 1;
+    path.push_back(room);
+    for (const auto& next : edges[room]) {
+      if (!found.empty()) break;
+      if (state[next] == 1) {
+        for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) found += *it + " -> ";
+        found += next;
+      } else if (state[next] == 0) {
+        self(self, next);
+      }
+    }
+    path.pop_back();
+    state[room] = 2;
+  };
+  for (const auto& [room, _] : edges) {
+    if (found.empty() && state[room] == 0) visit(visit, room);
+  }
+  return found;
+}
+
+// The reader's handlers stand above the body state and below the body loop: no two of its
+// files include each other, directly or round a longer loop.
+TEST(ModuleIncludes, TheReadersFilesIncludeNoLoop) {
+  const auto includes = quoted_includes("quelt-docx/src/import");
+  ASSERT_GT(includes.size(), 100u);
+  EXPECT_EQ(first_loop(includes, "import"), "");
+}
+
+TEST(ModuleIncludes, TheLoopCheckFindsEachLoop) {
+  auto inc = [](std::string file, std::string target) { return Include{"quelt-docx/src/" + file, std::move(target)}; };
+  struct Case {
+    const char* what;
+    std::vector<Include> includes;
+    std::string loop;
+  };
+  const std::vector<Case> cases = {
+      {"a file with its own header and a chain downwards",
+       {inc("import/a.cpp", "import/a.hpp"), inc("import/a.hpp", "import/b.hpp"), inc("import/b.cpp", "import/c.hpp")},
+       ""},
+      {"two files include each other through source and header",
+       {inc("import/a.cpp", "import/b.hpp"), inc("import/b.cpp", "import/a.hpp")},
+       "import/a -> import/b -> import/a"},
+      {"three rooms round a loop",
+       {inc("import/a.hpp", "import/b.hpp"), inc("import/b.cpp", "import/c.hpp"), inc("import/c.cpp", "import/a.hpp")},
+       "import/a -> import/b -> import/c -> import/a"},
+      {"another folder's loop is not this folder's",
+       {inc("export/a.cpp", "export/b.hpp"), inc("export/b.cpp", "export/a.hpp"), inc("import/a.cpp", "export/a.hpp")},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(first_loop(c.includes, "import"), c.loop);
+  }
 }
 
 TEST(ModuleIncludes, OtherCodeSeesOnlyEntryHeadersAndTheXmlLayer) {
