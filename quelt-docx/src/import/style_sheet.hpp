@@ -8,6 +8,8 @@
 // wins. The first question asked of a style resolves it whole (`ResolvedStyle`: its
 // chain walked once, everything it gives a paragraph or a run) and the sheet keeps that
 // for every later question, so a style costs one walk however often it is asked about.
+// Styles are resolved when first asked about, not when the sheet is read: a file may
+// define thousands that its text never uses. An import asks from one thread only.
 // Chains stop after 25 styles, so a basedOn cycle costs at most 25 lookups; the map
 // holds at most `kMaxStyles` ids.
 #pragma once
@@ -156,7 +158,7 @@ struct ResolvedLook {
 // ---- Resolved styles -----------------------------------------------------------------
 
 // Everything one style gives, its chain walked once. Made the first time the style is
-// asked about; the sheet keeps it.
+// asked about; the sheet keeps it, and the reference, as long as it lives.
 struct ResolvedStyle {
   std::vector<const StyleDef*> chain;  // the style first; empty for an unknown id
   ParaProps para;                      // the document default, then the chain from its root

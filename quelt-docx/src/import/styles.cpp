@@ -192,14 +192,14 @@ std::string look_colour(const std::optional<std::string>& colour) {
 
 // What the sheet says of one style a look is made for.
 struct LookSource {
-  std::string name;                      // the block style, or "TOC1" to "TOC9"
-  const ResolvedStyle* style = nullptr;  // as a paragraph of it shows it
-  const ResolvedLook* look = nullptr;    // in its table style for the Table look
-  const std::string* kept_run = nullptr;
+  std::string name;                       // the block style, or "TOC1" to "TOC9"
+  const ResolvedStyle* style = nullptr;   // as a paragraph of it shows it
+  const ResolvedLook* look = nullptr;     // in its table style for the Table look
+  const std::string* kept_run = nullptr;  // the kept run tokens of exactly the chosen id
 };
 
-// Everything the document's looks need from the sheet, asked at once: the default size
-// and, by block-style name, the chosen styles and the contents styles resolved.
+// Everything the document's looks need from the sheet, asked at once: the default font
+// and size and, by block-style name, the chosen styles and the contents styles resolved.
 struct SheetAnswers {
   BodyDefaults defaults;
   std::vector<LookSource> sources;

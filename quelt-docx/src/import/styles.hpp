@@ -62,8 +62,8 @@ std::vector<StyleLook> make_style_looks(const StyleSheet& sheet, const ChosenSty
                                         std::string_view body_font);
 
 // What the style sheet gives the whole document before its body is read: the census's
-// choice and, from it, the body look, the table cells' defaults, the widow default and
-// the block styles' looks, asked in this order.
+// choice and, from the styles it chose, the body look, the table cells' defaults and the
+// block styles' looks; and the widow default. The sheet is asked once for all of them.
 struct DocumentStyles {
   ChosenStyles chosen;
   BodyLook body;
