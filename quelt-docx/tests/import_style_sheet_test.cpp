@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 using namespace quelt::docx;
 
@@ -275,4 +279,126 @@ TEST(StyleLookOf, ColoursFlagsAndParagraphValues) {
   EXPECT_EQ(leaf.first_line, -12.0f);
   EXPECT_EQ(leaf.line_spacing, LineSetting::multiple(276.0f / 240.0f));
   EXPECT_FALSE(leaf.size_pt);
+}
+
+namespace {
+
+// One question the import asks of a sheet, and its answer.
+using Answer = std::variant<ParaProps, RunProps, ResolvedLook, BodyDefaults, std::string, std::vector<std::string>>;
+struct Question {
+  const char* what;
+  std::function<Answer(const StyleSheet&)> ask;
+};
+
+std::vector<Question> every_question() {
+  return {
+      {"paragraph, default", [](const StyleSheet& s) { return Answer(style_para_props(s, "")); }},
+      {"paragraph, derived", [](const StyleSheet& s) { return Answer(style_para_props(s, "Child")); }},
+      {"paragraph, unknown", [](const StyleSheet& s) { return Answer(style_para_props(s, "Nope")); }},
+      {"in the default table", [](const StyleSheet& s) { return Answer(style_para_props_in_table(s, "Child", "")); }},
+      {"in a table style", [](const StyleSheet& s) { return Answer(style_para_props_in_table(s, "Child", "Grid")); }},
+      {"default in a table style", [](const StyleSheet& s) { return Answer(style_para_props_in_table(s, "", "Grid")); }},
+      {"look in a table style", [](const StyleSheet& s) { return Answer(style_look_in_table(s, "Child", "Grid")); }},
+      {"look in the default table", [](const StyleSheet& s) { return Answer(style_look_in_table(s, "", "")); }},
+      {"body run, default", [](const StyleSheet& s) { return Answer(body_run_props(s, "", "")); }},
+      {"body run, both styles", [](const StyleSheet& s) { return Answer(body_run_props(s, "Child", "Strong")); }},
+      {"body run, character only", [](const StyleSheet& s) { return Answer(body_run_props(s, "", "Strong")); }},
+      {"style run, none", [](const StyleSheet& s) { return Answer(style_run_props(s, "")); }},
+      {"style run, character", [](const StyleSheet& s) { return Answer(style_run_props(s, "Strong")); }},
+      {"kept paragraph, default", [](const StyleSheet& s) { return Answer(style_kept_para_attrs(s, "")); }},
+      {"kept paragraph, derived", [](const StyleSheet& s) { return Answer(style_kept_para_attrs(s, "Child")); }},
+      {"kept run, empty id", [](const StyleSheet& s) { return Answer(style_kept_run_attrs(s, "")); }},
+      {"kept run, derived", [](const StyleSheet& s) { return Answer(style_kept_run_attrs(s, "Child")); }},
+      {"kept through styles, character",
+       [](const StyleSheet& s) { return Answer(run_kept_through_styles(s, "", "Strong", {"rev=1", "em=dot"})); }},
+      {"kept through styles, paragraph",
+       [](const StyleSheet& s) { return Answer(run_kept_through_styles(s, "Child", "", {})); }},
+      {"look, default", [](const StyleSheet& s) { return Answer(style_look_of(s, "")); }},
+      {"look, derived", [](const StyleSheet& s) { return Answer(style_look_of(s, "Child")); }},
+      {"body font and size", [](const StyleSheet& s) { return Answer(default_font_and_size(s)); }},
+      {"chain of the empty id", [](const StyleSheet& s) { return Answer(chain_ids(s, "")); }},
+      {"chain, derived", [](const StyleSheet& s) { return Answer(chain_ids(s, "Child")); }},
+  };
+}
+
+// Defaults, a chain, a character style, a table style with a conditional part, and a
+// style without an id: the empty id is that style for some questions and the default
+// paragraph style (or none) for others.
+std::string resolving_sheet(bool with_default) {
+  return R"(<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="22"/><w:em w:val="comma"/></w:rPr></w:rPrDefault>)"
+         R"(<w:pPrDefault><w:pPr><w:spacing w:after="160"/><w:kinsoku w:val="0"/></w:pPr></w:pPrDefault></w:docDefaults>)"
+         R"(<w:style w:type="paragraph"><w:name w:val="anon"/><w:rPr><w:i/><w:em w:val="circle"/></w:rPr>)"
+         R"(<w:pPr><w:jc w:val="right"/></w:pPr></w:style>)" +
+         para_style("Base", "base", R"(<w:pPr><w:jc w:val="center"/><w:wordWrap w:val="0"/></w:pPr><w:rPr><w:b/></w:rPr>)",
+                    with_default ? R"( w:default="1")" : "") +
+         para_style("Child", "child",
+                    R"(<w:basedOn w:val="Base"/><w:pPr><w:spacing w:before="120"/></w:pPr><w:rPr><w:em w:val="dot"/></w:rPr>)") +
+         R"(<w:style w:type="character" w:styleId="Strong"><w:name w:val="Strong"/><w:rPr><w:b w:val="0"/>)"
+         R"(<w:color w:val="FF0000"/></w:rPr></w:style>)"
+         R"(<w:style w:type="table" w:styleId="Grid"><w:name w:val="Table Grid"/><w:pPr><w:spacing w:line="240"/>)"
+         R"(</w:pPr><w:rPr><w:sz w:val="18"/></w:rPr><w:tblStylePr w:type="firstRow"><w:rPr><w:sz w:val="40"/></w:rPr>)"
+         R"(</w:tblStylePr></w:style>)" +
+         (with_default ? R"(<w:style w:type="table" w:default="1" w:styleId="Plain"><w:name w:val="Normal Table"/>)"
+                         R"(<w:rPr><w:caps/></w:rPr></w:style>)"
+                       : std::string());
+}
+
+}  // namespace
+
+// The sheet keeps what it resolved: an answer must not depend on what was asked before it.
+TEST(ResolvedStyles, EveryAnswerTheSameWhateverWasAskedBefore) {
+  const std::vector<Question> questions = every_question();
+  for (const bool with_default : {true, false}) {
+    const std::string body = resolving_sheet(with_default);
+    std::vector<Answer> fresh;
+    for (const Question& q : questions) fresh.push_back(q.ask(sheet_of(body)));
+    const StyleSheet forward = sheet_of(body);
+    for (std::size_t k = 0; k < questions.size(); ++k)
+      EXPECT_EQ(questions[k].ask(forward), fresh[k]) << questions[k].what << ", asked in order, default " << with_default;
+    const StyleSheet backward = sheet_of(body);
+    for (std::size_t k = questions.size(); k-- > 0;)
+      EXPECT_EQ(questions[k].ask(backward), fresh[k]) << questions[k].what << ", asked backward, default " << with_default;
+  }
+}
+
+TEST(ResolvedStyles, EmptyIdIsTheDefaultStyleOrNoneForAParagraph) {
+  const StyleSheet with = sheet_of(resolving_sheet(true));
+  const StyleSheet without = sheet_of(resolving_sheet(false));
+  struct Case {
+    const char* what;
+    const StyleSheet& sheet;
+    std::optional<std::string> align;  // the paragraph's
+    std::string kept_run;              // the empty id's own style's
+  } cases[] = {
+      {"the default paragraph style", with, "center", "em=circle"},
+      {"no default: the document default alone", without, std::nullopt, "em=circle"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(style_para_props(c.sheet, "").align, c.align) << c.what;
+    EXPECT_EQ(style_kept_run_attrs(c.sheet, ""), c.kept_run) << c.what;
+  }
+  // A table style's whole-table run properties lie under the paragraph style's, its
+  // conditional parts' nowhere; an empty table id is the default table style.
+  EXPECT_EQ(style_look_in_table(with, "Child", "Grid").size_pt, 9.0f);
+  EXPECT_EQ(style_look_in_table(with, "Child", "Grid").bold, true);
+  EXPECT_EQ(body_run_props(with, "", "").caps, std::nullopt);
+  EXPECT_EQ(resolved_in_table(with, "Child", "").para.align, "center");
+  EXPECT_EQ(resolved_in_table(with, "Child", "Grid").para.line_spacing, LineSetting::multiple(1.0f));
+}
+
+// What a sheet keeps points into its own styles: a copy or an assignment answers for the
+// sheet it is, never from what another sheet resolved.
+TEST(ResolvedStyles, CopiedAndAssignedSheetsAnswerForThemselves) {
+  auto original = std::make_unique<StyleSheet>(sheet_of(resolving_sheet(true)));
+  const ResolvedLook before = style_look_of(*original, "Child");
+  const StyleSheet copy = *original;
+  original.reset();
+  EXPECT_EQ(style_look_of(copy, "Child"), before);
+  EXPECT_EQ(chain_ids(copy, "Child"), (std::vector<std::string>{"child", "base"}));
+
+  StyleSheet assigned = sheet_of(resolving_sheet(true));
+  EXPECT_EQ(style_para_props(assigned, "").align, "center");
+  assigned = sheet_of(resolving_sheet(false));
+  EXPECT_EQ(style_para_props(assigned, "").align, std::nullopt);
+  EXPECT_EQ(chain_ids(assigned, "Child"), (std::vector<std::string>{"child", "base"}));
 }

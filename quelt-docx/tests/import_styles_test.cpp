@@ -224,3 +224,52 @@ TEST(StyleLooks, TableTextTakesItsTableStylesLine) {
     EXPECT_EQ(table_text_defaults(sheet, chosen, BodyDefaults{"Calibri", 10}).text.size_pt, c.size == 10 ? 10 : 0);
   }
 }
+
+// The import asks for the document's looks in one step: it must give what each question
+// gives when asked alone, the table cells' defaults taken over the body look it made.
+TEST(DocumentStyles, OneStepGivesWhatEachQuestionGivesAlone) {
+  const std::string styles =
+      R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/><w:sz w:val="22"/>)"
+      R"(</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:widowControl w:val="0"/></w:pPr></w:pPrDefault></w:docDefaults>)"
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="BodyText"><w:name w:val="Body Text"/><w:basedOn w:val="Normal"/>)"
+      R"(<w:rPr><w:rFonts w:ascii="Georgia" w:hAnsi="Georgia"/><w:sz w:val="24"/></w:rPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="TOC1"><w:name w:val="toc 1"/><w:pPr><w:contextualSpacing/></w:pPr></w:style>)"
+      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:rPr><w:sz w:val="18"/></w:rPr></w:style>)";
+  const std::string table = R"(<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/></w:tblPr><w:tr><w:tc>)" +
+                            para("Normal", 40) + "</w:tc></w:tr></w:tbl>";
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"body text and a table", para("BodyText", 80) + table},
+      {"body text alone", para("BodyText", 80)},
+      {"nothing chosen", ""},
+  };
+  const StyleSheet sheet = sheet_of(styles);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = document_xml(c.body);
+    const DocumentStyles got = document_styles(xml, sheet);
+    const ChosenStyles chosen = count_style_text(xml, sheet);
+    EXPECT_EQ(got.chosen, chosen);
+    const BodyLook body = body_look(sheet, chosen);
+    EXPECT_EQ(got.body.font, body.font);
+    EXPECT_EQ(got.body.size_pt, body.size_pt);
+    EXPECT_EQ(got.body.line_spacing, body.line_spacing);
+    const TableTextDefaults cells = table_text_defaults(sheet, chosen, BodyDefaults{body.font, body.size_pt});
+    EXPECT_EQ(got.table.text, cells.text);
+    EXPECT_EQ(got.table.line_spacing, cells.line_spacing);
+    EXPECT_EQ(got.widow_default, widow_default(sheet));
+    EXPECT_EQ(got.looks, make_style_looks(sheet, chosen, body.font));
+  }
+  // The chosen Body style's font and size; cells in a table style of another size keep their own.
+  const DocumentStyles both = document_styles(document_xml(cases[0].body), sheet);
+  EXPECT_EQ(both.body.font, "Georgia");
+  EXPECT_EQ(both.body.size_pt, 12.0f);
+  EXPECT_EQ(both.table.text.size_pt, 0.0f);
+  EXPECT_EQ(both.widow_default, "off");
+  ASSERT_EQ(both.looks.size(), 3u);  // by name: Body, TOC1, Table
+  EXPECT_EQ(both.looks[1].style, "TOC1");
+  EXPECT_TRUE(both.looks[1].contextual);
+}

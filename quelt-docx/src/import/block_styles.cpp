@@ -74,7 +74,7 @@ std::optional<std::string_view> block_style_of(const StyleSheet& sheet, std::str
     if (!sheet.default_para_style) return std::nullopt;
     id = *sheet.default_para_style;
   }
-  for (const StyleDef* member : style_chain(sheet, id)) {
+  for (const StyleDef* member : resolved_style(sheet, id).chain) {
     const auto& outline = member->para_props.outline_level;
     if (auto named = block_style_name(member->name)) {
       if (named->starts_with("Heading") && outline) return heading_for_outline(*outline);
@@ -87,7 +87,7 @@ std::optional<std::string_view> block_style_of(const StyleSheet& sheet, std::str
 
 bool heading_by_outline_only(const StyleSheet& sheet, std::string_view style_id) {
   if (style_id.empty() || block_style_name(style_id)) return false;
-  for (const StyleDef* member : style_chain(sheet, style_id)) {
+  for (const StyleDef* member : resolved_style(sheet, style_id).chain) {
     if (block_style_name(member->name)) return false;
     if (member->para_props.outline_level) return true;
   }

@@ -240,8 +240,10 @@ void contents_looks_on_grid(std::vector<StyleLook>& looks, const StyleSheet& she
     const auto level = parse_u32_owned(std::string_view(look.style).substr(3));
     if (!level || *level < 1 || *level > 9) continue;
     const auto& id = sheet.toc_style_ids[*level - 1];
-    if (!id || !snaps_to_grid({}, style_kept_para_attrs(sheet, *id))) continue;
-    const ParaProps props = style_para_props(sheet, *id);
+    if (!id) continue;
+    const ResolvedStyle& style = resolved_paragraph_style(sheet, *id);
+    if (!snaps_to_grid({}, style.kept_para)) continue;
+    const ParaProps& props = style.para;
     const std::string_view font = look.font.empty() ? std::string_view(body.font) : std::string_view(look.font);
     const float size = look.sizePt.value_or(body.size_pt);
     const auto grid = grid_line_height(static_cast<double>(size) * grid_line_factor(font), props.line_spacing,

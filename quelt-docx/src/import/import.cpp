@@ -124,8 +124,9 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   std::erase_if(kept_table_styles, [](const KeptTableStyle& style) { return is_builtin_style_id(style.id); });
   const std::vector<std::string> kept_style_ids = table_style_ids(kept_table_styles);
 
-  const ChosenStyles chosen = count_style_text(*main_text, sheet);
-  const BodyLook body = body_look(sheet, chosen);
+  // Every question the document as a whole asks of the sheet, asked here at once.
+  DocumentStyles styles = document_styles(*main_text, sheet);
+  const BodyLook& body = styles.body;
   ImportCounts counts;
   // Citations in notes take their works' ids from the same reading as the body's.
   std::shared_ptr<CitationReading> citations = start_citation_reading();
@@ -133,10 +134,10 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
 
   Document doc = new_document();
   doc.lang = document_language();
-  doc.widowDefault = widow_default(sheet);
+  doc.widowDefault = styles.widow_default;
   doc.bodyFont = body.font;
   doc.bodySizePt = body.size_pt;
-  doc.looks = make_style_looks(sheet, chosen, body.font);
+  doc.looks = std::move(styles.looks);
   apply_settings(texts.settings, doc);
   doc.fontClasses = texts.fonts;
 
@@ -148,11 +149,10 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   inputs.numbering = &parts.numbering;
   inputs.document_rels = &parts.document_rels;
   inputs.numbering_rels = &parts.numbering_rels;
-  inputs.chosen_styles = &chosen;
+  inputs.chosen_styles = &styles.chosen;
   inputs.body = BodyDefaults{body.font, body.size_pt};
-  const TableTextDefaults table = table_text_defaults(sheet, chosen, inputs.body);
-  inputs.table = table.text;
-  if (table.line_spacing) inputs.table_line_spacing = *table.line_spacing;
+  inputs.table = styles.table.text;
+  if (styles.table.line_spacing) inputs.table_line_spacing = *styles.table.line_spacing;
   inputs.body_line_spacing = body.line_spacing;
   inputs.notes = &notes;
   inputs.citations = citations;

@@ -1,6 +1,7 @@
 #include "import/style_sheet.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "keep/keep.hpp"
@@ -184,16 +185,7 @@ StyleSheet read_styles(std::optional<std::string_view> styles_xml, std::optional
 }
 
 std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, std::string_view id) {
-  std::vector<const StyleDef*> chain;
-  std::string current(id);
-  while (chain.size() < kMaxStyleChain && !sheet.styles.empty()) {
-    auto found = sheet.styles.find(current);
-    if (found == sheet.styles.end()) break;
-    chain.push_back(&found->second);
-    if (!found->second.based_on) break;
-    current = *found->second.based_on;
-  }
-  return chain;
+  return resolved_style(sheet, id).chain;
 }
 
 std::optional<std::string> styles_named(const StyleSheet& sheet, std::string_view name) {
@@ -214,20 +206,11 @@ void index_toc_styles(StyleSheet& sheet) {
 }
 
 std::string style_kept_para_attrs(const StyleSheet& sheet, std::string_view id) {
-  std::vector<std::string> acc = sheet.default_para.kept;
-  if (auto style = para_style_or_default(sheet, id)) {
-    const auto chain = style_chain(sheet, *style);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) push_by_key(acc, (*it)->para_props.kept);
-  }
-  std::erase_if(acc, [](const std::string& t) { return key_of(t) == "cnfStyle"; });
-  return parse_kept_properties(join(acc, ';'), KeptPlace::Paragraph);
+  return resolved_paragraph_style(sheet, id).kept_para;
 }
 
 std::string style_kept_run_attrs(const StyleSheet& sheet, std::string_view id) {
-  std::vector<std::string> acc;
-  const auto chain = style_chain(sheet, id);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) push_by_key(acc, (*it)->run_props.kept);
-  return parse_kept_properties(join(acc, ';'), KeptPlace::Run);
+  return resolved_style(sheet, id).kept_run;
 }
 
 namespace {
@@ -268,104 +251,54 @@ void push_run_token(std::vector<std::string>& acc, const std::string& token) {
 
 }  // namespace
 
-std::vector<std::string> run_kept_through_styles(const StyleSheet& sheet, std::string_view para_style,
-                                                 std::string_view char_style, const std::vector<std::string>& own) {
-  std::vector<std::string> acc;
-  const auto add_chain = [&](std::string_view id) {
-    const auto chain = style_chain(sheet, id);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-      for (const std::string& token : (*it)->run_props.kept)
-        if (key_of(token) != "rev") push_run_token(acc, token);
-  };
-  if (auto style = para_style_or_default(sheet, para_style)) add_chain(*style);
-  if (!char_style.empty()) add_chain(char_style);
-  if (acc.empty()) return own;
-  for (const std::string& token : own) push_run_token(acc, token);
-  return acc;
+// ---- Resolved styles -----------------------------------------------------------------
+
+namespace {
+
+// What the styles give a run of a paragraph style and a character style.
+struct RunThroughStyles {
+  RunProps run;                   // `body_run_props`
+  std::vector<std::string> kept;  // the styles' kept run tokens, before the run's own
+};
+
+}  // namespace
+
+struct StyleMemo {
+  std::unordered_map<std::string, ResolvedStyle> styles;  // by the id asked for
+  std::optional<ResolvedStyle> unstyled;                  // no style: the document defaults alone
+  std::map<std::pair<std::string, std::string>, ResolvedInTable> in_table;  // (style, table style)
+  std::map<std::pair<std::string, std::string>, RunThroughStyles> runs;     // (paragraph, character style)
+};
+
+StyleMemoSlot::StyleMemoSlot() = default;
+StyleMemoSlot::~StyleMemoSlot() = default;
+StyleMemoSlot::StyleMemoSlot(const StyleMemoSlot&) {}
+StyleMemoSlot& StyleMemoSlot::operator=(const StyleMemoSlot&) {
+  memo_.reset();
+  return *this;
 }
-
-// ---- Paragraph property resolution ---------------------------------------------------
-
-ParaProps style_para_props(const StyleSheet& sheet, std::string_view id) {
-  ParaProps acc = sheet.default_para;
-  const auto style = para_style_or_default(sheet, id);
-  if (!style) return acc;
-  const auto chain = style_chain(sheet, *style);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = overlay_para_props((*it)->para_props, acc);
-  return acc;
-}
-
-ParaProps style_para_props_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id) {
-  ParaProps acc = sheet.default_para;
-  std::optional<std::string_view> table = table_id;
-  if (table_id.empty()) table = sheet.default_table_style;
-  if (table && !table->empty()) {
-    const auto chain = style_chain(sheet, *table);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = overlay_para_props((*it)->para_props, acc);
-  }
-  const auto style = para_style_or_default(sheet, id);
-  if (!style) return acc;
-  const auto chain = style_chain(sheet, *style);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = overlay_para_props((*it)->para_props, acc);
-  return acc;
-}
-
-ParaProps resolve_paragraph_props(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
-                                  const ParaProps* level) {
-  ParaProps out = style_para_props(sheet, style_id);
-  if (level) out = overlay_para_props(*level, out);
-  out = overlay_para_props(own, out);
-  out.tabs = drop_clear_tabs(out.tabs);
-  return out;
-}
-
-std::vector<TabStop> resolve_paragraph_tabs(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
-                                            const ParaProps* level) {
-  return resolve_paragraph_props(own, sheet, style_id, level).tabs;
-}
-
-// ---- Run property resolution ---------------------------------------------------------
-
-RunProps style_run_props(const StyleSheet& sheet, std::string_view id) {
-  RunProps acc;
-  if (id.empty()) return acc;
-  const auto chain = style_chain(sheet, id);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = merge_run_props((*it)->run_props, acc);
-  return acc;
-}
-
-RunProps body_run_props(const StyleSheet& sheet, std::string_view para_style, std::string_view char_style) {
-  RunProps acc = sheet.default_run;
-  if (auto style = para_style_or_default(sheet, para_style)) {
-    const auto chain = style_chain(sheet, *style);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = merge_run_props((*it)->run_props, acc);
-  }
-  if (!char_style.empty()) {
-    const auto chain = style_chain(sheet, char_style);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) acc = merge_run_props((*it)->run_props, acc);
-  }
-  return acc;
-}
-
-std::string resolve_theme_font(const StyleSheet& sheet, std::string_view name) {
-  if (!name.starts_with('@')) return std::string(name);
-  if (name.size() >= 6 && name.substr(1, 5) == "major") return sheet.theme_major_font;
-  return sheet.theme_minor_font;
-}
-
-// ---- Style looks and the body defaults -------------------------------------------------
-
-BodyDefaults default_font_and_size(const StyleSheet& sheet) {
-  const RunProps run = body_run_props(sheet, "", "");
-  BodyDefaults out;
-  out.font = run.font ? resolve_theme_font(sheet, *run.font) : std::string();
-  out.size_pt = run.size_pt.value_or(10.0f);
-  return out;
+StyleMemo& StyleMemoSlot::get() const {
+  if (!memo_) memo_ = std::make_unique<StyleMemo>();
+  return *memo_;
 }
 
 namespace {
 
-ResolvedLook look_with(const StyleSheet& sheet, std::string_view id, const ParaProps& para, const RunProps& run) {
+// The style and its ancestors, the style first; stops at a missing style and after 25.
+std::vector<const StyleDef*> walk_chain(const StyleSheet& sheet, std::string_view id) {
+  std::vector<const StyleDef*> chain;
+  std::string current(id);
+  while (chain.size() < kMaxStyleChain && !sheet.styles.empty()) {
+    auto found = sheet.styles.find(current);
+    if (found == sheet.styles.end()) break;
+    chain.push_back(&found->second);
+    if (!found->second.based_on) break;
+    current = *found->second.based_on;
+  }
+  return chain;
+}
+
+ResolvedLook look_with(const StyleSheet& sheet, const ParaProps& para, const RunProps& run) {
   ResolvedLook look;
   look.font = run.font ? resolve_theme_font(sheet, *run.font) : std::string();
   look.size_pt = run.size_pt;
@@ -380,26 +313,162 @@ ResolvedLook look_with(const StyleSheet& sheet, std::string_view id, const ParaP
   return look;
 }
 
+// Every layer from the chain's root to the style itself, each over what lies below it.
+ResolvedStyle resolve(const StyleSheet& sheet, std::vector<const StyleDef*> chain) {
+  ResolvedStyle out;
+  out.para = sheet.default_para;
+  out.body_run = sheet.default_run;
+  out.table_run = sheet.default_run;
+  std::vector<std::string> kept_para = sheet.default_para.kept;
+  std::vector<std::string> kept_run;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const StyleDef& layer = **it;
+    out.para = overlay_para_props(layer.para_props, out.para);
+    out.run = merge_run_props(layer.run_props, out.run);
+    out.body_run = merge_run_props(layer.run_props, out.body_run);
+    out.table_run = merge_run_props(layer.table_run_props, out.table_run);
+    push_by_key(kept_para, layer.para_props.kept);
+    push_by_key(kept_run, layer.run_props.kept);
+  }
+  std::erase_if(kept_para, [](const std::string& t) { return key_of(t) == "cnfStyle"; });
+  out.kept_para = parse_kept_properties(join(kept_para, ';'), KeptPlace::Paragraph);
+  out.kept_run = parse_kept_properties(join(kept_run, ';'), KeptPlace::Run);
+  out.look = look_with(sheet, out.para, out.body_run);
+  out.chain = std::move(chain);
+  return out;
+}
+
+// The table style a table of that id takes, or none.
+const ResolvedStyle* table_style_of(const StyleSheet& sheet, std::string_view table_id) {
+  const std::string_view table = table_id.empty() && sheet.default_table_style ? *sheet.default_table_style : table_id;
+  if (table.empty()) return nullptr;
+  return &resolved_style(sheet, table);
+}
+
+const RunThroughStyles& run_through_styles(const StyleSheet& sheet, std::string_view para_style,
+                                           std::string_view char_style) {
+  auto& runs = sheet.memo.get().runs;
+  std::pair<std::string, std::string> key{para_style, char_style};
+  if (auto found = runs.find(key); found != runs.end()) return found->second;
+  const ResolvedStyle& para = resolved_paragraph_style(sheet, para_style);
+  RunThroughStyles out;
+  out.run = para.body_run;
+  const auto add_kept = [&](const ResolvedStyle& style) {
+    for (auto it = style.chain.rbegin(); it != style.chain.rend(); ++it)
+      for (const std::string& token : (*it)->run_props.kept)
+        if (key_of(token) != "rev") push_run_token(out.kept, token);
+  };
+  add_kept(para);
+  if (!char_style.empty()) {
+    const ResolvedStyle& character = resolved_style(sheet, char_style);
+    for (auto it = character.chain.rbegin(); it != character.chain.rend(); ++it)
+      out.run = merge_run_props((*it)->run_props, out.run);
+    add_kept(character);
+  }
+  return runs.emplace(std::move(key), std::move(out)).first->second;
+}
+
 }  // namespace
 
+const ResolvedStyle& resolved_style(const StyleSheet& sheet, std::string_view id) {
+  auto& styles = sheet.memo.get().styles;
+  std::string key(id);
+  if (auto found = styles.find(key); found != styles.end()) return found->second;
+  return styles.emplace(std::move(key), resolve(sheet, walk_chain(sheet, id))).first->second;
+}
+
+const ResolvedStyle& resolved_paragraph_style(const StyleSheet& sheet, std::string_view id) {
+  if (auto style = para_style_or_default(sheet, id)) return resolved_style(sheet, *style);
+  auto& unstyled = sheet.memo.get().unstyled;
+  if (!unstyled) unstyled = resolve(sheet, {});
+  return *unstyled;
+}
+
+const ResolvedInTable& resolved_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id) {
+  auto& in_table = sheet.memo.get().in_table;
+  std::pair<std::string, std::string> key{id, table_id};
+  if (auto found = in_table.find(key); found != in_table.end()) return found->second;
+  // The table style's whole-table layers lie between the document defaults and the
+  // paragraph style's chain, for paragraph and run properties alike.
+  const ResolvedStyle* table = table_style_of(sheet, table_id);
+  const ResolvedStyle& style = resolved_paragraph_style(sheet, id);
+  ResolvedInTable out;
+  out.para = table ? table->para : sheet.default_para;
+  RunProps run = table ? table->table_run : sheet.default_run;
+  for (auto it = style.chain.rbegin(); it != style.chain.rend(); ++it) {
+    out.para = overlay_para_props((*it)->para_props, out.para);
+    run = merge_run_props((*it)->run_props, run);
+  }
+  out.look = look_with(sheet, out.para, run);
+  return in_table.emplace(std::move(key), std::move(out)).first->second;
+}
+
+std::vector<std::string> run_kept_through_styles(const StyleSheet& sheet, std::string_view para_style,
+                                                 std::string_view char_style, const std::vector<std::string>& own) {
+  const std::vector<std::string>& styles = run_through_styles(sheet, para_style, char_style).kept;
+  if (styles.empty()) return own;
+  std::vector<std::string> acc = styles;
+  for (const std::string& token : own) push_run_token(acc, token);
+  return acc;
+}
+
+// ---- Paragraph property resolution ---------------------------------------------------
+
+ParaProps style_para_props(const StyleSheet& sheet, std::string_view id) {
+  return resolved_paragraph_style(sheet, id).para;
+}
+
+ParaProps style_para_props_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id) {
+  return resolved_in_table(sheet, id, table_id).para;
+}
+
+ParaProps resolve_paragraph_props(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
+                                  const ParaProps* level) {
+  ParaProps out = resolved_paragraph_style(sheet, style_id).para;
+  if (level) out = overlay_para_props(*level, out);
+  out = overlay_para_props(own, out);
+  out.tabs = drop_clear_tabs(out.tabs);
+  return out;
+}
+
+std::vector<TabStop> resolve_paragraph_tabs(const ParaProps& own, const StyleSheet& sheet, std::string_view style_id,
+                                            const ParaProps* level) {
+  return resolve_paragraph_props(own, sheet, style_id, level).tabs;
+}
+
+// ---- Run property resolution ---------------------------------------------------------
+
+RunProps style_run_props(const StyleSheet& sheet, std::string_view id) {
+  if (id.empty()) return {};
+  return resolved_style(sheet, id).run;
+}
+
+RunProps body_run_props(const StyleSheet& sheet, std::string_view para_style, std::string_view char_style) {
+  return run_through_styles(sheet, para_style, char_style).run;
+}
+
+std::string resolve_theme_font(const StyleSheet& sheet, std::string_view name) {
+  if (!name.starts_with('@')) return std::string(name);
+  if (name.size() >= 6 && name.substr(1, 5) == "major") return sheet.theme_major_font;
+  return sheet.theme_minor_font;
+}
+
+// ---- Style looks and the body defaults -------------------------------------------------
+
+BodyDefaults default_font_and_size(const StyleSheet& sheet) {
+  const RunProps& run = resolved_paragraph_style(sheet, "").body_run;
+  BodyDefaults out;
+  out.font = run.font ? resolve_theme_font(sheet, *run.font) : std::string();
+  out.size_pt = run.size_pt.value_or(10.0f);
+  return out;
+}
+
 ResolvedLook style_look_of(const StyleSheet& sheet, std::string_view id) {
-  return look_with(sheet, id, style_para_props(sheet, id), body_run_props(sheet, id, ""));
+  return resolved_paragraph_style(sheet, id).look;
 }
 
 ResolvedLook style_look_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id) {
-  // The run properties as the paragraph properties: the table style's between the defaults
-  // and the paragraph style's.
-  RunProps run = sheet.default_run;
-  const std::string_view table = table_id.empty() && sheet.default_table_style ? *sheet.default_table_style : table_id;
-  if (!table.empty()) {
-    const auto chain = style_chain(sheet, table);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) run = merge_run_props((*it)->table_run_props, run);
-  }
-  if (auto style = para_style_or_default(sheet, id)) {
-    const auto chain = style_chain(sheet, *style);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) run = merge_run_props((*it)->run_props, run);
-  }
-  return look_with(sheet, id, style_para_props_in_table(sheet, id, table_id), run);
+  return resolved_in_table(sheet, id, table_id).look;
 }
 
 }  // namespace quelt::docx

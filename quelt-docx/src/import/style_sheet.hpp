@@ -4,13 +4,19 @@
 //
 // The sheet is read once per import and only read afterwards. Paragraph, character,
 // table and numbering styles share one map keyed by id; each style holds only what it
-// states itself, and inheritance is applied by the queries, root first, so that the
-// more derived style wins. Chains stop after 25 styles, so a basedOn cycle costs at
-// most 25 lookups; the map holds at most `kMaxStyles` ids.
+// states itself, and inheritance is applied root first, so that the more derived style
+// wins. The first question asked of a style resolves it whole (`ResolvedStyle`: its
+// chain walked once, everything it gives a paragraph or a run) and the sheet keeps that
+// for every later question, so a style costs one walk however often it is asked about.
+// Styles are resolved when first asked about, not when the sheet is read: a file may
+// define thousands that its text never uses. An import asks from one thread only.
+// Chains stop after 25 styles, so a basedOn cycle costs at most 25 lookups; the map
+// holds at most `kMaxStyles` ids.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +41,21 @@ struct StyleDef {
   bool operator==(const StyleDef&) const = default;
 };
 
+struct StyleMemo;
+// The styles a sheet has resolved. A copied or assigned sheet starts with none: what is
+// kept points into the styles of the sheet it was made for.
+class StyleMemoSlot {
+ public:
+  StyleMemoSlot();
+  ~StyleMemoSlot();
+  StyleMemoSlot(const StyleMemoSlot&);
+  StyleMemoSlot& operator=(const StyleMemoSlot&);
+  StyleMemo& get() const;
+
+ private:
+  mutable std::unique_ptr<StyleMemo> memo_;
+};
+
 struct StyleSheet {
   RunProps default_run;    // w:docDefaults/w:rPrDefault/w:rPr
   ParaProps default_para;  // w:docDefaults/w:pPrDefault/w:pPr
@@ -48,6 +69,7 @@ struct StyleSheet {
   // The ids of the styles named "toc 1" to "toc 9" (`styles_named`), found once by
   // `read_styles` so that asking every paragraph costs no walk over the styles.
   std::array<std::optional<std::string>, 9> toc_style_ids;
+  StyleMemoSlot memo;  // filled by the questions; answers only for the sheet as it then was
 };
 
 // Reads the styles part and the theme part (both optional, namespace prefixes already
@@ -132,6 +154,34 @@ struct ResolvedLook {
   LineSetting line_spacing;
   bool operator==(const ResolvedLook&) const = default;
 };
+
+// ---- Resolved styles -----------------------------------------------------------------
+
+// Everything one style gives, its chain walked once. Made the first time the style is
+// asked about; the sheet keeps it, and the reference, as long as it lives.
+struct ResolvedStyle {
+  std::vector<const StyleDef*> chain;  // the style first; empty for an unknown id
+  ParaProps para;                      // the document default, then the chain from its root
+  RunProps run;                        // the chain's run properties alone
+  RunProps body_run;                   // the document defaults, then the chain's
+  RunProps table_run;                  // the document defaults, then the chain's whole-table ones
+  std::string kept_para;               // cleaned and joined, as `style_kept_para_attrs`
+  std::string kept_run;                // as `style_kept_run_attrs`
+  ResolvedLook look;                   // `para` and `body_run` as a look
+};
+
+// The style of exactly that id.
+const ResolvedStyle& resolved_style(const StyleSheet& sheet, std::string_view id);
+// The style a paragraph of that id shows: the empty id stands for the default paragraph
+// style, and with none for no style at all (the document defaults alone).
+const ResolvedStyle& resolved_paragraph_style(const StyleSheet& sheet, std::string_view id);
+
+// A paragraph style's in a table of a table style ("" for the default table style).
+struct ResolvedInTable {
+  ParaProps para;  // `style_para_props_in_table`
+  ResolvedLook look;
+};
+const ResolvedInTable& resolved_in_table(const StyleSheet& sheet, std::string_view id, std::string_view table_id);
 
 // The empty id stands for the default paragraph style.
 ResolvedLook style_look_of(const StyleSheet& sheet, std::string_view id);

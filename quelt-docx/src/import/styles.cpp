@@ -190,10 +190,53 @@ std::string look_colour(const std::optional<std::string>& colour) {
   return *colour;
 }
 
-StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::string& id, std::string_view body_font,
-                  const std::string* table_style = nullptr) {
-  // Table text shows its table style's paragraph properties under its paragraph style's.
-  const ResolvedLook look = table_style ? style_look_in_table(sheet, id, *table_style) : style_look_of(sheet, id);
+// What the sheet says of one style a look is made for.
+struct LookSource {
+  std::string name;                       // the block style, or "TOC1" to "TOC9"
+  const ResolvedStyle* style = nullptr;   // as a paragraph of it shows it
+  const ResolvedLook* look = nullptr;     // in its table style for the Table look
+  const std::string* kept_run = nullptr;  // the kept run tokens of exactly the chosen id
+};
+
+// Everything the document's looks need from the sheet, asked at once: the default font
+// and size and, by block-style name, the chosen styles and the contents styles resolved.
+struct SheetAnswers {
+  BodyDefaults defaults;
+  std::vector<LookSource> sources;
+
+  const LookSource* find(std::string_view name) const {
+    for (const LookSource& source : sources)
+      if (source.name == name) return &source;
+    return nullptr;
+  }
+};
+
+SheetAnswers ask_sheet(const StyleSheet& sheet, const ChosenStyles& chosen) {
+  SheetAnswers out;
+  out.defaults = default_font_and_size(sheet);
+  const auto table = chosen.find(std::string(kChosenTableStyle));
+  const auto add = [&](std::string name, const std::string& id, const std::string* table_style) {
+    const ResolvedStyle& style = resolved_paragraph_style(sheet, id);
+    // Table text shows its table style's paragraph properties under its paragraph style's.
+    const ResolvedLook& look = table_style ? resolved_in_table(sheet, id, *table_style).look : style.look;
+    out.sources.push_back(LookSource{std::move(name), &style, &look, &resolved_style(sheet, id).kept_run});
+  };
+  // The census's map is unordered; go through it by name so that equal names cannot occur
+  // in a varying order.
+  const std::map<std::string, std::string> ordered(chosen.begin(), chosen.end());
+  for (const auto& [name, id] : ordered) {
+    if (name.starts_with('\n')) continue;
+    add(name, id, name == "Table" && table != chosen.end() ? &table->second : nullptr);
+  }
+  for (std::uint32_t level = 1; level <= 9; ++level) {
+    if (const auto& id = sheet.toc_style_ids[level - 1]) add("TOC" + std::to_string(level), *id, nullptr);
+  }
+  return out;
+}
+
+StyleLook look_of(const LookSource& source, std::string_view body_font, float default_size) {
+  const ResolvedLook& look = *source.look;
+  const std::string& name = source.name;
   StyleLook out;
   out.style = name;
   out.font = look.font;
@@ -203,7 +246,7 @@ StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::s
   out.sizePt = look.size_pt;
   // Text of a style that names no size anywhere shows at Word's own default, not at the
   // editor's size for the style (its larger headings, its smaller table text).
-  if (!out.sizePt) out.sizePt = default_font_and_size(sheet).size_pt;
+  if (!out.sizePt) out.sizePt = default_size;
   out.firstLinePt = look.first_line;
   // A style set to the left reads as the empty alignment, as no alignment does: both are left.
   out.align = look.align && !look.align->empty() ? *look.align : std::string("left");
@@ -211,11 +254,44 @@ StyleLook look_of(const StyleSheet& sheet, const std::string& name, const std::s
   out.afterPt = look.space_after.value_or(0.0f);
   const std::string_view font = look.font.empty() ? body_font : std::string_view(look.font);
   out.lineHeight = line_height_text(font, look.line_spacing);
-  if (!name.starts_with("TOC")) out.kept = style_kept_run_attrs(sheet, id);
+  if (!name.starts_with("TOC")) out.kept = *source.kept_run;
   out.kept = with_word_line(out.kept, out.lineHeight, look.line_spacing, false);
   // A contents level's lines one after another lose their spacing where the style says so.
-  if (name.starts_with("TOC") && style_para_props(sheet, id).contextual_spacing.value_or(false)) out.contextual = true;
+  if (name.starts_with("TOC") && source.style->para.contextual_spacing.value_or(false)) out.contextual = true;
   return out;
+}
+
+BodyLook body_look_from(const SheetAnswers& sheet) {
+  const BodyDefaults& defaults = sheet.defaults;
+  BodyLook out{defaults.font, defaults.size_pt, LineSetting::multiple(1.0f)};
+  const LookSource* source = sheet.find("Body");
+  if (!source) return out;
+  const ResolvedLook& look = *source->look;
+  if (!look.font.empty()) out.font = look.font;
+  if (look.size_pt) out.size_pt = *look.size_pt;
+  if (look.line_spacing.is_set()) out.line_spacing = look.line_spacing;
+  return out;
+}
+
+TableTextDefaults table_text_from(const SheetAnswers& sheet, const BodyDefaults& body) {
+  TableTextDefaults out{body, std::nullopt};
+  const LookSource* source = sheet.find("Table");
+  if (!source) return out;
+  const ResolvedLook& look = *source->look;
+  // A cell shows the Table look's font and size; a Word file saved from the editor gives
+  // cell text the body's. A run leaves out only what both give: otherwise it keeps its own.
+  if (!look.font.empty() && ascii_lower(look.font) != ascii_lower(body.font)) out.text.font.clear();
+  const float size = look.size_pt.value_or(sheet.defaults.size_pt);
+  if (size >= 4.0f && size <= 96.0f && std::fabs(size - body.size_pt) > 0.01f) out.text.size_pt = 0;
+  if (look.line_spacing.is_set()) out.line_spacing = look.line_spacing;
+  return out;
+}
+
+std::vector<StyleLook> style_looks_from(const SheetAnswers& sheet, std::string_view body_font) {
+  std::vector<StyleLook> looks;
+  for (const LookSource& source : sheet.sources) looks.push_back(look_of(source, body_font, sheet.defaults.size_pt));
+  std::stable_sort(looks.begin(), looks.end(), [](const StyleLook& a, const StyleLook& b) { return a.style < b.style; });
+  return looks;
 }
 
 }  // namespace
@@ -225,31 +301,11 @@ ChosenStyles count_style_text(std::string_view document_xml, const StyleSheet& s
 }
 
 BodyLook body_look(const StyleSheet& sheet, const ChosenStyles& chosen) {
-  const BodyDefaults defaults = default_font_and_size(sheet);
-  BodyLook out{defaults.font, defaults.size_pt, LineSetting::multiple(1.0f)};
-  const auto it = chosen.find("Body");
-  if (it == chosen.end()) return out;
-  const ResolvedLook look = style_look_of(sheet, it->second);
-  if (!look.font.empty()) out.font = look.font;
-  if (look.size_pt) out.size_pt = *look.size_pt;
-  if (look.line_spacing.is_set()) out.line_spacing = look.line_spacing;
-  return out;
+  return body_look_from(ask_sheet(sheet, chosen));
 }
 
 TableTextDefaults table_text_defaults(const StyleSheet& sheet, const ChosenStyles& chosen, const BodyDefaults& body) {
-  TableTextDefaults out{body, std::nullopt};
-  const auto it = chosen.find("Table");
-  if (it == chosen.end()) return out;
-  const auto table = chosen.find(std::string(kChosenTableStyle));
-  const ResolvedLook look =
-      table != chosen.end() ? style_look_in_table(sheet, it->second, table->second) : style_look_of(sheet, it->second);
-  // A cell shows the Table look's font and size; a Word file saved from the editor gives
-  // cell text the body's. A run leaves out only what both give: otherwise it keeps its own.
-  if (!look.font.empty() && ascii_lower(look.font) != ascii_lower(body.font)) out.text.font.clear();
-  const float size = look.size_pt.value_or(default_font_and_size(sheet).size_pt);
-  if (size >= 4.0f && size <= 96.0f && std::fabs(size - body.size_pt) > 0.01f) out.text.size_pt = 0;
-  if (look.line_spacing.is_set()) out.line_spacing = look.line_spacing;
-  return out;
+  return table_text_from(ask_sheet(sheet, chosen), body);
 }
 
 std::string widow_default(const StyleSheet& sheet) {
@@ -260,23 +316,18 @@ std::string widow_default(const StyleSheet& sheet) {
 
 std::vector<StyleLook> make_style_looks(const StyleSheet& sheet, const ChosenStyles& chosen,
                                         std::string_view body_font) {
-  std::vector<StyleLook> looks;
-  // The census's map is unordered; go through it by name so that equal names cannot occur
-  // in a varying order.
-  std::map<std::string, std::string> ordered(chosen.begin(), chosen.end());
-  const auto table = chosen.find(std::string(kChosenTableStyle));
-  const std::string* table_style = table != chosen.end() ? &table->second : nullptr;
-  for (const auto& [name, id] : ordered) {
-    if (name.starts_with('\n')) continue;
-    looks.push_back(look_of(sheet, name, id, body_font, name == "Table" ? table_style : nullptr));
-  }
-  for (std::uint32_t level = 1; level <= 9; ++level) {
-    if (const auto& id = sheet.toc_style_ids[level - 1]) {
-      looks.push_back(look_of(sheet, "TOC" + std::to_string(level), *id, body_font));
-    }
-  }
-  std::stable_sort(looks.begin(), looks.end(), [](const StyleLook& a, const StyleLook& b) { return a.style < b.style; });
-  return looks;
+  return style_looks_from(ask_sheet(sheet, chosen), body_font);
+}
+
+DocumentStyles document_styles(std::string_view document_xml, const StyleSheet& sheet) {
+  DocumentStyles out;
+  out.chosen = count_style_text(document_xml, sheet);
+  out.widow_default = widow_default(sheet);
+  const SheetAnswers answers = ask_sheet(sheet, out.chosen);
+  out.body = body_look_from(answers);
+  out.table = table_text_from(answers, BodyDefaults{out.body.font, out.body.size_pt});
+  out.looks = style_looks_from(answers, out.body.font);
+  return out;
 }
 
 void refine_contents_looks(std::vector<StyleLook>& looks, const StyleSheet& sheet,

@@ -61,6 +61,18 @@ std::string widow_default(const StyleSheet& sheet);
 std::vector<StyleLook> make_style_looks(const StyleSheet& sheet, const ChosenStyles& chosen,
                                         std::string_view body_font);
 
+// What the style sheet gives the whole document before its body is read: the census's
+// choice and, from the styles it chose, the body look, the table cells' defaults and the
+// block styles' looks; and the widow default. The sheet is asked once for all of them.
+struct DocumentStyles {
+  ChosenStyles chosen;
+  BodyLook body;
+  TableTextDefaults table;
+  std::string widow_default;
+  std::vector<StyleLook> looks;
+};
+DocumentStyles document_styles(std::string_view document_xml, const StyleSheet& sheet);
+
 // What the body records of the paragraphs inside a contents list.
 struct ContentsRunRecord {
   std::string style_id;
