@@ -381,11 +381,9 @@ struct BodyState {
   std::vector<std::size_t> column_breaks;  // body positions of column breaks
   std::vector<std::size_t> breaks_before;  // body positions of the breaks a paragraph's own page-break-before made
 
-  // What the style sheet answers per paragraph style id, asked once.
-  std::unordered_map<std::string, ParaProps> style_props_cache;
-  std::unordered_map<std::string, ParaProps> cell_style_props_cache;  // by table style, "\n", paragraph style
+  // The editor's block style of each Word paragraph style met (the sheet keeps the
+  // styles' own looks).
   std::unordered_map<std::string, std::string> block_style_cache;
-  std::unordered_map<std::string, std::string> look_font_cache;
 
   // Budget of the records made.
   std::uint64_t record_bytes = 0;

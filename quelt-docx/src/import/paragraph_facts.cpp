@@ -20,28 +20,11 @@ bool has_text_or_math(const std::vector<Run>& runs) {
   return false;
 }
 
-// Inside a cell the table's style lies under the paragraph's style.
-const ParaProps& cell_style_props_of(BodyState& s, const std::string& style_id) {
-  std::string key = s.table->table_style_id;
-  key += '\n';
-  key += style_id;
-  auto it = s.cell_style_props_cache.find(key);
-  if (it == s.cell_style_props_cache.end()) {
-    it = s.cell_style_props_cache
-             .emplace(std::move(key), style_para_props_in_table(*s.in.sheet, style_id, s.table->table_style_id))
-             .first;
-  }
-  return it->second;
-}
-
 }  // namespace
 
+// The sheet keeps each style resolved, so these answer by reference from it.
 const ParaProps& style_props_of(BodyState& s, const std::string& style_id) {
-  auto it = s.style_props_cache.find(style_id);
-  if (it == s.style_props_cache.end()) {
-    it = s.style_props_cache.emplace(style_id, style_para_props(*s.in.sheet, style_id)).first;
-  }
-  return it->second;
+  return resolved_paragraph_style(*s.in.sheet, style_id).para;
 }
 
 std::string paragraph_style_of(const BodyState& s) {
@@ -57,13 +40,8 @@ const std::string& paragraph_block_style(BodyState& s) {
 }
 
 const std::string& look_font(BodyState& s, const std::string& style_id) {
-  auto it = s.look_font_cache.find(style_id);
-  if (it == s.look_font_cache.end()) {
-    std::string font = style_look_of(*s.in.sheet, style_id).font;
-    if (font.empty()) font = s.in.body.font;
-    it = s.look_font_cache.emplace(style_id, std::move(font)).first;
-  }
-  return it->second;
+  const std::string& font = resolved_paragraph_style(*s.in.sheet, style_id).look.font;
+  return font.empty() ? s.in.body.font : font;
 }
 
 float paragraph_grid_pitch(BodyState& s) {
@@ -91,8 +69,10 @@ std::optional<std::string> paragraph_grid_line(BodyState& s, const std::vector<R
 ParagraphFacts paragraph_basics(BodyState& s) {
   ParagraphFacts f;
   const ParaProps& own = s.paragraph.state.props;
-  const ParaProps& base = in_table_cell(s) ? cell_style_props_of(s, s.paragraph.style_id)
-                                            : style_props_of(s, s.paragraph.style_id);
+  // Inside a cell the table's style lies under the paragraph's style.
+  const ParaProps& base = in_table_cell(s)
+                              ? resolved_in_table(*s.in.sheet, s.paragraph.style_id, s.table->table_style_id).para
+                              : style_props_of(s, s.paragraph.style_id);
   f.effective = overlay_para_props(own, base);
   f.left_over_style = own.align && own.align->empty() && base.align && !base.align->empty() &&
                       !f.effective.bidi.value_or(false);
