@@ -111,22 +111,36 @@ TEST(ReadDocx, ABarePackageTakesEveryDefault) {
 }
 
 TEST(ReadDocx, APartRefusedWhileReadIsToldOnceAndNotByTheNextImport) {
-  // word/styles.xml packs 2 MiB into a few KiB while the directory says 100 KiB: the
-  // package check passes and every read of the part is refused for its ratio.
-  std::string styles = word_part("w:styles", std::string(2 << 20, ' '));
-  std::string zip = package_bytes({{"word/document.xml", document_xml(kParagraph)}, {"word/styles.xml", styles}});
-  declare_size(zip, 1, 100 * 1024);
-  ScratchDir dir;
-  auto doc = read_docx(dir.write("ratio.docx", zip));
-  ASSERT_TRUE(doc.has_value()) << doc.error();
-  ASSERT_EQ(doc->importNotes.size(), 1u);
-  EXPECT_TRUE(doc->importNotes[0].starts_with("The part word/styles.xml ")) << doc->importNotes[0];
-  EXPECT_TRUE(doc->importNotes[0].ends_with(". It was left out of the document")) << doc->importNotes[0];
-  EXPECT_TRUE(part_was_read("word/styles.xml"));
+  // Each part packs 2 MiB into a few KiB while the directory says 100 KiB: the package
+  // check passes and every read of the part is refused for its ratio. The document's
+  // properties are read last of all, and are told all the same.
+  const std::string spaces(2 << 20, ' ');
+  struct Case {
+    const char* part;
+    std::string xml;
+  };
+  const Case cases[] = {
+      {"word/styles.xml", word_part("w:styles", spaces)},
+      {"docProps/core.xml",
+       R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties">)" + spaces +
+           "</cp:coreProperties>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    std::string zip = package_bytes({{"word/document.xml", document_xml(kParagraph)}, {c.part, c.xml}});
+    declare_size(zip, 1, 100 * 1024);
+    ScratchDir dir;
+    auto doc = read_docx(dir.write("ratio.docx", zip));
+    ASSERT_TRUE(doc.has_value()) << doc.error();
+    ASSERT_EQ(doc->importNotes.size(), 1u);
+    EXPECT_TRUE(doc->importNotes[0].starts_with(std::string("The part ") + c.part + " ")) << doc->importNotes[0];
+    EXPECT_TRUE(doc->importNotes[0].ends_with(". It was left out of the document")) << doc->importNotes[0];
+    EXPECT_TRUE(part_was_read(c.part));
 
-  const Document second = import_body(kParagraph);
-  EXPECT_TRUE(second.importNotes.empty());
-  EXPECT_FALSE(part_was_read("word/styles.xml"));
+    const Document second = import_body(kParagraph);
+    EXPECT_TRUE(second.importNotes.empty());
+    EXPECT_FALSE(part_was_read(c.part));
+  }
 }
 
 TEST(ReadDocx, APictureOfZerosIsRefusedAloneWhileMarkupAsRepetitiveIsRead) {

@@ -201,6 +201,13 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
   doc.keptChanges = std::move(result.kept_changes);
   doc.comments = read_comment_threads(zip, doc.importNotes);
 
+  // The document's properties are read before the parts' problems are told: a refused
+  // core.xml is told like any other part.
+  const auto core = read_package_part(zip, "docProps/core.xml");
+  auto [author, created] = read_core_properties(core ? std::optional<std::string_view>(*core) : std::nullopt);
+  doc.author = std::move(author);
+  doc.created = std::move(created);
+
   // Closing steps.
   append_part_problem_notices(take_part_problems(), doc.importNotes);
   KeptPackageParts kept = collect_kept_package_parts(zip, opened->entry_names, parts.content_types, texts.font_table);
@@ -223,10 +230,6 @@ std::expected<Document, std::string> read_docx(const std::string& path) {
                                 {"word/styles.xml", texts.styles ? &*texts.styles : nullptr},
                                 {"word/numbering.xml", texts.numbering ? &*texts.numbering : nullptr}};
   if (auto notice = unread_parts_notice(zip, opened->entry_names, read_texts)) doc.importNotes.push_back(std::move(*notice));
-  const auto core = read_package_part(zip, "docProps/core.xml");
-  auto [author, created] = read_core_properties(core ? std::optional<std::string_view>(*core) : std::nullopt);
-  doc.author = std::move(author);
-  doc.created = std::move(created);
   // The file's own parts, for a save that gives back what was not edited as it came.
   if (!result.cut_short) {
     doc.sourceParts = collect_source_parts(zip, opened->entry_names, main_name, doc.keptParts, kept.left_out);
