@@ -260,14 +260,15 @@ LookupParts read_lookup_parts(const container::ZipArchive& package, PackageTexts
   texts.settings = read_package_part(package, "word/settings.xml");
   texts.content_types = read_package_part(package, "[Content_Types].xml");
   LookupParts parts;
-  if (texts.main_rels) parts.document_rels = read_relationships_owned(*texts.main_rels);
+  // The main part's relationships text stays for its drawings; the numbering's is read and let go.
+  if (texts.main_rels) parts.document_rels = read_relationships(*texts.main_rels);
   parts.content_types = texts.content_types ? read_content_types(*texts.content_types) : empty_content_types();
   parts.numbering = texts.numbering ? read_numbering(*texts.numbering) : new_numbering_defs();
   // Parts the ones above name.
   if (const auto theme = theme_part_name(parts.document_rels)) parts.theme = read_package_part(package, *theme);
   if (!parts.numbering.picture_bullets.empty()) {
-    texts.numbering_rels = read_package_part(package, "word/_rels/numbering.xml.rels");
-    if (texts.numbering_rels) parts.numbering_rels = read_relationships_owned(*texts.numbering_rels);
+    if (auto rels = read_package_part(package, "word/_rels/numbering.xml.rels"))
+      parts.numbering_rels = read_relationships_owned(std::move(*rels));
   }
   return parts;
 }

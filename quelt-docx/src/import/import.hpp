@@ -42,7 +42,6 @@ struct PackageTexts {
   std::vector<FontClass> fonts;  // the font table's faces
   std::optional<std::string> main_rels;
   std::optional<std::string> numbering;
-  std::optional<std::string> numbering_rels;  // read only when the numbering has picture bullets
   std::optional<std::string> settings;
   std::optional<std::string> content_types;
 };
